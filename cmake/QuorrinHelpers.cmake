@@ -1,0 +1,48 @@
+# Shared build settings and the helpers every folder uses.
+
+set(QUORRIN_WARNINGS -Wall -Wextra)
+set(QUORRIN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+
+function(quorrin_target_settings target)
+  target_compile_options(${target} PRIVATE ${QUORRIN_WARNINGS})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(QUORRIN_SANITIZE)
+    target_compile_options(${target} PRIVATE ${QUORRIN_SANITIZER_FLAGS})
+    target_link_options(${target} PUBLIC ${QUORRIN_SANITIZER_FLAGS})
+  endif()
+endfunction()
+
+# quorrin_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+# One static library of every .cpp under the calling folder.
+function(quorrin_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  quorrin_target_settings(${name})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# quorrin_test(<name> LIBS <targets...>)
+# One GoogleTest program of every .cpp in the calling folder; each test case is one CTest test.
+# Its main (tests/support) makes the run headless unless the environment says otherwise.
+function(quorrin_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  quorrin_target_settings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorrin_test_support GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# quorrin_benchmark(<name> LIBS <targets...>): one Google Benchmark program of the folder's .cpp files.
+function(quorrin_benchmark name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  quorrin_target_settings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  set_property(GLOBAL APPEND PROPERTY QUORRIN_BENCH_TARGETS ${name})
+endfunction()

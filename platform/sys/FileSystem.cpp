@@ -1,0 +1,323 @@
+#include "platform/sys/FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace platform
+{
+namespace
+{
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Splits a DOS path into its parts; drops a drive ("C:"), keeps whether it was absolute.
+struct SplitPath
+{
+    bool absolute = false;
+    std::vector<std::string> parts;
+};
+
+SplitPath Split(std::string_view path)
+{
+    SplitPath split;
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+        path.remove_prefix(2);
+    if (!path.empty() && (path[0] == '\\' || path[0] == '/'))
+        split.absolute = true;
+    std::string part;
+    for (char c : path)
+    {
+        if (c == '\\' || c == '/')
+        {
+            if (!part.empty())
+                split.parts.push_back(std::move(part));
+            part.clear();
+        }
+        else
+            part += c;
+    }
+    if (!part.empty())
+        split.parts.push_back(std::move(part));
+    return split;
+}
+
+bool Exists(const std::string& native)
+{
+    struct stat st;
+    return ::stat(native.c_str(), &st) == 0;
+}
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+// The on-disk name in `folder` matching `name` case-insensitively, preferring the exact spelling.
+std::optional<std::string> MatchEntry(const std::string& folder, const std::string& name)
+{
+    if (name == "." || name == "..")
+        return name;
+    if (Exists(Join(folder, name)))
+        return name;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return std::nullopt;
+    std::optional<std::string> best;
+    while (dirent* entry = ::readdir(dir))
+    {
+        std::string_view candidate(entry->d_name);
+        if (EqualsNoCase(candidate, name) && (!best || candidate < *best))
+            best = std::string(candidate);
+    }
+    ::closedir(dir);
+    return best;
+}
+
+std::string Root(const SplitPath& split)
+{
+    return split.absolute ? "/" : "";
+}
+}  // namespace
+
+std::optional<std::string> ResolveExistingPath(std::string_view dosPath)
+{
+    const SplitPath split = Split(dosPath);
+    std::string native = Root(split);
+    if (split.parts.empty())
+        return native.empty() ? std::optional<std::string>(".") : native;
+    for (const std::string& part : split.parts)
+    {
+        std::optional<std::string> found = MatchEntry(native, part);
+        if (!found)
+            return std::nullopt;
+        native = Join(native, *found);
+    }
+    if (!Exists(native))
+        return std::nullopt;
+    return native;
+}
+
+std::string NativePathForWriting(std::string_view dosPath)
+{
+    const SplitPath split = Split(dosPath);
+    std::string native = Root(split);
+    bool folderMissing = false;
+    for (std::size_t i = 0; i < split.parts.size(); ++i)
+    {
+        const std::string& part = split.parts[i];
+        const bool last = i + 1 == split.parts.size();
+        std::optional<std::string> found;
+        if (!folderMissing)
+            found = MatchEntry(native, part);
+        if (!found)
+            folderMissing = !last;
+        native = Join(native, found ? *found : part);
+    }
+    return native.empty() ? std::string(".") : native;
+}
+
+bool FileExists(std::string_view dosPath)
+{
+    return ResolveExistingPath(dosPath).has_value();
+}
+
+bool IsDirectory(std::string_view dosPath)
+{
+    const std::optional<std::string> native = ResolveExistingPath(dosPath);
+    struct stat st;
+    return native && ::stat(native->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<int64_t> LastWriteTime(std::string_view dosPath)
+{
+    const std::optional<std::string> native = ResolveExistingPath(dosPath);
+    struct stat st;
+    if (!native || ::stat(native->c_str(), &st) != 0)
+        return std::nullopt;
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+namespace
+{
+bool WildcardMatch(std::string_view pattern, std::string_view name)
+{
+    // "*.*" is the DOS idiom for every name, with or without a dot.
+    if (pattern == "*.*")
+        return true;
+    std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size())
+    {
+        if (p < pattern.size() &&
+            (pattern[p] == '?' ||
+             std::tolower(static_cast<unsigned char>(pattern[p])) == std::tolower(static_cast<unsigned char>(name[n]))))
+        {
+            ++p;
+            ++n;
+        }
+        else if (p < pattern.size() && pattern[p] == '*')
+        {
+            starP = p++;
+            starN = n;
+        }
+        else if (starP != std::string_view::npos)
+        {
+            p = starP + 1;
+            n = ++starN;
+        }
+        else
+            return false;
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+}  // namespace
+
+std::vector<std::string> ListDirectory(std::string_view dosPattern)
+{
+    std::vector<std::string> names;
+    const std::size_t cut = dosPattern.find_last_of("\\/");
+    const std::string_view folder = cut == std::string_view::npos ? std::string_view() : dosPattern.substr(0, cut + 1);
+    const std::string_view pattern = cut == std::string_view::npos ? dosPattern : dosPattern.substr(cut + 1);
+    std::optional<std::string> native = folder.empty() ? std::optional<std::string>(".") : ResolveExistingPath(folder);
+    if (!native)
+        return names;
+    DIR* dir = ::opendir(native->c_str());
+    if (!dir)
+        return names;
+    while (dirent* entry = ::readdir(dir))
+        if (WildcardMatch(pattern, entry->d_name))
+            names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string FullDosPath(std::string_view dosPath)
+{
+    SplitPath split = Split(dosPath);
+    std::vector<std::string> parts;
+    if (!split.absolute)
+    {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof(cwd)))
+            parts = Split(cwd).parts;
+    }
+    for (std::string& part : split.parts)
+    {
+        if (part == ".")
+            continue;
+        if (part == "..")
+        {
+            if (!parts.empty())
+                parts.pop_back();
+            continue;
+        }
+        parts.push_back(std::move(part));
+    }
+    std::string full;
+    for (const std::string& part : parts)
+        full += "\\" + part;
+    if (full.empty())
+        full = "\\";
+    else if (!dosPath.empty() && (dosPath.back() == '\\' || dosPath.back() == '/'))
+        full += "\\";
+    return full;
+}
+
+bool RemoveFile(std::string_view dosPath)
+{
+    const std::optional<std::string> native = ResolveExistingPath(dosPath);
+    return native && ::unlink(native->c_str()) == 0;
+}
+
+bool RenameFile(std::string_view fromDosPath, std::string_view toDosPath)
+{
+    const std::optional<std::string> from = ResolveExistingPath(fromDosPath);
+    if (!from)
+        return false;
+    const std::optional<std::string> existing = ResolveExistingPath(toDosPath);
+    const std::string to = existing ? *existing : NativePathForWriting(toDosPath);
+    return ::rename(from->c_str(), to.c_str()) == 0;
+}
+
+bool CreateDirectory(std::string_view dosPath)
+{
+    if (IsDirectory(dosPath))
+        return true;
+    return ::mkdir(NativePathForWriting(dosPath).c_str(), 0777) == 0;
+}
+
+bool WriteFileAtomically(std::string_view dosPath, std::string_view bytes)
+{
+    const std::optional<std::string> existing = ResolveExistingPath(dosPath);
+    const std::string target = existing ? *existing : NativePathForWriting(dosPath);
+    const std::string temporary = target + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    std::size_t written = 0;
+    while (written < bytes.size())
+    {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
+    }
+    const bool ok = written == bytes.size() && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), target.c_str()) != 0)
+    {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> ReadWholeFile(std::string_view dosPath, std::size_t maxBytes)
+{
+    const std::optional<std::string> native = ResolveExistingPath(dosPath);
+    if (!native)
+        return std::nullopt;
+    FILE* file = std::fopen(native->c_str(), "rb");
+    if (!file)
+        return std::nullopt;
+    std::string bytes;
+    char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+    {
+        if (bytes.size() + n > maxBytes)
+        {
+            std::fclose(file);
+            return std::nullopt;
+        }
+        bytes.append(chunk, n);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return std::nullopt;
+    return bytes;
+}
+}  // namespace platform

@@ -1,0 +1,43 @@
+// Files through DOS-style paths: backslashes or slashes, optional drive, any letter case.
+// "Models\Textures\Grass.BMP" opens models/textures/grass.bmp. Where two entries of one folder
+// differ only in case, the exact spelling wins, otherwise the first in byte order of their names.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform
+{
+// The native path of an existing file or folder, found case-insensitively; nullopt when missing.
+std::optional<std::string> ResolveExistingPath(std::string_view dosPath);
+
+// The native path at which to create a file: its folders found case-insensitively (as written
+// where they do not exist), the last part as written.
+std::string NativePathForWriting(std::string_view dosPath);
+
+bool FileExists(std::string_view dosPath);
+bool IsDirectory(std::string_view dosPath);
+
+// Last-write time in nanoseconds since the epoch; nullopt when the file is missing.
+std::optional<int64_t> LastWriteTime(std::string_view dosPath);
+
+// Names (as on disk) in the folder of `dosPattern` matching its last part, a wildcard with
+// '*' and '?' compared case-insensitively ("*.*" matches every name). "." and ".." are included
+// when the pattern matches them. Sorted by name.
+std::vector<std::string> ListDirectory(std::string_view dosPattern);
+
+// Absolute DOS-style form of a path: the current folder joined in front of a relative path,
+// "." and ".." resolved, backslashes throughout.
+std::string FullDosPath(std::string_view dosPath);
+
+bool RemoveFile(std::string_view dosPath);
+bool RenameFile(std::string_view fromDosPath, std::string_view toDosPath);
+bool CreateDirectory(std::string_view dosPath);
+
+// Writes a whole file or nothing: a temporary file beside it, then renamed over it.
+bool WriteFileAtomically(std::string_view dosPath, std::string_view bytes);
+std::optional<std::string> ReadWholeFile(std::string_view dosPath, std::size_t maxBytes);
+}  // namespace platform
