@@ -52,17 +52,6 @@ String& String::operator=(const String& other)
     return *this;
 }
 
-String& String::operator=(String&& other) noexcept
-{
-    if (this != &other)
-    {
-        delete[] mBuffer;
-        mBuffer = std::exchange(other.mBuffer, nullptr);
-        mCapacity = std::exchange(other.mCapacity, 0);
-    }
-    return *this;
-}
-
 void String::Assign(const char* text)
 {
     if (!text)
@@ -268,8 +257,8 @@ bool ReadString(std::istream& in, String& text)
         text.Clear();
         return false;
     }
+    // A larger buffer is fresh and zero-filled; a large enough one is read over, its tail kept.
     text.Reserve(stored);
-    text.Clear();
     in.read(text.GetBuffer(), stored);
     if (static_cast<uint32_t>(in.gcount()) != stored)
     {

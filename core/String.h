@@ -15,8 +15,9 @@ public:
     virtual ~String();
 
     String& operator=(const char* text);
+    // Assignment reuses the buffer whenever the text fits (also from a temporary), so there is no
+    // move assignment: the capacity and the zeroed tail stay as the binary form expects.
     String& operator=(const String& other);
-    String& operator=(String&& other) noexcept;
 
     String& operator+=(const char* text);
     String& operator+=(const String& other);
