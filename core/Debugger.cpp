@@ -35,7 +35,8 @@ bool Debugger::Open(const char* fileName)
 {
     if (mbFileOpen)
         return true;
-    mLogFile.open(platform::NativePathForWriting(fileName), std::ios::out | std::ios::trunc | std::ios::binary);
+    mLogFile.open(platform::NativePathForWriting(fileName),
+                  std::ios::out | std::ios::trunc | std::ios::binary);
     if (!mLogFile.is_open())
     {
         *this << "Unable to open the file [" << fileName << "]" << '\n' << std::flush;

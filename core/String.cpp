@@ -227,9 +227,9 @@ std::ostream& operator<<(std::ostream& out, const String& text)
 void WriteString(std::ostream& out, const String& text)
 {
     const uint32_t capacity = text.GetCapacity();
-    const unsigned char bytes[4] = {static_cast<unsigned char>(capacity), static_cast<unsigned char>(capacity >> 8),
-                                    static_cast<unsigned char>(capacity >> 16),
-                                    static_cast<unsigned char>(capacity >> 24)};
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(capacity), static_cast<unsigned char>(capacity >> 8),
+        static_cast<unsigned char>(capacity >> 16), static_cast<unsigned char>(capacity >> 24)};
     out.write(reinterpret_cast<const char*>(bytes), 4);
     if (capacity)
         out.write(text.GetBuffer(), capacity);
@@ -244,7 +244,8 @@ bool ReadString(std::istream& in, String& text)
         text.Clear();
         return false;
     }
-    const uint32_t stored = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    const uint32_t stored =
+        bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
     if (stored == 0)
     {
         text.Clear();
@@ -252,7 +253,8 @@ bool ReadString(std::istream& in, String& text)
     }
     if (stored > kMaxStoredString)
     {
-        LogLine("ReadString: a stored string of ", stored, " bytes is beyond the limit of ", kMaxStoredString);
+        LogLine("ReadString: a stored string of ", stored, " bytes is beyond the limit of ",
+                kMaxStoredString);
         in.setstate(std::ios::failbit);
         text.Clear();
         return false;

@@ -73,7 +73,8 @@ TEST_F(DebuggerTest, FileHoldsExactlyWhatWasStreamedAfterOpen)
 
     EXPECT_EQ(ReadFile(mDir.Path() / "Quorrin.log"),
               "units: 12, scale 0.5, name Bone01\nff\nno newline from the caller");
-    EXPECT_EQ(Received(), "before the file\n|units: 12, scale 0.5, name Bone01\n|ff\n|no newline from the caller|");
+    EXPECT_EQ(Received(),
+              "before the file\n|units: 12, scale 0.5, name Bone01\n|ff\n|no newline from the caller|");
 }
 
 TEST_F(DebuggerTest, OpenTruncatesAnOldLog)
@@ -119,8 +120,8 @@ TEST_F(DebuggerTest, OverlongMessageIsCutWithoutOverrun)
     Say(std::string(4094, 'z'));  // fits with its newline
     Say("next");
 
-    const std::string expected = std::string(4095, 'x') + std::string(4095, 'y') + std::string(4094, 'z') + "\n" +
-                                 "next\n";
+    const std::string expected =
+        std::string(4095, 'x') + std::string(4095, 'y') + std::string(4094, 'z') + "\n" + "next\n";
     EXPECT_EQ(ReadFile(mDir.Path() / "Quorrin.log"), expected);
 }
 

@@ -131,10 +131,8 @@ TEST(Filename, ExistsThroughDosPaths)
         bool exists;
     };
     const Case cases[] = {
-        {"models\\textures\\grass.bmp", true},
-        {"Models\\Textures\\Grass.BMP", true},
-        {"models/textures/grass.bmp", true},
-        {"models\\textures\\sand.bmp", false},
+        {"models\\textures\\grass.bmp", true}, {"Models\\Textures\\Grass.BMP", true},
+        {"models/textures/grass.bmp", true},   {"models\\textures\\sand.bmp", false},
         {"nowhere\\grass.bmp", false},
     };
     for (const Case& c : cases)

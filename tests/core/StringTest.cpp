@@ -193,7 +193,7 @@ TEST(String, EqualityIsByteWiseAndTellsNullFromEmpty)
         bool equal;
     };
     const Case cases[] = {
-        {nullptr, nullptr, true}, {nullptr, "", false}, {"", nullptr, false}, {"", "", true},
+        {nullptr, nullptr, true}, {nullptr, "", false},  {"", nullptr, false},   {"", "", true},
         {"abc", "abc", true},     {"abc", "ABC", false}, {"abc", "abcd", false}, {"abcd", "abc", false},
     };
     for (const Case& c : cases)
@@ -298,7 +298,8 @@ TEST(String, BinaryFormWritesCapacityAndWholeBuffer)
     const Case cases[] = {
         {"bufferless", String(), Bytes({0, 0, 0, 0})},
         {"empty text", String(""), Bytes({1, 0, 0, 0, 0})},
-        {"abc in capacity 10", WithCapacity(10, "abc"), Bytes({10, 0, 0, 0, 'a', 'b', 'c', 0, 0, 0, 0, 0, 0, 0})},
+        {"abc in capacity 10", WithCapacity(10, "abc"),
+         Bytes({10, 0, 0, 0, 'a', 'b', 'c', 0, 0, 0, 0, 0, 0, 0})},
         {"substring leaks its tail", String("abcdef").SubString(2, 3),
          Bytes({7, 0, 0, 0, 'c', 'd', 'e', 0, 'e', 'f', 0})},
     };
@@ -316,7 +317,8 @@ TEST(String, BinaryFormWritesCapacityAndWholeBuffer)
 
 TEST(String, BinaryFormRoundTrips)
 {
-    const String sources[] = {String(""), String("abc"), WithCapacity(10, "abc"), String("abcdef").SubString(1, 2)};
+    const String sources[] = {String(""), String("abc"), WithCapacity(10, "abc"),
+                              String("abcdef").SubString(1, 2)};
     for (const String& source : sources)
     {
         SCOPED_TRACE(source.CStr());
