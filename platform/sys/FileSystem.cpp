@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,14 +15,26 @@ namespace platform
 {
 namespace
 {
+// ASCII only, whatever the C locale says: names on disk are bytes.
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
             return false;
     return true;
+}
+
+bool HasDrive(std::string_view path)
+{
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
 }
 
 // Splits a DOS path into its parts; drops a drive ("C:"), keeps whether it was absolute.
@@ -35,7 +47,7 @@ struct SplitPath
 SplitPath Split(std::string_view path)
 {
     SplitPath split;
-    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+    if (HasDrive(path))
         path.remove_prefix(2);
     if (!path.empty() && (path[0] == '\\' || path[0] == '/'))
         split.absolute = true;
@@ -100,6 +112,9 @@ std::string Root(const SplitPath& split)
 
 std::optional<std::string> ResolveExistingPath(std::string_view dosPath)
 {
+    // No name names no file (not the current folder).
+    if (dosPath.empty())
+        return std::nullopt;
     const SplitPath split = Split(dosPath);
     std::string native = Root(split);
     if (split.parts.empty())
@@ -166,9 +181,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view name)
     std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size())
     {
-        if (p < pattern.size() &&
-            (pattern[p] == '?' ||
-             std::tolower(static_cast<unsigned char>(pattern[p])) == std::tolower(static_cast<unsigned char>(name[n]))))
+        if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n])))
         {
             ++p;
             ++n;
@@ -195,10 +208,14 @@ bool WildcardMatch(std::string_view pattern, std::string_view name)
 std::vector<std::string> ListDirectory(std::string_view dosPattern)
 {
     std::vector<std::string> names;
+    if (HasDrive(dosPattern))
+        dosPattern.remove_prefix(2);
     const std::size_t cut = dosPattern.find_last_of("\\/");
-    const std::string_view folder = cut == std::string_view::npos ? std::string_view() : dosPattern.substr(0, cut + 1);
+    const std::string_view folder =
+        cut == std::string_view::npos ? std::string_view() : dosPattern.substr(0, cut + 1);
     const std::string_view pattern = cut == std::string_view::npos ? dosPattern : dosPattern.substr(cut + 1);
-    std::optional<std::string> native = folder.empty() ? std::optional<std::string>(".") : ResolveExistingPath(folder);
+    std::optional<std::string> native =
+        folder.empty() ? std::optional<std::string>(".") : ResolveExistingPath(folder);
     if (!native)
         return names;
     DIR* dir = ::opendir(native->c_str());
@@ -271,8 +288,17 @@ bool WriteFileAtomically(std::string_view dosPath, std::string_view bytes)
 {
     const std::optional<std::string> existing = ResolveExistingPath(dosPath);
     const std::string target = existing ? *existing : NativePathForWriting(dosPath);
-    const std::string temporary = target + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A name of this call's own beside the target, so concurrent writers never share one.
+    static std::atomic<unsigned> sSerial{0};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
+    {
+        temporary = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(sSerial++);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
     if (fd < 0)
         return false;
     std::size_t written = 0;
@@ -299,24 +325,40 @@ std::optional<std::string> ReadWholeFile(std::string_view dosPath, std::size_t m
     const std::optional<std::string> native = ResolveExistingPath(dosPath);
     if (!native)
         return std::nullopt;
-    FILE* file = std::fopen(native->c_str(), "rb");
-    if (!file)
+    // Non-blocking open: a pipe or device under the name must not stall the reader.
+    const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return std::nullopt;
-    std::string bytes;
-    char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes)
     {
-        if (bytes.size() + n > maxBytes)
-        {
-            std::fclose(file);
-            return std::nullopt;
-        }
-        bytes.append(chunk, n);
+        ::close(fd);
+        return std::nullopt;
     }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char chunk[65536];
+    bool ok = true;
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, chunk, sizeof(chunk));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            ok = n == 0;
+            break;
+        }
+        // The file may have grown since it was measured.
+        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes)
+        {
+            ok = false;
+            break;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!ok)
         return std::nullopt;
     return bytes;
 }

@@ -11,11 +11,13 @@
 
 namespace platform
 {
-// The native path of an existing file or folder, found case-insensitively; nullopt when missing.
+// The native path of an existing file or folder, found case-insensitively; nullopt when missing
+// or when the path is empty.
 std::optional<std::string> ResolveExistingPath(std::string_view dosPath);
 
-// The native path at which to create a file: its folders found case-insensitively (as written
-// where they do not exist), the last part as written.
+// The native path at which to write a file: its folders found case-insensitively (as written
+// where they do not exist); the last part is the existing file when there is one in any letter
+// case, else the name as written.
 std::string NativePathForWriting(std::string_view dosPath);
 
 bool FileExists(std::string_view dosPath);
@@ -26,7 +28,7 @@ std::optional<int64_t> LastWriteTime(std::string_view dosPath);
 
 // Names (as on disk) in the folder of `dosPattern` matching its last part, a wildcard with
 // '*' and '?' compared case-insensitively ("*.*" matches every name). "." and ".." are included
-// when the pattern matches them. Sorted by name.
+// when the pattern matches them. Sorted by name in byte order; empty when the folder is missing.
 std::vector<std::string> ListDirectory(std::string_view dosPattern);
 
 // Absolute DOS-style form of a path: the current folder joined in front of a relative path,
@@ -37,7 +39,10 @@ bool RemoveFile(std::string_view dosPath);
 bool RenameFile(std::string_view fromDosPath, std::string_view toDosPath);
 bool CreateDirectory(std::string_view dosPath);
 
-// Writes a whole file or nothing: a temporary file beside it, then renamed over it.
+// Writes a whole file or nothing: a temporary file beside it, then renamed over it. On failure
+// the old file is left as it was.
 bool WriteFileAtomically(std::string_view dosPath, std::string_view bytes);
+// The bytes of a regular file of at most `maxBytes`; nullopt when missing, not a regular file,
+// longer than that or unreadable.
 std::optional<std::string> ReadWholeFile(std::string_view dosPath, std::size_t maxBytes);
 }  // namespace platform

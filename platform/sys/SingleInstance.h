@@ -1,0 +1,28 @@
+// The guard that keeps a second copy of the program from running: a lock on a file named after
+// the guard, held from the first Acquire until the process ends. QUORRIN_INSTANCE=<name> picks
+// another guard, so test runs and a played game do not meet.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform
+{
+enum class InstanceGuard
+{
+    Acquired,        // this is the only copy
+    AnotherRunning,  // another process holds the guard
+    Failed,          // the lock file cannot be made; treat as no other copy
+};
+
+// The guard's name: QUORRIN_INSTANCE when set and not empty, else `defaultName`.
+std::string InstanceGuardName(std::string_view defaultName);
+
+// The lock file of a named guard: in $XDG_RUNTIME_DIR, else /tmp, with the user's id in its name.
+// Characters other than letters, digits, '-', '_' and '.' in the name become '_'.
+std::string InstanceLockPath(std::string_view guardName);
+
+// Takes the named guard for the life of the process. Asking again for the same name answers as
+// the first time.
+InstanceGuard AcquireInstanceGuard(std::string_view guardName);
+}  // namespace platform
