@@ -253,11 +253,12 @@ std::string FullDosPath(std::string_view dosPath)
     }
     std::string full;
     for (const std::string& part : parts)
-        full += "\\" + part;
-    if (full.empty())
-        full = "\\";
-    else if (!dosPath.empty() && (dosPath.back() == '\\' || dosPath.back() == '/'))
-        full += "\\";
+    {
+        full += '\\';
+        full += part;
+    }
+    if (full.empty() || (!dosPath.empty() && (dosPath.back() == '\\' || dosPath.back() == '/')))
+        full += '\\';
     return full;
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -22,28 +23,35 @@ std::optional<int> ProbeWithGuard(const std::string& name)
     return probe->Wait();
 }
 
-std::string UniqueName(const char* what)
+// A guard name of this test run; its lock file goes when the test ends.
+class UniqueGuard
 {
-    return std::string("test-") + what + "-" + std::to_string(::getpid());
-}
+public:
+    explicit UniqueGuard(const char* what) : mName(std::string("test-") + what + "-" + std::to_string(::getpid())) {}
+    ~UniqueGuard() { std::filesystem::remove(platform::InstanceLockPath(mName)); }
+    const std::string& Name() const { return mName; }
+
+private:
+    std::string mName;
+};
 }  // namespace
 
 TEST(SingleInstance, ASecondProcessWithTheSameGuardIsToldAnotherCopyRuns)
 {
-    const std::string mine = UniqueName("held");
-    ASSERT_EQ(platform::AcquireInstanceGuard(mine), platform::InstanceGuard::Acquired);
-    EXPECT_EQ(platform::AcquireInstanceGuard(mine), platform::InstanceGuard::Acquired);
+    const UniqueGuard mine("held"), other("other");
+    ASSERT_EQ(platform::AcquireInstanceGuard(mine.Name()), platform::InstanceGuard::Acquired);
+    EXPECT_EQ(platform::AcquireInstanceGuard(mine.Name()), platform::InstanceGuard::Acquired);
 
-    EXPECT_EQ(ProbeWithGuard(mine), 1);
-    EXPECT_EQ(ProbeWithGuard(UniqueName("other")), 0);
+    EXPECT_EQ(ProbeWithGuard(mine.Name()), 1);
+    EXPECT_EQ(ProbeWithGuard(other.Name()), 0);
 }
 
 TEST(SingleInstance, GuardEndsWithItsProcess)
 {
-    const std::string name = UniqueName("ends");
-    EXPECT_EQ(ProbeWithGuard(name), 0);
-    EXPECT_EQ(ProbeWithGuard(name), 0);
-    EXPECT_EQ(platform::AcquireInstanceGuard(name), platform::InstanceGuard::Acquired);
+    const UniqueGuard guard("ends");
+    EXPECT_EQ(ProbeWithGuard(guard.Name()), 0);
+    EXPECT_EQ(ProbeWithGuard(guard.Name()), 0);
+    EXPECT_EQ(platform::AcquireInstanceGuard(guard.Name()), platform::InstanceGuard::Acquired);
 }
 
 TEST(SingleInstance, GuardNameAndLockFile)
