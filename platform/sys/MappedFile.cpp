@@ -74,16 +74,11 @@ const char* MapErrorText(MapError error)
 {
     switch (error)
     {
-        case MapError::None:
-            return "no error";
-        case MapError::Missing:
-            return "missing";
-        case MapError::Empty:
-            return "empty";
-        case MapError::TooLarge:
-            return "too large";
-        case MapError::Failed:
-            break;
+    case MapError::None: return "no error";
+    case MapError::Missing: return "missing";
+    case MapError::Empty: return "empty";
+    case MapError::TooLarge: return "too large";
+    case MapError::Failed: break;
     }
     return "cannot be mapped";
 }

@@ -27,7 +27,10 @@ std::optional<int> ProbeWithGuard(const std::string& name)
 class UniqueGuard
 {
 public:
-    explicit UniqueGuard(const char* what) : mName(std::string("test-") + what + "-" + std::to_string(::getpid())) {}
+    explicit UniqueGuard(const char* what)
+        : mName(std::string("test-") + what + "-" + std::to_string(::getpid()))
+    {
+    }
     ~UniqueGuard() { std::filesystem::remove(platform::InstanceLockPath(mName)); }
     const std::string& Name() const { return mName; }
 

@@ -6,12 +6,9 @@ int main()
 {
     switch (platform::AcquireInstanceGuard(platform::InstanceGuardName("probe")))
     {
-        case platform::InstanceGuard::Acquired:
-            return 0;
-        case platform::InstanceGuard::AnotherRunning:
-            return 1;
-        case platform::InstanceGuard::Failed:
-            break;
+    case platform::InstanceGuard::Acquired: return 0;
+    case platform::InstanceGuard::AnotherRunning: return 1;
+    case platform::InstanceGuard::Failed: break;
     }
     return 2;
 }
