@@ -17,7 +17,8 @@ struct Segment
 // A fixed spread of segments around the origin, about half of them hitting the shapes below.
 const std::vector<Segment>& Segments()
 {
-    static const std::vector<Segment> segments = [] {
+    static const std::vector<Segment> segments = []
+    {
         std::mt19937 random(42);
         std::uniform_real_distribution<float> any(-20.0f, 20.0f);
         std::vector<Segment> list(1024);
@@ -44,7 +45,8 @@ void BM_SegmentAgainstOrientedBox(benchmark::State& state)
     {
         const Segment& s = segments[i++ & 1023];
         float tMin, tMax;
-        bool hit = IntersectLineOrientedBox(s.start, s.direction, box, position, orientation, scale, tMin, tMax);
+        bool hit =
+            IntersectLineOrientedBox(s.start, s.direction, box, position, orientation, scale, tMin, tMax);
         benchmark::DoNotOptimize(hit);
         benchmark::DoNotOptimize(tMin);
     }

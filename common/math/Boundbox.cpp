@@ -35,12 +35,30 @@ void Boundbox::Extend(const Boundbox& other)
 
 void Boundbox::Extend(const Vector3& p)
 {
-    if (p.x < mMin.x) mMin.x = p.x;
-    if (p.y < mMin.y) mMin.y = p.y;
-    if (p.z < mMin.z) mMin.z = p.z;
-    if (p.x > mMax.x) mMax.x = p.x;
-    if (p.y > mMax.y) mMax.y = p.y;
-    if (p.z > mMax.z) mMax.z = p.z;
+    if (p.x < mMin.x)
+    {
+        mMin.x = p.x;
+    }
+    if (p.y < mMin.y)
+    {
+        mMin.y = p.y;
+    }
+    if (p.z < mMin.z)
+    {
+        mMin.z = p.z;
+    }
+    if (p.x > mMax.x)
+    {
+        mMax.x = p.x;
+    }
+    if (p.y > mMax.y)
+    {
+        mMax.y = p.y;
+    }
+    if (p.z > mMax.z)
+    {
+        mMax.z = p.z;
+    }
 }
 
 void Boundbox::Set(const Vector3& a, const Vector3& b)
@@ -195,5 +213,6 @@ bool ReadBoundbox(std::istream& in, Boundbox& box)
 
 std::ostream& operator<<(std::ostream& out, const Boundbox& box)
 {
-    return out << "Min: " << box.GetMin() << "  " << "Max: " << box.GetMax() << std::endl;
+    return out << "Min: " << box.GetMin() << "  "
+               << "Max: " << box.GetMax() << std::endl;
 }

@@ -45,10 +45,11 @@ int SegmentsIntersect2(const Vector2& a0, const Vector2& a1, const Vector2& b0, 
     return f == 0.0f ? 2 : 1;
 }
 
-int IntersectSegments2(const Vector2& a0, const Vector2& a1, const Vector2& b0, const Vector2& b1, Vector2& point,
-                       float& t)
+int IntersectSegments2(const Vector2& a0, const Vector2& a1, const Vector2& b0, const Vector2& b1,
+                       Vector2& point, float& t)
 {
-    const float den = (a0.y - a1.y) * b0.x + (a1.y - a0.y) * b1.x + (b0.y - b1.y) * a1.x + (b1.y - b0.y) * a0.x;
+    const float den =
+        (a0.y - a1.y) * b0.x + (a1.y - a0.y) * b1.x + (b0.y - b1.y) * a1.x + (b1.y - b0.y) * a0.x;
     if (IsZero(den))
     {
         return 2;
@@ -79,13 +80,14 @@ float DistanceSquaredPointSegment2(const Vector2& p, const Vector2& a, const Vec
 namespace
 {
 // Shared by the segment and line forms: false when the segment has no length (point = a, t = 0).
-bool ProjectOntoLine(const Vector2& p, const Vector2& a, const Vector2& b, Vector2& point, float& t, bool& onA)
+bool ProjectOntoLine(const Vector2& p, const Vector2& a, const Vector2& b, Vector2& point, float& t,
+                     bool& onA)
 {
     const Vector2 seg = b - a;
     const Vector2 v = p - a;
     const float segmentLength = seg.Length();
     onA = false;
-    if (!MATH_CHECK(!::IsZero( segmentLength )))
+    if (!MATH_CHECK_AS(!IsZero(segmentLength), "!::IsZero( segmentLength )"))
     {
         point = a;
         t = 0.0f;
@@ -109,8 +111,14 @@ void ClosestPointOnSegment2(const Vector2& p, const Vector2& a, const Vector2& b
     bool onA;
     if (!ProjectOntoLine(p, a, b, point, t, onA))
     {
-        if (t < tMin) t = tMin;
-        if (t > tMax) t = tMax;
+        if (t < tMin)
+        {
+            t = tMin;
+        }
+        if (t > tMax)
+        {
+            t = tMax;
+        }
         return;
     }
     if (onA)
@@ -118,8 +126,14 @@ void ClosestPointOnSegment2(const Vector2& p, const Vector2& a, const Vector2& b
         point = a + (b - a) * tMin;
         return;
     }
-    if (t < tMin) t = tMin;
-    if (t > tMax) t = tMax;
+    if (t < tMin)
+    {
+        t = tMin;
+    }
+    if (t > tMax)
+    {
+        t = tMax;
+    }
     point = a + (b - a) * t;
 }
 
@@ -197,14 +211,26 @@ bool ClipSegmentToRectangle2(Vector2& a, Vector2& b, const Vector2& min, const V
         if (p > 0.0f)
         {
             const float r = q / p;
-            if (r > tLeave) return false;
-            if (r > tEnter) tEnter = r;
+            if (r > tLeave)
+            {
+                return false;
+            }
+            if (r > tEnter)
+            {
+                tEnter = r;
+            }
         }
         else if (p < 0.0f)
         {
             const float r = q / p;
-            if (r < tEnter) return false;
-            if (r < tLeave) tLeave = r;
+            if (r < tEnter)
+            {
+                return false;
+            }
+            if (r < tLeave)
+            {
+                tLeave = r;
+            }
         }
         else if (q > 0.0f)
         {

@@ -13,8 +13,8 @@ int SegmentsIntersect2(const Vector2& a0, const Vector2& a1, const Vector2& b0, 
 // 2: parallel (point and t untouched). Otherwise point = a0 + t(a1 − a0) is written and the result
 // is 1 when the lines cross strictly inside both segments (0 < t < 1 and 0 < u < 1), else 0: a
 // crossing at an end point of either segment is not a crossing.
-int IntersectSegments2(const Vector2& a0, const Vector2& a1, const Vector2& b0, const Vector2& b1, Vector2& point,
-                       float& t);
+int IntersectSegments2(const Vector2& a0, const Vector2& a1, const Vector2& b0, const Vector2& b1,
+                       Vector2& point, float& t);
 
 // Squared distance of p from the segment a-b (to the nearer end beyond either end).
 float DistanceSquaredPointSegment2(const Vector2& p, const Vector2& a, const Vector2& b);
@@ -39,6 +39,7 @@ float TwiceTriangleArea2(const Vector2& a, const Vector2& b, const Vector2& c);
 // −((p − a)·n) for the line through a with unit normal n.
 float SignedDistanceFromLine2(const Vector2& a, const Vector2& p, const Vector2& n);
 // The segment a-b (n the unit normal of its line) against the circle of radius r about c.
-bool SegmentIntersectsCircle2(const Vector2& a, const Vector2& b, const Vector2& n, const Vector2& c, float r);
+bool SegmentIntersectsCircle2(const Vector2& a, const Vector2& b, const Vector2& n, const Vector2& c,
+                              float r);
 // Angle in [0, π] between two directions.
 float AngleBetween2(const Vector2& v1, const Vector2& v2);

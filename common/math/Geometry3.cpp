@@ -38,7 +38,8 @@ float ClampedAcos(float c)
 
 // The horizontal quadratic shared by the cylinder and circle tests. A vertical line (no
 // horizontal part) is inside for its whole length when it starts within the circle.
-bool HorizontalRoots(const Vector3& p, const Vector3& d, const Vector3& centre, float radius, float& t1, float& t2)
+bool HorizontalRoots(const Vector3& p, const Vector3& d, const Vector3& centre, float radius, float& t1,
+                     float& t2)
 {
     const Vector3 w(p.x - centre.x, p.y - centre.y, 0.0f);
     const Vector3 flat(d.x, d.y, 0.0f);
@@ -111,8 +112,9 @@ bool IntersectLineCircle(const Vector3& p, const Vector3& d, const Vector3& cent
     return true;
 }
 
-bool IntersectLineOrientedBox(const Vector3& p, const Vector3& d, const Boundbox& box, const Vector3& position,
-                              const Quat& orientation, const Vector3& scale, float& tMin, float& tMax)
+bool IntersectLineOrientedBox(const Vector3& p, const Vector3& d, const Boundbox& box,
+                              const Vector3& position, const Quat& orientation, const Vector3& scale,
+                              float& tMin, float& tMax)
 {
     if (box.IsEmpty())
     {
@@ -191,7 +193,8 @@ Vector3 ClosestPointOnLine(const Vector3& p, const Vector3& lineA, const Vector3
     return lineA + lineD * t;
 }
 
-Vector3 IntersectLinePlane(const Vector3& lineA, const Vector3& lineD, const Vector3& normal, float e, float& t)
+Vector3 IntersectLinePlane(const Vector3& lineA, const Vector3& lineD, const Vector3& normal, float e,
+                           float& t)
 {
     const float dn = lineD.Dot(normal);
     if (IsZero(dn))
@@ -248,8 +251,8 @@ bool ClosestApproach(const Line3& line1, const Line3& line2, float& s, float& t,
 {
     MATH_CHECK(line1.mVector.IsUnit() == true);
     MATH_CHECK(line2.mVector.IsUnit() == true);
-    return ClosestApproach(line1.mPoint, line1.mPoint + line1.mVector, line2.mPoint, line2.mPoint + line2.mVector,
-                           s, t, threshold);
+    return ClosestApproach(line1.mPoint, line1.mPoint + line1.mVector, line2.mPoint,
+                           line2.mPoint + line2.mVector, s, t, threshold);
 }
 
 bool PointInTriangle3(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c,
@@ -480,8 +483,14 @@ bool MergeSegments(const LineSegment3& a, const LineSegment3& b, LineSegment3& o
     int lowest = 0, highest = 0;
     for (int i = 1; i < 4; ++i)
     {
-        if (pos[i] < pos[lowest]) lowest = i;
-        if (pos[i] > pos[highest]) highest = i;
+        if (pos[i] < pos[lowest])
+        {
+            lowest = i;
+        }
+        if (pos[i] > pos[highest])
+        {
+            highest = i;
+        }
     }
     out.Set(ends[lowest], ends[highest]);
     return true;

@@ -23,15 +23,17 @@ bool IntersectLineCylinder(const Vector3& p, const Vector3& d, const Vector3& ce
 // The box's corners scaled per axis, turned by orientation (need not be unit) and moved to
 // position; slab test in box space. tMin..tMax is the line's stretch inside, not clipped to t >= 0.
 // An empty box is never hit; a zero direction never hits.
-bool IntersectLineOrientedBox(const Vector3& p, const Vector3& d, const Boundbox& box, const Vector3& position,
-                              const Quat& orientation, const Vector3& scale, float& tMin, float& tMax);
+bool IntersectLineOrientedBox(const Vector3& p, const Vector3& d, const Boundbox& box,
+                              const Vector3& position, const Quat& orientation, const Vector3& scale,
+                              float& tMin, float& tMax);
 
 // p − n·((n·p + d)/(n·n))
 Vector3 ProjectPointOntoPlane(const Vector3& p, const Vector3& n, float d);
 // The point of the line A + t·D nearest to p; with a zero D the result is A and t is not written.
 Vector3 ClosestPointOnLine(const Vector3& p, const Vector3& lineA, const Vector3& lineD, float& t);
 // The line A + t·D cut with the plane N·x + e = 0; parallel: A, t not written.
-Vector3 IntersectLinePlane(const Vector3& lineA, const Vector3& lineD, const Vector3& normal, float e, float& t);
+Vector3 IntersectLinePlane(const Vector3& lineA, const Vector3& lineD, const Vector3& normal, float e,
+                           float& t);
 bool IntersectLinePlane(const Line3& line, const Plane& plane, Vector3& point, float& t);
 // a·(b × c)
 float TripleProduct(const Vector3& a, const Vector3& b, const Vector3& c);

@@ -83,7 +83,8 @@ float LineSegment3::DistanceTo(const Vector3& p) const
 
 bool LineSegment3::operator==(const LineSegment3& o) const
 {
-    return (mStart.IsEqual(o.mStart) && mEnd.IsEqual(o.mEnd)) || (mStart.IsEqual(o.mEnd) && mEnd.IsEqual(o.mStart));
+    return (mStart.IsEqual(o.mStart) && mEnd.IsEqual(o.mEnd)) ||
+           (mStart.IsEqual(o.mEnd) && mEnd.IsEqual(o.mStart));
 }
 
 void WriteLineSegment3(std::ostream& out, const LineSegment3& segment)

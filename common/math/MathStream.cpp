@@ -34,7 +34,8 @@ bool ReadFloats(std::istream& in, float* values, std::size_t count)
             return false;
         }
         const uint32_t bits = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-                              (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+                              (static_cast<uint32_t>(bytes[2]) << 16) |
+                              (static_cast<uint32_t>(bytes[3]) << 24);
         std::memcpy(&read[i], &bits, 4);
     }
     std::memcpy(values, read, count * sizeof(float));

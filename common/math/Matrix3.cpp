@@ -171,7 +171,8 @@ std::ostream& operator<<(std::ostream& out, const Matrix3& m)
     out << '[';
     for (int row = 0; row < 3; ++row)
     {
-        out << '<' << m.m[3 * row] << ',' << m.m[3 * row + 1] << ',' << m.m[3 * row + 2] << (row < 2 ? ">," : ">]");
+        out << '<' << m.m[3 * row] << ',' << m.m[3 * row + 1] << ',' << m.m[3 * row + 2]
+            << (row < 2 ? ">," : ">]");
     }
     return out;
 }

@@ -351,8 +351,8 @@ std::ostream& operator<<(std::ostream& out, const Matrix4& m)
     out << '[';
     for (int row = 0; row < 4; ++row)
     {
-        out << '<' << m.m[4 * row] << ',' << m.m[4 * row + 1] << ',' << m.m[4 * row + 2] << ',' << m.m[4 * row + 3]
-            << (row < 3 ? ">," : ">]");
+        out << '<' << m.m[4 * row] << ',' << m.m[4 * row + 1] << ',' << m.m[4 * row + 2] << ','
+            << m.m[4 * row + 3] << (row < 3 ? ">," : ">]");
     }
     return out;
 }

@@ -18,8 +18,8 @@ public:
     float m[16];
 
     Matrix4() { SetIdentity(); }
-    Matrix4(float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7, float m8, float m9,
-            float m10, float m11, float m12, float m13, float m14, float m15);
+    Matrix4(float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7, float m8,
+            float m9, float m10, float m11, float m12, float m13, float m14, float m15);
     // Rows 0-3 of the transform, column 3 = (0, 0, 0, 1).
     explicit Matrix4(const Transform& t);
     explicit Matrix4(const Quat& q);

@@ -147,15 +147,17 @@ Vector3 Quat::RotateByFactors(const RotationFactors& f, const Vector3& v)
         return v;
     }
     const float k = f.mInverseNorm;
-    return Vector3(((f.mA + f.mD - f.mC - f.mB) * v.x + (f.mXY2 - f.mZW2) * v.y + (f.mYW2 + f.mXZ2) * v.z) * k,
-                   ((f.mXY2 + f.mZW2) * v.x + (f.mD + f.mB - f.mA - f.mC) * v.y + (f.mYZ2 - f.mXW2) * v.z) * k,
-                   ((f.mXZ2 - f.mYW2) * v.x + (f.mYZ2 + f.mXW2) * v.y + (f.mD + f.mC - f.mB - f.mA) * v.z) * k);
+    return Vector3(
+        ((f.mA + f.mD - f.mC - f.mB) * v.x + (f.mXY2 - f.mZW2) * v.y + (f.mYW2 + f.mXZ2) * v.z) * k,
+        ((f.mXY2 + f.mZW2) * v.x + (f.mD + f.mB - f.mA - f.mC) * v.y + (f.mYZ2 - f.mXW2) * v.z) * k,
+        ((f.mXZ2 - f.mYW2) * v.x + (f.mYZ2 + f.mXW2) * v.y + (f.mD + f.mC - f.mB - f.mA) * v.z) * k);
 }
 
 Quat operator*(const Quat& a, const Quat& b)
 {
-    return Quat(b.w * a.x + a.w * b.x + (a.y * b.z - a.z * b.y), b.w * a.y + a.w * b.y + (a.z * b.x - a.x * b.z),
-                b.w * a.z + a.w * b.z + (a.x * b.y - a.y * b.x), a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+    return Quat(
+        b.w * a.x + a.w * b.x + (a.y * b.z - a.z * b.y), b.w * a.y + a.w * b.y + (a.z * b.x - a.x * b.z),
+        b.w * a.z + a.w * b.z + (a.x * b.y - a.y * b.x), a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
 }
 
 Quat operator/(const Quat& a, const Quat& b)
@@ -224,7 +226,8 @@ Quat Quat::Slerp(const Quat& a, const Quat& b, float t)
         s0 = static_cast<float>(std::sin((1.0 - t) * omega) / sinOmega);
         s1 = static_cast<float>(std::sin(t * omega) / sinOmega);
     }
-    return Quat(s0 * from.x + s1 * b.x, s0 * from.y + s1 * b.y, s0 * from.z + s1 * b.z, s0 * from.w + s1 * b.w);
+    return Quat(s0 * from.x + s1 * b.x, s0 * from.y + s1 * b.y, s0 * from.z + s1 * b.z,
+                s0 * from.w + s1 * b.w);
 }
 
 Quat Quat::Lerp(const Quat& a, const Quat& b, float t)

@@ -12,9 +12,9 @@ class Matrix4;
 // Products of a quaternion precomputed for rotating many vectors.
 struct RotationFactors
 {
-    float mA, mB, mC, mD;                   // x², y², z², w²
+    float mA, mB, mC, mD;                      // x², y², z², w²
     float mXY2, mXZ2, mYZ2, mZW2, mYW2, mXW2;  // doubled products
-    float mInverseNorm;                     // 1 / (mA + mB + mC + mD)
+    float mInverseNorm;                        // 1 / (mA + mB + mC + mD)
 };
 
 class Quat

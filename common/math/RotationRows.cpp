@@ -47,7 +47,8 @@ Quat RowsToQuat(const float* m, int stride)
     {
         const float r = static_cast<float>(std::sqrt(static_cast<double>(trace + 1.0f)));
         const float f = 0.5f / r;
-        return Quat((at(1, 2) - at(2, 1)) * f, (at(2, 0) - at(0, 2)) * f, (at(0, 1) - at(1, 0)) * f, r / 2.0f);
+        return Quat((at(1, 2) - at(2, 1)) * f, (at(2, 0) - at(0, 2)) * f, (at(0, 1) - at(1, 0)) * f,
+                    r / 2.0f);
     }
     int i = 0;
     if (at(1, 1) > at(0, 0))
@@ -60,7 +61,8 @@ Quat RowsToQuat(const float* m, int stride)
     }
     const int j = (i + 1) % 3;
     const int k = (j + 1) % 3;
-    const float r = static_cast<float>(std::sqrt(static_cast<double>(at(i, i) - (at(j, j) + at(k, k)) + 1.0f)));
+    const float r =
+        static_cast<float>(std::sqrt(static_cast<double>(at(i, i) - (at(j, j) + at(k, k)) + 1.0f)));
     float q[3];
     q[i] = r / 2.0f;
     const float f = 0.5f / r;

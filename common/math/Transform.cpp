@@ -304,7 +304,8 @@ std::ostream& operator<<(std::ostream& out, const Transform& t)
     out << '[';
     for (int row = 0; row < 4; ++row)
     {
-        out << '<' << t.m[3 * row] << ',' << t.m[3 * row + 1] << ',' << t.m[3 * row + 2] << (row < 3 ? ">," : ">]");
+        out << '<' << t.m[3 * row] << ',' << t.m[3 * row + 1] << ',' << t.m[3 * row + 2]
+            << (row < 3 ? ">," : ">]");
     }
     return out;
 }

@@ -18,8 +18,8 @@ public:
     float m[12];
 
     Transform() { SetIdentity(); }
-    Transform(float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7, float m8, float m9,
-              float m10, float m11);
+    Transform(float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7, float m8,
+              float m9, float m10, float m11);
     // Identity rotation with the given translation.
     explicit Transform(const Vector3& translation);
     explicit Transform(const Quat& q);

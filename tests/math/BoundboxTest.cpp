@@ -72,8 +72,10 @@ TEST(Boundbox, SetInflateRecenterScale)
     Vector3 min, max;
     copy.GetMinMax(min, max);
     EXPECT_TRUE(Near(min, Vector3(-4, 3, -3)));
-    EXPECT_TRUE(Boundbox(Vector3(0, 0, 0), Vector3(1, 1, 1)) == Boundbox(Vector3(0.00005f, 0, 0), Vector3(1, 1, 1)));
-    EXPECT_TRUE(Boundbox(Vector3(0, 0, 0), Vector3(1, 1, 1)) != Boundbox(Vector3(0.001f, 0, 0), Vector3(1, 1, 1)));
+    EXPECT_TRUE(Boundbox(Vector3(0, 0, 0), Vector3(1, 1, 1)) ==
+                Boundbox(Vector3(0.00005f, 0, 0), Vector3(1, 1, 1)));
+    EXPECT_TRUE(Boundbox(Vector3(0, 0, 0), Vector3(1, 1, 1)) !=
+                Boundbox(Vector3(0.001f, 0, 0), Vector3(1, 1, 1)));
 }
 
 TEST(Boundbox, IntersectionAndContainment)
@@ -84,8 +86,8 @@ TEST(Boundbox, IntersectionAndContainment)
         Boundbox other;
         bool intersects;
     } cases[] = {
-        {Boundbox(Vector3(1, 0, 0), Vector3(2, 1, 1)), true},            // shares a face
-        {Boundbox(Vector3(1, 1, 1), Vector3(2, 2, 2)), true},            // shares a corner
+        {Boundbox(Vector3(1, 0, 0), Vector3(2, 1, 1)), true},  // shares a face
+        {Boundbox(Vector3(1, 1, 1), Vector3(2, 2, 2)), true},  // shares a corner
         {Boundbox(Vector3(0.5f, 0.5f, -5), Vector3(0.6f, 0.6f, 5)), true},
         {Boundbox(Vector3(1.001f, 0, 0), Vector3(2, 1, 1)), false},
         {Boundbox(Vector3(0, 0, 2), Vector3(1, 1, 3)), false},
@@ -172,8 +174,9 @@ TEST(Boundbox, BinaryAndTextForms)
     EXPECT_TRUE(Near(untouched.GetMin(), Vector3(5, 5, 5)));
 
     EXPECT_EQ(TextOf(box), "Min: <-1, -2, -3>  Max: <1, 2, 3.5>\n");
-    EXPECT_EQ(TextOf(Boundbox()), "Min: <3.40282e+38, 3.40282e+38, 3.40282e+38>  Max: <-3.40282e+38, "
-                                  "-3.40282e+38, -3.40282e+38>\n");
+    EXPECT_EQ(TextOf(Boundbox()),
+              "Min: <3.40282e+38, 3.40282e+38, 3.40282e+38>  Max: <-3.40282e+38, "
+              "-3.40282e+38, -3.40282e+38>\n");
 }
 
 TEST(Line3, DistanceChecksUnitDirection)
@@ -234,7 +237,8 @@ TEST(LineSegment3, ClosestPointEqualityAndForms)
     }
     EXPECT_FLOAT_EQ(segment.DistanceTo(Vector3(2, 3, 4)), 5.0f);
     // A point segment has one closest point.
-    EXPECT_TRUE(Near(LineSegment3(Vector3(1, 1, 1), Vector3(1, 1, 1)).ClosestPoint(Vector3(5, 5, 5)), Vector3(1, 1, 1)));
+    EXPECT_TRUE(Near(LineSegment3(Vector3(1, 1, 1), Vector3(1, 1, 1)).ClosestPoint(Vector3(5, 5, 5)),
+                     Vector3(1, 1, 1)));
 
     EXPECT_TRUE(segment == LineSegment3(Vector3(4, 0, 0), Vector3(0, 0, 0.00005f)));
     EXPECT_TRUE(segment != LineSegment3(Vector3(4, 0, 0), Vector3(1, 0, 0)));

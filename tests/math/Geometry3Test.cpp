@@ -21,7 +21,8 @@ TEST(IntersectLineSphere, RootsAndOrder)
     } cases[] = {
         {"ahead", Vector3(0, 0, 0), Vector3(1, 0, 0), 2.0f, true, 8.0f, 12.0f},
         {"ahead, scaled direction", Vector3(0, 0, 0), Vector3(2, 0, 0), 2.0f, true, 4.0f, 6.0f},
-        {"from inside: exit ahead, entry behind", Vector3(9, 0, 0), Vector3(1, 0, 0), 2.0f, true, 3.0f, -1.0f},
+        {"from inside: exit ahead, entry behind", Vector3(9, 0, 0), Vector3(1, 0, 0), 2.0f, true, 3.0f,
+         -1.0f},
         {"behind the start", Vector3(20, 0, 0), Vector3(1, 0, 0), 2.0f, false, 0, 0},
         {"tangent", Vector3(0, 2, 0), Vector3(1, 0, 0), 2.0f, true, 10.0f, 10.0f},
         {"miss", Vector3(0, 2.01f, 0), Vector3(1, 0, 0), 2.0f, false, 0, 0},
@@ -90,14 +91,23 @@ bool PlainSlab(const Vector3& p, const Vector3& d, const Boundbox& box, float& t
     {
         if (dir[i] == 0.0f)
         {
-            if (start[i] < lo[i] || start[i] > hi[i]) return false;
+            if (start[i] < lo[i] || start[i] > hi[i])
+            {
+                return false;
+            }
             continue;
         }
         float a = (lo[i] - start[i]) / dir[i], b = (hi[i] - start[i]) / dir[i];
-        if (a > b) std::swap(a, b);
+        if (a > b)
+        {
+            std::swap(a, b);
+        }
         tMin = std::max(tMin, a);
         tMax = std::min(tMax, b);
-        if (tMin > tMax) return false;
+        if (tMin > tMax)
+        {
+            return false;
+        }
     }
     return true;
 }
@@ -114,7 +124,8 @@ TEST(IntersectLineOrientedBox, IdentityPlacementIsThePlainSlabTest)
         const Vector3 p(any(random), any(random), any(random));
         const Vector3 d(any(random), any(random), any(random));
         float t0 = 0, t1 = 0, e0 = 0, e1 = 0;
-        const bool hit = IntersectLineOrientedBox(p, d, box, Vector3(0, 0, 0), Quat(), Vector3(1, 1, 1), t0, t1);
+        const bool hit =
+            IntersectLineOrientedBox(p, d, box, Vector3(0, 0, 0), Quat(), Vector3(1, 1, 1), t0, t1);
         ASSERT_EQ(hit, PlainSlab(p, d, box, e0, e1)) << p << d;
         if (hit)
         {
@@ -141,8 +152,10 @@ TEST(IntersectLineOrientedBox, PlacedBoxes)
         bool hit;
         float tMin, tMax;
     } cases[] = {
-        {"moved", Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(10, 0, 0), Quat(), Vector3(1, 1, 1), true, 9, 11},
-        {"scaled", Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(10, 0, 0), Quat(), Vector3(3, 1, 1), true, 7, 13},
+        {"moved", Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(10, 0, 0), Quat(), Vector3(1, 1, 1), true, 9,
+         11},
+        {"scaled", Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(10, 0, 0), Quat(), Vector3(3, 1, 1), true, 7,
+         13},
         {"turned: corner towards the line", Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(10, 0, 0), turn,
          Vector3(1, 1, 1), true, 10 - std::sqrt(2.0f), 10 + std::sqrt(2.0f)},
         {"non-unit orientation", Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(10, 0, 0), unnormalised,
@@ -151,17 +164,18 @@ TEST(IntersectLineOrientedBox, PlacedBoxes)
          Vector3(1, 1, 1), false, 0, 0},
         {"behind the start is still reported", Vector3(20, 0, 0), Vector3(1, 0, 0), Vector3(10, 0, 0), Quat(),
          Vector3(1, 1, 1), true, -11, -9},
-        {"parallel outside a slab", Vector3(0, 5, 0), Vector3(1, 0, 0), Vector3(10, 0, 0), Quat(), Vector3(1, 1, 1),
-         false, 0, 0},
-        {"zero direction inside", Vector3(10, 0, 0), Vector3(0, 0, 0), Vector3(10, 0, 0), Quat(), Vector3(1, 1, 1),
-         false, 0, 0},
+        {"parallel outside a slab", Vector3(0, 5, 0), Vector3(1, 0, 0), Vector3(10, 0, 0), Quat(),
+         Vector3(1, 1, 1), false, 0, 0},
+        {"zero direction inside", Vector3(10, 0, 0), Vector3(0, 0, 0), Vector3(10, 0, 0), Quat(),
+         Vector3(1, 1, 1), false, 0, 0},
         {"mirrored by a negative scale", Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(10, 0, 0), Quat(),
          Vector3(-2, 1, 1), true, 8, 12},
     };
     for (const Case& c : cases)
     {
         float tMin = 0, tMax = 0;
-        EXPECT_EQ(IntersectLineOrientedBox(c.p, c.d, box, c.position, c.orientation, c.scale, tMin, tMax), c.hit)
+        EXPECT_EQ(IntersectLineOrientedBox(c.p, c.d, box, c.position, c.orientation, c.scale, tMin, tMax),
+                  c.hit)
             << c.name;
         if (c.hit)
         {
@@ -171,18 +185,20 @@ TEST(IntersectLineOrientedBox, PlacedBoxes)
     }
     // An empty box is never hit.
     float tMin, tMax;
-    EXPECT_FALSE(IntersectLineOrientedBox(Vector3(0, 0, 0), Vector3(1, 0, 0), Boundbox(), Vector3(0, 0, 0), Quat(),
-                                          Vector3(1, 1, 1), tMin, tMax));
+    EXPECT_FALSE(IntersectLineOrientedBox(Vector3(0, 0, 0), Vector3(1, 0, 0), Boundbox(), Vector3(0, 0, 0),
+                                          Quat(), Vector3(1, 1, 1), tMin, tMax));
 }
 
 TEST(Geometry3, ProjectionsAndPlanes)
 {
     EXPECT_TRUE(Near(ProjectPointOntoPlane(Vector3(1, 2, 3), Vector3(0, 0, 2), -2.0f), Vector3(1, 2, 1)));
     float t = -7.0f;
-    EXPECT_TRUE(Near(ClosestPointOnLine(Vector3(3, 5, 0), Vector3(1, 0, 0), Vector3(4, 0, 0), t), Vector3(3, 0, 0)));
+    EXPECT_TRUE(
+        Near(ClosestPointOnLine(Vector3(3, 5, 0), Vector3(1, 0, 0), Vector3(4, 0, 0), t), Vector3(3, 0, 0)));
     EXPECT_FLOAT_EQ(t, 0.5f);
     t = -7.0f;
-    EXPECT_TRUE(Near(ClosestPointOnLine(Vector3(3, 5, 0), Vector3(1, 0, 0), Vector3(0, 0, 0), t), Vector3(1, 0, 0)));
+    EXPECT_TRUE(
+        Near(ClosestPointOnLine(Vector3(3, 5, 0), Vector3(1, 0, 0), Vector3(0, 0, 0), t), Vector3(1, 0, 0)));
     EXPECT_EQ(t, -7.0f);
 
     EXPECT_TRUE(Near(IntersectLinePlane(Vector3(0, 0, 10), Vector3(0, 0, -2), Vector3(0, 0, 1), -4.0f, t),
@@ -194,11 +210,11 @@ TEST(Geometry3, ProjectionsAndPlanes)
     EXPECT_EQ(t, -7.0f);
 
     Vector3 point;
-    EXPECT_TRUE(IntersectLinePlane(Line3(Vector3(0, 0, 10), Vector3(0, 0, -1)), Plane(Vector3(0, 0, 1), -4.0f),
-                                   point, t));
+    EXPECT_TRUE(IntersectLinePlane(Line3(Vector3(0, 0, 10), Vector3(0, 0, -1)),
+                                   Plane(Vector3(0, 0, 1), -4.0f), point, t));
     EXPECT_TRUE(Near(point, Vector3(0, 0, 4)));
-    EXPECT_FALSE(IntersectLinePlane(Line3(Vector3(0, 0, 10), Vector3(1, 0, 0)), Plane(Vector3(0, 0, 1), -4.0f),
-                                    point, t));
+    EXPECT_FALSE(IntersectLinePlane(Line3(Vector3(0, 0, 10), Vector3(1, 0, 0)),
+                                    Plane(Vector3(0, 0, 1), -4.0f), point, t));
 
     EXPECT_FLOAT_EQ(TripleProduct(Vector3::UnitX, Vector3::UnitY, Vector3::UnitZ), 1.0f);
     EXPECT_TRUE(IntersectThreePlanes(Plane(Vector3(1, 0, 0), -1), Plane(Vector3(0, 1, 0), -2),
@@ -211,24 +227,28 @@ TEST(Geometry3, ProjectionsAndPlanes)
 TEST(Geometry3, ClosestApproachOfLines)
 {
     float s = -1, t = -1;
-    EXPECT_TRUE(ClosestApproach(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 0), Vector3(0, 1, 0), s, t));
+    EXPECT_TRUE(
+        ClosestApproach(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 0), Vector3(0, 1, 0), s, t));
     EXPECT_NEAR(s, 0.0f, 1e-6f);
     EXPECT_NEAR(t, 0.0f, 1e-6f);
     // Skew lines: x axis and the line x = 2, z = 1 along y, starting at y = −4; points in segment units.
-    EXPECT_TRUE(ClosestApproach(Vector3(0, 0, 0), Vector3(4, 0, 0), Vector3(2, -4, 1), Vector3(2, 4, 1), s, t));
+    EXPECT_TRUE(
+        ClosestApproach(Vector3(0, 0, 0), Vector3(4, 0, 0), Vector3(2, -4, 1), Vector3(2, 4, 1), s, t));
     EXPECT_NEAR(s, 0.5f, 1e-6f);
     EXPECT_NEAR(t, 0.5f, 1e-6f);
     // Parallel: false with s = t = 0.
     s = t = 5;
-    EXPECT_FALSE(ClosestApproach(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(3, 1, 0), s, t));
+    EXPECT_FALSE(
+        ClosestApproach(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(3, 1, 0), s, t));
     EXPECT_EQ(s, 0.0f);
     EXPECT_EQ(t, 0.0f);
     // A degenerate segment counts as parallel rather than dividing by zero.
-    EXPECT_FALSE(ClosestApproach(Vector3(1, 1, 1), Vector3(1, 1, 1), Vector3(0, 1, 0), Vector3(3, 1, 0), s, t));
+    EXPECT_FALSE(
+        ClosestApproach(Vector3(1, 1, 1), Vector3(1, 1, 1), Vector3(0, 1, 0), Vector3(3, 1, 0), s, t));
 
     testsupport::LogCapture log;
-    EXPECT_TRUE(ClosestApproach(Line3(Vector3(0, 0, 0), Vector3(2, 0, 0)), Line3(Vector3(3, 1, 0), Vector3(0, 1, 0)),
-                                s, t, 0.001f));
+    EXPECT_TRUE(ClosestApproach(Line3(Vector3(0, 0, 0), Vector3(2, 0, 0)),
+                                Line3(Vector3(3, 1, 0), Vector3(0, 1, 0)), s, t, 0.001f));
     EXPECT_TRUE(log.Contains("Assertion Failed: line1.mVector.IsUnit() == true"));
     EXPECT_FALSE(log.Contains("line2.mVector"));
 }
@@ -240,9 +260,11 @@ TEST(Geometry3, SegmentsDistanceCollinearityAndMerge)
     // Clamped to the ends.
     EXPECT_NEAR(SegmentDistance(a, LineSegment3(Vector3(6, -1, 0), Vector3(6, 1, 0))), 2.0f, 1e-5f);
     // Parallel segments measure between their start points.
-    EXPECT_NEAR(SegmentDistance(a, LineSegment3(Vector3(3, 1, 0), Vector3(5, 1, 0))), std::sqrt(10.0f), 1e-5f);
+    EXPECT_NEAR(SegmentDistance(a, LineSegment3(Vector3(3, 1, 0), Vector3(5, 1, 0))), std::sqrt(10.0f),
+                1e-5f);
 
-    EXPECT_TRUE(SegmentsNearlyCollinear(a, LineSegment3(Vector3(0, 0, 0), Vector3(-3, 0.0001f, 0)), 0.01f, 0.01f));
+    EXPECT_TRUE(
+        SegmentsNearlyCollinear(a, LineSegment3(Vector3(0, 0, 0), Vector3(-3, 0.0001f, 0)), 0.01f, 0.01f));
     EXPECT_FALSE(SegmentsNearlyCollinear(a, LineSegment3(Vector3(0, 0, 0), Vector3(3, 1, 0)), 0.01f, 0.01f));
 
     LineSegment3 merged;
@@ -285,9 +307,11 @@ TEST(Geometry3, TrianglesPolygonsAndAngles)
 TEST(Geometry3, ViewVolumeAndOrientedBoxes)
 {
     // The unit cube as six inward planes.
-    const Plane planes[6] = {Plane(Vector3(1, 0, 0), 0),  Plane(Vector3(-1, 0, 0), 1), Plane(Vector3(0, 1, 0), 0),
-                             Plane(Vector3(0, -1, 0), 1), Plane(Vector3(0, 0, 1), 0),  Plane(Vector3(0, 0, -1), 1)};
-    auto corners = [](const Vector3& lo, const Vector3& hi, Vector3 out[8]) {
+    const Plane planes[6] = {Plane(Vector3(1, 0, 0), 0), Plane(Vector3(-1, 0, 0), 1),
+                             Plane(Vector3(0, 1, 0), 0), Plane(Vector3(0, -1, 0), 1),
+                             Plane(Vector3(0, 0, 1), 0), Plane(Vector3(0, 0, -1), 1)};
+    auto corners = [](const Vector3& lo, const Vector3& hi, Vector3 out[8])
+    {
         for (int i = 0; i < 8; ++i)
         {
             out[i] = Vector3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);

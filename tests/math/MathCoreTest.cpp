@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <cfenv>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -14,8 +14,8 @@ TEST(MathCore, IsZeroBoundIsInclusiveAndComparedInDouble)
     {
         float value;
         bool zero;
-    } cases[] = {{0.0f, true},     {0.0001f, true},  {-0.0001f, true},   {0.00011f, false},
-                 {-0.00011f, false}, {1e-30f, true}, {INFINITY, false}, {NAN, false}};
+    } cases[] = {{0.0f, true},       {0.0001f, true}, {-0.0001f, true},  {0.00011f, false},
+                 {-0.00011f, false}, {1e-30f, true},  {INFINITY, false}, {NAN, false}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(IsZero(c.value), c.zero) << c.value;

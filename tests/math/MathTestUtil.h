@@ -15,7 +15,8 @@
 
 inline ::testing::AssertionResult Near(const Vector3& a, const Vector3& b, float tolerance = 1e-5f)
 {
-    if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance)
+    if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
+        std::fabs(a.z - b.z) <= tolerance)
     {
         return ::testing::AssertionSuccess();
     }
@@ -37,8 +38,8 @@ inline ::testing::AssertionResult Near(const Vector2& a, const Vector2& b, float
 
 inline ::testing::AssertionResult Near(const Quat& a, const Quat& b, float tolerance = 1e-5f)
 {
-    if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance &&
-        std::fabs(a.w - b.w) <= tolerance)
+    if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
+        std::fabs(a.z - b.z) <= tolerance && std::fabs(a.w - b.w) <= tolerance)
     {
         return ::testing::AssertionSuccess();
     }

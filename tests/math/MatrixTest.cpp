@@ -98,7 +98,8 @@ TEST(Matrix4, InversesAndDeterminant)
     const Matrix4 m = Sample();
     EXPECT_TRUE(NearMatrix(m * m.Inverse(), Matrix4(), 1e-5f));
     EXPECT_TRUE(NearMatrix(m.Adjugate() / m.Determinant(), m.Inverse()));
-    EXPECT_TRUE(NearMatrix(Matrix4(0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1).Inverse(), Matrix4::ZeroMatrix(), 0.0f));
+    EXPECT_TRUE(NearMatrix(Matrix4(0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1).Inverse(),
+                           Matrix4::ZeroMatrix(), 0.0f));
 
     Transform rigid(Quat(Vector3(1, -1, 2), 1.3f));
     rigid.AddTranslation(Vector3(3, -4, 5));

@@ -28,7 +28,8 @@ TEST(Quat, AxisAngle)
     EXPECT_TRUE(Near(Quat(Vector3(0.0f, 0.0f, 0.0f), 1.0f), Quat()));
     EXPECT_TRUE(Near(Quat(Vector3(0.0f, 0.00005f, 0.0f), 1.0f), Quat()));
     // The axis need not be unit.
-    EXPECT_TRUE(Near(Quat(Vector3(0.0f, 0.0f, 5.0f), kPi / 2.0f), Quat(0.0f, 0.0f, std::sqrt(0.5f), std::sqrt(0.5f))));
+    EXPECT_TRUE(Near(Quat(Vector3(0.0f, 0.0f, 5.0f), kPi / 2.0f),
+                     Quat(0.0f, 0.0f, std::sqrt(0.5f), std::sqrt(0.5f))));
     Quat q;
     q.SetAxisAngle(Vector3::UnitZ, kPi / 2.0f);
     EXPECT_TRUE(Near(q.Rotate(Vector3::UnitX), Vector3::UnitY));
@@ -86,9 +87,9 @@ TEST(Quat, MatrixRoundTripsWithinTolerance)
 TEST(Quat, MatrixConversionOfSpecialRotations)
 {
     // Trace exactly 0, trace −1 with a tie on the diagonal, half turns about each axis.
-    const Quat cases[] = {Quat(0.5f, 0.5f, 0.5f, 0.5f),       Quat(std::sqrt(0.5f), std::sqrt(0.5f), 0.0f, 0.0f),
-                          Quat(1.0f, 0.0f, 0.0f, 0.0f),       Quat(0.0f, 1.0f, 0.0f, 0.0f),
-                          Quat(0.0f, 0.0f, 1.0f, 0.0f),       Quat(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f))};
+    const Quat cases[] = {Quat(0.5f, 0.5f, 0.5f, 0.5f), Quat(std::sqrt(0.5f), std::sqrt(0.5f), 0.0f, 0.0f),
+                          Quat(1.0f, 0.0f, 0.0f, 0.0f), Quat(0.0f, 1.0f, 0.0f, 0.0f),
+                          Quat(0.0f, 0.0f, 1.0f, 0.0f), Quat(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f))};
     for (const Quat& q : cases)
     {
         const Transform t(q);
@@ -134,8 +135,9 @@ TEST(Quat, ZeroQuaternionNeverYieldsNaN)
 
     RotationFactors factors;
     zero.GetRotationFactors(factors);
-    EXPECT_TRUE(log.Contains(
-        "Assertion Failed: rotationFactors.mA + rotationFactors.mB + rotationFactors.mC + rotationFactors.mD != 0.0f"));
+    EXPECT_TRUE(
+        log.Contains("Assertion Failed: rotationFactors.mA + rotationFactors.mB + rotationFactors.mC + "
+                     "rotationFactors.mD != 0.0f"));
     EXPECT_TRUE(Near(Quat::RotateByFactors(factors, v), v));
 }
 

@@ -85,7 +85,8 @@ TEST(Transform, ConstructionFromRotations)
     // Euler angles (a, b, c): about x by c, then y by b, then z by a.
     const Vector3 angles(0.3f, -0.7f, 1.2f);
     const Transform euler = Transform::FromEuler(angles);
-    const Transform steps = Transform(Quat(Vector3::UnitX, angles.z)) * Transform(Quat(Vector3::UnitY, angles.y)) *
+    const Transform steps = Transform(Quat(Vector3::UnitX, angles.z)) *
+                            Transform(Quat(Vector3::UnitY, angles.y)) *
                             Transform(Quat(Vector3::UnitZ, angles.x));
     EXPECT_TRUE(NearTransform(euler, steps));
     EXPECT_TRUE(SameRotation(Quat::FromEuler(angles), Quat::FromMatrix(steps)));
