@@ -67,7 +67,7 @@ bool SphereInViewVolume(const Vector3& centre, float radius, const Plane planes[
 // Separating-axis test of two placed boxes.
 bool OrientedBoxesOverlap(const Boundbox& box1, const Vector3& position1, const Quat& orientation1,
                           const Boundbox& box2, const Vector3& position2, const Quat& orientation2);
-// The piece of the planes' common line that lies in both triangles.
+// The stretch of the planes' common line that lies in both triangles.
 bool IntersectTriangles(const Vector3 a[3], const Vector3 b[3], LineSegment3& out);
 
 // Distance between the nearest points of two segments.

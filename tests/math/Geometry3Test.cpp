@@ -338,16 +338,16 @@ TEST(Geometry3, TriangleAgainstTriangle)
 {
     const Vector3 flat[3] = {Vector3(-2, -2, 0), Vector3(4, -2, 0), Vector3(-2, 4, 0)};
     const Vector3 upright[3] = {Vector3(0, 0, -1), Vector3(1, 0, -1), Vector3(0, 0, 3)};
-    LineSegment3 piece;
-    ASSERT_TRUE(IntersectTriangles(flat, upright, piece));
-    EXPECT_NEAR(piece.mStart.z, 0.0f, 1e-4f);
-    EXPECT_NEAR(piece.mEnd.z, 0.0f, 1e-4f);
-    EXPECT_NEAR(std::fabs(piece.mEnd.x - piece.mStart.x), 0.75f, 1e-3f);
+    LineSegment3 shared;
+    ASSERT_TRUE(IntersectTriangles(flat, upright, shared));
+    EXPECT_NEAR(shared.mStart.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(shared.mEnd.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(shared.mEnd.x - shared.mStart.x), 0.75f, 1e-3f);
 
     const Vector3 above[3] = {Vector3(0, 0, 1), Vector3(1, 0, 1), Vector3(0, 1, 1)};
-    EXPECT_FALSE(IntersectTriangles(flat, above, piece));  // parallel planes
+    EXPECT_FALSE(IntersectTriangles(flat, above, shared));  // parallel planes
     const Vector3 degenerate[3] = {Vector3(0, 0, 0), Vector3(1, 1, 1), Vector3(2, 2, 2)};
-    EXPECT_FALSE(IntersectTriangles(flat, degenerate, piece));
+    EXPECT_FALSE(IntersectTriangles(flat, degenerate, shared));
     const Vector3 faraway[3] = {Vector3(10, 10, -1), Vector3(11, 10, -1), Vector3(10, 10, 3)};
-    EXPECT_FALSE(IntersectTriangles(flat, faraway, piece));
+    EXPECT_FALSE(IntersectTriangles(flat, faraway, shared));
 }
