@@ -1,0 +1,114 @@
+// Checks the shipped string tables: every text loads, and its %-conversions are exactly the values
+// the game passes for its key (a text asking for more than is passed would read garbage).
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "core/StringTable.h"
+
+namespace
+{
+// Key -> the conversions the game's call passes, in order ("s" a string, "d" an int).
+const std::map<std::string, std::string> kExpected = {
+    {"ERR_GameIntfFailed", ""},
+    {"ERR_RendererFailed", ""},
+    {"ERR_KSTReaderFailed", ""},
+    {"ERR_TCPIPJoinGame", ""},
+    {"CantOpenCampaignFile", ""},
+    {"WaitingFor", "s"},
+    {"GameOver", ""},
+    {"WonText", ""},
+    {"LostText", ""},
+    {"TimedText", ""},
+    {"TimeScale", "d"},
+    {"CoopNoAlliance", ""},
+    {"CoopNonAggression", ""},
+    {"CoopSharedVision", ""},
+    {"CoopCanControl", ""},
+};
+
+// The conversions of a printf format, one letter each ('d' for d and i, '*' for a star width or
+// precision); "!" marks a malformed one.
+std::string Conversions(const std::string& format)
+{
+    std::string found;
+    for (std::size_t i = 0; i < format.size(); ++i)
+    {
+        if (format[i] != '%')
+            continue;
+        if (++i < format.size() && format[i] == '%')
+            continue;
+        while (i < format.size() && std::string("-+ #0").find(format[i]) != std::string::npos)
+            ++i;
+        for (int part = 0; part < 2; ++part)  // width, then precision
+        {
+            if (part == 1 && !(i < format.size() && format[i] == '.'))
+                break;
+            if (part == 1)
+                ++i;
+            if (i < format.size() && format[i] == '*')
+            {
+                found += '*';
+                ++i;
+            }
+            while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])))
+                ++i;
+        }
+        while (i < format.size() && std::string("hlLzjt").find(format[i]) != std::string::npos)
+            ++i;
+        if (i >= format.size() || std::string("diouxXeEfFgGaAcsp").find(format[i]) == std::string::npos)
+            return found + "!";
+        found += format[i] == 'i' ? 'd' : format[i];
+    }
+    return found;
+}
+
+TEST(StringTableLint, ConversionsParseAsPrintfDoes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain", ""}, {"100%% sure", ""}, {"%s and %d", "sd"}, {"%-5.2f%i", "fd"},
+        {"%*d", "*d"}, {"%lu", "u"}, {"trailing %", "!"}, {"%y", "!"},
+    };
+    for (const auto& [format, expected] : cases)
+        EXPECT_EQ(Conversions(format), expected) << format;
+}
+
+TEST(StringTableLint, EnglishTableMatchesWhatTheGamePasses)
+{
+    const std::string path = std::string(QUORRIN_CONTENT_DIR) + "/Quorrin.0";
+    ASSERT_TRUE(LoadStringTable(path.c_str())) << path;
+
+    std::ifstream file(path);
+    std::string line;
+    std::set<std::string> keys;
+    int number = 0;
+    while (std::getline(file, line))
+    {
+        ++number;
+        if (line.empty() || line[0] == '/' || line[0] == ' ' || line[0] == '\t')
+            continue;
+        const std::string key = line.substr(0, line.find_first_of(" \t"));
+        EXPECT_TRUE(keys.insert(key).second) << "line " << number << ": " << key << " is there twice";
+        const char* text = TheStringTable().Find(key.c_str());
+        if (!text)
+        {
+            ADD_FAILURE() << "line " << number << " does not load: " << line;
+            continue;
+        }
+        const auto expected = kExpected.find(key);
+        if (expected == kExpected.end())
+        {
+            ADD_FAILURE() << "line " << number << ": " << key << " is not used by the game (add it to kExpected)";
+            continue;
+        }
+        EXPECT_EQ(Conversions(text), expected->second) << "line " << number << ": " << key;
+    }
+    for (const auto& [key, conversions] : kExpected)
+        EXPECT_TRUE(keys.count(key)) << key << " is missing from " << path;
+    TheStringTable().Clear();
+}
+}  // namespace
