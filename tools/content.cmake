@@ -1,0 +1,59 @@
+# The demo content recipe: builds ${CMAKE_BINARY_DIR}/data, the folder the game runs in.
+#  - every file below content/ is copied to the same place below data/;
+#  - the folders in QUORRIN_DATA_FOLDERS are created;
+#  - each quorrin_content() step runs a program of tools/programs/ inside data/.
+# The target demo_content (part of ALL) builds all of it.
+
+set(QUORRIN_DATA_DIR ${CMAKE_BINARY_DIR}/data)
+file(MAKE_DIRECTORY ${QUORRIN_DATA_DIR})
+
+# Folders the game expects beside its files, relative to data/ (demo names are lower case).
+set(QUORRIN_DATA_FOLDERS
+  models models/textures bitmaps bitmaps/sfx bitmaps/640x480 bitmaps/320x240 vkb640x480 vkb320x240
+  save temp campaign scenarios terrain sounds movies)
+
+set(content_outputs "")
+
+# quorrin_content(OUTPUTS <files relative to data/> COMMAND <program target> [args...]
+#                 [DEPENDS <source files>])
+# Runs the program with the arguments inside data/, so it writes the game's own relative paths.
+function(quorrin_content)
+  cmake_parse_arguments(ARG "" "" "OUTPUTS;COMMAND;DEPENDS" ${ARGN})
+  list(POP_FRONT ARG_COMMAND program)
+  set(outputs "")
+  foreach(output IN LISTS ARG_OUTPUTS)
+    list(APPEND outputs ${QUORRIN_DATA_DIR}/${output})
+  endforeach()
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORRIN_DATA_DIR}
+    COMMAND $<TARGET_FILE:${program}> ${ARG_COMMAND}
+    DEPENDS ${program} ${ARG_DEPENDS}
+    WORKING_DIRECTORY ${QUORRIN_DATA_DIR}
+    COMMENT "Content: ${ARG_OUTPUTS}"
+    VERBATIM)
+  set(content_outputs ${content_outputs} ${outputs} PARENT_SCOPE)
+endfunction()
+
+# Text sources, copied as they are.
+set(content_source ${CMAKE_SOURCE_DIR}/content)
+file(GLOB_RECURSE content_files CONFIGURE_DEPENDS RELATIVE ${content_source} ${content_source}/*)
+foreach(file IN LISTS content_files)
+  add_custom_command(OUTPUT ${QUORRIN_DATA_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${content_source}/${file} ${QUORRIN_DATA_DIR}/${file}
+    DEPENDS ${content_source}/${file}
+    COMMENT "Content: ${file}"
+    VERBATIM)
+  list(APPEND content_outputs ${QUORRIN_DATA_DIR}/${file})
+endforeach()
+
+# Generated content: one quorrin_content() call per file set, e.g.
+#   quorrin_content(OUTPUTS terrain/kestrune.tgf COMMAND terrain_writer terrain\\kestrune.tgf)
+
+set(folder_commands "")
+foreach(folder IN LISTS QUORRIN_DATA_FOLDERS)
+  list(APPEND folder_commands COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORRIN_DATA_DIR}/${folder})
+endforeach()
+add_custom_target(demo_content ALL ${folder_commands}
+  DEPENDS ${content_outputs}
+  COMMENT "Demo content in ${QUORRIN_DATA_DIR}"
+  VERBATIM)
