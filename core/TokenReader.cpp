@@ -111,7 +111,7 @@ bool TokenReader::NextToken()
     }
     mToken[mLength] = '\0';
     if (mbCut)
-        LogLine("TokenReader: token longer than ", kTokenSize - 1, " characters cut: ",
-                std::string_view(mToken, 32), "...");
+        LogLine("TokenReader: token longer than ", kTokenSize - 1,
+                " characters cut: ", std::string_view(mToken, 32), "...");
     return true;
 }

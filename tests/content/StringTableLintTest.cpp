@@ -71,7 +71,7 @@ TEST(StringTableLint, ConversionsParseAsPrintfDoes)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"plain", ""}, {"100%% sure", ""}, {"%s and %d", "sd"}, {"%-5.2f%i", "fd"},
-        {"%*d", "*d"}, {"%lu", "u"}, {"trailing %", "!"}, {"%y", "!"},
+        {"%*d", "*d"}, {"%lu", "u"},       {"trailing %", "!"}, {"%y", "!"},
     };
     for (const auto& [format, expected] : cases)
         EXPECT_EQ(Conversions(format), expected) << format;
@@ -102,7 +102,8 @@ TEST(StringTableLint, EnglishTableMatchesWhatTheGamePasses)
         const auto expected = kExpected.find(key);
         if (expected == kExpected.end())
         {
-            ADD_FAILURE() << "line " << number << ": " << key << " is not used by the game (add it to kExpected)";
+            ADD_FAILURE() << "line " << number << ": " << key
+                          << " is not used by the game (add it to kExpected)";
             continue;
         }
         EXPECT_EQ(Conversions(text), expected->second) << "line " << number << ": " << key;

@@ -34,25 +34,24 @@ protected:
 TEST_F(StringTableTest, LineRulesDecideWhatIsStored)
 {
     const std::string longKey(40, 'K');
-    ASSERT_TRUE(Load(
-        "// comment with \"quotes\"\n"
-        "/Slash\t\"ignored\"\n"
-        " Blank\t\"ignored\"\n"
-        "\tTab\t\"ignored\"\n"
-        "\n"
-        "Greet\t\"Hello %s\"\n"
-        "Spaced \"blank separated\"\n"
-        "Q\t\"say \"hi\" now\"\n"
-        "Crlf\t\"windows line\"\r\n"
-        "NoSeparator\"x\"\n"
-        "NoQuotes\tnothing here\n"
-        "OneQuote\t\"half\n"
-        "Empty\t\"\"\n"
-        "Dup\t\"first\"\n"
-        "Dup\t\"second\"\n"
-        "QuoteInKey\"\t\"after the tab\"\n" +
-        longKey + "\t\"long key\"\n" +
-        "Last\t\"no line feed\""));
+    ASSERT_TRUE(
+        Load("// comment with \"quotes\"\n"
+             "/Slash\t\"ignored\"\n"
+             " Blank\t\"ignored\"\n"
+             "\tTab\t\"ignored\"\n"
+             "\n"
+             "Greet\t\"Hello %s\"\n"
+             "Spaced \"blank separated\"\n"
+             "Q\t\"say \"hi\" now\"\n"
+             "Crlf\t\"windows line\"\r\n"
+             "NoSeparator\"x\"\n"
+             "NoQuotes\tnothing here\n"
+             "OneQuote\t\"half\n"
+             "Empty\t\"\"\n"
+             "Dup\t\"first\"\n"
+             "Dup\t\"second\"\n"
+             "QuoteInKey\"\t\"after the tab\"\n" +
+             longKey + "\t\"long key\"\n" + "Last\t\"no line feed\""));
 
     const struct
     {
@@ -183,8 +182,9 @@ TEST(StringTableApi, AddKeepsItsOwnCopyAndRefusesNulls)
 TEST(StringTableApi, KeysOfAnyCharactersStayInsideTheBuckets)
 {
     // Codes above 127 are negative as signed chars: their product must still pick a real bucket.
-    const char* keys[] = {"\xe9", "\x80\x7f", "\xff\xff\xff", "\x80\x80\x80\x80", "a", "abcd", "abcde",
-                          "ERR_GameIntfFailed", ""};
+    const char* keys[] = {"\xe9", "\x80\x7f", "\xff\xff\xff", "\x80\x80\x80\x80",
+                          "a",    "abcd",     "abcde",        "ERR_GameIntfFailed",
+                          ""};
     StringTable table;
     for (const char* key : keys)
     {

@@ -32,7 +32,9 @@ TEST(TokenReader, SplitsTextIntoTokens)
         std::string text;
         List tokens;
     } cases[] = {
-        {"quoted token keeps its blank", "material \"big rock\" // note\nnext\n", {"material", "big rock", "next"}},
+        {"quoted token keeps its blank",
+         "material \"big rock\" // note\nnext\n",
+         {"material", "big rock", "next"}},
         {"block comment over lines", "a /* one\ntwo\nthree\n*/ b\n", {"a", "b"}},
         {"last line without a line feed", "first\nlast", {"first", "last"}},
         {"empty quoted token", "\"\" x", {"", "x"}},
