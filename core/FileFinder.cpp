@@ -1,0 +1,91 @@
+#include "core/FileFinder.h"
+
+#include "platform/sys/FileSystem.h"
+
+FileFinder* gFileFinder = nullptr;
+
+namespace
+{
+// The C runtime's lower-casing: ASCII letters only.
+std::string Lower(const char* text)
+{
+    std::string lower(text ? text : "");
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+bool IsFile(const Filename& name)
+{
+    return name.GetBuffer() && platform::FileExists(name.CStr()) && !platform::IsDirectory(name.CStr());
+}
+}  // namespace
+
+FileFinder::~FileFinder()
+{
+    RemoveAllPaths();
+}
+
+void FileFinder::RemoveAllPaths()
+{
+    mPaths.RemoveAll();
+}
+
+void FileFinder::AddSearchPath(const String& folder)
+{
+    if (folder.IsEmpty())
+        return;
+    const std::string full = platform::FullDosPath(Lower(folder.CStr()));
+    using Iterator = SinglyLinkedList<PathNode>::Iterator;
+    for (Iterator it(mPaths); it.Value(); it.Next())
+        if (it.Value()->mFolder == full.c_str())
+            return;
+
+    mPaths.AddHead(PathNode{String(full.c_str()), {}});
+    if (mMode != kIndexMode)
+        return;
+    std::set<std::string>& index = mPaths.GetHead()->mIndex;
+    const std::string pattern = full + (full.back() == '\\' ? "" : "\\") + "*.*";
+    for (const std::string& name : platform::ListDirectory(pattern))
+        index.insert(Lower(name.c_str()));
+}
+
+bool FileFinder::FindFile(Filename& result, const Filename& request) const
+{
+    using Iterator = SinglyLinkedList<PathNode>::Iterator;
+    if (mMode == kIndexMode)
+    {
+        const std::string key = Lower(request.GetFileName().CStr());
+        for (Iterator it(mPaths); it.Value(); it.Next())
+        {
+            if (it.Value()->mIndex.count(key))
+            {
+                Filename found(request);
+                found.SetDirectory(it.Value()->mFolder.CStr());
+                result = found;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    if (IsFile(request))
+    {
+        result = request;
+        return true;
+    }
+    if (request.GetFileName().IsEmpty())
+        return false;
+    for (Iterator it(mPaths); it.Value(); it.Next())
+    {
+        Filename candidate(request);
+        candidate.SetDirectory(it.Value()->mFolder.CStr());
+        if (IsFile(candidate))
+        {
+            result = candidate;
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,53 @@
+// Finds a file known only by its name in the program's search folders (textures, bitmaps,
+// material scripts, models). In indexed mode each folder is listed once, when it is added, and
+// lookups are answered from those lists; the folder added last is searched first.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "core/Filename.h"
+#include "core/SinglyLinkedList.h"
+#include "core/String.h"
+
+class FileFinder
+{
+public:
+    static constexpr uint8_t kProbeMode = 0;
+    static constexpr uint8_t kIndexMode = 1;
+
+    struct PathNode
+    {
+        // Absolute DOS form, with a trailing backslash when the caller gave one.
+        String mFolder;
+        // Lower-cased names of the folder's entries when it was added (indexed mode only).
+        std::set<std::string> mIndex;
+    };
+
+    FileFinder() = default;
+    ~FileFinder();
+    FileFinder(const FileFinder&) = delete;
+    FileFinder& operator=(const FileFinder&) = delete;
+
+    // Set once, before folders are added: an index is taken only for folders added in index mode.
+    void SetMode(uint8_t mode) { mMode = mode; }
+    uint8_t GetMode() const { return mMode; }
+
+    // Adds a folder in front of the others. Empty names and folders already listed (in any
+    // letter case or relative form) are ignored; a folder that cannot be listed is still added.
+    void AddSearchPath(const String& folder);
+    void RemoveAllPaths();
+
+    // True with `result` set to the request's file name (in its own letter case) in the first
+    // folder that holds it; in probe mode a request naming an existing file is taken as it is.
+    // False leaves `result` untouched.
+    bool FindFile(Filename& result, const Filename& request) const;
+
+private:
+    uint8_t mMode = kProbeMode;
+    SinglyLinkedList<PathNode> mPaths;
+};
+
+// The program's one finder, made and filled by the application's set-up; null before.
+extern FileFinder* gFileFinder;
