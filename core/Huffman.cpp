@@ -8,31 +8,27 @@
 
 namespace
 {
-// MSB-first bits of a C stream; past the end it yields 1 bits and remembers that it went there.
+// MSB-first bits of a C stream, read in blocks; past the end it yields 1 bits and remembers that
+// it went there.
 class BitReader
 {
 public:
     explicit BitReader(std::FILE* in) : mIn(in) {}
 
     // False for an empty input.
-    bool Start()
-    {
-        mNextByte = std::fgetc(mIn);
-        return mNextByte != EOF;
-    }
+    bool Start() { return Fill(); }
 
     int ReadBit()
     {
         if (mBitsLeft == 0)
         {
-            if (mNextByte == EOF)
+            if (mAt == mEnd && !Fill())
             {
                 mbPastEnd = true;
                 mByte = 0xFF;
             }
             else
-                mByte = static_cast<uint8_t>(mNextByte);
-            mNextByte = std::fgetc(mIn);
+                mByte = mBlock[mAt++];
             mBitsLeft = 8;
         }
         --mBitsLeft;
@@ -50,11 +46,45 @@ public:
     bool IsPastEnd() const { return mbPastEnd; }
 
 private:
+    bool Fill()
+    {
+        mAt = 0;
+        mEnd = std::fread(mBlock.data(), 1, mBlock.size(), mIn);
+        return mEnd > 0;
+    }
+
     std::FILE* mIn;
-    int mNextByte = EOF;
+    std::array<uint8_t, 65536> mBlock;
+    std::size_t mAt = 0;
+    std::size_t mEnd = 0;
     uint8_t mByte = 0;
     int mBitsLeft = 0;
     bool mbPastEnd = false;
+};
+
+// Decoded bytes, written in blocks.
+class ByteWriter
+{
+public:
+    explicit ByteWriter(std::FILE* out) : mOut(out) {}
+
+    bool Put(uint8_t byte)
+    {
+        mBlock[mCount++] = byte;
+        return mCount < mBlock.size() || Flush();
+    }
+
+    bool Flush()
+    {
+        const std::size_t count = mCount;
+        mCount = 0;
+        return std::fwrite(mBlock.data(), 1, count, mOut) == count && std::fflush(mOut) == 0;
+    }
+
+private:
+    std::FILE* mOut;
+    std::array<uint8_t, 65536> mBlock;
+    std::size_t mCount = 0;
 };
 
 struct Code
@@ -142,29 +172,10 @@ bool BuildTree(const CodeTable& table, std::vector<Node>& tree)
 }
 }  // namespace
 
-bool HuffmanDecodeFile(std::FILE* in, std::FILE* out)
+namespace
 {
-    if (!in || !out)
-        return false;
-    BitReader bits(in);
-    if (!bits.Start())
-    {
-        LogLine("Huffman decoder: the compressed file is empty.");
-        return false;
-    }
-    auto table = std::make_unique<CodeTable>();
-    if (!ReadCodeTable(bits, *table))
-    {
-        LogLine("Huffman decoder: the code table is cut short.");
-        return false;
-    }
-    std::vector<Node> tree;
-    if (!BuildTree(*table, tree))
-    {
-        LogLine("Huffman decoder: the code table is damaged (one code is a prefix of another).");
-        return false;
-    }
-
+bool DecodeData(BitReader& bits, const std::vector<Node>& tree, ByteWriter& writer)
+{
     int32_t node = 0;
     for (;;)
     {
@@ -184,19 +195,48 @@ bool HuffmanDecodeFile(std::FILE* in, std::FILE* out)
         if (symbol == kInner)
             continue;
         if (symbol == kHuffmanEndSymbol)
-        {
-            if (std::fflush(out) != 0 || std::ferror(out))
-            {
-                LogLine("Huffman decoder: cannot write the decoded data.");
-                return false;
-            }
             return true;
-        }
-        if (std::fputc(symbol, out) == EOF)
+        if (!writer.Put(static_cast<uint8_t>(symbol)))
         {
             LogLine("Huffman decoder: cannot write the decoded data.");
             return false;
         }
         node = 0;
     }
+}
+}  // namespace
+
+bool HuffmanDecodeFile(std::FILE* in, std::FILE* out)
+{
+    if (!in || !out)
+        return false;
+    auto reader = std::make_unique<BitReader>(in);
+    BitReader& bits = *reader;
+    if (!bits.Start())
+    {
+        LogLine("Huffman decoder: the compressed file is empty.");
+        return false;
+    }
+    auto table = std::make_unique<CodeTable>();
+    if (!ReadCodeTable(bits, *table))
+    {
+        LogLine("Huffman decoder: the code table is cut short.");
+        return false;
+    }
+    std::vector<Node> tree;
+    if (!BuildTree(*table, tree))
+    {
+        LogLine("Huffman decoder: the code table is damaged (one code is a prefix of another).");
+        return false;
+    }
+
+    // What was decoded before a failure is still written; the caller discards it.
+    ByteWriter writer(out);
+    const bool decoded = DecodeData(bits, tree, writer);
+    if (!writer.Flush())
+    {
+        LogLine("Huffman decoder: cannot write the decoded data.");
+        return false;
+    }
+    return decoded;
 }

@@ -235,4 +235,21 @@ TEST(Huffman, ShortOutputIsAPrefixOfTheData)
         EXPECT_EQ(decoded.mOutput, AsString(data).substr(0, decoded.mOutput.size())) << cut;
     }
 }
+
+TEST(Huffman, FailedWriteIsAFailure)
+{
+    testsupport::TempDir dir;
+    const std::filesystem::path path = dir.Write("readonly.tgf", "");
+    std::FILE* in = std::tmpfile();
+    const std::string compressed = tools::HuffmanCompress(Bytes(100, 'x'));
+    std::fwrite(compressed.data(), 1, compressed.size(), in);
+    std::rewind(in);
+    std::FILE* out = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(out, nullptr);
+    testsupport::LogCapture log;
+    EXPECT_FALSE(HuffmanDecodeFile(in, out));
+    EXPECT_TRUE(log.Contains("cannot write"));
+    std::fclose(out);
+    std::fclose(in);
+}
 }  // namespace
