@@ -3,6 +3,8 @@
 #include <bit>
 #include <utility>
 
+#include "platform/sys/Clock.h"
+
 namespace
 {
 uint32_t sState = 1;
@@ -11,6 +13,9 @@ uint32_t sSeed = 1;
 // 3.0518509e-5, the float just above 1/32767.
 constexpr float kUnitScale = std::bit_cast<float>(0x38000100u);
 }  // namespace
+
+// Each run draws differently: the program's start seeds the generator with the tick count.
+static const bool sbSeededAtStart = (Random::Seed(platform::GetTickCount()), true);
 
 int Rand()
 {
