@@ -16,16 +16,21 @@ set(content_outputs "")
 
 # quorrin_content(OUTPUTS <files relative to data/> COMMAND <program target> [args...]
 #                 [DEPENDS <source files>])
-# Runs the program with the arguments inside data/, so it writes the game's own relative paths.
+# Runs the program with the arguments inside data/ (the outputs' folders made first), so it writes the
+# game's own relative paths.
 function(quorrin_content)
   cmake_parse_arguments(ARG "" "" "OUTPUTS;COMMAND;DEPENDS" ${ARGN})
   list(POP_FRONT ARG_COMMAND program)
   set(outputs "")
+  set(folders ${QUORRIN_DATA_DIR})
   foreach(output IN LISTS ARG_OUTPUTS)
     list(APPEND outputs ${QUORRIN_DATA_DIR}/${output})
+    get_filename_component(folder ${QUORRIN_DATA_DIR}/${output} DIRECTORY)
+    list(APPEND folders ${folder})
   endforeach()
+  list(REMOVE_DUPLICATES folders)
   add_custom_command(OUTPUT ${outputs}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORRIN_DATA_DIR}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folders}
     COMMAND $<TARGET_FILE:${program}> ${ARG_COMMAND}
     DEPENDS ${program} ${ARG_DEPENDS}
     WORKING_DIRECTORY ${QUORRIN_DATA_DIR}
