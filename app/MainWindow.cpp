@@ -1,0 +1,100 @@
+#include "app/MainWindow.h"
+
+#include "app/Input.h"
+#include "core/Debugger.h"
+
+using platform::WindowMessage;
+using platform::WindowMessageType;
+
+namespace
+{
+bool gRendererFailed = false;
+}  // namespace
+
+bool RegisterWindowClass() { return true; }
+
+std::unique_ptr<platform::Window> CreateMainWindow(bool fullScreen, bool lowResolution)
+{
+    platform::WindowDesc desc;
+    desc.mTitle = "Kestrune";
+    desc.mWidth = lowResolution ? 320 : 640;
+    desc.mHeight = lowResolution ? 240 : 480;
+    desc.mbFullScreen = fullScreen;
+    std::unique_ptr<platform::Window> window = platform::Window::Open(desc);
+    if (!window)
+    {
+        LogLine("CreateWindow() failed with error = 0(0x0)");
+        return nullptr;
+    }
+    // A window (not full screen) is visible as soon as it is made.
+    if (!fullScreen)
+        window->Show();
+    return window;
+}
+
+void DestroyMainWindow(std::unique_ptr<platform::Window>& window)
+{
+    if (!window)
+        return;
+    SetKeyboardHook(*window, false);
+    window.reset();
+}
+
+void WindowProc(WindowClient& client, platform::Window& window, const WindowMessage& message)
+{
+    bool failed = false;
+    const bool handled = client.FilterMessage(message, failed);
+    if (failed)
+    {
+        if (!gRendererFailed)
+        {
+            gRendererFailed = true;
+            client.ShutDownRenderer();
+            client.RequestQuit();
+        }
+        return;
+    }
+    if (handled)
+        return;
+    switch (message.mType)
+    {
+    case WindowMessageType::Activate:
+        SetKeyboardHook(window, message.mCode != 0);
+        client.OnActivateApp(message.mCode != 0);
+        return;
+    case WindowMessageType::TrackEnded:
+        client.OnTrackEnded(message.mCode, message.mX);
+        return;
+    case WindowMessageType::Close:
+        client.RequestQuit();
+        return;
+    default:
+        if (Input* input = client.GetInput())
+            input->HandleMessage(message);
+        return;
+    }
+}
+
+void PumpMessages(WindowClient& client, platform::Window& window)
+{
+    window.BeginFrame();
+    WindowMessage message;
+    while (window.PeekMessage(message))
+        WindowProc(client, window, message);
+}
+
+void FlushInputMessages(platform::Window& window) { window.FlushInput(); }
+
+void SetKeyboardHook(platform::Window& window, bool install) { window.SetKeyFilter(install); }
+
+void CaptureMouse(platform::Window& window) { window.SetMouseCapture(true); }
+
+void ActivateMainWindow(platform::Window& window, bool fullScreen, bool active)
+{
+    if (!fullScreen)
+        return;
+    if (active)
+        window.Restore();
+    else
+        window.Minimize();
+}
