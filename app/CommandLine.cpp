@@ -13,7 +13,10 @@ namespace
 {
 constexpr std::size_t kValueLength = 255;
 
-bool Has(const char* line, const char* key) { return std::strstr(line, key) != nullptr; }
+bool Has(const char* line, const char* key)
+{
+    return std::strstr(line, key) != nullptr;
+}
 
 bool IsValueChar(char c)
 {
@@ -62,8 +65,8 @@ void StartScenario(GameSetup& setup, const char* line, const char* scenario)
     // The mission number starts at the eighth character ("mission03.kst"); a name without one there
     // (or too short to hold one) plays the first mission.
     constexpr std::size_t kNumberAt = 7;
-    const bool hasNumber = std::strlen(scenario) > kNumberAt && scenario[kNumberAt] >= '0' &&
-                           scenario[kNumberAt] <= '9';
+    const bool hasNumber =
+        std::strlen(scenario) > kNumberAt && scenario[kNumberAt] >= '0' && scenario[kNumberAt] <= '9';
     setup.mCampaignMission = hasNumber ? ToInt(scenario + kNumberAt) - 1 : 0;
 }
 }  // namespace

@@ -12,10 +12,10 @@ class Settings;
 // What the command line may change.
 struct CommandLineTarget
 {
-    uint32_t& mFlags;                // the application's flag word
+    uint32_t& mFlags;  // the application's flag word
     GameSetup& mSetup;
     Settings& mSettings;
-    bool& mbNoHardware;              // the renderer may not use a hardware device
+    bool& mbNoHardware;  // the renderer may not use a hardware device
     uint8_t& mReducedDetail;
     uint8_t& mForcedReducedDetail;
 };

@@ -17,14 +17,14 @@ constexpr uint32_t kControlCode = 29;
 // The keys the game knows, in the order the held-key poll visits them (Shift and Control,
 // which are only modifiers there, left out).
 constexpr uint8_t kPollOrder[] = {
-    14,  15,  28,  1,   57,  201, 209, 207, 199, 203, 200, 205, 208, 210, 211,  // editing and arrows
-    11,  2,   3,   4,   5,   6,   7,   8,   9,   10,                           // 0-9
-    30,  48,  46,  32,  18,  33,  34,  35,  23,  36,  37,  38,  50,             // A-M
-    49,  24,  25,  16,  19,  31,  20,  22,  47,  17,  45,  21,  44,             // N-Z
-    82,  79,  80,  81,  75,  76,  77,  71,  72,  73,                           // keypad 0-9
-    55,  78,  53,  74,  83,  181,                                              // keypad * + sep - . /
-    59,  60,  61,  62,  63,  64,  65,  66,  67,  68,  87,  88,                 // F1-F12
-    39,  13,  51,  12,  52,  41,  26,  43,  27,  40,                           // ; = , - . ` [ \ ] '
+    14, 15, 28, 1,  57, 201, 209, 207, 199, 203, 200, 205, 208, 210, 211,  // editing and arrows
+    11, 2,  3,  4,  5,  6,   7,   8,   9,   10,                            // 0-9
+    30, 48, 46, 32, 18, 33,  34,  35,  23,  36,  37,  38,  50,             // A-M
+    49, 24, 25, 16, 19, 31,  20,  22,  47,  17,  45,  21,  44,             // N-Z
+    82, 79, 80, 81, 75, 76,  77,  71,  72,  73,                            // keypad 0-9
+    55, 78, 53, 74, 83, 181,                                               // keypad * + sep - . /
+    59, 60, 61, 62, 63, 64,  65,  66,  67,  68,  87,  88,                  // F1-F12
+    39, 13, 51, 12, 52, 41,  26,  43,  27,  40,                            // ; = , - . ` [ \ ] '
 };
 
 constexpr std::array<uint8_t, 256> BuildGameKeys()
@@ -66,7 +66,10 @@ void Call(void (*slot)(Args...), Args... args)
 }
 }  // namespace
 
-uint32_t GameKeyForScanCode(uint32_t scanCode) { return scanCode < 256 ? kGameKeys[scanCode] : 0; }
+uint32_t GameKeyForScanCode(uint32_t scanCode)
+{
+    return scanCode < 256 ? kGameKeys[scanCode] : 0;
+}
 
 bool IsCameraAction(const Settings& settings, uint32_t keyCode)
 {
@@ -80,22 +83,14 @@ signed char ScanCodeToChar(uint32_t scanCode, bool shifted)
 {
     switch (scanCode)
     {
-    case 14:
-        return -1;
-    case 199:
-        return -8;
-    case 207:
-        return -7;
-    case 208:
-        return -6;
-    case 200:
-        return -5;
-    case 205:
-        return -4;
-    case 203:
-        return -3;
-    default:
-        break;
+    case 14: return -1;
+    case 199: return -8;
+    case 207: return -7;
+    case 208: return -6;
+    case 200: return -5;
+    case 205: return -4;
+    case 203: return -3;
+    default: break;
     }
     for (const CharRange& range : kCharRanges)
     {
@@ -152,20 +147,14 @@ bool Input::HandleMessage(const WindowMessage& message)
         }
         mLeftDown = 0;
         return true;
-    case WindowMessageType::LeftDoubleClick:
-        Call(mHandlers->mLeftDoubleClick, x, y);
-        return true;
-    case WindowMessageType::RightDown:
-        Call(mHandlers->mRightDown, x, y);
-        return true;
+    case WindowMessageType::LeftDoubleClick: Call(mHandlers->mLeftDoubleClick, x, y); return true;
+    case WindowMessageType::RightDown: Call(mHandlers->mRightDown, x, y); return true;
     case WindowMessageType::RightUp:
         Call(mHandlers->mRightUpFirst, x, y);
         if (mHandlers)
             Call(mHandlers->mRightUpSecond, x, y);
         return true;
-    case WindowMessageType::RightDoubleClick:
-        Call(mHandlers->mRightDoubleClick, x, y);
-        return true;
+    case WindowMessageType::RightDoubleClick: Call(mHandlers->mRightDoubleClick, x, y); return true;
     case WindowMessageType::MiddleDown:
         mMiddleDown = 1;
         Capture(true);
@@ -195,14 +184,9 @@ bool Input::HandleMessage(const WindowMessage& message)
         else
             SendKeyUp(VirtualKeyToKeyCode(message.mCode));
         return true;
-    case WindowMessageType::Char:
-        Call(mHandlers->mChar, message.mCode);
-        return true;
-    case WindowMessageType::Activate:
-        Call(mHandlers->mActivate, message.mCode);
-        return true;
-    default:
-        return false;
+    case WindowMessageType::Char: Call(mHandlers->mChar, message.mCode); return true;
+    case WindowMessageType::Activate: Call(mHandlers->mActivate, message.mCode); return true;
+    default: return false;
     }
 }
 

@@ -17,7 +17,7 @@ class Window;
 // A set of input callbacks; any may be null.
 struct InputHandlers
 {
-    void (*mMouseMove)(int x, int y);        // smoothed position
+    void (*mMouseMove)(int x, int y);  // smoothed position
     void (*mLeftDown)(int x, int y);
     void (*mLeftUpSecond)(int x, int y);
     void (*mLeftUpFirst)(int x, int y);

@@ -11,7 +11,10 @@ namespace
 bool gRendererFailed = false;
 }  // namespace
 
-bool RegisterWindowClass() { return true; }
+bool RegisterWindowClass()
+{
+    return true;
+}
 
 std::unique_ptr<platform::Window> CreateMainWindow(bool fullScreen, bool lowResolution)
 {
@@ -62,12 +65,8 @@ void WindowProc(WindowClient& client, platform::Window& window, const WindowMess
         SetKeyboardHook(window, message.mCode != 0);
         client.OnActivateApp(message.mCode != 0);
         return;
-    case WindowMessageType::TrackEnded:
-        client.OnTrackEnded(message.mCode, message.mX);
-        return;
-    case WindowMessageType::Close:
-        client.RequestQuit();
-        return;
+    case WindowMessageType::TrackEnded: client.OnTrackEnded(message.mCode, message.mX); return;
+    case WindowMessageType::Close: client.RequestQuit(); return;
     default:
         if (Input* input = client.GetInput())
             input->HandleMessage(message);
@@ -83,11 +82,20 @@ void PumpMessages(WindowClient& client, platform::Window& window)
         WindowProc(client, window, message);
 }
 
-void FlushInputMessages(platform::Window& window) { window.FlushInput(); }
+void FlushInputMessages(platform::Window& window)
+{
+    window.FlushInput();
+}
 
-void SetKeyboardHook(platform::Window& window, bool install) { window.SetKeyFilter(install); }
+void SetKeyboardHook(platform::Window& window, bool install)
+{
+    window.SetKeyFilter(install);
+}
 
-void CaptureMouse(platform::Window& window) { window.SetMouseCapture(true); }
+void CaptureMouse(platform::Window& window)
+{
+    window.SetMouseCapture(true);
+}
 
 void ActivateMainWindow(platform::Window& window, bool fullScreen, bool active)
 {

@@ -25,15 +25,15 @@ enum PresetRow
 };
 
 constexpr int kPresets[kPresetRows][10] = {
-    {9, 8, 7, 6, 5, 4, 3, 2, 1, 0},  // TerrainLOD
+    {9, 8, 7, 6, 5, 4, 3, 2, 1, 0},   // TerrainLOD
     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},  // SpecialFX
-    {0, 0, 1, 1, 1, 1, 1, 1, 1, 1},  // CloudsOn
-    {0, 0, 1, 1, 1, 1, 1, 1, 1, 1},  // FogOn
-    {0, 0, 0, 1, 1, 1, 2, 2, 2, 2},  // ModelLOD
-    {0, 0, 0, 0, 0, 1, 1, 1, 1, 1},  // TerrainShadowsOn
-    {0, 0, 0, 0, 0, 0, 1, 1, 1, 1},  // ModelShadowsOn
-    {0, 0, 0, 1, 1, 1, 1, 1, 1, 1},  // WaterOn
-    {1, 1, 1, 1, 1, 1, 1, 1, 1, 0},  // HorizonCullOn
+    {0, 0, 1, 1, 1, 1, 1, 1, 1, 1},   // CloudsOn
+    {0, 0, 1, 1, 1, 1, 1, 1, 1, 1},   // FogOn
+    {0, 0, 0, 1, 1, 1, 2, 2, 2, 2},   // ModelLOD
+    {0, 0, 0, 0, 0, 1, 1, 1, 1, 1},   // TerrainShadowsOn
+    {0, 0, 0, 0, 0, 0, 1, 1, 1, 1},   // ModelShadowsOn
+    {0, 0, 0, 1, 1, 1, 1, 1, 1, 1},   // WaterOn
+    {1, 1, 1, 1, 1, 1, 1, 1, 1, 0},   // HorizonCullOn
 };
 
 int FindInRow(PresetRow row, int value)
@@ -58,12 +58,18 @@ struct Access
     {
         mFile.GetString(kSettingsSection, key, defaultValue, out, size);
     }
-    int Int(const char* key, int defaultValue) const { return mFile.GetInt(kSettingsSection, key, defaultValue); }
+    int Int(const char* key, int defaultValue) const
+    {
+        return mFile.GetInt(kSettingsSection, key, defaultValue);
+    }
     uint8_t Flag(const char* key, int defaultValue) const { return Int(key, defaultValue) == 1 ? 1 : 0; }
 };
 }  // namespace
 
-Settings::Settings() { Load(nullptr); }
+Settings::Settings()
+{
+    Load(nullptr);
+}
 
 void Settings::Load(const char* fileName)
 {
@@ -131,7 +137,8 @@ bool Settings::Save(const char* fileName) const
     platform::ProfileFile file;
     if (!file.Load(name))
         return false;
-    const auto text = [&](const char* key, const char* value) { file.SetString(kSettingsSection, key, value); };
+    const auto text = [&](const char* key, const char* value)
+    { file.SetString(kSettingsSection, key, value); };
     const auto number = [&](const char* key, long long value) { text(key, std::to_string(value).c_str()); };
 
     text("CampaignPath", CampaignPath);
@@ -229,7 +236,10 @@ void Settings::SetSpecialFX(int index)
     }
 }
 
-int Settings::FindSpecialFXPreset() const { return FindInRow(kPresetSpecialFX, SpecialFX); }
+int Settings::FindSpecialFXPreset() const
+{
+    return FindInRow(kPresetSpecialFX, SpecialFX);
+}
 
 void Settings::SetTerrainLOD(int index)
 {
@@ -241,7 +251,10 @@ void Settings::SetTerrainLOD(int index)
     }
 }
 
-int Settings::FindTerrainLODPreset() const { return FindInRow(kPresetTerrainLOD, TerrainLOD); }
+int Settings::FindTerrainLODPreset() const
+{
+    return FindInRow(kPresetTerrainLOD, TerrainLOD);
+}
 
 void Settings::SetModelLOD(int value)
 {

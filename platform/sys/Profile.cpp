@@ -14,7 +14,10 @@ namespace
 constexpr std::size_t kMaxProfileBytes = 1 << 20;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view text)
 {
@@ -25,7 +28,10 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameName(std::string_view a, std::string_view b)
 {
@@ -66,7 +72,10 @@ bool KeyAndValue(std::string_view line, std::string_view& key, std::string_view&
 }
 
 // A value never carries a line end into the file.
-std::string_view OneLine(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
+std::string_view OneLine(std::string_view text)
+{
+    return text.substr(0, text.find_first_of("\r\n"));
+}
 }  // namespace
 
 int ParseProfileInt(std::string_view text)
@@ -188,8 +197,8 @@ int ProfileFile::GetInt(std::string_view section, std::string_view key, int defa
     return ParseProfileInt(*value);
 }
 
-std::size_t ProfileFile::GetString(std::string_view section, std::string_view key, std::string_view defaultValue,
-                                   char* out, std::size_t outSize) const
+std::size_t ProfileFile::GetString(std::string_view section, std::string_view key,
+                                   std::string_view defaultValue, char* out, std::size_t outSize) const
 {
     if (!out || outSize == 0)
         return 0;

@@ -14,7 +14,7 @@ constexpr std::string_view kHeader = "QuorrinJournal 1";
 constexpr std::size_t kMaxJournalBytes = std::size_t(256) << 20;
 
 constexpr const char* kTypeNames[] = {
-    "none", "mouse", "ldown", "lup",  "ldbl",     "rdown", "rup",  "rdbl",  "mdown",
+    "none", "mouse",   "ldown", "lup",  "ldbl",     "rdown", "rup",  "rdbl",  "mdown",
     "mup",  "keydown", "keyup", "char", "activate", "size",  "move", "close", "track",
 };
 static_assert(std::size(kTypeNames) == static_cast<std::size_t>(WindowMessageType::Count));
@@ -44,7 +44,10 @@ bool ParseNumber(std::string_view field, long long low, long long high, long lon
 }
 }  // namespace
 
-EventJournal::~EventJournal() { Close(); }
+EventJournal::~EventJournal()
+{
+    Close();
+}
 
 void EventJournal::Close()
 {
@@ -192,8 +195,8 @@ bool EventJournal::ParseLine(std::string_view line, uint32_t& frame, WindowMessa
         return false;
     if (!ParseNumber(NextField(line), INT32_MIN, INT32_MAX, number[1]) ||
         !ParseNumber(NextField(line), INT32_MIN, INT32_MAX, number[2]) ||
-        !ParseNumber(NextField(line), 0, UINT32_MAX, number[3]) || !ParseNumber(NextField(line), 0, 1, number[4]) ||
-        !NextField(line).empty())
+        !ParseNumber(NextField(line), 0, UINT32_MAX, number[3]) ||
+        !ParseNumber(NextField(line), 0, 1, number[4]) || !NextField(line).empty())
         return false;
     frame = static_cast<uint32_t>(number[0]);
     flushed = kind == "f";

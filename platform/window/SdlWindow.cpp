@@ -10,7 +10,10 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // The system's D-Bus library, which SDL's video starts, keeps a buffer to the end of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
 #endif
 
 namespace platform
@@ -32,7 +35,10 @@ public:
     SDL_Window* Native() const { return mWindow; }
 
     bool HasDisplay() const override { return true; }
-    void GetClientSize(int& width, int& height) const override { SDL_GetWindowSize(mWindow, &width, &height); }
+    void GetClientSize(int& width, int& height) const override
+    {
+        SDL_GetWindowSize(mWindow, &width, &height);
+    }
     void Show() override
     {
         SDL_ShowWindow(mWindow);

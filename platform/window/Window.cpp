@@ -30,7 +30,10 @@ std::unique_ptr<Window> Window::Open(const WindowDesc& desc)
     return window;
 }
 
-void Window::BeginFrame() { ++mFrame; }
+void Window::BeginFrame()
+{
+    ++mFrame;
+}
 
 bool Window::PeekMessage(WindowMessage& out)
 {
@@ -107,9 +110,7 @@ bool Window::Swallow(const WindowMessage& message)
         mbSwallowedKeyDown = false;
         return swallowed;
     }
-    default:
-        mbSwallowedKeyDown = false;
-        return false;
+    default: mbSwallowedKeyDown = false; return false;
     }
 }
 

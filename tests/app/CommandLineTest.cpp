@@ -9,8 +9,8 @@
 
 namespace
 {
-constexpr uint32_t kStartFlags = kFlagFullScreen | kFlagSoftware | kFlagInterfaceShown | kFlagOwnCursor |
-                                 kFlagSkipMovies;
+constexpr uint32_t kStartFlags =
+    kFlagFullScreen | kFlagSoftware | kFlagInterfaceShown | kFlagOwnCursor | kFlagSkipMovies;
 
 class CommandLineTest : public ::testing::Test
 {
@@ -58,7 +58,7 @@ TEST_F(CommandLineTest, CampaignMissionsComeFromTheScenarioName)
     } cases[] = {
         {"kst=mission03.kst campaign", 2},
         {"campaign kst=MISSION12.KST", 11},
-        {"kst=m.kst campaign", 0},      // too short to hold a number: the first mission
+        {"kst=m.kst campaign", 0},  // too short to hold a number: the first mission
         {"kst=mission.kst campaign", 0},
     };
     for (const Case& c : cases)
@@ -93,7 +93,7 @@ TEST_F(CommandLineTest, SwitchesSetFlagsAndSettings)
     struct Case
     {
         const char* mLine;
-        int mUseHardware;     // the settings' value before the line is read
+        int mUseHardware;  // the settings' value before the line is read
         uint32_t mFlagsOn;
         uint32_t mFlagsOff;
         int mExpectUseHardware;

@@ -34,8 +34,8 @@ void Value(uint32_t value)
     gCalls.push_back({Slot, static_cast<int>(value), 0});
 }
 
-constexpr InputHandlers kRecorder = {&Point<0>, &Point<1>,  &Point<2>,  &Point<3>,  &Point<4>,  &Point<5>,
-                                     &Point<6>, &Point<7>,  &Point<8>,  &Point<9>,  &Point<10>, &Point<11>,
+constexpr InputHandlers kRecorder = {&Point<0>,  &Point<1>,  &Point<2>,  &Point<3>,  &Point<4>,  &Point<5>,
+                                     &Point<6>,  &Point<7>,  &Point<8>,  &Point<9>,  &Point<10>, &Point<11>,
                                      &Value<12>, &Value<13>, &Value<14>, &Value<15>, &Value<16>};
 
 class FakeHost : public InputHost
@@ -126,7 +126,8 @@ TEST_F(InputTest, APressInsideIsReleasedOutsideThroughTheCapture)
     Deliver({Type::MiddleUp, 3, 4, 0, 0});
     Deliver({Type::RightDown, 5, 6, 0, 0});
     Deliver({Type::RightUp, 7, 8, 0, 0});
-    EXPECT_EQ(TakeCalls(), (std::vector<Call>{{9, 1, 2}, {11, 3, 4}, {10, 3, 4}, {4, 5, 6}, {6, 7, 8}, {5, 7, 8}}));
+    EXPECT_EQ(TakeCalls(),
+              (std::vector<Call>{{9, 1, 2}, {11, 3, 4}, {10, 3, 4}, {4, 5, 6}, {6, 7, 8}, {5, 7, 8}}));
 }
 
 TEST_F(InputTest, ADoubleClickTakesThePlaceOfTheSecondPress)
@@ -184,8 +185,9 @@ TEST_F(InputTest, ACameraKeyStartsAgainWhenItsModifierIsReleased)
     Press(kA);
     Release(kShift);
     Release(kA);
-    EXPECT_EQ(TakeCalls(),
-              (std::vector<Call>{{12, 542, 0}, {13, 542, 0}, {14, 542, 0}, {12, 30, 0}, {13, 30, 0}, {14, 30, 0}}));
+    EXPECT_EQ(
+        TakeCalls(),
+        (std::vector<Call>{{12, 542, 0}, {13, 542, 0}, {14, 542, 0}, {12, 30, 0}, {13, 30, 0}, {14, 30, 0}}));
 }
 
 TEST_F(InputTest, WithBothModifiersTheShiftedKeyComesFirst)
@@ -234,9 +236,15 @@ TEST(KeyCodeTest, ScanCodesBecomeTheGameKeys)
     {
         uint32_t mScan;
         uint32_t mKey;
-    } cases[] = {{30, 30},  {platform::scan::kRightControl, 29}, {platform::scan::kRightShift, 42},
-                 {platform::scan::kKeypadEnter, 28}, {80, 80}, {181, 181}, {platform::scan::kLeftAlt, 0},
-                 {58, 0},   {300, 0}};
+    } cases[] = {{30, 30},
+                 {platform::scan::kRightControl, 29},
+                 {platform::scan::kRightShift, 42},
+                 {platform::scan::kKeypadEnter, 28},
+                 {80, 80},
+                 {181, 181},
+                 {platform::scan::kLeftAlt, 0},
+                 {58, 0},
+                 {300, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(GameKeyForScanCode(c.mScan), c.mKey) << c.mScan;
 }
@@ -248,10 +256,10 @@ TEST(KeyCodeTest, CharactersOfTheUsLayout)
         uint32_t mScan;
         bool mShifted;
         int mChar;
-    } cases[] = {{2, false, '1'},  {2, true, '!'},   {13, true, '+'},  {16, false, 'q'}, {27, true, '}'},
-                 {30, true, 'A'},  {40, true, '"'},  {43, false, '\\'}, {53, true, '?'}, {57, false, ' '},
-                 {14, false, -1},  {199, false, -8}, {207, false, -7}, {208, false, -6}, {200, false, -5},
-                 {205, false, -4}, {203, false, -3}, {41, false, -2},  {1, false, -2},  {0, false, -2},
+    } cases[] = {{2, false, '1'},  {2, true, '!'},   {13, true, '+'},   {16, false, 'q'}, {27, true, '}'},
+                 {30, true, 'A'},  {40, true, '"'},  {43, false, '\\'}, {53, true, '?'},  {57, false, ' '},
+                 {14, false, -1},  {199, false, -8}, {207, false, -7},  {208, false, -6}, {200, false, -5},
+                 {205, false, -4}, {203, false, -3}, {41, false, -2},   {1, false, -2},   {0, false, -2},
                  {209, false, -2}, {28, false, -2}};
     for (const Case& c : cases)
         EXPECT_EQ(ScanCodeToChar(c.mScan, c.mShifted), c.mChar) << c.mScan << " " << c.mShifted;

@@ -16,10 +16,14 @@ using Type = platform::WindowMessageType;
 
 std::vector<int> gKeyDowns;
 
-void KeyDown(uint32_t code) { gKeyDowns.push_back(static_cast<int>(code)); }
+void KeyDown(uint32_t code)
+{
+    gKeyDowns.push_back(static_cast<int>(code));
+}
 
-constexpr InputHandlers kKeys = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr, &KeyDown, nullptr, nullptr, nullptr, nullptr};
+constexpr InputHandlers kKeys = {nullptr,  nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr,  nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 &KeyDown, nullptr, nullptr, nullptr, nullptr};
 
 // The application as the window procedure sees it, noting what reached it.
 class FakeApp : public WindowClient, public InputHost
@@ -116,7 +120,8 @@ TEST_F(MainWindowTest, MainWindowsHaveTheScreenSizeAndAWindowShowsAtOnce)
         int mWidth;
         int mHeight;
         bool mShown;
-    } cases[] = {{false, false, 640, 480, true}, {false, true, 320, 240, true}, {true, false, 640, 480, false}};
+    } cases[] = {
+        {false, false, 640, 480, true}, {false, true, 320, 240, true}, {true, false, 640, 480, false}};
     setenv("QUORRIN_VIDEO", "null", 1);
     for (const Case& c : cases)
     {

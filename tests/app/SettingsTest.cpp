@@ -89,8 +89,8 @@ TEST_F(SettingsTest, EverySettingSurvivesASaveAndALoad)
     saved.MipMapOn = 1;
     saved.SubSample = 2;
     std::memset(saved.KeyMap, 0, sizeof(saved.KeyMap));
-    saved.KeyMap[30] = 9;   // A: CameraForward
-    saved.KeyMap[200] = 85; // Up: AttackKeyEvt
+    saved.KeyMap[30] = 9;    // A: CameraForward
+    saved.KeyMap[200] = 85;  // Up: AttackKeyEvt
     ASSERT_TRUE(saved.Save(nullptr));
 
     Settings loaded;
@@ -115,7 +115,8 @@ TEST_F(SettingsTest, EverySettingSurvivesASaveAndALoad)
 
 TEST_F(SettingsTest, SavingKeepsWhatThePlayerWroteByHand)
 {
-    const auto path = mDir.Write(kSettingsFile, "; my notes\r\n[QUORRIN]\r\nmousespeed = 2\r\n[Mine]\r\nx=1\r\n");
+    const auto path =
+        mDir.Write(kSettingsFile, "; my notes\r\n[QUORRIN]\r\nmousespeed = 2\r\n[Mine]\r\nx=1\r\n");
     Settings settings;
     EXPECT_EQ(settings.MouseSpeed, 2);
     settings.MouseSpeed = 4;
@@ -187,7 +188,7 @@ TEST_F(SettingsTest, KeyBindingsAreStoredOneKeyPerAction)
 {
     Settings settings;
     std::memset(settings.KeyMap, 0, sizeof(settings.KeyMap));
-    settings.KeyMap[30] = 85;   // two codes for AttackKeyEvt: the highest is the one left
+    settings.KeyMap[30] = 85;  // two codes for AttackKeyEvt: the highest is the one left
     settings.KeyMap[300] = 85;
     settings.KeyMap[41] = 3;
     ASSERT_TRUE(settings.Save(nullptr));

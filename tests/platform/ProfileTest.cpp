@@ -52,17 +52,17 @@ TEST_F(ProfileTest, ReadsValuesTheWayTheProfileCallsDo)
         const char* mKey;
         int mExpected;
     } cases[] = {
-        {"Quorrin", "MouseSpeed", 3},     // any letter case, blanks around '=', first of repeated keys
-        {"Quorrin", "DetailLevel", -1},   // signed
-        {"Quorrin", "Gamma", 300},        // a plus sign
-        {"Quorrin", "Ports", 12},         // digits up to the first other character
-        {"Quorrin", "Bad", 0},            // no digits at all
-        {"Quorrin", "Empty", 77},         // empty reads as missing
-        {"Quorrin", "Missing", 77},       //
-        {"Quorrin", "Language", 77},      // only the first of repeated sections counts
-        {"Quorrin", "Stray", 77},         // keys before any section belong to none
-        {"Other", "MouseSpeed", 9},       //
-        {"Nowhere", "MouseSpeed", 77},    //
+        {"Quorrin", "MouseSpeed", 3},    // any letter case, blanks around '=', first of repeated keys
+        {"Quorrin", "DetailLevel", -1},  // signed
+        {"Quorrin", "Gamma", 300},       // a plus sign
+        {"Quorrin", "Ports", 12},        // digits up to the first other character
+        {"Quorrin", "Bad", 0},           // no digits at all
+        {"Quorrin", "Empty", 77},        // empty reads as missing
+        {"Quorrin", "Missing", 77},      //
+        {"Quorrin", "Language", 77},     // only the first of repeated sections counts
+        {"Quorrin", "Stray", 77},        // keys before any section belong to none
+        {"Other", "MouseSpeed", 9},      //
+        {"Nowhere", "MouseSpeed", 77},   //
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::ReadProfileInt(c.mSection, c.mKey, 77, "Quorrin.ini"), c.mExpected)
@@ -73,7 +73,8 @@ TEST_F(ProfileTest, StringsAreTrimmedUnquotedAndCutToTheBuffer)
 {
     mDir.Write("Quorrin.ini", kHandEdited);
     char text[8];
-    EXPECT_EQ(platform::ReadProfileString("QUORRIN", "playername", "x", text, sizeof(text), "Quorrin.ini"), 7u);
+    EXPECT_EQ(platform::ReadProfileString("QUORRIN", "playername", "x", text, sizeof(text), "Quorrin.ini"),
+              7u);
     EXPECT_STREQ(text, "  Ann  ");
     EXPECT_EQ(platform::ReadProfileString("Quorrin", "Missing", "Default text", text, 5, "Quorrin.ini"), 4u);
     EXPECT_STREQ(text, "Defa");
@@ -144,8 +145,13 @@ TEST(ProfileIntTest, ParsesSaturatingDecimals)
     {
         const char* mText;
         int mExpected;
-    } cases[] = {{"  42", 42}, {"-7x", -7}, {"", 0}, {"-", 0}, {"99999999999999999999", 2147483647},
-                 {"-99999999999999999999", -2147483647 - 1}, {"\t+5", 5}};
+    } cases[] = {{"  42", 42},
+                 {"-7x", -7},
+                 {"", 0},
+                 {"-", 0},
+                 {"99999999999999999999", 2147483647},
+                 {"-99999999999999999999", -2147483647 - 1},
+                 {"\t+5", 5}};
     for (const Case& c : cases)
         EXPECT_EQ(platform::ParseProfileInt(c.mText), c.mExpected) << c.mText;
 }

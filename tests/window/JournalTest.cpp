@@ -47,7 +47,8 @@ TEST(JournalTest, AReplayDeliversTheRecordedEventsAtTheSameFrames)
         {},
         {{Type::KeyDown, 0, 0, 30, 0}, {Type::Char, 0, 0, 'a', 0}, {Type::LeftDoubleClick, 3, 4, 0, 0}},
         // Enter makes the program flush: the key-up of A behind it is never delivered.
-        {{Type::KeyDown, 0, 0, platform::scan::kEnter, 0}, {Type::KeyUp, 0, 0, 30, 0},
+        {{Type::KeyDown, 0, 0, platform::scan::kEnter, 0},
+         {Type::KeyUp, 0, 0, 30, 0},
          {Type::Char, 0, 0, 'x', 0}},
         {{Type::KeyDown, 0, 0, 30, 1}, {Type::Close, 0, 0, 0, 0}},
     };
@@ -85,9 +86,16 @@ TEST(JournalTest, LinesRoundTripAndBadLinesAreRefused)
     EXPECT_EQ(parsed, message);
     EXPECT_TRUE(flushed);
 
-    const char* bad[] = {"", "1 d", "1 x mouse 0 0 0 0", "1 d nosuch 0 0 0 0", "1 d none 0 0 0 0",
-                         "-1 d mouse 0 0 0 0", "1 d mouse 0 0 0 2", "1 d mouse 0 0 0 0 extra",
-                         "1 d mouse 99999999999 0 0 0", "1 d mouse 0x10 0 0 0"};
+    const char* bad[] = {"",
+                         "1 d",
+                         "1 x mouse 0 0 0 0",
+                         "1 d nosuch 0 0 0 0",
+                         "1 d none 0 0 0 0",
+                         "-1 d mouse 0 0 0 0",
+                         "1 d mouse 0 0 0 2",
+                         "1 d mouse 0 0 0 0 extra",
+                         "1 d mouse 99999999999 0 0 0",
+                         "1 d mouse 0x10 0 0 0"};
     for (const char* text : bad)
         EXPECT_FALSE(EventJournal::ParseLine(text, frame, parsed, flushed)) << text;
 }

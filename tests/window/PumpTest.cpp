@@ -13,9 +13,18 @@ using platform::NullWindow;
 using platform::WindowMessage;
 using Type = platform::WindowMessageType;
 
-WindowMessage Key(Type type, uint32_t code, uint8_t repeat = 0) { return {type, 0, 0, code, repeat}; }
-WindowMessage Char(uint32_t code) { return {Type::Char, 0, 0, code, 0}; }
-WindowMessage Mouse(Type type, int x, int y) { return {type, x, y, 0, 0}; }
+WindowMessage Key(Type type, uint32_t code, uint8_t repeat = 0)
+{
+    return {type, 0, 0, code, repeat};
+}
+WindowMessage Char(uint32_t code)
+{
+    return {Type::Char, 0, 0, code, 0};
+}
+WindowMessage Mouse(Type type, int x, int y)
+{
+    return {type, x, y, 0, 0};
+}
 
 std::vector<WindowMessage> Drain(platform::Window& window)
 {
@@ -37,15 +46,15 @@ TEST(KeyboardFilterTest, SwallowsSystemCombinations)
         bool mAlt;
         bool mSwallowed;
     } cases[] = {
-        {platform::scan::kDelete, true, true, false},   // Control+Alt+Delete reaches the system
+        {platform::scan::kDelete, true, true, false},  // Control+Alt+Delete reaches the system
         {platform::scan::kEscape, true, false, true},
         {platform::scan::kEscape, false, true, true},
         {platform::scan::kEscape, false, false, false},
         {platform::scan::kTab, false, true, true},
         {platform::scan::kTab, true, false, false},
         {platform::scan::kF10, false, false, true},
-        {kA, false, true, true},                        // any key with Alt
-        {platform::scan::kLeftAlt, false, false, true}, // Alt itself
+        {kA, false, true, true},                         // any key with Alt
+        {platform::scan::kLeftAlt, false, false, true},  // Alt itself
         {platform::scan::kRightAlt, false, false, true},
         {kA, true, false, false},
         {platform::scan::kDelete, true, false, false},
@@ -58,18 +67,24 @@ TEST(KeyboardFilterTest, SwallowsSystemCombinations)
 TEST(PumpTest, TheFilterDropsSwallowedKeysAndTheirCharactersWhileOn)
 {
     NullWindow window({});
-    const std::vector<WindowMessage> input = {
-        Key(Type::KeyDown, platform::scan::kLeftAlt), Key(Type::KeyDown, kA), Char('a'),
-        Key(Type::KeyUp, kA), Key(Type::KeyUp, platform::scan::kLeftAlt),
-        Key(Type::KeyDown, platform::scan::kLeftControl), Key(Type::KeyDown, platform::scan::kEscape), Char(27),
-        Key(Type::KeyUp, platform::scan::kEscape), Key(Type::KeyDown, kA), Char(1)};
+    const std::vector<WindowMessage> input = {Key(Type::KeyDown, platform::scan::kLeftAlt),
+                                              Key(Type::KeyDown, kA),
+                                              Char('a'),
+                                              Key(Type::KeyUp, kA),
+                                              Key(Type::KeyUp, platform::scan::kLeftAlt),
+                                              Key(Type::KeyDown, platform::scan::kLeftControl),
+                                              Key(Type::KeyDown, platform::scan::kEscape),
+                                              Char(27),
+                                              Key(Type::KeyUp, platform::scan::kEscape),
+                                              Key(Type::KeyDown, kA),
+                                              Char(1)};
 
     window.SetKeyFilter(true);
     for (const WindowMessage& message : input)
         window.InjectSystemMessage(message);
     const std::vector<WindowMessage> filtered = Drain(window);
-    const std::vector<WindowMessage> expected = {
-        Key(Type::KeyDown, platform::scan::kLeftControl), Key(Type::KeyDown, kA), Char(1)};
+    const std::vector<WindowMessage> expected = {Key(Type::KeyDown, platform::scan::kLeftControl),
+                                                 Key(Type::KeyDown, kA), Char(1)};
     EXPECT_EQ(filtered, expected);
     // Swallowed keys still count for the key state.
     EXPECT_FALSE(window.IsAltDown());
@@ -96,7 +111,8 @@ TEST(PumpTest, FlushDropsInputButKeepsOtherMessagesAndTheKeyState)
     window.PostMessage({Type::TrackEnded, 1, 0, 7, 0});
     window.PostMessage(Mouse(Type::LeftDown, 1, 1));
     window.FlushInput();
-    const std::vector<WindowMessage> expected = {{Type::TrackEnded, 1, 0, 7, 0}, {Type::Size, 800, 600, 0, 0}};
+    const std::vector<WindowMessage> expected = {{Type::TrackEnded, 1, 0, 7, 0},
+                                                 {Type::Size, 800, 600, 0, 0}};
     EXPECT_EQ(Drain(window), expected);
     EXPECT_FALSE(window.IsKeyDown(kA));  // the flushed key-up still let the key go
 }

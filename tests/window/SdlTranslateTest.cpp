@@ -57,11 +57,11 @@ TEST(SdlTranslateTest, KeysBecomeScanCodesAndControlKeysAlsoGiveTheirCharacter)
         uint32_t mCode;
         uint32_t mCharacter;  // 0: none
     } cases[] = {
-        {SDL_SCANCODE_A, 30, 0},           {SDL_SCANCODE_RETURN, 28, 13},    {SDL_SCANCODE_KP_ENTER, 156, 13},
-        {SDL_SCANCODE_ESCAPE, 1, 27},      {SDL_SCANCODE_TAB, 15, 9},        {SDL_SCANCODE_BACKSPACE, 14, 8},
-        {SDL_SCANCODE_KP_2, 80, 0},        {SDL_SCANCODE_DOWN, 208, 0},      {SDL_SCANCODE_KP_DIVIDE, 181, 0},
-        {SDL_SCANCODE_RCTRL, 157, 0},      {SDL_SCANCODE_RSHIFT, 54, 0},     {SDL_SCANCODE_GRAVE, 41, 0},
-        {SDL_SCANCODE_F12, 88, 0},         {SDL_SCANCODE_LALT, 56, 0},
+        {SDL_SCANCODE_A, 30, 0},      {SDL_SCANCODE_RETURN, 28, 13}, {SDL_SCANCODE_KP_ENTER, 156, 13},
+        {SDL_SCANCODE_ESCAPE, 1, 27}, {SDL_SCANCODE_TAB, 15, 9},     {SDL_SCANCODE_BACKSPACE, 14, 8},
+        {SDL_SCANCODE_KP_2, 80, 0},   {SDL_SCANCODE_DOWN, 208, 0},   {SDL_SCANCODE_KP_DIVIDE, 181, 0},
+        {SDL_SCANCODE_RCTRL, 157, 0}, {SDL_SCANCODE_RSHIFT, 54, 0},  {SDL_SCANCODE_GRAVE, 41, 0},
+        {SDL_SCANCODE_F12, 88, 0},    {SDL_SCANCODE_LALT, 56, 0},
     };
     for (const Case& c : cases)
     {
@@ -81,7 +81,10 @@ TEST(SdlTranslateTest, TextBecomesEightBitCharacters)
     const std::vector<WindowMessage> expected = {
         {Type::Char, 0, 0, 'a', 0}, {Type::Char, 0, 0, 0xE9, 0}, {Type::Char, 0, 0, 'b', 0}};
     // "a", e acute, a euro sign (beyond 8 bits), a stray continuation byte, "b".
-    EXPECT_EQ(Translate(TextEvent("a\xC3\xA9\xE2\x82\xAC\x80" "b"), state), expected);
+    EXPECT_EQ(Translate(TextEvent("a\xC3\xA9\xE2\x82\xAC\x80"
+                                  "b"),
+                        state),
+              expected);
     EXPECT_TRUE(Translate(TextEvent("\xC3"), state).empty());  // cut off
 }
 
@@ -123,7 +126,8 @@ TEST(SdlTranslateTest, MousePositionsLandOnTheLogicalScreenSigned)
     struct Case
     {
         int mWindowX, mWindowY, mX, mY;
-    } cases[] = {{240, 0, 0, 0}, {1679, 1079, 639, 479}, {960, 540, 320, 240}, {0, 0, -107, 0}, {230, -5, -5, -3}};
+    } cases[] = {
+        {240, 0, 0, 0}, {1679, 1079, 639, 479}, {960, 540, 320, 240}, {0, 0, -107, 0}, {230, -5, -5, -3}};
     platform::TranslateState state;
     for (const Case& c : cases)
     {
