@@ -23,7 +23,10 @@ std::unique_ptr<platform::Window> CreateMainWindow(bool fullScreen, bool lowReso
     desc.mWidth = lowResolution ? 320 : 640;
     desc.mHeight = lowResolution ? 240 : 480;
     desc.mbFullScreen = fullScreen;
-    std::unique_ptr<platform::Window> window = platform::Window::Open(desc);
+    std::string error;
+    std::unique_ptr<platform::Window> window = platform::Window::Open(desc, error);
+    if (!error.empty())
+        LogLine(error);
     if (!window)
     {
         LogLine("CreateWindow() failed with error = 0(0x0)");

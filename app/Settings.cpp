@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/Debugger.h"
 #include "platform/sys/Profile.h"
 
 namespace
@@ -73,8 +74,10 @@ Settings::Settings()
 
 void Settings::Load(const char* fileName)
 {
+    const char* name = fileName ? fileName : kSettingsFile;
     platform::ProfileFile file;
-    file.Load(fileName ? fileName : kSettingsFile);
+    if (!file.Load(name))
+        LogLine("Cannot read the settings file ", name, "; using the defaults");
     const Access in{file};
 
     in.Text("CampaignPath", ".\\Campaign\\", CampaignPath, sizeof(CampaignPath));
@@ -136,7 +139,11 @@ bool Settings::Save(const char* fileName) const
     const char* name = fileName ? fileName : kSettingsFile;
     platform::ProfileFile file;
     if (!file.Load(name))
+    {
+        // An unreadable file is left as it is rather than replaced by the settings alone.
+        LogLine("Cannot read the settings file ", name, "; the settings are not saved");
         return false;
+    }
     const auto text = [&](const char* key, const char* value)
     { file.SetString(kSettingsSection, key, value); };
     const auto number = [&](const char* key, long long value) { text(key, std::to_string(value).c_str()); };
@@ -203,7 +210,12 @@ bool Settings::Save(const char* fileName) const
         if (row != rows.end())
             number(row->mName, code);
     }
-    return file.Save(name);
+    if (!file.Save(name))
+    {
+        LogLine("Cannot write the settings file ", name);
+        return false;
+    }
+    return true;
 }
 
 void Settings::SetDetailLevel(int level)

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstring>
 
-#include "core/Debugger.h"
 #include "platform/sys/FileSystem.h"
 
 namespace platform
@@ -108,10 +107,7 @@ bool ProfileFile::Load(std::string_view dosPath)
         return true;
     const std::optional<std::string> bytes = ReadWholeFile(dosPath, kMaxProfileBytes);
     if (!bytes)
-    {
-        LogLine("Cannot read the profile file ", dosPath);
         return false;
-    }
     std::string_view text = *bytes;
     if (text.substr(0, kBom.size()) == kBom)
     {
@@ -144,12 +140,7 @@ bool ProfileFile::Save(std::string_view dosPath) const
         if (i + 1 < mLines.size() || mbFinalNewline)
             bytes += newline;
     }
-    if (!WriteFileAtomically(dosPath, bytes))
-    {
-        LogLine("Cannot write the profile file ", dosPath);
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(dosPath, bytes);
 }
 
 ProfileFile::Location ProfileFile::Locate(std::string_view section, std::string_view key) const

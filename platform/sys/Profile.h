@@ -16,9 +16,10 @@ namespace platform
 class ProfileFile
 {
 public:
-    // Reads the file; a missing file reads as empty. False (with a log line) when it cannot be read.
+    // Reads the file; a missing file reads as empty. False when it cannot be read (or is too large
+    // for a profile): it is then empty, and must not be saved over the file.
     bool Load(std::string_view dosPath);
-    // Writes the lines back atomically; false (with a log line) when it cannot be written.
+    // Writes the lines back atomically; false when they cannot be written.
     bool Save(std::string_view dosPath) const;
 
     // The trimmed value of a key (quotes around it removed), valid until the next change; nullopt

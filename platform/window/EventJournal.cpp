@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/Debugger.h"
 #include "platform/sys/FileSystem.h"
 
 namespace platform
@@ -57,6 +56,7 @@ void EventJournal::Close()
     mEntries.clear();
     mNext = 0;
     mMode = Mode::Off;
+    mError.clear();
 }
 
 bool EventJournal::Configure(std::string_view setting)
@@ -68,7 +68,7 @@ bool EventJournal::Configure(std::string_view setting)
         return StartRecording(setting.substr(7));
     if (setting.starts_with("replay:") && setting.size() > 7)
         return StartReplay(setting.substr(7));
-    LogLine("QUORRIN_JOURNAL must be record:<file> or replay:<file>, not ", setting);
+    mError = "QUORRIN_JOURNAL must be record:<file> or replay:<file>, not " + std::string(setting);
     return false;
 }
 
@@ -78,7 +78,7 @@ bool EventJournal::StartRecording(std::string_view dosPath)
     mFile = std::fopen(NativePathForWriting(dosPath).c_str(), "wb");
     if (!mFile)
     {
-        LogLine("Cannot write the event journal ", dosPath);
+        mError = "Cannot write the event journal " + std::string(dosPath);
         return false;
     }
     std::fprintf(mFile, "%.*s\n", static_cast<int>(kHeader.size()), kHeader.data());
@@ -93,7 +93,7 @@ bool EventJournal::StartReplay(std::string_view dosPath)
     const std::optional<std::string> bytes = ReadWholeFile(dosPath, kMaxJournalBytes);
     if (!bytes)
     {
-        LogLine("Cannot read the event journal ", dosPath);
+        mError = "Cannot read the event journal " + std::string(dosPath);
         return false;
     }
     std::string_view text = *bytes;
@@ -110,7 +110,7 @@ bool EventJournal::StartReplay(std::string_view dosPath)
         {
             if (line != kHeader)
             {
-                LogLine("The event journal ", dosPath, " is not a journal of this version");
+                mError = "The event journal " + std::string(dosPath) + " is not a journal of this version";
                 return false;
             }
             continue;
@@ -120,7 +120,7 @@ bool EventJournal::StartReplay(std::string_view dosPath)
         Entry entry{};
         if (!ParseLine(line, entry.mFrame, entry.mMessage, entry.mbFlushed))
         {
-            LogLine("Bad event journal line ", lineNumber, " in ", dosPath);
+            mError = "Bad event journal line " + std::to_string(lineNumber) + " in " + std::string(dosPath);
             mEntries.clear();
             return false;
         }
@@ -128,7 +128,7 @@ bool EventJournal::StartReplay(std::string_view dosPath)
     }
     if (lineNumber == 0)
     {
-        LogLine("The event journal ", dosPath, " is empty");
+        mError = "The event journal " + std::string(dosPath) + " is empty";
         return false;
     }
     mMode = Mode::Replay;

@@ -33,12 +33,13 @@ public:
     EventJournal& operator=(const EventJournal&) = delete;
 
     // "record:<file>" or "replay:<file>" (the QUORRIN_JOURNAL form); empty turns it off. False
-    // with a log line when the text or the file is bad; the journal is then off.
+    // when the text or the file is bad: the journal is then off and Error() says why.
     bool Configure(std::string_view setting);
     bool StartRecording(std::string_view dosPath);
     bool StartReplay(std::string_view dosPath);
 
     Mode GetMode() const { return mMode; }
+    const std::string& Error() const { return mError; }
 
     void Record(uint32_t frame, const WindowMessage& message, bool flushed);
 
@@ -68,5 +69,6 @@ private:
     std::FILE* mFile = nullptr;
     std::vector<Entry> mEntries;
     std::size_t mNext = 0;
+    std::string mError;
 };
 }  // namespace platform

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/Debugger.h"
 #include "platform/window/SdlTranslate.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -116,22 +115,22 @@ private:
     int mPendingNext = 0;
 };
 
-bool StartVideo()
+bool StartVideo(std::string& error)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
-        LogLine("SDL video could not start: ", SDL_GetError());
+        error = std::string("SDL video could not start: ") + SDL_GetError();
         return false;
     }
     return true;
 }
 }  // namespace
 
-std::unique_ptr<Window> OpenSdlWindow(const WindowDesc& desc)
+std::unique_ptr<Window> OpenSdlWindow(const WindowDesc& desc, std::string& error)
 {
     // Activation decides minimising; SDL must not do it on its own.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (!StartVideo())
+    if (!StartVideo(error))
         return nullptr;
     Uint32 flags = SDL_WINDOW_HIDDEN;
     int x = 100, y = 100, width = desc.mWidth, height = desc.mHeight;
@@ -143,7 +142,7 @@ std::unique_ptr<Window> OpenSdlWindow(const WindowDesc& desc)
     SDL_Window* window = SDL_CreateWindow(desc.mTitle.c_str(), x, y, width, height, flags);
     if (!window)
     {
-        LogLine("SDL_CreateWindow failed: ", SDL_GetError());
+        error = std::string("SDL_CreateWindow failed: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/window/Window.h"
 
@@ -10,8 +11,8 @@ struct SDL_Window;
 
 namespace platform
 {
-// Null with a log line when SDL's video cannot start or the window cannot be made.
-std::unique_ptr<Window> OpenSdlWindow(const WindowDesc& desc);
+// Null (with `error` saying why) when SDL's video cannot start or the window cannot be made.
+std::unique_ptr<Window> OpenSdlWindow(const WindowDesc& desc, std::string& error);
 
 // The SDL window behind a window of the SDL backend (null for other backends), for the
 // presentation of frames.

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/Debugger.h"
 #include "platform/window/KeyboardFilter.h"
 #include "platform/window/NullWindow.h"
 #include "platform/window/SdlWindow.h"
@@ -15,18 +14,23 @@ Window::Window(const WindowDesc& desc) : mDesc(desc) {}
 
 Window::~Window() = default;
 
-std::unique_ptr<Window> Window::Open(const WindowDesc& desc)
+std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string& error)
 {
+    error.clear();
     const char* video = std::getenv("QUORRIN_VIDEO");
     std::unique_ptr<Window> window;
     if (video && std::strcmp(video, "null") == 0)
         window = std::make_unique<NullWindow>(desc);
     else
-        window = OpenSdlWindow(desc);
+        window = OpenSdlWindow(desc, error);
     if (!window)
         return nullptr;
     if (const char* journal = std::getenv("QUORRIN_JOURNAL"))
-        window->mJournal.Configure(journal);  // a bad setting is logged and the run goes on
+    {
+        // A bad setting leaves the journal off; the run goes on.
+        if (!window->mJournal.Configure(journal))
+            error = window->mJournal.Error();
+    }
     return window;
 }
 

@@ -31,8 +31,9 @@ public:
     Window& operator=(const Window&) = delete;
 
     // Opens the window with the backend QUORRIN_VIDEO names ("null" for none, else SDL) and the
-    // journal QUORRIN_JOURNAL names. Null with a log line on failure.
-    static std::unique_ptr<Window> Open(const WindowDesc& desc);
+    // journal QUORRIN_JOURNAL names. Null on failure; `error` says what went wrong (also when the
+    // window opened but the journal could not start).
+    static std::unique_ptr<Window> Open(const WindowDesc& desc, std::string& error);
 
     // Starts the next frame of the pump; the journal numbers messages by it.
     void BeginFrame();

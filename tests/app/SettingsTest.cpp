@@ -129,6 +129,19 @@ TEST_F(SettingsTest, SavingKeepsWhatThePlayerWroteByHand)
     EXPECT_EQ(Stored("MouseSpeed"), 4);
 }
 
+TEST_F(SettingsTest, AnUnreadableFileIsReportedAndNotSavedOver)
+{
+    const std::string huge(2 << 20, ';');
+    mDir.Write(kSettingsFile, huge);
+    testsupport::LogCapture log;
+    Settings settings;
+    EXPECT_EQ(settings.MouseSpeed, 5);
+    EXPECT_FALSE(settings.Save(nullptr));
+    EXPECT_TRUE(log.Contains("Cannot read the settings file Quorrin.ini; using the defaults"));
+    EXPECT_TRUE(log.Contains("the settings are not saved"));
+    EXPECT_EQ(std::filesystem::file_size(mDir.Path() / kSettingsFile), huge.size());
+}
+
 TEST_F(SettingsTest, DetailLevelsCopyTheirPresetColumn)
 {
     Settings settings;

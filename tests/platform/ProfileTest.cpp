@@ -132,10 +132,8 @@ TEST_F(ProfileTest, AnUnreadableFileIsNeverOverwritten)
 {
     const std::string huge(2 << 20, 'x');
     const auto path = mDir.Write("Quorrin.ini", huge);
-    testsupport::LogCapture log;
     EXPECT_EQ(platform::ReadProfileInt("Quorrin", "A", 4, "Quorrin.ini"), 4);
     EXPECT_FALSE(platform::WriteProfileString("Quorrin", "A", "2", "Quorrin.ini"));
-    EXPECT_TRUE(log.Contains("Cannot read the profile file"));
     EXPECT_EQ(ReadBack(path).size(), huge.size());
 }
 

@@ -100,13 +100,13 @@ TEST(JournalTest, LinesRoundTripAndBadLinesAreRefused)
         EXPECT_FALSE(EventJournal::ParseLine(text, frame, parsed, flushed)) << text;
 }
 
-TEST(JournalTest, ABadFileLeavesTheJournalOffWithALogLine)
+TEST(JournalTest, ABadFileLeavesTheJournalOffAndSaysWhy)
 {
     testsupport::TempDir dir;
     struct Case
     {
         const char* mText;
-        const char* mLog;
+        const char* mError;
     } cases[] = {
         {"", "is empty"},
         {"SomethingElse 1\n", "not a journal of this version"},
@@ -115,18 +115,17 @@ TEST(JournalTest, ABadFileLeavesTheJournalOffWithALogLine)
     for (const Case& c : cases)
     {
         const std::string path = dir.Write("bad.qjn", c.mText).string();
-        testsupport::LogCapture log;
         EventJournal journal;
         EXPECT_FALSE(journal.StartReplay(path)) << c.mText;
         EXPECT_EQ(journal.GetMode(), EventJournal::Mode::Off);
-        EXPECT_TRUE(log.Contains(c.mLog)) << log.Text();
+        EXPECT_NE(journal.Error().find(c.mError), std::string::npos) << journal.Error();
     }
-    testsupport::LogCapture log;
     EventJournal journal;
     EXPECT_FALSE(journal.Configure("play:x"));
     EXPECT_FALSE(journal.Configure("replay:" + (dir.Path() / "missing.qjn").string()));
-    EXPECT_TRUE(log.Contains("Cannot read the event journal"));
+    EXPECT_NE(journal.Error().find("Cannot read the event journal"), std::string::npos);
     EXPECT_TRUE(journal.Configure(""));
     EXPECT_EQ(journal.GetMode(), EventJournal::Mode::Off);
+    EXPECT_EQ(journal.Error(), "");
 }
 }  // namespace

@@ -132,14 +132,23 @@ TEST(PumpTest, OpenPicksTheHeadlessBackendAndTheJournalFromTheEnvironment)
     const std::string journal = "record:" + (dir.Path() / "run.qjn").string();
     setenv("QUORRIN_VIDEO", "null", 1);
     setenv("QUORRIN_JOURNAL", journal.c_str(), 1);
-    std::unique_ptr<platform::Window> window = platform::Window::Open({"Kestrune", 320, 240, false});
-    unsetenv("QUORRIN_JOURNAL");
+    std::string error;
+    std::unique_ptr<platform::Window> window = platform::Window::Open({"Kestrune", 320, 240, false}, error);
     ASSERT_NE(window, nullptr);
+    EXPECT_EQ(error, "");
     EXPECT_NE(dynamic_cast<NullWindow*>(window.get()), nullptr);
     EXPECT_EQ(window->Journal().GetMode(), platform::EventJournal::Mode::Record);
     int width = 0, height = 0;
     window->GetClientSize(width, height);
     EXPECT_EQ(width, 320);
     EXPECT_EQ(height, 240);
+
+    // A bad journal setting is reported, and the window opens without a journal.
+    setenv("QUORRIN_JOURNAL", "replay:", 1);
+    window = platform::Window::Open({"Kestrune", 320, 240, false}, error);
+    unsetenv("QUORRIN_JOURNAL");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Journal().GetMode(), platform::EventJournal::Mode::Off);
+    EXPECT_NE(error.find("QUORRIN_JOURNAL must be"), std::string::npos);
 }
 }  // namespace

@@ -18,12 +18,14 @@ protected:
         if (!platform::DisplayAvailable())
             GTEST_SKIP() << "No display: the SDL window backend is not tested here.";
     }
+
+    std::string mError;
 };
 
 TEST_F(SdlWindowTest, AWindowHasExactlyTheScreenAsItsClientArea)
 {
-    std::unique_ptr<platform::Window> window = platform::OpenSdlWindow({"Kestrune", 640, 480, false});
-    ASSERT_NE(window, nullptr);
+    std::unique_ptr<platform::Window> window = platform::OpenSdlWindow({"Kestrune", 640, 480, false}, mError);
+    ASSERT_NE(window, nullptr) << mError;
     window->Show();
     EXPECT_TRUE(window->HasDisplay());
     int width = 0, height = 0;
@@ -37,8 +39,8 @@ TEST_F(SdlWindowTest, AWindowHasExactlyTheScreenAsItsClientArea)
 
 TEST_F(SdlWindowTest, ThePumpTranslatesAndFiltersSystemEvents)
 {
-    std::unique_ptr<platform::Window> window = platform::OpenSdlWindow({"Kestrune", 640, 480, false});
-    ASSERT_NE(window, nullptr);
+    std::unique_ptr<platform::Window> window = platform::OpenSdlWindow({"Kestrune", 640, 480, false}, mError);
+    ASSERT_NE(window, nullptr) << mError;
     window->FlushInput();
     WindowMessage message;
     while (window->PeekMessage(message))
@@ -75,8 +77,8 @@ TEST_F(SdlWindowTest, ThePumpTranslatesAndFiltersSystemEvents)
 
 TEST_F(SdlWindowTest, FullScreenCoversTheDesktop)
 {
-    std::unique_ptr<platform::Window> window = platform::OpenSdlWindow({"Kestrune", 320, 240, true});
-    ASSERT_NE(window, nullptr);
+    std::unique_ptr<platform::Window> window = platform::OpenSdlWindow({"Kestrune", 320, 240, true}, mError);
+    ASSERT_NE(window, nullptr) << mError;
     window->Show();
     int width = 0, height = 0;
     window->GetClientSize(width, height);
