@@ -43,8 +43,9 @@ bool NumberValue(const char* line, const char* key, int& out)
 
 void CopyText(char* out, std::size_t size, const char* text)
 {
-    std::strncpy(out, text, size - 1);
-    out[size - 1] = '\0';
+    const std::size_t n = std::min(std::strlen(text), size - 1);
+    std::memcpy(out, text, n);
+    out[n] = '\0';
 }
 
 void StartScenario(GameSetup& setup, const char* line, const char* scenario)

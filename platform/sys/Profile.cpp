@@ -203,7 +203,9 @@ std::size_t ProfileFile::GetString(std::string_view section, std::string_view ke
 
 void ProfileFile::SetString(std::string_view section, std::string_view key, std::string_view value)
 {
-    std::string line = std::string(OneLine(key)) + "=" + std::string(OneLine(value));
+    std::string line(OneLine(key));
+    line += '=';
+    line.append(OneLine(value));
     const Location where = Locate(section, key);
     if (where.mKeyLine >= 0)
         mLines[where.mKeyLine] = std::move(line);
@@ -211,7 +213,10 @@ void ProfileFile::SetString(std::string_view section, std::string_view key, std:
         mLines.insert(mLines.begin() + where.mInsertAt + 1, std::move(line));
     else
     {
-        mLines.push_back("[" + std::string(OneLine(section)) + "]");
+        std::string header(1, '[');
+        header.append(OneLine(section));
+        header += ']';
+        mLines.push_back(std::move(header));
         mLines.push_back(std::move(line));
     }
 }
