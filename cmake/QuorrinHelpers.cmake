@@ -2,6 +2,7 @@
 
 set(QUORRIN_WARNINGS -Wall -Wextra)
 set(QUORRIN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+set(QUORRIN_TSAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 
 function(quorrin_target_settings target)
   target_compile_options(${target} PRIVATE ${QUORRIN_WARNINGS})
@@ -9,6 +10,9 @@ function(quorrin_target_settings target)
   if(QUORRIN_SANITIZE)
     target_compile_options(${target} PRIVATE ${QUORRIN_SANITIZER_FLAGS})
     target_link_options(${target} PUBLIC ${QUORRIN_SANITIZER_FLAGS})
+  elseif(QUORRIN_TSAN)
+    target_compile_options(${target} PRIVATE ${QUORRIN_TSAN_FLAGS})
+    target_link_options(${target} PUBLIC ${QUORRIN_TSAN_FLAGS})
   endif()
 endfunction()
 

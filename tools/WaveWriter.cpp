@@ -1,0 +1,85 @@
+#include "tools/WaveWriter.h"
+
+#include "platform/sys/FileSystem.h"
+
+namespace tools
+{
+namespace
+{
+void Put16(std::string& out, uint32_t value)
+{
+    out.push_back(static_cast<char>(value & 0xFF));
+    out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void Put32(std::string& out, uint32_t value)
+{
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+}  // namespace
+
+std::string FormatBytes(const platform::WaveFormat& format)
+{
+    std::string out;
+    Put16(out, format.formatTag);
+    Put16(out, format.channels);
+    Put32(out, format.samplesPerSec);
+    Put32(out, format.avgBytesPerSec);
+    Put16(out, format.blockAlign);
+    Put16(out, format.bitsPerSample);
+    return out;
+}
+
+WaveBuilder& WaveBuilder::Chunk(std::string_view id, std::string_view bytes)
+{
+    mChunks.append(id.substr(0, 4));
+    Put32(mChunks, static_cast<uint32_t>(bytes.size()));
+    mChunks.append(bytes);
+    if (bytes.size() % 2 != 0)
+        mChunks.push_back('\0');
+    return *this;
+}
+
+WaveBuilder& WaveBuilder::Format(const platform::WaveFormat& format)
+{
+    return Chunk("fmt ", FormatBytes(format));
+}
+
+WaveBuilder& WaveBuilder::Data(const std::vector<uint8_t>& samples)
+{
+    return Chunk("data", std::string_view(reinterpret_cast<const char*>(samples.data()), samples.size()));
+}
+
+std::string WaveBuilder::Bytes() const
+{
+    std::string out = "RIFF";
+    Put32(out, static_cast<uint32_t>(4 + mChunks.size()));
+    out += "WAVE";
+    out += mChunks;
+    return out;
+}
+
+std::string WaveBytes(const platform::WaveFormat& format, const std::vector<uint8_t>& samples)
+{
+    return WaveBuilder().Format(format).Data(samples).Bytes();
+}
+
+bool WriteWave(std::string_view dosPath, const platform::WaveFormat& format, const std::vector<uint8_t>& samples)
+{
+    return platform::WriteFileAtomically(dosPath, WaveBytes(format, samples));
+}
+
+std::vector<uint8_t> Pcm16Bytes(const std::vector<int16_t>& samples)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(samples.size() * 2);
+    for (int16_t s : samples)
+    {
+        const uint16_t u = static_cast<uint16_t>(s);
+        bytes.push_back(static_cast<uint8_t>(u & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(u >> 8));
+    }
+    return bytes;
+}
+}  // namespace tools
