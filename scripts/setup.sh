@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libfreetype-dev fonts-dejavu-core
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth sox
 )
 
 missing=()
