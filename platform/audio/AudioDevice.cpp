@@ -64,7 +64,8 @@ void AudioDevice::Pump(double seconds)
 {
     if (!IsNullOutput() || !(seconds > 0.0))
         return;
-    mPendingFrames += seconds * kMixRate;
+    // A long stall (or a clock jump) mixes at most a second, as a real output would skip it.
+    mPendingFrames = std::min(mPendingFrames + seconds * kMixRate, static_cast<double>(kMixRate));
     const uint32_t chunkFrames = static_cast<uint32_t>(mScratch.size() / kMixChannels);
     while (mPendingFrames >= 1.0)
     {

@@ -32,8 +32,8 @@ public:
         return mMixer.CreateBuffer(format, bytes, caps, result);
     }
 
-    // Null output: mixes (and drops) `seconds` of sound, so buffers advance with the game clock.
-    // A real output plays in real time and ignores this.
+    // Null output: mixes (and drops) `seconds` of sound, at most one second a call, so buffers
+    // advance with the game clock. A real output plays in real time and ignores this.
     void Pump(double seconds);
 
 private:
