@@ -10,7 +10,7 @@ file(MAKE_DIRECTORY ${QUORRIN_DATA_DIR})
 # Folders the game expects beside its files, relative to data/ (demo names are lower case).
 set(QUORRIN_DATA_FOLDERS
   models models/textures bitmaps bitmaps/sfx bitmaps/640x480 bitmaps/320x240 vkb640x480 vkb320x240
-  save temp campaign scenarios terrain sounds movies)
+  save temp campaign scenarios terrain sounds music movies)
 
 set(content_outputs "")
 
@@ -53,6 +53,9 @@ endforeach()
 
 # Generated content: one quorrin_content() call per file set, e.g.
 #   quorrin_content(OUTPUTS terrain/kestrune.tgf COMMAND terrain_writer terrain\\kestrune.tgf)
+
+# Every standard sound cue (sounds/*.wav; one named here) and the two music tracks.
+quorrin_content(OUTPUTS sounds/click.wav music/track01.wav music/track02.wav COMMAND make_sounds sounds music)
 
 set(folder_commands "")
 foreach(folder IN LISTS QUORRIN_DATA_FOLDERS)

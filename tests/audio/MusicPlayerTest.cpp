@@ -3,7 +3,7 @@
 #include "platform/audio/MusicPlayer.h"
 #include "platform/sys/FileSystem.h"
 #include "tests/support/TempDir.h"
-#include "tools/WaveWriter.h"
+#include "tools/writers/WaveWriter.h"
 
 using namespace platform;
 

@@ -4,7 +4,7 @@
 
 #include "platform/sys/FileSystem.h"
 #include "tests/support/TempDir.h"
-#include "tools/SoundSynth.h"
+#include "tools/writers/SoundSynth.h"
 
 TEST(SoundSynthTest, CuesAreShortDistinctAndRepeatable)
 {

@@ -5,7 +5,7 @@
 #include "platform/sys/FileSystem.h"
 #include "sound/CdAudio.h"
 #include "tests/support/TempDir.h"
-#include "tools/WaveWriter.h"
+#include "tools/writers/WaveWriter.h"
 
 namespace
 {

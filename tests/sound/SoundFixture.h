@@ -10,7 +10,7 @@
 #include "platform/audio/AudioTypes.h"
 #include "platform/sys/FileSystem.h"
 #include "tests/support/TempDir.h"
-#include "tools/WaveWriter.h"
+#include "tools/writers/WaveWriter.h"
 
 namespace soundtest
 {

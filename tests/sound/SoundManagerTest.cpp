@@ -10,7 +10,7 @@
 #include "sound/SoundDevice.h"
 #include "sound/SoundManager.h"
 #include "tests/sound/SoundFixture.h"
-#include "tools/SoundSynth.h"
+#include "tools/writers/SoundSynth.h"
 
 namespace
 {

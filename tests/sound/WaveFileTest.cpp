@@ -6,7 +6,7 @@
 
 #include "sound/WaveFile.h"
 #include "tests/support/TempDir.h"
-#include "tools/WaveWriter.h"
+#include "tools/writers/WaveWriter.h"
 
 using platform::MakePcmFormat;
 using platform::WaveFormat;

@@ -1,4 +1,4 @@
-#include "tools/WaveWriter.h"
+#include "tools/writers/WaveWriter.h"
 
 #include "platform/sys/FileSystem.h"
 

@@ -1,11 +1,11 @@
-#include "tools/SoundSynth.h"
+#include "tools/writers/SoundSynth.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "platform/sys/FileSystem.h"
-#include "tools/WaveWriter.h"
+#include "tools/writers/WaveWriter.h"
 
 namespace tools
 {
