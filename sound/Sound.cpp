@@ -29,7 +29,8 @@ uint32_t Sound::BufferCaps() const
     return platform::kBufferStatic | platform::kBufferCtrlVolume | mFlags;
 }
 
-bool Sound::Load(const char* name, const char* folder, platform::AudioDevice* device, bool lazy, uint32_t flags)
+bool Sound::Load(const char* name, const char* folder, platform::AudioDevice* device, bool lazy,
+                 uint32_t flags)
 {
     if (!name || !*name)
         return false;
@@ -65,13 +66,14 @@ bool Sound::LoadWave(const char* path, platform::WaveFormat& format)
     const int32_t size = file.OpenRead(path, format);
     if (size <= 0)
         return false;
-    mBuffer = mDevice->CreateBuffer(format, static_cast<uint32_t>(size) - static_cast<uint32_t>(size) % format.blockAlign,
-                                    BufferCaps());
+    mBuffer = mDevice->CreateBuffer(
+        format, static_cast<uint32_t>(size) - static_cast<uint32_t>(size) % format.blockAlign, BufferCaps());
     if (!mBuffer)
         return false;
     platform::LockedRegion region;
     if (mBuffer->Lock(0, mBuffer->Size(), region) != platform::AudioResult::Ok ||
-        file.Read(region.first, static_cast<int32_t>(region.firstBytes)) != static_cast<int32_t>(region.firstBytes))
+        file.Read(region.first, static_cast<int32_t>(region.firstBytes)) !=
+            static_cast<int32_t>(region.firstBytes))
     {
         mBuffer.reset();
         return false;
@@ -83,7 +85,8 @@ bool Sound::LoadWave(const char* path, platform::WaveFormat& format)
     return true;
 }
 
-bool Sound::LoadFrom(const SoundBlock& block, platform::AudioDevice* device, const platform::WaveFormat& format)
+bool Sound::LoadFrom(const SoundBlock& block, platform::AudioDevice* device,
+                     const platform::WaveFormat& format)
 {
     mBuffer.reset();
     mDevice = device;

@@ -28,7 +28,8 @@ public:
     // leaves the sound suspended; otherwise reads it.
     virtual bool Load(const char* name, const char* folder, platform::AudioDevice* device, bool lazy,
                       uint32_t flags);
-    virtual bool LoadFrom(const SoundBlock& block, platform::AudioDevice* device, const platform::WaveFormat& format);
+    virtual bool LoadFrom(const SoundBlock& block, platform::AudioDevice* device,
+                          const platform::WaveFormat& format);
     virtual void Release();
     // Plays from the start at volume 0..100, restoring a suspended sound first.
     virtual bool Play(float volume, bool loop);

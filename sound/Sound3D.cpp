@@ -22,7 +22,8 @@ uint32_t Sound3D::BufferCaps() const
     return Sound::BufferCaps() | platform::kBufferCtrl3D | platform::kBufferMute3DAtMaxDistance;
 }
 
-bool Sound3D::Load(const char* name, const char* folder, platform::AudioDevice* device, bool lazy, uint32_t flags)
+bool Sound3D::Load(const char* name, const char* folder, platform::AudioDevice* device, bool lazy,
+                   uint32_t flags)
 {
     if (!Sound::Load(name, folder, device, lazy, flags))
         return false;
@@ -30,7 +31,8 @@ bool Sound3D::Load(const char* name, const char* folder, platform::AudioDevice* 
     return true;
 }
 
-bool Sound3D::LoadFrom(const SoundBlock& block, platform::AudioDevice* device, const platform::WaveFormat& format)
+bool Sound3D::LoadFrom(const SoundBlock& block, platform::AudioDevice* device,
+                       const platform::WaveFormat& format)
 {
     if (!Sound::LoadFrom(block, device, format))
         return false;
@@ -77,8 +79,8 @@ bool Sound3D::SetMaxDistance(float distance, bool immediate)
 bool Sound3D::SetPosition(const Vector3& position, bool immediate)
 {
     mPosition = position;
-    return mBuffer &&
-           mBuffer->SetPosition(ToMixerAxes(position, mbAxisFlag), Mode(immediate)) == platform::AudioResult::Ok;
+    return mBuffer && mBuffer->SetPosition(ToMixerAxes(position, mbAxisFlag), Mode(immediate)) ==
+                          platform::AudioResult::Ok;
 }
 
 Vector3 Sound3D::GetPosition() const

@@ -13,7 +13,8 @@ public:
 
     bool Load(const char* name, const char* folder, platform::AudioDevice* device, bool lazy,
               uint32_t flags) override;
-    bool LoadFrom(const SoundBlock& block, platform::AudioDevice* device, const platform::WaveFormat& format) override;
+    bool LoadFrom(const SoundBlock& block, platform::AudioDevice* device,
+                  const platform::WaveFormat& format) override;
     bool Suspend(bool spill) override;
     bool Restore() override;
     bool Is3D() const override { return true; }

@@ -42,7 +42,8 @@ bool SoundDevice::Init(void*, bool use3D)
         return true;
     const platform::AudioResult result = platform::AudioDevice::Open(mAudio);
     if (result != platform::AudioResult::Ok)
-        LogLine("ERROR creating primary DirectSound device: error code is ", platform::AudioResultCode(result));
+        LogLine("ERROR creating primary DirectSound device: error code is ",
+                platform::AudioResultCode(result));
     if (!mAudio)
         return false;
     if (use3D)

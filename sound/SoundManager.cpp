@@ -100,9 +100,11 @@ bool SoundManager::ParseCueSpec(const char* spec, char (&fileName)[SoundCue::kNa
         {
             // A number runs to the next '$' or the end.
             char number[64];
-            auto readNumber = [&number](const char* from) {
+            auto readNumber = [&number](const char* from)
+            {
                 const char* to = std::strchr(from, '$');
-                const std::size_t n = std::min<std::size_t>(to ? to - from : std::strlen(from), sizeof(number) - 1);
+                const std::size_t n =
+                    std::min<std::size_t>(to ? to - from : std::strlen(from), sizeof(number) - 1);
                 std::memcpy(number, from, n);
                 number[n] = '\0';
                 return static_cast<float>(std::atof(number));
@@ -325,7 +327,8 @@ void SoundManager::StopLoop(SoundCueId id, uint32_t emitter)
     SoundCue* cue = Find(id);
     if (!cue)
         return;
-    cue->emitters.erase(std::remove(cue->emitters.begin(), cue->emitters.end(), emitter), cue->emitters.end());
+    cue->emitters.erase(std::remove(cue->emitters.begin(), cue->emitters.end(), emitter),
+                        cue->emitters.end());
     if (!cue->emitters.empty())
         return;
     if (cue->sound && cue->sound->IsPlaying())
@@ -391,7 +394,8 @@ void SoundManager::UpdateLoop(SoundCue& cue, const Vector3& listener)
         if (!mEmitters || !mEmitters->FindEmitter(cue.emitters[i], where))
         {
             const uint32_t gone = cue.emitters[i];
-            cue.emitters.erase(std::remove(cue.emitters.begin(), cue.emitters.end(), gone), cue.emitters.end());
+            cue.emitters.erase(std::remove(cue.emitters.begin(), cue.emitters.end(), gone),
+                               cue.emitters.end());
             i = 0;
             found = false;
             continue;

@@ -10,7 +10,8 @@ StreamedSound::~StreamedSound()
     mReader.CloseHandle();
 }
 
-bool StreamedSound::Open(const char* name, const char* folder, platform::AudioDevice* device, bool, uint32_t flags)
+bool StreamedSound::Open(const char* name, const char* folder, platform::AudioDevice* device, bool,
+                         uint32_t flags)
 {
     if (!name || !*name)
         return false;
@@ -68,9 +69,9 @@ bool StreamedSound::CreateBuffer()
     mSectionSize = (mSectionSize + align - 1) / align * align;
     mBufferSize = mSectionSize * 4;
     mBuffer = mDevice->CreateBuffer(mFormat, mBufferSize,
-                                    platform::kBufferGetCurrentPosition2 | platform::kBufferCtrlPositionNotify |
-                                        platform::kBufferCtrlVolume | platform::kBufferCtrlPan |
-                                        platform::kBufferCtrlFrequency);
+                                    platform::kBufferGetCurrentPosition2 |
+                                        platform::kBufferCtrlPositionNotify | platform::kBufferCtrlVolume |
+                                        platform::kBufferCtrlPan | platform::kBufferCtrlFrequency);
     if (!mBuffer)
     {
         mReader.CloseHandle();

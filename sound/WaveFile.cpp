@@ -9,8 +9,14 @@
 
 namespace
 {
-uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t Get16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 void Put32(std::string& out, uint32_t v)
 {
@@ -65,7 +71,8 @@ int32_t WaveFile::OpenRead(const char* path, platform::WaveFormat& format)
     mFile = std::fopen(native->c_str(), "rb");
     if (!mFile)
         return -1;
-    auto fail = [&](const char* why) {
+    auto fail = [&](const char* why)
+    {
         if (why)
             LogLine("WaveFile: ", path, ": ", why);
         CloseHandle();
@@ -77,12 +84,14 @@ int32_t WaveFile::OpenRead(const char* path, platform::WaveFormat& format)
     if (length < 12 || length > 0x7FFFFFFF)
         return fail("not a RIFF WAVE file");
     uint8_t riff[12];
-    if (!ReadAt(mFile, 0, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+    if (!ReadAt(mFile, 0, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
+        std::memcmp(riff + 8, "WAVE", 4) != 0)
         return fail("not a RIFF WAVE file");
     const uint64_t declaredEnd = 8ull + Get32(riff + 4);
     if (declaredEnd > static_cast<uint64_t>(length) + 1)
         return fail("the file is shorter than its RIFF size");
-    const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(declaredEnd, static_cast<uint64_t>(length)));
+    const uint32_t end =
+        static_cast<uint32_t>(std::min<uint64_t>(declaredEnd, static_cast<uint64_t>(length)));
 
     uint32_t body = 0, size = 0;
     if (!FindChunk(mFile, 12, end, "fmt ", body, size))

@@ -14,8 +14,9 @@ static void BM_MixSixteenBuffers(benchmark::State& state)
     for (int i = 0; i < 16; ++i)
     {
         const bool is3D = i >= 8;
-        auto buffer = mixer.CreateBuffer(MakePcmFormat(i % 2 ? 1 : 2, i % 3 ? 22050 : 11025, i % 4 ? 16 : 8),
-                                         8192, kBufferCtrlVolume | kBufferCtrlPan | (is3D ? kBufferCtrl3D : 0));
+        auto buffer =
+            mixer.CreateBuffer(MakePcmFormat(i % 2 ? 1 : 2, i % 3 ? 22050 : 11025, i % 4 ? 16 : 8), 8192,
+                               kBufferCtrlVolume | kBufferCtrlPan | (is3D ? kBufferCtrl3D : 0));
         buffer->SetVolume(-300);
         if (is3D)
             buffer->SetPosition({static_cast<float>(i * 10), 0.0f, 300.0f}, Apply3D::Immediate);

@@ -63,16 +63,19 @@ constexpr uint32_t kNotifyOffsetStop = 0xFFFFFFFFu;
 enum class AudioResult
 {
     Ok,
-    NoDevice,       // no output device could be opened; the null output stands in
-    InvalidParam,   // a bad size, offset, format or value
-    BadFormat,      // a format the mixer cannot play (not PCM, not 8/16 bit, not mono/stereo)
-    Unsupported,    // the buffer was made without the capability the call needs
+    NoDevice,      // no output device could be opened; the null output stands in
+    InvalidParam,  // a bad size, offset, format or value
+    BadFormat,     // a format the mixer cannot play (not PCM, not 8/16 bit, not mono/stereo)
+    Unsupported,   // the buffer was made without the capability the call needs
     OutOfMemory,
-    NotFound,       // a missing music track
+    NotFound,  // a missing music track
 };
 
 // A small number for log lines.
-inline int AudioResultCode(AudioResult result) { return static_cast<int>(result); }
+inline int AudioResultCode(AudioResult result)
+{
+    return static_cast<int>(result);
+}
 
 // A vector in the mixer's 3D frame: x right, y up, z forward (left-handed).
 struct AudioVector

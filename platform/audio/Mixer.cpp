@@ -17,14 +17,23 @@ float DbToGain(int32_t hundredthsDb)
     return static_cast<float>(std::pow(10.0, hundredthsDb / 2000.0));
 }
 
-AudioVector Sub(const AudioVector& a, const AudioVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float Dot(const AudioVector& a, const AudioVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+AudioVector Sub(const AudioVector& a, const AudioVector& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+float Dot(const AudioVector& a, const AudioVector& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 AudioVector Cross(const AudioVector& a, const AudioVector& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-bool FiniteVector(const AudioVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool FiniteVector(const AudioVector& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 int32_t SampleAt(const uint8_t* data, uint32_t frame, uint32_t channel, const WaveFormat& format)
 {
@@ -379,7 +388,8 @@ Mixer::~Mixer() = default;
 std::unique_ptr<SoundBuffer> Mixer::CreateBuffer(const WaveFormat& format, uint32_t bytes, uint32_t caps,
                                                  AudioResult* result)
 {
-    auto fail = [&](AudioResult why) {
+    auto fail = [&](AudioResult why)
+    {
         if (result)
             *result = why;
         return std::unique_ptr<SoundBuffer>();
@@ -484,7 +494,8 @@ void Mixer::MixBuffer(SoundBuffer& buffer, uint32_t frames)
                 if (n.offset == kNotifyOffsetStop || !n.signal)
                     continue;
                 const uint32_t at = n.offset / format.blockAlign;
-                const bool passed = wrapped ? (at >= frame || at < newFrame - total) : (at >= frame && at < newFrame);
+                const bool passed =
+                    wrapped ? (at >= frame || at < newFrame - total) : (at >= frame && at < newFrame);
                 if (passed)
                     n.signal();
             }

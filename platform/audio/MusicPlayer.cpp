@@ -81,14 +81,15 @@ AudioResult MusicPlayer::Play(uint32_t track)
     if (!SDL_LoadWAV(path->c_str(), &spec, &data, &length))
         return AudioResult::BadFormat;
     SDL_AudioCVT convert;
-    const int built =
-        SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_S16LSB, kMixChannels, kMixRate);
+    const int built = SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_S16LSB,
+                                        kMixChannels, kMixRate);
     if (built < 0)
     {
         SDL_FreeWAV(data);
         return AudioResult::BadFormat;
     }
-    std::vector<uint8_t> pcm(static_cast<std::size_t>(length) * (convert.len_mult > 0 ? convert.len_mult : 1));
+    std::vector<uint8_t> pcm(static_cast<std::size_t>(length) *
+                             (convert.len_mult > 0 ? convert.len_mult : 1));
     std::memcpy(pcm.data(), data, length);
     SDL_FreeWAV(data);
     convert.buf = pcm.data();

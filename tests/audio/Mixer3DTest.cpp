@@ -51,17 +51,17 @@ TEST_F(Mixer3DTest, DistanceAndDirectionSetTheGains)
         int right;
     };
     const Case cases[] = {
-        {{0, 0, 0}, kBufferMute3DAtMaxDistance, 10000, 10000},       // at the listener
-        {{0, 0, 50}, kBufferMute3DAtMaxDistance, 10000, 10000},      // inside min
-        {{0, 0, 100}, kBufferMute3DAtMaxDistance, 10000, 10000},     // at min
-        {{0, 0, 400}, kBufferMute3DAtMaxDistance, 2500, 2500},       // inverse distance
-        {{0, 0, 1000}, kBufferMute3DAtMaxDistance, 1000, 1000},      // at max
-        {{0, 0, 1001}, kBufferMute3DAtMaxDistance, 0, 0},            // beyond max, muted
-        {{0, 0, 5000}, 0, 1000, 1000},                               // beyond max, held
-        {{200, 0, 0}, kBufferMute3DAtMaxDistance, 0, 5000},          // hard right
-        {{-100, 0, 0}, kBufferMute3DAtMaxDistance, 10000, 0},        // hard left
-        {{0, 0, -200}, kBufferMute3DAtMaxDistance, 5000, 5000},      // behind
-        {{30, 0, 40}, kBufferMute3DAtMaxDistance, 4000, 10000},      // 0.6 to the right
+        {{0, 0, 0}, kBufferMute3DAtMaxDistance, 10000, 10000},    // at the listener
+        {{0, 0, 50}, kBufferMute3DAtMaxDistance, 10000, 10000},   // inside min
+        {{0, 0, 100}, kBufferMute3DAtMaxDistance, 10000, 10000},  // at min
+        {{0, 0, 400}, kBufferMute3DAtMaxDistance, 2500, 2500},    // inverse distance
+        {{0, 0, 1000}, kBufferMute3DAtMaxDistance, 1000, 1000},   // at max
+        {{0, 0, 1001}, kBufferMute3DAtMaxDistance, 0, 0},         // beyond max, muted
+        {{0, 0, 5000}, 0, 1000, 1000},                            // beyond max, held
+        {{200, 0, 0}, kBufferMute3DAtMaxDistance, 0, 5000},       // hard right
+        {{-100, 0, 0}, kBufferMute3DAtMaxDistance, 10000, 0},     // hard left
+        {{0, 0, -200}, kBufferMute3DAtMaxDistance, 5000, 5000},   // behind
+        {{30, 0, 40}, kBufferMute3DAtMaxDistance, 4000, 10000},   // 0.6 to the right
     };
     for (const Case& c : cases)
     {

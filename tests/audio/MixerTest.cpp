@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/AudioDevice.h"
@@ -15,7 +19,8 @@ namespace
 class MixerTest : public ::testing::Test
 {
 protected:
-    std::unique_ptr<SoundBuffer> Make(const WaveFormat& format, const std::vector<uint8_t>& bytes, uint32_t caps)
+    std::unique_ptr<SoundBuffer> Make(const WaveFormat& format, const std::vector<uint8_t>& bytes,
+                                      uint32_t caps)
     {
         AudioResult result;
         auto buffer = mMixer.CreateBuffer(format, static_cast<uint32_t>(bytes.size()), caps, &result);
@@ -71,12 +76,8 @@ TEST_F(MixerTest, VolumeAndPanScaleExactly)
         int16_t right;
     };
     const Case cases[] = {
-        {0, 0, 10000, -8000},
-        {-600, 0, 5012, -4009},  // 10^(-0.3)
-        {-10000, 0, 0, 0},
-        {0, kPanLeft, 10000, 0},
-        {0, kPanRight, 0, -8000},
-        {0, -600, 10000, -4009},
+        {0, 0, 10000, -8000}, {-600, 0, 5012, -4009},  // 10^(-0.3)
+        {-10000, 0, 0, 0},    {0, kPanLeft, 10000, 0}, {0, kPanRight, 0, -8000}, {0, -600, 10000, -4009},
     };
     for (const Case& c : cases)
     {
@@ -285,4 +286,36 @@ TEST(AudioDeviceTest, EnvironmentChoosesTheNullOutput)
     EXPECT_EQ(AudioDevice::Open(device), AudioResult::Ok);
     ASSERT_NE(device, nullptr);
     EXPECT_TRUE(device->IsNullOutput());
+}
+
+TEST(AudioDeviceTest, SdlOutputMixesInRealTime)
+{
+    // SDL's own silent driver stands in for a sound card, so the real output path runs anywhere.
+    const std::string previous = std::getenv("QUORRIN_AUDIO") ? std::getenv("QUORRIN_AUDIO") : "";
+    setenv("QUORRIN_AUDIO", "sdl", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::unique_ptr<AudioDevice> device;
+    const AudioResult result = AudioDevice::Open(device);
+    setenv("QUORRIN_AUDIO", previous.c_str(), 1);
+    unsetenv("SDL_AUDIODRIVER");
+    ASSERT_NE(device, nullptr);
+    if (result == AudioResult::NoDevice)
+    {
+        EXPECT_TRUE(device->IsNullOutput());
+        GTEST_SKIP() << "no SDL audio driver here; the null output stood in";
+    }
+    ASSERT_EQ(result, AudioResult::Ok);
+    EXPECT_FALSE(device->IsNullOutput());
+    auto buffer = device->CreateBuffer(MakePcmFormat(2, kMixRate, 16), kMixRate * 4, kBufferCtrlVolume);
+    buffer->Play(true);
+    device->Pump(10.0);  // ignored: the device keeps its own time
+    uint32_t play = 0, write = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (play == 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        buffer->GetCurrentPosition(play, write);
+    }
+    EXPECT_GT(play, 0u);
+    EXPECT_LT(play, kMixRate * 4u);
 }

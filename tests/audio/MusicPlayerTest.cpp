@@ -24,8 +24,8 @@ TEST(MusicPlayerTest, TracksAreNumberedFilesAndAnEndedTrackPostsOneNotice)
     testsupport::ScopedCurrentDir cwd(dir.Path());
     ASSERT_TRUE(platform::CreateDirectory("Music"));
     // A tenth of a second of 8-bit mono 11025 Hz, and a quarter second of 16-bit stereo.
-    ASSERT_TRUE(tools::WriteWave("Music\\track01.wav", MakePcmFormat(1, 11025, 8),
-                                 std::vector<uint8_t>(1103, 0x90)));
+    ASSERT_TRUE(
+        tools::WriteWave("Music\\track01.wav", MakePcmFormat(1, 11025, 8), std::vector<uint8_t>(1103, 0x90)));
     ASSERT_TRUE(tools::WriteWave("Music\\Track02.WAV", MakePcmFormat(2, 22050, 16),
                                  tools::Pcm16Bytes(std::vector<int16_t>(22050 / 2, 1000))));
     dir.Write("Music/notes.txt", "not a track");

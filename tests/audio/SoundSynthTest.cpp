@@ -8,7 +8,8 @@
 
 TEST(SoundSynthTest, CuesAreShortDistinctAndRepeatable)
 {
-    const std::vector<std::string> names = {"click.wav", "cancel.wav", "quake.wav", "runewill1.wav", "runewill2.wav"};
+    const std::vector<std::string> names = {"click.wav", "cancel.wav", "quake.wav", "runewill1.wav",
+                                            "runewill2.wav"};
     std::set<std::vector<uint8_t>> seen;
     for (const std::string& name : names)
     {
@@ -27,7 +28,8 @@ TEST(SoundSynthTest, WritesCuesAndNumberedTracks)
     testsupport::ScopedCurrentDir cwd(dir.Path());
     std::string error;
     ASSERT_TRUE(tools::WriteDemoSounds("Sounds", {"click.wav", "quake.wav"}, "Music", 2, error)) << error;
-    for (const char* file : {"Sounds\\click.wav", "Sounds\\quake.wav", "Music\\track01.wav", "Music\\track02.wav"})
+    for (const char* file :
+         {"Sounds\\click.wav", "Sounds\\quake.wav", "Music\\track01.wav", "Music\\track02.wav"})
         EXPECT_TRUE(platform::FileExists(file)) << file;
     EXPECT_FALSE(platform::FileExists("Music\\track03.wav"));
     dir.Write("blocked", "a file where a folder should be");

@@ -17,8 +17,8 @@ protected:
     {
         ASSERT_TRUE(platform::CreateDirectory("Music"));
         for (const char* name : {"Music\\track01.wav", "Music\\track02.wav"})
-            ASSERT_TRUE(tools::WriteWave(name, platform::MakePcmFormat(1, 22050, 16),
-                                         std::vector<uint8_t>(4410, 0)));
+            ASSERT_TRUE(
+                tools::WriteWave(name, platform::MakePcmFormat(1, 22050, 16), std::vector<uint8_t>(4410, 0)));
         uint32_t id;
         while (platform::TakeMusicNotice(id))
         {

@@ -34,8 +34,8 @@ protected:
 
 TEST(SoundVolumeTest, VolumesBecomeTruncatedAttenuations)
 {
-    const std::pair<float, int32_t> cases[] = {{100, 0}, {150, 0}, {50, -1505}, {10, -5000}, {1, -10000},
-                                               {0.5f, -10000}, {0, -10000}, {-3, -10000}};
+    const std::pair<float, int32_t> cases[] = {{100, 0},    {150, 0},       {50, -1505}, {10, -5000},
+                                               {1, -10000}, {0.5f, -10000}, {0, -10000}, {-3, -10000}};
     for (const auto& [volume, attenuation] : cases)
         EXPECT_EQ(Sound::VolumeToAttenuation(volume), attenuation) << volume;
 }

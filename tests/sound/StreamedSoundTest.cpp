@@ -168,11 +168,13 @@ TEST_F(StreamedSoundTest, StopAndReleaseFromTheMainThreadNeverHang)
         mPlayed = 0;
         ASSERT_TRUE(stream->Play(100, variant == 2));
         Mix(*stream, 12000 * variant);
-        auto done = std::async(std::launch::async, [&] {
-            if (variant == 1)
-                stream->Stop();
-            stream->Release();
-        });
+        auto done = std::async(std::launch::async,
+                               [&]
+                               {
+                                   if (variant == 1)
+                                       stream->Stop();
+                                   stream->Release();
+                               });
         ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << variant;
         EXPECT_FALSE(stream->IsPlaying());
         EXPECT_TRUE(mDevice.UnloadSound(stream));

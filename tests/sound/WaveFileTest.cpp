@@ -35,12 +35,18 @@ std::string ReadData(const std::string& path, WaveFormat& format, int32_t& size)
     return data;
 }
 
-bool HaveSox() { return std::system("command -v sox >/dev/null 2>&1") == 0; }
+bool HaveSox()
+{
+    return std::system("command -v sox >/dev/null 2>&1") == 0;
+}
 
 class WaveFileTest : public ::testing::Test
 {
 protected:
-    std::string Put(const std::string& name, const std::string& bytes) { return mDir.Write(name, bytes).string(); }
+    std::string Put(const std::string& name, const std::string& bytes)
+    {
+        return mDir.Write(name, bytes).string();
+    }
 
     testsupport::TempDir mDir;
     testsupport::LogCapture mLog;
@@ -69,8 +75,8 @@ TEST_F(WaveFileTest, ReadsEveryPcmLayoutWrittenBySox)
     {
         const std::string wav = (mDir.Path() / "sox.wav").string();
         const std::string raw = (mDir.Path() / "sox.raw").string();
-        const std::string make = std::string("sox -n ") + c.options + " " + wav + " synth 0.0123 sine 300-900 &&" +
-                                 " sox " + wav + " -t raw " + raw;
+        const std::string make = std::string("sox -n ") + c.options + " " + wav +
+                                 " synth 0.0123 sine 300-900 &&" + " sox " + wav + " -t raw " + raw;
         ASSERT_EQ(std::system(make.c_str()), 0) << make;
         WaveFormat format;
         int32_t size = 0;
@@ -92,7 +98,8 @@ TEST_F(WaveFileTest, RefusesWhatSoxWritesButCannotPlay)
     for (const char* options : {"-b 24", "-b 32 -e floating-point", "-e ima-adpcm", "-e u-law", "-c 4 -b 16"})
     {
         const std::string wav = (mDir.Path() / "refused.wav").string();
-        const std::string make = std::string("sox -n -r 22050 ") + options + " " + wav + " synth 0.01 sine 440";
+        const std::string make =
+            std::string("sox -n -r 22050 ") + options + " " + wav + " synth 0.01 sine 440";
         ASSERT_EQ(std::system(make.c_str()), 0) << make;
         mLog.Reset();
         WaveFile file;
@@ -106,9 +113,15 @@ TEST_F(WaveFileTest, SkipsExtraChunksAndOddSizes)
 {
     const WaveFormat format = MakePcmFormat(1, 11025, 8);
     const std::vector<uint8_t> samples = {1, 2, 3, 4, 5};
-    const std::string longFormat = tools::FormatBytes(format) + std::string("\0\0\0\0", 4);  // fmt of 20 bytes
+    const std::string longFormat =
+        tools::FormatBytes(format) + std::string("\0\0\0\0", 4);  // fmt of 20 bytes
     const std::string files[] = {
-        tools::WaveBuilder().Chunk("LIST", "odd").Format(format).Chunk("fact", "1234567").Data(samples).Bytes(),
+        tools::WaveBuilder()
+            .Chunk("LIST", "odd")
+            .Format(format)
+            .Chunk("fact", "1234567")
+            .Data(samples)
+            .Bytes(),
         tools::WaveBuilder().Format(format).Data(samples).Chunk("LIST", "after the data").Bytes(),
         tools::WaveBuilder().Chunk("fmt ", longFormat).Data(samples).Bytes(),
     };
@@ -168,8 +181,8 @@ TEST_F(WaveFileTest, RejectsBrokenAndLyingFiles)
 
 TEST_F(WaveFileTest, WritesAWholeFileOnCloseAndCopies)
 {
-    const std::string source = Put("source.wav", tools::WaveBytes(MakePcmFormat(1, 22050, 16),
-                                                                  std::vector<uint8_t>(1000, 0x21)));
+    const std::string source =
+        Put("source.wav", tools::WaveBytes(MakePcmFormat(1, 22050, 16), std::vector<uint8_t>(1000, 0x21)));
     const std::string copy = (mDir.Path() / "copy.wav").string();
     ASSERT_TRUE(CopyWaveFile(copy.c_str(), source.c_str()));
     EXPECT_EQ(ReadAll(copy), ReadAll(source));

@@ -38,14 +38,10 @@ double Wave(int shape, double phase, Noise& noise)
     const double t = phase - std::floor(phase);
     switch (shape)
     {
-    case 0:
-        return std::sin(2.0 * kPi * t);
-    case 1:
-        return t < 0.5 ? 0.6 : -0.6;
-    case 2:
-        return 2.0 * t - 1.0;
-    default:
-        return 0.5 * std::sin(2.0 * kPi * t) + 0.5 * noise.Next();
+    case 0: return std::sin(2.0 * kPi * t);
+    case 1: return t < 0.5 ? 0.6 : -0.6;
+    case 2: return 2.0 * t - 1.0;
+    default: return 0.5 * std::sin(2.0 * kPi * t) + 0.5 * noise.Next();
     }
 }
 
@@ -121,9 +117,8 @@ SynthSound SynthesiseMusic(int index, double seconds)
 bool WriteDemoSounds(std::string_view folder, const std::vector<std::string>& cueFiles,
                      std::string_view musicFolder, int musicTracks, std::string& error)
 {
-    auto join = [](std::string_view dir, std::string_view name) {
-        return dir.empty() ? std::string(name) : std::string(dir) + "\\" + std::string(name);
-    };
+    auto join = [](std::string_view dir, std::string_view name)
+    { return dir.empty() ? std::string(name) : std::string(dir) + "\\" + std::string(name); };
     for (std::string_view dir : {folder, musicFolder})
         if (!dir.empty() && !platform::IsDirectory(dir) && !platform::CreateDirectory(dir))
         {

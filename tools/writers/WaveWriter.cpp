@@ -65,7 +65,8 @@ std::string WaveBytes(const platform::WaveFormat& format, const std::vector<uint
     return WaveBuilder().Format(format).Data(samples).Bytes();
 }
 
-bool WriteWave(std::string_view dosPath, const platform::WaveFormat& format, const std::vector<uint8_t>& samples)
+bool WriteWave(std::string_view dosPath, const platform::WaveFormat& format,
+               const std::vector<uint8_t>& samples)
 {
     return platform::WriteFileAtomically(dosPath, WaveBytes(format, samples));
 }

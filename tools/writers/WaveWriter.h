@@ -30,7 +30,8 @@ std::string FormatBytes(const platform::WaveFormat& format);
 // A whole plain WAVE file.
 std::string WaveBytes(const platform::WaveFormat& format, const std::vector<uint8_t>& samples);
 // Writes a plain WAVE file whole or not at all.
-bool WriteWave(std::string_view dosPath, const platform::WaveFormat& format, const std::vector<uint8_t>& samples);
+bool WriteWave(std::string_view dosPath, const platform::WaveFormat& format,
+               const std::vector<uint8_t>& samples);
 // 16-bit samples as little-endian bytes.
 std::vector<uint8_t> Pcm16Bytes(const std::vector<int16_t>& samples);
 }  // namespace tools
