@@ -82,6 +82,8 @@ bool Sound::LoadWave(const char* path, platform::WaveFormat& format)
     mSize = mBuffer->Size();
     mDuration = mSize / format.avgBytesPerSec;
     mSampleRate = format.samplesPerSec;
+    // The buffer starts at the stored volume, so a Play at that same volume sounds as asked.
+    ApplyVolume();
     return true;
 }
 
