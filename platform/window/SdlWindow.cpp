@@ -7,14 +7,6 @@
 
 #include "platform/window/SdlTranslate.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The system's D-Bus library, which SDL's video starts, keeps a buffer to the end of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-#endif
-
 namespace platform
 {
 namespace
