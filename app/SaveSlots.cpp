@@ -1,0 +1,132 @@
+#include "app/SaveSlots.h"
+
+#include <cstring>
+#include <ctime>
+#include <sstream>
+
+#include "core/Debugger.h"
+#include "platform/sys/FileSystem.h"
+
+namespace
+{
+uint32_t GetU32(const std::string& bytes, std::size_t offset)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[offset + i])) << (8 * i);
+    return value;
+}
+
+void PutU32(std::string& bytes, std::size_t offset, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+}  // namespace
+
+SaveSlots::SaveSlots(std::string savePath, SavedGameSource* source) : mSavePath(std::move(savePath)), mSource(source)
+{
+}
+
+bool SaveSlots::IsInRange(int row, int column)
+{
+    return row >= 0 && row < kRows && column >= 0 && column < kColumns;
+}
+
+void SaveSlots::Load()
+{
+    mSlots = {};
+    const std::optional<std::string> bytes = platform::ReadWholeFile(kIndexFile, 1 << 16);
+    if (!bytes || bytes->size() < 4)
+        return;
+    const uint32_t format = GetU32(*bytes, 0);
+    if (format != kIndexFormat)
+    {
+        LogLine("Save slot index has format ", format, "; starting a new one");
+        if (!platform::WriteFileAtomically(kIndexFile, ""))
+            LogLine("Cannot write ", kIndexFile);
+        return;
+    }
+    if (bytes->size() < kIndexSize)
+    {
+        LogLine("Save slot index is too short");
+        return;
+    }
+    for (int index = 0; index < kSlotCount; ++index)
+    {
+        const std::size_t offset = 4 + index * kRecordSize;
+        Record& slot = mSlots[index];
+        slot.mbUsed = (*bytes)[offset] != 0;
+        std::memcpy(slot.mName, bytes->data() + offset + 1, kNameSize);
+        slot.mTime = GetU32(*bytes, offset + 36);
+        if (slot.mbUsed && !platform::FileExists(GetSaveFileName(index / kColumns, index % kColumns)))
+            slot.mbUsed = false;
+    }
+    mbLoaded = true;
+}
+
+std::string SaveSlots::SerializeIndex(const std::array<Record, kSlotCount>& slots)
+{
+    std::string bytes(kIndexSize, '\0');
+    PutU32(bytes, 0, kIndexFormat);
+    for (int index = 0; index < kSlotCount; ++index)
+    {
+        const std::size_t offset = 4 + index * kRecordSize;
+        bytes[offset] = slots[index].mbUsed ? 1 : 0;
+        std::memcpy(bytes.data() + offset + 1, slots[index].mName, kNameSize);
+        PutU32(bytes, offset + 36, slots[index].mTime);
+    }
+    return bytes;
+}
+
+bool SaveSlots::SaveGame(int row, int column, const String& name)
+{
+    if (!IsInRange(row, column))
+    {
+        LogLine("SaveGame: no slot at row ", row, ", column ", column);
+        return false;
+    }
+    if (!mSource)
+    {
+        LogLine("SaveGame: no game to save");
+        return false;
+    }
+
+    std::ostringstream file;
+    if (!WriteSavedGame(file, mSource->GetGameBlock(), mSource->GetElapsedMs(), *mSource))
+        return false;
+    const std::string fileName = GetSaveFileName(row, column);
+    if (!mSavePath.empty() && !platform::IsDirectory(mSavePath))
+        platform::CreateDirectory(mSavePath);
+    if (!platform::WriteFileAtomically(fileName, file.str()))
+    {
+        LogLine("SaveGame: cannot write ", fileName);
+        return false;
+    }
+
+    std::array<Record, kSlotCount> slots = mSlots;
+    Record& slot = slots[row * kColumns + column];
+    slot.mbUsed = true;
+    std::memset(slot.mName, 0, kNameSize);
+    const char* text = name.CStr();
+    std::memcpy(slot.mName, text, std::min<std::size_t>(std::strlen(text), kNameSize));
+    slot.mTime = static_cast<uint32_t>(std::time(nullptr));
+    if (!platform::WriteFileAtomically(kIndexFile, SerializeIndex(slots)))
+    {
+        LogLine("SaveGame: cannot write ", kIndexFile);
+        return false;
+    }
+    mSlots = slots;
+    return true;
+}
+
+bool SaveSlots::GetSlotInfo(int row, int column, bool& used, std::string& name, uint32_t& time) const
+{
+    if (!IsInRange(row, column))
+        return false;
+    const Record& slot = mSlots[row * kColumns + column];
+    used = slot.mbUsed;
+    name.assign(slot.mName, strnlen(slot.mName, kNameSize));
+    time = slot.mTime;
+    return true;
+}

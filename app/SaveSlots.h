@@ -1,0 +1,66 @@
+// The twenty save slots and their index file "QR.svs": which slots are used, their names and
+// times, and saving the running game into one of them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/GameBlock.h"
+#include "app/SavedGame.h"
+#include "core/String.h"
+
+// What a save needs of the running game.
+class SavedGameSource : public SavedGameParts
+{
+public:
+    virtual const GameBlock& GetGameBlock() const = 0;
+    virtual uint32_t GetElapsedMs() const = 0;
+};
+
+class SaveSlots
+{
+public:
+    static constexpr int kRows = 10;
+    static constexpr int kColumns = 2;
+    static constexpr int kSlotCount = kRows * kColumns;
+    static constexpr std::size_t kNameSize = 32;
+    static constexpr std::size_t kRecordSize = 40;
+    static constexpr uint32_t kIndexFormat = 2;
+    static constexpr const char* kIndexFile = "QR.svs";
+    static constexpr std::size_t kIndexSize = 4 + kSlotCount * kRecordSize;
+
+    struct Record
+    {
+        bool mbUsed = false;
+        char mName[kNameSize] = {};  // not terminated when 32 characters long
+        uint32_t mTime = 0;          // seconds since 1970
+    };
+
+    // `savePath` is put in front of the saved-game file names; `source` is the running game
+    // (null: nothing can be saved).
+    SaveSlots(std::string savePath, SavedGameSource* source);
+
+    // Reads the index; a slot whose saved game has gone is shown free.
+    void Load();
+    // Writes the saved game whole, then the index; the slot is marked used only when both were
+    // written. False (with a log line) otherwise, the old save and index left as they were.
+    bool SaveGame(int row, int column, const String& name);
+    // False for a row or column out of range.
+    bool GetSlotInfo(int row, int column, bool& used, std::string& name, uint32_t& time) const;
+
+    bool IsLoaded() const { return mbLoaded; }
+    std::string GetSaveFileName(int row, int column) const { return SavedGameFileName(mSavePath, row, column); }
+    void SetSource(SavedGameSource* source) { mSource = source; }
+
+    // The 804-byte index of these records.
+    static std::string SerializeIndex(const std::array<Record, kSlotCount>& slots);
+
+private:
+    static bool IsInRange(int row, int column);
+
+    std::string mSavePath;
+    SavedGameSource* mSource;
+    std::array<Record, kSlotCount> mSlots{};
+    bool mbLoaded = false;
+};

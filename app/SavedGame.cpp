@@ -1,0 +1,114 @@
+#include "app/SavedGame.h"
+
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "core/Debugger.h"
+#include "platform/sys/FileSystem.h"
+
+namespace
+{
+void WriteU32(std::ostream& out, uint32_t value)
+{
+    const char bytes[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+                           static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
+    out.write(bytes, 4);
+}
+
+bool ReadU32(std::istream& in, uint32_t& value)
+{
+    unsigned char bytes[4];
+    if (!in.read(reinterpret_cast<char*>(bytes), 4))
+        return false;
+    value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    return true;
+}
+
+bool Fail(const char* what)
+{
+    LogLine("Saved game: ", what);
+    return false;
+}
+}  // namespace
+
+std::string SavedGameFileName(std::string_view savePath, int row, int column)
+{
+    return std::string(savePath) + "Save" + std::to_string(column) + std::to_string(row) + ".sav";
+}
+
+bool WriteSavedGame(std::ostream& out, const GameBlock& block, uint32_t elapsedMs, SavedGameParts& parts)
+{
+    WriteU32(out, kSavedGameFormat);
+    const std::string blockBytes = block.Serialize();
+    out.write(blockBytes.data(), static_cast<std::streamsize>(blockBytes.size()));
+    WriteU32(out, elapsedMs);
+    if (!out)
+        return Fail("cannot write the header");
+    if (!parts.WritePlayerTables(out) || !out)
+        return Fail("cannot write the player tables");
+    if (!parts.SaveScriptingState(out) || !out)
+        return Fail("cannot write the script state");
+    if (!parts.WriteTerrainState(out) || !out)
+        return Fail("cannot write the terrain state");
+    if (!parts.SaveThings(out) || !out)
+        return Fail("cannot write the things");
+    if (!parts.SaveInterface(out) || !out)
+        return Fail("cannot write the interface state");
+    return true;
+}
+
+bool ReadSavedGame(std::istream& in, SavedGameHeader& header, SavedGameParts& parts,
+                   const std::function<void(float)>& progress)
+{
+    uint32_t format = 0;
+    if (!ReadU32(in, format))
+        return Fail("file too short");
+    if (format != kSavedGameFormat)
+    {
+        LogLine("Saved game: unknown format ", format);
+        return false;
+    }
+    std::string blockBytes(GameBlock::kSize, '\0');
+    if (!in.read(blockBytes.data(), static_cast<std::streamsize>(blockBytes.size())) ||
+        !header.mBlock.Deserialize(blockBytes) || !ReadU32(in, header.mElapsedMs))
+        return Fail("file too short");
+    if (progress)
+        progress(0.1f);
+    for (SavedPlayerTable& player : header.mPlayers)
+    {
+        for (uint32_t& relation : player.mRelations)
+        {
+            if (!ReadU32(in, relation))
+                return Fail("player tables cut short");
+        }
+        if (!in.read(reinterpret_cast<char*>(player.mSetup.data()), kPlayerSetupSize))
+            return Fail("player tables cut short");
+    }
+    if (!parts.LoadScriptingState(in))
+        return Fail("cannot read the script state");
+    if (progress)
+        progress(0.2f);
+    if (!parts.ReadTerrainState(in))
+        return Fail("cannot read the terrain state");
+    if (progress)
+        progress(0.3f);
+    if (!parts.LoadThings(in))
+        return Fail("cannot read the things");
+    if (!parts.LoadInterface(in))
+        return Fail("cannot read the interface state");
+    return true;
+}
+
+bool ReadSavedGameFile(std::string_view dosPath, SavedGameHeader& header, SavedGameParts& parts,
+                       const std::function<void(float)>& progress)
+{
+    const std::optional<std::string> bytes = platform::ReadWholeFile(dosPath, kMaxSavedGameSize);
+    if (!bytes)
+    {
+        LogLine("Saved game: cannot read ", dosPath);
+        return false;
+    }
+    std::istringstream in(*bytes);
+    return ReadSavedGame(in, header, parts, progress);
+}

@@ -1,0 +1,67 @@
+// The saved-game file: format number, set-up block, game time, then the parts the game server,
+// script, terrain, world and interface write of themselves, always in the same order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "app/GameBlock.h"
+
+constexpr uint32_t kSavedGameFormat = 1;
+constexpr std::size_t kPlayerCount = 8;
+constexpr std::size_t kPlayerSetupSize = 552;
+// Part 4: each player's 8 relation words and set-up block.
+constexpr std::size_t kPlayerTablesSize = kPlayerCount * (kPlayerCount * 4 + kPlayerSetupSize);
+// The largest saved game the reader accepts.
+constexpr std::size_t kMaxSavedGameSize = 64u << 20;
+
+// The parts of a saved game that belong to the other subsystems. Each answers false when its part
+// cannot be written or read.
+class SavedGameParts
+{
+public:
+    virtual ~SavedGameParts() = default;
+    virtual bool WritePlayerTables(std::ostream& out) = 0;
+    virtual bool SaveScriptingState(std::ostream& out) = 0;
+    virtual bool WriteTerrainState(std::ostream& out) = 0;
+    virtual bool SaveThings(std::ostream& out) = 0;
+    virtual bool SaveInterface(std::ostream& out) = 0;
+
+    virtual bool LoadScriptingState(std::istream& in) = 0;
+    virtual bool ReadTerrainState(std::istream& in) = 0;
+    virtual bool LoadThings(std::istream& in) = 0;
+    virtual bool LoadInterface(std::istream& in) = 0;
+};
+
+struct SavedPlayerTable
+{
+    std::array<uint32_t, kPlayerCount> mRelations{};
+    std::array<uint8_t, kPlayerSetupSize> mSetup{};
+};
+
+// What the application keeps of a saved game it reads; the parts go straight to their owners.
+struct SavedGameHeader
+{
+    GameBlock mBlock;
+    uint32_t mElapsedMs = 0;
+    std::array<SavedPlayerTable, kPlayerCount> mPlayers{};
+};
+
+// "<savePath>Save<column><row>.sav".
+std::string SavedGameFileName(std::string_view savePath, int row, int column);
+
+// The whole file, parts 1 to 8; false (with a log line) when a part cannot be written.
+bool WriteSavedGame(std::ostream& out, const GameBlock& block, uint32_t elapsedMs, SavedGameParts& parts);
+
+// Reads parts 1 to 8, reporting loading progress 0.1 after part 3, 0.2 after part 5 and 0.3 after
+// part 6. False with a log line for a wrong format number, a short file or a part that fails.
+bool ReadSavedGame(std::istream& in, SavedGameHeader& header, SavedGameParts& parts,
+                   const std::function<void(float)>& progress);
+
+// The same from a file; false with a log line when it cannot be read.
+bool ReadSavedGameFile(std::string_view dosPath, SavedGameHeader& header, SavedGameParts& parts,
+                       const std::function<void(float)>& progress);

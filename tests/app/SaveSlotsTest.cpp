@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/SaveSlots.h"
+#include "app/SavedGame.h"
+#include "tests/support/TempDir.h"
+
+namespace
+{
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Each subsystem part is a marker string; reading checks the marker and journals the progress.
+class MarkerParts : public SavedGameSource
+{
+public:
+    GameBlock mBlock;
+    uint32_t mElapsed = 4321;
+    std::string mFailingPart;
+    std::vector<std::string> mJournal;
+
+    const GameBlock& GetGameBlock() const override { return mBlock; }
+    uint32_t GetElapsedMs() const override { return mElapsed; }
+
+    bool WritePlayerTables(std::ostream& out) override
+    {
+        for (std::size_t i = 0; i < kPlayerTablesSize; ++i)
+            out.put(static_cast<char>(i % 251));
+        return mFailingPart != "players";
+    }
+    bool SaveScriptingState(std::ostream& out) override { return Put(out, "script"); }
+    bool WriteTerrainState(std::ostream& out) override { return Put(out, "terrain"); }
+    bool SaveThings(std::ostream& out) override { return Put(out, "things"); }
+    bool SaveInterface(std::ostream& out) override { return Put(out, "interface"); }
+
+    bool LoadScriptingState(std::istream& in) override { return Take(in, "script"); }
+    bool ReadTerrainState(std::istream& in) override { return Take(in, "terrain"); }
+    bool LoadThings(std::istream& in) override { return Take(in, "things"); }
+    bool LoadInterface(std::istream& in) override { return Take(in, "interface"); }
+
+private:
+    bool Put(std::ostream& out, const std::string& marker)
+    {
+        out << '<' << marker << '>';
+        return mFailingPart != marker;
+    }
+    bool Take(std::istream& in, const std::string& marker)
+    {
+        std::string expected = "<" + marker + ">";
+        std::string got(expected.size(), '\0');
+        in.read(got.data(), static_cast<std::streamsize>(got.size()));
+        mJournal.push_back(marker);
+        return in && got == expected;
+    }
+};
+
+class SaveSlotsTest : public testing::Test
+{
+protected:
+    SaveSlotsTest() : mCurrent(mDir.Path()) { mParts.mBlock.SetScenario("Hills.kst"); }
+
+    testsupport::TempDir mDir;
+    testsupport::ScopedCurrentDir mCurrent;
+    MarkerParts mParts;
+};
+
+TEST_F(SaveSlotsTest, SaveNamesTheFileColumnFirstAndMarksTheRecord)
+{
+    SaveSlots slots("Save\\", &mParts);
+    ASSERT_TRUE(slots.SaveGame(3, 1, String("Before the storm")));
+    EXPECT_TRUE(std::filesystem::exists(mDir.Path() / "Save" / "Save13.sav"));
+
+    const std::string index = ReadFile(mDir.Path() / "QR.svs");
+    ASSERT_EQ(index.size(), SaveSlots::kIndexSize);
+    EXPECT_EQ(index.substr(0, 4), std::string("\x02\0\0\0", 4));
+    const std::size_t record7 = 4 + 7 * SaveSlots::kRecordSize;
+    EXPECT_EQ(index[record7], 1);
+    EXPECT_EQ(std::string(index.data() + record7 + 1), "Before the storm");
+
+    bool used = false;
+    std::string name;
+    uint32_t time = 0;
+    ASSERT_TRUE(slots.GetSlotInfo(3, 1, used, name, time));
+    EXPECT_TRUE(used);
+    EXPECT_EQ(name, "Before the storm");
+    EXPECT_GT(time, 0u);
+    ASSERT_TRUE(slots.GetSlotInfo(1, 3 % 2, used, name, time));
+    EXPECT_FALSE(used);
+}
+
+TEST_F(SaveSlotsTest, LongNameKeepsThirtyTwoCharactersThroughTheIndex)
+{
+    const std::string forty = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+    SaveSlots slots("", &mParts);
+    ASSERT_TRUE(slots.SaveGame(0, 0, String(forty.c_str())));
+    // Fill the padding after the name so an unbounded read would run on.
+    std::string index = ReadFile(mDir.Path() / "QR.svs");
+    index[4 + 33] = 'X';
+    std::ofstream(mDir.Path() / "QR.svs", std::ios::binary) << index;
+
+    SaveSlots reloaded("", &mParts);
+    reloaded.Load();
+    bool used = false;
+    std::string name;
+    uint32_t time = 0;
+    ASSERT_TRUE(reloaded.GetSlotInfo(0, 0, used, name, time));
+    EXPECT_TRUE(used);
+    EXPECT_EQ(name, forty.substr(0, 32));
+}
+
+TEST_F(SaveSlotsTest, LoadShowsSlotsFreeWhoseSaveHasGone)
+{
+    SaveSlots slots("", &mParts);
+    ASSERT_TRUE(slots.SaveGame(2, 0, String("kept")));
+    ASSERT_TRUE(slots.SaveGame(4, 1, String("lost")));
+    std::filesystem::remove(mDir.Path() / "Save14.sav");
+
+    SaveSlots reloaded("", &mParts);
+    reloaded.Load();
+    EXPECT_TRUE(reloaded.IsLoaded());
+    bool used = false;
+    std::string name;
+    uint32_t time = 0;
+    reloaded.GetSlotInfo(2, 0, used, name, time);
+    EXPECT_TRUE(used);
+    reloaded.GetSlotInfo(4, 1, used, name, time);
+    EXPECT_FALSE(used);
+}
+
+TEST_F(SaveSlotsTest, BadIndexFilesLeaveEverySlotFree)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::string indexAfter;  // the index file's bytes after the load
+    };
+    const std::string shortTable = std::string("\x02\0\0\0", 4) + std::string(100, '\x01');
+    const std::vector<Case> cases = {
+        {"other format is replaced by an empty file", std::string("\x03\0\0\0", 4) + std::string(800, 1), ""},
+        {"no format number", "\x02", "\x02"},
+        {"short table", shortTable, shortTable},
+    };
+    for (const Case& c : cases)
+    {
+        std::ofstream(mDir.Path() / "QR.svs", std::ios::binary | std::ios::trunc) << c.bytes;
+        SaveSlots slots("", &mParts);
+        slots.Load();
+        EXPECT_FALSE(slots.IsLoaded()) << c.what;
+        for (int row = 0; row < SaveSlots::kRows; ++row)
+        {
+            bool used = true;
+            std::string name;
+            uint32_t time = 0;
+            slots.GetSlotInfo(row, 0, used, name, time);
+            EXPECT_FALSE(used) << c.what;
+        }
+        EXPECT_EQ(ReadFile(mDir.Path() / "QR.svs"), c.indexAfter) << c.what;
+    }
+}
+
+TEST_F(SaveSlotsTest, MissingIndexLeavesEverySlotFree)
+{
+    SaveSlots slots("", &mParts);
+    slots.Load();
+    EXPECT_FALSE(slots.IsLoaded());
+    bool used = true;
+    std::string name;
+    uint32_t time = 0;
+    ASSERT_TRUE(slots.GetSlotInfo(9, 1, used, name, time));
+    EXPECT_FALSE(used);
+    EXPECT_FALSE(slots.GetSlotInfo(10, 0, used, name, time));
+    EXPECT_FALSE(slots.GetSlotInfo(0, 2, used, name, time));
+    EXPECT_FALSE(slots.GetSlotInfo(-1, 0, used, name, time));
+}
+
+TEST_F(SaveSlotsTest, FailedSaveKeepsThePreviousSaveAndTheSlot)
+{
+    SaveSlots slots("", &mParts);
+    ASSERT_TRUE(slots.SaveGame(5, 0, String("first")));
+    const std::string previous = ReadFile(mDir.Path() / "Save05.sav");
+    const std::string previousIndex = ReadFile(mDir.Path() / "QR.svs");
+
+    for (const char* part : {"players", "script", "terrain", "things", "interface"})
+    {
+        mParts.mFailingPart = part;
+        EXPECT_FALSE(slots.SaveGame(5, 0, String("second"))) << part;
+        EXPECT_FALSE(slots.SaveGame(6, 0, String("second"))) << part;
+        EXPECT_EQ(ReadFile(mDir.Path() / "Save05.sav"), previous) << part;
+        EXPECT_FALSE(std::filesystem::exists(mDir.Path() / "Save06.sav")) << part;
+        EXPECT_EQ(ReadFile(mDir.Path() / "QR.svs"), previousIndex) << part;
+        bool used = false;
+        std::string name;
+        uint32_t time = 0;
+        slots.GetSlotInfo(5, 0, used, name, time);
+        EXPECT_EQ(name, "first") << part;
+        slots.GetSlotInfo(6, 0, used, name, time);
+        EXPECT_FALSE(used) << part;
+    }
+}
+
+TEST_F(SaveSlotsTest, SaveThatCannotBeWrittenIsReportedAndLeavesTheSlotFree)
+{
+    testsupport::LogCapture log;
+    // A file where the save folder should be: nothing can be written below it.
+    mDir.Write("Blocked", "not a folder");
+    SaveSlots slots("Blocked\\", &mParts);
+    EXPECT_FALSE(slots.SaveGame(0, 0, String("x")));
+    EXPECT_TRUE(log.Contains("cannot write"));
+    bool used = true;
+    std::string name;
+    uint32_t time = 0;
+    slots.GetSlotInfo(0, 0, used, name, time);
+    EXPECT_FALSE(used);
+    EXPECT_FALSE(std::filesystem::exists(mDir.Path() / "QR.svs"));
+
+    SaveSlots noGame("", nullptr);
+    EXPECT_FALSE(noGame.SaveGame(0, 0, String("x")));
+}
+
+TEST_F(SaveSlotsTest, SavedGameReadsBackPartByPartWithProgress)
+{
+    mParts.mBlock.mArmies = 3;
+    mParts.mBlock.mbResume = true;
+    SaveSlots slots("", &mParts);
+    ASSERT_TRUE(slots.SaveGame(1, 1, String("round trip")));
+
+    MarkerParts reader;
+    SavedGameHeader header;
+    std::vector<std::string>& journal = reader.mJournal;
+    auto progress = [&journal](float value) { journal.push_back(std::to_string(value).substr(0, 3)); };
+    ASSERT_TRUE(ReadSavedGameFile("Save11.sav", header, reader, progress));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"0.1", "script", "0.2", "terrain", "0.3", "things", "interface"}));
+    EXPECT_EQ(header.mElapsedMs, 4321u);
+    EXPECT_EQ(header.mBlock.mArmies, 3);
+    EXPECT_STREQ(header.mBlock.mScenario, "Hills.kst");
+    EXPECT_EQ(header.mPlayers[0].mRelations[1], 0x07060504u);
+    EXPECT_EQ(header.mPlayers[7].mSetup[kPlayerSetupSize - 1], static_cast<uint8_t>((kPlayerTablesSize - 1) % 251));
+}
+
+TEST_F(SaveSlotsTest, ShortOrForeignSavedGamesAreRejectedWithALogLine)
+{
+    SaveSlots slots("", &mParts);
+    ASSERT_TRUE(slots.SaveGame(0, 1, String("whole")));
+    const std::string whole = ReadFile(mDir.Path() / "Save10.sav");
+
+    std::vector<std::string> bad;
+    for (std::size_t cut : {std::size_t{0}, std::size_t{3}, std::size_t{100}, std::size_t{4 + 632 + 2},
+                            std::size_t{4 + 632 + 4 + 1000}, whole.size() - 12, whole.size() - 1})
+        bad.push_back(whole.substr(0, cut));
+    std::string foreign = whole;
+    foreign[0] = 2;
+    bad.push_back(foreign);
+
+    for (const std::string& bytes : bad)
+    {
+        testsupport::LogCapture log;
+        MarkerParts reader;
+        SavedGameHeader header;
+        std::istringstream in(bytes);
+        EXPECT_FALSE(ReadSavedGame(in, header, reader, nullptr)) << bytes.size();
+        EXPECT_TRUE(log.Contains("Saved game: ")) << bytes.size();
+    }
+    MarkerParts reader;
+    SavedGameHeader header;
+    EXPECT_FALSE(ReadSavedGameFile("Save99.sav", header, reader, nullptr));
+}
+}  // namespace
