@@ -93,7 +93,7 @@ bool SaveSlots::SaveGame(int row, int column, const String& name)
     }
 
     std::ostringstream file;
-    if (!WriteSavedGame(file, mSource->GetGameBlock(), mSource->GetElapsedMs(), *mSource))
+    if (!WriteSavedGame(file, mSource->GetGameSetup(), mSource->GetElapsedMs(), *mSource))
         return false;
     const std::string fileName = GetSaveFileName(row, column);
     if (!mSavePath.empty() && !platform::IsDirectory(mSavePath))

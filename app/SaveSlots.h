@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/GameBlock.h"
+#include "app/GameSetupBlock.h"
 #include "app/SavedGame.h"
 #include "core/String.h"
 
@@ -14,7 +14,7 @@
 class SavedGameSource : public SavedGameParts
 {
 public:
-    virtual const GameBlock& GetGameBlock() const = 0;
+    virtual const GameSetup& GetGameSetup() const = 0;
     virtual uint32_t GetElapsedMs() const = 0;
 };
 

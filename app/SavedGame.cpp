@@ -37,10 +37,10 @@ std::string SavedGameFileName(std::string_view savePath, int row, int column)
     return std::string(savePath) + "Save" + std::to_string(column) + std::to_string(row) + ".sav";
 }
 
-bool WriteSavedGame(std::ostream& out, const GameBlock& block, uint32_t elapsedMs, SavedGameParts& parts)
+bool WriteSavedGame(std::ostream& out, const GameSetup& setup, uint32_t elapsedMs, SavedGameParts& parts)
 {
     WriteU32(out, kSavedGameFormat);
-    const std::string blockBytes = block.Serialize();
+    const std::string blockBytes = SerializeGameSetup(setup);
     out.write(blockBytes.data(), static_cast<std::streamsize>(blockBytes.size()));
     WriteU32(out, elapsedMs);
     if (!out)
@@ -69,9 +69,9 @@ bool ReadSavedGame(std::istream& in, SavedGameHeader& header, SavedGameParts& pa
         LogLine("Saved game: unknown format ", format);
         return false;
     }
-    std::string blockBytes(GameBlock::kSize, '\0');
+    std::string blockBytes(kGameSetupSize, '\0');
     if (!in.read(blockBytes.data(), static_cast<std::streamsize>(blockBytes.size())) ||
-        !header.mBlock.Deserialize(blockBytes) || !ReadU32(in, header.mElapsedMs))
+        !DeserializeGameSetup(blockBytes, header.mSetup) || !ReadU32(in, header.mElapsedMs))
         return Fail("file too short");
     if (progress)
         progress(0.1f);

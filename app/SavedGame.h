@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/GameBlock.h"
+#include "app/GameSetupBlock.h"
 
 constexpr uint32_t kSavedGameFormat = 1;
 constexpr std::size_t kPlayerCount = 8;
 constexpr std::size_t kPlayerSetupSize = 552;
-// Part 4: each player's 8 relation words and set-up block.
+// The fourth section: each player's 8 relation words and set-up block.
 constexpr std::size_t kPlayerTablesSize = kPlayerCount * (kPlayerCount * 4 + kPlayerSetupSize);
 // The largest saved game the reader accepts.
 constexpr std::size_t kMaxSavedGameSize = 64u << 20;
@@ -46,7 +46,7 @@ struct SavedPlayerTable
 // What the application keeps of a saved game it reads; the parts go straight to their owners.
 struct SavedGameHeader
 {
-    GameBlock mBlock;
+    GameSetup mSetup;
     uint32_t mElapsedMs = 0;
     std::array<SavedPlayerTable, kPlayerCount> mPlayers{};
 };
@@ -54,11 +54,11 @@ struct SavedGameHeader
 // "<savePath>Save<column><row>.sav".
 std::string SavedGameFileName(std::string_view savePath, int row, int column);
 
-// The whole file, parts 1 to 8; false (with a log line) when a part cannot be written.
-bool WriteSavedGame(std::ostream& out, const GameBlock& block, uint32_t elapsedMs, SavedGameParts& parts);
+// The whole file; false (with a log line) when a part cannot be written.
+bool WriteSavedGame(std::ostream& out, const GameSetup& setup, uint32_t elapsedMs, SavedGameParts& parts);
 
-// Reads parts 1 to 8, reporting loading progress 0.1 after part 3, 0.2 after part 5 and 0.3 after
-// part 6. False with a log line for a wrong format number, a short file or a part that fails.
+// Reads the whole file, reporting loading progress 0.1 after the game time, 0.2 after the script
+// state and 0.3 after the terrain state. False with a log line for a wrong format number, a short file or a part that fails.
 bool ReadSavedGame(std::istream& in, SavedGameHeader& header, SavedGameParts& parts,
                    const std::function<void(float)>& progress);
 

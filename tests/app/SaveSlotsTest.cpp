@@ -25,12 +25,12 @@ std::string ReadFile(const std::filesystem::path& path)
 class MarkerParts : public SavedGameSource
 {
 public:
-    GameBlock mBlock;
+    GameSetup mSetup;
     uint32_t mElapsed = 4321;
     std::string mFailingPart;
     std::vector<std::string> mJournal;
 
-    const GameBlock& GetGameBlock() const override { return mBlock; }
+    const GameSetup& GetGameSetup() const override { return mSetup; }
     uint32_t GetElapsedMs() const override { return mElapsed; }
 
     bool WritePlayerTables(std::ostream& out) override
@@ -68,7 +68,7 @@ private:
 class SaveSlotsTest : public testing::Test
 {
 protected:
-    SaveSlotsTest() : mCurrent(mDir.Path()) { mParts.mBlock.SetScenario("Hills.kst"); }
+    SaveSlotsTest() : mCurrent(mDir.Path()) { SetSetupText(mParts.mSetup.mScenario, "Hills.kst"); }
 
     testsupport::TempDir mDir;
     testsupport::ScopedCurrentDir mCurrent;
@@ -231,8 +231,8 @@ TEST_F(SaveSlotsTest, SaveThatCannotBeWrittenIsReportedAndLeavesTheSlotFree)
 
 TEST_F(SaveSlotsTest, SavedGameReadsBackPartByPartWithProgress)
 {
-    mParts.mBlock.mArmies = 3;
-    mParts.mBlock.mbResume = true;
+    mParts.mSetup.mArmies = 3;
+    mParts.mSetup.mbResume = 1;
     SaveSlots slots("", &mParts);
     ASSERT_TRUE(slots.SaveGame(1, 1, String("round trip")));
 
@@ -244,8 +244,8 @@ TEST_F(SaveSlotsTest, SavedGameReadsBackPartByPartWithProgress)
     EXPECT_EQ(journal,
               (std::vector<std::string>{"0.1", "script", "0.2", "terrain", "0.3", "things", "interface"}));
     EXPECT_EQ(header.mElapsedMs, 4321u);
-    EXPECT_EQ(header.mBlock.mArmies, 3);
-    EXPECT_STREQ(header.mBlock.mScenario, "Hills.kst");
+    EXPECT_EQ(header.mSetup.mArmies, 3);
+    EXPECT_STREQ(header.mSetup.mScenario, "Hills.kst");
     EXPECT_EQ(header.mPlayers[0].mRelations[1], 0x07060504u);
     EXPECT_EQ(header.mPlayers[7].mSetup[kPlayerSetupSize - 1], static_cast<uint8_t>((kPlayerTablesSize - 1) % 251));
 }
