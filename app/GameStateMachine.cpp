@@ -12,9 +12,7 @@ bool IsValidState(int state)
 }
 }  // namespace
 
-GameStateMachine::GameStateMachine(StateMachineHost* host) : mHost(host)
-{
-}
+GameStateMachine::GameStateMachine(StateMachineHost* host) : mHost(host) {}
 
 void GameStateMachine::RegisterStates(const StateHandlerTable& handlers)
 {
@@ -36,6 +34,7 @@ void GameStateMachine::SetState(int state, bool push)
     if (mHost)
         mHost->SelectCursor(0);
     const int old = mState;
+    LogLine("Game state ", old, " -> ", state);
     if (IsValidState(old) && mHandlers.mExit[old])
         mHandlers.mExit[old](state);
     if (state != old && push)

@@ -24,7 +24,8 @@ void PutU32(std::string& bytes, std::size_t offset, uint32_t value)
 }
 }  // namespace
 
-SaveSlots::SaveSlots(std::string savePath, SavedGameSource* source) : mSavePath(std::move(savePath)), mSource(source)
+SaveSlots::SaveSlots(std::string savePath, SavedGameSource* source)
+    : mSavePath(std::move(savePath)), mSource(source)
 {
 }
 

@@ -50,7 +50,10 @@ public:
     bool GetSlotInfo(int row, int column, bool& used, std::string& name, uint32_t& time) const;
 
     bool IsLoaded() const { return mbLoaded; }
-    std::string GetSaveFileName(int row, int column) const { return SavedGameFileName(mSavePath, row, column); }
+    std::string GetSaveFileName(int row, int column) const
+    {
+        return SavedGameFileName(mSavePath, row, column);
+    }
     void SetSource(SavedGameSource* source) { mSource = source; }
 
     // The 804-byte index of these records.

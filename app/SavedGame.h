@@ -58,7 +58,8 @@ std::string SavedGameFileName(std::string_view savePath, int row, int column);
 bool WriteSavedGame(std::ostream& out, const GameSetup& setup, uint32_t elapsedMs, SavedGameParts& parts);
 
 // Reads the whole file, reporting loading progress 0.1 after the game time, 0.2 after the script
-// state and 0.3 after the terrain state. False with a log line for a wrong format number, a short file or a part that fails.
+// state and 0.3 after the terrain state. False with a log line for a wrong format number, a short file or a
+// part that fails.
 bool ReadSavedGame(std::istream& in, SavedGameHeader& header, SavedGameParts& parts,
                    const std::function<void(float)>& progress);
 

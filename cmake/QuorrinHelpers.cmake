@@ -20,11 +20,14 @@ function(quorrin_target_settings target)
   endif()
 endfunction()
 
-# quorrin_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
-# One static library of every .cpp under the calling folder.
+# quorrin_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [EXCLUDE <subfolders...>])
+# One static library of every .cpp under the calling folder, but for the subfolders excluded.
 function(quorrin_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(folder IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
+  endforeach()
   add_library(${name} STATIC ${sources})
   quorrin_target_settings(${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})

@@ -66,8 +66,12 @@ TEST(GameClock, RateIsClampedAndShownAsTenthsAboveOne)
         float stored;
         int shown;
     };
-    for (const Case& c : std::vector<Case>{{3.0f, 2.0f, 10}, {-1.0f, 0.0f, -10}, {1.2f, 1.2f, 2}, {0.9f, 0.9f, -1},
-                                           {1.0f, 1.0f, 0}, {1.1f, 1.1f, 1}})
+    for (const Case& c : std::vector<Case>{{3.0f, 2.0f, 10},
+                                           {-1.0f, 0.0f, -10},
+                                           {1.2f, 1.2f, 2},
+                                           {0.9f, 0.9f, -1},
+                                           {1.0f, 1.0f, 0},
+                                           {1.1f, 1.1f, 1}})
     {
         GameClock clock;
         EXPECT_FLOAT_EQ(clock.SetRate(c.asked), c.stored) << c.asked;

@@ -143,8 +143,8 @@ TEST_F(GameStateMachineTest, NestedChangeInsideEnterCompletesFirstAndOuterStillF
     mHandlers.mEnter[2] = EnterAndMoveOn;
     mMachine.RegisterStates(mHandlers);
     mMachine.SetState(2, true);
-    EXPECT_EQ(gJournal, (std::vector<std::string>{"cursor0", "exit1:2", "enter2:1", "cursor0", "enter3:2", "flush",
-                                                  "flush"}));
+    EXPECT_EQ(gJournal, (std::vector<std::string>{"cursor0", "exit1:2", "enter2:1", "cursor0", "enter3:2",
+                                                  "flush", "flush"}));
     EXPECT_EQ(mMachine.GetState(), 3);
     EXPECT_EQ(mMachine.GetHistoryCount(), 2u);
 }

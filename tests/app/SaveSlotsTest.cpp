@@ -247,7 +247,8 @@ TEST_F(SaveSlotsTest, SavedGameReadsBackPartByPartWithProgress)
     EXPECT_EQ(header.mSetup.mArmies, 3);
     EXPECT_STREQ(header.mSetup.mScenario, "Hills.kst");
     EXPECT_EQ(header.mPlayers[0].mRelations[1], 0x07060504u);
-    EXPECT_EQ(header.mPlayers[7].mSetup[kPlayerSetupSize - 1], static_cast<uint8_t>((kPlayerTablesSize - 1) % 251));
+    EXPECT_EQ(header.mPlayers[7].mSetup[kPlayerSetupSize - 1],
+              static_cast<uint8_t>((kPlayerTablesSize - 1) % 251));
 }
 
 TEST_F(SaveSlotsTest, ShortOrForeignSavedGamesAreRejectedWithALogLine)

@@ -1,0 +1,255 @@
+#include "app/Game.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "app/CommandLine.h"
+#include "app/Program.h"
+#include "app/SaveSlots.h"
+#include "app/Settings.h"
+#include "core/Debugger.h"
+#include "core/FileFinder.h"
+#include "core/StringTable.h"
+#include "platform/sys/Clock.h"
+#include "server/ServerFacade.h"
+
+uint8_t gRestart = 0;
+uint32_t gFrameCount = 0;
+uint8_t gReducedDetail = 0;
+uint8_t gForcedReducedDetail = 0;
+const StateHandlerTable* gStateHandlers = nullptr;
+
+Game& TheGame()
+{
+    static Game game;
+    return game;
+}
+
+Game::Game()
+{
+    mFlags = kFlagFullScreen | kFlagSoftware | kFlagInterfaceShown | kFlagOwnCursor;
+    ResetClock();
+    gReducedDetail = ReportPhysicalMemory(kReducedDetailMemory) ? 1 : 0;
+}
+
+Game::~Game()
+{
+    Shutdown();
+}
+
+int Game::Init(const char* commandLine)
+{
+    mSettings = new Settings();
+    if (gRestart)
+    {
+        // A restart keeps the first pass's command line and applies the graphics choices.
+        mSettings->UseAlpha = mPendingUseAlpha;
+        mSettings->Resolution = mPendingLowRes;
+        mSettings->UseHardware = mPendingUseHardware;
+        mSettings->Save(nullptr);
+        if (mPendingUseHardware)
+            mFlags &= ~kFlagSoftware;
+        else
+            mFlags |= kFlagSoftware;
+        LogLine("use emulation = ", (mFlags & kFlagSoftware) ? 1 : 0);
+        mFlags |= kFlagSkipMovies;
+        if (mPendingLowRes)
+            mFlags |= kFlagLowResolution;
+        else
+            mFlags &= ~kFlagLowResolution;
+    }
+    else
+    {
+        std::string line = commandLine ? commandLine : "";
+        CommandLineTarget target{mFlags,       mSetup,         *mSettings,
+                                 mbNoHardware, gReducedDetail, gForcedReducedDetail};
+        ParseCommandLine(target, line.data());
+    }
+    return SetupSubsystems() ? 0 : -1;
+}
+
+bool Game::SetupSubsystems()
+{
+    mWindow = CreateMainWindow((mFlags & kFlagFullScreen) != 0, (mFlags & kFlagLowResolution) != 0);
+    if (!mWindow)
+    {
+        LogLine("InitializeWindows() failed.");
+        return false;
+    }
+
+    mSaveSlots = new SaveSlots(mSettings->SavePath, nullptr);
+    mSaveSlots->Load();
+
+    mFileFinder = new FileFinder();
+    mFileFinder->SetMode(FileFinder::kIndexMode);
+    mFileFinder->AddSearchPath(".\\models\\textures\\");
+    mFileFinder->AddSearchPath(".\\bitmaps\\");
+    mFileFinder->AddSearchPath(".\\bitmaps\\sfx\\");
+    if (mFlags & kFlagLowResolution)
+    {
+        mFileFinder->AddSearchPath(mSettings->LowRes);
+        mFileFinder->AddSearchPath(".\\bitmaps\\320x240\\");
+    }
+    else
+    {
+        mFileFinder->AddSearchPath(".\\bitmaps\\640x480\\");
+        mFileFinder->AddSearchPath(mSettings->HiRes);
+    }
+    gFileFinder = mFileFinder;
+
+    LogLine("Initializing InputHandler");
+    mInput = new Input(*mSettings, mWindow.get(), *this);
+
+    LogLine("Initializing string localization code.");
+    const std::string table = "Quorrin." + std::to_string(mSettings->Language);
+    if (!LoadStringTable(table.c_str()))
+        LogLine("Cannot load the string table ", table);
+
+    mStateMachine = new GameStateMachine(this);
+    mStateMachine->RegisterStates(gStateHandlers ? *gStateHandlers : StateHandlerTable{});
+
+    LogLine("SetupSubsystems successful!");
+    return true;
+}
+
+void Game::EnterFirstState()
+{
+    if (!mSetup.mbStart)
+    {
+        mStateMachine->SetState((mFlags & kFlagSkipMovies) ? MainMenu : LogoMovie, true);
+        return;
+    }
+    if (mSetup.mGameType != kGameTypeNetwork)
+    {
+        mStateMachine->SetState(PlaySingle, true);
+        return;
+    }
+    if (mSetup.mbHosts)
+    {
+        CreateGameObjects();
+        StartLoading(Lobby);
+        return;
+    }
+    ConnectToAddress(mSetup.mHostAddress.CStr());
+}
+
+void Game::StartLoading(int stateAfterLoading)
+{
+    mStateAfterLoading = stateAfterLoading;
+    mStateMachine->SetState(Loading, false);
+}
+
+bool Game::CreateGameObjects()
+{
+    // A game's world and interface are drawn by the renderer, which is not up.
+    LogLine("CreateGameObjects: no renderer");
+    return false;
+}
+
+void Game::ConnectToAddress(const char* address)
+{
+    mSetup.mGameType = kGameTypeNetwork;
+    mSetup.mbHosts = 0;
+    mSetup.mbCampaign = 0;
+    mSetup.mHostAddress = address;
+    EndGame();
+    if (!CreateGameObjects())
+        EndGame();
+}
+
+void Game::EndGame()
+{
+    gLevelFactorBase = 1.1f;
+    DestroyServer();
+    mThings.clear();
+    mSpectre = nullptr;
+    mPaused = false;
+    mFlags &= ~(kFlagGameLoaded | kFlagWorldHidden | kFlagSkipMovies);
+    mFlags |= kFlagInterfaceShown | kFlagMapView;
+}
+
+void Game::Shutdown()
+{
+    if (mSettings)
+        mSettings->Save(nullptr);
+    EndGame();
+    mFlags &= ~kFlagRendererUp;
+    delete mSaveSlots;
+    mSaveSlots = nullptr;
+    if (gFileFinder == mFileFinder)
+        gFileFinder = nullptr;
+    delete mFileFinder;
+    mFileFinder = nullptr;
+    delete mInput;
+    mInput = nullptr;
+    delete mSettings;
+    mSettings = nullptr;
+    delete mStateMachine;
+    mStateMachine = nullptr;
+    if (mWindow)
+        DestroyMainWindow(mWindow);
+}
+
+void Game::SelectCursor(int index)
+{
+    if (index < 0 || index >= kCursorCount || !mCursors[index])
+        return;
+    mCursorIndex = index;
+}
+
+void Game::FlushInput()
+{
+    if (mWindow)
+        FlushInputMessages(*mWindow);
+    if (mInput)
+        mInput->ResetKeyStates();
+}
+
+bool Game::FilterMessage(const platform::WindowMessage&, bool& failed)
+{
+    // Until the renderer is up no message is its.
+    failed = false;
+    return false;
+}
+
+void Game::ShutDownRenderer()
+{
+    mFlags &= ~kFlagRendererUp;
+}
+
+void Game::OnActivateApp(bool active)
+{
+    if (IsDecidingMachine())
+    {
+        if (active)
+            Resume();
+        else
+            Pause();
+    }
+    if (mWindow)
+        ActivateMainWindow(*mWindow, (mFlags & kFlagFullScreen) != 0, active);
+    mActive = active ? 1 : 0;
+}
+
+void Game::OnTrackEnded(uint32_t, int32_t) {}
+
+void Game::RequestQuit()
+{
+    if (mStateMachine)
+        mStateMachine->RequestState(Quit);
+}
+
+uint32_t Game::CurrentGameState() const
+{
+    return mStateMachine ? static_cast<uint32_t>(mStateMachine->GetState()) : 0;
+}
+
+bool Game::IsMenuShowing() const
+{
+    return false;
+}
+
+bool Game::IsDecidingMachine() const
+{
+    return IsServer();
+}

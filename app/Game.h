@@ -1,0 +1,164 @@
+// The application object: owns the subsystems of the running program, drives the main loop and
+// the per-frame tick, and holds what every subsystem reads of the running game (the set-up
+// record, the flags, the clock, the error text).
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+
+#include "app/GameClock.h"
+#include "app/GameSetup.h"
+#include "app/GameStateMachine.h"
+#include "app/Input.h"
+#include "app/MainWindow.h"
+#include "core/String.h"
+
+class Camera;
+class FileFinder;
+class FontManager;
+class GameInterface;
+class GameThing;
+class Menu;
+class MoviePlayer;
+class SaveSlots;
+class Settings;
+class SoundManager;
+class Spectre;
+class Terrain;
+class TimedAnimSprite;
+class World;
+
+class Game : public StateMachineHost, public WindowClient, public InputHost
+{
+public:
+    static constexpr int kCursorCount = 6;
+
+    Game();
+    ~Game() override;
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // Settings, command line (first pass only) and the subsystems. 0 on success, -1 on failure.
+    int Init(const char* commandLine);
+    bool SetupSubsystems();
+    void RunMainLoop();
+    void Tick();
+    void Shutdown();
+    void EndGame();
+    // Stores the state that follows loading and enters the loading state without history.
+    void StartLoading(int stateAfterLoading);
+
+    // The first state after start-up, from what the command line asked for.
+    void EnterFirstState();
+    // True when the world and the interface of a game were made.
+    bool CreateGameObjects();
+    // Joins the network game hosted at the address.
+    void ConnectToAddress(const char* address);
+
+    // Game clock (scaled game time, stopped while paused).
+    void ResetClock();
+    float StepClock();
+    void SetTimeScale(float rate);
+    void IncreaseTimeScale();
+    void DecreaseTimeScale();
+    void Pause();
+    void Resume();
+    void SendPauseState();
+
+    // Campaign.
+    void LoadCampaignMission(int mission);
+    void SaveCampaignProgress();
+    void ContinueCampaign();
+
+    int GetScreenWidth() const { return (mFlags & kFlagLowResolution) ? 320 : 640; }
+    int GetScreenHeight() const { return (mFlags & kFlagLowResolution) ? 240 : 480; }
+    bool IsGameLoaded() const { return (mFlags & kFlagGameLoaded) != 0; }
+    // True while a network game runs on this machine.
+    bool IsNetworkGame() const { return mNetworkGame != 0; }
+    // The game clock in milliseconds of game time.
+    uint32_t GetElapsedMs() const { return mClock.GetElapsedMs(); }
+
+    // StateMachineHost
+    void SelectCursor(int index) override;
+    void FlushInput() override;
+
+    // WindowClient
+    bool FilterMessage(const platform::WindowMessage& message, bool& failed) override;
+    void ShutDownRenderer() override;
+    void OnActivateApp(bool active) override;
+    void OnTrackEnded(uint32_t device, int32_t status) override;
+    void RequestQuit() override;
+    Input* GetInput() override { return mInput; }
+
+    // InputHost
+    uint32_t CurrentGameState() const override;
+    bool IsMenuShowing() const override;
+    int ScreenWidth() const override { return GetScreenWidth(); }
+    int ScreenHeight() const override { return GetScreenHeight(); }
+
+    // The subsystems (owned unless noted).
+    Camera* mCamera = nullptr;
+    Terrain* mTerrain = nullptr;
+    Spectre* mSpectre = nullptr;  // the local player's avatar, owned by the world
+    GameStateMachine* mStateMachine = nullptr;
+    FileFinder* mFileFinder = nullptr;
+    Settings* mSettings = nullptr;
+    SoundManager* mSoundManager = nullptr;
+    World* mWorld = nullptr;
+    FontManager* mFontManager = nullptr;
+    GameInterface* mInterface = nullptr;
+    Input* mInput = nullptr;
+    SaveSlots* mSaveSlots = nullptr;
+    std::unique_ptr<platform::Window> mWindow;
+    Menu* mMenu = nullptr;
+
+    GameSetup mSetup;
+    String mErrorText;
+    // Fountains and hive buildings register themselves here; emptied when a game ends.
+    std::list<GameThing*> mThings;
+    uint8_t mActive = 1;
+    bool mPaused = false;
+    int32_t mStateAfterLoading = -1;
+    float mViewScale = 1.0f;
+    uint8_t mViewScaled = 0;
+    uint32_t mFlags = 0;
+    // Graphics choices noted by the options screen, copied into the settings on a restart.
+    uint8_t mPendingUseAlpha = 0;
+    uint8_t mPendingLowRes = 0;
+    uint8_t mPendingUseHardware = 0;
+    GameClock mClock;
+    MoviePlayer* mMoviePlayer = nullptr;
+    TimedAnimSprite* mCursors[kCursorCount] = {};
+    int mCursorIndex = 0;
+    // The renderer may not use a hardware device (command line "software").
+    bool mbNoHardware = false;
+
+    // What the game servers, the world and the front end keep here.
+    uint32_t mNetworkGame = 0;    // non-zero while a network game runs
+    uint32_t mVictoryCheck = 1;   // the victory check runs
+    uint8_t mNoAvatar = 0;        // no Spectre is made for the players at the start
+    String mResultText;           // the end-of-game text (time-out, win, join errors)
+    String mStoredName;           // shown for a player-list entry without a name
+    uint32_t mStartedFlags = 0;   // bit 0: the host has started the game
+    uint8_t mFurtherSetting = 0;  // the further game setting the host sends a joining machine
+
+private:
+    void CommonWork();
+    bool IsMoviePlaying() const { return mMoviePlayer != nullptr; }
+    bool IsDecidingMachine() const;
+};
+
+// The one application object.
+Game& TheGame();
+
+// Set by the front end when a confirmed graphics change needs the program to start again.
+extern uint8_t gRestart;
+// +1 per tick.
+extern uint32_t gFrameCount;
+// Less detail because the machine has little memory, or because the command line asked for it.
+extern uint8_t gReducedDetail;
+extern uint8_t gForcedReducedDetail;
+// The enter and exit handlers of the states, handed over by the front end before start-up (null:
+// none).
+extern const StateHandlerTable* gStateHandlers;

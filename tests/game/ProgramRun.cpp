@@ -1,0 +1,60 @@
+#include "tests/game/ProgramRun.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "platform/sys/Process.h"
+
+namespace gametest
+{
+void UseHeadlessEnvironment(unsigned frames, const std::filesystem::path& folder)
+{
+    setenv("QUORRIN_VIDEO", "null", 1);
+    setenv("QUORRIN_AUDIO", "null", 1);
+    setenv("QUORRIN_CLOCK", "fixed:33", 1);
+    setenv("QUORRIN_INSTANCE", ("quorrin-test-" + folder.filename().string()).c_str(), 1);
+    if (frames)
+        setenv("QUORRIN_FRAMES", std::to_string(frames).c_str(), 1);
+    else
+        unsetenv("QUORRIN_FRAMES");
+}
+
+ProgramResult RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments)
+{
+    // Through the shell, to run it in the folder and keep its stderr.
+    std::string command = "cd '" + folder.string() + "' && exec '" QUORRIN_PROGRAM_PATH "'";
+    for (const std::string& argument : arguments)
+        command += " '" + argument + "'";
+    command += " 2> stderr.txt";
+    ProgramResult result;
+    std::optional<platform::Process> process = platform::StartProgram("/bin/sh", {"-c", command});
+    if (process)
+    {
+        const std::optional<int> code = process->Wait();
+        result.mExitCode = code ? *code : -1;
+    }
+    result.mLog = ReadText(folder / "Quorrin.log");
+    result.mErrors = ReadText(folder / "stderr.txt");
+    return result;
+}
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool ContainsInOrder(const std::string& text, const std::vector<std::string>& pieces)
+{
+    std::size_t at = 0;
+    for (const std::string& piece : pieces)
+    {
+        at = text.find(piece, at);
+        if (at == std::string::npos)
+            return false;
+        at += piece.size();
+    }
+    return true;
+}
+}  // namespace gametest

@@ -1,0 +1,27 @@
+// Runs the built quorrin program headless in a folder and collects what it left there.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace gametest
+{
+struct ProgramResult
+{
+    int mExitCode = -1;   // -1 when it could not be run or was killed
+    std::string mLog;     // Quorrin.log
+    std::string mErrors;  // what it wrote to stderr
+};
+
+// The headless environment: null video and audio, the fixed clock at 33 ms and a guard of this
+// test's own, named after its folder; `frames` sets QUORRIN_FRAMES (0 leaves it unset).
+void UseHeadlessEnvironment(unsigned frames, const std::filesystem::path& folder);
+
+ProgramResult RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments = {});
+
+std::string ReadText(const std::filesystem::path& path);
+
+// True when the pieces appear in the text in this order.
+bool ContainsInOrder(const std::string& text, const std::vector<std::string>& pieces);
+}  // namespace gametest

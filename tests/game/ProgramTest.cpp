@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/game/ProgramRun.h"
+#include "tests/support/TempDir.h"
+
+namespace
+{
+using gametest::ContainsInOrder;
+using gametest::RunProgram;
+
+TEST(Program, StartsPlaysTheMoviesStatesAndQuitsAtTheFrameLimit)
+{
+    testsupport::TempDir dir;
+    gametest::UseHeadlessEnvironment(10, dir.Path());
+    const gametest::ProgramResult result = RunProgram(dir.Path());
+    EXPECT_EQ(result.mExitCode, 0) << result.mErrors;
+    EXPECT_TRUE(ContainsInOrder(
+        result.mLog,
+        {"DIS. Physical memory: ", "Initializing InputHandler", "Initializing string localization code.",
+         "SetupSubsystems successful!", "Game state 1 -> 1\n", "Game state 1 -> 2\n", "Game state 2 -> 3\n",
+         "Frame limit of 10 reached\n", "Game state 3 -> 5\n"}))
+        << result.mLog;
+    // The settings are written back at shutdown.
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "Quorrin.ini"));
+}
+
+TEST(Program, FrameLimitCountsEveryFrame)
+{
+    testsupport::TempDir dir;
+    gametest::UseHeadlessEnvironment(1, dir.Path());
+    const gametest::ProgramResult result = RunProgram(dir.Path());
+    EXPECT_EQ(result.mExitCode, 0) << result.mErrors;
+    // The first frame already leaves the logo state; the second would reach the main menu.
+    EXPECT_TRUE(ContainsInOrder(result.mLog,
+                                {"Game state 1 -> 2\n", "Frame limit of 1 reached\n", "Game state 2 -> 5\n"}))
+        << result.mLog;
+    EXPECT_EQ(result.mLog.find("Game state 2 -> 3"), std::string::npos);
+}
+
+TEST(Program, FailedStartShowsItsBoxAndExitsWithFive)
+{
+    testsupport::TempDir dir;
+    gametest::UseHeadlessEnvironment(10, dir.Path());
+    // A display backend that cannot start: the main window cannot be made.
+    setenv("QUORRIN_VIDEO", "sdl", 1);
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    const gametest::ProgramResult result = RunProgram(dir.Path());
+    EXPECT_EQ(result.mExitCode, 5);
+    EXPECT_TRUE(
+        ContainsInOrder(result.mLog, {"InitializeWindows() failed.", "Unable to initialize correctly."}))
+        << result.mLog;
+    EXPECT_NE(result.mErrors.find("Kestrune : Major error!"), std::string::npos) << result.mErrors;
+}
+}  // namespace

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "app/Game.h"
+#include "app/Program.h"
+#include "app/Settings.h"
+#include "tests/game/ProgramRun.h"
+#include "tests/support/TempDir.h"
+
+namespace
+{
+std::vector<int> gEntered;
+std::filesystem::path gSecondFolder;
+gametest::ProgramResult gSecondCopy;
+
+void EnterMovie(int)
+{
+    gEntered.push_back(TheGame().mStateMachine->GetState());
+}
+
+// The main menu of the first pass asks for a restart with the hardware renderer turned off, as
+// the graphics options do; in the second pass it starts a second copy of the program and quits.
+void EnterMainMenu(int)
+{
+    gEntered.push_back(MainMenu);
+    Game& game = TheGame();
+    if (gEntered.size() < 4)
+    {
+        game.mPendingUseHardware = 0;
+        game.mPendingLowRes = 0;
+        game.mPendingUseAlpha = 1;
+        gRestart = 1;
+    }
+    else
+    {
+        gSecondCopy = gametest::RunProgram(gSecondFolder);
+    }
+    game.mStateMachine->RequestState(Quit);
+}
+
+TEST(Restart, SecondPassSkipsTheMoviesAppliesTheChoicesAndKeepsOtherCopiesOut)
+{
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentDir current(dir.Path());
+    gSecondFolder = dir.Path() / "second";
+    std::filesystem::create_directories(gSecondFolder);
+    gametest::UseHeadlessEnvironment(1000, dir.Path());
+
+    StateHandlerTable handlers;
+    handlers.mEnter[LogoMovie] = EnterMovie;
+    handlers.mEnter[IntroMovie] = EnterMovie;
+    handlers.mEnter[MainMenu] = EnterMainMenu;
+    gStateHandlers = &handlers;
+
+    EXPECT_EQ(WinMain(""), kExitOk);
+    EXPECT_EQ(gEntered, (std::vector<int>{LogoMovie, IntroMovie, MainMenu, MainMenu}));
+    EXPECT_EQ(gRestart, 0);
+
+    EXPECT_EQ(gSecondCopy.mExitCode, kExitAnotherInstance);
+    EXPECT_NE(gSecondCopy.mErrors.find("An instance of this game is already running!"), std::string::npos)
+        << gSecondCopy.mErrors;
+
+    const std::string log = gametest::ReadText(dir.Path() / "Quorrin.log");
+    EXPECT_TRUE(gametest::ContainsInOrder(
+        log, {"SetupSubsystems successful!", "Game state 2 -> 3\n", "use emulation = 1\n",
+              "SetupSubsystems successful!", "Game state 1 -> 3\n", "Game state 3 -> 5\n"}))
+        << log;
+    Settings saved;
+    EXPECT_EQ(saved.UseHardware, 0);
+    EXPECT_EQ(saved.UseAlpha, 1);
+    EXPECT_TRUE((TheGame().mFlags & kFlagSoftware) != 0);
+    gStateHandlers = nullptr;
+}
+
+TEST(RestartDeathTest, FatalErrorShowsItsBoxAndExitsNonZero)
+{
+    EXPECT_EXIT(FatalError("The disk has gone."), testing::ExitedWithCode(kExitFatalError),
+                "Fatal Error: The disk has gone.");
+}
+}  // namespace
