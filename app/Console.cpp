@@ -1,0 +1,109 @@
+#include "app/Console.h"
+
+#include <cstdlib>
+
+#include "app/Game.h"
+#include "core/Debugger.h"
+
+namespace
+{
+constexpr const char* kSentinel = "DontUseMeAsACommand";
+constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+
+bool IsSeparator(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        const char x = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        const char y = (b[i] >= 'A' && b[i] <= 'Z') ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
+float gDeadReckonDistance[kDeadReckonLevels] = {24, 22, 20, 18, 16, 14, 12, 10, 8, 6};
+float gDeadReckonTurn[kDeadReckonLevels] = {45.0f * kDegreesToRadians, 43.0f * kDegreesToRadians,
+                                            40.1f * kDegreesToRadians, 37.2f * kDegreesToRadians,
+                                            34.4f * kDegreesToRadians, 31.5f * kDegreesToRadians,
+                                            28.6f * kDegreesToRadians, 22.9f * kDegreesToRadians,
+                                            17.2f * kDegreesToRadians, 11.5f * kDegreesToRadians};
+
+bool ConsoleArguments::NextWord(std::string& word)
+{
+    while (mPosition < mLine.size() && IsSeparator(mLine[mPosition]))
+        ++mPosition;
+    if (mPosition >= mLine.size())
+        return false;
+    const std::size_t start = mPosition;
+    while (mPosition < mLine.size() && !IsSeparator(mLine[mPosition]))
+        ++mPosition;
+    word.assign(mLine.substr(start, mPosition - start));
+    return true;
+}
+
+bool ConsoleArguments::NextFloat(float& value)
+{
+    std::string word;
+    if (!NextWord(word))
+        return false;
+    value = std::strtof(word.c_str(), nullptr);
+    return true;
+}
+
+bool ConsoleArguments::NextInt(int& value)
+{
+    std::string word;
+    if (!NextWord(word))
+        return false;
+    const long number = std::strtol(word.c_str(), nullptr, 10);
+    value =
+        number > 0x7FFFFFFFL ? 0x7FFFFFFF : (number < -0x7FFFFFFFL ? -0x7FFFFFFF : static_cast<int>(number));
+    return true;
+}
+
+bool ConsoleArguments::NextAngle(float& radians)
+{
+    float degrees = 0;
+    if (!NextFloat(degrees))
+        return false;
+    radians = degrees * kDegreesToRadians;
+    return true;
+}
+
+void InitConsoleCommands()
+{
+    gConsoleCommands[kConsoleCommandCount].mName = kSentinel;
+}
+
+bool ExecuteConsoleCommand(const char* line)
+{
+    ConsoleArguments arguments(line ? line : "");
+    std::string word;
+    if (!arguments.NextWord(word))
+        return false;
+    for (ConsoleCommand* row = gConsoleCommands; row <= gConsoleCommands + kConsoleCommandCount; ++row)
+    {
+        if (row->mName == nullptr || EqualsIgnoringCase(row->mName, kSentinel))
+            return false;
+        if (!EqualsIgnoringCase(row->mName, word))
+            continue;
+        if (row->mbRefusedInNetworkGame && TheGame().IsNetworkGame())
+            return false;
+        if (!row->mHandler)
+        {
+            LogLine("Console command ", row->mName, " is not available");
+            return false;
+        }
+        return row->mHandler(arguments);
+    }
+    return false;
+}
