@@ -9,6 +9,7 @@
 #include "platform/sys/Memory.h"
 #include "platform/sys/MessageBox.h"
 #include "platform/sys/SingleInstance.h"
+#include "platform/window/WindowMessageBox.h"
 
 namespace
 {
@@ -69,6 +70,8 @@ int WinMain(const char* commandLine)
     if (!sinkInstalled)
     {
         gNextSink = platform::SetMessageBoxSink(LoggingSink);
+        // Where a display exists the boxes are shown on screen too.
+        platform::InstallWindowMessageBox();
         sinkInstalled = true;
     }
 
