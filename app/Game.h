@@ -73,6 +73,9 @@ public:
 
     int GetScreenWidth() const { return (mFlags & kFlagLowResolution) ? 320 : 640; }
     int GetScreenHeight() const { return (mFlags & kFlagLowResolution) ? 240 : 480; }
+    // The side panel's width and the height of the 3D view above the panel.
+    int GetPanelWidth() const { return (mFlags & kFlagLowResolution) ? 33 : 66; }
+    int GetDefaultViewHeight() const { return GetScreenHeight() * (480 - 148) / 480; }
     bool IsGameLoaded() const { return (mFlags & kFlagGameLoaded) != 0; }
     // True while a network game runs on this machine.
     bool IsNetworkGame() const { return mNetworkGame != 0; }

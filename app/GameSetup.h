@@ -32,6 +32,8 @@ struct GameSetup
     int32_t mAnimaLevel = 0;
     int32_t mArmies = 4;
     uint8_t mbSetUp = 0;
+    // A game of this machine alone (cleared for network games).
+    uint8_t mbLocalGame = 1;
 };
 
 // Bits of the application's flag word.

@@ -54,6 +54,7 @@ void ResetGameSetup(GameSetup& setup)
     setup.mTimeLimit = -1;
     setup.mAnimaLevel = 0;
     setup.mArmies = 4;
+    setup.mbLocalGame = 1;
 }
 
 void ResetGameSetupForCampaign(GameSetup& setup, int32_t mission)
@@ -87,6 +88,7 @@ std::string SerializeGameSetup(const GameSetup& setup)
     PutU32(out, 620, static_cast<uint32_t>(setup.mAnimaLevel));
     PutU32(out, 624, static_cast<uint32_t>(setup.mArmies));
     out[628] = static_cast<char>(setup.mbSetUp);
+    out[629] = static_cast<char>(setup.mbLocalGame);
     return out;
 }
 
@@ -110,5 +112,6 @@ bool DeserializeGameSetup(std::string_view in, GameSetup& setup)
     setup.mAnimaLevel = static_cast<int32_t>(GetU32(in, 620));
     setup.mArmies = static_cast<int32_t>(GetU32(in, 624));
     setup.mbSetUp = GetFlag(in, 628);
+    setup.mbLocalGame = GetFlag(in, 629);
     return true;
 }

@@ -31,7 +31,7 @@ inline uint32_t TimeLimitMinutes(const GameSetup& setup)
     return setup.mTimeLimit > 0 ? static_cast<uint32_t>(setup.mTimeLimit) : 0;
 }
 
-// Little-endian, the host address stored as 12 zero bytes.
+// Little-endian, the host address stored as 12 zero bytes, the local-game flag at 629.
 std::string SerializeGameSetup(const GameSetup& setup);
 // Reads the 632-byte form; the host address is left as it was. False when the size is wrong.
 bool DeserializeGameSetup(std::string_view bytes, GameSetup& setup);

@@ -34,6 +34,7 @@ TEST(GameSetupBlock, SerializedFieldsSitAtTheirOffsets)
     setup.mAnimaLevel = 2;
     setup.mArmies = 3;
     setup.mbSetUp = 1;
+    setup.mbLocalGame = 0;
 
     const std::string bytes = SerializeGameSetup(setup);
     ASSERT_EQ(bytes.size(), kGameSetupSize);
@@ -52,6 +53,8 @@ TEST(GameSetupBlock, SerializedFieldsSitAtTheirOffsets)
     EXPECT_EQ(U32At(bytes, 624), 3u);
     EXPECT_EQ(bytes[628], 1);
     EXPECT_EQ(bytes.substr(629), std::string(3, '\0'));
+    setup.mbLocalGame = 1;
+    EXPECT_EQ(SerializeGameSetup(setup)[629], 1);
 
     GameSetup copy;
     copy.mHostAddress = "kept";
@@ -99,7 +102,9 @@ TEST(GameSetupBlock, ResetsForMenusAndForCampaigns)
     EXPECT_EQ(TimeLimitMinutes(setup), 0u);
     EXPECT_EQ(setup.mArmies, 4);
 
+    setup.mbLocalGame = 0;
     ResetGameSetup(setup);
+    EXPECT_EQ(setup.mbLocalGame, 1);
     EXPECT_EQ(setup.mGameType, kGameTypeSingle);
     EXPECT_EQ(setup.mVictoryConditions, 3);
     EXPECT_EQ(setup.mbCampaign, 0);

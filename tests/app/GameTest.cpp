@@ -198,8 +198,13 @@ TEST(GameConstruction, StartsFullScreenInSoftwareWithItsOwnCursor)
     EXPECT_FALSE(game.mPaused);
     EXPECT_EQ(game.mClock.GetRate(), 1.0f);
     EXPECT_EQ(game.GetScreenWidth(), 640);
+    EXPECT_EQ(game.GetDefaultViewHeight(), 332);
+    EXPECT_EQ(game.GetPanelWidth(), 66);
     game.mFlags |= kFlagLowResolution;
+    EXPECT_EQ(game.GetScreenWidth(), 320);
     EXPECT_EQ(game.GetScreenHeight(), 240);
+    EXPECT_EQ(game.GetDefaultViewHeight(), 166);
+    EXPECT_EQ(game.GetPanelWidth(), 33);
 }
 }  // namespace
 
