@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/window/EventJournal.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
@@ -37,6 +38,22 @@ TEST(Program, FrameLimitCountsEveryFrame)
                                 {"Game state 1 -> 2\n", "Frame limit of 1 reached\n", "Game state 2 -> 5\n"}))
         << result.mLog;
     EXPECT_EQ(result.mLog.find("Game state 2 -> 3"), std::string::npos);
+}
+
+TEST(Program, ClosingTheWindowEndsTheProgram)
+{
+    testsupport::TempDir dir;
+    gametest::UseHeadlessEnvironment(1000, dir.Path());
+    platform::WindowMessage close;
+    close.mType = platform::WindowMessageType::Close;
+    dir.Write("close.journal",
+              "QuorrinJournal 1\n" + platform::EventJournal::FormatLine(5, close, false) + "\n");
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "close.journal").string()).c_str(), 1);
+    const gametest::ProgramResult result = RunProgram(dir.Path());
+    unsetenv("QUORRIN_JOURNAL");
+    EXPECT_EQ(result.mExitCode, 0) << result.mErrors;
+    EXPECT_TRUE(ContainsInOrder(result.mLog, {"Game state 2 -> 3\n", "Game state 3 -> 5\n"})) << result.mLog;
+    EXPECT_EQ(result.mLog.find("Frame limit"), std::string::npos) << result.mLog;
 }
 
 TEST(Program, FailedStartShowsItsBoxAndExitsWithFive)
