@@ -12,6 +12,7 @@
 #include "core/StringTable.h"
 #include "platform/sys/Clock.h"
 #include "server/ServerFacade.h"
+#include "sound/SoundManager.h"
 
 uint8_t gRestart = 0;
 uint32_t gFrameCount = 0;
@@ -161,6 +162,8 @@ void Game::EndGame()
 {
     gLevelFactorBase = 1.1f;
     DestroyServer();
+    if (mSoundManager)
+        mSoundManager->StopAll();
     mThings.clear();
     mSpectre = nullptr;
     mPaused = false;
@@ -186,6 +189,8 @@ void Game::Shutdown()
     mSettings = nullptr;
     delete mStateMachine;
     mStateMachine = nullptr;
+    delete mSoundManager;
+    mSoundManager = nullptr;
     if (mWindow)
         DestroyMainWindow(mWindow);
 }
