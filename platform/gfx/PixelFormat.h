@@ -12,7 +12,7 @@ enum class PixelFormat : uint8_t
     Argb1555,  // 16-bit 1-5-5-5
     Argb4444,  // 16-bit 4-4-4-4
     Palette8,  // 8-bit palettised
-    Palette4,  // 4-bit palettised (two pixels a byte, high nibble first)
+    Palette4,  // 4-bit palettised (two pixels a byte, the left one in the low nibble)
 };
 
 struct PixelMasks

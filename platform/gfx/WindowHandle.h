@@ -1,0 +1,13 @@
+// The game window as the graphics layer sees it: an opaque handle that the window layer hands over
+// (for the SDL backend, the SDL_Window*). A null handle means no window.
+#pragma once
+
+namespace platform::gfx
+{
+struct WindowHandle
+{
+    void* native = nullptr;
+
+    explicit operator bool() const { return native != nullptr; }
+};
+}  // namespace platform::gfx
