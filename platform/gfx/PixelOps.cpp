@@ -87,6 +87,47 @@ void FillRect(const RawPixels& dest, const Rect& rect, uint32_t value)
     }
 }
 
+namespace
+{
+// Nearest-sampled, optionally keyed copy for whole-byte pixels.
+template <typename T>
+void CopyTyped(const RawPixels& dest, const Rect& destRect, const RawPixels& source, const Rect& sourceRect,
+               const uint32_t* keyLow, const uint32_t* keyHigh)
+{
+    const int destW = destRect.Width();
+    const int destH = destRect.Height();
+    const int sourceW = sourceRect.Width();
+    const int sourceH = sourceRect.Height();
+    const uint32_t low = keyLow ? *keyLow : 1;
+    const uint32_t high = keyLow ? *keyHigh : 0;  // an empty range when there is no key
+    for (int y = 0; y < destH; ++y)
+    {
+        const int sy = sourceRect.top + static_cast<int>(static_cast<int64_t>(y) * sourceH / destH);
+        const T* from = reinterpret_cast<const T*>(RowOf(source, sy)) + sourceRect.left;
+        T* to = reinterpret_cast<T*>(RowOf(dest, destRect.top + y)) + destRect.left;
+        if (sourceW == destW)
+        {
+            for (int x = 0; x < destW; ++x)
+            {
+                const T value = from[x];
+                if (value < low || value > high)
+                    to[x] = value;
+            }
+        }
+        else
+        {
+            for (int x = 0; x < destW; ++x)
+            {
+                const int sx = static_cast<int>(static_cast<int64_t>(x) * sourceW / destW);
+                const T value = from[sx];
+                if (value < low || value > high)
+                    to[x] = value;
+            }
+        }
+    }
+}
+}  // namespace
+
 void CopyRect(const RawPixels& dest, const Rect& destRect, const RawPixels& source, const Rect& sourceRect,
               const uint32_t* keyLow, const uint32_t* keyHigh)
 {
@@ -105,6 +146,13 @@ void CopyRect(const RawPixels& dest, const Rect& destRect, const RawPixels& sour
                          RowOf(source, sourceRect.top + y) + sourceRect.left * (bpp / 8), bytes);
         return;
     }
+    switch (bpp)
+    {
+    case 8: CopyTyped<uint8_t>(dest, destRect, source, sourceRect, keyLow, keyHigh); return;
+    case 16: CopyTyped<uint16_t>(dest, destRect, source, sourceRect, keyLow, keyHigh); return;
+    case 32: CopyTyped<uint32_t>(dest, destRect, source, sourceRect, keyLow, keyHigh); return;
+    default: break;
+    }
 
     for (int y = 0; y < destH; ++y)
     {
@@ -113,8 +161,7 @@ void CopyRect(const RawPixels& dest, const Rect& destRect, const RawPixels& sour
         uint8_t* destRow = RowOf(dest, destRect.top + y);
         for (int x = 0; x < destW; ++x)
         {
-            const int sx = sameSize ? sourceRect.left + x
-                                    : sourceRect.left + static_cast<int>(static_cast<int64_t>(x) * sourceW / destW);
+            const int sx = sourceRect.left + static_cast<int>(static_cast<int64_t>(x) * sourceW / destW);
             const uint32_t value = ReadPixel(sourceRow, sx, bpp);
             if (keyLow && value >= *keyLow && value <= *keyHigh)
                 continue;
