@@ -151,6 +151,13 @@ Result Surface::BlitFast(int x, int y, Surface& source, const Rect* sourceRect, 
     const Rect from = sourceRect ? *sourceRect : Rect{0, 0, source.Width(), source.Height()};
     if (!RectInside(from, source.Width(), source.Height()))
         return Result::InvalidRect;
+    // Checked before adding, so far-away placements cannot overflow.
+    if (x < 0 || y < 0 || x > Width() - from.Width() || y > Height() - from.Height())
+    {
+        if (const Result usable = CheckUsable(); !Succeeded(usable))
+            return usable;
+        return Result::InvalidRect;
+    }
     const Rect dest{x, y, x + from.Width(), y + from.Height()};
     return Blit(&dest, source, &from, flags);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "tests/gfx/PixelGrid.h"
 
 using namespace gfxtest;
@@ -139,7 +141,7 @@ TEST_P(Blit, RectanglesThatLeaveASurfaceFailAndWriteNothing)
         EXPECT_EQ(Picture(*source), kSource);
     }
     // Unscaled blits whose placement runs off the destination.
-    const int places[][2] = {{-1, 0}, {0, -1}, {3, 0}, {0, 2}, {6, 4}};
+    const int places[][2] = {{-1, 0}, {0, -1}, {3, 0}, {0, 2}, {6, 4}, {INT_MAX, 0}, {0, INT_MIN}};
     for (const auto& at : places)
     {
         auto source = Make(kSource);
