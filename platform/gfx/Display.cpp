@@ -259,6 +259,12 @@ Result Display::CreateSurface(const SurfaceDesc& asked, std::shared_ptr<Surface>
     return Result::Ok;
 }
 
+Result Display::CreateClipper(std::shared_ptr<Clipper>& out)
+{
+    out = std::make_shared<Clipper>();
+    return Result::Ok;
+}
+
 Result Display::CreatePalette(uint32_t caps, std::span<const PaletteEntry> entries, std::shared_ptr<Palette>& out)
 {
     return Palette::Create(caps, entries, out);

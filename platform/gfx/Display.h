@@ -68,6 +68,7 @@ public:
     // chain with its levels. Video memory asked for is counted and may run out; without a placement
     // the surface goes to video memory while it fits.
     Result CreateSurface(const SurfaceDesc& desc, std::shared_ptr<Surface>& out);
+    Result CreateClipper(std::shared_ptr<Clipper>& out);
     Result CreatePalette(uint32_t caps, std::span<const PaletteEntry> entries, std::shared_ptr<Palette>& out);
 
     // Video memory for surfaces with `caps`: total and free bytes; non-local (AGP) memory is 0.

@@ -91,8 +91,8 @@ namespace
 {
 // Nearest-sampled, optionally keyed copy for whole-byte pixels.
 template <typename T>
-void CopyTyped(const RawPixels& dest, const Rect& destRect, const RawPixels& source, const Rect& sourceRect,
-               const uint32_t* keyLow, const uint32_t* keyHigh)
+void CopyTyped(const RawPixels& dest, const Rect& destRect, const Rect& visible, const RawPixels& source,
+               const Rect& sourceRect, const uint32_t* keyLow, const uint32_t* keyHigh)
 {
     const int destW = destRect.Width();
     const int destH = destRect.Height();
@@ -100,36 +100,24 @@ void CopyTyped(const RawPixels& dest, const Rect& destRect, const RawPixels& sou
     const int sourceH = sourceRect.Height();
     const uint32_t low = keyLow ? *keyLow : 1;
     const uint32_t high = keyLow ? *keyHigh : 0;  // an empty range when there is no key
-    for (int y = 0; y < destH; ++y)
+    for (int y = visible.top - destRect.top; y < visible.bottom - destRect.top; ++y)
     {
         const int sy = sourceRect.top + static_cast<int>(static_cast<int64_t>(y) * sourceH / destH);
         const T* from = reinterpret_cast<const T*>(RowOf(source, sy)) + sourceRect.left;
-        T* to = reinterpret_cast<T*>(RowOf(dest, destRect.top + y)) + destRect.left;
-        if (sourceW == destW)
+        T* to = reinterpret_cast<T*>(RowOf(dest, destRect.top + y));
+        for (int x = visible.left - destRect.left; x < visible.right - destRect.left; ++x)
         {
-            for (int x = 0; x < destW; ++x)
-            {
-                const T value = from[x];
-                if (value < low || value > high)
-                    to[x] = value;
-            }
-        }
-        else
-        {
-            for (int x = 0; x < destW; ++x)
-            {
-                const int sx = static_cast<int>(static_cast<int64_t>(x) * sourceW / destW);
-                const T value = from[sx];
-                if (value < low || value > high)
-                    to[x] = value;
-            }
+            const int sx = sourceW == destW ? x : static_cast<int>(static_cast<int64_t>(x) * sourceW / destW);
+            const T value = from[sx];
+            if (value < low || value > high)
+                to[destRect.left + x] = value;
         }
     }
 }
 }  // namespace
 
-void CopyRect(const RawPixels& dest, const Rect& destRect, const RawPixels& source, const Rect& sourceRect,
-              const uint32_t* keyLow, const uint32_t* keyHigh)
+void CopyRect(const RawPixels& dest, const Rect& destRect, const Rect& visible, const RawPixels& source,
+              const Rect& sourceRect, const uint32_t* keyLow, const uint32_t* keyHigh)
 {
     const int bpp = dest.bitsPerPixel;
     const int destW = destRect.Width();
@@ -140,26 +128,28 @@ void CopyRect(const RawPixels& dest, const Rect& destRect, const RawPixels& sour
 
     if (sameSize && !keyLow && bpp >= 8)
     {
-        const std::size_t bytes = static_cast<std::size_t>(destW) * (bpp / 8);
-        for (int y = 0; y < destH; ++y)
-            std::memmove(RowOf(dest, destRect.top + y) + destRect.left * (bpp / 8),
-                         RowOf(source, sourceRect.top + y) + sourceRect.left * (bpp / 8), bytes);
+        const int dx = visible.left - destRect.left;
+        const int bytesPerPixel = bpp / 8;
+        const std::size_t bytes = static_cast<std::size_t>(visible.Width()) * bytesPerPixel;
+        for (int y = visible.top - destRect.top; y < visible.bottom - destRect.top; ++y)
+            std::memmove(RowOf(dest, destRect.top + y) + visible.left * bytesPerPixel,
+                         RowOf(source, sourceRect.top + y) + (sourceRect.left + dx) * bytesPerPixel, bytes);
         return;
     }
     switch (bpp)
     {
-    case 8: CopyTyped<uint8_t>(dest, destRect, source, sourceRect, keyLow, keyHigh); return;
-    case 16: CopyTyped<uint16_t>(dest, destRect, source, sourceRect, keyLow, keyHigh); return;
-    case 32: CopyTyped<uint32_t>(dest, destRect, source, sourceRect, keyLow, keyHigh); return;
+    case 8: CopyTyped<uint8_t>(dest, destRect, visible, source, sourceRect, keyLow, keyHigh); return;
+    case 16: CopyTyped<uint16_t>(dest, destRect, visible, source, sourceRect, keyLow, keyHigh); return;
+    case 32: CopyTyped<uint32_t>(dest, destRect, visible, source, sourceRect, keyLow, keyHigh); return;
     default: break;
     }
 
-    for (int y = 0; y < destH; ++y)
+    for (int y = visible.top - destRect.top; y < visible.bottom - destRect.top; ++y)
     {
         const int sy = sourceRect.top + static_cast<int>(static_cast<int64_t>(y) * sourceH / destH);
         const uint8_t* sourceRow = RowOf(source, sy);
         uint8_t* destRow = RowOf(dest, destRect.top + y);
-        for (int x = 0; x < destW; ++x)
+        for (int x = visible.left - destRect.left; x < visible.right - destRect.left; ++x)
         {
             const int sx = sourceRect.left + static_cast<int>(static_cast<int64_t>(x) * sourceW / destW);
             const uint32_t value = ReadPixel(sourceRow, sx, bpp);

@@ -20,8 +20,9 @@ void WritePixel(uint8_t* row, int x, int bitsPerPixel, uint32_t value);
 
 void FillRect(const RawPixels& dest, const Rect& rect, uint32_t value);
 
-// Copies `sourceRect` into `destRect`, stretching by nearest sampling when the sizes differ. With a key,
-// source pixels whose value lies in [low, high] leave the destination as it was.
-void CopyRect(const RawPixels& dest, const Rect& destRect, const RawPixels& source, const Rect& sourceRect,
-              const uint32_t* keyLow, const uint32_t* keyHigh);
+// Copies `sourceRect` into `destRect`, stretching by nearest sampling when the sizes differ, writing only
+// the destination pixels inside `visible` (a part of `destRect`). With a key, source pixels whose value
+// lies in [low, high] leave the destination as it was.
+void CopyRect(const RawPixels& dest, const Rect& destRect, const Rect& visible, const RawPixels& source,
+              const Rect& sourceRect, const uint32_t* keyLow, const uint32_t* keyHigh);
 }  // namespace platform::gfx::detail

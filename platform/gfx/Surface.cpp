@@ -81,6 +81,30 @@ Result Surface::CheckUsable() const
     return Result::Ok;
 }
 
+bool Surface::DestinationPart(const Rect& dest, Rect& visible) const
+{
+    visible = dest;
+    if (!mClipper || !mClipper->Window())
+        return RectInside(dest, Width(), Height());
+    // Clipped rectangles may leave the surface, within reason.
+    constexpr int kFar = 1 << 20;
+    if (dest.left >= dest.right || dest.top >= dest.bottom || dest.left < -kFar || dest.top < -kFar ||
+        dest.right > kFar || dest.bottom > kFar)
+        return false;
+    Size client{Width(), Height()};
+    if (mCore->presenter)
+        client = mCore->presenter->ClientSize();
+    visible.left = std::max(dest.left, 0);
+    visible.top = std::max(dest.top, 0);
+    visible.right = std::min({dest.right, Width(), client.width});
+    visible.bottom = std::min({dest.bottom, Height(), client.height});
+    if (visible.right < visible.left)
+        visible.right = visible.left;
+    if (visible.bottom < visible.top)
+        visible.bottom = visible.top;
+    return true;
+}
+
 void Surface::ShowIfVisible()
 {
     if (mCore->primary == this)
@@ -116,7 +140,8 @@ Result Surface::Blit(const Rect* destRect, Surface& source, const Rect* sourceRe
         return Result::InvalidPixelFormat;
     const Rect dest = destRect ? *destRect : Rect{0, 0, Width(), Height()};
     const Rect from = sourceRect ? *sourceRect : Rect{0, 0, source.Width(), source.Height()};
-    if (!RectInside(dest, Width(), Height()) || !RectInside(from, source.Width(), source.Height()))
+    Rect visible;
+    if (!DestinationPart(dest, visible) || !RectInside(from, source.Width(), source.Height()))
         return Result::InvalidRect;
     const bool keyed = (flags & kBlitSourceKey) != 0;
     if (keyed && !source.mColorKey)
@@ -141,7 +166,9 @@ Result Surface::Blit(const Rect* destRect, Surface& source, const Rect* sourceRe
         originRect = Rect{from.left - shift, 0, from.right - shift, from.Height()};
     }
     const ColorKey key = keyed ? *source.mColorKey : ColorKey{};
-    detail::CopyRect(target, dest, origin, originRect, keyed ? &key.low : nullptr, keyed ? &key.high : nullptr);
+    if (visible.Width() > 0 && visible.Height() > 0)
+        detail::CopyRect(target, dest, visible, origin, originRect, keyed ? &key.low : nullptr,
+                         keyed ? &key.high : nullptr);
     ShowIfVisible();
     return Result::Ok;
 }
@@ -167,9 +194,11 @@ Result Surface::ColorFill(const Rect* destRect, uint32_t value)
     if (const Result usable = CheckUsable(); !Succeeded(usable))
         return usable;
     const Rect dest = destRect ? *destRect : Rect{0, 0, Width(), Height()};
-    if (!RectInside(dest, Width(), Height()))
+    Rect visible;
+    if (!DestinationPart(dest, visible))
         return Result::InvalidRect;
-    detail::FillRect(detail::RawPixels{mPixels.data(), mDesc.pitch, mBitsPerPixel}, dest, value);
+    if (visible.Width() > 0 && visible.Height() > 0)
+        detail::FillRect(detail::RawPixels{mPixels.data(), mDesc.pitch, mBitsPerPixel}, visible, value);
     ShowIfVisible();
     return Result::Ok;
 }

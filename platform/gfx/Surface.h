@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/gfx/Clipper.h"
 #include "platform/gfx/Palette.h"
 #include "platform/gfx/PixelView.h"
 #include "platform/gfx/Result.h"
@@ -85,6 +86,11 @@ public:
     Result SetPalette(std::shared_ptr<Palette> palette);
     Result GetPalette(std::shared_ptr<Palette>& out) const;
 
+    // With a clipper that has a window, Blit and ColorFill clip their destination to the window's client
+    // area instead of refusing it; null removes the clipper.
+    void SetClipper(std::shared_ptr<Clipper> clipper) { mClipper = std::move(clipper); }
+    std::shared_ptr<Clipper> GetClipper() const { return mClipper; }
+
     // The first attached surface whose caps hold all of `caps` (back buffer, next mip level, z-buffer).
     Result GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out) const;
     // Attaches a z-buffer of the same size.
@@ -103,6 +109,9 @@ private:
     int BitsPerPixel() const { return mBitsPerPixel; }
     Result CheckUsable() const;
     void ShowIfVisible();
+    // The part of `dest` to write: all of it when it lies inside the surface, the part inside the client
+    // area with a clipper. False when the rectangle is refused.
+    bool DestinationPart(const Rect& dest, Rect& visible) const;
 
     std::shared_ptr<detail::DisplayCore> mCore;
     SurfaceDesc mDesc;
@@ -113,6 +122,7 @@ private:
     std::vector<uint8_t> mScratch;  // source copy for overlapping blits within one surface
     std::optional<ColorKey> mColorKey;
     std::shared_ptr<Palette> mPalette;
+    std::shared_ptr<Clipper> mClipper;
     uint64_t mVideoBytes = 0;
     bool mbImplicit = false;  // made together with another surface (back buffer, mip level)
     bool mbLocked = false;

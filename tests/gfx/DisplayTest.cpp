@@ -212,3 +212,49 @@ TEST(DisplayLifetime, SurfacesMayOutliveTheirDisplay)
     display.reset();
     EXPECT_EQ(primary->ColorFill(nullptr, 1), Result::Ok);
 }
+
+TEST_F(DisplayFixture, ClipperKeepsBlitsToThePrimaryInsideTheClientArea)
+{
+    SurfaceDesc primaryDesc;
+    primaryDesc.caps = kCapsPrimarySurface;
+    auto primary = Create(primaryDesc);
+    auto sprite = MakeSurface(*mDisplay, PixelFormat::Rgb565, {"0123", "4567", "89ab"});
+    ASSERT_EQ(primary->ColorFill(nullptr, RawOf('e', 16)), Result::Ok);
+
+    // Without a clipper a rectangle that leaves the surface is refused.
+    const Rect offTopLeft{-2, -1, 2, 2};
+    EXPECT_EQ(primary->Blit(&offTopLeft, *sprite, nullptr, 0), Result::InvalidRect);
+
+    std::shared_ptr<Clipper> clipper;
+    ASSERT_EQ(mDisplay->CreateClipper(clipper), Result::Ok);
+    EXPECT_EQ(clipper->SetWindow(WindowHandle{}), Result::InvalidParams);
+    int window = 0;
+    ASSERT_EQ(clipper->SetWindow(WindowHandle{&window}), Result::Ok);
+    primary->SetClipper(clipper);
+
+    // Only the part inside the surface is written, from the matching source pixels.
+    ASSERT_EQ(primary->Blit(&offTopLeft, *sprite, nullptr, 0), Result::Ok);
+    PixelView corner = primary->View();
+    corner.width = 3;
+    corner.height = 3;
+    EXPECT_EQ(Picture(corner), (Grid{"67e", "abe", "eee"}));
+
+    // The client area (320 x 200) bounds it too, though the primary is as large as the desktop.
+    const Rect acrossEdge{318, 198, 322, 201};
+    ASSERT_EQ(primary->Blit(&acrossEdge, *sprite, nullptr, 0), Result::Ok);
+    ASSERT_EQ(primary->ColorFill(&acrossEdge, RawOf('1', 16)), Result::Ok);
+    const PixelView view = primary->View();
+    auto at = [&](int x, int y) { return DigitOf(ReadRaw(view.Row(y), x, 16), 16); };
+    EXPECT_EQ(at(318, 198), '1');
+    EXPECT_EQ(at(319, 199), '1');
+    EXPECT_EQ(at(320, 199), 'e');
+    EXPECT_EQ(at(319, 200), 'e');
+
+    // Wholly outside: nothing to draw, not an error. Empty or inverted rectangles are still refused.
+    const Rect outside{400, 300, 404, 303};
+    EXPECT_EQ(primary->Blit(&outside, *sprite, nullptr, 0), Result::Ok);
+    const Rect inverted{5, 5, 1, 6};
+    EXPECT_EQ(primary->Blit(&inverted, *sprite, nullptr, 0), Result::InvalidRect);
+    const Rect badSource{0, 0, 5, 1};
+    EXPECT_EQ(primary->Blit(nullptr, *sprite, &badSource, 0), Result::InvalidRect);
+}
