@@ -41,7 +41,8 @@ void KeyedSprites(benchmark::State& state)
     sprite->SetColorKey(&key);
     for (auto _ : state)
         for (int i = 0; i < 50; ++i)
-            benchmark::DoNotOptimize(target->BlitFast((i * 37) % 576, (i * 53) % 416, *sprite, nullptr, kBlitSourceKey));
+            benchmark::DoNotOptimize(
+                target->BlitFast((i * 37) % 576, (i * 53) % 416, *sprite, nullptr, kBlitSourceKey));
 }
 BENCHMARK(KeyedSprites);
 

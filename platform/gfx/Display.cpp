@@ -200,7 +200,8 @@ Result Display::CreateSurface(const SurfaceDesc& asked, std::shared_ptr<Surface>
         return Result::OutOfMemory;
     const uint64_t videoBytes = primary ? (flipping ? ownBytes : 0) : bytes;
     const uint64_t videoFree = mCore->videoTotal - std::min(mCore->videoUsed, mCore->videoTotal);
-    if (primary || (desc.caps & kCapsVideoMemory) || (!(desc.caps & kCapsSystemMemory) && videoBytes <= videoFree))
+    if (primary || (desc.caps & kCapsVideoMemory) ||
+        (!(desc.caps & kCapsSystemMemory) && videoBytes <= videoFree))
     {
         if (videoBytes > videoFree)
             return Result::OutOfVideoMemory;
@@ -212,7 +213,8 @@ Result Display::CreateSurface(const SurfaceDesc& asked, std::shared_ptr<Surface>
     }
     const bool inVideo = (desc.caps & kCapsVideoMemory) != 0;
 
-    auto make = [&](const SurfaceDesc& d, uint64_t counted) {
+    auto make = [&](const SurfaceDesc& d, uint64_t counted)
+    {
         std::shared_ptr<Surface> surface(new Surface(mCore, d, format));
         surface->mVideoBytes = counted;
         mCore->videoUsed += counted;
@@ -265,7 +267,8 @@ Result Display::CreateClipper(std::shared_ptr<Clipper>& out)
     return Result::Ok;
 }
 
-Result Display::CreatePalette(uint32_t caps, std::span<const PaletteEntry> entries, std::shared_ptr<Palette>& out)
+Result Display::CreatePalette(uint32_t caps, std::span<const PaletteEntry> entries,
+                              std::shared_ptr<Palette>& out)
 {
     return Palette::Create(caps, entries, out);
 }

@@ -23,10 +23,10 @@ struct PaletteEntry
 // Palette creation flags.
 enum PaletteCaps : uint32_t
 {
-    kPalette4Bit = 0x1,      // 16 entries
-    kPalette8Bit = 0x4,      // 256 entries
-    kPaletteAllow256 = 0x40, // entries 0 and 255 may be set too
-    kPaletteInitialize = 0x8 // take the given entries
+    kPalette4Bit = 0x1,       // 16 entries
+    kPalette8Bit = 0x4,       // 256 entries
+    kPaletteAllow256 = 0x40,  // entries 0 and 255 may be set too
+    kPaletteInitialize = 0x8  // take the given entries
 };
 
 class Palette

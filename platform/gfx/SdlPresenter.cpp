@@ -33,11 +33,13 @@ SdlPresenter::~SdlPresenter()
 
 bool SdlPresenter::PrepareTexture(const PixelView& frame, uint32_t sdlFormat)
 {
-    if (mTexture && mTextureWidth == frame.width && mTextureHeight == frame.height && mTextureFormat == sdlFormat)
+    if (mTexture && mTextureWidth == frame.width && mTextureHeight == frame.height &&
+        mTextureFormat == sdlFormat)
         return true;
     if (mTexture)
         SDL_DestroyTexture(mTexture);
-    mTexture = SDL_CreateTexture(mRenderer, sdlFormat, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+    mTexture =
+        SDL_CreateTexture(mRenderer, sdlFormat, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
     if (!mTexture)
         return false;
     SDL_SetTextureScaleMode(mTexture, SDL_ScaleModeNearest);

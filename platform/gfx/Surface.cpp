@@ -136,7 +136,8 @@ Result Surface::Blit(const Rect* destRect, Surface& source, const Rect* sourceRe
         return usable;
     if (const Result usable = source.CheckUsable(); !Succeeded(usable))
         return usable;
-    if (source.mFormat != mFormat || source.mBitsPerPixel != mBitsPerPixel || source.IsZBuffer() != IsZBuffer())
+    if (source.mFormat != mFormat || source.mBitsPerPixel != mBitsPerPixel ||
+        source.IsZBuffer() != IsZBuffer())
         return Result::InvalidPixelFormat;
     const Rect dest = destRect ? *destRect : Rect{0, 0, Width(), Height()};
     const Rect from = sourceRect ? *sourceRect : Rect{0, 0, source.Width(), source.Height()};

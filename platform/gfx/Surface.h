@@ -23,9 +23,9 @@ struct DisplayCore;
 
 enum BlitFlags : uint32_t
 {
-    kBlitSourceKey = 0x1,   // skip source pixels equal to the source's colour key
-    kBlitWait = 0x2,        // wait for the blitter (blits never have to wait here)
-    kBlitNoTearing = 0x4,   // a blit effect without visible change here
+    kBlitSourceKey = 0x1,  // skip source pixels equal to the source's colour key
+    kBlitWait = 0x2,       // wait for the blitter (blits never have to wait here)
+    kBlitNoTearing = 0x4,  // a blit effect without visible change here
 };
 
 // A range of raw pixel values; blits with kBlitSourceKey skip source pixels inside it.

@@ -31,7 +31,7 @@ enum SurfaceCaps : uint32_t
 // Pixel format flags as read back.
 enum PixelFormatFlags : uint32_t
 {
-    kPixelAlpha = 0x1,          // the alpha mask is meaningful
+    kPixelAlpha = 0x1,  // the alpha mask is meaningful
     kPixelPalette4 = 0x8,
     kPixelPalette8 = 0x20,
     kPixelRgb = 0x40,
@@ -73,7 +73,7 @@ struct Rect
 struct SurfaceDesc
 {
     uint32_t caps = 0;
-    int width = 0;   // not used for a primary surface, which takes the display's size
+    int width = 0;  // not used for a primary surface, which takes the display's size
     int height = 0;
     std::optional<PixelFormat> format;  // not given: the display's format
     int backBufferCount = 0;            // a flipping primary has one

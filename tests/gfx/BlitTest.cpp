@@ -133,8 +133,10 @@ TEST_P(Blit, RectanglesThatLeaveASurfaceFailAndWriteNothing)
     {
         auto source = Make(kSource);
         auto dest = Make(before);
-        EXPECT_EQ(dest->Blit(&rect, *source, nullptr, 0), Result::InvalidRect) << rect.left << "," << rect.top;
-        EXPECT_EQ(dest->Blit(nullptr, *source, &rect, 0), Result::InvalidRect) << rect.left << "," << rect.top;
+        EXPECT_EQ(dest->Blit(&rect, *source, nullptr, 0), Result::InvalidRect)
+            << rect.left << "," << rect.top;
+        EXPECT_EQ(dest->Blit(nullptr, *source, &rect, 0), Result::InvalidRect)
+            << rect.left << "," << rect.top;
         EXPECT_EQ(dest->ColorFill(&rect, 0), Result::InvalidRect);
         EXPECT_EQ(dest->BlitFast(0, 0, *source, &rect, 0), Result::InvalidRect);
         EXPECT_EQ(Picture(*dest), before);
@@ -146,13 +148,15 @@ TEST_P(Blit, RectanglesThatLeaveASurfaceFailAndWriteNothing)
     {
         auto source = Make(kSource);
         auto dest = Make(before);
-        EXPECT_EQ(dest->BlitFast(at[0], at[1], *source, nullptr, 0), Result::InvalidRect) << at[0] << "," << at[1];
+        EXPECT_EQ(dest->BlitFast(at[0], at[1], *source, nullptr, 0), Result::InvalidRect)
+            << at[0] << "," << at[1];
         EXPECT_EQ(Picture(*dest), before);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, Blit, testing::ValuesIn(kAllFormats),
-                         [](const testing::TestParamInfo<PixelFormat>& info) { return FormatName(info.param); });
+                         [](const testing::TestParamInfo<PixelFormat>& info)
+                         { return FormatName(info.param); });
 
 TEST(BlitRules, RefusesMixedFormatsMissingKeysAndLockedOrLostSurfaces)
 {

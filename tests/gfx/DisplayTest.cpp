@@ -68,7 +68,8 @@ TEST_F(DisplayFixture, ModesAndDesktopAreSixteenBitFiveSixFive)
         EXPECT_LE(mode.height, 768);
     }
     for (auto [w, h] : {std::pair{640, 480}, std::pair{320, 240}, std::pair{800, 600}, std::pair{1024, 768}})
-        EXPECT_NE(std::find(modes.begin(), modes.end(), DisplayMode{w, h, 16, PixelFormat::Rgb565}), modes.end())
+        EXPECT_NE(std::find(modes.begin(), modes.end(), DisplayMode{w, h, 16, PixelFormat::Rgb565}),
+                  modes.end())
             << w << "x" << h;
     EXPECT_EQ(mDisplay->DesktopMode(), (DisplayMode{1024, 768, 16, PixelFormat::Rgb565}));
     EXPECT_EQ(mDisplay->CurrentMode(), mDisplay->DesktopMode());

@@ -13,7 +13,7 @@ using platform::gfx::GlyphFace;
 
 namespace
 {
-constexpr uint32_t kYellow = 0x0000FFFF;   // 0x00BBGGRR
+constexpr uint32_t kYellow = 0x0000FFFF;  // 0x00BBGGRR
 constexpr uint32_t kMagenta = 0x00FF00FF;
 
 class Glyphs : public testing::Test

@@ -13,7 +13,8 @@ TEST(Palette, SizeFollowsCapsAndInitialEntriesAreCopied)
         entries[i] = PaletteEntry{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 7, 0};
 
     std::shared_ptr<Palette> eight;
-    ASSERT_EQ(Palette::Create(kPalette8Bit | kPaletteAllow256 | kPaletteInitialize, entries, eight), Result::Ok);
+    ASSERT_EQ(Palette::Create(kPalette8Bit | kPaletteAllow256 | kPaletteInitialize, entries, eight),
+              Result::Ok);
     EXPECT_EQ(eight->Size(), 256);
     EXPECT_EQ(eight->Entries()[200], entries[200]);
 

@@ -116,14 +116,16 @@ TEST_F(SdlWindowFixture, WindowedPresentationShowsTheTestPatternInTheWindow)
 
     const Rect client{0, 0, 640, 480};
     int wrong = 0;
-    const bool shown = ShowsSoon([&] { ASSERT_EQ(primary->Blit(&client, *back, &client, kBlitWait), Result::Ok); },
-                                 640, 480, [&](const std::vector<Rgb>& shot) {
-                                     wrong = 0;
-                                     for (int y = 0; y < 480; ++y)
-                                         for (int x = 0; x < 640; ++x)
-                                             wrong += !Near(shot[y * 640 + x], Expand(Pattern(x, y)));
-                                     return wrong == 0;
-                                 });
+    const bool shown =
+        ShowsSoon([&] { ASSERT_EQ(primary->Blit(&client, *back, &client, kBlitWait), Result::Ok); }, 640, 480,
+                  [&](const std::vector<Rgb>& shot)
+                  {
+                      wrong = 0;
+                      for (int y = 0; y < 480; ++y)
+                          for (int x = 0; x < 640; ++x)
+                              wrong += !Near(shot[y * 640 + x], Expand(Pattern(x, y)));
+                      return wrong == 0;
+                  });
     EXPECT_TRUE(shown) << wrong << " pixels differ";
 }
 
@@ -139,10 +141,13 @@ TEST_F(SdlWindowFixture, SmallerFramesAreScaledWithTheAspectKept)
 
     // 800 x 480 holds the frame doubled to 640 x 480, with black bars of 80 pixels at the sides.
     auto at = [](const std::vector<Rgb>& shot, int x, int y) { return shot[y * 800 + x]; };
-    const bool shown = ShowsSoon([&] { mPresenter->Present(frame); }, 800, 480, [&](const std::vector<Rgb>& shot) {
-        return Near(at(shot, 79, 100), Rgb{0, 0, 0}) && Near(at(shot, 80, 100), Rgb{255, 0, 0}) &&
-               Near(at(shot, 399, 479), Rgb{255, 0, 0}) && Near(at(shot, 400, 0), Rgb{0, 0, 255}) &&
-               Near(at(shot, 719, 300), Rgb{0, 0, 255}) && Near(at(shot, 720, 300), Rgb{0, 0, 0});
-    });
+    const bool shown = ShowsSoon(
+        [&] { mPresenter->Present(frame); }, 800, 480,
+        [&](const std::vector<Rgb>& shot)
+        {
+            return Near(at(shot, 79, 100), Rgb{0, 0, 0}) && Near(at(shot, 80, 100), Rgb{255, 0, 0}) &&
+                   Near(at(shot, 399, 479), Rgb{255, 0, 0}) && Near(at(shot, 400, 0), Rgb{0, 0, 255}) &&
+                   Near(at(shot, 719, 300), Rgb{0, 0, 255}) && Near(at(shot, 720, 300), Rgb{0, 0, 0});
+        });
     EXPECT_TRUE(shown);
 }

@@ -47,7 +47,8 @@ bool GrabWindow(SDL_Window* window, int width, int height, std::vector<Rgb>& out
         {
             const unsigned long pixel = XGetPixel(image, x, y);
             out[static_cast<std::size_t>(y) * width + x] =
-                Rgb{Channel(pixel, image->red_mask), Channel(pixel, image->green_mask), Channel(pixel, image->blue_mask)};
+                Rgb{Channel(pixel, image->red_mask), Channel(pixel, image->green_mask),
+                    Channel(pixel, image->blue_mask)};
         }
     XDestroyImage(image);
     return true;
