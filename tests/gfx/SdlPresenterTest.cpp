@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "platform/gfx/Display.h"
+#include "platform/gfx/NullPresenter.h"
 #include "platform/gfx/SdlPresenter.h"
+#include "platform/window/SdlWindow.h"
+#include "platform/window/Window.h"
 #include "tests/gfx/XScreenshot.h"
 
 using namespace platform::gfx;
@@ -65,7 +69,8 @@ protected:
         mDisplay.reset();
         if (mWindow)
             SDL_DestroyWindow(mWindow);
-        SDL_Quit();
+        // SDL's video stays up: quitting it unloads libraries whose kept buffers the leak checker
+        // could then no longer recognise.
     }
 
     // Presents again and grabs the window until `matches` holds or about two seconds pass.
@@ -150,4 +155,25 @@ TEST_F(SdlWindowFixture, SmallerFramesAreScaledWithTheAspectKept)
                    Near(at(shot, 719, 300), Rgb{0, 0, 255}) && Near(at(shot, 720, 300), Rgb{0, 0, 0});
         });
     EXPECT_TRUE(shown);
+}
+
+TEST(GameWindowHandle, TheSdlGameWindowGetsTheSdlPresenterAndTheHeadlessOneTheNullPresenter)
+{
+    std::string error;
+    auto headless = platform::Window::Open({"Quorrin", 640, 480, false}, error);
+    ASSERT_NE(headless, nullptr) << error;
+    EXPECT_FALSE(HandleOf(*headless));
+    auto display = Display::Create(HandleOf(*headless));
+    EXPECT_NE(dynamic_cast<NullPresenter*>(display->GetPresenter()), nullptr);
+
+    if (!std::getenv("DISPLAY") || !platform::DisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    auto window = platform::OpenSdlWindow({"Quorrin", 640, 480, false}, error);
+    ASSERT_NE(window, nullptr) << error;
+    const WindowHandle handle = HandleOf(*window);
+    ASSERT_TRUE(handle);
+    auto presenter = SdlPresenter::Create(handle);
+    ASSERT_NE(presenter, nullptr);
+    EXPECT_EQ(presenter->ClientSize(), (Size{640, 480}));
+    presenter.reset();  // the presenter goes before its window
 }
