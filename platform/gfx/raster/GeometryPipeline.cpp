@@ -1,0 +1,480 @@
+#include "platform/gfx/raster/GeometryPipeline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::gfx::raster
+{
+namespace
+{
+enum : uint32_t
+{
+    kNear = 1u << 0,
+    kFar = 1u << 1,
+    kGuardLeft = 1u << 2,
+    kGuardRight = 1u << 3,
+    kGuardBottom = 1u << 4,
+    kGuardTop = 1u << 5,
+    kClipPlanes = 0x3F,
+    // Outside the viewport: enough to drop a primitive, never clipped against.
+    kViewLeft = 1u << 6,
+    kViewRight = 1u << 7,
+    kViewBottom = 1u << 8,
+    kViewTop = 1u << 9,
+    kInvalid = 1u << 10,
+};
+constexpr int kPlaneCount = 6;
+constexpr int kMaxPolygon = 3 + kPlaneCount;
+// Screen coordinates kept within this many pixels of the origin.
+constexpr float kGuardPixels = Rasterizer::kMaxCoordinate / 2;
+
+using ClipVertex = GeometryPipeline::ClipVertex;
+
+uint32_t LerpColor(uint32_t a, uint32_t b, float t)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const float ca = static_cast<float>((a >> shift) & 0xFF);
+        const float cb = static_cast<float>((b >> shift) & 0xFF);
+        const int c = std::clamp(static_cast<int>(std::lround(ca + (cb - ca) * t)), 0, 255);
+        out |= static_cast<uint32_t>(c) << shift;
+    }
+    return out;
+}
+
+ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t)
+{
+    ClipVertex out;
+    out.x = a.x + (b.x - a.x) * t;
+    out.y = a.y + (b.y - a.y) * t;
+    out.z = a.z + (b.z - a.z) * t;
+    out.w = a.w + (b.w - a.w) * t;
+    out.diffuse = LerpColor(a.diffuse, b.diffuse, t);
+    out.specular = LerpColor(a.specular, b.specular, t);
+    out.u = a.u + (b.u - a.u) * t;
+    out.v = a.v + (b.v - a.v) * t;
+    out.fog = a.fog + (b.fog - a.fog) * t;
+    out.outcode = 0;
+    return out;
+}
+
+int TriangleCount(PrimitiveType type, int count)
+{
+    switch (type)
+    {
+    case PrimitiveType::TriangleList: return count / 3;
+    case PrimitiveType::TriangleStrip:
+    case PrimitiveType::TriangleFan: return std::max(count - 2, 0);
+    default: return 0;
+    }
+}
+}  // namespace
+
+void GeometryPipeline::SetWorld(const Matrix4& m)
+{
+    mWorld = m;
+    mbMatricesDirty = true;
+}
+
+void GeometryPipeline::SetView(const Matrix4& m)
+{
+    mView = m;
+    mbMatricesDirty = true;
+}
+
+void GeometryPipeline::SetProjection(const Matrix4& m)
+{
+    mProjection = m;
+    mbMatricesDirty = true;
+}
+
+void GeometryPipeline::UpdateMatrices()
+{
+    if (!mbMatricesDirty)
+        return;
+    mWorldView = mWorld * mView;
+    mWorldViewProjection = mWorldView * mProjection;
+    mbMatricesDirty = false;
+}
+
+void GeometryPipeline::SetViewport(const Viewport& viewport)
+{
+    mViewport = viewport;
+    mRasterizer.SetScissor(viewport.x, viewport.y, viewport.x + std::max(viewport.width, 0),
+                           viewport.y + std::max(viewport.height, 0));
+    UpdateGuard();
+}
+
+void GeometryPipeline::UpdateGuard()
+{
+    const Viewport& vp = mViewport;
+    if (vp.width <= 0 || vp.height <= 0 || !(vp.clipWidth > 0) || !(vp.clipHeight > 0))
+    {
+        mGuard[0] = mGuard[1] = mGuard[2] = mGuard[3] = 0;
+        return;
+    }
+    const float perPixelX = vp.clipWidth / static_cast<float>(vp.width);
+    const float perPixelY = vp.clipHeight / static_cast<float>(vp.height);
+    mGuard[0] = vp.clipX + (-kGuardPixels - static_cast<float>(vp.x)) * perPixelX;
+    mGuard[1] = vp.clipX + (kGuardPixels - static_cast<float>(vp.x)) * perPixelX;
+    mGuard[2] = vp.clipY - (kGuardPixels - static_cast<float>(vp.y)) * perPixelY;
+    mGuard[3] = vp.clipY + (kGuardPixels + static_cast<float>(vp.y)) * perPixelY;
+}
+
+void GeometryPipeline::SetFogRange(float start, float end)
+{
+    mFogStart = start;
+    mFogEnd = end;
+}
+
+uint32_t GeometryPipeline::Outcode(const ClipVertex& v) const
+{
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.w))
+        return kInvalid;
+    uint32_t code = 0;
+    if (v.z < 0)
+        code |= kNear;
+    if (v.z > v.w)
+        code |= kFar;
+    if (v.x < mGuard[0] * v.w)
+        code |= kGuardLeft;
+    if (v.x > mGuard[1] * v.w)
+        code |= kGuardRight;
+    if (v.y < mGuard[2] * v.w)
+        code |= kGuardBottom;
+    if (v.y > mGuard[3] * v.w)
+        code |= kGuardTop;
+    const Viewport& vp = mViewport;
+    if (v.x < vp.clipX * v.w)
+        code |= kViewLeft;
+    if (v.x > (vp.clipX + vp.clipWidth) * v.w)
+        code |= kViewRight;
+    if (v.y < (vp.clipY - vp.clipHeight) * v.w)
+        code |= kViewBottom;
+    if (v.y > vp.clipY * v.w)
+        code |= kViewTop;
+    return code;
+}
+
+RasterVertex GeometryPipeline::Project(const ClipVertex& v) const
+{
+    const Viewport& vp = mViewport;
+    const float rhw = 1.0f / v.w;
+    RasterVertex out;
+    out.x = static_cast<float>(vp.x) + (v.x * rhw - vp.clipX) / vp.clipWidth * static_cast<float>(vp.width);
+    out.y = static_cast<float>(vp.y) + (vp.clipY - v.y * rhw) / vp.clipHeight * static_cast<float>(vp.height);
+    out.z = vp.minZ + v.z * rhw * (vp.maxZ - vp.minZ);
+    out.rhw = rhw;
+    out.diffuse = v.diffuse;
+    out.specular = v.specular;
+    out.u = v.u;
+    out.v = v.v;
+    out.fog = v.fog;
+    return out;
+}
+
+bool GeometryPipeline::Validate(const void* vertices, int vertexCount, const uint16_t* indices,
+                                int indexCount) const
+{
+    if (vertices == nullptr || vertexCount < 0 || vertexCount > kMaxVertexCount)
+        return false;
+    if (indices == nullptr)
+        return true;
+    if (indexCount < 0)
+        return false;
+    for (int i = 0; i < indexCount; ++i)
+        if (indices[i] >= vertexCount)
+            return false;
+    return true;
+}
+
+bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, int vertexCount,
+                               const uint16_t* indices, int indexCount)
+{
+    if (!Validate(vertices, vertexCount, indices, indexCount))
+        return false;
+    UpdateMatrices();
+    if (static_cast<int>(mClip.size()) < vertexCount)
+    {
+        mClip.resize(vertexCount);
+        mScreen.resize(vertexCount);
+    }
+    const auto& m = mWorldViewProjection.m;
+    const auto& wv = mWorldView.m;
+    const bool fog = mRasterizer.State().fogEnable;
+    const float fogRange = mFogEnd - mFogStart;
+    for (int i = 0; i < vertexCount; ++i)
+    {
+        const LitVertex& in = vertices[i];
+        ClipVertex& out = mClip[i];
+        out.x = in.x * m[0][0] + in.y * m[1][0] + in.z * m[2][0] + m[3][0];
+        out.y = in.x * m[0][1] + in.y * m[1][1] + in.z * m[2][1] + m[3][1];
+        out.z = in.x * m[0][2] + in.y * m[1][2] + in.z * m[2][2] + m[3][2];
+        out.w = in.x * m[0][3] + in.y * m[1][3] + in.z * m[2][3] + m[3][3];
+        out.diffuse = in.diffuse;
+        out.specular = in.specular;
+        out.u = in.u;
+        out.v = in.v;
+        out.fog = 1.0f;
+        if (fog)
+        {
+            const float eyeZ = in.x * wv[0][2] + in.y * wv[1][2] + in.z * wv[2][2] + wv[3][2];
+            if (fogRange > 0)
+                out.fog = std::clamp((mFogEnd - eyeZ) / fogRange, 0.0f, 1.0f);
+            else
+                out.fog = eyeZ < mFogEnd ? 1.0f : 0.0f;
+        }
+        out.outcode = Outcode(out);
+        if (out.outcode == 0 || (out.outcode & (kClipPlanes | kInvalid)) == 0)
+            mScreen[i] = Project(out);
+    }
+    Assemble(type, indices, indices ? indexCount : vertexCount);
+    mCounts.vertices += static_cast<uint32_t>(vertexCount);
+    return true;
+}
+
+bool GeometryPipeline::DrawTransformed(PrimitiveType type, const TransformedVertex* vertices, int vertexCount,
+                                       const uint16_t* indices, int indexCount)
+{
+    if (!Validate(vertices, vertexCount, indices, indexCount))
+        return false;
+    if (static_cast<int>(mClip.size()) < vertexCount)
+    {
+        mClip.resize(vertexCount);
+        mScreen.resize(vertexCount);
+    }
+    for (int i = 0; i < vertexCount; ++i)
+    {
+        const TransformedVertex& in = vertices[i];
+        RasterVertex& out = mScreen[i];
+        out.x = in.sx;
+        out.y = in.sy;
+        out.z = in.sz;
+        out.rhw = in.rhw;
+        out.diffuse = in.diffuse;
+        out.specular = in.specular;
+        out.u = in.u;
+        out.v = in.v;
+        out.fog = static_cast<float>(in.specular >> 24) / 255.0f;
+        const bool valid = std::isfinite(in.sx) && std::isfinite(in.sy) && std::isfinite(in.sz) &&
+                           std::isfinite(in.rhw) && std::fabs(in.sx) <= Rasterizer::kMaxCoordinate &&
+                           std::fabs(in.sy) <= Rasterizer::kMaxCoordinate;
+        mClip[i].outcode = valid ? 0u : static_cast<uint32_t>(kInvalid);
+    }
+    Assemble(type, indices, indices ? indexCount : vertexCount);
+    mCounts.vertices += static_cast<uint32_t>(vertexCount);
+    return true;
+}
+
+void GeometryPipeline::Assemble(PrimitiveType type, const uint16_t* indices, int count)
+{
+    auto at = [indices](int i) { return indices ? static_cast<int>(indices[i]) : i; };
+    mCounts.triangles += static_cast<uint32_t>(TriangleCount(type, count));
+    switch (type)
+    {
+    case PrimitiveType::PointList:
+        for (int i = 0; i < count; ++i)
+            DrawPoint(at(i));
+        break;
+    case PrimitiveType::LineList:
+        for (int i = 0; i + 1 < count; i += 2)
+            DrawLine(at(i), at(i + 1));
+        break;
+    case PrimitiveType::LineStrip:
+        for (int i = 0; i + 1 < count; ++i)
+            DrawLine(at(i), at(i + 1));
+        break;
+    case PrimitiveType::TriangleList:
+        for (int i = 0; i + 2 < count; i += 3)
+            DrawTriangle(at(i), at(i + 1), at(i + 2));
+        break;
+    case PrimitiveType::TriangleStrip:
+        // Every other triangle is reversed so that all keep the winding of the first.
+        for (int i = 0; i + 2 < count; ++i)
+        {
+            if (i & 1)
+                DrawTriangle(at(i + 1), at(i), at(i + 2));
+            else
+                DrawTriangle(at(i), at(i + 1), at(i + 2));
+        }
+        break;
+    case PrimitiveType::TriangleFan:
+        for (int i = 1; i + 1 < count; ++i)
+            DrawTriangle(at(0), at(i), at(i + 1));
+        break;
+    }
+}
+
+void GeometryPipeline::DrawTriangle(int i0, int i1, int i2)
+{
+    const uint32_t c0 = mClip[i0].outcode;
+    const uint32_t c1 = mClip[i1].outcode;
+    const uint32_t c2 = mClip[i2].outcode;
+    if (((c0 | c1 | c2) & kInvalid) != 0 || (c0 & c1 & c2) != 0)
+        return;
+    if (((c0 | c1 | c2) & kClipPlanes) == 0)
+    {
+        const RasterVertex polygon[3] = {mScreen[i0], mScreen[i1], mScreen[i2]};
+        DrawPolygon(polygon, 3);
+        return;
+    }
+
+    // Sutherland-Hodgman against each plane the triangle crosses, in clip space.
+    ClipVertex buffers[2][kMaxPolygon];
+    ClipVertex* in = buffers[0];
+    ClipVertex* out = buffers[1];
+    in[0] = mClip[i0];
+    in[1] = mClip[i1];
+    in[2] = mClip[i2];
+    int count = 3;
+    const uint32_t crossing = (c0 | c1 | c2) & kClipPlanes;
+    for (int plane = 0; plane < kPlaneCount && count > 0; ++plane)
+    {
+        if ((crossing & (1u << plane)) == 0)
+            continue;
+        auto distance = [this, plane](const ClipVertex& v) {
+            switch (plane)
+            {
+            case 0: return v.z;
+            case 1: return v.w - v.z;
+            case 2: return v.x - mGuard[0] * v.w;
+            case 3: return mGuard[1] * v.w - v.x;
+            case 4: return v.y - mGuard[2] * v.w;
+            default: return mGuard[3] * v.w - v.y;
+            }
+        };
+        int outCount = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            const ClipVertex& a = in[i];
+            const ClipVertex& b = in[(i + 1) % count];
+            const float da = distance(a);
+            const float db = distance(b);
+            if (da >= 0)
+                out[outCount++] = a;
+            if ((da >= 0) != (db >= 0))
+                out[outCount++] = Lerp(a, b, da / (da - db));
+        }
+        count = outCount;
+        std::swap(in, out);
+    }
+    if (count < 3)
+        return;
+    RasterVertex polygon[kMaxPolygon];
+    for (int i = 0; i < count; ++i)
+    {
+        if (!(in[i].w > 0))
+            return;
+        polygon[i] = Project(in[i]);
+    }
+    if (mRasterizer.State().shadeMode == ShadeMode::Flat)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            polygon[i].diffuse = mClip[i0].diffuse;
+            polygon[i].specular = mClip[i0].specular;
+        }
+    }
+    DrawPolygon(polygon, count);
+}
+
+void GeometryPipeline::DrawPolygon(const RasterVertex* polygon, int count)
+{
+    // Screen y grows downwards, so a positive area is clockwise as seen.
+    double area = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const RasterVertex& a = polygon[i];
+        const RasterVertex& b = polygon[(i + 1) % count];
+        area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    const RasterState& s = mRasterizer.State();
+    if ((s.cullMode == CullMode::Clockwise && area > 0) || (s.cullMode == CullMode::CounterClockwise && area < 0))
+        return;
+    RasterVertex flatCopy[kMaxPolygon];
+    if (s.shadeMode == ShadeMode::Flat && s.fillMode != FillMode::Solid)
+    {
+        // Points and edges all take the first vertex's colours.
+        for (int i = 0; i < count; ++i)
+        {
+            flatCopy[i] = polygon[i];
+            flatCopy[i].diffuse = polygon[0].diffuse;
+            flatCopy[i].specular = polygon[0].specular;
+        }
+        polygon = flatCopy;
+    }
+    switch (s.fillMode)
+    {
+    case FillMode::Point:
+        for (int i = 0; i < count; ++i)
+            mRasterizer.DrawPoint(polygon[i]);
+        break;
+    case FillMode::Wireframe:
+        for (int i = 0; i < count; ++i)
+            mRasterizer.DrawLine(polygon[i], polygon[(i + 1) % count]);
+        break;
+    default:
+        for (int i = 1; i + 1 < count; ++i)
+            mRasterizer.DrawTriangle(polygon[0], polygon[i], polygon[i + 1]);
+        break;
+    }
+}
+
+void GeometryPipeline::DrawLine(int i0, int i1)
+{
+    const uint32_t c0 = mClip[i0].outcode;
+    const uint32_t c1 = mClip[i1].outcode;
+    if (((c0 | c1) & kInvalid) != 0 || (c0 & c1) != 0)
+        return;
+    if (((c0 | c1) & kClipPlanes) == 0)
+    {
+        mRasterizer.DrawLine(mScreen[i0], mScreen[i1]);
+        return;
+    }
+    ClipVertex a = mClip[i0];
+    ClipVertex b = mClip[i1];
+    const uint32_t crossing = (c0 | c1) & kClipPlanes;
+    for (int plane = 0; plane < kPlaneCount; ++plane)
+    {
+        if ((crossing & (1u << plane)) == 0)
+            continue;
+        auto distance = [this, plane](const ClipVertex& v) {
+            switch (plane)
+            {
+            case 0: return v.z;
+            case 1: return v.w - v.z;
+            case 2: return v.x - mGuard[0] * v.w;
+            case 3: return mGuard[1] * v.w - v.x;
+            case 4: return v.y - mGuard[2] * v.w;
+            default: return mGuard[3] * v.w - v.y;
+            }
+        };
+        const float da = distance(a);
+        const float db = distance(b);
+        if (da < 0 && db < 0)
+            return;
+        if (da < 0)
+            a = Lerp(a, b, da / (da - db));
+        else if (db < 0)
+            b = Lerp(a, b, da / (da - db));
+    }
+    if (!(a.w > 0) || !(b.w > 0))
+        return;
+    RasterVertex ra = Project(a);
+    RasterVertex rb = Project(b);
+    if (mRasterizer.State().shadeMode == ShadeMode::Flat)
+    {
+        rb.diffuse = ra.diffuse = mClip[i0].diffuse;
+        rb.specular = ra.specular = mClip[i0].specular;
+    }
+    mRasterizer.DrawLine(ra, rb);
+}
+
+void GeometryPipeline::DrawPoint(int i0)
+{
+    if ((mClip[i0].outcode & (kClipPlanes | kInvalid)) != 0)
+        return;
+    mRasterizer.DrawPoint(mScreen[i0]);
+}
+}  // namespace platform::gfx::raster

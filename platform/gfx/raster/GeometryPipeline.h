@@ -1,0 +1,84 @@
+// Transforms, clips, culls and assembles primitives of lit or pre-transformed vertices for the rasterizer.
+#pragma once
+
+#include "platform/gfx/raster/Rasterizer.h"
+#include "platform/gfx/raster/Vertices.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace platform::gfx::raster
+{
+class GeometryPipeline
+{
+public:
+    static constexpr int kMaxVertexCount = 65535;
+
+    struct Counts
+    {
+        uint32_t triangles = 0;
+        uint32_t vertices = 0;
+    };
+
+    explicit GeometryPipeline(Rasterizer& rasterizer) : mRasterizer(rasterizer) {}
+
+    void SetWorld(const Matrix4& m);
+    void SetView(const Matrix4& m);
+    void SetProjection(const Matrix4& m);
+    const Matrix4& World() const { return mWorld; }
+    const Matrix4& View() const { return mView; }
+    const Matrix4& Projection() const { return mProjection; }
+    // Also limits the rasterizer to the viewport's rectangle.
+    void SetViewport(const Viewport& viewport);
+    const Viewport& GetViewport() const { return mViewport; }
+    // Linear fog on eye depth, used while the rasterizer's fog is on.
+    void SetFogRange(float start, float end);
+
+    // False, drawing nothing, for a bad argument (a null array, too many vertices, an index out of range).
+    // Indices are optional; without them the vertices are taken in order.
+    bool DrawLit(PrimitiveType type, const LitVertex* vertices, int vertexCount, const uint16_t* indices,
+                 int indexCount);
+    bool DrawTransformed(PrimitiveType type, const TransformedVertex* vertices, int vertexCount,
+                         const uint16_t* indices, int indexCount);
+
+    const Counts& GetCounts() const { return mCounts; }
+    void ResetCounts() { mCounts = {}; }
+
+    struct ClipVertex
+    {
+        float x, y, z, w;
+        uint32_t diffuse, specular;
+        float u, v, fog;
+        uint32_t outcode;
+    };
+
+private:
+    void UpdateMatrices();
+    void UpdateGuard();
+    uint32_t Outcode(const ClipVertex& v) const;
+    RasterVertex Project(const ClipVertex& v) const;
+    void DrawTriangle(int i0, int i1, int i2);
+    void DrawLine(int i0, int i1);
+    void DrawPoint(int i0);
+    void DrawPolygon(const RasterVertex* polygon, int count);
+    void Assemble(PrimitiveType type, const uint16_t* indices, int count);
+    bool Validate(const void* vertices, int vertexCount, const uint16_t* indices, int indexCount) const;
+
+    Rasterizer& mRasterizer;
+    Matrix4 mWorld;
+    Matrix4 mView;
+    Matrix4 mProjection;
+    Matrix4 mWorldViewProjection;
+    Matrix4 mWorldView;
+    bool mbMatricesDirty = false;
+    Viewport mViewport;
+    float mGuard[4] = {};  // x min, x max, y min, y max of the guard band in clip-space x/w, y/w
+    float mFogStart = 0;
+    float mFogEnd = 1;
+    Counts mCounts;
+
+    // Per-call scratch; grows to the largest call and is then reused.
+    std::vector<ClipVertex> mClip;
+    std::vector<RasterVertex> mScreen;
+};
+}  // namespace platform::gfx::raster

@@ -1,0 +1,814 @@
+#include "platform/gfx/raster/Rasterizer.h"
+
+#include "platform/gfx/raster/PixelOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace platform::gfx::raster
+{
+using namespace detail;
+
+namespace
+{
+// Interpolated values, in the order of a Span's colour words after the three float ones.
+enum Attribute
+{
+    kZ,
+    kQ,
+    kUQ,
+    kVQ,
+    kR,
+    kG,
+    kB,
+    kA,
+    kSpecR,
+    kSpecG,
+    kSpecB,
+    kFog,
+    kAttributeCount
+};
+constexpr int kColorWords = 8;  // R, G, B, A, specular R, G, B, fog: 16.16 fixed
+constexpr double kZScale = 4294967296.0;  // z16 in 32.32 fixed
+constexpr int64_t kZMin = int64_t{1} << 20;
+constexpr int64_t kZMax = int64_t{65535} << 32;
+// Colour words start a little above 0 so that rounding drift along a span never makes them negative.
+constexpr int kColorMin = 4096;
+constexpr int kColorMax = 255 << 16;
+
+struct Context
+{
+    const RasterState* state = nullptr;
+    PixelFormat format = PixelFormat::Rgb565;
+    const SampledTexture* texture = nullptr;  // null when untextured
+    bool linear = false;
+    bool mip = false;
+    bool keyTest = false;
+    int fogR = 0;
+    int fogG = 0;
+    int fogB = 0;
+    int64_t dz = 0;
+    int dc[kColorWords] = {};
+    float dq = 0;
+    float duq = 0;  // texture units per pixel
+    float dvq = 0;
+};
+
+struct Span
+{
+    int x0 = 0;
+    int x1 = 0;
+    uint16_t* dst = nullptr;  // row start
+    uint16_t* zb = nullptr;   // row start; null without a depth test
+    int64_t z = 0;
+    int c[kColorWords] = {};
+    float q = 0;
+    float uq = 0;  // texels of `level`
+    float vq = 0;
+    float duq = 0;
+    float dvq = 0;
+    const SampledTexture::Level* level = nullptr;
+};
+
+int64_t CeilDiv(int64_t n, int64_t d) { return n >= 0 ? (n + d - 1) / d : -((-n) / d); }
+int64_t FloorDiv(int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+
+// First pixel row whose centre lies at or below the 1/16-pixel coordinate y.
+int RowStart(int y) { return static_cast<int>(CeilDiv(static_cast<int64_t>(y) - 8, 16)); }
+
+// Walks an edge one pixel row at a time, giving the first pixel column whose centre is at or right of it.
+struct EdgeWalker
+{
+    int x = 0;
+    int64_t remainder = 0;
+    int64_t denominator = 0;
+    int stepX = 0;
+    int64_t stepRemainder = 0;
+
+    void Init(int xa, int ya, int xb, int yb, int row)
+    {
+        const int64_t dy = yb - ya;
+        const int64_t dx = xb - xa;
+        denominator = 16 * dy;
+        const int64_t n = (static_cast<int64_t>(xa) - 8) * dy + (16 * static_cast<int64_t>(row) + 8 - ya) * dx;
+        const int64_t q = CeilDiv(n, denominator);
+        x = static_cast<int>(q);
+        remainder = q * denominator - n;
+        const int64_t step = 16 * dx;
+        const int64_t sq = FloorDiv(step, denominator);
+        stepX = static_cast<int>(sq);
+        stepRemainder = step - sq * denominator;
+    }
+
+    void Step()
+    {
+        x += stepX;
+        remainder -= stepRemainder;
+        if (remainder < 0)
+        {
+            ++x;
+            remainder += denominator;
+        }
+    }
+};
+
+int ClampColorWord(double v)
+{
+    const double scaled = v * 65536.0;
+    if (!(scaled > kColorMin))
+        return kColorMin;
+    if (scaled > kColorMax)
+        return kColorMax;
+    return static_cast<int>(scaled);
+}
+
+int64_t ClampDepth(double v)
+{
+    const double scaled = v * kZScale;
+    if (!(scaled > static_cast<double>(kZMin)))
+        return kZMin;
+    if (scaled > static_cast<double>(kZMax))
+        return kZMax;
+    return static_cast<int64_t>(scaled);
+}
+
+uint32_t UnpackAny(PixelFormat format, uint16_t pixel) { return UnpackColor(format, pixel); }
+
+void BlendFactorOf(BlendFactor f, int sr, int sg, int sb, int sa, int dr, int dg, int db, int da, int out[3])
+{
+    int v[3];
+    switch (f)
+    {
+    case BlendFactor::Zero: v[0] = v[1] = v[2] = 0; break;
+    case BlendFactor::One: v[0] = v[1] = v[2] = 255; break;
+    case BlendFactor::SrcColor: v[0] = sr, v[1] = sg, v[2] = sb; break;
+    case BlendFactor::InvSrcColor: v[0] = 255 - sr, v[1] = 255 - sg, v[2] = 255 - sb; break;
+    case BlendFactor::SrcAlpha:
+    case BlendFactor::BothSrcAlpha: v[0] = v[1] = v[2] = sa; break;
+    case BlendFactor::InvSrcAlpha:
+    case BlendFactor::BothInvSrcAlpha: v[0] = v[1] = v[2] = 255 - sa; break;
+    case BlendFactor::DestAlpha: v[0] = v[1] = v[2] = da; break;
+    case BlendFactor::InvDestAlpha: v[0] = v[1] = v[2] = 255 - da; break;
+    case BlendFactor::DestColor: v[0] = dr, v[1] = dg, v[2] = db; break;
+    case BlendFactor::InvDestColor: v[0] = 255 - dr, v[1] = 255 - dg, v[2] = 255 - db; break;
+    case BlendFactor::SrcAlphaSat: v[0] = v[1] = v[2] = std::min(sa, 255 - da); break;
+    default: v[0] = v[1] = v[2] = 0; break;
+    }
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
+}
+
+// The whole pixel pipeline for one fragment: depth test, texture, texture blend, specular, fog, alpha
+// blending, writes. `c` holds bytes: R, G, B, A, specular R, G, B, fog.
+inline void ShadeFragment(const Context& ctx, uint16_t* dst, uint16_t* zb, uint32_t z, const int* c, float u,
+                          float v, const SampledTexture::Level* level)
+{
+    const RasterState& s = *ctx.state;
+    if (zb && !DepthPasses(s.zFunc, z, *zb))
+        return;
+    int r = c[0];
+    int g = c[1];
+    int b = c[2];
+    int a = c[3];
+    if (level)
+    {
+        bool keyed = false;
+        const uint32_t t = SampleTexel(*level, u, v, ctx.linear, keyed);
+        if (keyed && ctx.keyTest)
+            return;
+        const int tr = (t >> 16) & 0xFF;
+        const int tg = (t >> 8) & 0xFF;
+        const int tb = t & 0xFF;
+        const int ta = static_cast<int>(t >> 24);
+        switch (s.textureBlend)
+        {
+        case TextureBlend::Decal:
+        case TextureBlend::DecalMask:
+        case TextureBlend::Copy:
+            r = tr, g = tg, b = tb, a = ta;
+            break;
+        case TextureBlend::Modulate:
+        case TextureBlend::ModulateMask:
+            r = Mul8(tr, r), g = Mul8(tg, g), b = Mul8(tb, b);
+            if (ctx.texture->HasAlpha())
+                a = ta;
+            break;
+        case TextureBlend::ModulateAlpha:
+            r = Mul8(tr, r), g = Mul8(tg, g), b = Mul8(tb, b), a = Mul8(ta, a);
+            break;
+        case TextureBlend::DecalAlpha:
+            r = Lerp8(r, tr, ta), g = Lerp8(g, tg, ta), b = Lerp8(b, tb, ta);
+            break;
+        case TextureBlend::Add:
+            r = Saturate8(r + tr), g = Saturate8(g + tg), b = Saturate8(b + tb);
+            break;
+        }
+    }
+    if (s.specularEnable)
+        r = Saturate8(r + c[4]), g = Saturate8(g + c[5]), b = Saturate8(b + c[6]);
+    if (s.fogEnable)
+        r = Lerp8(ctx.fogR, r, c[7]), g = Lerp8(ctx.fogG, g, c[7]), b = Lerp8(ctx.fogB, b, c[7]);
+    if (s.alphaBlendEnable)
+    {
+        const uint32_t d = UnpackAny(ctx.format, *dst);
+        const int dr = (d >> 16) & 0xFF;
+        const int dg = (d >> 8) & 0xFF;
+        const int db = d & 0xFF;
+        const int da = static_cast<int>(d >> 24);
+        int sf[3];
+        int df[3];
+        BlendFactorOf(s.srcBlend, r, g, b, a, dr, dg, db, da, sf);
+        if (s.srcBlend == BlendFactor::BothSrcAlpha)
+            df[0] = df[1] = df[2] = 255 - a;
+        else if (s.srcBlend == BlendFactor::BothInvSrcAlpha)
+            df[0] = df[1] = df[2] = a;
+        else
+            BlendFactorOf(s.destBlend, r, g, b, a, dr, dg, db, da, df);
+        r = Saturate8(Mul8(r, sf[0]) + Mul8(dr, df[0]));
+        g = Saturate8(Mul8(g, sf[1]) + Mul8(dg, df[1]));
+        b = Saturate8(Mul8(b, sf[2]) + Mul8(db, df[2]));
+    }
+    *dst = PackAny(ctx.format, r, g, b, a);
+    if (zb && s.zWriteEnable)
+        *zb = static_cast<uint16_t>(z);
+}
+
+void GeneralSpan(const Context& ctx, const Span& span)
+{
+    int64_t z = span.z;
+    int c[kColorWords];
+    std::copy(span.c, span.c + kColorWords, c);
+    float q = span.q;
+    float uq = span.uq;
+    float vq = span.vq;
+    int bytes[kColorWords];
+    for (int x = span.x0; x < span.x1; ++x)
+    {
+        for (int i = 0; i < kColorWords; ++i)
+            bytes[i] = c[i] >> 16;
+        float u = 0;
+        float v = 0;
+        if (span.level)
+        {
+            const float w = 1.0f / q;
+            u = uq * w;
+            v = vq * w;
+        }
+        ShadeFragment(ctx, span.dst + x, span.zb ? span.zb + x : nullptr, static_cast<uint32_t>(z >> 32), bytes, u,
+                      v, span.level);
+        z += ctx.dz;
+        for (int i = 0; i < kColorWords; ++i)
+            c[i] += ctx.dc[i];
+        q += ctx.dq;
+        uq += span.duq;
+        vq += span.dvq;
+    }
+}
+
+// The common opaque case: kTex 0 untextured, 1 modulate, 2 decal; kZ 0 off, 1 less-equal, 2 less.
+template <int kTex, int kZ, PixelFormat kFormat>
+void FastSpan(const Context& ctx, const Span& span)
+{
+    if (kTex != 0 && !span.level->powerOfTwo)
+    {
+        GeneralSpan(ctx, span);
+        return;
+    }
+    uint16_t* const dst = span.dst;
+    uint16_t* const zb = span.zb;
+    int64_t z = span.z;
+    const int64_t dz = ctx.dz;
+    int r = span.c[0];
+    int g = span.c[1];
+    int b = span.c[2];
+    const int dr = ctx.dc[0];
+    const int dg = ctx.dc[1];
+    const int db = ctx.dc[2];
+    float q = span.q;
+    float uq = span.uq;
+    float vq = span.vq;
+    const float dq = ctx.dq;
+    const float duq = span.duq;
+    const float dvq = span.dvq;
+    const uint32_t* texels = nullptr;
+    int shift = 0;
+    int maskU = 0;
+    int maskV = 0;
+    if constexpr (kTex != 0)
+    {
+        texels = span.level->texels;
+        shift = span.level->widthShift;
+        maskU = span.level->width - 1;
+        maskV = span.level->height - 1;
+    }
+    for (int x = span.x0; x < span.x1; ++x)
+    {
+        bool pass = true;
+        uint32_t zi = 0;
+        if constexpr (kZ != 0)
+        {
+            zi = static_cast<uint32_t>(z >> 32);
+            pass = kZ == 1 ? zi <= zb[x] : zi < zb[x];
+        }
+        if (pass)
+        {
+            int cr;
+            int cg;
+            int cb;
+            if constexpr (kTex != 0)
+            {
+                const float w = 1.0f / q;
+                const int iu = FloorToInt(uq * w) & maskU;
+                const int iv = FloorToInt(vq * w) & maskV;
+                const uint32_t t = texels[(iv << shift) | iu];
+                if constexpr (kTex == 1)
+                {
+                    cr = Mul8((t >> 16) & 0xFF, r >> 16);
+                    cg = Mul8((t >> 8) & 0xFF, g >> 16);
+                    cb = Mul8(t & 0xFF, b >> 16);
+                }
+                else
+                {
+                    cr = (t >> 16) & 0xFF;
+                    cg = (t >> 8) & 0xFF;
+                    cb = t & 0xFF;
+                }
+            }
+            else
+            {
+                cr = r >> 16;
+                cg = g >> 16;
+                cb = b >> 16;
+            }
+            dst[x] = Pack<kFormat>(cr, cg, cb, 255);
+            if constexpr (kZ != 0)
+                zb[x] = static_cast<uint16_t>(zi);
+        }
+        if constexpr (kZ != 0)
+            z += dz;
+        if constexpr (kTex != 2)
+        {
+            r += dr;
+            g += dg;
+            b += db;
+        }
+        if constexpr (kTex != 0)
+        {
+            q += dq;
+            uq += duq;
+            vq += dvq;
+        }
+    }
+}
+
+using SpanFunction = void (*)(const Context&, const Span&);
+
+template <PixelFormat kFormat>
+SpanFunction FastFor(int tex, int zmode)
+{
+    static constexpr SpanFunction kTable[3][3] = {
+        {FastSpan<0, 0, kFormat>, FastSpan<0, 1, kFormat>, FastSpan<0, 2, kFormat>},
+        {FastSpan<1, 0, kFormat>, FastSpan<1, 1, kFormat>, FastSpan<1, 2, kFormat>},
+        {FastSpan<2, 0, kFormat>, FastSpan<2, 1, kFormat>, FastSpan<2, 2, kFormat>},
+    };
+    return kTable[tex][zmode];
+}
+
+bool IsMipFilter(TextureFilter f) { return f != TextureFilter::Nearest && f != TextureFilter::Linear; }
+
+bool IsLinearFilter(TextureFilter f)
+{
+    return f == TextureFilter::Linear || f == TextureFilter::MipLinear || f == TextureFilter::LinearMipLinear;
+}
+
+bool VertexIsDrawable(const RasterVertex& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.rhw) &&
+           std::isfinite(v.u) && std::isfinite(v.v) && std::isfinite(v.fog) &&
+           std::fabs(v.x) <= Rasterizer::kMaxCoordinate && std::fabs(v.y) <= Rasterizer::kMaxCoordinate;
+}
+
+// Per-vertex attribute values in the units the spans use (z16, bytes, texture units over w).
+struct VertexValues
+{
+    double value[kAttributeCount];
+};
+
+// Texture coordinates beyond this many repeats from the triangle's lowest are held there.
+constexpr float kMaxTextureRepeats = 1 << 15;
+
+void FillValues(const RasterVertex& v, const RasterVertex& colors, float uOffset, float vOffset, VertexValues& out)
+{
+    const double rhw = std::max(v.rhw, 1e-20f);
+    out.value[kZ] = std::clamp(v.z, 0.0f, 1.0f) * 65535.0 + 0.5;  // rounded as a clear rounds
+    out.value[kQ] = rhw;
+    out.value[kUQ] = std::clamp(v.u - uOffset, 0.0f, kMaxTextureRepeats) * rhw;
+    out.value[kVQ] = std::clamp(v.v - vOffset, 0.0f, kMaxTextureRepeats) * rhw;
+    out.value[kR] = (colors.diffuse >> 16) & 0xFF;
+    out.value[kG] = (colors.diffuse >> 8) & 0xFF;
+    out.value[kB] = colors.diffuse & 0xFF;
+    out.value[kA] = colors.diffuse >> 24;
+    out.value[kSpecR] = (colors.specular >> 16) & 0xFF;
+    out.value[kSpecG] = (colors.specular >> 8) & 0xFF;
+    out.value[kSpecB] = colors.specular & 0xFF;
+    out.value[kFog] = std::clamp(v.fog, 0.0f, 1.0f) * 255.0;
+}
+
+// The level a span samples: the one whose texel step is nearest one pixel, from the derivatives at (x, y).
+int SelectLevel(const SampledTexture& texture, const double* base, const double* gx, const double* gy, double x,
+                double y)
+{
+    const double q = base[kQ] + gx[kQ] * x + gy[kQ] * y;
+    if (!(q > 0))
+        return 0;
+    const double u = (base[kUQ] + gx[kUQ] * x + gy[kUQ] * y) / q;
+    const double v = (base[kVQ] + gx[kVQ] * x + gy[kVQ] * y) / q;
+    const double w0 = texture.GetLevel(0).width;
+    const double h0 = texture.GetLevel(0).height;
+    const double dudx = (gx[kUQ] - u * gx[kQ]) / q * w0;
+    const double dvdx = (gx[kVQ] - v * gx[kQ]) / q * h0;
+    const double dudy = (gy[kUQ] - u * gy[kQ]) / q * w0;
+    const double dvdy = (gy[kVQ] - v * gy[kQ]) / q * h0;
+    const double rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+    int level = 0;
+    double limit = 2.0;  // level k covers log2(rho) below k + 0.5
+    while (level + 1 < texture.LevelCount() && rho2 >= limit)
+    {
+        ++level;
+        limit *= 4.0;
+    }
+    return level;
+}
+}  // namespace
+
+uint16_t PackColor(PixelFormat format, uint32_t argb)
+{
+    return PackAny(format, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, static_cast<int>(argb >> 24));
+}
+
+uint32_t UnpackColor(PixelFormat format, uint16_t pixel) { return ExpandTexel16(format, pixel); }
+
+void Rasterizer::SetRenderTarget(const RenderTargetView& target)
+{
+    const bool valid = target.pixels != nullptr && target.width > 0 && target.height > 0 &&
+                       target.pitch >= target.width * 2 && !IsPalettised(target.format);
+    mTarget = valid ? target : RenderTargetView{};
+    UpdateScissor();
+}
+
+void Rasterizer::SetDepthBuffer(const DepthBufferView& depth)
+{
+    const bool valid =
+        depth.depth != nullptr && depth.width > 0 && depth.height > 0 && depth.pitch >= depth.width * 2;
+    mDepth = valid ? depth : DepthBufferView{};
+    UpdateScissor();
+}
+
+void Rasterizer::SetScissor(int left, int top, int right, int bottom)
+{
+    mRequested = {left, top, right, bottom};
+    UpdateScissor();
+}
+
+void Rasterizer::UpdateScissor()
+{
+    mClip.left = std::max(mRequested.left, 0);
+    mClip.top = std::max(mRequested.top, 0);
+    mClip.right = std::min(mRequested.right, mTarget.width);
+    mClip.bottom = std::min(mRequested.bottom, mTarget.height);
+    if (mDepth.depth)
+    {
+        mClip.right = std::min(mClip.right, mDepth.width);
+        mClip.bottom = std::min(mClip.bottom, mDepth.height);
+    }
+    if (mClip.right < mClip.left)
+        mClip.right = mClip.left;
+    if (mClip.bottom < mClip.top)
+        mClip.bottom = mClip.top;
+}
+
+bool Rasterizer::DepthActive() const { return mState.zEnable && mDepth.depth != nullptr; }
+
+void Rasterizer::Clear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth, float z)
+{
+    if (!mTarget.pixels)
+        return;
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, mTarget.width);
+    bottom = std::min(bottom, mTarget.height);
+    if (target)
+    {
+        const uint16_t value = PackColor(mTarget.format, argb);
+        for (int y = top; y < bottom; ++y)
+        {
+            uint16_t* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(mTarget.pixels) +
+                                                        static_cast<long>(y) * mTarget.pitch);
+            std::fill(row + left, row + std::max(left, right), value);
+        }
+    }
+    if (depth && mDepth.depth)
+    {
+        const float clamped = std::isfinite(z) ? std::clamp(z, 0.0f, 1.0f) : 1.0f;
+        const uint16_t value = static_cast<uint16_t>(std::lround(clamped * 65535.0f));
+        const int depthRight = std::min(right, mDepth.width);
+        const int depthBottom = std::min(bottom, mDepth.height);
+        for (int y = top; y < depthBottom; ++y)
+        {
+            uint16_t* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(mDepth.depth) +
+                                                        static_cast<long>(y) * mDepth.pitch);
+            std::fill(row + left, row + std::max(left, depthRight), value);
+        }
+    }
+}
+
+void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    if (mClip.left >= mClip.right || mClip.top >= mClip.bottom)
+        return;
+    if (!VertexIsDrawable(a) || !VertexIsDrawable(b) || !VertexIsDrawable(c))
+        return;
+    const RasterVertex* v[3] = {&a, &b, &c};
+    int xs[3];
+    int ys[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        xs[i] = static_cast<int>(std::lrint(v[i]->x * 16.0f));
+        ys[i] = static_cast<int>(std::lrint(v[i]->y * 16.0f));
+    }
+    const int64_t area = static_cast<int64_t>(xs[1] - xs[0]) * (ys[2] - ys[0]) -
+                         static_cast<int64_t>(xs[2] - xs[0]) * (ys[1] - ys[0]);
+    if (area == 0)
+        return;
+
+    // Rows first: most small triangles off the scissor end here.
+    int order[3] = {0, 1, 2};
+    if (ys[order[1]] < ys[order[0]])
+        std::swap(order[0], order[1]);
+    if (ys[order[2]] < ys[order[1]])
+        std::swap(order[1], order[2]);
+    if (ys[order[1]] < ys[order[0]])
+        std::swap(order[0], order[1]);
+    const int x0 = xs[order[0]], y0 = ys[order[0]];
+    const int x1 = xs[order[1]], y1 = ys[order[1]];
+    const int x2 = xs[order[2]], y2 = ys[order[2]];
+    const int rowTop = std::max(RowStart(y0), mClip.top);
+    const int rowBottom = std::min(RowStart(y2), mClip.bottom);
+    if (rowTop >= rowBottom)
+        return;
+    const int minX = std::min({x0, x1, x2});
+    const int maxX = std::max({x0, x1, x2});
+    if (RowStart(maxX) <= mClip.left || RowStart(minX) >= mClip.right)
+        return;
+
+    const bool textured = mTexture != nullptr && !mTexture->IsEmpty();
+    const bool depthActive = DepthActive();
+    const RasterState& s = mState;
+
+    // Which stages need values, and which span function draws.
+    const bool linear = textured && IsLinearFilter(s.textureFilter);
+    const bool keyTest = textured && s.colorKeyEnable && mTexture->HasColorKey();
+    const bool fastFormat = mTarget.format == PixelFormat::Rgb565 || mTarget.format == PixelFormat::Xrgb1555;
+    const bool fastBlend = !textured || s.textureBlend == TextureBlend::Modulate ||
+                           s.textureBlend == TextureBlend::ModulateMask || s.textureBlend == TextureBlend::Decal ||
+                           s.textureBlend == TextureBlend::DecalMask || s.textureBlend == TextureBlend::Copy;
+    const bool fastDepth = !depthActive || (s.zWriteEnable && (s.zFunc == CompareFunction::LessEqual ||
+                                                               s.zFunc == CompareFunction::Less));
+    const bool fast = fastFormat && fastBlend && fastDepth && !linear && !keyTest && !s.alphaBlendEnable &&
+                      !s.fogEnable && !s.specularEnable;
+    SpanFunction spanFunction = GeneralSpan;
+    if (fast)
+    {
+        const int tex = !textured ? 0
+                        : (s.textureBlend == TextureBlend::Modulate || s.textureBlend == TextureBlend::ModulateMask)
+                            ? 1
+                            : 2;
+        const int zmode = !depthActive ? 0 : s.zFunc == CompareFunction::LessEqual ? 1 : 2;
+        spanFunction = mTarget.format == PixelFormat::Rgb565 ? FastFor<PixelFormat::Rgb565>(tex, zmode)
+                                                             : FastFor<PixelFormat::Xrgb1555>(tex, zmode);
+    }
+    const int attributeEnd = fast ? kA : kAttributeCount;
+
+    // Attribute planes from the snapped positions.
+    float uOffset = 0;
+    float vOffset = 0;
+    if (textured)
+    {
+        uOffset = std::floor(std::min({a.u, b.u, c.u}));
+        vOffset = std::floor(std::min({a.v, b.v, c.v}));
+        if (!(a.rhw > 0 && b.rhw > 0 && c.rhw > 0))
+            return;
+    }
+    const bool flat = s.shadeMode == ShadeMode::Flat;
+    VertexValues values[3];
+    for (int i = 0; i < 3; ++i)
+        FillValues(*v[i], flat ? a : *v[i], uOffset, vOffset, values[i]);
+    const double px0 = xs[0] / 16.0, py0 = ys[0] / 16.0;
+    const double ex1 = (xs[1] - xs[0]) / 16.0, ey1 = (ys[1] - ys[0]) / 16.0;
+    const double ex2 = (xs[2] - xs[0]) / 16.0, ey2 = (ys[2] - ys[0]) / 16.0;
+    const double inverseArea = 256.0 / static_cast<double>(area);
+    double base[kAttributeCount];
+    double gx[kAttributeCount];
+    double gy[kAttributeCount];
+    for (int i = 0; i < attributeEnd; ++i)
+    {
+        if (!textured && (i == kQ || i == kUQ || i == kVQ))
+        {
+            base[i] = gx[i] = gy[i] = 0;
+            continue;
+        }
+        const double d1 = values[1].value[i] - values[0].value[i];
+        const double d2 = values[2].value[i] - values[0].value[i];
+        gx[i] = (d1 * ey2 - d2 * ey1) * inverseArea;
+        gy[i] = (d2 * ex1 - d1 * ex2) * inverseArea;
+        base[i] = values[0].value[i] - gx[i] * px0 - gy[i] * py0;
+    }
+
+    Context ctx;
+    ctx.state = &mState;
+    ctx.format = mTarget.format;
+    ctx.texture = textured ? mTexture : nullptr;
+    ctx.linear = linear;
+    ctx.mip = textured && IsMipFilter(s.textureFilter) && mTexture->LevelCount() > 1;
+    ctx.keyTest = keyTest;
+    ctx.fogR = (s.fogColor >> 16) & 0xFF;
+    ctx.fogG = (s.fogColor >> 8) & 0xFF;
+    ctx.fogB = s.fogColor & 0xFF;
+    ctx.dz = static_cast<int64_t>(std::llround(gx[kZ] * kZScale));
+    for (int i = 0; i < kColorWords && kR + i < attributeEnd; ++i)
+        ctx.dc[i] = static_cast<int>(std::lround(gx[kR + i] * 65536.0));
+    ctx.dq = static_cast<float>(gx[kQ]);
+    ctx.duq = static_cast<float>(gx[kUQ]);
+    ctx.dvq = static_cast<float>(gx[kVQ]);
+
+    // Edges: the long one from top to bottom, the middle vertex on its left or right.
+    const bool middleLeft = static_cast<int64_t>(x1 - x0) * (y2 - y0) < static_cast<int64_t>(y1 - y0) * (x2 - x0);
+    const int rowMiddle = RowStart(y1);
+    Span span;
+    span.level = textured ? &mTexture->GetLevel(0) : nullptr;
+    auto* const targetBytes = reinterpret_cast<uint8_t*>(mTarget.pixels);
+    auto* const depthBytes = depthActive ? reinterpret_cast<uint8_t*>(mDepth.depth) : nullptr;
+
+    for (int part = 0; part < 2; ++part)
+    {
+        const int first = std::max(part == 0 ? rowTop : rowMiddle, rowTop);
+        const int last = std::min(part == 0 ? rowMiddle : rowBottom, rowBottom);
+        if (first >= last)
+            continue;
+        EdgeWalker longEdge;
+        EdgeWalker shortEdge;
+        longEdge.Init(x0, y0, x2, y2, first);
+        if (part == 0)
+            shortEdge.Init(x0, y0, x1, y1, first);
+        else
+            shortEdge.Init(x1, y1, x2, y2, first);
+        EdgeWalker& left = middleLeft ? shortEdge : longEdge;
+        EdgeWalker& right = middleLeft ? longEdge : shortEdge;
+        for (int row = first; row < last; ++row, left.Step(), right.Step())
+        {
+            const int xl = std::max(left.x, mClip.left);
+            const int xr = std::min(right.x, mClip.right);
+            if (xl >= xr)
+                continue;
+            const double cx = xl + 0.5;
+            const double cy = row + 0.5;
+            span.x0 = xl;
+            span.x1 = xr;
+            span.dst = reinterpret_cast<uint16_t*>(targetBytes + static_cast<long>(row) * mTarget.pitch);
+            span.zb = depthBytes
+                          ? reinterpret_cast<uint16_t*>(depthBytes + static_cast<long>(row) * mDepth.pitch)
+                          : nullptr;
+            span.z = ClampDepth(base[kZ] + gx[kZ] * cx + gy[kZ] * cy);
+            for (int i = 0; i < kColorWords && kR + i < attributeEnd; ++i)
+                span.c[i] = ClampColorWord(base[kR + i] + gx[kR + i] * cx + gy[kR + i] * cy);
+            if (textured)
+            {
+                if (ctx.mip)
+                    span.level = &mTexture->GetLevel(
+                        SelectLevel(*mTexture, base, gx, gy, (xl + xr) * 0.5, cy));
+                const float w = static_cast<float>(span.level->width);
+                const float h = static_cast<float>(span.level->height);
+                span.q = static_cast<float>(base[kQ] + gx[kQ] * cx + gy[kQ] * cy);
+                span.uq = static_cast<float>(base[kUQ] + gx[kUQ] * cx + gy[kUQ] * cy) * w;
+                span.vq = static_cast<float>(base[kVQ] + gx[kVQ] * cx + gy[kVQ] * cy) * h;
+                span.duq = ctx.duq * w;
+                span.dvq = ctx.dvq * h;
+            }
+            spanFunction(ctx, span);
+        }
+    }
+}
+
+namespace
+{
+// A line or point fragment's values, interpolated by hand.
+struct LinePoint
+{
+    double value[kAttributeCount];
+};
+}  // namespace
+
+void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
+{
+    if (mClip.left >= mClip.right || mClip.top >= mClip.bottom)
+        return;
+    if (!VertexIsDrawable(a) || !VertexIsDrawable(b))
+        return;
+    const bool textured = mTexture != nullptr && !mTexture->IsEmpty();
+    if (textured && !(a.rhw > 0 && b.rhw > 0))
+        return;
+    const float uOffset = textured ? std::floor(std::min(a.u, b.u)) : 0.0f;
+    const float vOffset = textured ? std::floor(std::min(a.v, b.v)) : 0.0f;
+    const bool flat = mState.shadeMode == ShadeMode::Flat;
+    VertexValues va;
+    VertexValues vb;
+    FillValues(a, a, uOffset, vOffset, va);
+    FillValues(b, flat ? a : b, uOffset, vOffset, vb);
+
+    Context ctx;
+    ctx.state = &mState;
+    ctx.format = mTarget.format;
+    ctx.texture = textured ? mTexture : nullptr;
+    ctx.linear = textured && IsLinearFilter(mState.textureFilter);
+    ctx.keyTest = textured && mState.colorKeyEnable && mTexture->HasColorKey();
+    ctx.fogR = (mState.fogColor >> 16) & 0xFF;
+    ctx.fogG = (mState.fogColor >> 8) & 0xFF;
+    ctx.fogB = mState.fogColor & 0xFF;
+    const SampledTexture::Level* level = textured ? &mTexture->GetLevel(0) : nullptr;
+    const bool depthActive = DepthActive();
+
+    const double dx = static_cast<double>(b.x) - a.x;
+    const double dy = static_cast<double>(b.y) - a.y;
+    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    const double startMajor = xMajor ? a.x : a.y;
+    const double endMajor = xMajor ? b.x : b.y;
+    const double length = endMajor - startMajor;
+    if (length == 0)
+        return;
+    // Pixel centres along the major axis from the start, up to but not including the end.
+    const int direction = length > 0 ? 1 : -1;
+    const int majorLimit = xMajor ? mTarget.width : mTarget.height;
+    int first;
+    int end;
+    if (direction > 0)
+    {
+        first = std::max(static_cast<int>(std::ceil(startMajor - 0.5)), 0);
+        end = std::min(static_cast<int>(std::ceil(endMajor - 0.5)), majorLimit);
+        if (first >= end)
+            return;
+    }
+    else
+    {
+        first = std::min(static_cast<int>(std::floor(startMajor - 0.5)), majorLimit - 1);
+        end = std::max(static_cast<int>(std::floor(endMajor - 0.5)), -1);
+        if (first <= end)
+            return;
+    }
+    int bytes[kColorWords];
+    for (int m = first; m != end; m += direction)
+    {
+        const double t = (m + 0.5 - startMajor) / length;
+        const double minor = (xMajor ? a.y + t * dy : a.x + t * dx);
+        const int px = xMajor ? m : static_cast<int>(std::floor(minor));
+        const int py = xMajor ? static_cast<int>(std::floor(minor)) : m;
+        if (px < mClip.left || px >= mClip.right || py < mClip.top || py >= mClip.bottom)
+            continue;
+        LinePoint p;
+        for (int i = 0; i < kAttributeCount; ++i)
+            p.value[i] = va.value[i] + (vb.value[i] - va.value[i]) * t;
+        for (int i = 0; i < kColorWords; ++i)
+            bytes[i] = std::clamp(static_cast<int>(p.value[kR + i]), 0, 255);
+        float u = 0;
+        float v = 0;
+        if (level)
+        {
+            u = static_cast<float>(p.value[kUQ] / p.value[kQ] * level->width);
+            v = static_cast<float>(p.value[kVQ] / p.value[kQ] * level->height);
+        }
+        uint16_t* dst = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(mTarget.pixels) +
+                                                    static_cast<long>(py) * mTarget.pitch) +
+                        px;
+        uint16_t* zb = depthActive ? reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(mDepth.depth) +
+                                                                 static_cast<long>(py) * mDepth.pitch) +
+                                         px
+                                   : nullptr;
+        const uint32_t z = static_cast<uint32_t>(std::clamp(p.value[kZ], 0.0, 65535.0));
+        ShadeFragment(ctx, dst, zb, z, bytes, u, v, level);
+    }
+}
+
+void Rasterizer::DrawPoint(const RasterVertex& a)
+{
+    if (!VertexIsDrawable(a))
+        return;
+    RasterVertex b = a;
+    b.x = std::floor(a.x) + 1.0f;
+    RasterVertex start = a;
+    start.x = std::floor(a.x) + 0.5f;
+    start.y = std::floor(a.y) + 0.5f;
+    b.y = start.y;
+    DrawLine(start, b);
+}
+}  // namespace platform::gfx::raster
