@@ -140,6 +140,8 @@ struct RasterState
     bool colorKeyEnable = false;
     FillMode fillMode = FillMode::Solid;
     CullMode cullMode = CullMode::CounterClockwise;
+
+    bool operator==(const RasterState&) const = default;
 };
 
 // A vertex in screen space, ready for rasterization. Colours are 0xAARRGGBB; fog is 1 for none, 0 for

@@ -71,8 +71,16 @@ struct Span
     const SampledTexture::Level* level = nullptr;
 };
 
+int RoundToInt(float f) { return static_cast<int>(f + (f >= 0 ? 0.5f : -0.5f)); }
+
 int64_t CeilDiv(int64_t n, int64_t d) { return n >= 0 ? (n + d - 1) / d : -((-n) / d); }
-int64_t FloorDiv(int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+
+// Within one of n / d, from a floating-point division (much cheaper than a 64-bit integer one); the edge
+// walker corrects it exactly. |n| stays below 2^52.
+int64_t QuotientEstimate(int64_t n, int64_t d)
+{
+    return static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
+}
 
 // First pixel row whose centre lies at or below the 1/16-pixel coordinate y.
 int RowStart(int y) { return static_cast<int>(CeilDiv(static_cast<int64_t>(y) - 8, 16)); }
@@ -92,13 +100,25 @@ struct EdgeWalker
         const int64_t dx = xb - xa;
         denominator = 16 * dy;
         const int64_t n = (static_cast<int64_t>(xa) - 8) * dy + (16 * static_cast<int64_t>(row) + 8 - ya) * dx;
-        const int64_t q = CeilDiv(n, denominator);
+        // x = ceil(n / d) with remainder x d - n in [0, d).
+        int64_t q = QuotientEstimate(n, denominator);
+        int64_t r = q * denominator - n;
+        while (r < 0)
+            ++q, r += denominator;
+        while (r >= denominator)
+            --q, r -= denominator;
         x = static_cast<int>(q);
-        remainder = q * denominator - n;
+        remainder = r;
+        // step = sq x d + sr with sr in [0, d).
         const int64_t step = 16 * dx;
-        const int64_t sq = FloorDiv(step, denominator);
+        int64_t sq = QuotientEstimate(step, denominator);
+        int64_t sr = step - sq * denominator;
+        while (sr < 0)
+            --sq, sr += denominator;
+        while (sr >= denominator)
+            ++sq, sr -= denominator;
         stepX = static_cast<int>(sq);
-        stepRemainder = step - sq * denominator;
+        stepRemainder = sr;
     }
 
     void Step()
@@ -113,24 +133,14 @@ struct EdgeWalker
     }
 };
 
-int ClampColorWord(double v)
-{
-    const double scaled = v * 65536.0;
-    if (!(scaled > kColorMin))
-        return kColorMin;
-    if (scaled > kColorMax)
-        return kColorMax;
-    return static_cast<int>(scaled);
-}
+// Values and gradients are held within these bounds so that stepping across a target never overflows.
+constexpr double kFixedLimit = 268435456.0;
+constexpr double kGradientLimit = 65536.0;
 
-int64_t ClampDepth(double v)
+int64_t ToFixed(double value, double limit)
 {
-    const double scaled = v * kZScale;
-    if (!(scaled > static_cast<double>(kZMin)))
-        return kZMin;
-    if (scaled > static_cast<double>(kZMax))
-        return kZMax;
-    return static_cast<int64_t>(scaled);
+    const double clamped = std::clamp(value, -limit, limit);
+    return static_cast<int64_t>(clamped * kZScale);
 }
 
 uint32_t UnpackAny(PixelFormat format, uint16_t pixel) { return UnpackColor(format, pixel); }
@@ -365,17 +375,6 @@ void FastSpan(const Context& ctx, const Span& span)
 
 using SpanFunction = void (*)(const Context&, const Span&);
 
-template <PixelFormat kFormat>
-SpanFunction FastFor(int tex, int zmode)
-{
-    static constexpr SpanFunction kTable[3][3] = {
-        {FastSpan<0, 0, kFormat>, FastSpan<0, 1, kFormat>, FastSpan<0, 2, kFormat>},
-        {FastSpan<1, 0, kFormat>, FastSpan<1, 1, kFormat>, FastSpan<1, 2, kFormat>},
-        {FastSpan<2, 0, kFormat>, FastSpan<2, 1, kFormat>, FastSpan<2, 2, kFormat>},
-    };
-    return kTable[tex][zmode];
-}
-
 bool IsMipFilter(TextureFilter f) { return f != TextureFilter::Nearest && f != TextureFilter::Linear; }
 
 bool IsLinearFilter(TextureFilter f)
@@ -399,7 +398,8 @@ struct VertexValues
 // Texture coordinates beyond this many repeats from the triangle's lowest are held there.
 constexpr float kMaxTextureRepeats = 1 << 15;
 
-void FillValues(const RasterVertex& v, const RasterVertex& colors, float uOffset, float vOffset, VertexValues& out)
+void FillValues(const RasterVertex& v, const RasterVertex& colors, float uOffset, float vOffset, int end,
+                VertexValues& out)
 {
     const double rhw = std::max(v.rhw, 1e-20f);
     out.value[kZ] = std::clamp(v.z, 0.0f, 1.0f) * 65535.0 + 0.5;  // rounded as a clear rounds
@@ -413,7 +413,8 @@ void FillValues(const RasterVertex& v, const RasterVertex& colors, float uOffset
     out.value[kSpecR] = (colors.specular >> 16) & 0xFF;
     out.value[kSpecG] = (colors.specular >> 8) & 0xFF;
     out.value[kSpecB] = colors.specular & 0xFF;
-    out.value[kFog] = std::clamp(v.fog, 0.0f, 1.0f) * 255.0;
+    if (end > kFog)
+        out.value[kFog] = std::clamp(v.fog, 0.0f, 1.0f) * 255.0;
 }
 
 // The level a span samples: the one whose texel step is nearest one pixel, from the derivatives at (x, y).
@@ -455,6 +456,7 @@ void Rasterizer::SetRenderTarget(const RenderTargetView& target)
     const bool valid = target.pixels != nullptr && target.width > 0 && target.height > 0 &&
                        target.pitch >= target.width * 2 && !IsPalettised(target.format);
     mTarget = valid ? target : RenderTargetView{};
+    mbPathValid = false;
     UpdateScissor();
 }
 
@@ -463,6 +465,7 @@ void Rasterizer::SetDepthBuffer(const DepthBufferView& depth)
     const bool valid =
         depth.depth != nullptr && depth.width > 0 && depth.height > 0 && depth.pitch >= depth.width * 2;
     mDepth = valid ? depth : DepthBufferView{};
+    mbPathValid = false;
     UpdateScissor();
 }
 
@@ -524,19 +527,166 @@ void Rasterizer::Clear(int left, int top, int right, int bottom, bool target, ui
     }
 }
 
+namespace
+{
+// Everything the row walk needs for one triangle.
+struct Walk
+{
+    const Context* ctx;
+    int x0, y0, x1, y1, x2, y2;
+    bool middleLeft;
+    int rowTop, rowMiddle, rowBottom;
+    int originX;
+    int clipLeft, clipRight;
+    uint8_t* targetBytes;
+    long targetPitch;
+    uint8_t* depthBytes;
+    long depthPitch;
+    int attributeEnd;
+    const SampledTexture* texture;
+    bool mip;
+    int64_t fixedRow[kAttributeCount];
+    int64_t fixedDx[kAttributeCount];
+    int64_t fixedDy[kAttributeCount];
+    double floatRow[kAttributeCount];
+    double floatDx[kAttributeCount];
+    double floatDy[kAttributeCount];
+    double planeBase[kAttributeCount];
+};
+
+// Walks the rows of a triangle between its edges, calling the span function (inlined) for each row.
+template <SpanFunction kSpan, bool kTextured>
+void WalkRows(Walk& w)
+{
+    const Context& ctx = *w.ctx;
+    const int colorEnd = std::min(kColorWords, w.attributeEnd - kR);
+    Span span;
+    if constexpr (kTextured)
+        span.level = &w.texture->GetLevel(0);
+    int row = w.rowTop;
+    EdgeWalker longEdge;
+    EdgeWalker shortEdge;
+    bool longEdgeReady = false;
+    auto stepRow = [&w] {
+        for (int i = kR; i < w.attributeEnd; ++i)
+            w.fixedRow[i] += w.fixedDy[i];
+        w.fixedRow[kZ] += w.fixedDy[kZ];
+        if constexpr (kTextured)
+            w.floatRow[kQ] += w.floatDy[kQ], w.floatRow[kUQ] += w.floatDy[kUQ], w.floatRow[kVQ] += w.floatDy[kVQ];
+    };
+    for (int part = 0; part < 2; ++part)
+    {
+        const int first = part == 0 ? w.rowTop : std::max(w.rowMiddle, w.rowTop);
+        const int last = part == 0 ? std::min(w.rowMiddle, w.rowBottom) : w.rowBottom;
+        if (first >= last)
+            continue;
+        for (; row < first; ++row)
+            stepRow();
+        if (!longEdgeReady)
+        {
+            longEdge.Init(w.x0, w.y0, w.x2, w.y2, first);
+            longEdgeReady = true;
+        }
+        if (part == 0)
+            shortEdge.Init(w.x0, w.y0, w.x1, w.y1, first);
+        else
+            shortEdge.Init(w.x1, w.y1, w.x2, w.y2, first);
+        EdgeWalker& left = w.middleLeft ? shortEdge : longEdge;
+        EdgeWalker& right = w.middleLeft ? longEdge : shortEdge;
+        for (; row < last; ++row, left.Step(), right.Step(), stepRow())
+        {
+            const int xl = std::max(left.x, w.clipLeft);
+            const int xr = std::min(right.x, w.clipRight);
+            if (xl >= xr)
+                continue;
+            const int64_t offset = xl - w.originX;
+            span.x0 = xl;
+            span.x1 = xr;
+            span.dst = reinterpret_cast<uint16_t*>(w.targetBytes + row * w.targetPitch);
+            span.zb = w.depthBytes ? reinterpret_cast<uint16_t*>(w.depthBytes + row * w.depthPitch) : nullptr;
+            span.z = std::clamp(w.fixedRow[kZ] + offset * w.fixedDx[kZ], kZMin, kZMax);
+            for (int i = 0; i < colorEnd; ++i)
+                span.c[i] = static_cast<int>(std::clamp((w.fixedRow[kR + i] + offset * w.fixedDx[kR + i]) >> 16,
+                                                        int64_t{kColorMin}, int64_t{kColorMax}));
+            if constexpr (kTextured)
+            {
+                if (w.mip)
+                    span.level = &w.texture->GetLevel(SelectLevel(*w.texture, w.planeBase, w.floatDx, w.floatDy,
+                                                                  (xl + xr) * 0.5, row + 0.5));
+                const float lw = static_cast<float>(span.level->width);
+                const float lh = static_cast<float>(span.level->height);
+                const double dxo = static_cast<double>(offset);
+                span.q = static_cast<float>(w.floatRow[kQ] + w.floatDx[kQ] * dxo);
+                span.uq = static_cast<float>(w.floatRow[kUQ] + w.floatDx[kUQ] * dxo) * lw;
+                span.vq = static_cast<float>(w.floatRow[kVQ] + w.floatDx[kVQ] * dxo) * lh;
+                span.duq = ctx.duq * lw;
+                span.dvq = ctx.dvq * lh;
+            }
+            kSpan(ctx, span);
+        }
+    }
+}
+
+using Walker = void (*)(Walk&);
+
+template <PixelFormat kFormat>
+constexpr Walker kFastWalkers[3][3] = {
+    {WalkRows<FastSpan<0, 0, kFormat>, false>, WalkRows<FastSpan<0, 1, kFormat>, false>,
+     WalkRows<FastSpan<0, 2, kFormat>, false>},
+    {WalkRows<FastSpan<1, 0, kFormat>, true>, WalkRows<FastSpan<1, 1, kFormat>, true>,
+     WalkRows<FastSpan<1, 2, kFormat>, true>},
+    {WalkRows<FastSpan<2, 0, kFormat>, true>, WalkRows<FastSpan<2, 1, kFormat>, true>,
+     WalkRows<FastSpan<2, 2, kFormat>, true>},
+};
+
+// Cheap enough per vertex: range checks also refuse NaN and infinities.
+bool PositionIsDrawable(const RasterVertex& v)
+{
+    return std::fabs(v.x) <= Rasterizer::kMaxCoordinate && std::fabs(v.y) <= Rasterizer::kMaxCoordinate;
+}
+}  // namespace
+
+void Rasterizer::ChoosePath()
+{
+    const bool textured = mTexture != nullptr && !mTexture->IsEmpty();
+    const bool depthActive = DepthActive();
+    const RasterState& s = mState;
+    const bool linear = textured && IsLinearFilter(s.textureFilter);
+    const bool keyTest = textured && s.colorKeyEnable && mTexture->HasColorKey();
+    const bool fastFormat = mTarget.format == PixelFormat::Rgb565 || mTarget.format == PixelFormat::Xrgb1555;
+    const bool modulate = s.textureBlend == TextureBlend::Modulate || s.textureBlend == TextureBlend::ModulateMask;
+    const bool fastBlend = !textured || modulate || s.textureBlend == TextureBlend::Decal ||
+                           s.textureBlend == TextureBlend::DecalMask || s.textureBlend == TextureBlend::Copy;
+    const bool fastDepth = !depthActive || (s.zWriteEnable && (s.zFunc == CompareFunction::LessEqual ||
+                                                               s.zFunc == CompareFunction::Less));
+    mPath.fast = fastFormat && fastBlend && fastDepth && !linear && !keyTest && !s.alphaBlendEnable &&
+                 !s.fogEnable && !s.specularEnable;
+    mPath.textured = textured;
+    mPath.linear = linear;
+    mPath.keyTest = keyTest;
+    mPath.depthActive = depthActive;
+    mPath.mip = textured && IsMipFilter(s.textureFilter) && mTexture->LevelCount() > 1;
+    mPath.tex = !textured ? 0 : modulate ? 1 : 2;
+    mPath.zmode = !depthActive ? 0 : s.zFunc == CompareFunction::LessEqual ? 1 : 2;
+    mPathState = mState;
+    mPathTexture = mTexture;
+    mPathTextureVersion = mTexture ? mTexture->Version() : 0;
+    mbPathValid = true;
+}
+
 void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
     if (mClip.left >= mClip.right || mClip.top >= mClip.bottom)
         return;
-    if (!VertexIsDrawable(a) || !VertexIsDrawable(b) || !VertexIsDrawable(c))
+    if (!PositionIsDrawable(a) || !PositionIsDrawable(b) || !PositionIsDrawable(c))
         return;
     const RasterVertex* v[3] = {&a, &b, &c};
     int xs[3];
     int ys[3];
     for (int i = 0; i < 3; ++i)
     {
-        xs[i] = static_cast<int>(std::lrint(v[i]->x * 16.0f));
-        ys[i] = static_cast<int>(std::lrint(v[i]->y * 16.0f));
+        xs[i] = RoundToInt(v[i]->x * 16.0f);
+        ys[i] = RoundToInt(v[i]->y * 16.0f);
     }
     const int64_t area = static_cast<int64_t>(xs[1] - xs[0]) * (ys[2] - ys[0]) -
                          static_cast<int64_t>(xs[2] - xs[0]) * (ys[1] - ys[0]);
@@ -551,154 +701,122 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         std::swap(order[1], order[2]);
     if (ys[order[1]] < ys[order[0]])
         std::swap(order[0], order[1]);
-    const int x0 = xs[order[0]], y0 = ys[order[0]];
-    const int x1 = xs[order[1]], y1 = ys[order[1]];
-    const int x2 = xs[order[2]], y2 = ys[order[2]];
-    const int rowTop = std::max(RowStart(y0), mClip.top);
-    const int rowBottom = std::min(RowStart(y2), mClip.bottom);
-    if (rowTop >= rowBottom)
+    Walk w;
+    w.x0 = xs[order[0]], w.y0 = ys[order[0]];
+    w.x1 = xs[order[1]], w.y1 = ys[order[1]];
+    w.x2 = xs[order[2]], w.y2 = ys[order[2]];
+    w.rowTop = std::max(RowStart(w.y0), mClip.top);
+    w.rowBottom = std::min(RowStart(w.y2), mClip.bottom);
+    if (w.rowTop >= w.rowBottom)
         return;
-    const int minX = std::min({x0, x1, x2});
-    const int maxX = std::max({x0, x1, x2});
+    const int minX = std::min({w.x0, w.x1, w.x2});
+    const int maxX = std::max({w.x0, w.x1, w.x2});
     if (RowStart(maxX) <= mClip.left || RowStart(minX) >= mClip.right)
         return;
 
-    const bool textured = mTexture != nullptr && !mTexture->IsEmpty();
-    const bool depthActive = DepthActive();
+    if (!mbPathValid || mPathTexture != mTexture || (mTexture && mPathTextureVersion != mTexture->Version()) ||
+        !(mPathState == mState))
+        ChoosePath();
+    const bool textured = mPath.textured;
     const RasterState& s = mState;
+    const int attributeEnd = mPath.fast ? kA : kAttributeCount;
 
-    // Which stages need values, and which span function draws.
-    const bool linear = textured && IsLinearFilter(s.textureFilter);
-    const bool keyTest = textured && s.colorKeyEnable && mTexture->HasColorKey();
-    const bool fastFormat = mTarget.format == PixelFormat::Rgb565 || mTarget.format == PixelFormat::Xrgb1555;
-    const bool fastBlend = !textured || s.textureBlend == TextureBlend::Modulate ||
-                           s.textureBlend == TextureBlend::ModulateMask || s.textureBlend == TextureBlend::Decal ||
-                           s.textureBlend == TextureBlend::DecalMask || s.textureBlend == TextureBlend::Copy;
-    const bool fastDepth = !depthActive || (s.zWriteEnable && (s.zFunc == CompareFunction::LessEqual ||
-                                                               s.zFunc == CompareFunction::Less));
-    const bool fast = fastFormat && fastBlend && fastDepth && !linear && !keyTest && !s.alphaBlendEnable &&
-                      !s.fogEnable && !s.specularEnable;
-    SpanFunction spanFunction = GeneralSpan;
-    if (fast)
-    {
-        const int tex = !textured ? 0
-                        : (s.textureBlend == TextureBlend::Modulate || s.textureBlend == TextureBlend::ModulateMask)
-                            ? 1
-                            : 2;
-        const int zmode = !depthActive ? 0 : s.zFunc == CompareFunction::LessEqual ? 1 : 2;
-        spanFunction = mTarget.format == PixelFormat::Rgb565 ? FastFor<PixelFormat::Rgb565>(tex, zmode)
-                                                             : FastFor<PixelFormat::Xrgb1555>(tex, zmode);
-    }
-    const int attributeEnd = fast ? kA : kAttributeCount;
-
-    // Attribute planes from the snapped positions.
     float uOffset = 0;
     float vOffset = 0;
     if (textured)
     {
         uOffset = std::floor(std::min({a.u, b.u, c.u}));
         vOffset = std::floor(std::min({a.v, b.v, c.v}));
-        if (!(a.rhw > 0 && b.rhw > 0 && c.rhw > 0))
+        if (!(a.rhw > 0 && b.rhw > 0 && c.rhw > 0) || !std::isfinite(uOffset) || !std::isfinite(vOffset))
             return;
     }
     const bool flat = s.shadeMode == ShadeMode::Flat;
     VertexValues values[3];
+    double check = 0;
     for (int i = 0; i < 3; ++i)
-        FillValues(*v[i], flat ? a : *v[i], uOffset, vOffset, values[i]);
+    {
+        FillValues(*v[i], flat ? a : *v[i], uOffset, vOffset, attributeEnd, values[i]);
+        check += values[i].value[kZ] + values[i].value[kQ] + values[i].value[kUQ] + values[i].value[kVQ];
+    }
+    if (!std::isfinite(check))
+        return;
+
+    // Planes from the snapped positions. Values are stepped from the pixel centre at (originX, rowTop), in
+    // 32.32 fixed point for depth and colours and in doubles for the perspective terms.
     const double px0 = xs[0] / 16.0, py0 = ys[0] / 16.0;
     const double ex1 = (xs[1] - xs[0]) / 16.0, ey1 = (ys[1] - ys[0]) / 16.0;
     const double ex2 = (xs[2] - xs[0]) / 16.0, ey2 = (ys[2] - ys[0]) / 16.0;
     const double inverseArea = 256.0 / static_cast<double>(area);
-    double base[kAttributeCount];
-    double gx[kAttributeCount];
-    double gy[kAttributeCount];
-    for (int i = 0; i < attributeEnd; ++i)
-    {
-        if (!textured && (i == kQ || i == kUQ || i == kVQ))
-        {
-            base[i] = gx[i] = gy[i] = 0;
-            continue;
-        }
+    w.originX = std::max(RowStart(minX), mClip.left);
+    const double ox = w.originX + 0.5 - px0;
+    const double oy = w.rowTop + 0.5 - py0;
+    auto gradients = [&](int i, double& gx, double& gy) {
         const double d1 = values[1].value[i] - values[0].value[i];
         const double d2 = values[2].value[i] - values[0].value[i];
-        gx[i] = (d1 * ey2 - d2 * ey1) * inverseArea;
-        gy[i] = (d2 * ex1 - d1 * ex2) * inverseArea;
-        base[i] = values[0].value[i] - gx[i] * px0 - gy[i] * py0;
+        gx = (d1 * ey2 - d2 * ey1) * inverseArea;
+        gy = (d2 * ex1 - d1 * ex2) * inverseArea;
+        return values[0].value[i] + gx * ox + gy * oy;
+    };
+    for (int i = 0; i < attributeEnd; ++i)
+    {
+        if (i == kQ)
+        {
+            i = kVQ;
+            continue;
+        }
+        double gx;
+        double gy;
+        const double start = gradients(i, gx, gy);
+        w.fixedRow[i] = ToFixed(start, kFixedLimit);
+        w.fixedDx[i] = ToFixed(gx, kGradientLimit);
+        w.fixedDy[i] = ToFixed(gy, kGradientLimit);
     }
-
     Context ctx;
+    if (textured)
+    {
+        for (int i = kQ; i <= kVQ; ++i)
+        {
+            w.floatRow[i] = gradients(i, w.floatDx[i], w.floatDy[i]);
+            w.planeBase[i] = values[0].value[i] - w.floatDx[i] * px0 - w.floatDy[i] * py0;
+        }
+        ctx.dq = static_cast<float>(w.floatDx[kQ]);
+        ctx.duq = static_cast<float>(w.floatDx[kUQ]);
+        ctx.dvq = static_cast<float>(w.floatDx[kVQ]);
+    }
     ctx.state = &mState;
     ctx.format = mTarget.format;
     ctx.texture = textured ? mTexture : nullptr;
-    ctx.linear = linear;
-    ctx.mip = textured && IsMipFilter(s.textureFilter) && mTexture->LevelCount() > 1;
-    ctx.keyTest = keyTest;
+    ctx.linear = mPath.linear;
+    ctx.mip = mPath.mip;
+    ctx.keyTest = mPath.keyTest;
     ctx.fogR = (s.fogColor >> 16) & 0xFF;
     ctx.fogG = (s.fogColor >> 8) & 0xFF;
     ctx.fogB = s.fogColor & 0xFF;
-    ctx.dz = static_cast<int64_t>(std::llround(gx[kZ] * kZScale));
+    ctx.dz = w.fixedDx[kZ];
     for (int i = 0; i < kColorWords && kR + i < attributeEnd; ++i)
-        ctx.dc[i] = static_cast<int>(std::lround(gx[kR + i] * 65536.0));
-    ctx.dq = static_cast<float>(gx[kQ]);
-    ctx.duq = static_cast<float>(gx[kUQ]);
-    ctx.dvq = static_cast<float>(gx[kVQ]);
+        ctx.dc[i] = static_cast<int>(w.fixedDx[kR + i] >> 16);
 
-    // Edges: the long one from top to bottom, the middle vertex on its left or right.
-    const bool middleLeft = static_cast<int64_t>(x1 - x0) * (y2 - y0) < static_cast<int64_t>(y1 - y0) * (x2 - x0);
-    const int rowMiddle = RowStart(y1);
-    Span span;
-    span.level = textured ? &mTexture->GetLevel(0) : nullptr;
-    auto* const targetBytes = reinterpret_cast<uint8_t*>(mTarget.pixels);
-    auto* const depthBytes = depthActive ? reinterpret_cast<uint8_t*>(mDepth.depth) : nullptr;
+    w.ctx = &ctx;
+    w.middleLeft = static_cast<int64_t>(w.x1 - w.x0) * (w.y2 - w.y0) < static_cast<int64_t>(w.y1 - w.y0) * (w.x2 - w.x0);
+    w.rowMiddle = RowStart(w.y1);
+    w.clipLeft = mClip.left;
+    w.clipRight = mClip.right;
+    w.targetBytes = reinterpret_cast<uint8_t*>(mTarget.pixels);
+    w.targetPitch = mTarget.pitch;
+    w.depthBytes = mPath.depthActive ? reinterpret_cast<uint8_t*>(mDepth.depth) : nullptr;
+    w.depthPitch = mDepth.pitch;
+    w.attributeEnd = attributeEnd;
+    w.texture = mTexture;
+    w.mip = mPath.mip;
 
-    for (int part = 0; part < 2; ++part)
-    {
-        const int first = std::max(part == 0 ? rowTop : rowMiddle, rowTop);
-        const int last = std::min(part == 0 ? rowMiddle : rowBottom, rowBottom);
-        if (first >= last)
-            continue;
-        EdgeWalker longEdge;
-        EdgeWalker shortEdge;
-        longEdge.Init(x0, y0, x2, y2, first);
-        if (part == 0)
-            shortEdge.Init(x0, y0, x1, y1, first);
-        else
-            shortEdge.Init(x1, y1, x2, y2, first);
-        EdgeWalker& left = middleLeft ? shortEdge : longEdge;
-        EdgeWalker& right = middleLeft ? longEdge : shortEdge;
-        for (int row = first; row < last; ++row, left.Step(), right.Step())
-        {
-            const int xl = std::max(left.x, mClip.left);
-            const int xr = std::min(right.x, mClip.right);
-            if (xl >= xr)
-                continue;
-            const double cx = xl + 0.5;
-            const double cy = row + 0.5;
-            span.x0 = xl;
-            span.x1 = xr;
-            span.dst = reinterpret_cast<uint16_t*>(targetBytes + static_cast<long>(row) * mTarget.pitch);
-            span.zb = depthBytes
-                          ? reinterpret_cast<uint16_t*>(depthBytes + static_cast<long>(row) * mDepth.pitch)
-                          : nullptr;
-            span.z = ClampDepth(base[kZ] + gx[kZ] * cx + gy[kZ] * cy);
-            for (int i = 0; i < kColorWords && kR + i < attributeEnd; ++i)
-                span.c[i] = ClampColorWord(base[kR + i] + gx[kR + i] * cx + gy[kR + i] * cy);
-            if (textured)
-            {
-                if (ctx.mip)
-                    span.level = &mTexture->GetLevel(
-                        SelectLevel(*mTexture, base, gx, gy, (xl + xr) * 0.5, cy));
-                const float w = static_cast<float>(span.level->width);
-                const float h = static_cast<float>(span.level->height);
-                span.q = static_cast<float>(base[kQ] + gx[kQ] * cx + gy[kQ] * cy);
-                span.uq = static_cast<float>(base[kUQ] + gx[kUQ] * cx + gy[kUQ] * cy) * w;
-                span.vq = static_cast<float>(base[kVQ] + gx[kVQ] * cx + gy[kVQ] * cy) * h;
-                span.duq = ctx.duq * w;
-                span.dvq = ctx.dvq * h;
-            }
-            spanFunction(ctx, span);
-        }
-    }
+    Walker walker;
+    if (!mPath.fast)
+        walker = textured ? WalkRows<GeneralSpan, true> : WalkRows<GeneralSpan, false>;
+    else if (mTarget.format == PixelFormat::Rgb565)
+        walker = kFastWalkers<PixelFormat::Rgb565>[mPath.tex][mPath.zmode];
+    else
+        walker = kFastWalkers<PixelFormat::Xrgb1555>[mPath.tex][mPath.zmode];
+    walker(w);
 }
 
 namespace
@@ -724,8 +842,8 @@ void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
     const bool flat = mState.shadeMode == ShadeMode::Flat;
     VertexValues va;
     VertexValues vb;
-    FillValues(a, a, uOffset, vOffset, va);
-    FillValues(b, flat ? a : b, uOffset, vOffset, vb);
+    FillValues(a, a, uOffset, vOffset, kAttributeCount, va);
+    FillValues(b, flat ? a : b, uOffset, vOffset, kAttributeCount, vb);
 
     Context ctx;
     ctx.state = &mState;

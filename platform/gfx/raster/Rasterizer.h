@@ -25,7 +25,11 @@ public:
     const RasterState& State() const { return mState; }
     RasterState& MutableState() { return mState; }
     // Null draws untextured.
-    void SetTexture(const SampledTexture* texture) { mTexture = texture; }
+    void SetTexture(const SampledTexture* texture)
+    {
+        mTexture = texture;
+        mbPathValid = false;
+    }
 
     // Fills solid, whatever the fill mode; flat shading takes the colours of `a`.
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
@@ -49,6 +53,20 @@ public:
 private:
     void UpdateScissor();
     bool DepthActive() const;
+    void ChoosePath();
+
+    // How triangles are drawn under the current state; chosen again when the state or texture changes.
+    struct Path
+    {
+        bool fast = false;
+        bool textured = false;
+        bool linear = false;
+        bool keyTest = false;
+        bool depthActive = false;
+        bool mip = false;
+        int tex = 0;
+        int zmode = 0;
+    };
 
     RenderTargetView mTarget;
     DepthBufferView mDepth;
@@ -56,6 +74,11 @@ private:
     const SampledTexture* mTexture = nullptr;
     Scissor mRequested{0, 0, 1 << 30, 1 << 30};
     Scissor mClip;
+    Path mPath;
+    RasterState mPathState;
+    const SampledTexture* mPathTexture = nullptr;
+    uint32_t mPathTextureVersion = 0;
+    bool mbPathValid = false;
 };
 
 // The 16-bit value of a colour in a target format, and back.

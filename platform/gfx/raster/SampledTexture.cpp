@@ -64,6 +64,7 @@ uint32_t ExpandTexel16(PixelFormat format, uint16_t t)
 
 void SampledTexture::Reset()
 {
+    ++mVersion;
     mLevelCount = 0;
     mbHasAlpha = false;
     mbHasColorKey = false;

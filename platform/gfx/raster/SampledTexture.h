@@ -31,6 +31,8 @@ public:
     const Level& GetLevel(int index) const { return mLevels[index]; }
     bool HasAlpha() const { return mbHasAlpha; }
     bool HasColorKey() const { return mbHasColorKey; }
+    // Changes with every Update or Reset.
+    uint32_t Version() const { return mVersion; }
 
 private:
     std::vector<uint32_t> mTexels;
@@ -39,6 +41,7 @@ private:
     int mLevelCount = 0;
     bool mbHasAlpha = false;
     bool mbHasColorKey = false;
+    uint32_t mVersion = 0;
 };
 
 // 0xAARRGGBB of one raw texel of a 16-bit format.
