@@ -398,23 +398,36 @@ struct VertexValues
 // Texture coordinates beyond this many repeats from the triangle's lowest are held there.
 constexpr float kMaxTextureRepeats = 1 << 15;
 
-void FillValues(const RasterVertex& v, const RasterVertex& colors, float uOffset, float vOffset, int end,
-                VertexValues& out)
+void FillValues(const RasterVertex& v, const RasterVertex& colors, bool textured, float uOffset, float vOffset,
+                int end, VertexValues& out)
 {
-    const double rhw = std::max(v.rhw, 1e-20f);
     out.value[kZ] = std::clamp(v.z, 0.0f, 1.0f) * 65535.0 + 0.5;  // rounded as a clear rounds
-    out.value[kQ] = rhw;
-    out.value[kUQ] = std::clamp(v.u - uOffset, 0.0f, kMaxTextureRepeats) * rhw;
-    out.value[kVQ] = std::clamp(v.v - vOffset, 0.0f, kMaxTextureRepeats) * rhw;
+    if (textured)
+    {
+        const double rhw = std::max(v.rhw, 1e-20f);
+        out.value[kQ] = rhw;
+        out.value[kUQ] = std::clamp(v.u - uOffset, 0.0f, kMaxTextureRepeats) * rhw;
+        out.value[kVQ] = std::clamp(v.v - vOffset, 0.0f, kMaxTextureRepeats) * rhw;
+    }
+    else
+    {
+        out.value[kQ] = out.value[kUQ] = out.value[kVQ] = 0;
+    }
     out.value[kR] = (colors.diffuse >> 16) & 0xFF;
     out.value[kG] = (colors.diffuse >> 8) & 0xFF;
     out.value[kB] = colors.diffuse & 0xFF;
-    out.value[kA] = colors.diffuse >> 24;
-    out.value[kSpecR] = (colors.specular >> 16) & 0xFF;
-    out.value[kSpecG] = (colors.specular >> 8) & 0xFF;
-    out.value[kSpecB] = colors.specular & 0xFF;
-    if (end > kFog)
+    if (end > kA)
+    {
+        out.value[kA] = colors.diffuse >> 24;
+        out.value[kSpecR] = (colors.specular >> 16) & 0xFF;
+        out.value[kSpecG] = (colors.specular >> 8) & 0xFF;
+        out.value[kSpecB] = colors.specular & 0xFF;
         out.value[kFog] = std::clamp(v.fog, 0.0f, 1.0f) * 255.0;
+    }
+    else
+    {
+        out.value[kFog] = 0;
+    }
 }
 
 // The level a span samples: the one whose texel step is nearest one pixel, from the derivatives at (x, y).
@@ -555,11 +568,10 @@ struct Walk
 };
 
 // Walks the rows of a triangle between its edges, calling the span function (inlined) for each row.
-template <SpanFunction kSpan, bool kTextured>
+template <SpanFunction kSpan, bool kTextured, int kColors>
 void WalkRows(Walk& w)
 {
     const Context& ctx = *w.ctx;
-    const int colorEnd = std::min(kColorWords, w.attributeEnd - kR);
     Span span;
     if constexpr (kTextured)
         span.level = &w.texture->GetLevel(0);
@@ -568,7 +580,7 @@ void WalkRows(Walk& w)
     EdgeWalker shortEdge;
     bool longEdgeReady = false;
     auto stepRow = [&w] {
-        for (int i = kR; i < w.attributeEnd; ++i)
+        for (int i = kR; i < kR + kColors; ++i)
             w.fixedRow[i] += w.fixedDy[i];
         w.fixedRow[kZ] += w.fixedDy[kZ];
         if constexpr (kTextured)
@@ -605,7 +617,7 @@ void WalkRows(Walk& w)
             span.dst = reinterpret_cast<uint16_t*>(w.targetBytes + row * w.targetPitch);
             span.zb = w.depthBytes ? reinterpret_cast<uint16_t*>(w.depthBytes + row * w.depthPitch) : nullptr;
             span.z = std::clamp(w.fixedRow[kZ] + offset * w.fixedDx[kZ], kZMin, kZMax);
-            for (int i = 0; i < colorEnd; ++i)
+            for (int i = 0; i < kColors; ++i)
                 span.c[i] = static_cast<int>(std::clamp((w.fixedRow[kR + i] + offset * w.fixedDx[kR + i]) >> 16,
                                                         int64_t{kColorMin}, int64_t{kColorMax}));
             if constexpr (kTextured)
@@ -631,12 +643,12 @@ using Walker = void (*)(Walk&);
 
 template <PixelFormat kFormat>
 constexpr Walker kFastWalkers[3][3] = {
-    {WalkRows<FastSpan<0, 0, kFormat>, false>, WalkRows<FastSpan<0, 1, kFormat>, false>,
-     WalkRows<FastSpan<0, 2, kFormat>, false>},
-    {WalkRows<FastSpan<1, 0, kFormat>, true>, WalkRows<FastSpan<1, 1, kFormat>, true>,
-     WalkRows<FastSpan<1, 2, kFormat>, true>},
-    {WalkRows<FastSpan<2, 0, kFormat>, true>, WalkRows<FastSpan<2, 1, kFormat>, true>,
-     WalkRows<FastSpan<2, 2, kFormat>, true>},
+    {WalkRows<FastSpan<0, 0, kFormat>, false, 3>, WalkRows<FastSpan<0, 1, kFormat>, false, 3>,
+     WalkRows<FastSpan<0, 2, kFormat>, false, 3>},
+    {WalkRows<FastSpan<1, 0, kFormat>, true, 3>, WalkRows<FastSpan<1, 1, kFormat>, true, 3>,
+     WalkRows<FastSpan<1, 2, kFormat>, true, 3>},
+    {WalkRows<FastSpan<2, 0, kFormat>, true, 0>, WalkRows<FastSpan<2, 1, kFormat>, true, 0>,
+     WalkRows<FastSpan<2, 2, kFormat>, true, 0>},
 };
 
 // Cheap enough per vertex: range checks also refuse NaN and infinities.
@@ -735,8 +747,9 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     double check = 0;
     for (int i = 0; i < 3; ++i)
     {
-        FillValues(*v[i], flat ? a : *v[i], uOffset, vOffset, attributeEnd, values[i]);
-        check += values[i].value[kZ] + values[i].value[kQ] + values[i].value[kUQ] + values[i].value[kVQ];
+        FillValues(*v[i], flat ? a : *v[i], textured, uOffset, vOffset, attributeEnd, values[i]);
+        check += values[i].value[kZ] + values[i].value[kQ] + values[i].value[kUQ] + values[i].value[kVQ] +
+                 values[i].value[kFog];
     }
     if (!std::isfinite(check))
         return;
@@ -811,7 +824,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
 
     Walker walker;
     if (!mPath.fast)
-        walker = textured ? WalkRows<GeneralSpan, true> : WalkRows<GeneralSpan, false>;
+        walker = textured ? WalkRows<GeneralSpan, true, kColorWords> : WalkRows<GeneralSpan, false, kColorWords>;
     else if (mTarget.format == PixelFormat::Rgb565)
         walker = kFastWalkers<PixelFormat::Rgb565>[mPath.tex][mPath.zmode];
     else
@@ -842,8 +855,8 @@ void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
     const bool flat = mState.shadeMode == ShadeMode::Flat;
     VertexValues va;
     VertexValues vb;
-    FillValues(a, a, uOffset, vOffset, kAttributeCount, va);
-    FillValues(b, flat ? a : b, uOffset, vOffset, kAttributeCount, vb);
+    FillValues(a, a, textured, uOffset, vOffset, kAttributeCount, va);
+    FillValues(b, flat ? a : b, textured, uOffset, vOffset, kAttributeCount, vb);
 
     Context ctx;
     ctx.state = &mState;

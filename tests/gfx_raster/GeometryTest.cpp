@@ -1,0 +1,281 @@
+// Transform, clipping, culling, fog from eye depth, primitive assembly and fill modes.
+#include "RasterFixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace rastertest
+{
+namespace
+{
+// The projection the renderer builds: fov 90 degrees, square, so w = z.
+Matrix4 Projection(float nearZ, float farZ)
+{
+    Matrix4 m;
+    m.m[1][1] = -1;
+    m.m[2][2] = farZ / (farZ - nearZ);
+    m.m[2][3] = 1;
+    m.m[3][2] = -nearZ * farZ / (farZ - nearZ);
+    m.m[3][3] = 0;
+    return m;
+}
+
+LitVertex Lit(float x, float y, float z, uint32_t diffuse = 0xFFFFFFFF, float u = 0, float v = 0)
+{
+    LitVertex out;
+    out.x = x, out.y = y, out.z = z, out.diffuse = diffuse, out.u = u, out.v = v;
+    return out;
+}
+
+TransformedVertex Screen(float x, float y, uint32_t diffuse = 0xFFFFFFFF, uint32_t specular = 0xFF000000)
+{
+    TransformedVertex out;
+    out.sx = x, out.sy = y, out.sz = 0.5f, out.rhw = 1, out.diffuse = diffuse, out.specular = specular;
+    return out;
+}
+
+class GeometryTest : public RasterFixture
+{
+protected:
+    GeometryTest()
+    {
+        mPipeline.SetProjection(Projection(1, 100));
+        State().cullMode = CullMode::None;
+    }
+};
+
+TEST_F(GeometryTest, ViewportMapsClipSpaceWithYDown)
+{
+    // The projection turns y over, so world (x, y) at depth 2 lands on screen ((x/2 + 1) x 16, (y/2 + 1) x 16):
+    // corners (8, 8), (24, 8) and (8, 24), clockwise on screen.
+    const LitVertex v[] = {Lit(-1, -1, 2), Lit(1, -1, 2), Lit(-1, 1, 2)};
+    EXPECT_TRUE(mPipeline.DrawLit(PrimitiveType::TriangleList, v, 3, nullptr, 0));
+    EXPECT_EQ(Pixel(8, 8), 0xFFFF);
+    EXPECT_EQ(Pixel(8, 22), 0xFFFF);
+    EXPECT_EQ(Pixel(22, 8), 0xFFFF);
+    EXPECT_EQ(Pixel(23, 8), 0);  // centre on the long edge, a right edge
+    EXPECT_EQ(Pixel(7, 10), 0);
+    EXPECT_EQ(Pixel(8, 23), 0);
+    EXPECT_EQ(CountPixels(0xFFFF), 15 * 16 / 2);
+}
+
+TEST_F(GeometryTest, CullModesJudgeTheScreenWinding)
+{
+    const TransformedVertex cw[] = {Screen(2, 2), Screen(12, 2), Screen(2, 12)};
+    const TransformedVertex ccw[] = {Screen(20, 20), Screen(20, 30), Screen(30, 20)};
+    struct Case
+    {
+        CullMode mode;
+        bool cwDrawn;
+        bool ccwDrawn;
+    };
+    const Case cases[] = {{CullMode::None, true, true},
+                          {CullMode::Clockwise, false, true},
+                          {CullMode::CounterClockwise, true, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        std::fill(mPixels.begin(), mPixels.end(), 0);
+        std::fill(mDepth.begin(), mDepth.end(), 0xFFFF);
+        State().cullMode = c.mode;
+        mPipeline.DrawTransformed(PrimitiveType::TriangleList, cw, 3, nullptr, 0);
+        mPipeline.DrawTransformed(PrimitiveType::TriangleList, ccw, 3, nullptr, 0);
+        EXPECT_EQ(Pixel(4, 4) == 0xFFFF, c.cwDrawn);
+        EXPECT_EQ(Pixel(22, 22) == 0xFFFF, c.ccwDrawn);
+    }
+}
+
+TEST_F(GeometryTest, StripsKeepTheWindingOfTheirFirstTriangle)
+{
+    State().cullMode = CullMode::CounterClockwise;
+    // A clockwise strip of two triangles covering the square from (-1, -1) to (1, 1) at depth 2.
+    const LitVertex strip[] = {Lit(-1, -1, 2), Lit(1, -1, 2), Lit(-1, 1, 2), Lit(1, 1, 2)};
+    mPipeline.ResetCounts();
+    EXPECT_TRUE(mPipeline.DrawLit(PrimitiveType::TriangleStrip, strip, 4, nullptr, 0));
+    EXPECT_EQ(CountPixels(0xFFFF), 16 * 16);
+    EXPECT_EQ(mPipeline.GetCounts().triangles, 2u);
+    EXPECT_EQ(mPipeline.GetCounts().vertices, 4u);
+}
+
+TEST_F(GeometryTest, ListsFansAndIndicesCoverTheSameSquare)
+{
+    const LitVertex corners[] = {Lit(-1, 1, 2), Lit(1, 1, 2), Lit(1, -1, 2), Lit(-1, -1, 2)};
+    const uint16_t listIndices[] = {0, 1, 3, 1, 2, 3};
+    struct Case
+    {
+        const char* name;
+        PrimitiveType type;
+        const uint16_t* indices;
+        int count;
+    };
+    const Case cases[] = {{"indexed list", PrimitiveType::TriangleList, listIndices, 6},
+                          {"fan", PrimitiveType::TriangleFan, nullptr, 4}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::fill(mPixels.begin(), mPixels.end(), 0);
+        std::fill(mDepth.begin(), mDepth.end(), 0xFFFF);
+        EXPECT_TRUE(mPipeline.DrawLit(c.type, corners, 4, c.indices, c.count));
+        EXPECT_EQ(CountPixels(0xFFFF), 16 * 16);
+    }
+}
+
+TEST_F(GeometryTest, BadCallsAreRefusedWithoutDrawing)
+{
+    const LitVertex corners[] = {Lit(-1, 1, 2), Lit(1, 1, 2), Lit(1, -1, 2)};
+    const uint16_t outOfRange[] = {0, 1, 3};
+    EXPECT_FALSE(mPipeline.DrawLit(PrimitiveType::TriangleList, corners, 3, outOfRange, 3));
+    EXPECT_FALSE(mPipeline.DrawLit(PrimitiveType::TriangleList, nullptr, 3, nullptr, 0));
+    EXPECT_FALSE(mPipeline.DrawLit(PrimitiveType::TriangleList, corners, 70000, nullptr, 0));
+    EXPECT_FALSE(mPipeline.DrawLit(PrimitiveType::TriangleList, corners, -1, nullptr, 0));
+    EXPECT_EQ(CountPixels(0), mWidth * mHeight);
+    // NaN positions are dropped; the call itself is fine.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const LitVertex broken[] = {Lit(nan, 1, 2), Lit(1, 1, 2), Lit(1, -1, 2)};
+    EXPECT_TRUE(mPipeline.DrawLit(PrimitiveType::TriangleList, broken, 3, nullptr, 0));
+    const TransformedVertex far[] = {Screen(1e9f, 0), Screen(10, 0), Screen(0, 10)};
+    EXPECT_TRUE(mPipeline.DrawTransformed(PrimitiveType::TriangleList, far, 3, nullptr, 0));
+    EXPECT_EQ(CountPixels(0), mWidth * mHeight);
+}
+
+TEST_F(GeometryTest, TriangleCrossingTheNearPlaneIsClipped)
+{
+    // A floor at y = 1 (below the eye, as the projection turns y over) from depth 3 to behind the eye: only
+    // the part in front of the near plane (depth 1) shows, from screen row 16 + 16/3 down to the bottom.
+    const LitVertex floor[] = {Lit(-2, 1, 3), Lit(2, 1, 3), Lit(0, 1, -4)};
+    EXPECT_TRUE(mPipeline.DrawLit(PrimitiveType::TriangleList, floor, 3, nullptr, 0));
+    EXPECT_EQ(Pixel(16, 20), 0);
+    EXPECT_EQ(Pixel(16, 21), 0xFFFF);
+    EXPECT_EQ(Pixel(16, 31), 0xFFFF);
+    EXPECT_EQ(Pixel(0, 31), 0xFFFF);  // near the eye the floor is wider than the view
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < mWidth; ++x)
+            ASSERT_EQ(Pixel(x, y), 0) << x << "," << y;
+    // Entirely behind the eye: nothing.
+    std::fill(mPixels.begin(), mPixels.end(), 0);
+    const LitVertex behind[] = {Lit(-2, -1, -3), Lit(2, -1, -3), Lit(0, 1, -4)};
+    mPipeline.DrawLit(PrimitiveType::TriangleList, behind, 3, nullptr, 0);
+    EXPECT_EQ(CountPixels(0), mWidth * mHeight);
+}
+
+TEST_F(GeometryTest, TrianglesFarOutsideTheViewportAreClippedToTheGuardBand)
+{
+    const LitVertex huge[] = {Lit(-1e6f, -1e6f, 2), Lit(1e6f, -1e6f, 2), Lit(0, 1e6f, 2)};
+    mPipeline.DrawLit(PrimitiveType::TriangleList, huge, 3, nullptr, 0);
+    EXPECT_EQ(CountPixels(0xFFFF), mWidth * mHeight);
+}
+
+TEST_F(GeometryTest, LinearFogOnEyeDepth)
+{
+    State().fogEnable = true;
+    State().fogColor = 0xFF0000FF;
+    State().zEnable = false;
+    mPipeline.SetFogRange(10, 20);
+    struct Case
+    {
+        float depth;
+        uint16_t expected;
+    };
+    const Case cases[] = {{5, 0xF800}, {10, 0xF800}, {20, 0x001F}, {40, 0x001F}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.depth);
+        const float s = c.depth;  // a square covering the screen at this depth
+        const LitVertex quad[] = {Lit(-s, s, s, 0xFFFF0000), Lit(s, s, s, 0xFFFF0000), Lit(-s, -s, s, 0xFFFF0000),
+                                  Lit(s, -s, s, 0xFFFF0000)};
+        mPipeline.DrawLit(PrimitiveType::TriangleStrip, quad, 4, nullptr, 0);
+        EXPECT_EQ(Pixel(16, 16), c.expected);
+    }
+    // Half way: half of each.
+    const LitVertex mid[] = {Lit(-15, 15, 15, 0xFFFF0000), Lit(15, 15, 15, 0xFFFF0000), Lit(-15, -15, 15, 0xFFFF0000)};
+    mPipeline.DrawLit(PrimitiveType::TriangleList, mid, 3, nullptr, 0);
+    EXPECT_NEAR(Pixel(4, 20) >> 11, 16, 1);
+    EXPECT_NEAR(Pixel(4, 20) & 31, 15, 1);
+}
+
+TEST_F(GeometryTest, TransformedVerticesTakeFogFromSpecularAlphaAndClipToTheViewport)
+{
+    State().fogEnable = true;
+    State().fogColor = 0xFF0000FF;
+    State().zEnable = false;
+    Viewport viewport;
+    viewport.x = 4;
+    viewport.y = 4;
+    viewport.width = 8;
+    viewport.height = 8;
+    mPipeline.SetViewport(viewport);
+    const TransformedVertex clear[] = {Screen(0, 0, 0xFFFF0000, 0xFF000000), Screen(32, 0, 0xFFFF0000, 0xFF000000),
+                                       Screen(0, 32, 0xFFFF0000, 0xFF000000)};
+    mPipeline.DrawTransformed(PrimitiveType::TriangleList, clear, 3, nullptr, 0);
+    EXPECT_EQ(Pixel(5, 5), 0xF800);
+    EXPECT_EQ(Pixel(3, 3), 0);
+    EXPECT_EQ(Pixel(12, 5), 0);
+    EXPECT_EQ(CountPixels(0xF800), 8 * 8);
+    const TransformedVertex fogged[] = {Screen(0, 0, 0xFFFF0000, 0), Screen(32, 0, 0xFFFF0000, 0),
+                                        Screen(0, 32, 0xFFFF0000, 0)};
+    mPipeline.DrawTransformed(PrimitiveType::TriangleList, fogged, 3, nullptr, 0);
+    EXPECT_EQ(Pixel(5, 5), 0x001F);
+}
+
+TEST_F(GeometryTest, WireframeAndPointFill)
+{
+    State().fillMode = FillMode::Wireframe;
+    const TransformedVertex square[] = {Screen(4, 4), Screen(20, 4), Screen(20, 20), Screen(4, 20)};
+    mPipeline.DrawTransformed(PrimitiveType::TriangleFan, square, 4, nullptr, 0);
+    EXPECT_EQ(Pixel(10, 4), 0xFFFF);   // top edge
+    EXPECT_EQ(Pixel(20, 10), 0xFFFF);  // right edge
+    EXPECT_EQ(Pixel(14, 13), 0);       // inside, off the diagonal
+    EXPECT_EQ(Pixel(12, 12), 0xFFFF);  // the shared diagonal
+    std::fill(mPixels.begin(), mPixels.end(), 0);
+    State().fillMode = FillMode::Point;
+    mPipeline.DrawTransformed(PrimitiveType::TriangleFan, square, 4, nullptr, 0);
+    EXPECT_EQ(Pixel(4, 4), 0xFFFF);
+    EXPECT_EQ(Pixel(20, 20), 0xFFFF);
+    EXPECT_EQ(Pixel(10, 4), 0);
+    EXPECT_EQ(CountPixels(0xFFFF), 4);
+}
+
+TEST_F(GeometryTest, LinesLeaveOutTheirLastPixel)
+{
+    State().zEnable = false;
+    const TransformedVertex strip[] = {Screen(2.5f, 2.5f), Screen(10.5f, 2.5f), Screen(10.5f, 8.5f)};
+    mPipeline.DrawTransformed(PrimitiveType::LineStrip, strip, 3, nullptr, 0);
+    for (int x = 2; x < 10; ++x)
+        EXPECT_EQ(Pixel(x, 2), 0xFFFF) << x;
+    for (int y = 2; y < 8; ++y)
+        EXPECT_EQ(Pixel(10, y), 0xFFFF) << y;
+    EXPECT_EQ(Pixel(10, 8), 0);
+    EXPECT_EQ(CountPixels(0xFFFF), 8 + 6);
+    std::fill(mPixels.begin(), mPixels.end(), 0);
+    const TransformedVertex list[] = {Screen(20.5f, 20.5f), Screen(16.5f, 24.5f), Screen(0, 0), Screen(0, 0)};
+    mPipeline.DrawTransformed(PrimitiveType::LineList, list, 4, nullptr, 0);
+    EXPECT_EQ(Pixel(20, 20), 0xFFFF);
+    EXPECT_EQ(Pixel(17, 23), 0xFFFF);
+    EXPECT_EQ(Pixel(16, 24), 0);
+    EXPECT_EQ(CountPixels(0xFFFF), 4);
+}
+
+TEST_F(GeometryTest, TexturesArePerspectiveCorrect)
+{
+    // A floor quad from depth 6 (v = 0) to depth 2 (v = 1) with a red upper and a green lower texel. On
+    // screen it runs from row 18.67 to row 24; v = 0.5 lies where 1/z is a quarter of the way along, at
+    // row 20, while an affine mapping would put it at row 21.33.
+    std::vector<uint16_t> texels = {0xF800, 0x07E0};
+    SampledTexture texture;
+    TextureView view;
+    view.format = PixelFormat::Rgb565;
+    view.levelCount = 1;
+    view.levels[0] = {texels.data(), 2, 1, 2};
+    ASSERT_TRUE(texture.Update(view));
+    mRasterizer.SetTexture(&texture);
+    State().textureBlend = TextureBlend::Decal;
+    const LitVertex quad[] = {Lit(-4, 1, 6, 0xFFFFFFFF, 0, 0), Lit(4, 1, 6, 0xFFFFFFFF, 1, 0),
+                              Lit(-4, 1, 2, 0xFFFFFFFF, 0, 1), Lit(4, 1, 2, 0xFFFFFFFF, 1, 1)};
+    mPipeline.DrawLit(PrimitiveType::TriangleStrip, quad, 4, nullptr, 0);
+    EXPECT_EQ(Pixel(16, 19), 0xF800);
+    EXPECT_EQ(Pixel(16, 20), 0x07E0);
+    EXPECT_EQ(Pixel(16, 23), 0x07E0);
+    EXPECT_EQ(Pixel(16, 18), 0);
+}
+}  // namespace
+}  // namespace rastertest
