@@ -145,6 +145,24 @@ TEST_F(PixelStagesTest, TextureFormatsSampleToTheirColours)
     FillRectUv(0, 0, 4, 4);
     EXPECT_EQ(Pixel(0, 0), Rgb(0x12, 0x34, 0x56));
     EXPECT_EQ(Pixel(3, 0), Rgb(0xFF, 0x80, 0x00));
+
+    // 4-bit palettised: two texels a byte, the high nibble first.
+    Background(0);
+    const uint8_t nibbles[1] = {0x1E};
+    std::vector<uint32_t> palette16(16, 0);
+    palette16[1] = 0x00FF00;
+    palette16[14] = 0xFF00FF;
+    TextureView view;
+    view.format = PixelFormat::Palette4;
+    view.palette = palette16.data();
+    view.paletteSize = 16;
+    view.levelCount = 1;
+    view.levels[0] = {nibbles, 1, 2, 1};
+    ASSERT_TRUE(mTexture.Update(view));
+    mRasterizer.SetTexture(&mTexture);
+    FillRectUv(0, 0, 4, 4);
+    EXPECT_EQ(Pixel(0, 0), 0x07E0);
+    EXPECT_EQ(Pixel(3, 0), 0xF81F);
 }
 
 TEST_F(PixelStagesTest, EachTextureBlendMode)
