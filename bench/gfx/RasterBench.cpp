@@ -57,7 +57,8 @@ void BM_FillTexturedGouraudLayers(benchmark::State& state)
         for (int layer = 0; layer < 3; ++layer)
         {
             const float z = 0.9f - 0.3f * layer;
-            auto vertex = [&](float x, float y, float rhw, float u, float v, uint32_t color) {
+            auto vertex = [&](float x, float y, float rhw, float u, float v, uint32_t color)
+            {
                 RasterVertex out;
                 out.x = x, out.y = y, out.z = z, out.rhw = rhw, out.u = u, out.v = v, out.diffuse = color;
                 return out;
@@ -104,8 +105,7 @@ void SmallTriangles(benchmark::State& state, bool textured)
     const float aspect = static_cast<float>(kWidth) / kHeight;
     pipeline.SetProjection(Projection(fov, aspect, 1.0f, 100.0f));
     frame.rasterizer.MutableState().cullMode = CullMode::CounterClockwise;
-    if (textured)
-        frame.rasterizer.SetTexture(&frame.texture);
+    if (textured) frame.rasterizer.SetTexture(&frame.texture);
     constexpr int kColumns = 100;
     constexpr int kRows = 50;
     std::vector<LitVertex> layers[2];
@@ -123,7 +123,8 @@ void SmallTriangles(benchmark::State& state, bool textured)
                 v.x = -halfWidth + 2 * halfWidth * i / kColumns;
                 v.y = -halfHeight + 2 * halfHeight * j / kRows;  // the projection turns y over
                 v.z = z;
-                v.diffuse = 0xFF000000u | static_cast<uint32_t>(i * 2) << 16 | static_cast<uint32_t>(j * 4) << 8 | 0x80;
+                v.diffuse = 0xFF000000u | static_cast<uint32_t>(i * 2) << 16 |
+                            static_cast<uint32_t>(j * 4) << 8 | 0x80;
                 v.u = i * 0.25f;
                 v.v = j * 0.25f;
                 layers[layer].push_back(v);
@@ -149,15 +150,21 @@ void SmallTriangles(benchmark::State& state, bool textured)
         benchmark::ClobberMemory();
     }
     int covered = 0;
-    for (uint16_t p : frame.depth)
-        covered += p != 0xFFFF ? 1 : 0;
+    for (uint16_t p : frame.depth) covered += p != 0xFFFF ? 1 : 0;
     state.counters["covered"] = covered;
-    state.counters["triangles/s"] = benchmark::Counter(
-        static_cast<double>(pipeline.GetCounts().triangles) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["triangles/s"] =
+        benchmark::Counter(static_cast<double>(pipeline.GetCounts().triangles) * state.iterations(),
+                           benchmark::Counter::kIsRate);
 }
 
-void BM_SmallLitTriangles(benchmark::State& state) { SmallTriangles(state, false); }
-void BM_SmallLitTexturedTriangles(benchmark::State& state) { SmallTriangles(state, true); }
+void BM_SmallLitTriangles(benchmark::State& state)
+{
+    SmallTriangles(state, false);
+}
+void BM_SmallLitTexturedTriangles(benchmark::State& state)
+{
+    SmallTriangles(state, true);
+}
 BENCHMARK(BM_SmallLitTriangles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallLitTexturedTriangles)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -16,36 +16,48 @@ using raster::ShadeMode;
 using raster::TextureBlend;
 using raster::TextureFilter;
 
-constexpr int Index(RenderStateType state) { return static_cast<int>(state); }
-constexpr int Index(LightStateType state) { return static_cast<int>(state); }
+constexpr int Index(RenderStateType state)
+{
+    return static_cast<int>(state);
+}
+constexpr int Index(LightStateType state)
+{
+    return static_cast<int>(state);
+}
 
 // The inclusive range of values a render state takes; colours and handles take any value.
 bool InRange(RenderStateType state, uint32_t value)
 {
     switch (state)
     {
-    case RenderStateType::TextureHandle:
-    case RenderStateType::FogColor: return true;
-    case RenderStateType::ZFunc: return value >= 1 && value <= 8;
-    case RenderStateType::FillMode:
-    case RenderStateType::ShadeMode:
-    case RenderStateType::CullMode: return value >= 1 && value <= 3;
-    case RenderStateType::TextureMag:
-    case RenderStateType::TextureMin: return value >= 1 && value <= 6;
-    case RenderStateType::TextureMapBlend: return value >= 1 && value <= 8;
-    case RenderStateType::SrcBlend:
-    case RenderStateType::DestBlend: return value >= 1 && value <= 13;
-    case RenderStateType::AntiAlias: return value <= 2;
-    default: return value <= 1;
+        case RenderStateType::TextureHandle:
+        case RenderStateType::FogColor:
+            return true;
+        case RenderStateType::ZFunc:
+            return value >= 1 && value <= 8;
+        case RenderStateType::FillMode:
+        case RenderStateType::ShadeMode:
+        case RenderStateType::CullMode:
+            return value >= 1 && value <= 3;
+        case RenderStateType::TextureMag:
+        case RenderStateType::TextureMin:
+            return value >= 1 && value <= 6;
+        case RenderStateType::TextureMapBlend:
+            return value >= 1 && value <= 8;
+        case RenderStateType::SrcBlend:
+        case RenderStateType::DestBlend:
+            return value >= 1 && value <= 13;
+        case RenderStateType::AntiAlias:
+            return value <= 2;
+        default:
+            return value <= 1;
     }
 }
 
 uint8_t Channel(float v)
 {
-    if (!(v > 0))
-        return 0;
-    if (v >= 1)
-        return 255;
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
     return static_cast<uint8_t>(std::lround(v * 255.0f));
 }
 }  // namespace
@@ -53,8 +65,7 @@ uint8_t Channel(float v)
 std::unique_ptr<Device3D> Device3D::Create(const Guid& deviceGuid)
 {
     const DeviceInfo* info = FindDevice(deviceGuid);
-    if (!info)
-        return nullptr;
+    if (!info) return nullptr;
     return std::unique_ptr<Device3D>(new Device3D(*info));
 }
 
@@ -95,16 +106,14 @@ void Device3D::SetRenderTarget(const raster::RenderTargetView& target, const ras
 
 DeviceResult Device3D::BeginScene()
 {
-    if (mbInScene)
-        return DeviceResult::Generic;
+    if (mbInScene) return DeviceResult::Generic;
     mbInScene = true;
     return DeviceResult::Ok;
 }
 
 DeviceResult Device3D::EndScene()
 {
-    if (!mbInScene)
-        return DeviceResult::Generic;
+    if (!mbInScene) return DeviceResult::Generic;
     mbInScene = false;
     return DeviceResult::Ok;
 }
@@ -113,9 +122,15 @@ DeviceResult Device3D::SetTransform(TransformType type, const Matrix4& matrix)
 {
     switch (type)
     {
-    case TransformType::World: mPipeline.SetWorld(matrix); return DeviceResult::Ok;
-    case TransformType::View: mPipeline.SetView(matrix); return DeviceResult::Ok;
-    case TransformType::Projection: mPipeline.SetProjection(matrix); return DeviceResult::Ok;
+        case TransformType::World:
+            mPipeline.SetWorld(matrix);
+            return DeviceResult::Ok;
+        case TransformType::View:
+            mPipeline.SetView(matrix);
+            return DeviceResult::Ok;
+        case TransformType::Projection:
+            mPipeline.SetProjection(matrix);
+            return DeviceResult::Ok;
     }
     return DeviceResult::InvalidParams;
 }
@@ -124,17 +139,22 @@ DeviceResult Device3D::GetTransform(TransformType type, Matrix4& out) const
 {
     switch (type)
     {
-    case TransformType::World: out = mPipeline.World(); return DeviceResult::Ok;
-    case TransformType::View: out = mPipeline.View(); return DeviceResult::Ok;
-    case TransformType::Projection: out = mPipeline.Projection(); return DeviceResult::Ok;
+        case TransformType::World:
+            out = mPipeline.World();
+            return DeviceResult::Ok;
+        case TransformType::View:
+            out = mPipeline.View();
+            return DeviceResult::Ok;
+        case TransformType::Projection:
+            out = mPipeline.Projection();
+            return DeviceResult::Ok;
     }
     return DeviceResult::InvalidParams;
 }
 
 DeviceResult Device3D::SetRenderState(RenderStateType state, uint32_t value)
 {
-    if (state >= RenderStateType::Count || !InRange(state, value))
-        return DeviceResult::InvalidParams;
+    if (state >= RenderStateType::Count || !InRange(state, value)) return DeviceResult::InvalidParams;
     if (state == RenderStateType::TextureHandle && value != 0 &&
         (value > mTextures.size() || !mTextures[value - 1]))
         return DeviceResult::InvalidParams;
@@ -142,42 +162,70 @@ DeviceResult Device3D::SetRenderState(RenderStateType state, uint32_t value)
     raster::RasterState& s = mRasterizer.MutableState();
     switch (state)
     {
-    case RenderStateType::TextureHandle: ApplyTexture(value); break;
-    case RenderStateType::ZEnable: s.zEnable = value != 0; break;
-    case RenderStateType::ZWriteEnable: s.zWriteEnable = value != 0; break;
-    case RenderStateType::ZFunc: s.zFunc = static_cast<CompareFunction>(value); break;
-    case RenderStateType::FillMode: s.fillMode = static_cast<FillMode>(value); break;
-    case RenderStateType::ShadeMode: s.shadeMode = static_cast<ShadeMode>(value); break;
-    case RenderStateType::TextureMag:
-    case RenderStateType::TextureMin: ApplyFilter(); break;
-    case RenderStateType::TextureMapBlend: s.textureBlend = static_cast<TextureBlend>(value); break;
-    case RenderStateType::SrcBlend: s.srcBlend = static_cast<BlendFactor>(value); break;
-    case RenderStateType::DestBlend: s.destBlend = static_cast<BlendFactor>(value); break;
-    case RenderStateType::CullMode: s.cullMode = static_cast<CullMode>(value); break;
-    case RenderStateType::AlphaBlendEnable: s.alphaBlendEnable = value != 0; break;
-    case RenderStateType::SpecularEnable: s.specularEnable = value != 0; break;
-    case RenderStateType::ColorKeyEnable: s.colorKeyEnable = value != 0; break;
-    case RenderStateType::FogColor: s.fogColor = value; break;
-    default:
-        // Fog is settled per draw; perspective is always on; dithering, stippling, anti-aliasing and the
-        // cylindrical wraps are accepted and have no effect here.
-        break;
+        case RenderStateType::TextureHandle:
+            ApplyTexture(value);
+            break;
+        case RenderStateType::ZEnable:
+            s.zEnable = value != 0;
+            break;
+        case RenderStateType::ZWriteEnable:
+            s.zWriteEnable = value != 0;
+            break;
+        case RenderStateType::ZFunc:
+            s.zFunc = static_cast<CompareFunction>(value);
+            break;
+        case RenderStateType::FillMode:
+            s.fillMode = static_cast<FillMode>(value);
+            break;
+        case RenderStateType::ShadeMode:
+            s.shadeMode = static_cast<ShadeMode>(value);
+            break;
+        case RenderStateType::TextureMag:
+        case RenderStateType::TextureMin:
+            ApplyFilter();
+            break;
+        case RenderStateType::TextureMapBlend:
+            s.textureBlend = static_cast<TextureBlend>(value);
+            break;
+        case RenderStateType::SrcBlend:
+            s.srcBlend = static_cast<BlendFactor>(value);
+            break;
+        case RenderStateType::DestBlend:
+            s.destBlend = static_cast<BlendFactor>(value);
+            break;
+        case RenderStateType::CullMode:
+            s.cullMode = static_cast<CullMode>(value);
+            break;
+        case RenderStateType::AlphaBlendEnable:
+            s.alphaBlendEnable = value != 0;
+            break;
+        case RenderStateType::SpecularEnable:
+            s.specularEnable = value != 0;
+            break;
+        case RenderStateType::ColorKeyEnable:
+            s.colorKeyEnable = value != 0;
+            break;
+        case RenderStateType::FogColor:
+            s.fogColor = value;
+            break;
+        default:
+            // Fog is settled per draw; perspective is always on; dithering, stippling, anti-aliasing and the
+            // cylindrical wraps are accepted and have no effect here.
+            break;
     }
     return DeviceResult::Ok;
 }
 
 DeviceResult Device3D::GetRenderState(RenderStateType state, uint32_t& out) const
 {
-    if (state >= RenderStateType::Count)
-        return DeviceResult::InvalidParams;
+    if (state >= RenderStateType::Count) return DeviceResult::InvalidParams;
     out = mRenderStates[Index(state)];
     return DeviceResult::Ok;
 }
 
 DeviceResult Device3D::SetLightState(LightStateType state, uint32_t value)
 {
-    if (state >= LightStateType::Count)
-        return DeviceResult::InvalidParams;
+    if (state >= LightStateType::Count) return DeviceResult::InvalidParams;
     if (state == LightStateType::FogMode && value > static_cast<uint32_t>(FogMode::Linear))
         return DeviceResult::InvalidParams;
     mLightStates[Index(state)] = value;
@@ -196,8 +244,7 @@ DeviceResult Device3D::SetLightState(LightStateType state, float value)
 
 DeviceResult Device3D::GetLightState(LightStateType state, uint32_t& out) const
 {
-    if (state >= LightStateType::Count)
-        return DeviceResult::InvalidParams;
+    if (state >= LightStateType::Count) return DeviceResult::InvalidParams;
     out = mLightStates[Index(state)];
     return DeviceResult::Ok;
 }
@@ -208,8 +255,7 @@ void Device3D::ApplyFilter()
     const auto min = static_cast<TextureFilter>(mRenderStates[Index(RenderStateType::TextureMin)]);
     const auto mag = static_cast<TextureFilter>(mRenderStates[Index(RenderStateType::TextureMag)]);
     TextureFilter filter = min;
-    if (min == TextureFilter::Nearest && mag != TextureFilter::Nearest)
-        filter = TextureFilter::Linear;
+    if (min == TextureFilter::Nearest && mag != TextureFilter::Nearest) filter = TextureFilter::Linear;
     mRasterizer.MutableState().textureFilter = filter;
 }
 
@@ -265,8 +311,7 @@ DeviceResult Device3D::DeleteMaterial(uint32_t handle)
 DeviceResult Device3D::CreateTexture(const raster::TextureView& view, uint32_t& handle)
 {
     auto texture = std::make_unique<raster::SampledTexture>();
-    if (!texture->Update(view))
-        return DeviceResult::InvalidParams;
+    if (!texture->Update(view)) return DeviceResult::InvalidParams;
     for (size_t i = 0; i < mTextures.size(); ++i)
         if (!mTextures[i])
         {
@@ -315,26 +360,22 @@ DeviceResult Device3D::CreateViewport(uint32_t& id)
 
 const Device3D::ViewportSlot* Device3D::FindViewport(uint32_t id) const
 {
-    if (id == 0 || id > mViewports.size() || !mViewports[id - 1].used)
-        return nullptr;
+    if (id == 0 || id > mViewports.size() || !mViewports[id - 1].used) return nullptr;
     return &mViewports[id - 1];
 }
 
 DeviceResult Device3D::AddViewport(uint32_t id)
 {
-    if (!FindViewport(id))
-        return DeviceResult::InvalidParams;
+    if (!FindViewport(id)) return DeviceResult::InvalidParams;
     mViewports[id - 1].added = true;
     return DeviceResult::Ok;
 }
 
 DeviceResult Device3D::DeleteViewport(uint32_t id)
 {
-    if (!FindViewport(id))
-        return DeviceResult::InvalidParams;
+    if (!FindViewport(id)) return DeviceResult::InvalidParams;
     mViewports[id - 1].added = false;
-    if (mCurrentViewport == id)
-        mCurrentViewport = 0;
+    if (mCurrentViewport == id) mCurrentViewport = 0;
     return DeviceResult::Ok;
 }
 
@@ -345,16 +386,14 @@ DeviceResult Device3D::SetViewport(uint32_t id, const ViewportParams& params)
         !std::isfinite(params.minZ) || !std::isfinite(params.maxZ))
         return DeviceResult::InvalidParams;
     mViewports[id - 1].params = params;
-    if (id == mCurrentViewport)
-        mPipeline.SetViewport(params);
+    if (id == mCurrentViewport) mPipeline.SetViewport(params);
     return DeviceResult::Ok;
 }
 
 DeviceResult Device3D::GetViewport(uint32_t id, ViewportParams& out) const
 {
     const ViewportSlot* slot = FindViewport(id);
-    if (!slot)
-        return DeviceResult::InvalidParams;
+    if (!slot) return DeviceResult::InvalidParams;
     out = slot->params;
     return DeviceResult::Ok;
 }
@@ -371,8 +410,7 @@ DeviceResult Device3D::SetBackground(uint32_t id, uint32_t materialHandle)
 DeviceResult Device3D::SetCurrentViewport(uint32_t id)
 {
     const ViewportSlot* slot = FindViewport(id);
-    if (!slot || !slot->added)
-        return DeviceResult::InvalidParams;
+    if (!slot || !slot->added) return DeviceResult::InvalidParams;
     mCurrentViewport = id;
     mPipeline.SetViewport(slot->params);
     return DeviceResult::Ok;
@@ -384,10 +422,10 @@ DeviceResult Device3D::Clear(uint32_t id, const ClearRect* rects, int count, uin
     if (!slot || !slot->added || (rects == nullptr && count > 0) || count < 0 ||
         (flags & ~(kClearTarget | kClearZBuffer)) != 0)
         return DeviceResult::InvalidParams;
-    if (!mbHasTarget)
-        return DeviceResult::Generic;
+    if (!mbHasTarget) return DeviceResult::Generic;
     uint32_t color = 0;
-    if (slot->background != 0 && slot->background <= mMaterials.size() && mMaterials[slot->background - 1].used)
+    if (slot->background != 0 && slot->background <= mMaterials.size() &&
+        mMaterials[slot->background - 1].used)
         color = ColorWord(mMaterials[slot->background - 1].record.diffuse);
     const ViewportParams& vp = slot->params;
     for (int i = 0; i < count; ++i)
@@ -403,17 +441,17 @@ DeviceResult Device3D::Clear(uint32_t id, const ClearRect* rects, int count, uin
     return DeviceResult::Ok;
 }
 
-DeviceResult Device3D::DrawPrimitive(PrimitiveType type, VertexType vertexType, const void* vertices, int count,
-                                     uint32_t)
+DeviceResult Device3D::DrawPrimitive(PrimitiveType type, VertexType vertexType, const void* vertices,
+                                     int count, uint32_t)
 {
     return Draw(type, vertexType, vertices, count, nullptr, 0);
 }
 
 DeviceResult Device3D::DrawIndexedPrimitive(PrimitiveType type, VertexType vertexType, const void* vertices,
-                                            int vertexCount, const uint16_t* indices, int indexCount, uint32_t)
+                                            int vertexCount, const uint16_t* indices, int indexCount,
+                                            uint32_t)
 {
-    if (indices == nullptr)
-        return DeviceResult::InvalidParams;
+    if (indices == nullptr) return DeviceResult::InvalidParams;
     return Draw(type, vertexType, vertices, vertexCount, indices, indexCount);
 }
 
@@ -422,27 +460,27 @@ DeviceResult Device3D::Draw(PrimitiveType type, VertexType vertexType, const voi
 {
     if (type < PrimitiveType::PointList || type > PrimitiveType::TriangleFan)
         return DeviceResult::InvalidParams;
-    if (static_cast<uint32_t>(vertexCount) > Desc().maxVertexCount)
-        return DeviceResult::InvalidParams;
-    if (!mbHasTarget)
-        return DeviceResult::Generic;
+    if (static_cast<uint32_t>(vertexCount) > Desc().maxVertexCount) return DeviceResult::InvalidParams;
+    if (!mbHasTarget) return DeviceResult::Generic;
     const bool fog = mRenderStates[Index(RenderStateType::FogEnable)] != 0;
     const bool fogMode = mLightStates[Index(LightStateType::FogMode)] != static_cast<uint32_t>(FogMode::None);
     bool ok = false;
     switch (vertexType)
     {
-    case VertexType::LitVertex:
-        // Fog on eye depth needs a fog mode; the only one computed is linear.
-        mRasterizer.MutableState().fogEnable = fog && fogMode;
-        ok = mPipeline.DrawLit(type, static_cast<const LitVertex*>(vertices), vertexCount, indices, indexCount);
-        break;
-    case VertexType::TransformedVertex:
-        // Transformed vertices carry their fog factor in the specular alpha.
-        mRasterizer.MutableState().fogEnable = fog;
-        ok = mPipeline.DrawTransformed(type, static_cast<const TransformedVertex*>(vertices), vertexCount, indices,
-                                       indexCount);
-        break;
-    default: return DeviceResult::Unsupported;
+        case VertexType::LitVertex:
+            // Fog on eye depth needs a fog mode; the only one computed is linear.
+            mRasterizer.MutableState().fogEnable = fog && fogMode;
+            ok = mPipeline.DrawLit(type, static_cast<const LitVertex*>(vertices), vertexCount, indices,
+                                   indexCount);
+            break;
+        case VertexType::TransformedVertex:
+            // Transformed vertices carry their fog factor in the specular alpha.
+            mRasterizer.MutableState().fogEnable = fog;
+            ok = mPipeline.DrawTransformed(type, static_cast<const TransformedVertex*>(vertices), vertexCount,
+                                           indices, indexCount);
+            break;
+        default:
+            return DeviceResult::Unsupported;
     }
     return ok ? DeviceResult::Ok : DeviceResult::InvalidParams;
 }

@@ -177,7 +177,8 @@ public:
     DeviceResult DrawPrimitive(PrimitiveType type, VertexType vertexType, const void* vertices, int count,
                                uint32_t flags);
     DeviceResult DrawIndexedPrimitive(PrimitiveType type, VertexType vertexType, const void* vertices,
-                                      int vertexCount, const uint16_t* indices, int indexCount, uint32_t flags);
+                                      int vertexCount, const uint16_t* indices, int indexCount,
+                                      uint32_t flags);
 
     // Triangles and vertices sent since the last reset, for the frame statistics.
     uint32_t TrianglesDrawn() const { return mPipeline.GetCounts().triangles; }

@@ -21,9 +21,10 @@ PrimitiveCaps PrimitiveCapsFor(bool hardware)
     caps.alphaCompareCaps = hardware ? kAllCompareCaps : 0;
     caps.shadeCaps = kShadeCapsColorFlatRgb | kShadeCapsColorGouraudRgb | kShadeCapsSpecularGouraudRgb |
                      kShadeCapsAlphaFlatBlend | kShadeCapsAlphaGouraudBlend | kShadeCapsFogGouraud;
-    caps.textureCaps = kTextureCapsPerspective | kTextureCapsPow2 | kTextureCapsAlpha | kTextureCapsTransparency;
-    caps.textureFilterCaps = kFilterCapsNearest | kFilterCapsLinear | kFilterCapsMipNearest | kFilterCapsMipLinear |
-                             kFilterCapsLinearMipNearest | kFilterCapsLinearMipLinear;
+    caps.textureCaps =
+        kTextureCapsPerspective | kTextureCapsPow2 | kTextureCapsAlpha | kTextureCapsTransparency;
+    caps.textureFilterCaps = kFilterCapsNearest | kFilterCapsLinear | kFilterCapsMipNearest |
+                             kFilterCapsMipLinear | kFilterCapsLinearMipNearest | kFilterCapsLinearMipLinear;
     caps.textureBlendCaps = kAllTextureBlendCaps;
     caps.textureAddressCaps = kAddressCapsWrap;
     return caps;
@@ -50,7 +51,8 @@ DeviceDesc DescFor(bool hardware)
 const std::array<DeviceInfo, 2>& Devices()
 {
     static const std::array<DeviceInfo, 2> devices = {
-        DeviceInfo{kHardwareDeviceGuid, "Hardware", "Rasterizer with the hardware feature set", DescFor(true), {}},
+        DeviceInfo{
+            kHardwareDeviceGuid, "Hardware", "Rasterizer with the hardware feature set", DescFor(true), {}},
         DeviceInfo{kRgbDeviceGuid, "RGB Emulation", "Software rasterizer, RGB colour", {}, DescFor(false)},
     };
     return devices;
@@ -60,15 +62,20 @@ constexpr PixelFormat kTextureFormats[] = {PixelFormat::Palette8, PixelFormat::R
                                            PixelFormat::Argb1555, PixelFormat::Argb4444};
 }  // namespace
 
-std::span<const DeviceInfo> EnumerateDevices() { return Devices(); }
+std::span<const DeviceInfo> EnumerateDevices()
+{
+    return Devices();
+}
 
 const DeviceInfo* FindDevice(const Guid& guid)
 {
     for (const DeviceInfo& info : Devices())
-        if (info.guid == guid)
-            return &info;
+        if (info.guid == guid) return &info;
     return nullptr;
 }
 
-std::span<const PixelFormat> EnumerateTextureFormats() { return kTextureFormats; }
+std::span<const PixelFormat> EnumerateTextureFormats()
+{
+    return kTextureFormats;
+}
 }  // namespace platform::gfx

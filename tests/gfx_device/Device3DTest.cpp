@@ -47,8 +47,9 @@ TEST(Device3DCaps, TwoDevicesHardwareFirstWithTheRecordsTheRendererReads)
 TEST(Device3DCaps, TextureFormatsListPalettisedFirst)
 {
     const auto formats = EnumerateTextureFormats();
-    const std::vector<PixelFormat> expected = {PixelFormat::Palette8, PixelFormat::Rgb565, PixelFormat::Xrgb1555,
-                                               PixelFormat::Argb1555, PixelFormat::Argb4444};
+    const std::vector<PixelFormat> expected = {PixelFormat::Palette8, PixelFormat::Rgb565,
+                                               PixelFormat::Xrgb1555, PixelFormat::Argb1555,
+                                               PixelFormat::Argb4444};
     EXPECT_EQ(std::vector<PixelFormat>(formats.begin(), formats.end()), expected);
 }
 
@@ -58,7 +59,8 @@ protected:
     Device3DTest()
     {
         mDevice = Device3D::Create(kRgbDeviceGuid);
-        mDevice->SetRenderTarget({mPixels.data(), 32, 16, 16, PixelFormat::Rgb565}, {mDepth.data(), 32, 16, 16});
+        mDevice->SetRenderTarget({mPixels.data(), 32, 16, 16, PixelFormat::Rgb565},
+                                 {mDepth.data(), 32, 16, 16});
         EXPECT_EQ(mDevice->CreateViewport(mViewport), DeviceResult::Ok);
         EXPECT_EQ(mDevice->AddViewport(mViewport), DeviceResult::Ok);
         ViewportParams params;
@@ -131,14 +133,22 @@ TEST_F(Device3DTest, RenderStatesAreCheckedAndKept)
         bool ok;
     };
     const Case cases[] = {
-        {RenderStateType::ZFunc, 8, true},           {RenderStateType::ZFunc, 0, false},
-        {RenderStateType::ZFunc, 9, false},          {RenderStateType::TextureMapBlend, 8, true},
-        {RenderStateType::TextureMapBlend, 9, false}, {RenderStateType::SrcBlend, 13, true},
-        {RenderStateType::DestBlend, 14, false},     {RenderStateType::CullMode, 2, true},
-        {RenderStateType::FillMode, 4, false},       {RenderStateType::AlphaBlendEnable, 2, false},
-        {RenderStateType::TextureHandle, 7, false},  {RenderStateType::TextureHandle, 0, true},
-        {RenderStateType::FogColor, 0x12345678, true}, {RenderStateType::DitherEnable, 1, true},
-        {RenderStateType::TextureMin, 6, true},      {RenderStateType::TextureMin, 7, false},
+        {RenderStateType::ZFunc, 8, true},
+        {RenderStateType::ZFunc, 0, false},
+        {RenderStateType::ZFunc, 9, false},
+        {RenderStateType::TextureMapBlend, 8, true},
+        {RenderStateType::TextureMapBlend, 9, false},
+        {RenderStateType::SrcBlend, 13, true},
+        {RenderStateType::DestBlend, 14, false},
+        {RenderStateType::CullMode, 2, true},
+        {RenderStateType::FillMode, 4, false},
+        {RenderStateType::AlphaBlendEnable, 2, false},
+        {RenderStateType::TextureHandle, 7, false},
+        {RenderStateType::TextureHandle, 0, true},
+        {RenderStateType::FogColor, 0x12345678, true},
+        {RenderStateType::DitherEnable, 1, true},
+        {RenderStateType::TextureMin, 6, true},
+        {RenderStateType::TextureMin, 7, false},
     };
     for (const Case& c : cases)
     {
@@ -162,18 +172,18 @@ TEST_F(Device3DTest, ScenesAndBadDrawCalls)
     const auto square = Square(0xFFFFFFFF);
     EXPECT_EQ(mDevice->DrawPrimitive(PrimitiveType::TriangleStrip, VertexType::Vertex, square.data(), 4, 0),
               DeviceResult::Unsupported);
-    EXPECT_EQ(mDevice->DrawPrimitive(static_cast<PrimitiveType>(9), VertexType::TransformedVertex, square.data(), 4, 0),
+    EXPECT_EQ(mDevice->DrawPrimitive(static_cast<PrimitiveType>(9), VertexType::TransformedVertex,
+                                     square.data(), 4, 0),
               DeviceResult::InvalidParams);
-    EXPECT_EQ(mDevice->DrawPrimitive(PrimitiveType::TriangleStrip, VertexType::TransformedVertex, square.data(),
-                                     70000, 0),
+    EXPECT_EQ(mDevice->DrawPrimitive(PrimitiveType::TriangleStrip, VertexType::TransformedVertex,
+                                     square.data(), 70000, 0),
               DeviceResult::InvalidParams);
     const uint16_t badIndices[] = {0, 1, 9};
-    EXPECT_EQ(mDevice->DrawIndexedPrimitive(PrimitiveType::TriangleList, VertexType::TransformedVertex, square.data(),
-                                            4, badIndices, 3, 0),
+    EXPECT_EQ(mDevice->DrawIndexedPrimitive(PrimitiveType::TriangleList, VertexType::TransformedVertex,
+                                            square.data(), 4, badIndices, 3, 0),
               DeviceResult::InvalidParams);
     EXPECT_EQ(mDevice->EndScene(), DeviceResult::Ok);
-    for (uint16_t p : mPixels)
-        ASSERT_EQ(p, 0);
+    for (uint16_t p : mPixels) ASSERT_EQ(p, 0);
 }
 
 TEST_F(Device3DTest, IndexedSpriteQuadCountsTwoTrianglesAndFourVertices)
@@ -182,13 +192,12 @@ TEST_F(Device3DTest, IndexedSpriteQuadCountsTwoTrianglesAndFourVertices)
     const uint16_t indices[] = {0, 1, 2, 1, 3, 2};
     mDevice->ResetCounts();
     ClearAll(kClearZBuffer);
-    EXPECT_EQ(mDevice->DrawIndexedPrimitive(PrimitiveType::TriangleList, VertexType::TransformedVertex, square.data(),
-                                            4, indices, 6, 0),
+    EXPECT_EQ(mDevice->DrawIndexedPrimitive(PrimitiveType::TriangleList, VertexType::TransformedVertex,
+                                            square.data(), 4, indices, 6, 0),
               DeviceResult::Ok);
     EXPECT_EQ(mDevice->TrianglesDrawn(), 2u);
     EXPECT_EQ(mDevice->VerticesDrawn(), 4u);
-    for (uint16_t p : mPixels)
-        ASSERT_EQ(p, 0x07E0);
+    for (uint16_t p : mPixels) ASSERT_EQ(p, 0x07E0);
 }
 
 TEST_F(Device3DTest, TexturesByHandleFollowTheirUpdatedPalette)

@@ -13,14 +13,18 @@ std::atomic<int> gAllocations{0};
 
 void* operator new(std::size_t size)
 {
-    if (gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace rastertest
 {
@@ -62,7 +66,8 @@ TEST_F(AllocationTest, SteadyStateFramesAllocateNothing)
     for (int i = 0; i + 9 < 64; ++i)
         indices.insert(indices.end(), {static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1),
                                        static_cast<uint16_t>(i + 8)});
-    auto frame = [&] {
+    auto frame = [&]
+    {
         mRasterizer.Clear(0, 0, mWidth, mHeight, true, 0xFF102030, true, 1.0f);
         mRasterizer.SetTexture(&texture);
         State().alphaBlendEnable = false;

@@ -71,8 +71,10 @@ TEST_F(CoverageTest, JitteredMeshCoversEveryPixelExactlyOnce)
             if (i > 0 && i < kCells && j > 0 && j < kCells)
             {
                 const int k = i * 7 + j * 13;
-                gx[j][i] += (k % 5 == 0) ? 0.5f - std::fmod(gx[j][i], 1.0f) : static_cast<float>(k % 11) * 0.137f - 0.6f;
-                gy[j][i] += (k % 3 == 0) ? 0.5f - std::fmod(gy[j][i], 1.0f) : static_cast<float>(k % 7) * 0.173f - 0.5f;
+                gx[j][i] += (k % 5 == 0) ? 0.5f - std::fmod(gx[j][i], 1.0f)
+                                         : static_cast<float>(k % 11) * 0.137f - 0.6f;
+                gy[j][i] += (k % 3 == 0) ? 0.5f - std::fmod(gy[j][i], 1.0f)
+                                         : static_cast<float>(k % 7) * 0.173f - 0.5f;
             }
         }
     for (int j = 0; j < kCells; ++j)
@@ -105,7 +107,8 @@ TEST_F(CoverageTest, FanAroundAPixelCentreDrawsItOnce)
 {
     CountHits();
     const float cx = 10.5f, cy = 10.5f;
-    const float ring[8][2] = {{4, 4}, {10.5f, 3}, {17, 4}, {18, 10.5f}, {17, 17}, {10.5f, 18}, {4, 17}, {3, 10.5f}};
+    const float ring[8][2] = {{4, 4},   {10.5f, 3},  {17, 4}, {18, 10.5f},
+                              {17, 17}, {10.5f, 18}, {4, 17}, {3, 10.5f}};
     for (int i = 0; i < 8; ++i)
     {
         const int n = (i + 1) % 8;
@@ -113,8 +116,7 @@ TEST_F(CoverageTest, FanAroundAPixelCentreDrawsItOnce)
                                  At(ring[n][0], ring[n][1], 0.5f, kOneStep));
     }
     for (int y = 0; y < mHeight; ++y)
-        for (int x = 0; x < mWidth; ++x)
-            EXPECT_LE(Pixel(x, y), 0x0821) << x << "," << y;
+        for (int x = 0; x < mWidth; ++x) EXPECT_LE(Pixel(x, y), 0x0821) << x << "," << y;
     EXPECT_EQ(Pixel(10, 10), 0x0821);
     EXPECT_EQ(Pixel(4, 10), 0x0821);
     EXPECT_EQ(Pixel(16, 16), 0x0821);

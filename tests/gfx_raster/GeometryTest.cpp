@@ -46,8 +46,8 @@ protected:
 
 TEST_F(GeometryTest, ViewportMapsClipSpaceWithYDown)
 {
-    // The projection turns y over, so world (x, y) at depth 2 lands on screen ((x/2 + 1) x 16, (y/2 + 1) x 16):
-    // corners (8, 8), (24, 8) and (8, 24), clockwise on screen.
+    // The projection turns y over, so world (x, y) at depth 2 lands on screen ((x/2 + 1) x 16, (y/2 + 1) x
+    // 16): corners (8, 8), (24, 8) and (8, 24), clockwise on screen.
     const LitVertex v[] = {Lit(-1, -1, 2), Lit(1, -1, 2), Lit(-1, 1, 2)};
     EXPECT_TRUE(mPipeline.DrawLit(PrimitiveType::TriangleList, v, 3, nullptr, 0));
     EXPECT_EQ(Pixel(8, 8), 0xFFFF);
@@ -149,8 +149,7 @@ TEST_F(GeometryTest, TriangleCrossingTheNearPlaneIsClipped)
     EXPECT_EQ(Pixel(16, 31), 0xFFFF);
     EXPECT_EQ(Pixel(0, 31), 0xFFFF);  // near the eye the floor is wider than the view
     for (int y = 0; y < 21; ++y)
-        for (int x = 0; x < mWidth; ++x)
-            ASSERT_EQ(Pixel(x, y), 0) << x << "," << y;
+        for (int x = 0; x < mWidth; ++x) ASSERT_EQ(Pixel(x, y), 0) << x << "," << y;
     // Entirely behind the eye: nothing.
     std::fill(mPixels.begin(), mPixels.end(), 0);
     const LitVertex behind[] = {Lit(-2, -1, -3), Lit(2, -1, -3), Lit(0, 1, -4)};
@@ -181,13 +180,14 @@ TEST_F(GeometryTest, LinearFogOnEyeDepth)
     {
         SCOPED_TRACE(c.depth);
         const float s = c.depth;  // a square covering the screen at this depth
-        const LitVertex quad[] = {Lit(-s, s, s, 0xFFFF0000), Lit(s, s, s, 0xFFFF0000), Lit(-s, -s, s, 0xFFFF0000),
-                                  Lit(s, -s, s, 0xFFFF0000)};
+        const LitVertex quad[] = {Lit(-s, s, s, 0xFFFF0000), Lit(s, s, s, 0xFFFF0000),
+                                  Lit(-s, -s, s, 0xFFFF0000), Lit(s, -s, s, 0xFFFF0000)};
         mPipeline.DrawLit(PrimitiveType::TriangleStrip, quad, 4, nullptr, 0);
         EXPECT_EQ(Pixel(16, 16), c.expected);
     }
     // Half way: half of each.
-    const LitVertex mid[] = {Lit(-15, 15, 15, 0xFFFF0000), Lit(15, 15, 15, 0xFFFF0000), Lit(-15, -15, 15, 0xFFFF0000)};
+    const LitVertex mid[] = {Lit(-15, 15, 15, 0xFFFF0000), Lit(15, 15, 15, 0xFFFF0000),
+                             Lit(-15, -15, 15, 0xFFFF0000)};
     mPipeline.DrawLit(PrimitiveType::TriangleList, mid, 3, nullptr, 0);
     EXPECT_NEAR(Pixel(4, 20) >> 11, 16, 1);
     EXPECT_NEAR(Pixel(4, 20) & 31, 15, 1);
@@ -204,7 +204,8 @@ TEST_F(GeometryTest, TransformedVerticesTakeFogFromSpecularAlphaAndClipToTheView
     viewport.width = 8;
     viewport.height = 8;
     mPipeline.SetViewport(viewport);
-    const TransformedVertex clear[] = {Screen(0, 0, 0xFFFF0000, 0xFF000000), Screen(32, 0, 0xFFFF0000, 0xFF000000),
+    const TransformedVertex clear[] = {Screen(0, 0, 0xFFFF0000, 0xFF000000),
+                                       Screen(32, 0, 0xFFFF0000, 0xFF000000),
                                        Screen(0, 32, 0xFFFF0000, 0xFF000000)};
     mPipeline.DrawTransformed(PrimitiveType::TriangleList, clear, 3, nullptr, 0);
     EXPECT_EQ(Pixel(5, 5), 0xF800);
@@ -240,10 +241,8 @@ TEST_F(GeometryTest, LinesLeaveOutTheirLastPixel)
     State().zEnable = false;
     const TransformedVertex strip[] = {Screen(2.5f, 2.5f), Screen(10.5f, 2.5f), Screen(10.5f, 8.5f)};
     mPipeline.DrawTransformed(PrimitiveType::LineStrip, strip, 3, nullptr, 0);
-    for (int x = 2; x < 10; ++x)
-        EXPECT_EQ(Pixel(x, 2), 0xFFFF) << x;
-    for (int y = 2; y < 8; ++y)
-        EXPECT_EQ(Pixel(10, y), 0xFFFF) << y;
+    for (int x = 2; x < 10; ++x) EXPECT_EQ(Pixel(x, 2), 0xFFFF) << x;
+    for (int y = 2; y < 8; ++y) EXPECT_EQ(Pixel(10, y), 0xFFFF) << y;
     EXPECT_EQ(Pixel(10, 8), 0);
     EXPECT_EQ(CountPixels(0xFFFF), 8 + 6);
     std::fill(mPixels.begin(), mPixels.end(), 0);

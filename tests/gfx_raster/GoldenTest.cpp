@@ -36,8 +36,8 @@ bool ReadPpm(const std::filesystem::path& path, std::vector<uint8_t>& rgb)
     std::ifstream in(path, std::ios::binary);
     std::string magic;
     int width = 0, height = 0, maxValue = 0;
-    if (!(in >> magic >> width >> height >> maxValue) || magic != "P6" || width != kWidth || height != kHeight ||
-        maxValue != 255)
+    if (!(in >> magic >> width >> height >> maxValue) || magic != "P6" || width != kWidth ||
+        height != kHeight || maxValue != 255)
         return false;
     in.get();
     rgb.resize(static_cast<size_t>(kWidth) * kHeight * 3);
@@ -97,8 +97,7 @@ protected:
         mPalette[2] = b;
         mChecker.resize(64 + 16 + 4 + 1);
         for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                mChecker[y * 8 + x] = ((x ^ y) & 1) ? 1 : 2;
+            for (int x = 0; x < 8; ++x) mChecker[y * 8 + x] = ((x ^ y) & 1) ? 1 : 2;
         TextureView view;
         view.format = PixelFormat::Palette8;
         view.palette = mPalette.data();
@@ -143,7 +142,8 @@ protected:
             off += d > 16 ? 1 : 0;
         }
         // A few pixels along edges may move by rounding; nothing may change much.
-        EXPECT_LE(off, static_cast<int>(mPixels.size() / 200)) << name << ": pixels differing; worst " << worst;
+        EXPECT_LE(off, static_cast<int>(mPixels.size() / 200))
+            << name << ": pixels differing; worst " << worst;
     }
 
     std::vector<uint32_t> mPalette;
@@ -173,10 +173,12 @@ TEST_F(GoldenTest, GouraudLitMesh)
         {
             const float theta = 3.14159265f * r / kRings;
             const float phi = 2 * 3.14159265f * s / kSegments;
-            const float nx = std::sin(theta) * std::cos(phi), ny = std::cos(theta), nz = std::sin(theta) * std::sin(phi);
+            const float nx = std::sin(theta) * std::cos(phi), ny = std::cos(theta),
+                        nz = std::sin(theta) * std::sin(phi);
             const float light = std::max(0.0f, -0.5f * nx - 0.6f * ny - 0.62f * nz);
             const uint32_t level = static_cast<uint32_t>(30 + 225 * light);
-            vertices.push_back(Lit(nx * 1.5f, ny * 1.5f, nz * 1.5f, 0xFF000000u | level << 16 | (level * 3 / 4) << 8 | 40));
+            vertices.push_back(
+                Lit(nx * 1.5f, ny * 1.5f, nz * 1.5f, 0xFF000000u | level << 16 | (level * 3 / 4) << 8 | 40));
         }
     std::vector<uint16_t> indices;
     for (int r = 0; r < kRings; ++r)
@@ -210,8 +212,8 @@ TEST_F(GoldenTest, FoggedScene)
             mPipeline.DrawLit(PrimitiveType::TriangleStrip, panel, 4, nullptr, 0);
         }
     }
-    const LitVertex ground[] = {Lit(-30, 0, 1, 0xFF306030), Lit(30, 0, 1, 0xFF306030), Lit(-30, 0, 90, 0xFF306030),
-                                Lit(30, 0, 90, 0xFF306030)};
+    const LitVertex ground[] = {Lit(-30, 0, 1, 0xFF306030), Lit(30, 0, 1, 0xFF306030),
+                                Lit(-30, 0, 90, 0xFF306030), Lit(30, 0, 90, 0xFF306030)};
     mPipeline.DrawLit(PrimitiveType::TriangleStrip, ground, 4, nullptr, 0);
     Compare("fogged_scene");
 }
@@ -224,7 +226,8 @@ TEST_F(GoldenTest, TranslucentPaneOverTexturedBox)
     // A unit box's faces, each wound clockwise as seen from outside.
     const float p[8][3] = {{-1, 0, -1}, {1, 0, -1}, {1, 2, -1}, {-1, 2, -1},
                            {-1, 0, 1},  {1, 0, 1},  {1, 2, 1},  {-1, 2, 1}};
-    const int faces[6][4] = {{0, 1, 3, 2}, {5, 4, 6, 7}, {4, 0, 7, 3}, {1, 5, 2, 6}, {3, 2, 7, 6}, {4, 5, 0, 1}};
+    const int faces[6][4] = {{0, 1, 3, 2}, {5, 4, 6, 7}, {4, 0, 7, 3},
+                             {1, 5, 2, 6}, {3, 2, 7, 6}, {4, 5, 0, 1}};
     const uint32_t shade[6] = {0xFFFFFFFF, 0xFFB0B0B0, 0xFFC0C0C0, 0xFFD0D0D0, 0xFFF0F0F0, 0xFF909090};
     const float uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
     for (int f = 0; f < 6; ++f)
@@ -239,11 +242,9 @@ TEST_F(GoldenTest, TranslucentPaneOverTexturedBox)
         {
             // Whichever winding the face has, exactly one of the two passes draws it.
             State().cullMode = pass == 0 ? CullMode::CounterClockwise : CullMode::Clockwise;
-            if (pass == 1)
-                std::swap(quad[1], quad[2]);
+            if (pass == 1) std::swap(quad[1], quad[2]);
             mPipeline.DrawLit(PrimitiveType::TriangleStrip, quad, 4, nullptr, 0);
-            if (pass == 1)
-                std::swap(quad[1], quad[2]);
+            if (pass == 1) std::swap(quad[1], quad[2]);
         }
     }
     // A half-transparent pane in front, drawn without z writes.

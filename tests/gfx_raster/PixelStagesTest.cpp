@@ -14,8 +14,8 @@ protected:
     PixelStagesTest() { State().cullMode = CullMode::None; }
 
     // A texture of one level from 16-bit texels.
-    void Texture16(PixelFormat format, int width, int height, std::vector<uint16_t> texels, bool keyed = false,
-                   uint32_t key = 0)
+    void Texture16(PixelFormat format, int width, int height, std::vector<uint16_t> texels,
+                   bool keyed = false, uint32_t key = 0)
     {
         mTexels16 = std::move(texels);
         TextureView view;
@@ -296,8 +296,7 @@ TEST_F(PixelStagesTest, SpecularAddsAfterTheTextureAndOnlyWhenEnabled)
     Background(0);
     Texture16(PixelFormat::Rgb565, 1, 1, {Rgb(128, 0, 0)});
     RasterVertex v[3] = {AtUv(0, 0, 0, 0), AtUv(8, 0, 1, 0), AtUv(0, 8, 0, 1)};
-    for (RasterVertex& vertex : v)
-        vertex.specular = 0xFF00FF40;
+    for (RasterVertex& vertex : v) vertex.specular = 0xFF00FF40;
     mRasterizer.DrawTriangle(v[0], v[1], v[2]);
     EXPECT_EQ(Pixel(1, 1), Rgb(128, 0, 0));
     State().specularEnable = true;
@@ -320,9 +319,9 @@ TEST_F(PixelStagesTest, FogAtStartEndAndBetween)
     {
         SCOPED_TRACE(c.fog);
         Background(0);
-        RasterVertex v[3] = {At(0, 0, 0.5f, 0xFFFF0000), At(8, 0, 0.5f, 0xFFFF0000), At(0, 8, 0.5f, 0xFFFF0000)};
-        for (RasterVertex& vertex : v)
-            vertex.fog = c.fog;
+        RasterVertex v[3] = {At(0, 0, 0.5f, 0xFFFF0000), At(8, 0, 0.5f, 0xFFFF0000),
+                             At(0, 8, 0.5f, 0xFFFF0000)};
+        for (RasterVertex& vertex : v) vertex.fog = c.fog;
         mRasterizer.DrawTriangle(v[0], v[1], v[2]);
         const uint16_t got = Pixel(1, 1);
         EXPECT_NEAR(got >> 11, c.expected >> 11, 1);
@@ -334,12 +333,14 @@ TEST_F(PixelStagesTest, FlatShadingTakesTheFirstVertex)
 {
     Background(0);
     State().shadeMode = ShadeMode::Flat;
-    mRasterizer.DrawTriangle(At(0, 0, 0.5f, 0xFFFF0000), At(16, 0, 0.5f, 0xFF00FF00), At(0, 16, 0.5f, 0xFF0000FF));
+    mRasterizer.DrawTriangle(At(0, 0, 0.5f, 0xFFFF0000), At(16, 0, 0.5f, 0xFF00FF00),
+                             At(0, 16, 0.5f, 0xFF0000FF));
     EXPECT_EQ(Pixel(1, 1), 0xF800);
     EXPECT_EQ(Pixel(13, 1), 0xF800);
     EXPECT_EQ(Pixel(1, 13), 0xF800);
     State().shadeMode = ShadeMode::Gouraud;
-    mRasterizer.DrawTriangle(At(0, 0, 0.4f, 0xFFFF0000), At(16, 0, 0.4f, 0xFF00FF00), At(0, 16, 0.4f, 0xFF0000FF));
+    mRasterizer.DrawTriangle(At(0, 0, 0.4f, 0xFFFF0000), At(16, 0, 0.4f, 0xFF00FF00),
+                             At(0, 16, 0.4f, 0xFF0000FF));
     EXPECT_GT((Pixel(14, 0) >> 5) & 63, 50);
     EXPECT_GT(Pixel(0, 14) & 31, 25);
 }
@@ -432,10 +433,10 @@ TEST_F(PixelStagesTest, FastAndGeneralPathsDrawTheSameImage)
 {
     // Specular on with a zero specular colour sends the same triangles through the general path.
     std::vector<uint16_t> texels(64);
-    for (int i = 0; i < 64; ++i)
-        texels[i] = static_cast<uint16_t>(i * 1021 + 7);
+    for (int i = 0; i < 64; ++i) texels[i] = static_cast<uint16_t>(i * 1021 + 7);
     Texture16(PixelFormat::Rgb565, 8, 8, texels);
-    auto draw = [this] {
+    auto draw = [this]
+    {
         Background(0);
         RasterVertex a = AtUv(1.3f, 2.1f, -0.3f, 0.2f, 0xFF20C0FF);
         RasterVertex b = AtUv(30.2f, 5.7f, 2.4f, -0.1f, 0xFFFF4010);
@@ -461,7 +462,8 @@ TEST_F(PixelStagesTest, OtherTargetFormats)
         PixelFormat format;
         uint16_t expected;
     };
-    const Case cases[] = {{PixelFormat::Xrgb1555, 0x7C1F}, {PixelFormat::Argb1555, 0xFC1F}, {PixelFormat::Argb4444, 0xFF0F}};
+    const Case cases[] = {
+        {PixelFormat::Xrgb1555, 0x7C1F}, {PixelFormat::Argb1555, 0xFC1F}, {PixelFormat::Argb4444, 0xFF0F}};
     State().zEnable = false;
     for (const Case& c : cases)
     {

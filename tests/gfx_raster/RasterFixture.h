@@ -17,7 +17,10 @@ using namespace platform::gfx::raster;
 class RasterFixture : public ::testing::Test
 {
 protected:
-    explicit RasterFixture(int width = 32, int height = 32) : mWidth(width), mHeight(height) { Resize(width, height); }
+    explicit RasterFixture(int width = 32, int height = 32) : mWidth(width), mHeight(height)
+    {
+        Resize(width, height);
+    }
 
     void Resize(int width, int height)
     {
@@ -38,8 +41,7 @@ protected:
     int CountPixels(uint16_t value) const
     {
         int n = 0;
-        for (uint16_t p : mPixels)
-            n += p == value ? 1 : 0;
+        for (uint16_t p : mPixels) n += p == value ? 1 : 0;
         return n;
     }
     RasterState& State() { return mRasterizer.MutableState(); }
@@ -68,8 +70,10 @@ protected:
     }
     void FillRectUv(float x0, float y0, float x1, float y1, uint32_t diffuse = 0xFFFFFFFF)
     {
-        mRasterizer.DrawTriangle(AtUv(x0, y0, 0, 0, diffuse), AtUv(x1, y0, 1, 0, diffuse), AtUv(x0, y1, 0, 1, diffuse));
-        mRasterizer.DrawTriangle(AtUv(x1, y0, 1, 0, diffuse), AtUv(x1, y1, 1, 1, diffuse), AtUv(x0, y1, 0, 1, diffuse));
+        mRasterizer.DrawTriangle(AtUv(x0, y0, 0, 0, diffuse), AtUv(x1, y0, 1, 0, diffuse),
+                                 AtUv(x0, y1, 0, 1, diffuse));
+        mRasterizer.DrawTriangle(AtUv(x1, y0, 1, 0, diffuse), AtUv(x1, y1, 1, 1, diffuse),
+                                 AtUv(x0, y1, 0, 1, diffuse));
     }
 
     int mWidth;
@@ -81,5 +85,8 @@ protected:
 };
 
 // 565 of 8-bit channels.
-constexpr uint16_t Rgb(int r, int g, int b) { return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)); }
+constexpr uint16_t Rgb(int r, int g, int b)
+{
+    return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+}
 }  // namespace rastertest

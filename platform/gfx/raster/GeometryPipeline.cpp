@@ -63,10 +63,13 @@ int TriangleCount(PrimitiveType type, int count)
 {
     switch (type)
     {
-    case PrimitiveType::TriangleList: return count / 3;
-    case PrimitiveType::TriangleStrip:
-    case PrimitiveType::TriangleFan: return std::max(count - 2, 0);
-    default: return 0;
+        case PrimitiveType::TriangleList:
+            return count / 3;
+        case PrimitiveType::TriangleStrip:
+        case PrimitiveType::TriangleFan:
+            return std::max(count - 2, 0);
+        default:
+            return 0;
     }
 }
 }  // namespace
@@ -91,8 +94,7 @@ void GeometryPipeline::SetProjection(const Matrix4& m)
 
 void GeometryPipeline::UpdateMatrices()
 {
-    if (!mbMatricesDirty)
-        return;
+    if (!mbMatricesDirty) return;
     mWorldView = mWorld * mView;
     mWorldViewProjection = mWorldView * mProjection;
     mbMatricesDirty = false;
@@ -133,27 +135,17 @@ uint32_t GeometryPipeline::Outcode(const ClipVertex& v) const
     if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.w))
         return kInvalid;
     uint32_t code = 0;
-    if (v.z < 0)
-        code |= kNear;
-    if (v.z > v.w)
-        code |= kFar;
-    if (v.x < mGuard[0] * v.w)
-        code |= kGuardLeft;
-    if (v.x > mGuard[1] * v.w)
-        code |= kGuardRight;
-    if (v.y < mGuard[2] * v.w)
-        code |= kGuardBottom;
-    if (v.y > mGuard[3] * v.w)
-        code |= kGuardTop;
+    if (v.z < 0) code |= kNear;
+    if (v.z > v.w) code |= kFar;
+    if (v.x < mGuard[0] * v.w) code |= kGuardLeft;
+    if (v.x > mGuard[1] * v.w) code |= kGuardRight;
+    if (v.y < mGuard[2] * v.w) code |= kGuardBottom;
+    if (v.y > mGuard[3] * v.w) code |= kGuardTop;
     const Viewport& vp = mViewport;
-    if (v.x < vp.clipX * v.w)
-        code |= kViewLeft;
-    if (v.x > (vp.clipX + vp.clipWidth) * v.w)
-        code |= kViewRight;
-    if (v.y < (vp.clipY - vp.clipHeight) * v.w)
-        code |= kViewBottom;
-    if (v.y > vp.clipY * v.w)
-        code |= kViewTop;
+    if (v.x < vp.clipX * v.w) code |= kViewLeft;
+    if (v.x > (vp.clipX + vp.clipWidth) * v.w) code |= kViewRight;
+    if (v.y < (vp.clipY - vp.clipHeight) * v.w) code |= kViewBottom;
+    if (v.y > vp.clipY * v.w) code |= kViewTop;
     return code;
 }
 
@@ -177,23 +169,18 @@ RasterVertex GeometryPipeline::Project(const ClipVertex& v) const
 bool GeometryPipeline::Validate(const void* vertices, int vertexCount, const uint16_t* indices,
                                 int indexCount) const
 {
-    if (vertices == nullptr || vertexCount < 0 || vertexCount > kMaxVertexCount)
-        return false;
-    if (indices == nullptr)
-        return true;
-    if (indexCount < 0)
-        return false;
+    if (vertices == nullptr || vertexCount < 0 || vertexCount > kMaxVertexCount) return false;
+    if (indices == nullptr) return true;
+    if (indexCount < 0) return false;
     for (int i = 0; i < indexCount; ++i)
-        if (indices[i] >= vertexCount)
-            return false;
+        if (indices[i] >= vertexCount) return false;
     return true;
 }
 
 bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, int vertexCount,
                                const uint16_t* indices, int indexCount)
 {
-    if (!Validate(vertices, vertexCount, indices, indexCount))
-        return false;
+    if (!Validate(vertices, vertexCount, indices, indexCount)) return false;
     UpdateMatrices();
     if (static_cast<int>(mClip.size()) < vertexCount)
     {
@@ -226,8 +213,7 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
                 out.fog = eyeZ < mFogEnd ? 1.0f : 0.0f;
         }
         out.outcode = Outcode(out);
-        if (out.outcode == 0 || (out.outcode & (kClipPlanes | kInvalid)) == 0)
-            mScreen[i] = Project(out);
+        if (out.outcode == 0 || (out.outcode & (kClipPlanes | kInvalid)) == 0) mScreen[i] = Project(out);
     }
     Assemble(type, indices, indices ? indexCount : vertexCount);
     mCounts.vertices += static_cast<uint32_t>(vertexCount);
@@ -237,8 +223,7 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
 bool GeometryPipeline::DrawTransformed(PrimitiveType type, const TransformedVertex* vertices, int vertexCount,
                                        const uint16_t* indices, int indexCount)
 {
-    if (!Validate(vertices, vertexCount, indices, indexCount))
-        return false;
+    if (!Validate(vertices, vertexCount, indices, indexCount)) return false;
     if (static_cast<int>(mClip.size()) < vertexCount)
     {
         mClip.resize(vertexCount);
@@ -273,36 +258,31 @@ void GeometryPipeline::Assemble(PrimitiveType type, const uint16_t* indices, int
     mCounts.triangles += static_cast<uint32_t>(TriangleCount(type, count));
     switch (type)
     {
-    case PrimitiveType::PointList:
-        for (int i = 0; i < count; ++i)
-            DrawPoint(at(i));
-        break;
-    case PrimitiveType::LineList:
-        for (int i = 0; i + 1 < count; i += 2)
-            DrawLine(at(i), at(i + 1));
-        break;
-    case PrimitiveType::LineStrip:
-        for (int i = 0; i + 1 < count; ++i)
-            DrawLine(at(i), at(i + 1));
-        break;
-    case PrimitiveType::TriangleList:
-        for (int i = 0; i + 2 < count; i += 3)
-            DrawTriangle(at(i), at(i + 1), at(i + 2));
-        break;
-    case PrimitiveType::TriangleStrip:
-        // Every other triangle is reversed so that all keep the winding of the first.
-        for (int i = 0; i + 2 < count; ++i)
-        {
-            if (i & 1)
-                DrawTriangle(at(i + 1), at(i), at(i + 2));
-            else
-                DrawTriangle(at(i), at(i + 1), at(i + 2));
-        }
-        break;
-    case PrimitiveType::TriangleFan:
-        for (int i = 1; i + 1 < count; ++i)
-            DrawTriangle(at(0), at(i), at(i + 1));
-        break;
+        case PrimitiveType::PointList:
+            for (int i = 0; i < count; ++i) DrawPoint(at(i));
+            break;
+        case PrimitiveType::LineList:
+            for (int i = 0; i + 1 < count; i += 2) DrawLine(at(i), at(i + 1));
+            break;
+        case PrimitiveType::LineStrip:
+            for (int i = 0; i + 1 < count; ++i) DrawLine(at(i), at(i + 1));
+            break;
+        case PrimitiveType::TriangleList:
+            for (int i = 0; i + 2 < count; i += 3) DrawTriangle(at(i), at(i + 1), at(i + 2));
+            break;
+        case PrimitiveType::TriangleStrip:
+            // Every other triangle is reversed so that all keep the winding of the first.
+            for (int i = 0; i + 2 < count; ++i)
+            {
+                if (i & 1)
+                    DrawTriangle(at(i + 1), at(i), at(i + 2));
+                else
+                    DrawTriangle(at(i), at(i + 1), at(i + 2));
+            }
+            break;
+        case PrimitiveType::TriangleFan:
+            for (int i = 1; i + 1 < count; ++i) DrawTriangle(at(0), at(i), at(i + 1));
+            break;
     }
 }
 
@@ -311,8 +291,7 @@ void GeometryPipeline::DrawTriangle(int i0, int i1, int i2)
     const uint32_t c0 = mClip[i0].outcode;
     const uint32_t c1 = mClip[i1].outcode;
     const uint32_t c2 = mClip[i2].outcode;
-    if (((c0 | c1 | c2) & kInvalid) != 0 || (c0 & c1 & c2) != 0)
-        return;
+    if (((c0 | c1 | c2) & kInvalid) != 0 || (c0 & c1 & c2) != 0) return;
     if (((c0 | c1 | c2) & kClipPlanes) == 0)
     {
         const RasterVertex polygon[3] = {mScreen[i0], mScreen[i1], mScreen[i2]};
@@ -331,17 +310,23 @@ void GeometryPipeline::DrawTriangle(int i0, int i1, int i2)
     const uint32_t crossing = (c0 | c1 | c2) & kClipPlanes;
     for (int plane = 0; plane < kPlaneCount && count > 0; ++plane)
     {
-        if ((crossing & (1u << plane)) == 0)
-            continue;
-        auto distance = [this, plane](const ClipVertex& v) {
+        if ((crossing & (1u << plane)) == 0) continue;
+        auto distance = [this, plane](const ClipVertex& v)
+        {
             switch (plane)
             {
-            case 0: return v.z;
-            case 1: return v.w - v.z;
-            case 2: return v.x - mGuard[0] * v.w;
-            case 3: return mGuard[1] * v.w - v.x;
-            case 4: return v.y - mGuard[2] * v.w;
-            default: return mGuard[3] * v.w - v.y;
+                case 0:
+                    return v.z;
+                case 1:
+                    return v.w - v.z;
+                case 2:
+                    return v.x - mGuard[0] * v.w;
+                case 3:
+                    return mGuard[1] * v.w - v.x;
+                case 4:
+                    return v.y - mGuard[2] * v.w;
+                default:
+                    return mGuard[3] * v.w - v.y;
             }
         };
         int outCount = 0;
@@ -351,21 +336,17 @@ void GeometryPipeline::DrawTriangle(int i0, int i1, int i2)
             const ClipVertex& b = in[(i + 1) % count];
             const float da = distance(a);
             const float db = distance(b);
-            if (da >= 0)
-                out[outCount++] = a;
-            if ((da >= 0) != (db >= 0))
-                out[outCount++] = Lerp(a, b, da / (da - db));
+            if (da >= 0) out[outCount++] = a;
+            if ((da >= 0) != (db >= 0)) out[outCount++] = Lerp(a, b, da / (da - db));
         }
         count = outCount;
         std::swap(in, out);
     }
-    if (count < 3)
-        return;
+    if (count < 3) return;
     RasterVertex polygon[kMaxPolygon];
     for (int i = 0; i < count; ++i)
     {
-        if (!(in[i].w > 0))
-            return;
+        if (!(in[i].w > 0)) return;
         polygon[i] = Project(in[i]);
     }
     if (mRasterizer.State().shadeMode == ShadeMode::Flat)
@@ -390,7 +371,8 @@ void GeometryPipeline::DrawPolygon(const RasterVertex* polygon, int count)
         area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
     }
     const RasterState& s = mRasterizer.State();
-    if ((s.cullMode == CullMode::Clockwise && area > 0) || (s.cullMode == CullMode::CounterClockwise && area < 0))
+    if ((s.cullMode == CullMode::Clockwise && area > 0) ||
+        (s.cullMode == CullMode::CounterClockwise && area < 0))
         return;
     RasterVertex flatCopy[kMaxPolygon];
     if (s.shadeMode == ShadeMode::Flat && s.fillMode != FillMode::Solid)
@@ -406,18 +388,16 @@ void GeometryPipeline::DrawPolygon(const RasterVertex* polygon, int count)
     }
     switch (s.fillMode)
     {
-    case FillMode::Point:
-        for (int i = 0; i < count; ++i)
-            mRasterizer.DrawPoint(polygon[i]);
-        break;
-    case FillMode::Wireframe:
-        for (int i = 0; i < count; ++i)
-            mRasterizer.DrawLine(polygon[i], polygon[(i + 1) % count]);
-        break;
-    default:
-        for (int i = 1; i + 1 < count; ++i)
-            mRasterizer.DrawTriangle(polygon[0], polygon[i], polygon[i + 1]);
-        break;
+        case FillMode::Point:
+            for (int i = 0; i < count; ++i) mRasterizer.DrawPoint(polygon[i]);
+            break;
+        case FillMode::Wireframe:
+            for (int i = 0; i < count; ++i) mRasterizer.DrawLine(polygon[i], polygon[(i + 1) % count]);
+            break;
+        default:
+            for (int i = 1; i + 1 < count; ++i)
+                mRasterizer.DrawTriangle(polygon[0], polygon[i], polygon[i + 1]);
+            break;
     }
 }
 
@@ -425,8 +405,7 @@ void GeometryPipeline::DrawLine(int i0, int i1)
 {
     const uint32_t c0 = mClip[i0].outcode;
     const uint32_t c1 = mClip[i1].outcode;
-    if (((c0 | c1) & kInvalid) != 0 || (c0 & c1) != 0)
-        return;
+    if (((c0 | c1) & kInvalid) != 0 || (c0 & c1) != 0) return;
     if (((c0 | c1) & kClipPlanes) == 0)
     {
         mRasterizer.DrawLine(mScreen[i0], mScreen[i1]);
@@ -437,30 +416,34 @@ void GeometryPipeline::DrawLine(int i0, int i1)
     const uint32_t crossing = (c0 | c1) & kClipPlanes;
     for (int plane = 0; plane < kPlaneCount; ++plane)
     {
-        if ((crossing & (1u << plane)) == 0)
-            continue;
-        auto distance = [this, plane](const ClipVertex& v) {
+        if ((crossing & (1u << plane)) == 0) continue;
+        auto distance = [this, plane](const ClipVertex& v)
+        {
             switch (plane)
             {
-            case 0: return v.z;
-            case 1: return v.w - v.z;
-            case 2: return v.x - mGuard[0] * v.w;
-            case 3: return mGuard[1] * v.w - v.x;
-            case 4: return v.y - mGuard[2] * v.w;
-            default: return mGuard[3] * v.w - v.y;
+                case 0:
+                    return v.z;
+                case 1:
+                    return v.w - v.z;
+                case 2:
+                    return v.x - mGuard[0] * v.w;
+                case 3:
+                    return mGuard[1] * v.w - v.x;
+                case 4:
+                    return v.y - mGuard[2] * v.w;
+                default:
+                    return mGuard[3] * v.w - v.y;
             }
         };
         const float da = distance(a);
         const float db = distance(b);
-        if (da < 0 && db < 0)
-            return;
+        if (da < 0 && db < 0) return;
         if (da < 0)
             a = Lerp(a, b, da / (da - db));
         else if (db < 0)
             b = Lerp(a, b, da / (da - db));
     }
-    if (!(a.w > 0) || !(b.w > 0))
-        return;
+    if (!(a.w > 0) || !(b.w > 0)) return;
     RasterVertex ra = Project(a);
     RasterVertex rb = Project(b);
     if (mRasterizer.State().shadeMode == ShadeMode::Flat)
@@ -473,8 +456,7 @@ void GeometryPipeline::DrawLine(int i0, int i1)
 
 void GeometryPipeline::DrawPoint(int i0)
 {
-    if ((mClip[i0].outcode & (kClipPlanes | kInvalid)) != 0)
-        return;
+    if ((mClip[i0].outcode & (kClipPlanes | kInvalid)) != 0) return;
     mRasterizer.DrawPoint(mScreen[i0]);
 }
 }  // namespace platform::gfx::raster

@@ -9,12 +9,21 @@
 namespace platform::gfx::raster::detail
 {
 // a x b / 255 for bytes, exact for 0 and 255.
-inline int Mul8(int a, int b) { return (a * (b + 1)) >> 8; }
+inline int Mul8(int a, int b)
+{
+    return (a * (b + 1)) >> 8;
+}
 
 // a + (b - a) x t / 255, exact at t = 0 and t = 255.
-inline int Lerp8(int a, int b, int t) { return a + (((b - a) * (t + (t >> 7))) >> 8); }
+inline int Lerp8(int a, int b, int t)
+{
+    return a + (((b - a) * (t + (t >> 7))) >> 8);
+}
 
-inline int Saturate8(int v) { return v > 255 ? 255 : v; }
+inline int Saturate8(int v)
+{
+    return v > 255 ? 255 : v;
+}
 
 inline int FloorToInt(float f)
 {
@@ -39,10 +48,14 @@ inline uint16_t PackAny(PixelFormat format, int r, int g, int b, int a)
 {
     switch (format)
     {
-    case PixelFormat::Rgb565: return Pack<PixelFormat::Rgb565>(r, g, b, a);
-    case PixelFormat::Xrgb1555: return Pack<PixelFormat::Xrgb1555>(r, g, b, a);
-    case PixelFormat::Argb1555: return Pack<PixelFormat::Argb1555>(r, g, b, a);
-    default: return Pack<PixelFormat::Argb4444>(r, g, b, a);
+        case PixelFormat::Rgb565:
+            return Pack<PixelFormat::Rgb565>(r, g, b, a);
+        case PixelFormat::Xrgb1555:
+            return Pack<PixelFormat::Xrgb1555>(r, g, b, a);
+        case PixelFormat::Argb1555:
+            return Pack<PixelFormat::Argb1555>(r, g, b, a);
+        default:
+            return Pack<PixelFormat::Argb4444>(r, g, b, a);
     }
 }
 
@@ -50,21 +63,28 @@ inline bool DepthPasses(CompareFunction func, uint32_t incoming, uint32_t stored
 {
     switch (func)
     {
-    case CompareFunction::Never: return false;
-    case CompareFunction::Less: return incoming < stored;
-    case CompareFunction::Equal: return incoming == stored;
-    case CompareFunction::LessEqual: return incoming <= stored;
-    case CompareFunction::Greater: return incoming > stored;
-    case CompareFunction::NotEqual: return incoming != stored;
-    case CompareFunction::GreaterEqual: return incoming >= stored;
-    default: return true;
+        case CompareFunction::Never:
+            return false;
+        case CompareFunction::Less:
+            return incoming < stored;
+        case CompareFunction::Equal:
+            return incoming == stored;
+        case CompareFunction::LessEqual:
+            return incoming <= stored;
+        case CompareFunction::Greater:
+            return incoming > stored;
+        case CompareFunction::NotEqual:
+            return incoming != stored;
+        case CompareFunction::GreaterEqual:
+            return incoming >= stored;
+        default:
+            return true;
     }
 }
 
 inline int WrapCoordinate(int i, int size, bool powerOfTwo)
 {
-    if (powerOfTwo)
-        return i & (size - 1);
+    if (powerOfTwo) return i & (size - 1);
     const int m = i % size;
     return m < 0 ? m + size : m;
 }
@@ -84,8 +104,7 @@ inline uint32_t SampleTexel(const SampledTexture::Level& level, float u, float v
     const int nv = WrapCoordinate(FloorToInt(v), level.height, level.powerOfTwo);
     const int nearest = nv * level.width + nu;
     keyed = level.keyed != nullptr && level.keyed[nearest] != 0;
-    if (!linear)
-        return level.texels[nearest];
+    if (!linear) return level.texels[nearest];
     const float su = u - 0.5f;
     const float sv = v - 0.5f;
     const int iu = FloorToInt(su);

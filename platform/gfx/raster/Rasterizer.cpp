@@ -29,7 +29,7 @@ enum Attribute
     kFog,
     kAttributeCount
 };
-constexpr int kColorWords = 8;  // R, G, B, A, specular R, G, B, fog: 16.16 fixed
+constexpr int kColorWords = 8;            // R, G, B, A, specular R, G, B, fog: 16.16 fixed
 constexpr double kZScale = 4294967296.0;  // z16 in 32.32 fixed
 constexpr int64_t kZMin = int64_t{1} << 20;
 constexpr int64_t kZMax = int64_t{65535} << 32;
@@ -71,9 +71,15 @@ struct Span
     const SampledTexture::Level* level = nullptr;
 };
 
-int RoundToInt(float f) { return static_cast<int>(f + (f >= 0 ? 0.5f : -0.5f)); }
+int RoundToInt(float f)
+{
+    return static_cast<int>(f + (f >= 0 ? 0.5f : -0.5f));
+}
 
-int64_t CeilDiv(int64_t n, int64_t d) { return n >= 0 ? (n + d - 1) / d : -((-n) / d); }
+int64_t CeilDiv(int64_t n, int64_t d)
+{
+    return n >= 0 ? (n + d - 1) / d : -((-n) / d);
+}
 
 // Within one of n / d, from a floating-point division (much cheaper than a 64-bit integer one); the edge
 // walker corrects it exactly. |n| stays below 2^52.
@@ -83,7 +89,10 @@ int64_t QuotientEstimate(int64_t n, int64_t d)
 }
 
 // First pixel row whose centre lies at or below the 1/16-pixel coordinate y.
-int RowStart(int y) { return static_cast<int>(CeilDiv(static_cast<int64_t>(y) - 8, 16)); }
+int RowStart(int y)
+{
+    return static_cast<int>(CeilDiv(static_cast<int64_t>(y) - 8, 16));
+}
 
 // Walks an edge one pixel row at a time, giving the first pixel column whose centre is at or right of it.
 struct EdgeWalker
@@ -99,24 +108,21 @@ struct EdgeWalker
         const int64_t dy = yb - ya;
         const int64_t dx = xb - xa;
         denominator = 16 * dy;
-        const int64_t n = (static_cast<int64_t>(xa) - 8) * dy + (16 * static_cast<int64_t>(row) + 8 - ya) * dx;
+        const int64_t n =
+            (static_cast<int64_t>(xa) - 8) * dy + (16 * static_cast<int64_t>(row) + 8 - ya) * dx;
         // x = ceil(n / d) with remainder x d - n in [0, d).
         int64_t q = QuotientEstimate(n, denominator);
         int64_t r = q * denominator - n;
-        while (r < 0)
-            ++q, r += denominator;
-        while (r >= denominator)
-            --q, r -= denominator;
+        while (r < 0) ++q, r += denominator;
+        while (r >= denominator) --q, r -= denominator;
         x = static_cast<int>(q);
         remainder = r;
         // step = sq x d + sr with sr in [0, d).
         const int64_t step = 16 * dx;
         int64_t sq = QuotientEstimate(step, denominator);
         int64_t sr = step - sq * denominator;
-        while (sr < 0)
-            --sq, sr += denominator;
-        while (sr >= denominator)
-            ++sq, sr -= denominator;
+        while (sr < 0) --sq, sr += denominator;
+        while (sr >= denominator) ++sq, sr -= denominator;
         stepX = static_cast<int>(sq);
         stepRemainder = sr;
     }
@@ -143,27 +149,54 @@ int64_t ToFixed(double value, double limit)
     return static_cast<int64_t>(clamped * kZScale);
 }
 
-uint32_t UnpackAny(PixelFormat format, uint16_t pixel) { return UnpackColor(format, pixel); }
+uint32_t UnpackAny(PixelFormat format, uint16_t pixel)
+{
+    return UnpackColor(format, pixel);
+}
 
 void BlendFactorOf(BlendFactor f, int sr, int sg, int sb, int sa, int dr, int dg, int db, int da, int out[3])
 {
     int v[3];
     switch (f)
     {
-    case BlendFactor::Zero: v[0] = v[1] = v[2] = 0; break;
-    case BlendFactor::One: v[0] = v[1] = v[2] = 255; break;
-    case BlendFactor::SrcColor: v[0] = sr, v[1] = sg, v[2] = sb; break;
-    case BlendFactor::InvSrcColor: v[0] = 255 - sr, v[1] = 255 - sg, v[2] = 255 - sb; break;
-    case BlendFactor::SrcAlpha:
-    case BlendFactor::BothSrcAlpha: v[0] = v[1] = v[2] = sa; break;
-    case BlendFactor::InvSrcAlpha:
-    case BlendFactor::BothInvSrcAlpha: v[0] = v[1] = v[2] = 255 - sa; break;
-    case BlendFactor::DestAlpha: v[0] = v[1] = v[2] = da; break;
-    case BlendFactor::InvDestAlpha: v[0] = v[1] = v[2] = 255 - da; break;
-    case BlendFactor::DestColor: v[0] = dr, v[1] = dg, v[2] = db; break;
-    case BlendFactor::InvDestColor: v[0] = 255 - dr, v[1] = 255 - dg, v[2] = 255 - db; break;
-    case BlendFactor::SrcAlphaSat: v[0] = v[1] = v[2] = std::min(sa, 255 - da); break;
-    default: v[0] = v[1] = v[2] = 0; break;
+        case BlendFactor::Zero:
+            v[0] = v[1] = v[2] = 0;
+            break;
+        case BlendFactor::One:
+            v[0] = v[1] = v[2] = 255;
+            break;
+        case BlendFactor::SrcColor:
+            v[0] = sr, v[1] = sg, v[2] = sb;
+            break;
+        case BlendFactor::InvSrcColor:
+            v[0] = 255 - sr, v[1] = 255 - sg, v[2] = 255 - sb;
+            break;
+        case BlendFactor::SrcAlpha:
+        case BlendFactor::BothSrcAlpha:
+            v[0] = v[1] = v[2] = sa;
+            break;
+        case BlendFactor::InvSrcAlpha:
+        case BlendFactor::BothInvSrcAlpha:
+            v[0] = v[1] = v[2] = 255 - sa;
+            break;
+        case BlendFactor::DestAlpha:
+            v[0] = v[1] = v[2] = da;
+            break;
+        case BlendFactor::InvDestAlpha:
+            v[0] = v[1] = v[2] = 255 - da;
+            break;
+        case BlendFactor::DestColor:
+            v[0] = dr, v[1] = dg, v[2] = db;
+            break;
+        case BlendFactor::InvDestColor:
+            v[0] = 255 - dr, v[1] = 255 - dg, v[2] = 255 - db;
+            break;
+        case BlendFactor::SrcAlphaSat:
+            v[0] = v[1] = v[2] = std::min(sa, 255 - da);
+            break;
+        default:
+            v[0] = v[1] = v[2] = 0;
+            break;
     }
     out[0] = v[0];
     out[1] = v[1];
@@ -176,8 +209,7 @@ inline void ShadeFragment(const Context& ctx, uint16_t* dst, uint16_t* zb, uint3
                           float v, const SampledTexture::Level* level)
 {
     const RasterState& s = *ctx.state;
-    if (zb && !DepthPasses(s.zFunc, z, *zb))
-        return;
+    if (zb && !DepthPasses(s.zFunc, z, *zb)) return;
     int r = c[0];
     int g = c[1];
     int b = c[2];
@@ -186,40 +218,36 @@ inline void ShadeFragment(const Context& ctx, uint16_t* dst, uint16_t* zb, uint3
     {
         bool keyed = false;
         const uint32_t t = SampleTexel(*level, u, v, ctx.linear, keyed);
-        if (keyed && ctx.keyTest)
-            return;
+        if (keyed && ctx.keyTest) return;
         const int tr = (t >> 16) & 0xFF;
         const int tg = (t >> 8) & 0xFF;
         const int tb = t & 0xFF;
         const int ta = static_cast<int>(t >> 24);
         switch (s.textureBlend)
         {
-        case TextureBlend::Decal:
-        case TextureBlend::DecalMask:
-        case TextureBlend::Copy:
-            r = tr, g = tg, b = tb, a = ta;
-            break;
-        case TextureBlend::Modulate:
-        case TextureBlend::ModulateMask:
-            r = Mul8(tr, r), g = Mul8(tg, g), b = Mul8(tb, b);
-            if (ctx.texture->HasAlpha())
-                a = ta;
-            break;
-        case TextureBlend::ModulateAlpha:
-            r = Mul8(tr, r), g = Mul8(tg, g), b = Mul8(tb, b), a = Mul8(ta, a);
-            break;
-        case TextureBlend::DecalAlpha:
-            r = Lerp8(r, tr, ta), g = Lerp8(g, tg, ta), b = Lerp8(b, tb, ta);
-            break;
-        case TextureBlend::Add:
-            r = Saturate8(r + tr), g = Saturate8(g + tg), b = Saturate8(b + tb);
-            break;
+            case TextureBlend::Decal:
+            case TextureBlend::DecalMask:
+            case TextureBlend::Copy:
+                r = tr, g = tg, b = tb, a = ta;
+                break;
+            case TextureBlend::Modulate:
+            case TextureBlend::ModulateMask:
+                r = Mul8(tr, r), g = Mul8(tg, g), b = Mul8(tb, b);
+                if (ctx.texture->HasAlpha()) a = ta;
+                break;
+            case TextureBlend::ModulateAlpha:
+                r = Mul8(tr, r), g = Mul8(tg, g), b = Mul8(tb, b), a = Mul8(ta, a);
+                break;
+            case TextureBlend::DecalAlpha:
+                r = Lerp8(r, tr, ta), g = Lerp8(g, tg, ta), b = Lerp8(b, tb, ta);
+                break;
+            case TextureBlend::Add:
+                r = Saturate8(r + tr), g = Saturate8(g + tg), b = Saturate8(b + tb);
+                break;
         }
     }
-    if (s.specularEnable)
-        r = Saturate8(r + c[4]), g = Saturate8(g + c[5]), b = Saturate8(b + c[6]);
-    if (s.fogEnable)
-        r = Lerp8(ctx.fogR, r, c[7]), g = Lerp8(ctx.fogG, g, c[7]), b = Lerp8(ctx.fogB, b, c[7]);
+    if (s.specularEnable) r = Saturate8(r + c[4]), g = Saturate8(g + c[5]), b = Saturate8(b + c[6]);
+    if (s.fogEnable) r = Lerp8(ctx.fogR, r, c[7]), g = Lerp8(ctx.fogG, g, c[7]), b = Lerp8(ctx.fogB, b, c[7]);
     if (s.alphaBlendEnable)
     {
         const uint32_t d = UnpackAny(ctx.format, *dst);
@@ -241,8 +269,7 @@ inline void ShadeFragment(const Context& ctx, uint16_t* dst, uint16_t* zb, uint3
         b = Saturate8(Mul8(b, sf[2]) + Mul8(db, df[2]));
     }
     *dst = PackAny(ctx.format, r, g, b, a);
-    if (zb && s.zWriteEnable)
-        *zb = static_cast<uint16_t>(z);
+    if (zb && s.zWriteEnable) *zb = static_cast<uint16_t>(z);
 }
 
 void GeneralSpan(const Context& ctx, const Span& span)
@@ -256,8 +283,7 @@ void GeneralSpan(const Context& ctx, const Span& span)
     int bytes[kColorWords];
     for (int x = span.x0; x < span.x1; ++x)
     {
-        for (int i = 0; i < kColorWords; ++i)
-            bytes[i] = c[i] >> 16;
+        for (int i = 0; i < kColorWords; ++i) bytes[i] = c[i] >> 16;
         float u = 0;
         float v = 0;
         if (span.level)
@@ -266,11 +292,10 @@ void GeneralSpan(const Context& ctx, const Span& span)
             u = uq * w;
             v = vq * w;
         }
-        ShadeFragment(ctx, span.dst + x, span.zb ? span.zb + x : nullptr, static_cast<uint32_t>(z >> 32), bytes, u,
-                      v, span.level);
+        ShadeFragment(ctx, span.dst + x, span.zb ? span.zb + x : nullptr, static_cast<uint32_t>(z >> 32),
+                      bytes, u, v, span.level);
         z += ctx.dz;
-        for (int i = 0; i < kColorWords; ++i)
-            c[i] += ctx.dc[i];
+        for (int i = 0; i < kColorWords; ++i) c[i] += ctx.dc[i];
         q += ctx.dq;
         uq += span.duq;
         vq += span.dvq;
@@ -353,11 +378,9 @@ void FastSpan(const Context& ctx, const Span& span)
                 cb = b >> 16;
             }
             dst[x] = Pack<kFormat>(cr, cg, cb, 255);
-            if constexpr (kZ != 0)
-                zb[x] = static_cast<uint16_t>(zi);
+            if constexpr (kZ != 0) zb[x] = static_cast<uint16_t>(zi);
         }
-        if constexpr (kZ != 0)
-            z += dz;
+        if constexpr (kZ != 0) z += dz;
         if constexpr (kTex != 2)
         {
             r += dr;
@@ -375,7 +398,10 @@ void FastSpan(const Context& ctx, const Span& span)
 
 using SpanFunction = void (*)(const Context&, const Span&);
 
-bool IsMipFilter(TextureFilter f) { return f != TextureFilter::Nearest && f != TextureFilter::Linear; }
+bool IsMipFilter(TextureFilter f)
+{
+    return f != TextureFilter::Nearest && f != TextureFilter::Linear;
+}
 
 bool IsLinearFilter(TextureFilter f)
 {
@@ -398,8 +424,8 @@ struct VertexValues
 // Texture coordinates beyond this many repeats from the triangle's lowest are held there.
 constexpr float kMaxTextureRepeats = 1 << 15;
 
-void FillValues(const RasterVertex& v, const RasterVertex& colors, bool textured, float uOffset, float vOffset,
-                int end, VertexValues& out)
+void FillValues(const RasterVertex& v, const RasterVertex& colors, bool textured, float uOffset,
+                float vOffset, int end, VertexValues& out)
 {
     out.value[kZ] = std::clamp(v.z, 0.0f, 1.0f) * 65535.0 + 0.5;  // rounded as a clear rounds
     if (textured)
@@ -431,12 +457,11 @@ void FillValues(const RasterVertex& v, const RasterVertex& colors, bool textured
 }
 
 // The level a span samples: the one whose texel step is nearest one pixel, from the derivatives at (x, y).
-int SelectLevel(const SampledTexture& texture, const double* base, const double* gx, const double* gy, double x,
-                double y)
+int SelectLevel(const SampledTexture& texture, const double* base, const double* gx, const double* gy,
+                double x, double y)
 {
     const double q = base[kQ] + gx[kQ] * x + gy[kQ] * y;
-    if (!(q > 0))
-        return 0;
+    if (!(q > 0)) return 0;
     const double u = (base[kUQ] + gx[kUQ] * x + gy[kUQ] * y) / q;
     const double v = (base[kVQ] + gx[kVQ] * x + gy[kVQ] * y) / q;
     const double w0 = texture.GetLevel(0).width;
@@ -459,10 +484,14 @@ int SelectLevel(const SampledTexture& texture, const double* base, const double*
 
 uint16_t PackColor(PixelFormat format, uint32_t argb)
 {
-    return PackAny(format, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, static_cast<int>(argb >> 24));
+    return PackAny(format, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF,
+                   static_cast<int>(argb >> 24));
 }
 
-uint32_t UnpackColor(PixelFormat format, uint16_t pixel) { return ExpandTexel16(format, pixel); }
+uint32_t UnpackColor(PixelFormat format, uint16_t pixel)
+{
+    return ExpandTexel16(format, pixel);
+}
 
 void Rasterizer::SetRenderTarget(const RenderTargetView& target)
 {
@@ -499,18 +528,19 @@ void Rasterizer::UpdateScissor()
         mClip.right = std::min(mClip.right, mDepth.width);
         mClip.bottom = std::min(mClip.bottom, mDepth.height);
     }
-    if (mClip.right < mClip.left)
-        mClip.right = mClip.left;
-    if (mClip.bottom < mClip.top)
-        mClip.bottom = mClip.top;
+    if (mClip.right < mClip.left) mClip.right = mClip.left;
+    if (mClip.bottom < mClip.top) mClip.bottom = mClip.top;
 }
 
-bool Rasterizer::DepthActive() const { return mState.zEnable && mDepth.depth != nullptr; }
-
-void Rasterizer::Clear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth, float z)
+bool Rasterizer::DepthActive() const
 {
-    if (!mTarget.pixels)
-        return;
+    return mState.zEnable && mDepth.depth != nullptr;
+}
+
+void Rasterizer::Clear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
+                       float z)
+{
+    if (!mTarget.pixels) return;
     left = std::max(left, 0);
     top = std::max(top, 0);
     right = std::min(right, mTarget.width);
@@ -573,27 +603,25 @@ void WalkRows(Walk& w)
 {
     const Context& ctx = *w.ctx;
     Span span;
-    if constexpr (kTextured)
-        span.level = &w.texture->GetLevel(0);
+    if constexpr (kTextured) span.level = &w.texture->GetLevel(0);
     int row = w.rowTop;
     EdgeWalker longEdge;
     EdgeWalker shortEdge;
     bool longEdgeReady = false;
-    auto stepRow = [&w] {
-        for (int i = kR; i < kR + kColors; ++i)
-            w.fixedRow[i] += w.fixedDy[i];
+    auto stepRow = [&w]
+    {
+        for (int i = kR; i < kR + kColors; ++i) w.fixedRow[i] += w.fixedDy[i];
         w.fixedRow[kZ] += w.fixedDy[kZ];
         if constexpr (kTextured)
-            w.floatRow[kQ] += w.floatDy[kQ], w.floatRow[kUQ] += w.floatDy[kUQ], w.floatRow[kVQ] += w.floatDy[kVQ];
+            w.floatRow[kQ] += w.floatDy[kQ], w.floatRow[kUQ] += w.floatDy[kUQ],
+                w.floatRow[kVQ] += w.floatDy[kVQ];
     };
     for (int part = 0; part < 2; ++part)
     {
         const int first = part == 0 ? w.rowTop : std::max(w.rowMiddle, w.rowTop);
         const int last = part == 0 ? std::min(w.rowMiddle, w.rowBottom) : w.rowBottom;
-        if (first >= last)
-            continue;
-        for (; row < first; ++row)
-            stepRow();
+        if (first >= last) continue;
+        for (; row < first; ++row) stepRow();
         if (!longEdgeReady)
         {
             longEdge.Init(w.x0, w.y0, w.x2, w.y2, first);
@@ -609,8 +637,7 @@ void WalkRows(Walk& w)
         {
             const int xl = std::max(left.x, w.clipLeft);
             const int xr = std::min(right.x, w.clipRight);
-            if (xl >= xr)
-                continue;
+            if (xl >= xr) continue;
             const int64_t offset = xl - w.originX;
             span.x0 = xl;
             span.x1 = xr;
@@ -618,13 +645,14 @@ void WalkRows(Walk& w)
             span.zb = w.depthBytes ? reinterpret_cast<uint16_t*>(w.depthBytes + row * w.depthPitch) : nullptr;
             span.z = std::clamp(w.fixedRow[kZ] + offset * w.fixedDx[kZ], kZMin, kZMax);
             for (int i = 0; i < kColors; ++i)
-                span.c[i] = static_cast<int>(std::clamp((w.fixedRow[kR + i] + offset * w.fixedDx[kR + i]) >> 16,
-                                                        int64_t{kColorMin}, int64_t{kColorMax}));
+                span.c[i] =
+                    static_cast<int>(std::clamp((w.fixedRow[kR + i] + offset * w.fixedDx[kR + i]) >> 16,
+                                                int64_t{kColorMin}, int64_t{kColorMax}));
             if constexpr (kTextured)
             {
                 if (w.mip)
-                    span.level = &w.texture->GetLevel(SelectLevel(*w.texture, w.planeBase, w.floatDx, w.floatDy,
-                                                                  (xl + xr) * 0.5, row + 0.5));
+                    span.level = &w.texture->GetLevel(SelectLevel(*w.texture, w.planeBase, w.floatDx,
+                                                                  w.floatDy, (xl + xr) * 0.5, row + 0.5));
                 const float lw = static_cast<float>(span.level->width);
                 const float lh = static_cast<float>(span.level->height);
                 const double dxo = static_cast<double>(offset);
@@ -666,11 +694,13 @@ void Rasterizer::ChoosePath()
     const bool linear = textured && IsLinearFilter(s.textureFilter);
     const bool keyTest = textured && s.colorKeyEnable && mTexture->HasColorKey();
     const bool fastFormat = mTarget.format == PixelFormat::Rgb565 || mTarget.format == PixelFormat::Xrgb1555;
-    const bool modulate = s.textureBlend == TextureBlend::Modulate || s.textureBlend == TextureBlend::ModulateMask;
+    const bool modulate =
+        s.textureBlend == TextureBlend::Modulate || s.textureBlend == TextureBlend::ModulateMask;
     const bool fastBlend = !textured || modulate || s.textureBlend == TextureBlend::Decal ||
                            s.textureBlend == TextureBlend::DecalMask || s.textureBlend == TextureBlend::Copy;
-    const bool fastDepth = !depthActive || (s.zWriteEnable && (s.zFunc == CompareFunction::LessEqual ||
-                                                               s.zFunc == CompareFunction::Less));
+    const bool fastDepth =
+        !depthActive ||
+        (s.zWriteEnable && (s.zFunc == CompareFunction::LessEqual || s.zFunc == CompareFunction::Less));
     mPath.fast = fastFormat && fastBlend && fastDepth && !linear && !keyTest && !s.alphaBlendEnable &&
                  !s.fogEnable && !s.specularEnable;
     mPath.textured = textured;
@@ -688,10 +718,8 @@ void Rasterizer::ChoosePath()
 
 void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
-    if (mClip.left >= mClip.right || mClip.top >= mClip.bottom)
-        return;
-    if (!PositionIsDrawable(a) || !PositionIsDrawable(b) || !PositionIsDrawable(c))
-        return;
+    if (mClip.left >= mClip.right || mClip.top >= mClip.bottom) return;
+    if (!PositionIsDrawable(a) || !PositionIsDrawable(b) || !PositionIsDrawable(c)) return;
     const RasterVertex* v[3] = {&a, &b, &c};
     int xs[3];
     int ys[3];
@@ -702,32 +730,26 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     }
     const int64_t area = static_cast<int64_t>(xs[1] - xs[0]) * (ys[2] - ys[0]) -
                          static_cast<int64_t>(xs[2] - xs[0]) * (ys[1] - ys[0]);
-    if (area == 0)
-        return;
+    if (area == 0) return;
 
     // Rows first: most small triangles off the scissor end here.
     int order[3] = {0, 1, 2};
-    if (ys[order[1]] < ys[order[0]])
-        std::swap(order[0], order[1]);
-    if (ys[order[2]] < ys[order[1]])
-        std::swap(order[1], order[2]);
-    if (ys[order[1]] < ys[order[0]])
-        std::swap(order[0], order[1]);
+    if (ys[order[1]] < ys[order[0]]) std::swap(order[0], order[1]);
+    if (ys[order[2]] < ys[order[1]]) std::swap(order[1], order[2]);
+    if (ys[order[1]] < ys[order[0]]) std::swap(order[0], order[1]);
     Walk w;
     w.x0 = xs[order[0]], w.y0 = ys[order[0]];
     w.x1 = xs[order[1]], w.y1 = ys[order[1]];
     w.x2 = xs[order[2]], w.y2 = ys[order[2]];
     w.rowTop = std::max(RowStart(w.y0), mClip.top);
     w.rowBottom = std::min(RowStart(w.y2), mClip.bottom);
-    if (w.rowTop >= w.rowBottom)
-        return;
+    if (w.rowTop >= w.rowBottom) return;
     const int minX = std::min({w.x0, w.x1, w.x2});
     const int maxX = std::max({w.x0, w.x1, w.x2});
-    if (RowStart(maxX) <= mClip.left || RowStart(minX) >= mClip.right)
-        return;
+    if (RowStart(maxX) <= mClip.left || RowStart(minX) >= mClip.right) return;
 
-    if (!mbPathValid || mPathTexture != mTexture || (mTexture && mPathTextureVersion != mTexture->Version()) ||
-        !(mPathState == mState))
+    if (!mbPathValid || mPathTexture != mTexture ||
+        (mTexture && mPathTextureVersion != mTexture->Version()) || !(mPathState == mState))
         ChoosePath();
     const bool textured = mPath.textured;
     const RasterState& s = mState;
@@ -751,8 +773,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         check += values[i].value[kZ] + values[i].value[kQ] + values[i].value[kUQ] + values[i].value[kVQ] +
                  values[i].value[kFog];
     }
-    if (!std::isfinite(check))
-        return;
+    if (!std::isfinite(check)) return;
 
     // Planes from the snapped positions. Values are stepped from the pixel centre at (originX, rowTop), in
     // 32.32 fixed point for depth and colours and in doubles for the perspective terms.
@@ -763,7 +784,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     w.originX = std::max(RowStart(minX), mClip.left);
     const double ox = w.originX + 0.5 - px0;
     const double oy = w.rowTop + 0.5 - py0;
-    auto gradients = [&](int i, double& gx, double& gy) {
+    auto gradients = [&](int i, double& gx, double& gy)
+    {
         const double d1 = values[1].value[i] - values[0].value[i];
         const double d2 = values[2].value[i] - values[0].value[i];
         gx = (d1 * ey2 - d2 * ey1) * inverseArea;
@@ -810,7 +832,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         ctx.dc[i] = static_cast<int>(w.fixedDx[kR + i] >> 16);
 
     w.ctx = &ctx;
-    w.middleLeft = static_cast<int64_t>(w.x1 - w.x0) * (w.y2 - w.y0) < static_cast<int64_t>(w.y1 - w.y0) * (w.x2 - w.x0);
+    w.middleLeft =
+        static_cast<int64_t>(w.x1 - w.x0) * (w.y2 - w.y0) < static_cast<int64_t>(w.y1 - w.y0) * (w.x2 - w.x0);
     w.rowMiddle = RowStart(w.y1);
     w.clipLeft = mClip.left;
     w.clipRight = mClip.right;
@@ -824,7 +847,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
 
     Walker walker;
     if (!mPath.fast)
-        walker = textured ? WalkRows<GeneralSpan, true, kColorWords> : WalkRows<GeneralSpan, false, kColorWords>;
+        walker =
+            textured ? WalkRows<GeneralSpan, true, kColorWords> : WalkRows<GeneralSpan, false, kColorWords>;
     else if (mTarget.format == PixelFormat::Rgb565)
         walker = kFastWalkers<PixelFormat::Rgb565>[mPath.tex][mPath.zmode];
     else
@@ -843,13 +867,10 @@ struct LinePoint
 
 void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
 {
-    if (mClip.left >= mClip.right || mClip.top >= mClip.bottom)
-        return;
-    if (!VertexIsDrawable(a) || !VertexIsDrawable(b))
-        return;
+    if (mClip.left >= mClip.right || mClip.top >= mClip.bottom) return;
+    if (!VertexIsDrawable(a) || !VertexIsDrawable(b)) return;
     const bool textured = mTexture != nullptr && !mTexture->IsEmpty();
-    if (textured && !(a.rhw > 0 && b.rhw > 0))
-        return;
+    if (textured && !(a.rhw > 0 && b.rhw > 0)) return;
     const float uOffset = textured ? std::floor(std::min(a.u, b.u)) : 0.0f;
     const float vOffset = textured ? std::floor(std::min(a.v, b.v)) : 0.0f;
     const bool flat = mState.shadeMode == ShadeMode::Flat;
@@ -876,8 +897,7 @@ void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
     const double startMajor = xMajor ? a.x : a.y;
     const double endMajor = xMajor ? b.x : b.y;
     const double length = endMajor - startMajor;
-    if (length == 0)
-        return;
+    if (length == 0) return;
     // Pixel centres along the major axis from the start, up to but not including the end.
     const int direction = length > 0 ? 1 : -1;
     const int majorLimit = xMajor ? mTarget.width : mTarget.height;
@@ -887,15 +907,13 @@ void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
     {
         first = std::max(static_cast<int>(std::ceil(startMajor - 0.5)), 0);
         end = std::min(static_cast<int>(std::ceil(endMajor - 0.5)), majorLimit);
-        if (first >= end)
-            return;
+        if (first >= end) return;
     }
     else
     {
         first = std::min(static_cast<int>(std::floor(startMajor - 0.5)), majorLimit - 1);
         end = std::max(static_cast<int>(std::floor(endMajor - 0.5)), -1);
-        if (first <= end)
-            return;
+        if (first <= end) return;
     }
     int bytes[kColorWords];
     for (int m = first; m != end; m += direction)
@@ -904,11 +922,9 @@ void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
         const double minor = (xMajor ? a.y + t * dy : a.x + t * dx);
         const int px = xMajor ? m : static_cast<int>(std::floor(minor));
         const int py = xMajor ? static_cast<int>(std::floor(minor)) : m;
-        if (px < mClip.left || px >= mClip.right || py < mClip.top || py >= mClip.bottom)
-            continue;
+        if (px < mClip.left || px >= mClip.right || py < mClip.top || py >= mClip.bottom) continue;
         LinePoint p;
-        for (int i = 0; i < kAttributeCount; ++i)
-            p.value[i] = va.value[i] + (vb.value[i] - va.value[i]) * t;
+        for (int i = 0; i < kAttributeCount; ++i) p.value[i] = va.value[i] + (vb.value[i] - va.value[i]) * t;
         for (int i = 0; i < kColorWords; ++i)
             bytes[i] = std::clamp(static_cast<int>(p.value[kR + i]), 0, 255);
         float u = 0;
@@ -932,8 +948,7 @@ void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
 
 void Rasterizer::DrawPoint(const RasterVertex& a)
 {
-    if (!VertexIsDrawable(a))
-        return;
+    if (!VertexIsDrawable(a)) return;
     RasterVertex b = a;
     b.x = std::floor(a.x) + 1.0f;
     RasterVertex start = a;

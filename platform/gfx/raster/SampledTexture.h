@@ -15,7 +15,7 @@ public:
     struct Level
     {
         const uint32_t* texels = nullptr;  // 0xAARRGGBB, rows of `width`
-        const uint8_t* keyed = nullptr;    // 1 where the source texel equals the colour key; null without a key
+        const uint8_t* keyed = nullptr;  // 1 where the source texel equals the colour key; null without a key
         int width = 0;
         int height = 0;
         int widthShift = 0;  // log2(width) when both sides are powers of two
