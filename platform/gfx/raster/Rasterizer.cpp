@@ -496,6 +496,7 @@ uint32_t UnpackColor(PixelFormat format, uint16_t pixel)
 void Rasterizer::SetRenderTarget(const RenderTargetView& target)
 {
     const bool valid = target.pixels != nullptr && target.width > 0 && target.height > 0 &&
+                       target.width <= kMaxTargetSize && target.height <= kMaxTargetSize &&
                        target.pitch >= target.width * 2 && !IsPalettised(target.format);
     mTarget = valid ? target : RenderTargetView{};
     mbPathValid = false;
@@ -504,8 +505,9 @@ void Rasterizer::SetRenderTarget(const RenderTargetView& target)
 
 void Rasterizer::SetDepthBuffer(const DepthBufferView& depth)
 {
-    const bool valid =
-        depth.depth != nullptr && depth.width > 0 && depth.height > 0 && depth.pitch >= depth.width * 2;
+    const bool valid = depth.depth != nullptr && depth.width > 0 && depth.height > 0 &&
+                       depth.width <= kMaxTargetSize && depth.height <= kMaxTargetSize &&
+                       depth.pitch >= depth.width * 2;
     mDepth = valid ? depth : DepthBufferView{};
     mbPathValid = false;
     UpdateScissor();

@@ -16,6 +16,8 @@ public:
     static constexpr int kSubPixelBits = 4;
     // Screen coordinates beyond this many pixels from the origin are not drawn; geometry clips to it first.
     static constexpr float kMaxCoordinate = 1 << 20;
+    // Larger targets and depth buffers are refused.
+    static constexpr int kMaxTargetSize = 8192;
 
     void SetRenderTarget(const RenderTargetView& target);
     void SetDepthBuffer(const DepthBufferView& depth);
