@@ -155,3 +155,65 @@ TEST_F(CoverageTest, DegenerateTrianglesDrawNothing)
 }
 }  // namespace
 }  // namespace rastertest
+
+namespace rastertest
+{
+namespace
+{
+TEST_F(CoverageTest, RandomHostileTrianglesStayInsideTheScissor)
+{
+    // Random positions from tiny to far beyond the coordinate limit, with odd depths, w and texture
+    // coordinates, through every path: nothing may be written outside the scissor.
+    std::vector<uint16_t> texels(16, 0xFFFF);
+    SampledTexture texture;
+    TextureView view;
+    view.format = PixelFormat::Rgb565;
+    view.levelCount = 1;
+    view.levels[0] = {texels.data(), 8, 4, 4};
+    ASSERT_TRUE(texture.Update(view));
+    mRasterizer.SetScissor(3, 4, 27, 25);
+    uint32_t seed = 99;
+    auto next = [&seed]
+    {
+        seed = seed * 214013 + 2531011;
+        return (seed >> 16) & 0x7FFF;
+    };
+    const float scales[] = {1.0f, 40.0f, 3000.0f, 2e6f};
+    for (int i = 0; i < 3000; ++i)
+    {
+        const float scale = scales[next() % 4];
+        RasterVertex v[3];
+        for (RasterVertex& vertex : v)
+        {
+            vertex.x = (static_cast<float>(next()) / 16384.0f - 0.5f) * scale + 16;
+            vertex.y = (static_cast<float>(next()) / 16384.0f - 0.5f) * scale + 16;
+            vertex.z = static_cast<float>(next()) / 16000.0f - 0.5f;
+            vertex.rhw = static_cast<float>(next()) / 1000.0f;
+            vertex.u = (static_cast<float>(next()) - 16384.0f) * 0.37f;
+            vertex.v = (static_cast<float>(next()) - 16384.0f) * 1e3f;
+            vertex.diffuse = next() << 17 | next();
+            vertex.fog = static_cast<float>(next()) / 10000.0f;
+        }
+        State().zEnable = (i & 1) != 0;
+        State().alphaBlendEnable = (i & 2) != 0;
+        State().fogEnable = (i & 4) != 0;
+        State().textureFilter = (i & 8) != 0 ? TextureFilter::Linear : TextureFilter::Nearest;
+        mRasterizer.SetTexture((i & 16) != 0 ? &texture : nullptr);
+        mRasterizer.DrawTriangle(v[0], v[1], v[2]);
+        if (i % 7 == 0) mRasterizer.DrawLine(v[0], v[1]);
+    }
+    int inside = 0;
+    for (int y = 0; y < mHeight; ++y)
+        for (int x = 0; x < mWidth; ++x)
+        {
+            const bool in = x >= 3 && x < 27 && y >= 4 && y < 25;
+            if (!in)
+            {
+                ASSERT_EQ(Pixel(x, y), 0) << x << "," << y;
+            }
+            inside += Pixel(x, y) != 0 ? 1 : 0;
+        }
+    EXPECT_GT(inside, 0);
+}
+}  // namespace
+}  // namespace rastertest
