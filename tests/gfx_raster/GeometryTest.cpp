@@ -278,3 +278,55 @@ TEST_F(GeometryTest, TexturesArePerspectiveCorrect)
 }
 }  // namespace
 }  // namespace rastertest
+
+namespace rastertest
+{
+namespace
+{
+TEST_F(GeometryTest, PickRaysThroughPixelCentresHitTheTriangleDrawnThere)
+{
+    // The renderer's pick ray for pixel (px, py): direction (nx t, ny t / aspect, 1) in camera space with
+    // nx = 2 (px + 0.5) / width - 1 and ny = 2 (py + 0.5) / height - 1, for its projection with w = t z.
+    Resize(40, 30);
+    const float fov = 1.0f, t = std::tan(fov / 2), aspect = 40.0f / 30.0f, nearZ = 1, farZ = 50;
+    Matrix4 projection;
+    projection.m[0][0] = 1;
+    projection.m[1][1] = -aspect;
+    projection.m[2][2] = t * farZ / (farZ - nearZ);
+    projection.m[2][3] = t;
+    projection.m[3][2] = -t * nearZ * farZ / (farZ - nearZ);
+    projection.m[3][3] = 0;
+    mPipeline.SetProjection(projection);
+    // Two triangles of a quad at depth 5 split along a slanted diagonal.
+    const float z = 5;
+    const LitVertex a[] = {Lit(-3, -2, z, 0xFFFF0000), Lit(2.7f, -2, z, 0xFFFF0000),
+                           Lit(-3, 2, z, 0xFFFF0000)};
+    const LitVertex b[] = {Lit(2.7f, -2, z, 0xFF00FF00), Lit(2.7f, 2, z, 0xFF00FF00),
+                           Lit(-3, 2, z, 0xFF00FF00)};
+    mPipeline.DrawLit(PrimitiveType::TriangleList, a, 3, nullptr, 0);
+    mPipeline.DrawLit(PrimitiveType::TriangleList, b, 3, nullptr, 0);
+    int checked = 0;
+    for (int py = 0; py < 30; ++py)
+        for (int px = 0; px < 40; ++px)
+        {
+            const float nx = 2 * (px + 0.5f) / 40 - 1;
+            const float ny = 2 * (py + 0.5f) / 30 - 1;
+            const float x = nx * t * z;
+            const float y = ny * t / aspect * z;
+            if (x < -3 || x > 2.7f || y < -2 || y > 2)
+            {
+                EXPECT_EQ(Pixel(px, py), 0) << px << "," << py;
+                continue;
+            }
+            // The diagonal from (2.7, -2) to (-3, 2): which side is the point on?
+            const float side = (x - 2.7f) * (2 + 2) - (y + 2) * (-3 - 2.7f);
+            if (std::fabs(side) < 0.05f || std::fabs(x + 3) < 0.02f || std::fabs(x - 2.7f) < 0.02f ||
+                std::fabs(std::fabs(y) - 2) < 0.02f)
+                continue;
+            EXPECT_EQ(Pixel(px, py), side < 0 ? 0xF800 : 0x07E0) << px << "," << py;
+            ++checked;
+        }
+    EXPECT_GT(checked, 200);
+}
+}  // namespace
+}  // namespace rastertest
