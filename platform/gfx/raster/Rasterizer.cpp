@@ -113,16 +113,20 @@ struct EdgeWalker
         // x = ceil(n / d) with remainder x d - n in [0, d).
         int64_t q = QuotientEstimate(n, denominator);
         int64_t r = q * denominator - n;
-        while (r < 0) ++q, r += denominator;
-        while (r >= denominator) --q, r -= denominator;
+        while (r < 0)
+            ++q, r += denominator;
+        while (r >= denominator)
+            --q, r -= denominator;
         x = static_cast<int>(q);
         remainder = r;
         // step = sq x d + sr with sr in [0, d).
         const int64_t step = 16 * dx;
         int64_t sq = QuotientEstimate(step, denominator);
         int64_t sr = step - sq * denominator;
-        while (sr < 0) --sq, sr += denominator;
-        while (sr >= denominator) ++sq, sr -= denominator;
+        while (sr < 0)
+            --sq, sr += denominator;
+        while (sr >= denominator)
+            ++sq, sr -= denominator;
         stepX = static_cast<int>(sq);
         stepRemainder = sr;
     }
@@ -159,44 +163,20 @@ void BlendFactorOf(BlendFactor f, int sr, int sg, int sb, int sa, int dr, int dg
     int v[3];
     switch (f)
     {
-        case BlendFactor::Zero:
-            v[0] = v[1] = v[2] = 0;
-            break;
-        case BlendFactor::One:
-            v[0] = v[1] = v[2] = 255;
-            break;
-        case BlendFactor::SrcColor:
-            v[0] = sr, v[1] = sg, v[2] = sb;
-            break;
-        case BlendFactor::InvSrcColor:
-            v[0] = 255 - sr, v[1] = 255 - sg, v[2] = 255 - sb;
-            break;
-        case BlendFactor::SrcAlpha:
-        case BlendFactor::BothSrcAlpha:
-            v[0] = v[1] = v[2] = sa;
-            break;
-        case BlendFactor::InvSrcAlpha:
-        case BlendFactor::BothInvSrcAlpha:
-            v[0] = v[1] = v[2] = 255 - sa;
-            break;
-        case BlendFactor::DestAlpha:
-            v[0] = v[1] = v[2] = da;
-            break;
-        case BlendFactor::InvDestAlpha:
-            v[0] = v[1] = v[2] = 255 - da;
-            break;
-        case BlendFactor::DestColor:
-            v[0] = dr, v[1] = dg, v[2] = db;
-            break;
-        case BlendFactor::InvDestColor:
-            v[0] = 255 - dr, v[1] = 255 - dg, v[2] = 255 - db;
-            break;
-        case BlendFactor::SrcAlphaSat:
-            v[0] = v[1] = v[2] = std::min(sa, 255 - da);
-            break;
-        default:
-            v[0] = v[1] = v[2] = 0;
-            break;
+    case BlendFactor::Zero: v[0] = v[1] = v[2] = 0; break;
+    case BlendFactor::One: v[0] = v[1] = v[2] = 255; break;
+    case BlendFactor::SrcColor: v[0] = sr, v[1] = sg, v[2] = sb; break;
+    case BlendFactor::InvSrcColor: v[0] = 255 - sr, v[1] = 255 - sg, v[2] = 255 - sb; break;
+    case BlendFactor::SrcAlpha:
+    case BlendFactor::BothSrcAlpha: v[0] = v[1] = v[2] = sa; break;
+    case BlendFactor::InvSrcAlpha:
+    case BlendFactor::BothInvSrcAlpha: v[0] = v[1] = v[2] = 255 - sa; break;
+    case BlendFactor::DestAlpha: v[0] = v[1] = v[2] = da; break;
+    case BlendFactor::InvDestAlpha: v[0] = v[1] = v[2] = 255 - da; break;
+    case BlendFactor::DestColor: v[0] = dr, v[1] = dg, v[2] = db; break;
+    case BlendFactor::InvDestColor: v[0] = 255 - dr, v[1] = 255 - dg, v[2] = 255 - db; break;
+    case BlendFactor::SrcAlphaSat: v[0] = v[1] = v[2] = std::min(sa, 255 - da); break;
+    default: v[0] = v[1] = v[2] = 0; break;
     }
     out[0] = v[0];
     out[1] = v[1];
@@ -209,7 +189,8 @@ inline void ShadeFragment(const Context& ctx, uint16_t* dst, uint16_t* zb, uint3
                           float v, const SampledTexture::Level* level)
 {
     const RasterState& s = *ctx.state;
-    if (zb && !DepthPasses(s.zFunc, z, *zb)) return;
+    if (zb && !DepthPasses(s.zFunc, z, *zb))
+        return;
     int r = c[0];
     int g = c[1];
     int b = c[2];
@@ -218,36 +199,36 @@ inline void ShadeFragment(const Context& ctx, uint16_t* dst, uint16_t* zb, uint3
     {
         bool keyed = false;
         const uint32_t t = SampleTexel(*level, u, v, ctx.linear, keyed);
-        if (keyed && ctx.keyTest) return;
+        if (keyed && ctx.keyTest)
+            return;
         const int tr = (t >> 16) & 0xFF;
         const int tg = (t >> 8) & 0xFF;
         const int tb = t & 0xFF;
         const int ta = static_cast<int>(t >> 24);
         switch (s.textureBlend)
         {
-            case TextureBlend::Decal:
-            case TextureBlend::DecalMask:
-            case TextureBlend::Copy:
-                r = tr, g = tg, b = tb, a = ta;
-                break;
-            case TextureBlend::Modulate:
-            case TextureBlend::ModulateMask:
-                r = Mul8(tr, r), g = Mul8(tg, g), b = Mul8(tb, b);
-                if (ctx.texture->HasAlpha()) a = ta;
-                break;
-            case TextureBlend::ModulateAlpha:
-                r = Mul8(tr, r), g = Mul8(tg, g), b = Mul8(tb, b), a = Mul8(ta, a);
-                break;
-            case TextureBlend::DecalAlpha:
-                r = Lerp8(r, tr, ta), g = Lerp8(g, tg, ta), b = Lerp8(b, tb, ta);
-                break;
-            case TextureBlend::Add:
-                r = Saturate8(r + tr), g = Saturate8(g + tg), b = Saturate8(b + tb);
-                break;
+        case TextureBlend::Decal:
+        case TextureBlend::DecalMask:
+        case TextureBlend::Copy: r = tr, g = tg, b = tb, a = ta; break;
+        case TextureBlend::Modulate:
+        case TextureBlend::ModulateMask:
+            r = Mul8(tr, r), g = Mul8(tg, g), b = Mul8(tb, b);
+            if (ctx.texture->HasAlpha())
+                a = ta;
+            break;
+        case TextureBlend::ModulateAlpha:
+            r = Mul8(tr, r), g = Mul8(tg, g), b = Mul8(tb, b), a = Mul8(ta, a);
+            break;
+        case TextureBlend::DecalAlpha:
+            r = Lerp8(r, tr, ta), g = Lerp8(g, tg, ta), b = Lerp8(b, tb, ta);
+            break;
+        case TextureBlend::Add: r = Saturate8(r + tr), g = Saturate8(g + tg), b = Saturate8(b + tb); break;
         }
     }
-    if (s.specularEnable) r = Saturate8(r + c[4]), g = Saturate8(g + c[5]), b = Saturate8(b + c[6]);
-    if (s.fogEnable) r = Lerp8(ctx.fogR, r, c[7]), g = Lerp8(ctx.fogG, g, c[7]), b = Lerp8(ctx.fogB, b, c[7]);
+    if (s.specularEnable)
+        r = Saturate8(r + c[4]), g = Saturate8(g + c[5]), b = Saturate8(b + c[6]);
+    if (s.fogEnable)
+        r = Lerp8(ctx.fogR, r, c[7]), g = Lerp8(ctx.fogG, g, c[7]), b = Lerp8(ctx.fogB, b, c[7]);
     if (s.alphaBlendEnable)
     {
         const uint32_t d = UnpackAny(ctx.format, *dst);
@@ -269,7 +250,8 @@ inline void ShadeFragment(const Context& ctx, uint16_t* dst, uint16_t* zb, uint3
         b = Saturate8(Mul8(b, sf[2]) + Mul8(db, df[2]));
     }
     *dst = PackAny(ctx.format, r, g, b, a);
-    if (zb && s.zWriteEnable) *zb = static_cast<uint16_t>(z);
+    if (zb && s.zWriteEnable)
+        *zb = static_cast<uint16_t>(z);
 }
 
 void GeneralSpan(const Context& ctx, const Span& span)
@@ -283,7 +265,8 @@ void GeneralSpan(const Context& ctx, const Span& span)
     int bytes[kColorWords];
     for (int x = span.x0; x < span.x1; ++x)
     {
-        for (int i = 0; i < kColorWords; ++i) bytes[i] = c[i] >> 16;
+        for (int i = 0; i < kColorWords; ++i)
+            bytes[i] = c[i] >> 16;
         float u = 0;
         float v = 0;
         if (span.level)
@@ -295,7 +278,8 @@ void GeneralSpan(const Context& ctx, const Span& span)
         ShadeFragment(ctx, span.dst + x, span.zb ? span.zb + x : nullptr, static_cast<uint32_t>(z >> 32),
                       bytes, u, v, span.level);
         z += ctx.dz;
-        for (int i = 0; i < kColorWords; ++i) c[i] += ctx.dc[i];
+        for (int i = 0; i < kColorWords; ++i)
+            c[i] += ctx.dc[i];
         q += ctx.dq;
         uq += span.duq;
         vq += span.dvq;
@@ -378,9 +362,11 @@ void FastSpan(const Context& ctx, const Span& span)
                 cb = b >> 16;
             }
             dst[x] = Pack<kFormat>(cr, cg, cb, 255);
-            if constexpr (kZ != 0) zb[x] = static_cast<uint16_t>(zi);
+            if constexpr (kZ != 0)
+                zb[x] = static_cast<uint16_t>(zi);
         }
-        if constexpr (kZ != 0) z += dz;
+        if constexpr (kZ != 0)
+            z += dz;
         if constexpr (kTex != 2)
         {
             r += dr;
@@ -461,7 +447,8 @@ int SelectLevel(const SampledTexture& texture, const double* base, const double*
                 double x, double y)
 {
     const double q = base[kQ] + gx[kQ] * x + gy[kQ] * y;
-    if (!(q > 0)) return 0;
+    if (!(q > 0))
+        return 0;
     const double u = (base[kUQ] + gx[kUQ] * x + gy[kUQ] * y) / q;
     const double v = (base[kVQ] + gx[kVQ] * x + gy[kVQ] * y) / q;
     const double w0 = texture.GetLevel(0).width;
@@ -530,8 +517,10 @@ void Rasterizer::UpdateScissor()
         mClip.right = std::min(mClip.right, mDepth.width);
         mClip.bottom = std::min(mClip.bottom, mDepth.height);
     }
-    if (mClip.right < mClip.left) mClip.right = mClip.left;
-    if (mClip.bottom < mClip.top) mClip.bottom = mClip.top;
+    if (mClip.right < mClip.left)
+        mClip.right = mClip.left;
+    if (mClip.bottom < mClip.top)
+        mClip.bottom = mClip.top;
 }
 
 bool Rasterizer::DepthActive() const
@@ -542,7 +531,8 @@ bool Rasterizer::DepthActive() const
 void Rasterizer::Clear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
                        float z)
 {
-    if (!mTarget.pixels) return;
+    if (!mTarget.pixels)
+        return;
     left = std::max(left, 0);
     top = std::max(top, 0);
     right = std::min(right, mTarget.width);
@@ -605,15 +595,38 @@ void WalkRows(Walk& w)
 {
     const Context& ctx = *w.ctx;
     Span span;
-    if constexpr (kTextured) span.level = &w.texture->GetLevel(0);
+    if constexpr (kTextured)
+        span.level = &w.texture->GetLevel(0);
+    // Row values in locals, so that they live in registers.
+    int64_t rowZ = w.fixedRow[kZ];
+    const int64_t stepZ = w.fixedDy[kZ];
+    const int64_t dxZ = w.fixedDx[kZ];
+    int64_t rowC[kColors + 1];
+    int64_t stepC[kColors + 1];
+    int64_t dxC[kColors + 1];
+    for (int i = 0; i < kColors; ++i)
+    {
+        rowC[i] = w.fixedRow[kR + i];
+        stepC[i] = w.fixedDy[kR + i];
+        dxC[i] = w.fixedDx[kR + i];
+    }
+    const int clipLeft = w.clipLeft;
+    const int clipRight = w.clipRight;
+    const int originX = w.originX;
+    uint8_t* targetRow = w.targetBytes + w.rowTop * w.targetPitch;
+    uint8_t* depthRow = w.depthBytes ? w.depthBytes + w.rowTop * w.depthPitch : nullptr;
     int row = w.rowTop;
     EdgeWalker longEdge;
     EdgeWalker shortEdge;
     bool longEdgeReady = false;
-    auto stepRow = [&w]
+    auto stepRow = [&]
     {
-        for (int i = kR; i < kR + kColors; ++i) w.fixedRow[i] += w.fixedDy[i];
-        w.fixedRow[kZ] += w.fixedDy[kZ];
+        for (int i = 0; i < kColors; ++i)
+            rowC[i] += stepC[i];
+        rowZ += stepZ;
+        targetRow += w.targetPitch;
+        if (depthRow)
+            depthRow += w.depthPitch;
         if constexpr (kTextured)
             w.floatRow[kQ] += w.floatDy[kQ], w.floatRow[kUQ] += w.floatDy[kUQ],
                 w.floatRow[kVQ] += w.floatDy[kVQ];
@@ -622,8 +635,10 @@ void WalkRows(Walk& w)
     {
         const int first = part == 0 ? w.rowTop : std::max(w.rowMiddle, w.rowTop);
         const int last = part == 0 ? std::min(w.rowMiddle, w.rowBottom) : w.rowBottom;
-        if (first >= last) continue;
-        for (; row < first; ++row) stepRow();
+        if (first >= last)
+            continue;
+        for (; row < first; ++row)
+            stepRow();
         if (!longEdgeReady)
         {
             longEdge.Init(w.x0, w.y0, w.x2, w.y2, first);
@@ -637,19 +652,19 @@ void WalkRows(Walk& w)
         EdgeWalker& right = w.middleLeft ? longEdge : shortEdge;
         for (; row < last; ++row, left.Step(), right.Step(), stepRow())
         {
-            const int xl = std::max(left.x, w.clipLeft);
-            const int xr = std::min(right.x, w.clipRight);
-            if (xl >= xr) continue;
-            const int64_t offset = xl - w.originX;
+            const int xl = std::max(left.x, clipLeft);
+            const int xr = std::min(right.x, clipRight);
+            if (xl >= xr)
+                continue;
+            const int64_t offset = xl - originX;
             span.x0 = xl;
             span.x1 = xr;
-            span.dst = reinterpret_cast<uint16_t*>(w.targetBytes + row * w.targetPitch);
-            span.zb = w.depthBytes ? reinterpret_cast<uint16_t*>(w.depthBytes + row * w.depthPitch) : nullptr;
-            span.z = std::clamp(w.fixedRow[kZ] + offset * w.fixedDx[kZ], kZMin, kZMax);
+            span.dst = reinterpret_cast<uint16_t*>(targetRow);
+            span.zb = reinterpret_cast<uint16_t*>(depthRow);
+            span.z = std::clamp(rowZ + offset * dxZ, kZMin, kZMax);
             for (int i = 0; i < kColors; ++i)
-                span.c[i] =
-                    static_cast<int>(std::clamp((w.fixedRow[kR + i] + offset * w.fixedDx[kR + i]) >> 16,
-                                                int64_t{kColorMin}, int64_t{kColorMax}));
+                span.c[i] = static_cast<int>(
+                    std::clamp((rowC[i] + offset * dxC[i]) >> 16, int64_t{kColorMin}, int64_t{kColorMax}));
             if constexpr (kTextured)
             {
                 if (w.mip)
@@ -720,8 +735,10 @@ void Rasterizer::ChoosePath()
 
 void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
-    if (mClip.left >= mClip.right || mClip.top >= mClip.bottom) return;
-    if (!PositionIsDrawable(a) || !PositionIsDrawable(b) || !PositionIsDrawable(c)) return;
+    if (mClip.left >= mClip.right || mClip.top >= mClip.bottom)
+        return;
+    if (!PositionIsDrawable(a) || !PositionIsDrawable(b) || !PositionIsDrawable(c))
+        return;
     const RasterVertex* v[3] = {&a, &b, &c};
     int xs[3];
     int ys[3];
@@ -732,23 +749,29 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     }
     const int64_t area = static_cast<int64_t>(xs[1] - xs[0]) * (ys[2] - ys[0]) -
                          static_cast<int64_t>(xs[2] - xs[0]) * (ys[1] - ys[0]);
-    if (area == 0) return;
+    if (area == 0)
+        return;
 
     // Rows first: most small triangles off the scissor end here.
     int order[3] = {0, 1, 2};
-    if (ys[order[1]] < ys[order[0]]) std::swap(order[0], order[1]);
-    if (ys[order[2]] < ys[order[1]]) std::swap(order[1], order[2]);
-    if (ys[order[1]] < ys[order[0]]) std::swap(order[0], order[1]);
+    if (ys[order[1]] < ys[order[0]])
+        std::swap(order[0], order[1]);
+    if (ys[order[2]] < ys[order[1]])
+        std::swap(order[1], order[2]);
+    if (ys[order[1]] < ys[order[0]])
+        std::swap(order[0], order[1]);
     Walk w;
     w.x0 = xs[order[0]], w.y0 = ys[order[0]];
     w.x1 = xs[order[1]], w.y1 = ys[order[1]];
     w.x2 = xs[order[2]], w.y2 = ys[order[2]];
     w.rowTop = std::max(RowStart(w.y0), mClip.top);
     w.rowBottom = std::min(RowStart(w.y2), mClip.bottom);
-    if (w.rowTop >= w.rowBottom) return;
+    if (w.rowTop >= w.rowBottom)
+        return;
     const int minX = std::min({w.x0, w.x1, w.x2});
     const int maxX = std::max({w.x0, w.x1, w.x2});
-    if (RowStart(maxX) <= mClip.left || RowStart(minX) >= mClip.right) return;
+    if (RowStart(maxX) <= mClip.left || RowStart(minX) >= mClip.right)
+        return;
 
     if (!mbPathValid || mPathTexture != mTexture ||
         (mTexture && mPathTextureVersion != mTexture->Version()) || !(mPathState == mState))
@@ -775,7 +798,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         check += values[i].value[kZ] + values[i].value[kQ] + values[i].value[kUQ] + values[i].value[kVQ] +
                  values[i].value[kFog];
     }
-    if (!std::isfinite(check)) return;
+    if (!std::isfinite(check))
+        return;
 
     // Planes from the snapped positions. Values are stepped from the pixel centre at (originX, rowTop), in
     // 32.32 fixed point for depth and colours and in doubles for the perspective terms.
@@ -869,10 +893,13 @@ struct LinePoint
 
 void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
 {
-    if (mClip.left >= mClip.right || mClip.top >= mClip.bottom) return;
-    if (!VertexIsDrawable(a) || !VertexIsDrawable(b)) return;
+    if (mClip.left >= mClip.right || mClip.top >= mClip.bottom)
+        return;
+    if (!VertexIsDrawable(a) || !VertexIsDrawable(b))
+        return;
     const bool textured = mTexture != nullptr && !mTexture->IsEmpty();
-    if (textured && !(a.rhw > 0 && b.rhw > 0)) return;
+    if (textured && !(a.rhw > 0 && b.rhw > 0))
+        return;
     const float uOffset = textured ? std::floor(std::min(a.u, b.u)) : 0.0f;
     const float vOffset = textured ? std::floor(std::min(a.v, b.v)) : 0.0f;
     const bool flat = mState.shadeMode == ShadeMode::Flat;
@@ -899,7 +926,8 @@ void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
     const double startMajor = xMajor ? a.x : a.y;
     const double endMajor = xMajor ? b.x : b.y;
     const double length = endMajor - startMajor;
-    if (length == 0) return;
+    if (length == 0)
+        return;
     // Pixel centres along the major axis from the start, up to but not including the end.
     const int direction = length > 0 ? 1 : -1;
     const int majorLimit = xMajor ? mTarget.width : mTarget.height;
@@ -909,13 +937,15 @@ void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
     {
         first = std::max(static_cast<int>(std::ceil(startMajor - 0.5)), 0);
         end = std::min(static_cast<int>(std::ceil(endMajor - 0.5)), majorLimit);
-        if (first >= end) return;
+        if (first >= end)
+            return;
     }
     else
     {
         first = std::min(static_cast<int>(std::floor(startMajor - 0.5)), majorLimit - 1);
         end = std::max(static_cast<int>(std::floor(endMajor - 0.5)), -1);
-        if (first <= end) return;
+        if (first <= end)
+            return;
     }
     int bytes[kColorWords];
     for (int m = first; m != end; m += direction)
@@ -924,9 +954,11 @@ void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
         const double minor = (xMajor ? a.y + t * dy : a.x + t * dx);
         const int px = xMajor ? m : static_cast<int>(std::floor(minor));
         const int py = xMajor ? static_cast<int>(std::floor(minor)) : m;
-        if (px < mClip.left || px >= mClip.right || py < mClip.top || py >= mClip.bottom) continue;
+        if (px < mClip.left || px >= mClip.right || py < mClip.top || py >= mClip.bottom)
+            continue;
         LinePoint p;
-        for (int i = 0; i < kAttributeCount; ++i) p.value[i] = va.value[i] + (vb.value[i] - va.value[i]) * t;
+        for (int i = 0; i < kAttributeCount; ++i)
+            p.value[i] = va.value[i] + (vb.value[i] - va.value[i]) * t;
         for (int i = 0; i < kColorWords; ++i)
             bytes[i] = std::clamp(static_cast<int>(p.value[kR + i]), 0, 255);
         float u = 0;
@@ -950,7 +982,8 @@ void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
 
 void Rasterizer::DrawPoint(const RasterVertex& a)
 {
-    if (!VertexIsDrawable(a)) return;
+    if (!VertexIsDrawable(a))
+        return;
     RasterVertex b = a;
     b.x = std::floor(a.x) + 1.0f;
     RasterVertex start = a;
