@@ -81,11 +81,22 @@ int64_t CeilDiv(int64_t n, int64_t d)
     return n >= 0 ? (n + d - 1) / d : -((-n) / d);
 }
 
-// Within one of n / d, from a floating-point division (much cheaper than a 64-bit integer one); the edge
-// walker corrects it exactly. |n| stays below 2^52.
-int64_t QuotientEstimate(int64_t n, int64_t d)
+// floor(n / d) for d > 0, from a floating-point division (much cheaper than a 64-bit integer one) put right
+// without branches: the estimate is within one of the answer while |n| stays below 2^52.
+int64_t FloorQuotient(int64_t n, int64_t d, int64_t& remainder)
 {
-    return static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
+    const double estimate = static_cast<double>(n) / static_cast<double>(d);
+    int64_t q = static_cast<int64_t>(estimate);
+    q -= estimate < static_cast<double>(q) ? 1 : 0;
+    int64_t r = n - q * d;
+    const int64_t low = r < 0 ? 1 : 0;
+    q -= low;
+    r += d & -low;
+    const int64_t high = r >= d ? 1 : 0;
+    q += high;
+    r -= d & -high;
+    remainder = r;
+    return q;
 }
 
 // First pixel row whose centre lies at or below the 1/16-pixel coordinate y.
@@ -110,24 +121,13 @@ struct EdgeWalker
         denominator = 16 * dy;
         const int64_t n =
             (static_cast<int64_t>(xa) - 8) * dy + (16 * static_cast<int64_t>(row) + 8 - ya) * dx;
-        // x = ceil(n / d) with remainder x d - n in [0, d).
-        int64_t q = QuotientEstimate(n, denominator);
-        int64_t r = q * denominator - n;
-        while (r < 0)
-            ++q, r += denominator;
-        while (r >= denominator)
-            --q, r -= denominator;
-        x = static_cast<int>(q);
+        // x = ceil(n / d) = -floor(-n / d), with remainder x d - n in [0, d).
+        int64_t r = 0;
+        x = static_cast<int>(-FloorQuotient(-n, denominator, r));
         remainder = r;
         // step = sq x d + sr with sr in [0, d).
-        const int64_t step = 16 * dx;
-        int64_t sq = QuotientEstimate(step, denominator);
-        int64_t sr = step - sq * denominator;
-        while (sr < 0)
-            --sq, sr += denominator;
-        while (sr >= denominator)
-            ++sq, sr -= denominator;
-        stepX = static_cast<int>(sq);
+        int64_t sr = 0;
+        stepX = static_cast<int>(FloorQuotient(16 * dx, denominator, sr));
         stepRemainder = sr;
     }
 
