@@ -4,17 +4,27 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "common/math/Matrix4.h"
 #include "common/math/Transform.h"
 #include "common/math/Vector3.h"
 #include "common/math/Vector4.h"
 #include "common/renderer/Color.h"
+#include "common/renderer/Direct3DLitVertex.h"
 #include "common/renderer/Projection.h"
 #include "common/renderer/RenderStateCache.h"
 #include "common/renderer/RendererError.h"
+#include "core/DynamicArray.h"
 #include "core/Filename.h"
+#include "core/Mapping.h"
+#include "core/String.h"
+#include "platform/gfx/Device3D.h"
+#include "platform/gfx/Display.h"
+#include "platform/gfx/WindowHandle.h"
 
+class Camera;
+class DeviceStateTarget;
 class Viewport;
 
 // Device transform slots.
@@ -25,13 +35,107 @@ enum TransformType : int
     TransformProjection = 3,
 };
 
+// Flags of Renderer::Initialize.
+enum RendererFlags : uint32_t
+{
+    RendererSoftware = 0x1,    // software rendering: no hardware device, surfaces in system memory
+    RendererNoHardware = 0x2,  // no hardware device
+};
+
+// Display-depth flags of the driver records.
+uint32_t BitsPerPixelToDepthFlag(int bitsPerPixel);
+bool HasMMX();
+
+struct DisplayModeInfo
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t bitsPerPixel = 0;
+    uint8_t reserved = 0;
+};
+
+struct DriverInfo
+{
+    char name[30] = {};
+    char description[50] = {};
+    platform::gfx::DeviceDesc desc;  // the hardware description for a hardware device, else the software one
+    platform::gfx::Guid guid;
+    bool isHardware = false;
+    bool doesTextures = false;
+    bool doesZBuffer = false;
+    bool canDoWindow = false;
+};
+
+// A numbered on-screen line of debug text.
+struct PostedMessage
+{
+    int x = -1;
+    int y = -1;
+    String text;
+    bool pending = false;
+};
+
 class Renderer
 {
 public:
+    using DeviceCreateCallback = bool (*)(int width, int height);
+    using DeviceDestroyCallback = bool (*)();
+    using FrameCallback3D = void (*)(Camera* camera);
+    using FrameCallback2D = void (*)();
+    using DrawHook = void (*)(const Direct3DLitVertex* vertices, int vertexCount);
+
+    static constexpr int kMaxDisplayModes = 50;
+    static constexpr int kMaxDrivers = 5;
+    static constexpr int kMinBufferSide = 50;
+
     Renderer();
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
+
+    // Start-up and shutdown.
+    bool Initialize(uint32_t flags, platform::gfx::WindowHandle window, DeviceCreateCallback createCallback,
+                    DeviceDestroyCallback destroyCallback);
+    bool Shutdown();
+    // Fills the mode table from what the display offers: at most 1024 x 768, at most 50 rows; the
+    // current mode is the last 640 x 480 x 16 row, else the first.
+    void FillDisplayModes(std::span<const platform::gfx::DisplayMode> modes);
+    // The driver row for a depth flag (hardware, MMX, ramp, then RGB), or -1.
+    int ChooseDriver(uint32_t depthFlag) const;
+    void PickDriverAndMode(int& driver, int& mode, bool windowed, int width, int height, int bitsPerPixel);
+    bool GetAvailableVideoMemory(uint32_t caps, uint32_t& total, uint32_t& free) const;
+    bool HasNonLocalVideoMemory() const;
+    bool CallDeviceDestroyCallback();
+    bool CallDeviceCreateCallback(int width, int height);
+
+    // Display switching and presentation.
+    bool Fullscreen(int width, int height, int bitsPerPixel);
+    bool Window(int width, int height);
+    bool Flip();
+    bool RestoreSurfaces();
+    void ClearBuffers();
+    // The renderer's share of a window size change (kind 1: minimised).
+    bool HandleWM_SIZE(int sizeKind, int width, int height);
+
+    // Frames, cameras and viewports.
+    void RenderFrame();
+    void BeginFrame();
+    bool EndFrame();
+    bool BeginScene();
+    bool EndScene();
+    void RenderCamera(Camera* camera);
+    void SetFrameCallback3D(FrameCallback3D callback) { mFrameCallback3D = callback; }
+    void SetFrameCallback2D(FrameCallback2D callback) { mFrameCallback2D = callback; }
+    bool SetCurrentViewport(Viewport* viewport);
+    bool ClearViewport();
+    Viewport* CreateViewport(int x, int y, int width, int height);
+    void DeleteViewport(Viewport* viewport);
+    // Adds a camera to the mapping, which owns it from then on.
+    void AddCamera(const String& name, Camera* camera);
+    Camera* FindCamera(const String& name) const;
+    HRESULT DrawIndexedPrimitive(Direct3DLitVertex* vertices, int vertexCount, uint16_t* indices, int indexCount,
+                                 uint32_t flags);
+    void SetDebugTextLine(const char* text, int n);
 
     // Transforms and projection.
     bool SetNearClip(float value);
@@ -50,6 +154,101 @@ public:
     void ResetTransforms();
     Vector3& GetPickRay(Vector3& out, const Viewport& viewport, int px, int py) const;
     void SetGamma(float gamma);
+    // A 24-bit BMP of the back buffer.
+    bool SaveScreenshot(const Filename& name);
+
+    // Render-state changes that reached the device since start.
+    uint32_t StateChangesSent() const;
+
+    // Cameras by name, owned.
+    std::unique_ptr<Mapping<String, Camera*>> mCameras;
+    Viewport* mDefaultViewport = nullptr;
+    Viewport* mCurrentViewport = nullptr;
+    uint32_t mTrianglesThisFrame = 0;
+    uint32_t mVerticesThisFrame = 0;
+    DrawHook mDrawHooks[4] = {};
+    platform::gfx::WindowHandle mWindow;
+
+    // Frame statistics and overlays.
+    int mFpsTextX = 4;
+    int mFpsTextY = 4;
+    int mFpsSampleFrames = 40;
+    bool mShowLowFrameRate = false;
+    platform::gfx::Surface* mLowFrameRateBitmaps[2] = {};
+    uint32_t mLowFrameRateTime = 0;
+    float mLowFrameRateClock = 0.0f;
+    int mLowFrameRatePhase = 0;
+    int mLowFrameRateThreshold = 20;
+    bool mAutoFlip = true;
+    DynamicArray<PostedMessage> mDebugTextLines{1};
+    uint32_t mFpsTime = 0;
+    uint32_t mFpsFrames = 0;
+    uint32_t mFps = 0;
+    uint32_t mFrameNumber = 0;
+    bool mShowFps = false;
+    bool mShowDebugText = false;
+    bool mShowEmulation = false;
+
+    Color mDefaultColor{128, 128, 128, 255};
+    bool mUseResolutionFolder = true;
+    String mResolutionFolder{"."};
+
+    // The display and the 3D device.
+    std::unique_ptr<platform::gfx::Display> mDisplay;
+    std::unique_ptr<platform::gfx::Device3D> mDevice;
+    std::shared_ptr<platform::gfx::Surface> mFrontBuffer;
+    std::shared_ptr<platform::gfx::Surface> mBackBuffer;
+    std::shared_ptr<platform::gfx::Surface> mZBuffer;
+    std::shared_ptr<platform::gfx::Palette> mPalette;
+    uint32_t mBackgroundMaterial = 0;  // device material handle: black, the viewports' background
+
+    int mDisplayModeCount = 0;
+    int mCurrentMode = 0;
+    DisplayModeInfo mDisplayModes[kMaxDisplayModes];
+    DisplayModeInfo* mCurrentModeInfo = nullptr;
+    uint32_t mDesktopWidth = 0;
+    uint32_t mDesktopHeight = 0;
+    uint32_t mDesktopBitsPerPixel = 0;
+    int mDriverCount = 0;
+    DriverInfo mDrivers[kMaxDrivers];
+    int mCurrentDriver = 0;
+    DriverInfo* mCurrentDriverInfo = nullptr;
+    bool mIsPrimary = true;
+    bool mHasMMX = false;
+    bool mHasNonLocalVideoMemory = false;
+
+    RenderStateCache mRenderStateCache;
+
+    bool mBackBufferInVideoMemory = false;
+    bool mZBufferInVideoMemory = false;
+    bool mClearEachFrame = true;
+    int mClientOriginX = 0;
+    int mClientOriginY = 0;
+    bool mIsFullscreen = false;
+    int mClientWidth = 0;
+    int mClientHeight = 0;
+    int mSavedClientWidth = 0;
+    int mSavedClientHeight = 0;
+    int mBufferWidth = 0;
+    int mBufferHeight = 0;
+    bool mMinimized = false;
+    bool mChangingMode = false;
+    bool mDeviceActive = false;
+    bool mTextureOnMaterial = true;
+    bool mAppActive = true;
+    bool mSoftware = false;
+    bool mNoHardware = false;
+    bool mInFrame = false;
+    bool mTexturing = true;
+    bool mInScene = false;
+    bool mPalettised = false;
+    bool mPaletteSet = false;
+    HRESULT mLastResult = 0;
+    int mDeviceGeneration = 0;
+    DeviceCreateCallback mDeviceCreateCallback = nullptr;
+    DeviceDestroyCallback mDeviceDestroyCallback = nullptr;
+    FrameCallback3D mFrameCallback3D = nullptr;
+    FrameCallback2D mFrameCallback2D = nullptr;
 
     // Projection parameters (near 1, far 500, field of view pi / 2, aspect 1, scale x 1, scale y -1).
     ProjectionParameters mProjection;
@@ -63,12 +262,41 @@ public:
     float mGamma = 1.0f;
     uint8_t mGammaTable[256] = {};
 
-    RenderStateCache mRenderStateCache;
-
 private:
-    // Hands a transform to the device; without a device the value is only kept (ResetTransforms sends
-    // it when a device is made).
+    void ResetState();
+    void CreateDirectDraw(bool noHardware);
+    void RememberWindowsMode();
+    void EnumerateDisplayModes();
+    void EnumerateDirect3DDevices();
+    int FindMode(int width, int height, int bitsPerPixel) const;
+
+    HRESULT SetCoopLevel(bool fullscreen);
+    void SetDisplayMode(int width, int height, int bitsPerPixel);
+    bool RestoreDisplayMode();
+    void CreateBuffers(int width, int height, bool fullscreen, bool videoMemory);
+    void CreateSurface(platform::gfx::SurfaceDesc desc, std::shared_ptr<platform::gfx::Surface>& out,
+                       bool fullscreen);
+    void CheckForPalettized();
+    void CreateZBuffer(int width, int height, const DriverInfo& driver);
+    void CreateDevice(int driver);
+    void CreateDefaultViewport(int width, int height);
+    void CreateBackgroundMaterial();
+    void DeleteBackgroundMaterial();
+    void SetDefaultRenderStates();
+    // Releases what belongs to the device, in the order a switch needs.
+    void ReleaseDeviceObjects();
+    void ReleaseBuffers();
+    void DeleteCameras();
+    void BindRenderTarget();
+    void LogSwitchFailure(const char* prefix, const RendererError& error);
+
+    void DrawFPS();
+    void DrawDebugTextLines();
+    void DrawLowFrameRateIndicator();
+
     HRESULT SendTransform(TransformType type, const Matrix4& m);
+
+    std::unique_ptr<DeviceStateTarget> mStateTarget;
 };
 
 // The game's renderer, built on first use.

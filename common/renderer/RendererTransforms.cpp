@@ -4,6 +4,25 @@
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
 
+namespace gfx = platform::gfx;
+
+HRESULT Renderer::SendTransform(TransformType type, const Matrix4& m)
+{
+    if (!mDevice)
+    {
+        return 0;
+    }
+    gfx::Matrix4 matrix;
+    for (int r = 0; r < 4; ++r)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            matrix.m[r][c] = m.m[r * 4 + c];
+        }
+    }
+    return static_cast<HRESULT>(mDevice->SetTransform(static_cast<gfx::TransformType>(type), matrix));
+}
+
 bool Renderer::SetNearClip(float value)
 {
     mProjection.mNearClip = value;

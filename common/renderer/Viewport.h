@@ -1,9 +1,13 @@
-// A rectangle of the screen that a camera draws into, with its device viewport, its clip rectangle
-// and the side planes of its view pyramid.
+// A rectangle of the screen that a camera draws into: the device viewport, its pixel and clip
+// rectangles and the side planes of its view pyramid. Made and deleted through the renderer.
 #pragma once
+
+#include <cstdint>
 
 #include "common/math/Vector4.h"
 #include "common/renderer/Projection.h"
+
+class Renderer;
 
 // What the device is told about a viewport: pixels, clip rectangle and depth range.
 struct ViewportData
@@ -30,8 +34,17 @@ class Viewport
 public:
     Viewport();
 
+    // Creates the device viewport and adds it to the device; false (nothing left behind) on failure.
+    bool Initialize(Renderer& renderer);
+    // Sends the stored data to the device and recomputes the side planes.
+    bool Update(Renderer& renderer);
+    bool SetBackgroundMaterial(Renderer& renderer, uint32_t materialHandle);
+    // Keeps the pixel rectangle inside the screen rectangle.
+    void ClampToScreen();
+
+    uint32_t mViewport = 0;  // device viewport id, 0 for none
     ViewportData mData;
-    ScreenRect mScreen;                                    // 0, 0, back-buffer width - 1, height - 1
+    ScreenRect mScreen;                                                    // 0, 0, width - 1, height - 1
     ScreenRect mExtent{0x7FFFFFFF, 0x7FFFFFFF, -0x7FFFFFFF, -0x7FFFFFFF};  // kept, unused
     Vector4 mFrustumPlanes[4];
 };

@@ -1,0 +1,662 @@
+// Switching between full screen and a window: buffers, z-buffer, device, default viewport and device
+// defaults, with the game's destroy and create callbacks around each rebuild; presentation and
+// lost-surface recovery.
+#include <algorithm>
+
+#include "common/renderer/Camera.h"
+#include "common/renderer/DeviceStateTarget.h"
+#include "common/renderer/Renderer.h"
+#include "common/renderer/Viewport.h"
+#include "core/Debugger.h"
+
+namespace gfx = platform::gfx;
+
+namespace
+{
+constexpr const char* kNoVideoMemoryFullscreen =
+    "Please restart the program and try another fullscreen mode with less resolution or lower bit depth.";
+constexpr const char* kNoVideoMemoryWindowed =
+    "To run this program in a window of this size, please adjust your display settings for a smaller desktop "
+    "area or a lower palette size and restart the program.";
+
+bool IsOutOfMemory(gfx::Result result)
+{
+    return result == gfx::Result::OutOfVideoMemory || result == gfx::Result::OutOfMemory;
+}
+
+HRESULT Code(gfx::Result result)
+{
+    return static_cast<HRESULT>(result);
+}
+
+[[noreturn]] void Fail(int line, const char* call, HRESULT result = 0)
+{
+    ThrowRendererError(line, kRendererSourceFile, call, result);
+}
+}  // namespace
+
+HRESULT Renderer::SetCoopLevel(bool fullscreen)
+{
+    mChangingMode = true;
+    const gfx::Result result = mDisplay ? mDisplay->SetCooperativeLevel(fullscreen) : gfx::Result::Generic;
+    mIsFullscreen = fullscreen;
+    mChangingMode = false;
+    return Code(result);
+}
+
+void Renderer::SetDisplayMode(int width, int height, int bitsPerPixel)
+{
+    mChangingMode = true;
+    const gfx::Result result = mDisplay->SetDisplayMode(width, height, bitsPerPixel);
+    mChangingMode = false;
+    if (!gfx::Succeeded(result))
+    {
+        LogLine("SetDisplayMode to ", width, "x", height, "x", bitsPerPixel, " failed.");
+        Fail(__LINE__, "Renderer::SetDisplayMode()", Code(result));
+    }
+}
+
+bool Renderer::RestoreDisplayMode()
+{
+    return !mDisplay || gfx::Succeeded(mDisplay->RestoreDisplayMode());
+}
+
+void Renderer::CreateSurface(gfx::SurfaceDesc desc, std::shared_ptr<gfx::Surface>& out, bool fullscreen)
+{
+    if (mSoftware)
+    {
+        desc.caps = (desc.caps & ~gfx::kCapsVideoMemory) | gfx::kCapsSystemMemory;
+    }
+    const gfx::Result result = mDisplay->CreateSurface(desc, out);
+    if (!gfx::Succeeded(result))
+    {
+        mLastResult = Code(result);
+        if (IsOutOfMemory(result))
+        {
+            LogLine("There was not enough video memory to create the rendering surface.\n",
+                    fullscreen ? kNoVideoMemoryFullscreen : kNoVideoMemoryWindowed);
+        }
+        Fail(__LINE__, "CreateSurface()", Code(result));
+    }
+}
+
+void Renderer::CreateBuffers(int width, int height, bool fullscreen, bool videoMemory)
+{
+    mBufferWidth = std::max(width, kMinBufferSide);
+    mBufferHeight = std::max(height, kMinBufferSide);
+    try
+    {
+        if (fullscreen)
+        {
+            gfx::SurfaceDesc desc;
+            desc.caps = gfx::kCapsPrimarySurface | gfx::kCapsFlip | gfx::kCapsComplex | gfx::kCaps3DDevice |
+                        (videoMemory ? gfx::kCapsVideoMemory : 0u);
+            desc.backBufferCount = 1;
+            CreateSurface(desc, mFrontBuffer, true);
+            const gfx::Result result = mFrontBuffer->GetAttachedSurface(gfx::kCapsBackBuffer, mBackBuffer);
+            if (!gfx::Succeeded(result))
+            {
+                Fail(__LINE__, "GetAttachedSurface()", Code(result));
+            }
+        }
+        else
+        {
+            gfx::SurfaceDesc front;
+            front.caps = gfx::kCapsPrimarySurface;
+            CreateSurface(front, mFrontBuffer, false);
+            gfx::SurfaceDesc back;
+            back.caps = gfx::kCapsOffscreenPlain | gfx::kCaps3DDevice |
+                        (videoMemory ? gfx::kCapsVideoMemory : gfx::kCapsSystemMemory);
+            back.width = mBufferWidth;
+            back.height = mBufferHeight;
+            CreateSurface(back, mBackBuffer, false);
+        }
+        mBackBufferInVideoMemory = (mBackBuffer->Caps() & gfx::kCapsVideoMemory) != 0;
+        ClearBuffers();
+    }
+    catch (const RendererError& error)
+    {
+        LogRendererError("Renderer::CreateBuffers() failed during ", error);
+        mBackBuffer.reset();
+        mFrontBuffer.reset();
+        Fail(__LINE__, "Renderer::CreateBuffers()");
+    }
+}
+
+void Renderer::ClearBuffers()
+{
+    for (const std::shared_ptr<gfx::Surface>& surface : {mFrontBuffer, mBackBuffer})
+    {
+        if (!surface)
+        {
+            continue;
+        }
+        const gfx::Result result = surface->ColorFill(nullptr, 0);
+        if (!gfx::Succeeded(result))
+        {
+            Fail(__LINE__, "ClearBuffers() : Blt()", Code(result));
+        }
+    }
+}
+
+void Renderer::CheckForPalettized()
+{
+    mPalettised = mBackBuffer->Format() == gfx::PixelFormat::Palette8;
+    if (!mPalettised)
+    {
+        return;
+    }
+    // The layer has no system palette to copy: the working palette starts black, with the entries the
+    // system keeps marked as such.
+    gfx::PaletteEntry entries[256];
+    for (int i = 0; i < 256; ++i)
+    {
+        const bool reserved = mIsFullscreen ? (i == 0 || i == 255) : (i < 10 || i >= 246);
+        entries[i].flags = reserved ? 0x40 : 1;
+    }
+    gfx::Result result = mDisplay->CreatePalette(gfx::kPalette8Bit | gfx::kPaletteAllow256 | gfx::kPaletteInitialize,
+                                                 entries, mPalette);
+    if (!gfx::Succeeded(result))
+    {
+        Fail(__LINE__, "CheckForPalettized() : CreatePalette()", Code(result));
+    }
+    if (result = mBackBuffer->SetPalette(mPalette); !gfx::Succeeded(result))
+    {
+        mPalette.reset();
+        Fail(__LINE__, "CheckForPalettized() : BackBuffer SetPalette()", Code(result));
+    }
+    if (result = mFrontBuffer->SetPalette(mPalette); !gfx::Succeeded(result))
+    {
+        mPalette.reset();
+        Fail(__LINE__, "CheckForPalettized() : FrontBuffer SetPalette()", Code(result));
+    }
+    mPaletteSet = true;
+}
+
+void Renderer::CreateZBuffer(int width, int height, const DriverInfo& driver)
+{
+    mZBuffer.reset();
+    if (!driver.doesZBuffer)
+    {
+        return;
+    }
+    const uint32_t depths = driver.desc.zBufferBitDepth;
+    int bits = 0;
+    if (depths & gfx::kBitDepth32)
+    {
+        bits = 32;
+    }
+    else if (depths & gfx::kBitDepth24)
+    {
+        bits = 24;
+    }
+    else if (depths & gfx::kBitDepth16)
+    {
+        bits = 16;
+    }
+    else if (depths & gfx::kBitDepth8)
+    {
+        bits = 8;
+    }
+    else
+    {
+        LogLine("Unsupported Z-buffer depth requested by device.");
+        Fail(__LINE__, "CreateZBuffer()");
+    }
+    gfx::SurfaceDesc desc;
+    desc.caps = gfx::kCapsZBuffer | (driver.isHardware ? gfx::kCapsVideoMemory : gfx::kCapsSystemMemory);
+    desc.width = width;
+    desc.height = height;
+    desc.zBufferBitDepth = bits;
+    gfx::Result result = mDisplay->CreateSurface(desc, mZBuffer);
+    if (!gfx::Succeeded(result))
+    {
+        if (IsOutOfMemory(result))
+        {
+            LogLine("There was not enough video memory to create the Z-buffer surface.\n",
+                    mIsFullscreen ? kNoVideoMemoryFullscreen : kNoVideoMemoryWindowed);
+        }
+        mZBuffer.reset();
+        Fail(__LINE__, "CreateZBuffer()", Code(result));
+    }
+    if (result = mBackBuffer->AddAttachedSurface(mZBuffer); !gfx::Succeeded(result))
+    {
+        mZBuffer.reset();
+        Fail(__LINE__, "CreateZBuffer() : AddAttachedSurface()", Code(result));
+    }
+    mZBufferInVideoMemory = (mZBuffer->Caps() & gfx::kCapsVideoMemory) != 0;
+    if (driver.isHardware && !mZBufferInVideoMemory)
+    {
+        LogLine("Could not fit the Z-buffer in video memory for this hardware device.");
+        mZBuffer.reset();
+        Fail(__LINE__, "CreateZBuffer()");
+    }
+}
+
+void Renderer::BindRenderTarget()
+{
+    if (!mDevice || !mBackBuffer)
+    {
+        return;
+    }
+    const gfx::PixelView pixels = mBackBuffer->View();
+    gfx::raster::RenderTargetView target;
+    if (gfx::BitsPerPixel(pixels.format) == 16)
+    {
+        target = {reinterpret_cast<uint16_t*>(pixels.pixels), pixels.pitch, pixels.width, pixels.height,
+                  pixels.format};
+    }
+    gfx::raster::DepthBufferView depth;
+    if (mZBuffer)
+    {
+        const gfx::DepthView z = mZBuffer->Depth();
+        if (z.bitDepth == 16)
+        {
+            depth = {reinterpret_cast<uint16_t*>(z.depth), z.pitch, z.width, z.height};
+        }
+    }
+    mDevice->SetRenderTarget(target, depth);
+}
+
+void Renderer::CreateDevice(int driver)
+{
+    mRenderStateCache.SetTarget(nullptr, true);
+    mStateTarget->SetDevice(nullptr);
+    mDevice.reset();
+    const DriverInfo& info = mDrivers[driver];
+    if (info.isHardware && !mBackBufferInVideoMemory)
+    {
+        LogLine("Could not fit the rendering surfaces in video memory for this hardware device.");
+        Fail(__LINE__, "CreateDevice()");
+    }
+    mCurrentDriver = driver;
+    mCurrentDriverInfo = &mDrivers[driver];
+    mDevice = gfx::Device3D::Create(info.guid);
+    if (!mDevice)
+    {
+        Fail(__LINE__, "CreateDevice() : CreateDevice()", Code(gfx::Result::Generic));
+    }
+    BindRenderTarget();
+    mStateTarget->SetDevice(mDevice.get());
+    mRenderStateCache.SetTarget(mStateTarget.get(), info.doesZBuffer);
+    ResetTransforms();
+}
+
+void Renderer::CreateDefaultViewport(int width, int height)
+{
+    mDefaultViewport = CreateViewport(0, 0, width, height);
+    if (!mDefaultViewport)
+    {
+        Fail(__LINE__, "CreateDevice() : CreateViewport()");
+    }
+    mCurrentViewport = mDefaultViewport;
+}
+
+void Renderer::CreateBackgroundMaterial()
+{
+    DeleteBackgroundMaterial();
+    if (!mDevice)
+    {
+        return;
+    }
+    uint32_t handle = 0;
+    if (mDevice->CreateMaterial(handle) != gfx::DeviceResult::Ok)
+    {
+        return;
+    }
+    gfx::MaterialRecord record;
+    record.diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
+    record.ambient = record.diffuse;
+    mDevice->SetMaterial(handle, record);
+    mBackgroundMaterial = handle;
+    if (mDefaultViewport)
+    {
+        mDefaultViewport->SetBackgroundMaterial(*this, handle);
+    }
+}
+
+void Renderer::DeleteBackgroundMaterial()
+{
+    if (mDevice && mBackgroundMaterial != 0)
+    {
+        mDevice->DeleteMaterial(mBackgroundMaterial);
+    }
+    mBackgroundMaterial = 0;
+}
+
+void Renderer::SetDefaultRenderStates()
+{
+    if (!mCurrentViewport)
+    {
+        return;
+    }
+    BeginScene();
+    if (!SetCurrentViewport(mCurrentViewport))
+    {
+        EndScene();
+        Fail(__LINE__, "Renderer::SetRenderState()");
+    }
+    RenderStateCache& c = mRenderStateCache;
+    c.Invalidate();
+    c.SetZBuffer(RenderStateZBufferOn);
+    c.SetPerspectiveCorrect(RenderStatePerspectiveOn);
+    c.SetShadeMode(RenderStateShadeGouraud);
+    c.SetTextureFilter(RenderStateFilterNearest);
+    c.SetTextureBlend(RenderStateBlendModulate);
+    c.SetFillMode(RenderStateFillSolid);
+    c.SetDithering(RenderStateDitheringOff);
+    c.SetSpecular(RenderStateSpecularOff);
+    c.SetAntiAliasing(RenderStateAntiAliasingOff);
+    c.SetFog(RenderStateFogOff);
+    c.SetZBufferCompare(RenderStateZCompareLessEqual);
+    c.SetCull(RenderStateCullCCW);
+    c.SetTextureWrapU(RenderStateWrapUOff);
+    c.SetTextureWrapV(RenderStateWrapVOff);
+    c.SetAlphaBlend(RenderStateAlphaBlendOff);
+    c.SetColorKey(RenderStateColorKeyOff);
+    c.SetStipple(RenderStateStippleOff);
+    c.SetAlphaBlendSourceMode(RenderStateSourceZero);
+    c.SetAlphaBlendDestinationMode(RenderStateDestinationZero);
+    c.SetZBufferWriteEnable(RenderStateZBufferWriteOn);
+    EndScene();
+}
+
+void Renderer::ReleaseDeviceObjects()
+{
+    DeleteBackgroundMaterial();
+    if (mCurrentViewport == mDefaultViewport)
+    {
+        mCurrentViewport = nullptr;
+    }
+    DeleteViewport(mDefaultViewport);
+    mDefaultViewport = nullptr;
+    mRenderStateCache.SetTarget(nullptr, true);
+    mStateTarget->SetDevice(nullptr);
+    mDevice.reset();
+    mInScene = false;
+    ReleaseBuffers();
+}
+
+void Renderer::ReleaseBuffers()
+{
+    mZBuffer.reset();
+    mPalette.reset();
+    mPaletteSet = false;
+    mBackBuffer.reset();
+    mFrontBuffer.reset();
+}
+
+void Renderer::LogSwitchFailure(const char* prefix, const RendererError& error)
+{
+    LogRendererError(prefix, error);
+    mDeviceActive = false;
+    CallDeviceDestroyCallback();
+    ReleaseDeviceObjects();
+}
+
+bool Renderer::Fullscreen(int width, int height, int bitsPerPixel)
+{
+    if (!mDisplay)
+    {
+        return false;
+    }
+    const bool wasActive = mDeviceActive;
+    int driver = mCurrentDriver;
+    int mode = mCurrentMode;
+    mDeviceActive = false;
+    // Choices first: a request that cannot be met leaves everything as it was.
+    try
+    {
+        mode = FindMode(width, height, bitsPerPixel);
+        if (mode < 0)
+        {
+            Fail(__LINE__, "Unable to find a display mode to match request");
+        }
+        PickDriverAndMode(driver, mode, false, width, height, bitsPerPixel);
+    }
+    catch (const RendererError& error)
+    {
+        LogRendererError("Renderer::Fullscreen() failed during ", error);
+        mDeviceActive = wasActive;
+        return false;
+    }
+    try
+    {
+        if (!CallDeviceDestroyCallback())
+        {
+            Fail(__LINE__, "CallDeviceDestroyCallback()");
+        }
+        if (mIsFullscreen)
+        {
+            ClearBuffers();
+        }
+        ReleaseDeviceObjects();
+        if (!mIsFullscreen)
+        {
+            mSavedClientWidth = mClientWidth;
+            mSavedClientHeight = mClientHeight;
+        }
+        const DisplayModeInfo& row = mDisplayModes[mode];
+        mClientWidth = static_cast<int>(row.width);
+        mClientHeight = static_cast<int>(row.height);
+        mClientOriginX = 0;
+        mClientOriginY = 0;
+        SetCoopLevel(true);
+        SetDisplayMode(width, height, bitsPerPixel);
+        SetCoopLevel(true);
+        mCurrentMode = mode;
+        mCurrentModeInfo = &mDisplayModes[mode];
+        CreateBuffers(width, height, true, mDrivers[driver].isHardware);
+        CheckForPalettized();
+        CreateZBuffer(width, height, mDrivers[driver]);
+        CreateDevice(driver);
+        CreateDefaultViewport(width, height);
+        CreateBackgroundMaterial();
+        if (!CallDeviceCreateCallback(width, height))
+        {
+            Fail(__LINE__, "CallDeviceCreateCallback()");
+        }
+        SetDefaultRenderStates();
+        mDeviceActive = true;
+        return true;
+    }
+    catch (const RendererError& error)
+    {
+        LogSwitchFailure("Renderer::Fullscreen() failed during ", error);
+        return false;
+    }
+}
+
+bool Renderer::Window(int width, int height)
+{
+    if (!mDisplay)
+    {
+        return false;
+    }
+    if (!mIsPrimary)
+    {
+        LogLine("It is not possible to create a D3D window with a hardware DirectDraw device.  Check the "
+                "mIsPrimary flag before calling D3DAppWindow.");
+        return false;
+    }
+    const bool wasActive = mDeviceActive;
+    const bool wasFullscreen = mIsFullscreen;
+    int driver = mCurrentDriver;
+    int mode = mCurrentMode;
+    mDeviceActive = false;
+    try
+    {
+        PickDriverAndMode(driver, mode, true, width, height, 16);
+    }
+    catch (const RendererError& error)
+    {
+        LogRendererError("Renderer::Window() failed during ", error);
+        mDeviceActive = wasActive;
+        return false;
+    }
+    try
+    {
+        if (!CallDeviceDestroyCallback())
+        {
+            Fail(__LINE__, "CallDeviceDestroyCallback()");
+        }
+        if (wasFullscreen)
+        {
+            ClearBuffers();
+        }
+        ReleaseDeviceObjects();
+        if (wasFullscreen)
+        {
+            RestoreDisplayMode();
+        }
+        SetCoopLevel(false);
+        // The window layer sizes the window; its client area is what the back buffer is shown in.
+        mClientOriginX = 0;
+        mClientOriginY = 0;
+        mClientWidth = width;
+        mClientHeight = height;
+        CreateBuffers(width, height, false, mDrivers[driver].isHardware);
+        CheckForPalettized();
+        CreateZBuffer(mBufferWidth, mBufferHeight, mDrivers[driver]);
+        CreateDevice(driver);
+        CreateDefaultViewport(width, height);
+        CreateBackgroundMaterial();
+        if (!CallDeviceCreateCallback(mBufferWidth, mBufferHeight))
+        {
+            Fail(__LINE__, "CallDeviceCreateCallback()");
+        }
+        SetDefaultRenderStates();
+        mDeviceActive = true;
+        return true;
+    }
+    catch (const RendererError& error)
+    {
+        LogSwitchFailure("Renderer::Window() failed during ", error);
+        return false;
+    }
+}
+
+bool Renderer::HandleWM_SIZE(int sizeKind, int width, int height)
+{
+    constexpr int kSizeMinimized = 1;
+    try
+    {
+        if (sizeKind == kSizeMinimized)
+        {
+            mMinimized = true;
+        }
+        else if (mIsFullscreen || mMinimized)
+        {
+            RestoreSurfaces();
+            mMinimized = false;
+        }
+        else
+        {
+            mClientWidth = width;
+            mClientHeight = height;
+            const int w = std::max(width, kMinBufferSide);
+            const int h = std::max(height, kMinBufferSide);
+            mDeviceActive = false;
+            if (!CallDeviceDestroyCallback())
+            {
+                LogLine("CallDeviceDestroyCallback() failed.");
+                Shutdown();
+                return false;
+            }
+            if (w > mBufferWidth || h > mBufferHeight || w < mBufferWidth / 2 || h < mBufferHeight / 2)
+            {
+                ReleaseDeviceObjects();
+                const DriverInfo& driver = mDrivers[mCurrentDriver];
+                CreateBuffers(w, h, false, driver.isHardware);
+                CheckForPalettized();
+                CreateZBuffer(mBufferWidth, mBufferHeight, driver);
+                CreateDevice(mCurrentDriver);
+                CreateDefaultViewport(w, h);
+            }
+            else
+            {
+                RestoreSurfaces();
+            }
+            CreateBackgroundMaterial();
+            if (!CallDeviceCreateCallback(mBufferWidth, mBufferHeight))
+            {
+                Fail(__LINE__, "CallDeviceCreateCallback()");
+            }
+            SetDefaultRenderStates();
+            mDeviceActive = true;
+        }
+        return true;
+    }
+    catch (const RendererError& error)
+    {
+        LogRendererError("Renderer::HandleWM_SIZE() failed during ", error);
+        Shutdown();
+        return false;
+    }
+}
+
+bool Renderer::RestoreSurfaces()
+{
+    bool restored = false;
+    for (const std::shared_ptr<gfx::Surface>& surface : {mFrontBuffer, mBackBuffer, mZBuffer})
+    {
+        if (surface && surface->IsLost() == gfx::Result::SurfaceLost)
+        {
+            if (!gfx::Succeeded(surface->Restore()))
+            {
+                return false;
+            }
+            restored = true;
+        }
+    }
+    if (restored)
+    {
+        try
+        {
+            ClearBuffers();
+        }
+        catch (const RendererError&)
+        {
+            return false;
+        }
+        BindRenderTarget();
+    }
+    return true;
+}
+
+bool Renderer::Flip()
+{
+    if (!mDeviceActive || !mFrontBuffer || !mBackBuffer)
+    {
+        return false;
+    }
+    gfx::Result result;
+    if (mIsFullscreen)
+    {
+        result = mFrontBuffer->Flip();
+    }
+    else
+    {
+        const gfx::Rect source{0, 0, mClientWidth, mClientHeight};
+        const gfx::Rect dest{mClientOriginX, mClientOriginY, mClientOriginX + mClientWidth,
+                             mClientOriginY + mClientHeight};
+        result = mFrontBuffer->Blit(&dest, *mBackBuffer, &source, gfx::kBlitWait);
+    }
+    if (result == gfx::Result::SurfaceLost)
+    {
+        mFrontBuffer->Restore();
+        mBackBuffer->Restore();
+        try
+        {
+            ClearBuffers();
+        }
+        catch (const RendererError&)
+        {
+        }
+        BindRenderTarget();
+        return true;
+    }
+    // A flip swaps the pictures: the device draws into the new back buffer.
+    BindRenderTarget();
+    return gfx::Succeeded(result);
+}
