@@ -7,7 +7,8 @@ namespace
 // Adds (sign 1) or takes away (sign -1) the contribution's red, green and blue; alpha kept.
 void Accumulate(Color& vertex, const Color& contribution, int sign)
 {
-    vertex.Set(vertex.GetRed() + sign * contribution.GetRed(), vertex.GetGreen() + sign * contribution.GetGreen(),
+    vertex.Set(vertex.GetRed() + sign * contribution.GetRed(),
+               vertex.GetGreen() + sign * contribution.GetGreen(),
                vertex.GetBlue() + sign * contribution.GetBlue(), vertex.GetAlpha());
 }
 }  // namespace

@@ -7,7 +7,7 @@ Matrix4 BuildProjection(const ProjectionParameters& p)
     const float t = std::tan(p.mFieldOfView * 0.5f);
     const float n = p.mNearClip;
     const float f = p.mFarClip;
-    const float tn = t * n;     // rounded to single precision on purpose
+    const float tn = t * n;  // rounded to single precision on purpose
     const float tnf = tn * f;
     Matrix4 m = Matrix4::ZeroMatrix();
     m.m[0] = p.mScaleX;

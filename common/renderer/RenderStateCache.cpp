@@ -18,9 +18,10 @@ constexpr uint32_t kSourceValues[] = {1, 2, 5, 6, 9, 12, 13, 11};
 constexpr uint32_t kDestinationValues[] = {1, 2, 5, 6, 3, 4};
 
 // The order in which Push saves and Pop restores.
-constexpr unsigned long kMaskOrder[] = {
-    0x1,     0x2,     0x4,     0x8,     0x10,    0x20,     0x40,     0x80,     0x100,    0x200,    0x400,    0x800,
-    0x1000,  0x2000,  0x4000,  0x800000, 0x8000, 0x10000, 0x20000, 0x40000, 0x80000, 0x100000, 0x400000, 0x200000};
+constexpr unsigned long kMaskOrder[] = {0x1,     0x2,     0x4,     0x8,      0x10,     0x20,
+                                        0x40,    0x80,    0x100,   0x200,    0x400,    0x800,
+                                        0x1000,  0x2000,  0x4000,  0x800000, 0x8000,   0x10000,
+                                        0x20000, 0x40000, 0x80000, 0x100000, 0x400000, 0x200000};
 
 template <typename T, size_t N>
 bool InRange(T value, const uint32_t (&)[N])
@@ -102,31 +103,31 @@ bool RenderStateCache::Change(T& current, T value)
 }
 
 // On/off states: the game's value 0 or 1 and what it means on the device.
-#define QUORRIN_TOGGLE_SETTER(Name, member, deviceState, valueForZero, valueForOne) \
-    void RenderStateCache::Set##Name(RenderState##Name value)                       \
-    {                                                                                \
-        if (!Change(member, value))                                                  \
-        {                                                                            \
-            return;                                                                  \
-        }                                                                            \
-        if (value == 0 || value == 1)                                                \
-        {                                                                            \
+#define QUORRIN_TOGGLE_SETTER(Name, member, deviceState, valueForZero, valueForOne)    \
+    void RenderStateCache::Set##Name(RenderState##Name value)                          \
+    {                                                                                  \
+        if (!Change(member, value))                                                    \
+        {                                                                              \
+            return;                                                                    \
+        }                                                                              \
+        if (value == 0 || value == 1)                                                  \
+        {                                                                              \
             SendRenderState(deviceState, value == 0 ? (valueForZero) : (valueForOne)); \
-        }                                                                            \
+        }                                                                              \
     }
 
 // States translated through a table.
-#define QUORRIN_TABLE_SETTER(Name, member, deviceState, table)  \
-    void RenderStateCache::Set##Name(RenderState##Name value)    \
-    {                                                             \
-        if (!Change(member, value))                               \
-        {                                                         \
-            return;                                               \
-        }                                                         \
-        if (InRange(value, table))                                \
-        {                                                         \
-            SendRenderState(deviceState, table[value]);           \
-        }                                                         \
+#define QUORRIN_TABLE_SETTER(Name, member, deviceState, table) \
+    void RenderStateCache::Set##Name(RenderState##Name value)  \
+    {                                                          \
+        if (!Change(member, value))                            \
+        {                                                      \
+            return;                                            \
+        }                                                      \
+        if (InRange(value, table))                             \
+        {                                                      \
+            SendRenderState(deviceState, table[value]);        \
+        }                                                      \
     }
 
 void RenderStateCache::SetZBuffer(RenderStateZBuffer value)
@@ -360,7 +361,9 @@ void RenderStateCache::RestoreState(unsigned long bit)
         break;
     case RenderStateMaskColorKey: SetColorKey(static_cast<RenderStateColorKey>(value)); break;
     case RenderStateMaskStipple: SetStipple(static_cast<RenderStateStipple>(value)); break;
-    case RenderStateMaskZBufferCompare: SetZBufferCompare(static_cast<RenderStateZBufferCompare>(value)); break;
+    case RenderStateMaskZBufferCompare:
+        SetZBufferCompare(static_cast<RenderStateZBufferCompare>(value));
+        break;
     case RenderStateMaskPerspectiveCorrect:
         SetPerspectiveCorrect(static_cast<RenderStatePerspectiveCorrect>(value));
         break;

@@ -9,7 +9,12 @@
 #include "core/SinglyLinkedList.h"
 
 // Two-valued states: ZBuffer, ZBufferWriteEnable and PerspectiveCorrect use 1 for on; the others 0.
-enum RenderStateZBuffer : int32_t { RenderStateZBufferOff, RenderStateZBufferOn, RenderStateZBufferCount };
+enum RenderStateZBuffer : int32_t
+{
+    RenderStateZBufferOff,
+    RenderStateZBufferOn,
+    RenderStateZBufferCount
+};
 enum RenderStateZBufferWriteEnable : int32_t
 {
     RenderStateZBufferWriteOff,
@@ -70,15 +75,30 @@ enum RenderStateFillMode : int32_t
     RenderStateFillSolid,
     RenderStateFillModeCount
 };
-enum RenderStateDithering : int32_t { RenderStateDitheringOn, RenderStateDitheringOff, RenderStateDitheringCount };
-enum RenderStateSpecular : int32_t { RenderStateSpecularOn, RenderStateSpecularOff, RenderStateSpecularCount };
+enum RenderStateDithering : int32_t
+{
+    RenderStateDitheringOn,
+    RenderStateDitheringOff,
+    RenderStateDitheringCount
+};
+enum RenderStateSpecular : int32_t
+{
+    RenderStateSpecularOn,
+    RenderStateSpecularOff,
+    RenderStateSpecularCount
+};
 enum RenderStateAntiAliasing : int32_t
 {
     RenderStateAntiAliasingOn,
     RenderStateAntiAliasingOff,
     RenderStateAntiAliasingCount
 };
-enum RenderStateFog : int32_t { RenderStateFogOn, RenderStateFogOff, RenderStateFogCount };
+enum RenderStateFog : int32_t
+{
+    RenderStateFogOn,
+    RenderStateFogOff,
+    RenderStateFogCount
+};
 enum RenderStateFogMode : int32_t
 {
     RenderStateFogModeNone,
@@ -87,9 +107,25 @@ enum RenderStateFogMode : int32_t
     RenderStateFogModeLinear,
     RenderStateFogModeCount
 };
-enum RenderStateCull : int32_t { RenderStateCullCCW, RenderStateCullCW, RenderStateCullNone, RenderStateCullCount };
-enum RenderStateTextureWrapU : int32_t { RenderStateWrapUOn, RenderStateWrapUOff, RenderStateTextureWrapUCount };
-enum RenderStateTextureWrapV : int32_t { RenderStateWrapVOn, RenderStateWrapVOff, RenderStateTextureWrapVCount };
+enum RenderStateCull : int32_t
+{
+    RenderStateCullCCW,
+    RenderStateCullCW,
+    RenderStateCullNone,
+    RenderStateCullCount
+};
+enum RenderStateTextureWrapU : int32_t
+{
+    RenderStateWrapUOn,
+    RenderStateWrapUOff,
+    RenderStateTextureWrapUCount
+};
+enum RenderStateTextureWrapV : int32_t
+{
+    RenderStateWrapVOn,
+    RenderStateWrapVOff,
+    RenderStateTextureWrapVCount
+};
 enum RenderStateAlphaBlend : int32_t
 {
     RenderStateAlphaBlendOn,
@@ -118,8 +154,18 @@ enum RenderStateAlphaBlendDestinationMode : int32_t
     RenderStateDestinationInvSrcColor,
     RenderStateAlphaBlendDestinationModeCount
 };
-enum RenderStateColorKey : int32_t { RenderStateColorKeyOn, RenderStateColorKeyOff, RenderStateColorKeyCount };
-enum RenderStateStipple : int32_t { RenderStateStippleOn, RenderStateStippleOff, RenderStateStippleCount };
+enum RenderStateColorKey : int32_t
+{
+    RenderStateColorKeyOn,
+    RenderStateColorKeyOff,
+    RenderStateColorKeyCount
+};
+enum RenderStateStipple : int32_t
+{
+    RenderStateStippleOn,
+    RenderStateStippleOff,
+    RenderStateStippleCount
+};
 
 // Push masks, one bit per state.
 enum RenderStateMask : unsigned long

@@ -123,7 +123,8 @@ void Renderer::CreateDirectDraw(bool noHardware)
     mDisplay = gfx::Display::Create(mWindow);
     if (!mDisplay)
     {
-        ThrowRendererError(__LINE__, kRendererSourceFile, "DirectDrawCreate() in Renderer::CreateDirectDraw()",
+        ThrowRendererError(__LINE__, kRendererSourceFile,
+                           "DirectDrawCreate() in Renderer::CreateDirectDraw()",
                            static_cast<HRESULT>(gfx::Result::Generic));
     }
 }
@@ -158,7 +159,8 @@ void Renderer::FillDisplayModes(std::span<const gfx::DisplayMode> modes)
     mCurrentMode = 0;
     for (int i = 0; i < mDisplayModeCount; ++i)
     {
-        if (mDisplayModes[i].width == 640 && mDisplayModes[i].height == 480 && mDisplayModes[i].bitsPerPixel == 16)
+        if (mDisplayModes[i].width == 640 && mDisplayModes[i].height == 480 &&
+            mDisplayModes[i].bitsPerPixel == 16)
         {
             mCurrentMode = i;
         }
@@ -194,9 +196,9 @@ void Renderer::EnumerateDirect3DDevices()
         row.isHardware = hardware;
         row.doesTextures = (row.desc.triCaps.textureCaps & gfx::kTextureCapsPerspective) != 0;
         row.doesZBuffer = row.desc.zBufferBitDepth != 0;
-        row.canDoWindow =
-            (row.desc.renderBitDepth & BitsPerPixelToDepthFlag(static_cast<int>(mDesktopBitsPerPixel))) != 0 &&
-            mIsPrimary;
+        row.canDoWindow = (row.desc.renderBitDepth &
+                           BitsPerPixelToDepthFlag(static_cast<int>(mDesktopBitsPerPixel))) != 0 &&
+                          mIsPrimary;
     }
     mCurrentDriver = 0;
 }
@@ -237,7 +239,8 @@ int Renderer::FindMode(int width, int height, int bitsPerPixel) const
     return -1;
 }
 
-void Renderer::PickDriverAndMode(int& driver, int& mode, bool windowed, int width, int height, int bitsPerPixel)
+void Renderer::PickDriverAndMode(int& driver, int& mode, bool windowed, int width, int height,
+                                 int bitsPerPixel)
 {
     if (windowed)
     {
@@ -249,7 +252,8 @@ void Renderer::PickDriverAndMode(int& driver, int& mode, bool windowed, int widt
         const int chosen = ChooseDriver(BitsPerPixelToDepthFlag(static_cast<int>(mDesktopBitsPerPixel)));
         if (chosen < 0)
         {
-            LogLine("Cannot find a Direct3D device driver which is compatible with the current display depth.");
+            LogLine(
+                "Cannot find a Direct3D device driver which is compatible with the current display depth.");
             ThrowRendererError(__LINE__, kRendererSourceFile, "PickDriverAndMode()", 0);
         }
         driver = chosen;
@@ -258,8 +262,9 @@ void Renderer::PickDriverAndMode(int& driver, int& mode, bool windowed, int widt
     const int chosen = ChooseDriver(BitsPerPixelToDepthFlag(bitsPerPixel));
     if (chosen < 0)
     {
-        LogLine("Cannot find a Direct3D device driver which is compatible with the requested display depth for "
-                "fullscreen mode.");
+        LogLine(
+            "Cannot find a Direct3D device driver which is compatible with the requested display depth for "
+            "fullscreen mode.");
         ThrowRendererError(__LINE__, kRendererSourceFile, "PickDriverAndMode()", 0);
     }
     const int row = FindMode(width, height, bitsPerPixel);
@@ -291,7 +296,8 @@ bool Renderer::GetAvailableVideoMemory(uint32_t caps, uint32_t& total, uint32_t&
 
 bool Renderer::HasNonLocalVideoMemory() const
 {
-    if (!mCurrentDriverInfo || (mCurrentDriverInfo->desc.devCaps & gfx::kDevCapsTextureNonLocalVideoMemory) == 0)
+    if (!mCurrentDriverInfo ||
+        (mCurrentDriverInfo->desc.devCaps & gfx::kDevCapsTextureNonLocalVideoMemory) == 0)
     {
         return false;
     }

@@ -22,6 +22,7 @@
 #include "platform/gfx/Device3D.h"
 #include "platform/gfx/Display.h"
 #include "platform/gfx/WindowHandle.h"
+#include "platform/window/WindowMessage.h"
 
 class Camera;
 class DeviceStateTarget;
@@ -114,6 +115,9 @@ public:
     bool Flip();
     bool RestoreSurfaces();
     void ClearBuffers();
+    // The renderer sees every window message first; `handled` says the window need not look at it.
+    // False when a rebuild after a size change failed (the renderer is then shut down).
+    bool HandleWindowMessage(bool& handled, const platform::WindowMessage& message);
     // The renderer's share of a window size change (kind 1: minimised).
     bool HandleWM_SIZE(int sizeKind, int width, int height);
 
@@ -133,8 +137,8 @@ public:
     // Adds a camera to the mapping, which owns it from then on.
     void AddCamera(const String& name, Camera* camera);
     Camera* FindCamera(const String& name) const;
-    HRESULT DrawIndexedPrimitive(Direct3DLitVertex* vertices, int vertexCount, uint16_t* indices, int indexCount,
-                                 uint32_t flags);
+    HRESULT DrawIndexedPrimitive(Direct3DLitVertex* vertices, int vertexCount, uint16_t* indices,
+                                 int indexCount, uint32_t flags);
     void SetDebugTextLine(const char* text, int n);
 
     // Transforms and projection.

@@ -154,8 +154,8 @@ void Renderer::CheckForPalettized()
         const bool reserved = mIsFullscreen ? (i == 0 || i == 255) : (i < 10 || i >= 246);
         entries[i].flags = reserved ? 0x40 : 1;
     }
-    gfx::Result result = mDisplay->CreatePalette(gfx::kPalette8Bit | gfx::kPaletteAllow256 | gfx::kPaletteInitialize,
-                                                 entries, mPalette);
+    gfx::Result result = mDisplay->CreatePalette(
+        gfx::kPalette8Bit | gfx::kPaletteAllow256 | gfx::kPaletteInitialize, entries, mPalette);
     if (!gfx::Succeeded(result))
     {
         Fail(__LINE__, "CheckForPalettized() : CreatePalette()", Code(result));
@@ -475,8 +475,9 @@ bool Renderer::Window(int width, int height)
     }
     if (!mIsPrimary)
     {
-        LogLine("It is not possible to create a D3D window with a hardware DirectDraw device.  Check the "
-                "mIsPrimary flag before calling D3DAppWindow.");
+        LogLine(
+            "It is not possible to create a D3D window with a hardware DirectDraw device.  Check the "
+            "mIsPrimary flag before calling D3DAppWindow.");
         return false;
     }
     const bool wasActive = mDeviceActive;
@@ -533,6 +534,28 @@ bool Renderer::Window(int width, int height)
     {
         LogSwitchFailure("Renderer::Window() failed during ", error);
         return false;
+    }
+}
+
+bool Renderer::HandleWindowMessage(bool& handled, const platform::WindowMessage& message)
+{
+    handled = false;
+    if (!mDeviceActive)
+    {
+        return true;
+    }
+    switch (message.mType)
+    {
+    case platform::WindowMessageType::Activate: mAppActive = message.mCode != 0; return true;
+    case platform::WindowMessageType::Size:
+        if (mChangingMode)
+        {
+            return true;
+        }
+        handled = true;
+        // A client area of nothing is a minimised window.
+        return HandleWM_SIZE(message.mX <= 0 || message.mY <= 0 ? 1 : 0, message.mX, message.mY);
+    default: return true;
     }
 }
 

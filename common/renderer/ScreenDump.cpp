@@ -95,11 +95,13 @@ bool Renderer::SaveScreenshot(const Filename& name)
             {
                 continue;
             }
-            const uint8_t* source = locked.bits + static_cast<size_t>(screenRow) * static_cast<size_t>(locked.pitch);
+            const uint8_t* source =
+                locked.bits + static_cast<size_t>(screenRow) * static_cast<size_t>(locked.pitch);
             char* out = file.data() + pixelStart + static_cast<size_t>(r) * static_cast<size_t>(width) * 3;
             for (int x = 0; x < columns; ++x)
             {
-                const uint32_t pixel = static_cast<uint32_t>(source[2 * x]) | (static_cast<uint32_t>(source[2 * x + 1]) << 8);
+                const uint32_t pixel =
+                    static_cast<uint32_t>(source[2 * x]) | (static_cast<uint32_t>(source[2 * x + 1]) << 8);
                 out[3 * x] = static_cast<char>(blue.Of(pixel));
                 out[3 * x + 1] = static_cast<char>(green.Of(pixel));
                 out[3 * x + 2] = static_cast<char>(red.Of(pixel));

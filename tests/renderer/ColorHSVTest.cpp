@@ -38,8 +38,12 @@ TEST(ColorHSVTest, NormalisesHueAndClampsTheRest)
         float hue, saturation;
     };
     const Case cases[] = {
-        {-30.0f, 0.5f, 330.0f, 0.5f}, {725.5f, 0.5f, 5.5f, 0.5f}, {360.0f, 1.0f, 0.0f, 1.0f},
-        {-720.0f, 1.0f, 360.0f, 1.0f}, {10.0f, 2.0f, 10.0f, 1.0f}, {10.0f, 0.0f, ColorHSV::kNoHue, 0.0f},
+        {-30.0f, 0.5f, 330.0f, 0.5f},
+        {725.5f, 0.5f, 5.5f, 0.5f},
+        {360.0f, 1.0f, 0.0f, 1.0f},
+        {-720.0f, 1.0f, 360.0f, 1.0f},
+        {10.0f, 2.0f, 10.0f, 1.0f},
+        {10.0f, 0.0f, ColorHSV::kNoHue, 0.0f},
         {10.0f, -1.0f, ColorHSV::kNoHue, 0.0f},
     };
     for (const Case& c : cases)

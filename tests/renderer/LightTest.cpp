@@ -32,7 +32,11 @@ TEST_F(LightTest, DirectionalLightAddsModulatedMaterialWhenFacingTheLight)
         {{0, 0, 1}, 1.0f, Color(0, 0, 0, 77), Color::White, 1, Color(254, 254, 254, 77)},
         {{0, 0, 1}, 1.0f, Color(10, 20, 30, 255), Color::White, 1, Color(255, 255, 255, 255)},
         // Half-on at 60 degrees.
-        {{0, std::sqrt(3.0f) / 2, 0.5f}, 1.0f, Color(0, 0, 0, 255), Color(200, 100, 0, 255), 1,
+        {{0, std::sqrt(3.0f) / 2, 0.5f},
+         1.0f,
+         Color(0, 0, 0, 255),
+         Color(200, 100, 0, 255),
+         1,
          Color(99, 49, 0, 255)},
         // Facing away or side-on: nothing.
         {{0, 0, -1}, 1.0f, Color(5, 6, 7, 8), Color::White, 1, Color(5, 6, 7, 8)},

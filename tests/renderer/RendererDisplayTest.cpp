@@ -137,8 +137,9 @@ TEST_F(DisplaySwitchTest, UnknownModeFailsBeforeAnythingIsReleased)
     const auto back = r.mBackBuffer;
     testsupport::LogCapture log;
     EXPECT_FALSE(r.Fullscreen(800, 601, 16));
-    EXPECT_TRUE(log.Contains("Renderer::Fullscreen() failed during Unable to find a display mode to match request "
-                             "in file common/renderer/renderer at line "));
+    EXPECT_TRUE(
+        log.Contains("Renderer::Fullscreen() failed during Unable to find a display mode to match request "
+                     "in file common/renderer/renderer at line "));
     EXPECT_TRUE(log.Contains("  Error = \"No error.\"\n"));
     EXPECT_EQ(Events(), (Strings{"create 640x480"}));
     EXPECT_EQ(r.mBackBuffer, back);
@@ -153,15 +154,19 @@ TEST_F(DisplaySwitchTest, FailedBufferCreationIsLoggedTwiceAndLeavesNothingHalfM
     testsupport::LogCapture log;
     EXPECT_FALSE(r.Fullscreen(640, 480, 16));
     const std::string text = log.Text();
-    const size_t memory = text.find("There was not enough video memory to create the rendering surface.\nPlease "
-                                    "restart the program and try another fullscreen mode with less resolution "
-                                    "or lower bit depth.\n");
-    const size_t inner = text.find("Renderer::CreateBuffers() failed during CreateSurface() in file "
-                                   "common/renderer/renderer at line ");
-    const size_t innerText = text.find("  Error = \"DirectDraw does not have enough memory to perform the "
-                                       "operation.\"\n");
-    const size_t outer = text.find("Renderer::Fullscreen() failed during Renderer::CreateBuffers() in file "
-                                   "common/renderer/renderer at line ");
+    const size_t memory = text.find(
+        "There was not enough video memory to create the rendering surface.\nPlease "
+        "restart the program and try another fullscreen mode with less resolution "
+        "or lower bit depth.\n");
+    const size_t inner = text.find(
+        "Renderer::CreateBuffers() failed during CreateSurface() in file "
+        "common/renderer/renderer at line ");
+    const size_t innerText = text.find(
+        "  Error = \"DirectDraw does not have enough memory to perform the "
+        "operation.\"\n");
+    const size_t outer = text.find(
+        "Renderer::Fullscreen() failed during Renderer::CreateBuffers() in file "
+        "common/renderer/renderer at line ");
     const size_t outerText = text.find("  Error = \"No error.\"\n", outer);
     ASSERT_NE(memory, std::string::npos) << text;
     ASSERT_NE(inner, std::string::npos) << text;
@@ -213,7 +218,8 @@ TEST_F(DisplaySwitchTest, WindowResizeRebuildsOnlyOutsideHalfToFullSize)
 
     ASSERT_TRUE(r.HandleWM_SIZE(0, 101, 60));
     ExpectComplete(r, 101, 60);
-    EXPECT_EQ(Events(), (Strings{"destroy", "create 640x480", "destroy", "create 50x50", "destroy", "create 101x60"}));
+    EXPECT_EQ(Events(),
+              (Strings{"destroy", "create 640x480", "destroy", "create 50x50", "destroy", "create 101x60"}));
 
     // Minimising and coming back only restores.
     Events().clear();
@@ -253,4 +259,29 @@ TEST_F(DisplaySwitchTest, LostSurfacesAreRestoredWhilePresenting)
         EXPECT_EQ(r.mZBuffer->IsLost(), gfx::Result::Ok);
         EXPECT_EQ(r.mBackBuffer->IsLost(), gfx::Result::Ok);
     }
+}
+
+TEST_F(DisplaySwitchTest, WindowMessagesReachTheRendererOnlyWhileTheDeviceRuns)
+{
+    Renderer& r = Start();
+    bool handled = true;
+    platform::WindowMessage size{platform::WindowMessageType::Size, 200, 100};
+    EXPECT_TRUE(r.HandleWindowMessage(handled, size));
+    EXPECT_FALSE(handled);
+
+    ASSERT_TRUE(r.Window(640, 480));
+    Events().clear();
+    EXPECT_TRUE(r.HandleWindowMessage(handled, size));
+    EXPECT_TRUE(handled);
+    ExpectComplete(r, 200, 100);
+    EXPECT_EQ(Events(), (Strings{"destroy", "create 200x100"}));
+
+    const platform::WindowMessage away{platform::WindowMessageType::Activate, 0, 0, 0};
+    EXPECT_TRUE(r.HandleWindowMessage(handled, away));
+    EXPECT_FALSE(handled);
+    EXPECT_FALSE(r.mAppActive);
+
+    const platform::WindowMessage minimised{platform::WindowMessageType::Size, 0, 0};
+    EXPECT_TRUE(r.HandleWindowMessage(handled, minimised));
+    EXPECT_TRUE(r.mMinimized);
 }

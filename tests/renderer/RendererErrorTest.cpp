@@ -59,7 +59,8 @@ TEST(RendererErrorTest, LogsTwoLinesWithPrefixAndQuotedText)
     testsupport::LogCapture log;
     LogRendererError("Renderer::Initialize() failed during ",
                      RendererError{148, "CreateDirect3D()", "common/renderer/renderer", 0});
-    EXPECT_EQ(log.Text(),
-              "Renderer::Initialize() failed during CreateDirect3D() in file common/renderer/renderer at line "
-              "148\n  Error = \"No error.\"\n");
+    EXPECT_EQ(
+        log.Text(),
+        "Renderer::Initialize() failed during CreateDirect3D() in file common/renderer/renderer at line "
+        "148\n  Error = \"No error.\"\n");
 }

@@ -295,7 +295,8 @@ TEST_F(FrameTest, ScreenDumpIsABottomUpBitmapOfTheBackBuffer)
         for (int x = 0; x < rowPixels; ++x)
         {
             const std::string got = bytes.substr(54 + (static_cast<size_t>(row) * rowPixels + x) * 3, 3);
-            const std::string want = x < 322 ? expected(PixelAt(*r.mBackBuffer, x, screenRow)) : std::string(3, '\0');
+            const std::string want =
+                x < 322 ? expected(PixelAt(*r.mBackBuffer, x, screenRow)) : std::string(3, '\0');
             ASSERT_EQ(got, want) << "row " << row << " column " << x;
         }
     }

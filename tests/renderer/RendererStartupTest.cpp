@@ -70,8 +70,8 @@ TEST_F(StartupTest, SoftwareFlagsBarTheHardwareDevice)
 TEST_F(StartupTest, ModeTableSkipsLargeModesAndTakesTheLast640By480)
 {
     Renderer r;
-    const gfx::DisplayMode modes[] = {{320, 240, 16}, {640, 480, 16}, {1280, 1024, 16}, {640, 480, 16},
-                                      {640, 480, 32}, {1024, 769, 16}};
+    const gfx::DisplayMode modes[] = {{320, 240, 16}, {640, 480, 16}, {1280, 1024, 16},
+                                      {640, 480, 16}, {640, 480, 32}, {1024, 769, 16}};
     r.FillDisplayModes(modes);
     ASSERT_EQ(r.mDisplayModeCount, 4);
     EXPECT_EQ(r.mCurrentMode, 2);
@@ -121,8 +121,9 @@ TEST_F(StartupTest, WindowOnASecondaryDisplayDeviceIsRefused)
     EXPECT_TRUE(log.Contains("Cannot render to a window when the DirectDraw device is not the primary.\n"));
     log.Reset();
     EXPECT_FALSE(r.Window(640, 480));
-    EXPECT_TRUE(log.Contains("It is not possible to create a D3D window with a hardware DirectDraw device.  "
-                             "Check the mIsPrimary flag before calling D3DAppWindow.\n"));
+    EXPECT_TRUE(
+        log.Contains("It is not possible to create a D3D window with a hardware DirectDraw device.  "
+                     "Check the mIsPrimary flag before calling D3DAppWindow.\n"));
     EXPECT_TRUE(Events().empty());
 }
 
@@ -133,10 +134,12 @@ TEST_F(StartupTest, FullscreenModeTheDriversCannotUseIsRefused)
     testsupport::LogCapture log;
     EXPECT_FALSE(r.Fullscreen(static_cast<int>(r.mDisplayModes[0].width),
                               static_cast<int>(r.mDisplayModes[0].height), 8));
-    EXPECT_TRUE(log.Contains("Cannot find a Direct3D device driver which is compatible with the requested display "
-                             "depth for fullscreen mode.\n"));
-    EXPECT_TRUE(log.Contains("Renderer::Fullscreen() failed during PickDriverAndMode() in file "
-                             "common/renderer/renderer at line "));
+    EXPECT_TRUE(
+        log.Contains("Cannot find a Direct3D device driver which is compatible with the requested display "
+                     "depth for fullscreen mode.\n"));
+    EXPECT_TRUE(
+        log.Contains("Renderer::Fullscreen() failed during PickDriverAndMode() in file "
+                     "common/renderer/renderer at line "));
 }
 
 TEST_F(StartupTest, VideoMemoryReportAndCallbackBookkeeping)

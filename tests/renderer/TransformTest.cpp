@@ -17,7 +17,8 @@ protected:
 };
 
 // Where the device puts a view-space point on the screen of a viewport.
-void ProjectToScreen(const Matrix4& projection, const Vector3& p, const ViewportData& vp, float& sx, float& sy)
+void ProjectToScreen(const Matrix4& projection, const Vector3& p, const ViewportData& vp, float& sx,
+                     float& sy)
 {
     const Vector4 clip = Vector4(p.x, p.y, p.z, 1.0f) * projection;
     sx = static_cast<float>(vp.mX) + (clip.x / clip.w + 1.0f) * static_cast<float>(vp.mWidth) * 0.5f;
@@ -36,8 +37,22 @@ TEST_F(RendererTransformTest, ProjectionElementsFromTheParameters)
     ASSERT_TRUE(renderer.SetProjectionMatrix());
     const float t = std::tan(kPi / 6.0f);
     const float* m = renderer.mProjectionMatrix.m;
-    const float want[16] = {1, 0, 0, 0, 0, 1.25f, 0, 0, 0.5f * t, -0.25f * t, t * 102.0f / 100.0f, t,
-                            0, 0, -t * 2.0f * 102.0f / 100.0f, 0};
+    const float want[16] = {1,
+                            0,
+                            0,
+                            0,
+                            0,
+                            1.25f,
+                            0,
+                            0,
+                            0.5f * t,
+                            -0.25f * t,
+                            t * 102.0f / 100.0f,
+                            t,
+                            0,
+                            0,
+                            -t * 2.0f * 102.0f / 100.0f,
+                            0};
     for (int i = 0; i < 16; ++i)
     {
         EXPECT_NEAR(m[i], want[i], 1e-5f) << "element " << i;
