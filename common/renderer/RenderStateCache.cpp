@@ -274,9 +274,9 @@ void RenderStateCache::SaveState(unsigned long bit)
 {
     switch (bit)
     {
-    case RenderStateMaskFogColor: mFogColorStack.AddHead(mFogColor); return;
-    case RenderStateMaskFogStart: mFogStartStack.AddHead(mFogStart); return;
-    case RenderStateMaskFogEnd: mFogEndStack.AddHead(mFogEnd); return;
+    case RenderStateMaskFogColor: mFogColorStack.push_back(mFogColor); return;
+    case RenderStateMaskFogStart: mFogStartStack.push_back(mFogStart); return;
+    case RenderStateMaskFogEnd: mFogEndStack.push_back(mFogEnd); return;
     default: break;
     }
     const int index = StackIndexOf(bit);
@@ -306,7 +306,7 @@ void RenderStateCache::SaveState(unsigned long bit)
     case RenderStateMaskTextureWrapV: value = mTextureWrapV; break;
     default: return;
     }
-    mEnumStacks[index].AddHead(value);
+    mEnumStacks[index].push_back(value);
 }
 
 void RenderStateCache::RestoreState(unsigned long bit)
@@ -314,38 +314,38 @@ void RenderStateCache::RestoreState(unsigned long bit)
     switch (bit)
     {
     case RenderStateMaskFogColor:
-        if (const unsigned long* top = mFogColorStack.GetHead())
+        if (!mFogColorStack.empty())
         {
-            const unsigned long value = *top;
-            mFogColorStack.RemoveHead();
+            const unsigned long value = mFogColorStack.back();
+            mFogColorStack.pop_back();
             SetFogColor(value);
         }
         return;
     case RenderStateMaskFogStart:
-        if (const float* top = mFogStartStack.GetHead())
+        if (!mFogStartStack.empty())
         {
-            const float value = *top;
-            mFogStartStack.RemoveHead();
+            const float value = mFogStartStack.back();
+            mFogStartStack.pop_back();
             SetFogStart(value);
         }
         return;
     case RenderStateMaskFogEnd:
-        if (const float* top = mFogEndStack.GetHead())
+        if (!mFogEndStack.empty())
         {
-            const float value = *top;
-            mFogEndStack.RemoveHead();
+            const float value = mFogEndStack.back();
+            mFogEndStack.pop_back();
             SetFogEnd(value);
         }
         return;
     default: break;
     }
     const int index = StackIndexOf(bit);
-    if (index < 0 || mEnumStacks[index].GetHead() == nullptr)
+    if (index < 0 || mEnumStacks[index].empty())
     {
         return;
     }
-    const int32_t value = *mEnumStacks[index].GetHead();
-    mEnumStacks[index].RemoveHead();
+    const int32_t value = mEnumStacks[index].back();
+    mEnumStacks[index].pop_back();
     switch (bit)
     {
     case RenderStateMaskZBuffer: SetZBuffer(static_cast<RenderStateZBuffer>(value)); break;
@@ -385,7 +385,7 @@ void RenderStateCache::RestoreState(unsigned long bit)
 
 void RenderStateCache::Push(unsigned long mask)
 {
-    mMaskStack.AddHead(mask);
+    mMaskStack.push_back(mask);
     for (unsigned long bit : kMaskOrder)
     {
         if (mask & bit)
@@ -397,14 +397,13 @@ void RenderStateCache::Push(unsigned long mask)
 
 void RenderStateCache::Pop()
 {
-    const unsigned long* top = mMaskStack.GetHead();
-    if (top == nullptr)
+    if (mMaskStack.empty())
     {
         LogLine("RenderStateCache::Pop() without a matching Push; ignored.");
         return;
     }
-    const unsigned long mask = *top;
-    mMaskStack.RemoveHead();
+    const unsigned long mask = mMaskStack.back();
+    mMaskStack.pop_back();
     for (unsigned long bit : kMaskOrder)
     {
         if (mask & bit)

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common/renderer/DeviceStates.h"
-#include "core/SinglyLinkedList.h"
+#include <vector>
 
 // Two-valued states: ZBuffer, ZBufferWriteEnable and PerspectiveCorrect use 1 for on; the others 0.
 enum RenderStateZBuffer : int32_t
@@ -281,9 +281,10 @@ private:
     RenderStateTarget* mTarget = nullptr;
     bool mbHasZBuffer = true;
 
-    SinglyLinkedList<unsigned long> mMaskStack;
-    SinglyLinkedList<int32_t> mEnumStacks[21];
-    SinglyLinkedList<unsigned long> mFogColorStack;
-    SinglyLinkedList<float> mFogStartStack;
-    SinglyLinkedList<float> mFogEndStack;
+    // The stacks keep their capacity, so pushes and pops allocate nothing once warmed up.
+    std::vector<unsigned long> mMaskStack;
+    std::vector<int32_t> mEnumStacks[21];
+    std::vector<unsigned long> mFogColorStack;
+    std::vector<float> mFogStartStack;
+    std::vector<float> mFogEndStack;
 };
