@@ -13,6 +13,8 @@ namespace gfx = platform::gfx;
 
 Renderer& TheRenderer()
 {
+    // The log is made first so that it outlives the renderer at exit.
+    TheDebugger();
     static Renderer renderer;
     return renderer;
 }

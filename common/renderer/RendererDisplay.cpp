@@ -370,6 +370,18 @@ void Renderer::ReleaseDeviceObjects()
     }
     DeleteViewport(mDefaultViewport);
     mDefaultViewport = nullptr;
+    // Camera viewports belonged to the old device: they stop working rather than alias the new
+    // device's viewports.
+    if (mCameras)
+    {
+        for (Mapping<String, Camera*>::Iterator it(*mCameras); it.Value(); it.Next())
+        {
+            if (Viewport* viewport = it.Value()->mValue->mViewport)
+            {
+                viewport->mViewport = 0;
+            }
+        }
+    }
     mRenderStateCache.SetTarget(nullptr, true);
     mStateTarget->SetDevice(nullptr);
     mDevice.reset();

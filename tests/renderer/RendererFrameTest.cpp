@@ -304,3 +304,15 @@ TEST_F(FrameTest, ScreenDumpIsABottomUpBitmapOfTheBackBuffer)
     EXPECT_EQ(bytes.substr(54 + 321u * 3, 3), std::string("\0\xFC\0", 3));
     EXPECT_EQ(bytes.substr(54 + 100u * 3, 3), std::string("\0\0\xF8", 3));
 }
+
+TEST_F(FrameTest, CameraViewportsDieWithTheirDevice)
+{
+    Renderer& r = StartWindowed(640, 480);
+    Camera* left = AddCamera("left", 0, 320, 480);
+    ASSERT_TRUE(r.Window(320, 240));
+    EXPECT_EQ(left->mViewport->mViewport, 0u);
+    EXPECT_FALSE(r.SetCurrentViewport(left->mViewport));
+    Events().clear();
+    r.RenderFrame();  // the device keeps its own current viewport; the frame goes on
+    EXPECT_EQ(Events(), (Strings{"3d left"}));
+}
