@@ -72,6 +72,7 @@ void Renderer::ResetState()
     mPalettised = false;
     mPaletteSet = false;
     mChangingMode = false;
+    mMinimized = false;
     mLastResult = 0;
     mDeviceCreateCallback = nullptr;
     mDeviceDestroyCallback = nullptr;

@@ -625,6 +625,8 @@ bool Renderer::HandleWM_SIZE(int sizeKind, int width, int height)
     catch (const RendererError& error)
     {
         LogRendererError("Renderer::HandleWM_SIZE() failed during ", error);
+        // The game's objects made by a create callback before the failure go too.
+        CallDeviceDestroyCallback();
         Shutdown();
         return false;
     }

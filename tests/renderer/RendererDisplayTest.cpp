@@ -285,3 +285,23 @@ TEST_F(DisplaySwitchTest, WindowMessagesReachTheRendererOnlyWhileTheDeviceRuns)
     EXPECT_TRUE(r.HandleWindowMessage(handled, minimised));
     EXPECT_TRUE(r.mMinimized);
 }
+
+TEST_F(DisplaySwitchTest, FailedRebuildAfterAResizeIsLoggedAndShutsDown)
+{
+    Renderer& r = Start();
+    ASSERT_TRUE(r.Window(640, 480));
+    r.mDisplay->SetVideoMemoryTotal(1000);
+    Events().clear();
+    testsupport::LogCapture log;
+    EXPECT_FALSE(r.HandleWM_SIZE(0, 1000, 700));
+    EXPECT_TRUE(
+        log.Contains("There was not enough video memory to create the rendering surface.\nTo run this "
+                     "program in a window of this size, please adjust your display settings for a smaller "
+                     "desktop area or a lower palette size and restart the program.\n"));
+    EXPECT_TRUE(
+        log.Contains("Renderer::HandleWM_SIZE() failed during Renderer::CreateBuffers() in file "
+                     "common/renderer/renderer at line "));
+    EXPECT_EQ(Events(), (Strings{"destroy"}));
+    ExpectNothingDeviceBound(r);
+    EXPECT_FALSE(r.mDisplay);
+}
