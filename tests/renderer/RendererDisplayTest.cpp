@@ -305,3 +305,39 @@ TEST_F(DisplaySwitchTest, FailedRebuildAfterAResizeIsLoggedAndShutsDown)
     ExpectNothingDeviceBound(r);
     EXPECT_FALSE(r.mDisplay);
 }
+
+TEST_F(DisplaySwitchTest, ZBufferWithoutVideoMemoryFailsTheSwitch)
+{
+    struct Case
+    {
+        bool fullscreen;
+        const char* prefix;
+        const char* advice;
+    };
+    const Case cases[] = {
+        {true,
+         "Renderer::Fullscreen() failed during CreateZBuffer() in file common/renderer/renderer at line ",
+         "Please restart the program and try another fullscreen mode with less resolution or lower bit "
+         "depth.\n"},
+        {false, "Renderer::Window() failed during CreateZBuffer() in file common/renderer/renderer at line ",
+         "To run this program in a window of this size, please adjust your display settings for a smaller "
+         "desktop "
+         "area or a lower palette size and restart the program.\n"},
+    };
+    for (const Case& c : cases)
+    {
+        Renderer& r = Start();
+        // Room for the 640 x 480 back buffer, not for the z-buffer beside it.
+        r.mDisplay->SetVideoMemoryTotal(700000);
+        testsupport::LogCapture log;
+        EXPECT_FALSE(c.fullscreen ? r.Fullscreen(640, 480, 16) : r.Window(640, 480));
+        EXPECT_TRUE(log.Contains(
+            std::string("There was not enough video memory to create the Z-buffer surface.\n") + c.advice))
+            << log.Text();
+        EXPECT_TRUE(log.Contains(c.prefix)) << log.Text();
+        EXPECT_TRUE(
+            log.Contains("  Error = \"DirectDraw does not have enough memory to perform the operation.\"\n"));
+        ExpectNothingDeviceBound(r);
+    }
+    EXPECT_TRUE(Events().empty());
+}
