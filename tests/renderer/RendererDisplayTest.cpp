@@ -341,3 +341,18 @@ TEST_F(DisplaySwitchTest, ZBufferWithoutVideoMemoryFailsTheSwitch)
     }
     EXPECT_TRUE(Events().empty());
 }
+
+TEST_F(DisplaySwitchTest, SoftwareFallBackAfterAFailedHardwareStart)
+{
+    Renderer& r = Start(0);
+    r.mDisplay->SetVideoMemoryTotal(1000);
+    ASSERT_FALSE(r.Fullscreen(640, 480, 16));
+    // The application starts again in software on a fresh display.
+    Start(7);
+    ASSERT_TRUE(r.Window(640, 480));
+    ExpectComplete(r, 640, 480);
+    EXPECT_FALSE(r.mCurrentDriverInfo->isHardware);
+    EXPECT_FALSE(r.mBackBufferInVideoMemory);
+    r.RenderFrame();
+    EXPECT_EQ(Events(), (Strings{"create 640x480"}));
+}
