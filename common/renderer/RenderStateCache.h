@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "common/renderer/DeviceStates.h"
-#include <vector>
 
 // Two-valued states: ZBuffer, ZBufferWriteEnable and PerspectiveCorrect use 1 for on; the others 0.
 enum RenderStateZBuffer : int32_t
