@@ -203,6 +203,7 @@ public:
     std::shared_ptr<platform::gfx::Surface> mFrontBuffer;
     std::shared_ptr<platform::gfx::Surface> mBackBuffer;
     std::shared_ptr<platform::gfx::Surface> mZBuffer;
+    std::shared_ptr<platform::gfx::Clipper> mClipper;  // windowed only
     std::shared_ptr<platform::gfx::Palette> mPalette;
     uint32_t mBackgroundMaterial = 0;  // device material handle: black, the viewports' background
 

@@ -110,6 +110,20 @@ void Renderer::CreateBuffers(int width, int height, bool fullscreen, bool videoM
             back.width = mBufferWidth;
             back.height = mBufferHeight;
             CreateSurface(back, mBackBuffer, false);
+            gfx::Result result = mDisplay->CreateClipper(mClipper);
+            if (!gfx::Succeeded(result))
+            {
+                Fail(__LINE__, "CreateClipper()", Code(result));
+            }
+            // Headless there is no window: the clipper then cuts to the display's client area alone.
+            if (mWindow)
+            {
+                if (result = mClipper->SetWindow(mWindow); !gfx::Succeeded(result))
+                {
+                    Fail(__LINE__, "mClipper->SetHWnd()", Code(result));
+                }
+            }
+            mFrontBuffer->SetClipper(mClipper);
         }
         mBackBufferInVideoMemory = (mBackBuffer->Caps() & gfx::kCapsVideoMemory) != 0;
         ClearBuffers();
@@ -119,6 +133,7 @@ void Renderer::CreateBuffers(int width, int height, bool fullscreen, bool videoM
         LogRendererError("Renderer::CreateBuffers() failed during ", error);
         mBackBuffer.reset();
         mFrontBuffer.reset();
+        mClipper.reset();
         Fail(__LINE__, "Renderer::CreateBuffers()");
     }
 }
@@ -394,6 +409,7 @@ void Renderer::ReleaseBuffers()
     mZBuffer.reset();
     mPalette.reset();
     mPaletteSet = false;
+    mClipper.reset();
     mBackBuffer.reset();
     mFrontBuffer.reset();
 }

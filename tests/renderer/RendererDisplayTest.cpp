@@ -52,12 +52,15 @@ TEST_F(DisplaySwitchTest, StartsOnBothDeviceFlavours)
         EXPECT_EQ(r.mDevice->IsHardware(), flags == 0);
         EXPECT_TRUE(r.mIsFullscreen);
         EXPECT_TRUE(r.mDisplay->IsFullscreen());
+        EXPECT_FALSE(r.mClipper);
         EXPECT_EQ(r.mDisplay->CurrentMode().width, 640);
         EXPECT_TRUE(r.Flip());
         // In a window, software rendering keeps its back buffer and z-buffer in system memory.
         ASSERT_TRUE(r.Window(320, 240));
         EXPECT_EQ(r.mBackBufferInVideoMemory, flags == 0);
         EXPECT_EQ(r.mZBufferInVideoMemory, flags == 0);
+        ASSERT_TRUE(r.mClipper);
+        EXPECT_EQ(r.mFrontBuffer->GetClipper(), r.mClipper);
         EXPECT_TRUE(r.Flip());
     }
 }
