@@ -36,6 +36,7 @@ Game::Game()
 Game::~Game()
 {
     Shutdown();
+    ShutDownRenderer();
 }
 
 int Game::Init(const char* commandLine)
@@ -142,7 +143,7 @@ void Game::StartLoading(int stateAfterLoading)
 
 bool Game::CreateGameObjects()
 {
-    // A game's world and interface are drawn by the renderer, which is not up.
+    // A game's world and interface do not exist yet.
     LogLine("CreateGameObjects: no renderer");
     return false;
 }
@@ -187,6 +188,7 @@ void Game::Shutdown()
     mInput = nullptr;
     delete mSettings;
     mSettings = nullptr;
+    DropMainCamera();
     delete mStateMachine;
     mStateMachine = nullptr;
     delete mSoundManager;
@@ -208,18 +210,6 @@ void Game::FlushInput()
         FlushInputMessages(*mWindow);
     if (mInput)
         mInput->ResetKeyStates();
-}
-
-bool Game::FilterMessage(const platform::WindowMessage&, bool& failed)
-{
-    // Until the renderer is up no message is its.
-    failed = false;
-    return false;
-}
-
-void Game::ShutDownRenderer()
-{
-    mFlags &= ~kFlagRendererUp;
 }
 
 void Game::OnActivateApp(bool active)

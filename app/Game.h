@@ -15,6 +15,7 @@
 #include "core/String.h"
 
 class Camera;
+class Renderer;
 class FileFinder;
 class FontManager;
 class GameInterface;
@@ -53,6 +54,18 @@ public:
     void EnterFirstState();
     // True when the world and the interface of a game were made.
     bool CreateGameObjects();
+    // Brings the renderer up (hardware, else software); sets the renderer-up flag on success, else
+    // leaves the error text and the log line.
+    void InitializeRenderer();
+    // 0 on success, -1 on failure.
+    int InitRendererWithFallback();
+    // The device-create callback: the main camera and its viewport; true when both exist.
+    bool SetupMainCamera(int width, int height);
+    // Forgets the main camera (the device-destroy callback's work).
+    void DropMainCamera();
+    bool IsRendererUp() const;
+    // One frame through the renderer when it is up; true when a frame was drawn.
+    bool RenderFrame();
     // Joins the network game hosted at the address.
     void ConnectToAddress(const char* address);
 
@@ -150,6 +163,9 @@ private:
     void CommonWork();
     bool IsMoviePlaying() const { return mMoviePlayer != nullptr; }
     bool IsDecidingMachine() const;
+    bool StartRenderer(uint32_t flags);
+    bool SetDisplayMode();
+    bool SwitchToSoftwareRenderer();
 };
 
 // The one application object.
@@ -165,3 +181,8 @@ extern uint8_t gForcedReducedDetail;
 // The enter and exit handlers of the states, handed over by the front end before start-up (null:
 // none).
 extern const StateHandlerTable* gStateHandlers;
+// The field of view of the 3D view (pi / 4).
+extern float gFieldOfView;
+// Test hook: called after every successful start of the renderer, with the start flags.
+using RendererStartHook = void (*)(Renderer& renderer, uint32_t flags);
+extern RendererStartHook gRendererStartHook;

@@ -1,0 +1,272 @@
+// The application's side of the renderer: bring-up with the fall-back from hardware to software, the
+// display mode, the fixed render states, the main camera made by the device-create callback, and
+// taking the renderer down again.
+#include <cmath>
+
+#include "app/Game.h"
+#include "app/Settings.h"
+#include "common/renderer/Camera.h"
+#include "common/renderer/Renderer.h"
+#include "common/renderer/Viewport.h"
+#include "core/Debugger.h"
+#include "core/StringTable.h"
+#include "platform/gfx/WindowHandle.h"
+
+float gFieldOfView = 3.14159265358979f / 4.0f;
+RendererStartHook gRendererStartHook = nullptr;
+
+namespace
+{
+constexpr uint32_t kHardwareFlags = 0;
+constexpr uint32_t kSoftwareFlags = 7;
+
+// The game whose main camera the renderer's device callbacks make and drop.
+Game* gRendererGame = nullptr;
+
+bool OnDeviceCreated(int width, int height)
+{
+    return gRendererGame && gRendererGame->SetupMainCamera(width, height);
+}
+
+bool OnDeviceDestroyed()
+{
+    if (gRendererGame)
+        gRendererGame->DropMainCamera();
+    return true;
+}
+
+bool IsHardwareDriver(const Renderer& renderer)
+{
+    return renderer.mCurrentDriverInfo && renderer.mCurrentDriverInfo->isHardware;
+}
+}  // namespace
+
+bool Game::StartRenderer(uint32_t flags)
+{
+    Renderer& renderer = TheRenderer();
+    platform::gfx::WindowHandle window =
+        mWindow ? platform::gfx::HandleOf(*mWindow) : platform::gfx::WindowHandle{};
+    gRendererGame = this;
+    if (!renderer.Initialize(flags, window, &OnDeviceCreated, &OnDeviceDestroyed))
+        return false;
+    if (gRendererStartHook)
+        gRendererStartHook(renderer, flags);
+    return true;
+}
+
+bool Game::SetDisplayMode()
+{
+    Renderer& renderer = TheRenderer();
+    if (mFlags & kFlagFullScreen)
+        return renderer.Fullscreen(GetScreenWidth(), GetScreenHeight(), 16);
+    return renderer.Window(GetScreenWidth(), GetScreenHeight());
+}
+
+bool Game::SwitchToSoftwareRenderer()
+{
+    if (!StartRenderer(kSoftwareFlags))
+    {
+        LogLine("i had zero luck re-initializing the renderer");
+        return false;
+    }
+    mFlags |= kFlagSoftware;
+    return true;
+}
+
+void Game::InitializeRenderer()
+{
+    Renderer& renderer = TheRenderer();
+    if (mbNoHardware)
+        renderer.mNoHardware = true;
+    if (!(mFlags & kFlagSoftware))
+    {
+        // Hardware is allowed again (a restart after choosing it): an earlier software start must not
+        // keep the renderer in software.
+        renderer.mNoHardware = false;
+        renderer.mSoftware = false;
+    }
+    if (InitRendererWithFallback() != 0)
+    {
+        mErrorText = GetLocalizedString("ERR_RendererFailed");
+        LogLine("InitializeRenderer() failed.");
+        return;
+    }
+    if (IsHardwareDriver(renderer) && !gForcedReducedDetail)
+        gReducedDetail = 0;
+    mFlags |= kFlagRendererUp;
+}
+
+int Game::InitRendererWithFallback()
+{
+    Renderer& renderer = TheRenderer();
+    if (renderer.mSoftware)
+        LogLine("hello?  is there any texture memory for me?");
+    if (renderer.mNoHardware)
+        LogLine("hey!  i'm not allowed to run in hardware?");
+
+    const uint32_t flags = (renderer.mSoftware ? 1u : 0u) | (renderer.mNoHardware ? 6u : 0u);
+    if (!StartRenderer(flags))
+    {
+        LogLine(
+            "okay, we gakked initializing the renderer. if we were going for hardware, let's try it in "
+            "software");
+        if (mFlags & kFlagSoftware)
+        {
+            LogLine("i'm already in software, no point in living");
+            return -1;
+        }
+        if (!SwitchToSoftwareRenderer())
+            return -1;
+        if (mSettings)
+            mSettings->UseHardware = 0;
+        LogLine("failed with hardware, setting the preference to software");
+    }
+    if (mFlags & kFlagSoftware)
+    {
+        renderer.mSoftware = true;
+        renderer.mNoHardware = true;
+    }
+
+    if (!SetDisplayMode())
+    {
+        if (mFlags & kFlagSoftware)
+        {
+            LogLine("hmmm...maybe he doesn't have d3d installed or something");
+            return -1;
+        }
+        LogLine("ouch!  couldn't get hardware to initialize properly, try software");
+        if (!(mFlags & kFlagFullScreen))
+            LogLine("you know, many cards don't support hardware in a window...");
+        if (!SwitchToSoftwareRenderer())
+            return -1;
+        renderer.mSoftware = true;
+        renderer.mNoHardware = true;
+        // The stored choice follows, so the next start goes straight to software.
+        if (mSettings)
+            mSettings->UseHardware = 0;
+        if (!SetDisplayMode())
+        {
+            LogLine("okay, okay, i quit.  maybe he doesn't have d3d installed or something");
+            return -1;
+        }
+    }
+
+    renderer.mShowFps = false;
+    renderer.BeginScene();
+    RenderStateCache& states = renderer.mRenderStateCache;
+    states.SetCull(RenderStateCullCW);
+    states.SetShadeMode(RenderStateShadeGouraud);
+    states.SetPerspectiveCorrect(RenderStatePerspectiveOn);
+    states.SetSpecular(RenderStateSpecularOff);
+    renderer.SetNearClip(1.0f);
+    renderer.SetFieldOfView(gFieldOfView);
+    if (mCamera)
+    {
+        mCamera->mNearClip = 1.0f;
+        mCamera->mFieldOfView = gFieldOfView;
+    }
+    renderer.SetGamma(mSettings ? mSettings->Gamma : 1.0f);
+    states.SetTextureFilter(IsHardwareDriver(renderer) ? RenderStateFilterLinear : RenderStateFilterNearest);
+    renderer.EndScene();
+
+    if (!IsHardwareDriver(renderer) || !mSettings)
+        return 0;
+    if (mSettings->ForceAlpha)
+    {
+        mSettings->UseAlpha = 1;
+    }
+    else if (renderer.mCurrentDriverInfo->desc.triCaps.alphaCompareCaps == 0)
+    {
+        LogLine("hey!  this card doesn't do alpha! why bother?");
+        mSettings->UseAlpha = 0;
+    }
+    return 0;
+}
+
+bool Game::SetupMainCamera(int width, int height)
+{
+    Renderer& renderer = TheRenderer();
+    Viewport* viewport = renderer.CreateViewport(0, 0, width, height);
+    if (!viewport)
+        return false;
+    DropMainCamera();
+    mCamera = new Camera();
+
+    // The full 3D view: right of the side panel, the whole height of the screen.
+    viewport->mData.mX = GetPanelWidth();
+    viewport->mData.mY = 0;
+    viewport->mData.mWidth = GetScreenWidth() - GetPanelWidth();
+    viewport->mData.mHeight = GetScreenHeight();
+    viewport->ClampToScreen();
+    mViewScaled = 0;
+    mCamera->SetViewport(viewport, String("Main Camera"));
+
+    const float aspect =
+        static_cast<float>(viewport->mData.mWidth) / static_cast<float>(viewport->mData.mHeight);
+    const float farClip = std::cos(mCamera->mFieldOfView * 0.5f) * 1024.0f;
+    if (farClip >= 1.1f && farClip <= 2048.0f)
+    {
+        renderer.BeginScene();
+        mCamera->mAspectRatio = aspect;
+        mCamera->mFarClip = farClip;
+        renderer.SetAspectRatio(aspect);
+        renderer.SetFarClip(farClip);
+        renderer.EndScene();
+    }
+
+    renderer.AddCamera(String("Terrain"), mCamera);
+    renderer.SetCurrentViewport(viewport);
+    viewport->SetBackgroundMaterial(renderer, renderer.mBackgroundMaterial);
+    return true;
+}
+
+void Game::DropMainCamera()
+{
+    if (!mCamera)
+        return;
+    // The renderer's mapping owns the camera: a rebuilt device gets a fresh one.
+    Renderer& renderer = TheRenderer();
+    if (renderer.mCameras)
+        renderer.mCameras->RemoveKey(String("Terrain"));
+    if (renderer.mCurrentViewport == mCamera->mViewport)
+        renderer.mCurrentViewport = nullptr;
+    delete mCamera;
+    mCamera = nullptr;
+}
+
+void Game::ShutDownRenderer()
+{
+    mFlags &= ~kFlagRendererUp;
+    if (gRendererGame != this)
+        return;
+    DropMainCamera();
+    TheRenderer().Shutdown();
+    // A shut-down renderer has deleted every camera it held.
+    mCamera = nullptr;
+    gRendererGame = nullptr;
+}
+
+bool Game::IsRendererUp() const
+{
+    return (mFlags & kFlagRendererUp) != 0 && TheRenderer().mDeviceActive;
+}
+
+bool Game::RenderFrame()
+{
+    if (!IsRendererUp())
+        return false;
+    Renderer& renderer = TheRenderer();
+    const uint32_t before = renderer.mFrameNumber;
+    renderer.RenderFrame();
+    return renderer.mFrameNumber != before;
+}
+
+bool Game::FilterMessage(const platform::WindowMessage& message, bool& failed)
+{
+    failed = false;
+    if (gRendererGame != this)
+        return false;
+    bool handled = false;
+    failed = !TheRenderer().HandleWindowMessage(handled, message);
+    return handled;
+}

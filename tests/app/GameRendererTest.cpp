@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/Game.h"
+#include "app/Settings.h"
+#include "common/renderer/Camera.h"
+#include "common/renderer/Renderer.h"
+#include "common/renderer/Viewport.h"
+#include "tests/support/TempDir.h"
+
+namespace
+{
+// A hardware start whose device cannot get its buffers into video memory.
+void StarveHardware(Renderer& renderer, uint32_t flags)
+{
+    if (flags == 0)
+        renderer.mDisplay->SetVideoMemoryTotal(1000);
+}
+
+// Every start loses its display at once, so no display mode can be set.
+void LoseTheDisplay(Renderer& renderer, uint32_t)
+{
+    renderer.Shutdown();
+}
+
+int TerrainCameras()
+{
+    int count = 0;
+    const Renderer& renderer = TheRenderer();
+    if (!renderer.mCameras)
+        return 0;
+    for (Mapping<String, Camera*>::Iterator it(*renderer.mCameras); it.Value(); it.Next())
+        count += it.Value()->mKey == String("Terrain") ? 1 : 0;
+    return count;
+}
+
+// A game with its settings and a headless window, set for a hardware start in a window.
+class GameRendererTest : public testing::Test
+{
+protected:
+    GameRendererTest() : mCurrent(mDir.Path())
+    {
+        mGame.mSettings = new Settings();
+        mGame.mWindow = CreateMainWindow(false, false);
+        mGame.mFlags &= ~(kFlagFullScreen | kFlagSoftware);
+    }
+    ~GameRendererTest() override
+    {
+        gRendererStartHook = nullptr;
+        mGame.ShutDownRenderer();
+    }
+
+    Renderer& TheOne() { return TheRenderer(); }
+
+    testsupport::TempDir mDir;
+    testsupport::ScopedCurrentDir mCurrent;
+    testsupport::LogCapture mLog;
+    Game mGame;
+};
+
+TEST_F(GameRendererTest, BringUpMakesTheMainCameraOverTheFull3DView)
+{
+    struct Case
+    {
+        uint32_t flags;
+        int x, width, height;
+    };
+    const Case cases[] = {
+        {0, 66, 574, 480},
+        {kFlagFullScreen, 66, 574, 480},
+        {kFlagLowResolution, 33, 287, 240},
+        {kFlagFullScreen | kFlagLowResolution, 33, 287, 240},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        mGame.ShutDownRenderer();
+        mGame.mFlags = (mGame.mFlags & ~(kFlagFullScreen | kFlagLowResolution)) | c.flags;
+        mGame.InitializeRenderer();
+        ASSERT_TRUE(mGame.IsRendererUp());
+        Renderer& r = TheOne();
+        EXPECT_TRUE(r.mCurrentDriverInfo->isHardware);
+        EXPECT_FALSE(mGame.mFlags & kFlagSoftware);
+        EXPECT_EQ(r.mIsFullscreen, (c.flags & kFlagFullScreen) != 0);
+        EXPECT_EQ(r.mBackBuffer->Width(), mGame.GetScreenWidth());
+        ASSERT_NE(mGame.mCamera, nullptr);
+        EXPECT_EQ(r.FindCamera(String("Terrain")), mGame.mCamera);
+        EXPECT_EQ(mGame.mCamera->mName, String("Main Camera"));
+        const ViewportData& view = mGame.mCamera->mViewport->mData;
+        EXPECT_EQ(view.mX, c.x);
+        EXPECT_EQ(view.mY, 0);
+        EXPECT_EQ(view.mWidth, c.width);
+        EXPECT_EQ(view.mHeight, c.height);
+        EXPECT_EQ(r.mCurrentViewport, mGame.mCamera->mViewport);
+        EXPECT_FLOAT_EQ(mGame.mCamera->mAspectRatio, static_cast<float>(c.width) / c.height);
+        EXPECT_FLOAT_EQ(r.mProjection.mFieldOfView, gFieldOfView);
+        EXPECT_FALSE(r.mShowFps);
+        EXPECT_TRUE(mGame.RenderFrame());
+    }
+    EXPECT_FALSE(mLog.Contains("InitializeRenderer() failed."));
+}
+
+TEST_F(GameRendererTest, SoftwareStartsStayInSoftwareUntilHardwareIsChosen)
+{
+    // As the command line leaves it.
+    mGame.mbNoHardware = true;
+    mGame.mFlags |= kFlagSoftware;
+    mGame.InitializeRenderer();
+    ASSERT_TRUE(mGame.IsRendererUp());
+    EXPECT_FALSE(TheOne().mCurrentDriverInfo->isHardware);
+    EXPECT_TRUE(TheOne().mSoftware);
+    EXPECT_TRUE(mLog.Contains("hey!  i'm not allowed to run in hardware?"));
+    EXPECT_EQ(mGame.mSettings->UseHardware, 1);
+
+    // Started again with hardware chosen (a restart after the options screen), hardware it is.
+    mGame.ShutDownRenderer();
+    mLog.Reset();
+    mGame.mFlags &= ~kFlagSoftware;
+    mGame.InitializeRenderer();
+    ASSERT_TRUE(mGame.IsRendererUp());
+    EXPECT_TRUE(TheOne().mCurrentDriverInfo->isHardware);
+    EXPECT_FALSE(mLog.Contains("hello?  is there any texture memory for me?"));
+
+    // A second software start says both.
+    mGame.ShutDownRenderer();
+    mLog.Reset();
+    mGame.mFlags |= kFlagSoftware;
+    mGame.InitializeRenderer();
+    mGame.ShutDownRenderer();
+    mGame.InitializeRenderer();
+    EXPECT_TRUE(mLog.Contains("hello?  is there any texture memory for me?"));
+    EXPECT_FALSE(TheOne().mCurrentDriverInfo->isHardware);
+}
+
+TEST_F(GameRendererTest, HardwareThatCannotSetTheModeFallsBackToSoftware)
+{
+    gRendererStartHook = &StarveHardware;
+    mGame.InitializeRenderer();
+    ASSERT_TRUE(mGame.IsRendererUp());
+    Renderer& r = TheOne();
+    EXPECT_FALSE(r.mCurrentDriverInfo->isHardware);
+    EXPECT_TRUE(r.mSoftware);
+    EXPECT_TRUE(r.mNoHardware);
+    EXPECT_TRUE(mGame.mFlags & kFlagSoftware);
+    // The next start goes straight to software.
+    EXPECT_EQ(mGame.mSettings->UseHardware, 0);
+    EXPECT_TRUE(mLog.Contains("ouch!  couldn't get hardware to initialize properly, try software"));
+    EXPECT_TRUE(mLog.Contains("you know, many cards don't support hardware in a window..."));
+    EXPECT_NE(mGame.mCamera, nullptr);
+    EXPECT_EQ(TerrainCameras(), 1);
+    EXPECT_TRUE(mGame.RenderFrame());
+}
+
+TEST_F(GameRendererTest, FailedBringUpLeavesTheErrorAndNoRenderer)
+{
+    struct Case
+    {
+        bool software;
+        const char* lastWords;
+    };
+    const Case cases[] = {
+        {false, "okay, okay, i quit.  maybe he doesn't have d3d installed or something"},
+        {true, "hmmm...maybe he doesn't have d3d installed or something"},
+    };
+    gRendererStartHook = &LoseTheDisplay;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.software);
+        mLog.Reset();
+        mGame.mErrorText = "";
+        mGame.mFlags = c.software ? (mGame.mFlags | kFlagSoftware) : (mGame.mFlags & ~kFlagSoftware);
+        mGame.InitializeRenderer();
+        EXPECT_FALSE(mGame.mFlags & kFlagRendererUp);
+        EXPECT_TRUE(mLog.Contains(c.lastWords));
+        EXPECT_TRUE(mLog.Contains("InitializeRenderer() failed."));
+        EXPECT_NE(std::string(mGame.mErrorText.CStr()).find("ERR_RendererFailed"), std::string::npos);
+        EXPECT_FALSE(mGame.RenderFrame());
+        // A game cannot be made without the renderer, and no sound starts for it.
+        EXPECT_FALSE(mGame.CreateGameObjects());
+        EXPECT_EQ(mGame.mSoundManager, nullptr);
+    }
+}
+
+TEST_F(GameRendererTest, DeviceRebuildsReplaceTheMainCamera)
+{
+    mGame.InitializeRenderer();
+    ASSERT_TRUE(mGame.IsRendererUp());
+    Renderer& r = TheOne();
+    // A window made much smaller rebuilds the buffers through the renderer's window filter.
+    platform::WindowMessage size;
+    size.mType = platform::WindowMessageType::Size;
+    size.mX = 200;
+    size.mY = 150;
+    bool failed = true;
+    EXPECT_TRUE(mGame.FilterMessage(size, failed));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(r.mBufferWidth, 200);
+    ASSERT_NE(mGame.mCamera, nullptr);
+    EXPECT_EQ(r.FindCamera(String("Terrain")), mGame.mCamera);
+    EXPECT_EQ(TerrainCameras(), 1);
+
+    ASSERT_TRUE(r.Fullscreen(640, 480, 16));
+    EXPECT_EQ(TerrainCameras(), 1);
+    EXPECT_EQ(r.FindCamera(String("Terrain")), mGame.mCamera);
+    EXPECT_TRUE(mGame.RenderFrame());
+
+    // Input is not the renderer's.
+    platform::WindowMessage key;
+    key.mType = platform::WindowMessageType::KeyDown;
+    EXPECT_FALSE(mGame.FilterMessage(key, failed));
+    EXPECT_FALSE(failed);
+
+    mGame.ShutDownRenderer();
+    EXPECT_EQ(mGame.mCamera, nullptr);
+    EXPECT_FALSE(mGame.IsRendererUp());
+    EXPECT_FALSE(mGame.FilterMessage(size, failed));
+}
+
+}  // namespace
