@@ -10,6 +10,7 @@
 #include "core/Debugger.h"
 #include "core/FileFinder.h"
 #include "core/StringTable.h"
+#include "platform/audio/MusicPlayer.h"
 #include "platform/sys/Clock.h"
 #include "server/ServerFacade.h"
 #include "sound/SoundManager.h"
@@ -143,8 +144,26 @@ void Game::StartLoading(int stateAfterLoading)
 
 bool Game::CreateGameObjects()
 {
-    // A game's world and interface do not exist yet.
-    LogLine("CreateGameObjects: no renderer");
+    if (!(mFlags & kFlagRendererUp))
+    {
+        InitializeRenderer();
+        if (!(mFlags & kFlagRendererUp))
+            return false;
+    }
+    if (!(mFlags & kFlagNoSound) && !mSoundManager)
+    {
+        if (mSettings)
+        {
+            mSoundSettings.soundVolume = mSettings->SoundVolume;
+            mSoundSettings.ambientSound = mSettings->AmbientSound != 0;
+            mSoundSettings.musicOn = mSettings->MusicOn != 0;
+            mSoundSettings.soundPath = mSettings->SoundPath;
+        }
+        mSoundManager = new SoundManager(mSoundSettings);
+        mSoundManager->Init(mWindow.get());
+    }
+    // The world and the interface of a game do not exist yet.
+    LogLine("CreateGameObjects: no world or interface");
     return false;
 }
 
@@ -175,7 +194,16 @@ void Game::EndGame()
 void Game::Shutdown()
 {
     if (mSettings)
+    {
+        if (mSoundManager)
+        {
+            // What the sound manager changed is kept with the other settings.
+            mSettings->SoundVolume = mSoundSettings.soundVolume;
+            mSettings->AmbientSound = mSoundSettings.ambientSound ? 1 : 0;
+            mSettings->MusicOn = mSoundSettings.musicOn ? 1 : 0;
+        }
         mSettings->Save(nullptr);
+    }
     EndGame();
     mFlags &= ~kFlagRendererUp;
     delete mSaveSlots;
@@ -226,7 +254,27 @@ void Game::OnActivateApp(bool active)
     mActive = active ? 1 : 0;
 }
 
-void Game::OnTrackEnded(uint32_t, int32_t) {}
+void Game::OnTrackEnded(uint32_t device, int32_t status)
+{
+    constexpr int32_t kTrackSucceeded = 1;
+    if (mSoundManager && status == kTrackSucceeded && device == mSoundManager->GetCdDeviceId())
+        mSoundManager->OnCdNotify();
+}
+
+void Game::PostMusicNotices()
+{
+    uint32_t device = 0;
+    while (platform::TakeMusicNotice(device))
+    {
+        if (!mWindow)
+            continue;
+        platform::WindowMessage message;
+        message.mType = platform::WindowMessageType::TrackEnded;
+        message.mCode = device;
+        message.mX = 1;
+        mWindow->PostMessage(message);
+    }
+}
 
 void Game::RequestQuit()
 {

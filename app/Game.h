@@ -13,6 +13,7 @@
 #include "app/Input.h"
 #include "app/MainWindow.h"
 #include "core/String.h"
+#include "sound/SoundSettings.h"
 
 class Camera;
 class Renderer;
@@ -66,6 +67,8 @@ public:
     bool IsRendererUp() const;
     // One frame through the renderer when it is up; true when a frame was drawn.
     bool RenderFrame();
+    // Hands every ended music track waiting in the queue to the window as a message.
+    void PostMusicNotices();
     // Joins the network game hosted at the address.
     void ConnectToAddress(const char* address);
 
@@ -166,6 +169,9 @@ private:
     bool StartRenderer(uint32_t flags);
     bool SetDisplayMode();
     bool SwitchToSoftwareRenderer();
+    void UpdateSoundListener();
+    // The sound manager's view of the settings, kept in step with them.
+    SoundSettings mSoundSettings;
 };
 
 // The one application object.

@@ -6,6 +6,7 @@
 #include "platform/sys/Clock.h"
 #include "server/NetGlue.h"
 #include "server/ServerFacade.h"
+#include "sound/SoundManager.h"
 
 namespace
 {
@@ -36,6 +37,7 @@ void Game::RunMainLoop()
     {
         platform::AdvanceFrame();
         mWindow->BeginFrame();
+        PostMusicNotices();
         PumpMessages(*this, *mWindow);
         Tick();
         if (limit != 0 && ++frames >= limit && mStateMachine->GetState() != Quit)
@@ -50,6 +52,7 @@ void Game::Tick()
 {
     ++gFrameCount;
     mStateMachine->Update();
+    UpdateSoundListener();
 
     switch (mStateMachine->GetState())
     {
@@ -98,6 +101,15 @@ void Game::Tick()
         return;
     default: CommonWork(); return;
     }
+}
+
+void Game::UpdateSoundListener()
+{
+    // While a movie plays its own sound is all there is.
+    if (IsMoviePlaying())
+        return;
+    if (mSoundManager && mSpectre && mTerrain)
+        mSoundManager->Update();
 }
 
 void Game::CommonWork()

@@ -7,7 +7,13 @@
 #include "common/renderer/Camera.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
+#include "platform/audio/MusicPlayer.h"
+#include "platform/sys/Clock.h"
+#include "sound/CdAudio.h"
+#include "sound/SoundDevice.h"
+#include "sound/SoundManager.h"
 #include "tests/support/TempDir.h"
+#include "tools/writers/SoundSynth.h"
 
 namespace
 {
@@ -217,4 +223,70 @@ TEST_F(GameRendererTest, DeviceRebuildsReplaceTheMainCamera)
     EXPECT_FALSE(mGame.FilterMessage(size, failed));
 }
 
+// Game objects with the demo sounds and music in the working folder.
+class GameSoundTest : public GameRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(tools::WriteDemoSounds("Sounds", {}, "Music", 2, error)) << error;
+        platform::UseFixedClock(20);
+        uint32_t notice = 0;
+        while (platform::TakeMusicNotice(notice))
+        {
+        }
+    }
+    void TearDown() override { platform::UseRealClock(); }
+};
+
+TEST_F(GameSoundTest, GameObjectsBringTheRendererAndSoundUpUnlessSoundIsOff)
+{
+    mGame.mFlags |= kFlagNoSound;
+    EXPECT_FALSE(mGame.CreateGameObjects());
+    EXPECT_TRUE(mGame.IsRendererUp());
+    EXPECT_EQ(mGame.mSoundManager, nullptr);
+
+    mGame.mFlags &= ~kFlagNoSound;
+    mGame.mSettings->SoundVolume = 7;
+    mGame.CreateGameObjects();
+    ASSERT_NE(mGame.mSoundManager, nullptr);
+    EXPECT_TRUE(mGame.mSoundManager->HasDevice());
+    SoundManager* first = mGame.mSoundManager;
+    mGame.CreateGameObjects();
+    EXPECT_EQ(mGame.mSoundManager, first);
+    // What the sound manager changes is saved with the settings.
+    mGame.mSoundManager->SetSoundVolume(3);
+    mGame.Shutdown();
+    Settings reread;
+    EXPECT_EQ(reread.SoundVolume, 3);
+}
+
+TEST_F(GameSoundTest, TheEndOfAMusicTrackReachesTheSoundManagerThroughTheWindow)
+{
+    mGame.CreateGameObjects();
+    SoundManager* sound = mGame.mSoundManager;
+    ASSERT_NE(sound, nullptr);
+    CdAudio* cd = sound->GetDevice()->GetCdAudio();
+    ASSERT_NE(cd, nullptr);
+    sound->SetPlaylistEntry(0, 2);
+    sound->SetPlaylistEntry(5, 1);
+    sound->PlayMusicTrack();
+    ASSERT_EQ(cd->GetCurrentTrack(), 2);
+
+    // A notice from another device, or one that did not succeed, changes nothing.
+    mGame.OnTrackEnded(sound->GetCdDeviceId() + 1, 1);
+    mGame.OnTrackEnded(sound->GetCdDeviceId(), 2);
+    EXPECT_EQ(sound->GetPlaylistPosition(), 0);
+
+    for (int second = 0; second < 13; ++second)
+        sound->GetDevice()->Update(1.0f, false);
+    mGame.PostMusicNotices();
+    uint32_t left = 0;
+    EXPECT_FALSE(platform::TakeMusicNotice(left));
+    PumpMessages(mGame, *mGame.mWindow);
+    EXPECT_EQ(sound->GetPlaylistPosition(), 5);
+    EXPECT_EQ(cd->GetCurrentTrack(), 1);
+    EXPECT_TRUE(cd->IsPlaying());
+}
 }  // namespace
