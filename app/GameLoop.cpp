@@ -1,5 +1,7 @@
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "app/Game.h"
 #include "core/Debugger.h"
@@ -26,6 +28,19 @@ uint32_t FrameLimit()
     }
     return static_cast<uint32_t>(value);
 }
+
+// A frame that presented nothing (or presented faster than this) waits out the rest of it, so the
+// loop never spins a core. The fixed clock of a test run is not paced.
+constexpr uint32_t kFrameMs = 16;
+
+void PaceFrame(uint32_t frameStart)
+{
+    if (platform::IsClockFixed())
+        return;
+    const uint32_t spent = platform::ClockMs() - frameStart;
+    if (spent < kFrameMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs - spent));
+}
 }  // namespace
 
 void Game::RunMainLoop()
@@ -35,11 +50,13 @@ void Game::RunMainLoop()
     uint32_t frames = 0;
     while (mStateMachine->GetState() != Quit)
     {
+        const uint32_t frameStart = platform::ClockMs();
         platform::AdvanceFrame();
         mWindow->BeginFrame();
         PostMusicNotices();
         PumpMessages(*this, *mWindow);
         Tick();
+        PaceFrame(frameStart);
         if (limit != 0 && ++frames >= limit && mStateMachine->GetState() != Quit)
         {
             LogLine("Frame limit of ", limit, " reached");
@@ -64,16 +81,22 @@ void Game::Tick()
         if (!IsMoviePlaying())
             mStateMachine->SetState(MainMenu, true);
         return;
-    case Credits: return;
+    case Credits: RenderFrame(); return;
     case Lobby:
         // The lobby runs over the live world of a hosted game.
         if (mSpectre)
+        {
+            RenderFrame();
             gnet::update();
+        }
         return;
     case ClientLoading:
     case ServerScenarioLoad:
     case ErrorScreen:
-    case Loading: gnet::update(); return;
+    case Loading:
+        RenderFrame();
+        gnet::update();
+        return;
     case WonCampaignMovie:
         if (!IsMoviePlaying())
         {
@@ -96,6 +119,7 @@ void Game::Tick()
             }
             return;
         }
+        RenderFrame();
         gnet::update();
         CommonWork();
         return;
@@ -117,4 +141,6 @@ void Game::CommonWork()
     if (!mSpectre)
         return;
     UpdateServer(StepClock());
+    if (!IsMoviePlaying() && mActive)
+        RenderFrame();
 }

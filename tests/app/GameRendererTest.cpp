@@ -223,6 +223,20 @@ TEST_F(GameRendererTest, DeviceRebuildsReplaceTheMainCamera)
     EXPECT_FALSE(mGame.FilterMessage(size, failed));
 }
 
+TEST_F(GameRendererTest, FramesAreDrawnOnlyWhileTheRendererIsUp)
+{
+    mGame.mStateMachine = new GameStateMachine(&mGame);
+    mGame.mStateMachine->RegisterStates({});
+    mGame.mStateMachine->SetState(Credits, true);
+    mGame.Tick();
+    mGame.InitializeRenderer();
+    ASSERT_TRUE(mGame.IsRendererUp());
+    const uint32_t before = TheOne().mFrameNumber;
+    mGame.Tick();
+    mGame.Tick();
+    EXPECT_EQ(TheOne().mFrameNumber, before + 2);
+}
+
 // Game objects with the demo sounds and music in the working folder.
 class GameSoundTest : public GameRendererTest
 {

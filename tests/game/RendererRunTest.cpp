@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/game/ProgramRun.h"
+#include "tests/support/TempDir.h"
+
+namespace
+{
+using gametest::ContainsInOrder;
+using gametest::RunProgram;
+
+TEST(RendererRun, AHostedStartBringsTheRendererAndSoundUpAndEndsCleanly)
+{
+    const std::vector<std::vector<std::string>> commandLines = {
+        {"kst=foo.kst", "server", "window"},
+        {"kst=foo.kst", "server", "software"},
+        {"kst=foo.kst", "server", "lowres", "hardware"},
+    };
+    for (const std::vector<std::string>& arguments : commandLines)
+    {
+        SCOPED_TRACE(arguments.back());
+        testsupport::TempDir dir;
+        gametest::UseHeadlessEnvironment(20, dir.Path());
+        const gametest::ProgramResult result = RunProgram(dir.Path(), arguments);
+        EXPECT_EQ(result.mExitCode, 0) << result.mErrors;
+        EXPECT_EQ(result.mErrors.find("runtime error"), std::string::npos) << result.mErrors;
+        EXPECT_TRUE(ContainsInOrder(
+            result.mLog, {"SetupSubsystems successful!", "CreateGameObjects: no world or interface",
+                          "Game state 1 -> 36", "Frame limit of 20 reached", "Game state 36 -> 5"}))
+            << result.mLog;
+        EXPECT_EQ(result.mLog.find("InitializeRenderer() failed."), std::string::npos) << result.mLog;
+    }
+}
+
+TEST(RendererRun, TheRealClockPacesTheLoopInsteadOfSpinning)
+{
+    constexpr unsigned kFrames = 120;
+    auto timedRun = [](bool realClock)
+    {
+        testsupport::TempDir dir;
+        gametest::UseHeadlessEnvironment(kFrames, dir.Path());
+        if (realClock)
+            unsetenv("QUORRIN_CLOCK");
+        const auto start = std::chrono::steady_clock::now();
+        const gametest::ProgramResult result = RunProgram(dir.Path());
+        const auto spent = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(result.mExitCode, 0) << result.mErrors;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(spent).count();
+    };
+    const long long unpaced = timedRun(false);
+    const long long paced = timedRun(true);
+    // About 16 ms a frame: well over a second more for the same frames.
+    EXPECT_GE(paced - unpaced, 1200) << "paced " << paced << " ms, unpaced " << unpaced << " ms";
+}
+}  // namespace
