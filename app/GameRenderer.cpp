@@ -222,16 +222,16 @@ bool Game::SetupMainCamera(int width, int height)
 
 void Game::DropMainCamera()
 {
-    if (!mCamera)
-        return;
-    // The renderer's mapping owns the camera: a rebuilt device gets a fresh one.
-    Renderer& renderer = TheRenderer();
-    if (renderer.mCameras)
-        renderer.mCameras->RemoveKey(String("Terrain"));
-    if (renderer.mCurrentViewport == mCamera->mViewport)
-        renderer.mCurrentViewport = nullptr;
-    delete mCamera;
+    Camera* camera = mCamera;
     mCamera = nullptr;
+    // The renderer's mapping owns the camera; it may already have deleted it with its other cameras.
+    Renderer& renderer = TheRenderer();
+    if (!camera || renderer.FindCamera(String("Terrain")) != camera)
+        return;
+    renderer.mCameras->RemoveKey(String("Terrain"));
+    if (renderer.mCurrentViewport == camera->mViewport)
+        renderer.mCurrentViewport = nullptr;
+    delete camera;
 }
 
 void Game::ShutDownRenderer()

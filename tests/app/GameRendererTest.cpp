@@ -223,6 +223,21 @@ TEST_F(GameRendererTest, DeviceRebuildsReplaceTheMainCamera)
     EXPECT_FALSE(mGame.FilterMessage(size, failed));
 }
 
+TEST_F(GameRendererTest, ARendererThatWentDownAfterAFailedSwitchTakesTheMainCameraWithIt)
+{
+    mGame.InitializeRenderer();
+    ASSERT_NE(mGame.mCamera, nullptr);
+    // A switch that fails after the device was made leaves it inactive; shutting down then deletes the
+    // cameras without asking the game.
+    TheOne().mDeviceActive = false;
+    TheOne().Shutdown();
+    mGame.ShutDownRenderer();
+    EXPECT_EQ(mGame.mCamera, nullptr);
+    mGame.InitializeRenderer();
+    EXPECT_TRUE(mGame.IsRendererUp());
+    EXPECT_EQ(TerrainCameras(), 1);
+}
+
 TEST_F(GameRendererTest, FramesAreDrawnOnlyWhileTheRendererIsUp)
 {
     mGame.mStateMachine = new GameStateMachine(&mGame);
