@@ -294,8 +294,25 @@ void GeometryPipeline::DrawTriangle(int i0, int i1, int i2)
     if (((c0 | c1 | c2) & kInvalid) != 0 || (c0 & c1 & c2) != 0) return;
     if (((c0 | c1 | c2) & kClipPlanes) == 0)
     {
-        const RasterVertex polygon[3] = {mScreen[i0], mScreen[i1], mScreen[i2]};
-        DrawPolygon(polygon, 3);
+        const RasterState& s = mRasterizer.State();
+        if (s.fillMode != FillMode::Solid)
+        {
+            const RasterVertex polygon[3] = {mScreen[i0], mScreen[i1], mScreen[i2]};
+            DrawPolygon(polygon, 3);
+            return;
+        }
+        // Solid and inside the guard band: cull as DrawPolygon does and hand the vertices on in place.
+        const RasterVertex& a = mScreen[i0];
+        const RasterVertex& b = mScreen[i1];
+        const RasterVertex& c = mScreen[i2];
+        double area = 0;
+        area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+        area += static_cast<double>(b.x) * c.y - static_cast<double>(c.x) * b.y;
+        area += static_cast<double>(c.x) * a.y - static_cast<double>(a.x) * c.y;
+        if ((s.cullMode == CullMode::Clockwise && area > 0) ||
+            (s.cullMode == CullMode::CounterClockwise && area < 0))
+            return;
+        mRasterizer.DrawTriangle(a, b, c);
         return;
     }
 

@@ -81,11 +81,11 @@ int64_t CeilDiv(int64_t n, int64_t d)
     return n >= 0 ? (n + d - 1) / d : -((-n) / d);
 }
 
-// floor(n / d) for d > 0, from a floating-point division (much cheaper than a 64-bit integer one) put right
-// without branches: the estimate is within one of the answer while |n| stays below 2^52.
-int64_t FloorQuotient(int64_t n, int64_t d, int64_t& remainder)
+// floor(n / d) for d > 0, from a floating-point estimate (much cheaper than a 64-bit integer division) put
+// right without branches: n x (1 / d) is within one of the answer while |n| stays below 2^52.
+int64_t FloorQuotient(int64_t n, int64_t d, double reciprocal, int64_t& remainder)
 {
-    const double estimate = static_cast<double>(n) / static_cast<double>(d);
+    const double estimate = static_cast<double>(n) * reciprocal;
     int64_t q = static_cast<int64_t>(estimate);
     q -= estimate < static_cast<double>(q) ? 1 : 0;
     int64_t r = n - q * d;
@@ -119,15 +119,16 @@ struct EdgeWalker
         const int64_t dy = yb - ya;
         const int64_t dx = xb - xa;
         denominator = 16 * dy;
+        const double reciprocal = 1.0 / static_cast<double>(denominator);
         const int64_t n =
             (static_cast<int64_t>(xa) - 8) * dy + (16 * static_cast<int64_t>(row) + 8 - ya) * dx;
         // x = ceil(n / d) = -floor(-n / d), with remainder x d - n in [0, d).
         int64_t r = 0;
-        x = static_cast<int>(-FloorQuotient(-n, denominator, r));
+        x = static_cast<int>(-FloorQuotient(-n, denominator, reciprocal, r));
         remainder = r;
         // step = sq x d + sr with sr in [0, d).
         int64_t sr = 0;
-        stepX = static_cast<int>(FloorQuotient(16 * dx, denominator, sr));
+        stepX = static_cast<int>(FloorQuotient(16 * dx, denominator, reciprocal, sr));
         stepRemainder = sr;
     }
 
@@ -147,9 +148,10 @@ struct EdgeWalker
 constexpr double kFixedLimit = 268435456.0;
 constexpr double kGradientLimit = 65536.0;
 
+// Values are finite here, so min and max clamp as std::clamp would, without branches.
 int64_t ToFixed(double value, double limit)
 {
-    const double clamped = std::clamp(value, -limit, limit);
+    const double clamped = std::min(std::max(value, -limit), limit);
     return static_cast<int64_t>(clamped * kZScale);
 }
 
@@ -410,7 +412,7 @@ struct VertexValues
 // Texture coordinates beyond this many repeats from the triangle's lowest are held there.
 constexpr float kMaxTextureRepeats = 1 << 15;
 
-void FillValues(const RasterVertex& v, const RasterVertex& colors, bool textured, float uOffset,
+[[gnu::always_inline]] inline void FillValues(const RasterVertex& v, const RasterVertex& colors, bool textured, float uOffset,
                 float vOffset, int end, VertexValues& out)
 {
     out.value[kZ] = std::clamp(v.z, 0.0f, 1.0f) * 65535.0 + 0.5;  // rounded as a clear rounds
@@ -818,19 +820,26 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         gy = (d2 * ex1 - d1 * ex2) * inverseArea;
         return values[0].value[i] + gx * ox + gy * oy;
     };
-    for (int i = 0; i < attributeEnd; ++i)
+    auto fixedPlane = [&](int i)
     {
-        if (i == kQ)
-        {
-            i = kVQ;
-            continue;
-        }
         double gx;
         double gy;
         const double start = gradients(i, gx, gy);
         w.fixedRow[i] = ToFixed(start, kFixedLimit);
         w.fixedDx[i] = ToFixed(gx, kGradientLimit);
         w.fixedDy[i] = ToFixed(gy, kGradientLimit);
+    };
+    fixedPlane(kZ);
+    if (attributeEnd == kA)
+    {
+        fixedPlane(kR);
+        fixedPlane(kG);
+        fixedPlane(kB);
+    }
+    else
+    {
+        for (int i = kR; i < kAttributeCount; ++i)
+            fixedPlane(i);
     }
     Context ctx;
     if (textured)
