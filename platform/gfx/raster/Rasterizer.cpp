@@ -412,8 +412,9 @@ struct VertexValues
 // Texture coordinates beyond this many repeats from the triangle's lowest are held there.
 constexpr float kMaxTextureRepeats = 1 << 15;
 
-[[gnu::always_inline]] inline void FillValues(const RasterVertex& v, const RasterVertex& colors, bool textured, float uOffset,
-                float vOffset, int end, VertexValues& out)
+[[gnu::always_inline]] inline void FillValues(const RasterVertex& v, const RasterVertex& colors,
+                                              bool textured, float uOffset, float vOffset, int end,
+                                              VertexValues& out)
 {
     out.value[kZ] = std::clamp(v.z, 0.0f, 1.0f) * 65535.0 + 0.5;  // rounded as a clear rounds
     if (textured)
@@ -686,12 +687,115 @@ void WalkRows(Walk& w)
     }
 }
 
+// WalkRows with the untextured opaque span written out: every running value in a local, nothing the
+// rows do not use.
+template <int kZMode, PixelFormat kFormat>
+void WalkPlainRows(Walk& w)
+{
+    int64_t rowZ = w.fixedRow[kZ];
+    const int64_t stepZ = w.fixedDy[kZ];
+    const int64_t dxZ = w.fixedDx[kZ];
+    int64_t rowR = w.fixedRow[kR], rowG = w.fixedRow[kG], rowB = w.fixedRow[kB];
+    const int64_t stepR = w.fixedDy[kR], stepG = w.fixedDy[kG], stepB = w.fixedDy[kB];
+    const int64_t dxR = w.fixedDx[kR], dxG = w.fixedDx[kG], dxB = w.fixedDx[kB];
+    const int dr = static_cast<int>(dxR >> 16), dg = static_cast<int>(dxG >> 16),
+              db = static_cast<int>(dxB >> 16);
+    const int clipLeft = w.clipLeft;
+    const int clipRight = w.clipRight;
+    const int originX = w.originX;
+    const long targetPitch = w.targetPitch;
+    const long depthPitch = w.depthPitch;
+    uint8_t* targetRow = w.targetBytes + w.rowTop * targetPitch;
+    uint8_t* depthRow = kZMode != 0 ? w.depthBytes + w.rowTop * depthPitch : nullptr;
+    auto start = [](int64_t value, int64_t dx, int64_t offset) {
+        return static_cast<int>(
+            std::clamp((value + offset * dx) >> 16, int64_t{kColorMin}, int64_t{kColorMax}));
+    };
+    int row = w.rowTop;
+    EdgeWalker longEdge;
+    EdgeWalker shortEdge;
+    bool longEdgeReady = false;
+    for (int part = 0; part < 2; ++part)
+    {
+        const int first = part == 0 ? w.rowTop : std::max(w.rowMiddle, w.rowTop);
+        const int last = part == 0 ? std::min(w.rowMiddle, w.rowBottom) : w.rowBottom;
+        if (first >= last)
+            continue;
+        if (row < first)
+        {
+            const int skip = first - row;
+            rowZ += stepZ * skip;
+            rowR += stepR * skip;
+            rowG += stepG * skip;
+            rowB += stepB * skip;
+            targetRow += targetPitch * skip;
+            if constexpr (kZMode != 0)
+                depthRow += depthPitch * skip;
+            row = first;
+        }
+        if (!longEdgeReady)
+        {
+            longEdge.Init(w.x0, w.y0, w.x2, w.y2, first);
+            longEdgeReady = true;
+        }
+        if (part == 0)
+            shortEdge.Init(w.x0, w.y0, w.x1, w.y1, first);
+        else
+            shortEdge.Init(w.x1, w.y1, w.x2, w.y2, first);
+        EdgeWalker& left = w.middleLeft ? shortEdge : longEdge;
+        EdgeWalker& right = w.middleLeft ? longEdge : shortEdge;
+        for (; row < last; ++row)
+        {
+            const int xl = std::max(left.x, clipLeft);
+            const int xr = std::min(right.x, clipRight);
+            if (xl < xr)
+            {
+                const int64_t offset = xl - originX;
+                int64_t z = std::clamp(rowZ + offset * dxZ, kZMin, kZMax);
+                int r = start(rowR, dxR, offset);
+                int g = start(rowG, dxG, offset);
+                int b = start(rowB, dxB, offset);
+                uint16_t* const dst = reinterpret_cast<uint16_t*>(targetRow);
+                uint16_t* const zb = reinterpret_cast<uint16_t*>(depthRow);
+                for (int x = xl; x < xr; ++x)
+                {
+                    if constexpr (kZMode != 0)
+                    {
+                        const uint32_t zi = static_cast<uint32_t>(z >> 32);
+                        if (kZMode == 1 ? zi <= zb[x] : zi < zb[x])
+                        {
+                            dst[x] = Pack<kFormat>(r >> 16, g >> 16, b >> 16, 255);
+                            zb[x] = static_cast<uint16_t>(zi);
+                        }
+                        z += dxZ;
+                    }
+                    else
+                    {
+                        dst[x] = Pack<kFormat>(r >> 16, g >> 16, b >> 16, 255);
+                    }
+                    r += dr;
+                    g += dg;
+                    b += db;
+                }
+            }
+            left.Step();
+            right.Step();
+            rowZ += stepZ;
+            rowR += stepR;
+            rowG += stepG;
+            rowB += stepB;
+            targetRow += targetPitch;
+            if constexpr (kZMode != 0)
+                depthRow += depthPitch;
+        }
+    }
+}
+
 using Walker = void (*)(Walk&);
 
 template <PixelFormat kFormat>
 constexpr Walker kFastWalkers[3][3] = {
-    {WalkRows<FastSpan<0, 0, kFormat>, false, 3>, WalkRows<FastSpan<0, 1, kFormat>, false, 3>,
-     WalkRows<FastSpan<0, 2, kFormat>, false, 3>},
+    {WalkPlainRows<0, kFormat>, WalkPlainRows<1, kFormat>, WalkPlainRows<2, kFormat>},
     {WalkRows<FastSpan<1, 0, kFormat>, true, 3>, WalkRows<FastSpan<1, 1, kFormat>, true, 3>,
      WalkRows<FastSpan<1, 2, kFormat>, true, 3>},
     {WalkRows<FastSpan<2, 0, kFormat>, true, 0>, WalkRows<FastSpan<2, 1, kFormat>, true, 0>,

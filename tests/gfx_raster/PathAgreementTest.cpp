@@ -1,0 +1,101 @@
+// The row walk written out for untextured opaque triangles must draw exactly what the general pixel
+// pipeline draws: fog enabled with every vertex unfogged sends the same triangles down the general path.
+#include "platform/gfx/raster/Rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace
+{
+using namespace platform::gfx;
+using namespace platform::gfx::raster;
+
+struct Target
+{
+    static constexpr int kWidth = 97;
+    static constexpr int kHeight = 71;
+    std::vector<uint16_t> pixels = std::vector<uint16_t>(kWidth * kHeight, 0x5A5A);
+    std::vector<uint16_t> depth = std::vector<uint16_t>(kWidth * kHeight, 0xC000);
+    Rasterizer rasterizer;
+
+    Target(PixelFormat format, const RasterState& state)
+    {
+        rasterizer.SetRenderTarget({pixels.data(), kWidth * 2, kWidth, kHeight, format});
+        rasterizer.SetDepthBuffer({depth.data(), kWidth * 2, kWidth, kHeight});
+        rasterizer.SetScissor(3, 2, kWidth - 4, kHeight - 1);
+        rasterizer.SetState(state);
+    }
+};
+
+struct Case
+{
+    PixelFormat format;
+    bool zEnable;
+    CompareFunction zFunc;
+    ShadeMode shade;
+};
+
+TEST(PathAgreementTest, SmallGouraudTrianglesMatchTheGeneralPipeline)
+{
+    const Case cases[] = {
+        {PixelFormat::Rgb565, true, CompareFunction::LessEqual, ShadeMode::Gouraud},
+        {PixelFormat::Rgb565, true, CompareFunction::Less, ShadeMode::Gouraud},
+        {PixelFormat::Rgb565, false, CompareFunction::LessEqual, ShadeMode::Gouraud},
+        {PixelFormat::Xrgb1555, true, CompareFunction::LessEqual, ShadeMode::Flat},
+        {PixelFormat::Xrgb1555, false, CompareFunction::Less, ShadeMode::Gouraud},
+    };
+    for (const Case& c : cases)
+    {
+        RasterState state;
+        state.cullMode = CullMode::None;
+        state.zEnable = c.zEnable;
+        state.zFunc = c.zFunc;
+        state.shadeMode = c.shade;
+        Target plain(c.format, state);
+        state.fogEnable = true;
+        state.fogColor = 0xFF102030;
+        Target general(c.format, state);
+
+        std::mt19937 rng(static_cast<uint32_t>(c.format) * 31 + static_cast<uint32_t>(c.zFunc));
+        std::uniform_real_distribution<float> centre(-6.0f, Target::kWidth + 6.0f);
+        std::uniform_real_distribution<float> spread(-7.0f, 7.0f);
+        std::uniform_real_distribution<float> depth(-0.2f, 1.2f);
+        for (int i = 0; i < 3000; ++i)
+        {
+            RasterVertex v[3];
+            const float cx = centre(rng);
+            const float cy = centre(rng) * Target::kHeight / Target::kWidth;
+            const float size = i % 10 == 0 ? 4.0f : 1.0f;  // a few reach across many rows and columns
+            for (RasterVertex& p : v)
+            {
+                p.x = cx + spread(rng) * size;
+                p.y = cy + spread(rng) * size;
+                if (i % 3 == 0)  // on the half-pixel grid, where the fill rule decides
+                    p.x = static_cast<float>(static_cast<int>(p.x * 2)) / 2;
+                p.z = depth(rng);
+                p.diffuse = static_cast<uint32_t>(rng());
+                p.fog = 1.0f;
+            }
+            plain.rasterizer.DrawTriangle(v[0], v[1], v[2]);
+            general.rasterizer.DrawTriangle(v[0], v[1], v[2]);
+        }
+        int drawn = 0;
+        for (uint16_t p : plain.pixels)
+            drawn += p != 0x5A5A ? 1 : 0;
+        EXPECT_GT(drawn, Target::kWidth * Target::kHeight / 2);
+        int colourDiffs = 0;
+        int depthDiffs = 0;
+        for (size_t i = 0; i < plain.pixels.size(); ++i)
+        {
+            colourDiffs += plain.pixels[i] != general.pixels[i] ? 1 : 0;
+            depthDiffs += plain.depth[i] != general.depth[i] ? 1 : 0;
+        }
+        EXPECT_EQ(colourDiffs, 0) << "format " << static_cast<int>(c.format) << " z " << c.zEnable << " func "
+                                  << static_cast<int>(c.zFunc);
+        EXPECT_EQ(depthDiffs, 0) << "format " << static_cast<int>(c.format);
+    }
+}
+}  // namespace
