@@ -575,6 +575,7 @@ struct Walk
     bool middleLeft;
     int rowTop, rowMiddle, rowBottom;
     int originX;
+    int columnEnd;  // no span reaches this column
     int clipLeft, clipRight;
     uint8_t* targetBytes;
     long targetPitch;
@@ -689,8 +690,8 @@ void WalkRows(Walk& w)
 
 // WalkRows with the untextured opaque span written out: every running value in a local, nothing the
 // rows do not use.
-template <int kZMode, PixelFormat kFormat>
-void WalkPlainRows(Walk& w)
+template <int kZMode, PixelFormat kFormat, bool kClamp>
+void WalkPlainRowsWith(Walk& w)
 {
     int64_t rowZ = w.fixedRow[kZ];
     const int64_t stepZ = w.fixedDy[kZ];
@@ -707,9 +708,13 @@ void WalkPlainRows(Walk& w)
     const long depthPitch = w.depthPitch;
     uint8_t* targetRow = w.targetBytes + w.rowTop * targetPitch;
     uint8_t* depthRow = kZMode != 0 ? w.depthBytes + w.rowTop * depthPitch : nullptr;
-    auto start = [](int64_t value, int64_t dx, int64_t offset) {
-        return static_cast<int>(
-            std::clamp((value + offset * dx) >> 16, int64_t{kColorMin}, int64_t{kColorMax}));
+    auto start = [](int64_t value, int64_t dx, int64_t offset)
+    {
+        if constexpr (kClamp)
+            return static_cast<int>(
+                std::clamp((value + offset * dx) >> 16, int64_t{kColorMin}, int64_t{kColorMax}));
+        else
+            return static_cast<int>((value + offset * dx) >> 16);
     };
     int row = w.rowTop;
     EdgeWalker longEdge;
@@ -751,7 +756,9 @@ void WalkPlainRows(Walk& w)
             if (xl < xr)
             {
                 const int64_t offset = xl - originX;
-                int64_t z = std::clamp(rowZ + offset * dxZ, kZMin, kZMax);
+                int64_t z = rowZ + offset * dxZ;
+                if constexpr (kClamp)
+                    z = std::clamp(z, kZMin, kZMax);
                 int r = start(rowR, dxR, offset);
                 int g = start(rowG, dxG, offset);
                 int b = start(rowB, dxB, offset);
@@ -789,6 +796,37 @@ void WalkPlainRows(Walk& w)
                 depthRow += depthPitch;
         }
     }
+}
+
+// Span starts lie in the box of columns [originX, columnEnd) and the triangle's rows. Where every plane stays
+// within its clamp limits over the whole box, the clamps change nothing and the rows go without them.
+bool PlanesStayInRange(const Walk& w)
+{
+    const int64_t columns = std::max(std::min(w.columnEnd, w.clipRight) - 1 - w.originX, 0);
+    const int64_t rows = w.rowBottom - 1 - w.rowTop;
+    if (columns > 1024 || rows > 1024)  // keeps the products below far from overflow
+        return false;
+    auto within = [&](int i, int64_t lo, int64_t hi)
+    {
+        const int64_t a = w.fixedDx[i] * columns;
+        const int64_t b = w.fixedDy[i] * rows;
+        const int64_t low = w.fixedRow[i] + std::min<int64_t>(a, 0) + std::min<int64_t>(b, 0);
+        const int64_t high = w.fixedRow[i] + std::max<int64_t>(a, 0) + std::max<int64_t>(b, 0);
+        return low >= lo && high <= hi;
+    };
+    constexpr int64_t kLow = int64_t{kColorMin} << 16;
+    constexpr int64_t kHigh = ((int64_t{kColorMax} + 1) << 16) - 1;
+    return within(kZ, kZMin, kZMax) && within(kR, kLow, kHigh) && within(kG, kLow, kHigh) &&
+           within(kB, kLow, kHigh);
+}
+
+template <int kZMode, PixelFormat kFormat>
+void WalkPlainRows(Walk& w)
+{
+    if (PlanesStayInRange(w))
+        WalkPlainRowsWith<kZMode, kFormat, false>(w);
+    else
+        WalkPlainRowsWith<kZMode, kFormat, true>(w);
 }
 
 using Walker = void (*)(Walk&);
@@ -914,6 +952,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     const double ex2 = (xs[2] - xs[0]) / 16.0, ey2 = (ys[2] - ys[0]) / 16.0;
     const double inverseArea = 256.0 / static_cast<double>(area);
     w.originX = std::max(RowStart(minX), mClip.left);
+    w.columnEnd = RowStart(maxX);
     const double ox = w.originX + 0.5 - px0;
     const double oy = w.rowTop + 0.5 - py0;
     auto gradients = [&](int i, double& gx, double& gy)
