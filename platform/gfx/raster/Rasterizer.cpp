@@ -747,8 +747,9 @@ void WalkPlainRowsWith(Walk& w)
             shortEdge.Init(w.x0, w.y0, w.x1, w.y1, first);
         else
             shortEdge.Init(w.x1, w.y1, w.x2, w.y2, first);
-        EdgeWalker& left = w.middleLeft ? shortEdge : longEdge;
-        EdgeWalker& right = w.middleLeft ? longEdge : shortEdge;
+        // Copies, so that the edges live in registers; the long edge goes on into the second part.
+        EdgeWalker left = w.middleLeft ? shortEdge : longEdge;
+        EdgeWalker right = w.middleLeft ? longEdge : shortEdge;
         for (; row < last; ++row)
         {
             const int xl = std::max(left.x, clipLeft);
@@ -795,6 +796,7 @@ void WalkPlainRowsWith(Walk& w)
             if constexpr (kZMode != 0)
                 depthRow += depthPitch;
         }
+        longEdge = w.middleLeft ? right : left;
     }
 }
 
