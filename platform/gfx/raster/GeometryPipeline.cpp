@@ -130,7 +130,7 @@ void GeometryPipeline::SetFogRange(float start, float end)
     mFogEnd = end;
 }
 
-uint32_t GeometryPipeline::Outcode(const ClipVertex& v) const
+[[gnu::always_inline]] inline uint32_t GeometryPipeline::Outcode(const ClipVertex& v) const
 {
     if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.w))
         return kInvalid;

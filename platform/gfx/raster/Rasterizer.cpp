@@ -998,18 +998,22 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         ctx.duq = static_cast<float>(w.floatDx[kUQ]);
         ctx.dvq = static_cast<float>(w.floatDx[kVQ]);
     }
-    ctx.state = &mState;
-    ctx.format = mTarget.format;
-    ctx.texture = textured ? mTexture : nullptr;
-    ctx.linear = mPath.linear;
-    ctx.mip = mPath.mip;
-    ctx.keyTest = mPath.keyTest;
-    ctx.fogR = (s.fogColor >> 16) & 0xFF;
-    ctx.fogG = (s.fogColor >> 8) & 0xFF;
-    ctx.fogB = s.fogColor & 0xFF;
-    ctx.dz = w.fixedDx[kZ];
-    for (int i = 0; i < kColorWords && kR + i < attributeEnd; ++i)
-        ctx.dc[i] = static_cast<int>(w.fixedDx[kR + i] >> 16);
+    const bool plain = mPath.fast && !textured;  // the plain rows read no context
+    if (!plain)
+    {
+        ctx.state = &mState;
+        ctx.format = mTarget.format;
+        ctx.texture = textured ? mTexture : nullptr;
+        ctx.linear = mPath.linear;
+        ctx.mip = mPath.mip;
+        ctx.keyTest = mPath.keyTest;
+        ctx.fogR = (s.fogColor >> 16) & 0xFF;
+        ctx.fogG = (s.fogColor >> 8) & 0xFF;
+        ctx.fogB = s.fogColor & 0xFF;
+        ctx.dz = w.fixedDx[kZ];
+        for (int i = 0; i < kColorWords && kR + i < attributeEnd; ++i)
+            ctx.dc[i] = static_cast<int>(w.fixedDx[kR + i] >> 16);
+    }
 
     w.ctx = &ctx;
     w.middleLeft =
