@@ -130,6 +130,19 @@ void GeometryPipeline::SetFogRange(float start, float end)
     mFogEnd = end;
 }
 
+float GeometryPipeline::PlaneDistance(int plane, const ClipVertex& v) const
+{
+    switch (plane)
+    {
+    case 0: return v.z;
+    case 1: return v.w - v.z;
+    case 2: return v.x - mGuard[0] * v.w;
+    case 3: return mGuard[1] * v.w - v.x;
+    case 4: return v.y - mGuard[2] * v.w;
+    default: return mGuard[3] * v.w - v.y;
+    }
+}
+
 [[gnu::always_inline]] inline uint32_t GeometryPipeline::Outcode(const ClipVertex& v) const
 {
     if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.w))
@@ -328,24 +341,7 @@ void GeometryPipeline::DrawTriangle(int i0, int i1, int i2)
     for (int plane = 0; plane < kPlaneCount && count > 0; ++plane)
     {
         if ((crossing & (1u << plane)) == 0) continue;
-        auto distance = [this, plane](const ClipVertex& v)
-        {
-            switch (plane)
-            {
-                case 0:
-                    return v.z;
-                case 1:
-                    return v.w - v.z;
-                case 2:
-                    return v.x - mGuard[0] * v.w;
-                case 3:
-                    return mGuard[1] * v.w - v.x;
-                case 4:
-                    return v.y - mGuard[2] * v.w;
-                default:
-                    return mGuard[3] * v.w - v.y;
-            }
-        };
+        auto distance = [this, plane](const ClipVertex& v) { return PlaneDistance(plane, v); };
         int outCount = 0;
         for (int i = 0; i < count; ++i)
         {
@@ -434,24 +430,7 @@ void GeometryPipeline::DrawLine(int i0, int i1)
     for (int plane = 0; plane < kPlaneCount; ++plane)
     {
         if ((crossing & (1u << plane)) == 0) continue;
-        auto distance = [this, plane](const ClipVertex& v)
-        {
-            switch (plane)
-            {
-                case 0:
-                    return v.z;
-                case 1:
-                    return v.w - v.z;
-                case 2:
-                    return v.x - mGuard[0] * v.w;
-                case 3:
-                    return mGuard[1] * v.w - v.x;
-                case 4:
-                    return v.y - mGuard[2] * v.w;
-                default:
-                    return mGuard[3] * v.w - v.y;
-            }
-        };
+        auto distance = [this, plane](const ClipVertex& v) { return PlaneDistance(plane, v); };
         const float da = distance(a);
         const float db = distance(b);
         if (da < 0 && db < 0) return;

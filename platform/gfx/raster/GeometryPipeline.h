@@ -56,6 +56,8 @@ private:
     void UpdateMatrices();
     void UpdateGuard();
     uint32_t Outcode(const ClipVertex& v) const;
+    // Signed distance of v inside clip plane `plane` (near, far, then the guard band sides); negative is out.
+    float PlaneDistance(int plane, const ClipVertex& v) const;
     RasterVertex Project(const ClipVertex& v) const;
     void DrawTriangle(int i0, int i1, int i2);
     void DrawLine(int i0, int i1);
