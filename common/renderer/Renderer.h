@@ -282,6 +282,10 @@ private:
     void CreateSurface(platform::gfx::SurfaceDesc desc, std::shared_ptr<platform::gfx::Surface>& out,
                        bool fullscreen);
     void CheckForPalettized();
+    // Buffers, z-buffer, device and default viewport for a driver at a size (throws on failure).
+    void CreateDeviceChain(int driver, int width, int height, bool fullscreen);
+    // Background material, the create callback, default states; the device is active after it.
+    void FinishDeviceSetup();
     void CreateZBuffer(int width, int height, const DriverInfo& driver);
     void CreateDevice(int driver);
     void CreateDefaultViewport(int width, int height);

@@ -80,6 +80,26 @@ void Renderer::CreateSurface(gfx::SurfaceDesc desc, std::shared_ptr<gfx::Surface
     }
 }
 
+void Renderer::CreateDeviceChain(int driver, int width, int height, bool fullscreen)
+{
+    CreateBuffers(width, height, fullscreen, mDrivers[driver].isHardware);
+    CheckForPalettized();
+    CreateZBuffer(mBufferWidth, mBufferHeight, mDrivers[driver]);
+    CreateDevice(driver);
+    CreateDefaultViewport(width, height);
+}
+
+void Renderer::FinishDeviceSetup()
+{
+    CreateBackgroundMaterial();
+    if (!CallDeviceCreateCallback(mBufferWidth, mBufferHeight))
+    {
+        Fail(__LINE__, "CallDeviceCreateCallback()");
+    }
+    SetDefaultRenderStates();
+    mDeviceActive = true;
+}
+
 void Renderer::CreateBuffers(int width, int height, bool fullscreen, bool videoMemory)
 {
     mBufferWidth = std::max(width, kMinBufferSide);
@@ -474,18 +494,8 @@ bool Renderer::Fullscreen(int width, int height, int bitsPerPixel)
         SetCoopLevel(true);
         mCurrentMode = mode;
         mCurrentModeInfo = &mDisplayModes[mode];
-        CreateBuffers(width, height, true, mDrivers[driver].isHardware);
-        CheckForPalettized();
-        CreateZBuffer(width, height, mDrivers[driver]);
-        CreateDevice(driver);
-        CreateDefaultViewport(width, height);
-        CreateBackgroundMaterial();
-        if (!CallDeviceCreateCallback(width, height))
-        {
-            Fail(__LINE__, "CallDeviceCreateCallback()");
-        }
-        SetDefaultRenderStates();
-        mDeviceActive = true;
+        CreateDeviceChain(driver, width, height, true);
+        FinishDeviceSetup();
         return true;
     }
     catch (const RendererError& error)
@@ -544,18 +554,8 @@ bool Renderer::Window(int width, int height)
         mClientOriginY = 0;
         mClientWidth = width;
         mClientHeight = height;
-        CreateBuffers(width, height, false, mDrivers[driver].isHardware);
-        CheckForPalettized();
-        CreateZBuffer(mBufferWidth, mBufferHeight, mDrivers[driver]);
-        CreateDevice(driver);
-        CreateDefaultViewport(width, height);
-        CreateBackgroundMaterial();
-        if (!CallDeviceCreateCallback(mBufferWidth, mBufferHeight))
-        {
-            Fail(__LINE__, "CallDeviceCreateCallback()");
-        }
-        SetDefaultRenderStates();
-        mDeviceActive = true;
+        CreateDeviceChain(driver, width, height, false);
+        FinishDeviceSetup();
         return true;
     }
     catch (const RendererError& error)
@@ -617,24 +617,13 @@ bool Renderer::HandleWM_SIZE(int sizeKind, int width, int height)
             if (w > mBufferWidth || h > mBufferHeight || w < mBufferWidth / 2 || h < mBufferHeight / 2)
             {
                 ReleaseDeviceObjects();
-                const DriverInfo& driver = mDrivers[mCurrentDriver];
-                CreateBuffers(w, h, false, driver.isHardware);
-                CheckForPalettized();
-                CreateZBuffer(mBufferWidth, mBufferHeight, driver);
-                CreateDevice(mCurrentDriver);
-                CreateDefaultViewport(w, h);
+                CreateDeviceChain(mCurrentDriver, w, h, false);
             }
             else
             {
                 RestoreSurfaces();
             }
-            CreateBackgroundMaterial();
-            if (!CallDeviceCreateCallback(mBufferWidth, mBufferHeight))
-            {
-                Fail(__LINE__, "CallDeviceCreateCallback()");
-            }
-            SetDefaultRenderStates();
-            mDeviceActive = true;
+            FinishDeviceSetup();
         }
         return true;
     }
