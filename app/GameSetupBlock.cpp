@@ -2,22 +2,10 @@
 
 #include <cstring>
 
+#include "core/ByteOrder.h"
+
 namespace
 {
-void PutU32(std::string& out, std::size_t offset, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-uint32_t GetU32(std::string_view in, std::size_t offset)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= static_cast<uint32_t>(static_cast<unsigned char>(in[offset + i])) << (8 * i);
-    return value;
-}
-
 template <std::size_t Size>
 void PutChars(std::string& out, std::size_t offset, const char (&field)[Size])
 {
@@ -75,18 +63,18 @@ std::string SerializeGameSetup(const GameSetup& setup)
     PutChars(out, 260, setup.mPlayerName);
     PutChars(out, 292, setup.mGameName);
     // 324: the host address, 12 bytes of zeros.
-    PutU32(out, 336, static_cast<uint32_t>(setup.mGameType));
-    PutU32(out, 340, static_cast<uint32_t>(setup.mVictoryConditions));
-    PutU32(out, 344, static_cast<uint32_t>(setup.mCampaignMission));
-    PutU32(out, 348, static_cast<uint32_t>(setup.mTimeLimit));
+    StoreU32(out, 336, static_cast<uint32_t>(setup.mGameType));
+    StoreU32(out, 340, static_cast<uint32_t>(setup.mVictoryConditions));
+    StoreU32(out, 344, static_cast<uint32_t>(setup.mCampaignMission));
+    StoreU32(out, 348, static_cast<uint32_t>(setup.mTimeLimit));
     out[352] = static_cast<char>(setup.mbStart);
     out[353] = static_cast<char>(setup.mbHosts);
     out[354] = static_cast<char>(setup.mbCampaign);
     out[355] = static_cast<char>(setup.mbResume);
     PutChars(out, 356, setup.mSaveFile);
     out[616] = static_cast<char>(setup.mbDefaultObjects);
-    PutU32(out, 620, static_cast<uint32_t>(setup.mAnimaLevel));
-    PutU32(out, 624, static_cast<uint32_t>(setup.mArmies));
+    StoreU32(out, 620, static_cast<uint32_t>(setup.mAnimaLevel));
+    StoreU32(out, 624, static_cast<uint32_t>(setup.mArmies));
     out[628] = static_cast<char>(setup.mbSetUp);
     out[629] = static_cast<char>(setup.mbLocalGame);
     return out;
@@ -99,18 +87,18 @@ bool DeserializeGameSetup(std::string_view in, GameSetup& setup)
     GetChars(in, 0, setup.mScenario);
     GetChars(in, 260, setup.mPlayerName);
     GetChars(in, 292, setup.mGameName);
-    setup.mGameType = static_cast<int32_t>(GetU32(in, 336));
-    setup.mVictoryConditions = static_cast<int32_t>(GetU32(in, 340));
-    setup.mCampaignMission = static_cast<int32_t>(GetU32(in, 344));
-    setup.mTimeLimit = static_cast<int32_t>(GetU32(in, 348));
+    setup.mGameType = static_cast<int32_t>(LoadU32(in, 336));
+    setup.mVictoryConditions = static_cast<int32_t>(LoadU32(in, 340));
+    setup.mCampaignMission = static_cast<int32_t>(LoadU32(in, 344));
+    setup.mTimeLimit = static_cast<int32_t>(LoadU32(in, 348));
     setup.mbStart = GetFlag(in, 352);
     setup.mbHosts = GetFlag(in, 353);
     setup.mbCampaign = GetFlag(in, 354);
     setup.mbResume = GetFlag(in, 355);
     GetChars(in, 356, setup.mSaveFile);
     setup.mbDefaultObjects = GetFlag(in, 616);
-    setup.mAnimaLevel = static_cast<int32_t>(GetU32(in, 620));
-    setup.mArmies = static_cast<int32_t>(GetU32(in, 624));
+    setup.mAnimaLevel = static_cast<int32_t>(LoadU32(in, 620));
+    setup.mArmies = static_cast<int32_t>(LoadU32(in, 624));
     setup.mbSetUp = GetFlag(in, 628);
     setup.mbLocalGame = GetFlag(in, 629);
     return true;

@@ -4,25 +4,9 @@
 #include <ctime>
 #include <sstream>
 
+#include "core/ByteOrder.h"
 #include "core/Debugger.h"
 #include "platform/sys/FileSystem.h"
-
-namespace
-{
-uint32_t GetU32(const std::string& bytes, std::size_t offset)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[offset + i])) << (8 * i);
-    return value;
-}
-
-void PutU32(std::string& bytes, std::size_t offset, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-}  // namespace
 
 SaveSlots::SaveSlots(std::string savePath, SavedGameSource* source)
     : mSavePath(std::move(savePath)), mSource(source)
@@ -40,7 +24,7 @@ void SaveSlots::Load()
     const std::optional<std::string> bytes = platform::ReadWholeFile(kIndexFile, 1 << 16);
     if (!bytes || bytes->size() < 4)
         return;
-    const uint32_t format = GetU32(*bytes, 0);
+    const uint32_t format = LoadU32(*bytes, 0);
     if (format != kIndexFormat)
     {
         LogLine("Save slot index has format ", format, "; starting a new one");
@@ -59,7 +43,7 @@ void SaveSlots::Load()
         Record& slot = mSlots[index];
         slot.mbUsed = (*bytes)[offset] != 0;
         std::memcpy(slot.mName, bytes->data() + offset + 1, kNameSize);
-        slot.mTime = GetU32(*bytes, offset + 36);
+        slot.mTime = LoadU32(*bytes, offset + 36);
         if (slot.mbUsed && !platform::FileExists(GetSaveFileName(index / kColumns, index % kColumns)))
             slot.mbUsed = false;
     }
@@ -69,13 +53,13 @@ void SaveSlots::Load()
 std::string SaveSlots::SerializeIndex(const std::array<Record, kSlotCount>& slots)
 {
     std::string bytes(kIndexSize, '\0');
-    PutU32(bytes, 0, kIndexFormat);
+    StoreU32(bytes, 0, kIndexFormat);
     for (int index = 0; index < kSlotCount; ++index)
     {
         const std::size_t offset = 4 + index * kRecordSize;
         bytes[offset] = slots[index].mbUsed ? 1 : 0;
         std::memcpy(bytes.data() + offset + 1, slots[index].mName, kNameSize);
-        PutU32(bytes, offset + 36, slots[index].mTime);
+        StoreU32(bytes, offset + 36, slots[index].mTime);
     }
     return bytes;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/ByteOrder.h"
 #include "core/Debugger.h"
 #include "platform/sys/FileSystem.h"
 
@@ -16,18 +17,6 @@ uint32_t Get32(const uint8_t* p)
 uint16_t Get16(const uint8_t* p)
 {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-void Put32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-void Put16(std::string& out, uint32_t v)
-{
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
 }
 
 bool ReadAt(std::FILE* file, uint32_t offset, void* buffer, std::size_t n)
@@ -179,17 +168,17 @@ bool WaveFile::Close()
     {
         const uint32_t size = static_cast<uint32_t>(mWritten.size());
         std::string file = "RIFF";
-        Put32(file, 4 + 8 + 16 + 8 + size + (size & 1));
+        AppendU32(file, 4 + 8 + 16 + 8 + size + (size & 1));
         file += "WAVEfmt ";
-        Put32(file, 16);
-        Put16(file, mFormat.formatTag);
-        Put16(file, mFormat.channels);
-        Put32(file, mFormat.samplesPerSec);
-        Put32(file, mFormat.avgBytesPerSec);
-        Put16(file, mFormat.blockAlign);
-        Put16(file, mFormat.bitsPerSample);
+        AppendU32(file, 16);
+        AppendU16(file, mFormat.formatTag);
+        AppendU16(file, mFormat.channels);
+        AppendU32(file, mFormat.samplesPerSec);
+        AppendU32(file, mFormat.avgBytesPerSec);
+        AppendU16(file, mFormat.blockAlign);
+        AppendU16(file, mFormat.bitsPerSample);
         file += "data";
-        Put32(file, size);
+        AppendU32(file, size);
         file += mWritten;
         if (size & 1)
             file.push_back('\0');

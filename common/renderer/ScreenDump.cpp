@@ -5,24 +5,13 @@
 
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
+#include "core/ByteOrder.h"
 #include "platform/sys/FileSystem.h"
 
 namespace gfx = platform::gfx;
 
 namespace
 {
-void Put16(std::string& out, uint32_t value)
-{
-    out.push_back(static_cast<char>(value & 0xFF));
-    out.push_back(static_cast<char>((value >> 8) & 0xFF));
-}
-
-void Put32(std::string& out, uint32_t value)
-{
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
-
 // Shift and integer scale that turn a masked channel into 0..255.
 struct Channel
 {
@@ -56,21 +45,21 @@ bool Renderer::SaveScreenshot(const Filename& name)
     std::string file;
     file.reserve(54 + imageBytes);
     file += "BM";
-    Put32(file, 54 + imageBytes);
-    Put16(file, 0);
-    Put16(file, 0);
-    Put32(file, 54);
-    Put32(file, 40);
-    Put32(file, static_cast<uint32_t>(width));
-    Put32(file, static_cast<uint32_t>(height));
-    Put16(file, 1);
-    Put16(file, 24);
-    Put32(file, 0);
-    Put32(file, imageBytes);
-    Put32(file, 4740);
-    Put32(file, 4740);
-    Put32(file, 0);
-    Put32(file, 0);
+    AppendU32(file, 54 + imageBytes);
+    AppendU16(file, 0);
+    AppendU16(file, 0);
+    AppendU32(file, 54);
+    AppendU32(file, 40);
+    AppendU32(file, static_cast<uint32_t>(width));
+    AppendU32(file, static_cast<uint32_t>(height));
+    AppendU16(file, 1);
+    AppendU16(file, 24);
+    AppendU32(file, 0);
+    AppendU32(file, imageBytes);
+    AppendU32(file, 4740);
+    AppendU32(file, 4740);
+    AppendU32(file, 0);
+    AppendU32(file, 0);
     const size_t pixelStart = file.size();
     file.resize(pixelStart + imageBytes, '\0');
 

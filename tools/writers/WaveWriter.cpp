@@ -1,40 +1,26 @@
 #include "tools/writers/WaveWriter.h"
 
+#include "core/ByteOrder.h"
 #include "platform/sys/FileSystem.h"
 
 namespace tools
 {
-namespace
-{
-void Put16(std::string& out, uint32_t value)
-{
-    out.push_back(static_cast<char>(value & 0xFF));
-    out.push_back(static_cast<char>((value >> 8) & 0xFF));
-}
-
-void Put32(std::string& out, uint32_t value)
-{
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
-}  // namespace
-
 std::string FormatBytes(const platform::WaveFormat& format)
 {
     std::string out;
-    Put16(out, format.formatTag);
-    Put16(out, format.channels);
-    Put32(out, format.samplesPerSec);
-    Put32(out, format.avgBytesPerSec);
-    Put16(out, format.blockAlign);
-    Put16(out, format.bitsPerSample);
+    AppendU16(out, format.formatTag);
+    AppendU16(out, format.channels);
+    AppendU32(out, format.samplesPerSec);
+    AppendU32(out, format.avgBytesPerSec);
+    AppendU16(out, format.blockAlign);
+    AppendU16(out, format.bitsPerSample);
     return out;
 }
 
 WaveBuilder& WaveBuilder::Chunk(std::string_view id, std::string_view bytes)
 {
     mChunks.append(id.substr(0, 4));
-    Put32(mChunks, static_cast<uint32_t>(bytes.size()));
+    AppendU32(mChunks, static_cast<uint32_t>(bytes.size()));
     mChunks.append(bytes);
     if (bytes.size() % 2 != 0)
         mChunks.push_back('\0');
@@ -54,7 +40,7 @@ WaveBuilder& WaveBuilder::Data(const std::vector<uint8_t>& samples)
 std::string WaveBuilder::Bytes() const
 {
     std::string out = "RIFF";
-    Put32(out, static_cast<uint32_t>(4 + mChunks.size()));
+    AppendU32(out, static_cast<uint32_t>(4 + mChunks.size()));
     out += "WAVE";
     out += mChunks;
     return out;

@@ -1,0 +1,34 @@
+// Little-endian integers in byte strings: the byte order of every file and wire format we keep.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline void AppendU16(std::string& out, uint32_t value)
+{
+    out.push_back(static_cast<char>(value & 0xFF));
+    out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+inline void AppendU32(std::string& out, uint32_t value)
+{
+    AppendU16(out, value & 0xFFFF);
+    AppendU16(out, value >> 16);
+}
+
+// The caller guarantees offset + 4 <= size.
+inline void StoreU32(std::string& out, std::size_t offset, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+inline uint32_t LoadU32(std::string_view in, std::size_t offset)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= static_cast<uint32_t>(static_cast<unsigned char>(in[offset + i])) << (8 * i);
+    return value;
+}
