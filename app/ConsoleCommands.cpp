@@ -1,14 +1,20 @@
 // The console's command table, in its fixed order, and the handlers of the commands the game has.
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "app/Console.h"
 #include "app/Game.h"
 #include "app/Settings.h"
+#include "common/renderer/Camera.h"
+#include "common/renderer/Renderer.h"
 #include "core/Debugger.h"
+#include "sound/SoundManager.h"
 
 namespace
 {
-constexpr float kRadiansToDegrees = 180.0f / 3.14159265358979f;
+constexpr float kPi = 3.14159265358979f;
+constexpr float kRadiansToDegrees = 180.0f / kPi;
 
 Settings* GetSettings()
 {
@@ -239,6 +245,141 @@ bool DRLevel(ConsoleArguments& arguments)
     LogLine("dr level is ", GetSettings()->DeadReckon);
     return true;
 }
+bool DumpScreen(ConsoleArguments& arguments)
+{
+    std::string name;
+    if (!arguments.NextWord(name))
+        return false;
+    return TheRenderer().SaveScreenshot(Filename((name + ".bmp").c_str()));
+}
+
+bool FPS(ConsoleArguments&)
+{
+    Renderer& renderer = TheRenderer();
+    renderer.mShowFps = !renderer.mShowFps;
+    return true;
+}
+
+bool NearClip(ConsoleArguments& arguments)
+{
+    float distance = 0;
+    if (!arguments.NextFloat(distance))
+        return false;
+    Renderer& renderer = TheRenderer();
+    renderer.BeginScene();
+    renderer.SetNearClip(distance);
+    renderer.EndScene();
+    return true;
+}
+
+// The view limits the camera commands keep: the far clip within [1.1, 2048] and the field of view it
+// implies, 2 acos(far / 1024) / aspect, within [1 degree, 180 degrees].
+bool FarClipAllowed(float farClip, float aspect)
+{
+    if (!(farClip >= 1.1f && farClip <= 2048.0f))
+        return false;
+    const float fieldOfView = 2.0f * std::acos(farClip / 1024.0f) / aspect;
+    return fieldOfView >= kPi / 180.0f && fieldOfView <= kPi;
+}
+
+bool FarClip(ConsoleArguments& arguments)
+{
+    float distance = 0;
+    if (!arguments.NextFloat(distance))
+        return false;
+    Renderer& renderer = TheRenderer();
+    const float aspect = renderer.mProjection.mAspectRatio;
+    if (!FarClipAllowed(distance, aspect))
+        return true;
+    const float fieldOfView = 2.0f * std::acos(distance / 1024.0f) / aspect;
+    if (Camera* camera = TheGame().mCamera)
+    {
+        camera->mFarClip = distance;
+        camera->mFieldOfView = fieldOfView;
+    }
+    renderer.SetFarClip(distance);
+    renderer.SetFieldOfView(fieldOfView);
+    return true;
+}
+
+bool FOV(ConsoleArguments& arguments)
+{
+    float radians = 0;
+    if (!arguments.NextAngle(radians))
+        return false;
+    const float farClip = std::cos(radians / 2.0f) * 1024.0f;
+    if (!(radians >= kPi / 180.0f && radians <= kPi) || !(farClip >= 1.1f && farClip <= 2048.0f))
+        return true;
+    if (Camera* camera = TheGame().mCamera)
+    {
+        camera->mFieldOfView = radians;
+        camera->mFarClip = farClip;
+    }
+    Renderer& renderer = TheRenderer();
+    renderer.SetFieldOfView(radians);
+    renderer.SetFarClip(farClip);
+    return true;
+}
+
+bool Aspect(ConsoleArguments& arguments)
+{
+    float ratio = 0;
+    if (!arguments.NextFloat(ratio))
+        return false;
+    Renderer& renderer = TheRenderer();
+    LogLine("aspect ratio was ", renderer.mProjection.mAspectRatio);
+    if (!FarClipAllowed(renderer.mProjection.mFarClip, ratio))
+        return true;
+    if (Camera* camera = TheGame().mCamera)
+        camera->mAspectRatio = ratio;
+    renderer.SetAspectRatio(ratio);
+    return true;
+}
+
+bool TextureMemory(ConsoleArguments&)
+{
+    uint32_t total = 0;
+    uint32_t free = 0;
+    if (!TheRenderer().GetAvailableVideoMemory(0, total, free))
+    {
+        LogLine("*** error getting texture memory info");
+        return true;
+    }
+    LogLine("total = ", total, ", free = ", free);
+    return true;
+}
+
+bool ZBuffer(ConsoleArguments&)
+{
+    RenderStateCache& states = TheRenderer().mRenderStateCache;
+    states.SetZBuffer(states.mZBuffer == RenderStateZBufferOn ? RenderStateZBufferOff : RenderStateZBufferOn);
+    return true;
+}
+
+// The cue the Sound command keeps looping, the thing it sounds on (0: none) and the manager that
+// registered it (a new manager after a restart knows nothing of it).
+SoundCueId gConsoleLoopCue = 0;
+uint32_t gConsoleLoopEmitter = 0;
+const SoundManager* gConsoleLoopOwner = nullptr;
+
+bool LoopSound(ConsoleArguments& arguments)
+{
+    std::string name;
+    SoundManager* sounds = TheGame().mSoundManager;
+    if (!arguments.NextWord(name) || !sounds)
+        return false;
+    if (gConsoleLoopCue != 0 && gConsoleLoopOwner == sounds)
+    {
+        sounds->StopLoop(gConsoleLoopCue, gConsoleLoopEmitter);
+        sounds->ReleaseCue(gConsoleLoopCue);
+    }
+    gConsoleLoopCue = sounds->RegisterCue(name.c_str());
+    gConsoleLoopEmitter = 0;
+    gConsoleLoopOwner = sounds;
+    sounds->AcquireCue(gConsoleLoopCue);
+    sounds->StartLoop(gConsoleLoopCue, gConsoleLoopEmitter);
+    return false;
+}
 }  // namespace
 
 constexpr bool kNet = true;
@@ -247,10 +388,10 @@ ConsoleCommand gConsoleCommands[kConsoleCommandCount + 1] = {
     {nullptr, "Wire", kNet},
     {nullptr, "Transition", kNet},
     {nullptr, "DumpObjects", kNet},
-    {nullptr, "DumpScreen", false},
+    {DumpScreen, "DumpScreen", false},
     {nullptr, "Teleport", kNet},
     {Fog, "Fog", false},
-    {nullptr, "FPS", false},
+    {FPS, "FPS", false},
     {nullptr, "CCM", false},
     {HorCul, "HorCul", false},
     {nullptr, "BackCul", false},
@@ -278,16 +419,16 @@ ConsoleCommand gConsoleCommands[kConsoleCommandCount + 1] = {
     {nullptr, "Kill", kNet},
     {nullptr, "FogMin", false},
     {nullptr, "FogMax", false},
-    {nullptr, "NearClip", false},
-    {nullptr, "FarClip", false},
+    {NearClip, "NearClip", false},
+    {FarClip, "FarClip", false},
     {nullptr, "DumpCull", kNet},
     {nullptr, "Follow", false},
     {nullptr, "FollowRate", kNet},
     {nullptr, "CameraRadius", kNet},
-    {nullptr, "FOV", kNet},
-    {nullptr, "Aspect", false},
+    {FOV, "FOV", kNet},
+    {Aspect, "Aspect", false},
     {nullptr, "ListTextures", false},
-    {nullptr, "TextureMemory", false},
+    {TextureMemory, "TextureMemory", false},
     {nullptr, "DriveTo", kNet},
     {nullptr, "DriveThru", kNet},
     {nullptr, "LOS", kNet},
@@ -306,7 +447,7 @@ ConsoleCommand gConsoleCommands[kConsoleCommandCount + 1] = {
     {nullptr, "LookAt", kNet},
     {Fatboy, "Fatboy", kNet},
     {nullptr, "Boom", kNet},
-    {nullptr, "ZBuffer", kNet},
+    {ZBuffer, "ZBuffer", kNet},
     {nullptr, "PlaceTest", kNet},
     {Clouds, "Clouds", false},
     {GI, "GI", kNet},
@@ -342,7 +483,7 @@ ConsoleCommand gConsoleCommands[kConsoleCommandCount + 1] = {
     {MoreSplurt, "MoreSplurt", kNet},
     {nullptr, "Spooky", kNet},
     {nullptr, "SpawnMarker", kNet},
-    {nullptr, "Sound", kNet},
+    {LoopSound, "Sound", kNet},
     {nullptr, "GetCam", false},
     {nullptr, "Name", false},
     {DRDist, "DRDist", false},

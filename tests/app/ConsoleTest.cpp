@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Console.h"
 #include "app/Game.h"
 #include "app/Settings.h"
+#include "common/renderer/Camera.h"
+#include "common/renderer/Renderer.h"
+#include "platform/sys/FileSystem.h"
+#include "sound/SoundManager.h"
 #include "tests/support/TempDir.h"
+#include "tools/writers/SoundSynth.h"
 
 namespace
 {
@@ -205,5 +211,135 @@ TEST(ConsoleArguments, WordsNumbersAndAngles)
     EXPECT_NEAR(angle, 3.14159265f, 1e-6);
     EXPECT_FALSE(arguments.NextWord(word));
     EXPECT_FALSE(arguments.NextInt(integer));
+}
+
+// The console over a running renderer with its main camera.
+class ConsoleViewTest : public ConsoleTest
+{
+protected:
+    ConsoleViewTest()
+    {
+        Game& game = TheGame();
+        game.mWindow = CreateMainWindow(false, false);
+        game.InitializeRenderer();
+    }
+    ~ConsoleViewTest() override
+    {
+        Game& game = TheGame();
+        game.ShutDownRenderer();
+        if (game.mWindow)
+            DestroyMainWindow(game.mWindow);
+    }
+
+    Renderer& View() { return TheRenderer(); }
+};
+
+TEST_F(ConsoleViewTest, FpsAndZBufferToggle)
+{
+    ASSERT_TRUE(TheGame().IsRendererUp());
+    const bool fps = View().mShowFps;
+    EXPECT_TRUE(ExecuteConsoleCommand("fps"));
+    EXPECT_EQ(View().mShowFps, !fps);
+    EXPECT_TRUE(ExecuteConsoleCommand("FPS"));
+    EXPECT_EQ(View().mShowFps, fps);
+
+    const RenderStateZBuffer z = View().mRenderStateCache.mZBuffer;
+    EXPECT_TRUE(ExecuteConsoleCommand("ZBuffer"));
+    EXPECT_NE(View().mRenderStateCache.mZBuffer, z);
+    EXPECT_TRUE(ExecuteConsoleCommand("ZBuffer"));
+    EXPECT_EQ(View().mRenderStateCache.mZBuffer, z);
+}
+
+TEST_F(ConsoleViewTest, DumpScreenWritesTheNamedBitmap)
+{
+    ASSERT_TRUE(TheGame().IsRendererUp());
+    EXPECT_TRUE(ExecuteConsoleCommand("DumpScreen shot"));
+    const std::optional<std::string> bytes = platform::ReadWholeFile("shot.bmp", 1 << 22);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(bytes->substr(0, 2), "BM");
+    EXPECT_FALSE(ExecuteConsoleCommand("DumpScreen"));
+}
+
+TEST_F(ConsoleViewTest, ClipDistancesFieldOfViewAndAspectKeepTheirLimits)
+{
+    ASSERT_TRUE(TheGame().IsRendererUp());
+    Camera& camera = *TheGame().mCamera;
+    const ProjectionParameters& projection = View().mProjection;
+    const float pi = 3.14159265358979f;
+
+    EXPECT_TRUE(ExecuteConsoleCommand("NearClip 2.5"));
+    EXPECT_FLOAT_EQ(projection.mNearClip, 2.5f);
+    EXPECT_FALSE(View().mInScene);
+
+    // A far clip of 512 at aspect 1 means a field of view of 2 acos(0.5) = 120 degrees.
+    EXPECT_TRUE(ExecuteConsoleCommand("Aspect 1"));
+    EXPECT_TRUE(ExecuteConsoleCommand("FarClip 512"));
+    EXPECT_FLOAT_EQ(projection.mFarClip, 512.0f);
+    EXPECT_NEAR(projection.mFieldOfView, 2.0f * pi / 3.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(camera.mFarClip, 512.0f);
+    EXPECT_NEAR(camera.mFieldOfView, 2.0f * pi / 3.0f, 1e-5f);
+
+    // Out of limits: the command runs and changes nothing.
+    for (const char* line : {"FarClip 1", "FarClip 3000", "FarClip 1024", "FOV 0.5", "FOV 200", "Aspect 0.1"})
+    {
+        EXPECT_TRUE(ExecuteConsoleCommand(line)) << line;
+        EXPECT_FLOAT_EQ(projection.mFarClip, 512.0f) << line;
+        EXPECT_NEAR(projection.mFieldOfView, 2.0f * pi / 3.0f, 1e-5f) << line;
+        EXPECT_FLOAT_EQ(projection.mAspectRatio, 1.0f) << line;
+    }
+
+    // A 90-degree field of view gives a far clip of cos(45 degrees) x 1024.
+    EXPECT_TRUE(ExecuteConsoleCommand("FOV 90"));
+    EXPECT_NEAR(projection.mFieldOfView, pi / 2.0f, 1e-5f);
+    EXPECT_NEAR(projection.mFarClip, 724.0773f, 1e-3f);
+    EXPECT_NEAR(camera.mFarClip, 724.0773f, 1e-3f);
+
+    testsupport::LogCapture log;
+    EXPECT_TRUE(ExecuteConsoleCommand("Aspect 1.25"));
+    EXPECT_TRUE(log.Contains("aspect ratio was 1"));
+    EXPECT_FLOAT_EQ(projection.mAspectRatio, 1.25f);
+    EXPECT_FLOAT_EQ(camera.mAspectRatio, 1.25f);
+
+    for (const char* line : {"NearClip", "FarClip", "FOV", "Aspect"})
+        EXPECT_FALSE(ExecuteConsoleCommand(line)) << line;
+}
+
+TEST_F(ConsoleViewTest, TextureMemoryIsLogged)
+{
+    testsupport::LogCapture log;
+    EXPECT_TRUE(ExecuteConsoleCommand("TextureMemory"));
+    EXPECT_TRUE(log.Contains("total = "));
+    EXPECT_TRUE(log.Contains(", free = "));
+    TheGame().ShutDownRenderer();
+    EXPECT_TRUE(ExecuteConsoleCommand("TextureMemory"));
+    EXPECT_TRUE(log.Contains("*** error getting texture memory info"));
+}
+
+// Each Sound command swaps the cue it holds: the old one is released, the new one registered and held.
+TEST_F(ConsoleTest, SoundCommandHoldsOneCueAtATime)
+{
+    std::string error;
+    ASSERT_TRUE(tools::WriteDemoSounds("Sounds", {"drone.wav", "buzzer.wav"}, "Music", 0, error)) << error;
+    EXPECT_FALSE(ExecuteConsoleCommand("Sound drone"));  // no sound manager
+    SoundSettings settings;
+    settings.soundPath = ".\\Sounds\\";
+    SoundManager sounds(settings);
+    ASSERT_TRUE(sounds.Init(nullptr));
+    TheGame().mSoundManager = &sounds;
+
+    EXPECT_FALSE(ExecuteConsoleCommand("Sound drone"));
+    const SoundCueId drone = sounds.RegisterCue("drone.wav");
+    ASSERT_NE(sounds.GetCue(drone), nullptr);
+    EXPECT_EQ(sounds.GetCue(drone)->refCount, 1u);
+    EXPECT_NE(sounds.GetCueSound(drone), nullptr);
+
+    EXPECT_FALSE(ExecuteConsoleCommand("sound buzzer"));
+    const SoundCueId buzzer = sounds.RegisterCue("buzzer.wav");
+    EXPECT_EQ(sounds.GetCue(drone)->refCount, 0u);
+    EXPECT_EQ(sounds.GetCue(buzzer)->refCount, 1u);
+
+    EXPECT_FALSE(ExecuteConsoleCommand("Sound"));
+    EXPECT_EQ(sounds.GetCue(buzzer)->refCount, 1u);
+    TheGame().mSoundManager = nullptr;
 }
 }  // namespace
