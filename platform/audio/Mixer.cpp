@@ -135,15 +135,21 @@ AudioResult SoundBuffer::GetCurrentPosition(uint32_t& play, uint32_t& write) con
     return AudioResult::Ok;
 }
 
-AudioResult SoundBuffer::SetVolume(int32_t hundredthsDb)
+template <typename T>
+AudioResult SoundBuffer::SetControl(uint32_t cap, T value, T low, T high, T& member)
 {
-    if (!(mCaps & kBufferCtrlVolume))
+    if (!(mCaps & cap))
         return AudioResult::Unsupported;
-    if (hundredthsDb < kVolumeMin || hundredthsDb > kVolumeMax)
+    if (value < low || value > high)
         return AudioResult::InvalidParam;
     std::lock_guard lock(mMixer.mMutex);
-    mVolume = hundredthsDb;
+    member = value;
     return AudioResult::Ok;
+}
+
+AudioResult SoundBuffer::SetVolume(int32_t hundredthsDb)
+{
+    return SetControl<int32_t>(kBufferCtrlVolume, hundredthsDb, kVolumeMin, kVolumeMax, mVolume);
 }
 
 int32_t SoundBuffer::GetVolume() const
@@ -154,13 +160,7 @@ int32_t SoundBuffer::GetVolume() const
 
 AudioResult SoundBuffer::SetPan(int32_t hundredthsDb)
 {
-    if (!(mCaps & kBufferCtrlPan))
-        return AudioResult::Unsupported;
-    if (hundredthsDb < kPanLeft || hundredthsDb > kPanRight)
-        return AudioResult::InvalidParam;
-    std::lock_guard lock(mMixer.mMutex);
-    mPan = hundredthsDb;
-    return AudioResult::Ok;
+    return SetControl<int32_t>(kBufferCtrlPan, hundredthsDb, kPanLeft, kPanRight, mPan);
 }
 
 int32_t SoundBuffer::GetPan() const
@@ -171,13 +171,7 @@ int32_t SoundBuffer::GetPan() const
 
 AudioResult SoundBuffer::SetFrequency(uint32_t hz)
 {
-    if (!(mCaps & kBufferCtrlFrequency))
-        return AudioResult::Unsupported;
-    if (hz < kMinFrequency || hz > kMaxFrequency)
-        return AudioResult::InvalidParam;
-    std::lock_guard lock(mMixer.mMutex);
-    mFrequency = hz;
-    return AudioResult::Ok;
+    return SetControl<uint32_t>(kBufferCtrlFrequency, hz, kMinFrequency, kMaxFrequency, mFrequency);
 }
 
 AudioResult SoundBuffer::GetFrequency(uint32_t& hz) const

@@ -87,6 +87,9 @@ private:
     };
 
     SoundBuffer(Mixer& mixer, const WaveFormat& format, uint32_t bytes, uint32_t caps);
+    // Stores a control's value when the buffer has the control and the value is in range.
+    template <typename T>
+    AudioResult SetControl(uint32_t cap, T value, T low, T high, T& member);
     void FireStop();
 
     Mixer& mMixer;
