@@ -201,82 +201,70 @@ void SoundBuffer::SetEndCallback(std::function<void()> callback)
     mEndCallback = std::move(callback);
 }
 
-AudioResult SoundBuffer::SetPosition(const AudioVector& position, Apply3D apply)
+template <typename T>
+AudioResult SoundBuffer::Set3D(T Params3D::*field, const T& value, bool valid, Apply3D apply)
 {
     if (!Is3D())
         return AudioResult::Unsupported;
-    if (!FiniteVector(position))
+    if (!valid)
         return AudioResult::InvalidParam;
     std::lock_guard lock(mMixer.mMutex);
     if (!mbDeferredPending)
         mDeferred3D = m3D;
-    mDeferred3D.position = position;
+    mDeferred3D.*field = value;
     if (apply == Apply3D::Immediate)
-        m3D.position = position;
+        m3D.*field = value;
     else
         mbDeferredPending = true;
     return AudioResult::Ok;
+}
+
+template <typename T>
+AudioResult SoundBuffer::Get3D(T Params3D::*field, T& value) const
+{
+    if (!Is3D())
+        return AudioResult::Unsupported;
+    std::lock_guard lock(mMixer.mMutex);
+    value = m3D.*field;
+    return AudioResult::Ok;
+}
+
+namespace
+{
+bool ValidDistance(float distance)
+{
+    return distance >= 0.0f && std::isfinite(distance);
+}
+}  // namespace
+
+AudioResult SoundBuffer::SetPosition(const AudioVector& position, Apply3D apply)
+{
+    return Set3D(&Params3D::position, position, FiniteVector(position), apply);
 }
 
 AudioResult SoundBuffer::GetPosition(AudioVector& position) const
 {
-    if (!Is3D())
-        return AudioResult::Unsupported;
-    std::lock_guard lock(mMixer.mMutex);
-    position = m3D.position;
-    return AudioResult::Ok;
+    return Get3D(&Params3D::position, position);
 }
 
 AudioResult SoundBuffer::SetMinDistance(float distance, Apply3D apply)
 {
-    if (!Is3D())
-        return AudioResult::Unsupported;
-    if (!(distance >= 0.0f) || !std::isfinite(distance))
-        return AudioResult::InvalidParam;
-    std::lock_guard lock(mMixer.mMutex);
-    if (!mbDeferredPending)
-        mDeferred3D = m3D;
-    mDeferred3D.minDistance = distance;
-    if (apply == Apply3D::Immediate)
-        m3D.minDistance = distance;
-    else
-        mbDeferredPending = true;
-    return AudioResult::Ok;
+    return Set3D(&Params3D::minDistance, distance, ValidDistance(distance), apply);
 }
 
 AudioResult SoundBuffer::SetMaxDistance(float distance, Apply3D apply)
 {
-    if (!Is3D())
-        return AudioResult::Unsupported;
-    if (!(distance >= 0.0f) || !std::isfinite(distance))
-        return AudioResult::InvalidParam;
-    std::lock_guard lock(mMixer.mMutex);
-    if (!mbDeferredPending)
-        mDeferred3D = m3D;
-    mDeferred3D.maxDistance = distance;
-    if (apply == Apply3D::Immediate)
-        m3D.maxDistance = distance;
-    else
-        mbDeferredPending = true;
-    return AudioResult::Ok;
+    return Set3D(&Params3D::maxDistance, distance, ValidDistance(distance), apply);
 }
 
 AudioResult SoundBuffer::GetMinDistance(float& distance) const
 {
-    if (!Is3D())
-        return AudioResult::Unsupported;
-    std::lock_guard lock(mMixer.mMutex);
-    distance = m3D.minDistance;
-    return AudioResult::Ok;
+    return Get3D(&Params3D::minDistance, distance);
 }
 
 AudioResult SoundBuffer::GetMaxDistance(float& distance) const
 {
-    if (!Is3D())
-        return AudioResult::Unsupported;
-    std::lock_guard lock(mMixer.mMutex);
-    distance = m3D.maxDistance;
-    return AudioResult::Ok;
+    return Get3D(&Params3D::maxDistance, distance);
 }
 
 // ---- Listener3D ----

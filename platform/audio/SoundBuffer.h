@@ -90,6 +90,11 @@ private:
     // Stores a control's value when the buffer has the control and the value is in range.
     template <typename T>
     AudioResult SetControl(uint32_t cap, T value, T low, T high, T& member);
+    // A 3D parameter: set now or deferred until the listener commits; read as last committed.
+    template <typename T>
+    AudioResult Set3D(T Params3D::*field, const T& value, bool valid, Apply3D apply);
+    template <typename T>
+    AudioResult Get3D(T Params3D::*field, T& value) const;
     void FireStop();
 
     Mixer& mMixer;
