@@ -126,6 +126,7 @@ public:
     Color mColorKeyColor;
 
 protected:
-    // Reads the cache file of `cacheSource` into `image` when it exists and is not older than the image.
-    bool LoadCached(const Filename& cacheSource, SurfaceCache& image);
+    // Reads the cache file of `cacheSource` (in the cache folder or found by the file finder) into `image`,
+    // unless the image `imageName` is found and is newer than it.
+    bool LoadCached(const Filename& imageName, const Filename& cacheSource, SurfaceCache& image);
 };

@@ -13,9 +13,17 @@
 struct BMPImage;
 class TGA;
 
-// The entry of a 256-colour palette (0x00RRGGBB) nearest to `color` by the sum of channel differences;
-// `color` becomes that entry.
-uint32_t NearestPaletteIndex(const uint32_t* palette, uint32_t& color);
+// The entry of a palette (0x00RRGGBB; 256 entries unless `count` says fewer) nearest to `color` by the
+// sum of channel differences, the first on a tie; `color` becomes that entry.
+uint32_t NearestPaletteIndex(const uint32_t* palette, uint32_t& color, int count = 256);
+
+// A popularity palette of at most `paletteSize` (1..256) entries over blue, green, red pixels (with 4 bytes
+// per pixel the first byte is skipped): the most frequent 15-bit colours first, each entry the colour of
+// the first such pixel with the low three bits of each channel cleared. `indexes` (width x height) get each
+// pixel's entry, the nearest entry for colours left out. Returns the entries used; the rest of `palette`
+// (paletteSize entries) is 0.
+int BuildPopularityPalette(const uint8_t* pixels, int bytesPerPixel, uint32_t width, uint32_t height,
+                           int paletteSize, uint32_t* palette, uint8_t* indexes);
 
 class SurfaceCache
 {

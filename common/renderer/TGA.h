@@ -34,5 +34,9 @@ public:
     uint32_t mColorMapLength = 0;
 
 private:
+    // Decodes one row; a run-length packet may carry on into the next row. False on a short file.
     bool DecodeRow(std::istream& in, uint8_t* row);
+
+    bool mbRepeatPacket = false;
+    uint8_t mRepeatPixel[4] = {};
 };
