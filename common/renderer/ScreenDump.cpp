@@ -1,11 +1,12 @@
 // Screen dumps: the back buffer as a 24-bit bottom-up BMP file.
 #include <algorithm>
 #include <bit>
+#include <sstream>
 #include <string>
 
+#include "common/renderer/BMPImage.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
-#include "core/ByteOrder.h"
 #include "platform/sys/FileSystem.h"
 
 namespace gfx = platform::gfx;
@@ -42,26 +43,20 @@ bool Renderer::SaveScreenshot(const Filename& name)
     const int height = std::max(mDefaultViewport->mData.mHeight, 0);
     const uint32_t imageBytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 3u;
 
-    std::string file;
-    file.reserve(54 + imageBytes);
-    file += "BM";
-    AppendU32(file, 54 + imageBytes);
-    AppendU16(file, 0);
-    AppendU16(file, 0);
-    AppendU32(file, 54);
-    AppendU32(file, 40);
-    AppendU32(file, static_cast<uint32_t>(width));
-    AppendU32(file, static_cast<uint32_t>(height));
-    AppendU16(file, 1);
-    AppendU16(file, 24);
-    AppendU32(file, 0);
-    AppendU32(file, imageBytes);
-    AppendU32(file, 4740);
-    AppendU32(file, 4740);
-    AppendU32(file, 0);
-    AppendU32(file, 0);
-    const size_t pixelStart = file.size();
-    file.resize(pixelStart + imageBytes, '\0');
+    BMPImage bitmap;
+    bitmap.fileHeader.type = 0x4D42;  // "BM"
+    bitmap.fileHeader.size = 54 + imageBytes;
+    bitmap.fileHeader.offBits = 54;
+    bitmap.infoHeader.size = 40;
+    bitmap.infoHeader.width = width;
+    bitmap.infoHeader.height = height;
+    bitmap.infoHeader.planes = 1;
+    bitmap.infoHeader.bitCount = 24;
+    bitmap.infoHeader.sizeImage = imageBytes;
+    bitmap.infoHeader.xPelsPerMeter = 4740;
+    bitmap.infoHeader.yPelsPerMeter = 4740;
+    // Rows in file order (bottom first); the width is a multiple of 4, so no row needs padding.
+    bitmap.pixels.reset(new uint8_t[imageBytes == 0 ? 1 : imageBytes]());
 
     gfx::LockedPixels locked;
     if (!gfx::Succeeded(mBackBuffer->Lock(locked)))
@@ -86,17 +81,18 @@ bool Renderer::SaveScreenshot(const Filename& name)
             }
             const uint8_t* source =
                 locked.bits + static_cast<size_t>(screenRow) * static_cast<size_t>(locked.pitch);
-            char* out = file.data() + pixelStart + static_cast<size_t>(r) * static_cast<size_t>(width) * 3;
+            uint8_t* out = bitmap.pixels.get() + static_cast<size_t>(r) * static_cast<size_t>(width) * 3;
             for (int x = 0; x < columns; ++x)
             {
                 const uint32_t pixel =
                     static_cast<uint32_t>(source[2 * x]) | (static_cast<uint32_t>(source[2 * x + 1]) << 8);
-                out[3 * x] = static_cast<char>(blue.Of(pixel));
-                out[3 * x + 1] = static_cast<char>(green.Of(pixel));
-                out[3 * x + 2] = static_cast<char>(red.Of(pixel));
+                out[3 * x] = blue.Of(pixel);
+                out[3 * x + 1] = green.Of(pixel);
+                out[3 * x + 2] = red.Of(pixel);
             }
         }
     }
     mBackBuffer->Unlock();
-    return platform::WriteFileAtomically(name.CStr(), file);
+    std::ostringstream file(std::ios::binary);
+    return bitmap.Write(file) == BMPImage::kOk && platform::WriteFileAtomically(name.CStr(), file.str());
 }

@@ -1,0 +1,46 @@
+// Writes the image files the game reads: Windows bitmaps (24-bit, or 8-bit with a palette; rows padded
+// and bottom row first, as other programs write them) and 32-bit targa files (plain or run-length encoded,
+// either row order, with an optional id field and colour map).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tools
+{
+// A picture of blue, green, red(, alpha) bytes, rows top first, no padding.
+struct ImagePixels
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bytes;
+};
+
+struct BmpOptions
+{
+    bool fillImageSize = true;  // false writes 0, which readers must work out themselves
+    uint32_t colorsUsed = 0;    // 8-bit: palette entries written (0 = all 256)
+};
+
+// `bgr` has 3 bytes a pixel.
+std::string Bmp24Bytes(const ImagePixels& bgr, const BmpOptions& options = {});
+// `indexes` has 1 byte a pixel; `palette` holds 0x00RRGGBB colours (missing entries are black).
+std::string Bmp8Bytes(const ImagePixels& indexes, const std::vector<uint32_t>& palette,
+                      const BmpOptions& options = {});
+bool WriteBmp24(std::string_view dosPath, const ImagePixels& bgr);
+bool WriteBmp8(std::string_view dosPath, const ImagePixels& indexes, const std::vector<uint32_t>& palette);
+
+struct TgaOptions
+{
+    bool runLength = false;
+    bool topFirst = false;           // descriptor bit 5: the top row comes first in the file
+    std::string id;                  // the id field (at most 255 bytes)
+    std::vector<uint32_t> colorMap;  // 24-bit entries 0x00RRGGBB, colour map type 1 when not empty
+};
+
+// `bgra` has 4 bytes a pixel. Run-length packets never cross a row.
+std::string Tga32Bytes(const ImagePixels& bgra, const TgaOptions& options = {});
+bool WriteTga32(std::string_view dosPath, const ImagePixels& bgra, const TgaOptions& options = {});
+}  // namespace tools
