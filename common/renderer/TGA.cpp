@@ -83,7 +83,7 @@ bool TGA::Read(std::istream& in)
         return false;
     }
     in.ignore(h.idLength);
-    if (!in)
+    if (in.gcount() != h.idLength || in.fail())
     {
         LogLine("TGA::Read() : the file ends inside its id field");
         return false;
