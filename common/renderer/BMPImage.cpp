@@ -73,6 +73,23 @@ uint32_t BMPImage::Read(std::istream& in)
         return kBadSize;
     }
 
+    // Later header versions add fields after the first 40 bytes; the palette and pixels follow them.
+    if (infoHeader.size < 40 || infoHeader.size > kMaxInfoHeader)
+    {
+        LogLine("BMPImage::Read() : unsupported info header of ", infoHeader.size, " bytes");
+        return kBadSize;
+    }
+    if (infoHeader.size > 40)
+    {
+        const std::streamsize extra = static_cast<std::streamsize>(infoHeader.size - 40);
+        in.ignore(extra);
+        if (in.gcount() != extra || in.fail())
+        {
+            LogLine("BMPImage::Read() : the file ends inside its headers");
+            return kBadStream;
+        }
+    }
+
     const uint32_t bytesPerPixel = infoHeader.bitCount == 8 ? 1u : 3u;
     if (infoHeader.sizeImage == 0)
     {

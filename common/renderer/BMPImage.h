@@ -41,10 +41,12 @@ struct BMPImage
     static constexpr uint32_t kBadBitCount = 2;   // neither 8 nor 24 bits
     static constexpr uint32_t kCompressed = 3;    // compressed bitmaps are refused
     static constexpr uint32_t kNoMemory = 4;
-    static constexpr uint32_t kBadSize = 5;       // size not positive or too large, too many colours
+    static constexpr uint32_t kBadSize = 5;       // size not positive or too large, too many colours, odd info header
 
     // Larger sides are refused.
     static constexpr int32_t kMaxSide = 8192;
+    // Info headers of later versions (up to this size) are read by their first 40 bytes.
+    static constexpr uint32_t kMaxInfoHeader = 1024;
 
     BMPImage() = default;
     ~BMPImage() = default;

@@ -122,6 +122,19 @@ TEST(BMPImageTest, ReadsAFileLaidOutByAnotherProgram)
     EXPECT_EQ(Pixels(image), expected);
 }
 
+TEST(BMPImageTest, LaterInfoHeaderVersionsAreSkippedToThePalette)
+{
+    // A 124-byte info header: 84 more bytes after the first 40, then the palette.
+    const tools::ImagePixels indexes{2, 2, {0, 1, 1, 0}};
+    std::string file = tools::Bmp8Bytes(indexes, {0x00102030, 0x00405060}, {true, 2});
+    file.insert(54, std::string(84, '\x7F'));
+    Patch32(file, 14, 124);
+    BMPImage image;
+    ASSERT_EQ(ReadBmp(image, file), BMPImage::kOk);
+    EXPECT_EQ(image.palette[1][0], 0x60);
+    EXPECT_EQ(Pixels(image), indexes.bytes);
+}
+
 TEST(BMPImageTest, RefusesBadHeadersWithTheirCodes)
 {
     const std::string good = tools::Bmp24Bytes(Gradient(4, 4, 3));
@@ -143,6 +156,9 @@ TEST(BMPImageTest, RefusesBadHeadersWithTheirCodes)
         {"negative width", 18, 4, 0x80000000u, BMPImage::kBadSize},
         {"huge height", 22, 4, 0x7FFFFFFFu, BMPImage::kBadSize},
         {"taller than the file", 22, 4, 400, BMPImage::kBadStream},
+        {"12-byte info header", 14, 4, 12, BMPImage::kBadSize},
+        {"info header past the end", 14, 4, 1000, BMPImage::kBadStream},
+        {"huge info header", 14, 4, 0x10000000, BMPImage::kBadSize},
     };
     for (const Case& c : cases)
     {
