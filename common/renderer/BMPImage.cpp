@@ -57,7 +57,8 @@ uint32_t BMPImage::Read(std::istream& in)
     }
     if (infoHeader.compression != 0)
     {
-        LogLine("BMPImage::Read() : compressed bitmaps are not read (compression ", infoHeader.compression, ")");
+        LogLine("BMPImage::Read() : compressed bitmaps are not read (compression ", infoHeader.compression,
+                ")");
         return kCompressed;
     }
     const int32_t width = infoHeader.width;
@@ -113,8 +114,9 @@ uint32_t BMPImage::Read(std::istream& in)
     const uint32_t padding = (4u - rowBytes % 4u) % 4u;
     const bool skipPadding = infoHeader.sizeImage / static_cast<uint32_t>(height) > rowBytes;
     // The last row needs no padding after it.
-    const uint64_t needed = static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height) +
-                            (skipPadding ? static_cast<uint64_t>(padding) * static_cast<uint64_t>(height - 1) : 0);
+    const uint64_t needed =
+        static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height) +
+        (skipPadding ? static_cast<uint64_t>(padding) * static_cast<uint64_t>(height - 1) : 0);
     if (!HasBytes(in, needed))
     {
         LogLine("BMPImage::Read() : the file is too short for ", width, " x ", height, " pixels");
@@ -122,7 +124,8 @@ uint32_t BMPImage::Read(std::istream& in)
     }
 
     pixels.reset();
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[static_cast<std::size_t>(rowBytes) * height]);
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow)
+                                          uint8_t[static_cast<std::size_t>(rowBytes) * height]);
     if (!buffer)
     {
         LogLine("BMPImage::Read() : no memory for ", width, " x ", height, " pixels");
@@ -172,7 +175,8 @@ uint32_t BMPImage::Write(std::ostream& out) const
     if (pixels && infoHeader.width > 0 && infoHeader.height > 0)
     {
         const std::size_t bytes = static_cast<std::size_t>(infoHeader.width) *
-                                  static_cast<std::size_t>(infoHeader.height) * static_cast<std::size_t>(BytesPerPixel());
+                                  static_cast<std::size_t>(infoHeader.height) *
+                                  static_cast<std::size_t>(BytesPerPixel());
         out.write(reinterpret_cast<const char*>(pixels.get()), static_cast<std::streamsize>(bytes));
     }
     return out ? kOk : kBadStream;

@@ -37,11 +37,12 @@ struct BMPImage
 {
     // Results of Read and Write.
     static constexpr uint32_t kOk = 0;
-    static constexpr uint32_t kBadStream = 1;     // ended or broken stream (also a short file), planes not 1
-    static constexpr uint32_t kBadBitCount = 2;   // neither 8 nor 24 bits
-    static constexpr uint32_t kCompressed = 3;    // compressed bitmaps are refused
+    static constexpr uint32_t kBadStream = 1;    // ended or broken stream (also a short file), planes not 1
+    static constexpr uint32_t kBadBitCount = 2;  // neither 8 nor 24 bits
+    static constexpr uint32_t kCompressed = 3;   // compressed bitmaps are refused
     static constexpr uint32_t kNoMemory = 4;
-    static constexpr uint32_t kBadSize = 5;       // size not positive or too large, too many colours, odd info header
+    static constexpr uint32_t kBadSize =
+        5;  // size not positive or too large, too many colours, odd info header
 
     // Larger sides are refused.
     static constexpr int32_t kMaxSide = 8192;

@@ -75,7 +75,8 @@ gfx::PixelFormat FormatOf(const gfx::PixelFormatInfo& info)
         return gfx::PixelFormat::Palette8;
     if (info.flags & gfx::kPixelPalette4)
         return gfx::PixelFormat::Palette4;
-    for (gfx::PixelFormat f : {gfx::PixelFormat::Xrgb1555, gfx::PixelFormat::Argb1555, gfx::PixelFormat::Argb4444})
+    for (gfx::PixelFormat f :
+         {gfx::PixelFormat::Xrgb1555, gfx::PixelFormat::Argb1555, gfx::PixelFormat::Argb4444})
     {
         const gfx::PixelMasks m = gfx::MasksOf(f);
         if (m.red == info.masks.red && m.green == info.masks.green && m.blue == info.masks.blue &&
@@ -97,8 +98,9 @@ uint16_t Convert565(uint16_t p, const gfx::PixelMasks& masks)
         const uint32_t scaled = width >= bits ? value << (width - bits) : value >> (bits - width);
         return (scaled << shift) & mask;
     };
-    return static_cast<uint16_t>(place((p >> 11) & 0x1F, 5, masks.red) | place((p >> 5) & 0x3F, 6, masks.green) |
-                                 place(p & 0x1F, 5, masks.blue) | masks.alpha);
+    return static_cast<uint16_t>(place((p >> 11) & 0x1F, 5, masks.red) |
+                                 place((p >> 5) & 0x3F, 6, masks.green) | place(p & 0x1F, 5, masks.blue) |
+                                 masks.alpha);
 }
 }  // namespace
 
@@ -143,7 +145,8 @@ std::unique_ptr<uint8_t[]> DownsampleBytes(const uint8_t* pixels, int bytesPerPi
         targetHeight > sourceHeight)
         return nullptr;
     const std::size_t bpp = static_cast<std::size_t>(bytesPerPixel);
-    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[static_cast<std::size_t>(targetWidth) * targetHeight * bpp]());
+    std::unique_ptr<uint8_t[]> out(new (std::nothrow)
+                                       uint8_t[static_cast<std::size_t>(targetWidth) * targetHeight * bpp]());
     if (!out)
         return nullptr;
     int rowAccumulator = 0;
@@ -263,7 +266,8 @@ bool Surface::GetSurfaceDesc()
 
 bool Surface::IsRGB()
 {
-    return GetSurfaceDesc() && !(mDescription.pixelFormat.flags & (gfx::kPixelPalette8 | gfx::kPixelPalette4));
+    return GetSurfaceDesc() &&
+           !(mDescription.pixelFormat.flags & (gfx::kPixelPalette8 | gfx::kPixelPalette4));
 }
 
 bool Surface::Lock(uint8_t*& out)
@@ -331,8 +335,7 @@ uint32_t Surface::ColorToValue(int red, int green, int blue, int alpha)
     }
     switch (pf.bitCount)
     {
-    case 8:
-        return static_cast<uint32_t>((red & 0xE0) + ((green >> 3) & 0x1C) + (blue >> 6));
+    case 8: return static_cast<uint32_t>((red & 0xE0) + ((green >> 3) & 0x1C) + (blue >> 6));
     case 16:
     {
         auto field = [](int value, uint32_t mask)
@@ -346,10 +349,9 @@ uint32_t Surface::ColorToValue(int red, int green, int blue, int alpha)
         return value;
     }
     case 24:
-        return (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(green) << 8) | static_cast<uint32_t>(blue);
-    default:
-        LogLine("ColorToValue() : Unknown bit depth (", pf.bitCount, ")");
-        return 0;
+        return (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(green) << 8) |
+               static_cast<uint32_t>(blue);
+    default: LogLine("ColorToValue() : Unknown bit depth (", pf.bitCount, ")"); return 0;
     }
 }
 
@@ -370,7 +372,8 @@ bool Surface::SetTransparentValue(uint32_t value)
     uint64_t count = 0;
     for (int y = 0; y < mHeight; ++y)
     {
-        const uint8_t* row = bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(mDescription.pitch);
+        const uint8_t* row =
+            bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(mDescription.pitch);
         for (int x = 0; x < mWidth; ++x)
         {
             uint32_t pixel = 0;
@@ -405,7 +408,8 @@ namespace
 {
 uint32_t BlitFlags(bool sourceKey, int mode)
 {
-    return gfx::kBlitWait | (sourceKey ? gfx::kBlitSourceKey : 0u) | (mode == Surface::kBlitNoTearing ? gfx::kBlitNoTearing : 0u);
+    return gfx::kBlitWait | (sourceKey ? gfx::kBlitSourceKey : 0u) |
+           (mode == Surface::kBlitNoTearing ? gfx::kBlitNoTearing : 0u);
 }
 
 gfx::Rect Offset(const gfx::Rect& r, int dx, int dy)
@@ -418,16 +422,18 @@ bool Surface::BlitNoScaleNoClip(Surface& destination, int x, int y)
 {
     if (!mSurface || !destination.mSurface)
         return false;
-    return gfx::Succeeded(destination.mSurface->BlitFast(x + destination.mOriginX, y + destination.mOriginY, *mSurface,
-                                                         nullptr, BlitFlags(mbHasColorKey, 0)));
+    return gfx::Succeeded(destination.mSurface->BlitFast(x + destination.mOriginX, y + destination.mOriginY,
+                                                         *mSurface, nullptr, BlitFlags(mbHasColorKey, 0)));
 }
 
 bool Surface::BlitNoScale(Surface& destination, int x, int y, int mode)
 {
     if (!mSurface || !destination.mSurface)
         return false;
-    const gfx::Rect target = Offset({x, y, x + mWidth, y + mHeight}, destination.mOriginX, destination.mOriginY);
-    return gfx::Succeeded(destination.mSurface->Blit(&target, *mSurface, nullptr, BlitFlags(mbHasColorKey, mode)));
+    const gfx::Rect target =
+        Offset({x, y, x + mWidth, y + mHeight}, destination.mOriginX, destination.mOriginY);
+    return gfx::Succeeded(
+        destination.mSurface->Blit(&target, *mSurface, nullptr, BlitFlags(mbHasColorKey, mode)));
 }
 
 bool Surface::BlitNoScaleNoClipFromRect(const gfx::Rect& source, Surface& destination, int x, int y)
@@ -435,8 +441,8 @@ bool Surface::BlitNoScaleNoClipFromRect(const gfx::Rect& source, Surface& destin
     if (!mSurface || !destination.mSurface)
         return false;
     const gfx::Rect from = Offset(source, mOriginX, mOriginY);
-    return gfx::Succeeded(destination.mSurface->BlitFast(x + destination.mOriginX, y + destination.mOriginY, *mSurface,
-                                                         &from, BlitFlags(mbHasColorKey, 0)));
+    return gfx::Succeeded(destination.mSurface->BlitFast(x + destination.mOriginX, y + destination.mOriginY,
+                                                         *mSurface, &from, BlitFlags(mbHasColorKey, 0)));
 }
 
 bool Surface::BlitToRect(Surface& destination, const gfx::Rect& destinationRect, int mode)
@@ -445,14 +451,15 @@ bool Surface::BlitToRect(Surface& destination, const gfx::Rect& destinationRect,
     return BlitFromRectToRect({0, 0, mWidth, mHeight}, destination, destinationRect, mode);
 }
 
-bool Surface::BlitFromRectToRect(const gfx::Rect& source, Surface& destination, const gfx::Rect& destinationRect,
-                                 int mode)
+bool Surface::BlitFromRectToRect(const gfx::Rect& source, Surface& destination,
+                                 const gfx::Rect& destinationRect, int mode)
 {
     if (!mSurface || !destination.mSurface)
         return false;
     const gfx::Rect from = Offset(source, mOriginX, mOriginY);
     const gfx::Rect to = Offset(destinationRect, destination.mOriginX, destination.mOriginY);
-    const gfx::Result result = destination.mSurface->Blit(&to, *mSurface, &from, BlitFlags(mbHasColorKey, mode));
+    const gfx::Result result =
+        destination.mSurface->Blit(&to, *mSurface, &from, BlitFlags(mbHasColorKey, mode));
     if (result == gfx::Result::SurfaceLost)
     {
         if (destination.Restore())
@@ -493,7 +500,8 @@ bool Surface::CreatePalette(const uint32_t* colors, int count, uint32_t paletteC
     {
         if (i < count)
         {
-            entries[i] = {static_cast<uint8_t>((colors[i] >> 16) & 0xFF), static_cast<uint8_t>((colors[i] >> 8) & 0xFF),
+            entries[i] = {static_cast<uint8_t>((colors[i] >> 16) & 0xFF),
+                          static_cast<uint8_t>((colors[i] >> 8) & 0xFF),
                           static_cast<uint8_t>(colors[i] & 0xFF), 0};
         }
         else
@@ -504,7 +512,8 @@ bool Surface::CreatePalette(const uint32_t* colors, int count, uint32_t paletteC
     Renderer& renderer = TheRenderer();
     std::shared_ptr<gfx::Palette> palette;
     if (!mSurface || !renderer.mDisplay ||
-        !gfx::Succeeded(renderer.mDisplay->CreatePalette(paletteCaps | gfx::kPaletteInitialize, entries, palette)) ||
+        !gfx::Succeeded(
+            renderer.mDisplay->CreatePalette(paletteCaps | gfx::kPaletteInitialize, entries, palette)) ||
         !gfx::Succeeded(mSurface->SetPalette(palette)))
     {
         Free();
@@ -519,8 +528,8 @@ bool Surface::Reload()
     if (!renderer.mBackBuffer || mFileName.IsEmpty())
         return false;
     const gfx::SurfaceDesc backBuffer = renderer.mBackBuffer->GetDesc();
-    return LoadFromFile(mFileName, gfx::kCapsSystemMemory, &backBuffer, false, 1, 0, 640, 0, 480, false, false, 0,
-                        false);
+    return LoadFromFile(mFileName, gfx::kCapsSystemMemory, &backBuffer, false, 1, 0, 640, 0, 480, false,
+                        false, 0, false);
 }
 
 bool Surface::LoadCached(const Filename& imageName, const Filename& cacheSource, SurfaceCache& image)
@@ -551,9 +560,9 @@ bool Surface::LoadCached(const Filename& imageName, const Filename& cacheSource,
     return true;
 }
 
-bool Surface::LoadFromFile(const Filename& fileName, uint32_t caps, const gfx::SurfaceDesc* format, bool palettise,
-                           int divisor, int minWidth, int maxWidth, int minHeight, int maxHeight, bool powerOfTwo,
-                           bool square, int mipMapLevels, bool create)
+bool Surface::LoadFromFile(const Filename& fileName, uint32_t caps, const gfx::SurfaceDesc* format,
+                           bool palettise, int divisor, int minWidth, int maxWidth, int minHeight,
+                           int maxHeight, bool powerOfTwo, bool square, int mipMapLevels, bool create)
 {
     if (create)
         mSurface.reset();
@@ -636,8 +645,8 @@ bool Surface::LoadFromFile(const Filename& fileName, uint32_t caps, const gfx::S
         mFileName = imagePath;
     }
 
-    if (!CreateFromImage(image, *format, caps, divisor, minWidth, maxWidth, minHeight, maxHeight, powerOfTwo, square,
-                         mipMapLevels, create))
+    if (!CreateFromImage(image, *format, caps, divisor, minWidth, maxWidth, minHeight, maxHeight, powerOfTwo,
+                         square, mipMapLevels, create))
         return false;
     if (!mSurface || !GetSurfaceDesc())
         return false;
@@ -649,14 +658,16 @@ bool Surface::LoadFromFile(const Filename& fileName, uint32_t caps, const gfx::S
         for (int level = 1; level < levels && filled; ++level)
         {
             std::shared_ptr<gfx::Surface> next;
-            if (!gfx::Succeeded(mSurface->GetAttachedSurface(gfx::kCapsMipMap | gfx::kCapsTexture, next)) || !next)
+            if (!gfx::Succeeded(mSurface->GetAttachedSurface(gfx::kCapsMipMap | gfx::kCapsTexture, next)) ||
+                !next)
             {
                 filled = false;
                 break;
             }
             mSurface = std::move(next);
-            filled = GetSurfaceDesc() && CreateFromImage(image, *format, caps, 2, minWidth, maxWidth, minHeight,
-                                                         maxHeight, powerOfTwo, square, mipMapLevels, false);
+            filled =
+                GetSurfaceDesc() && CreateFromImage(image, *format, caps, 2, minWidth, maxWidth, minHeight,
+                                                    maxHeight, powerOfTwo, square, mipMapLevels, false);
         }
         mSurface = top;
         GetSurfaceDesc();
@@ -667,18 +678,18 @@ bool Surface::LoadFromFile(const Filename& fileName, uint32_t caps, const gfx::S
 }
 
 bool Surface::CreateFromImage(SurfaceCache& image, const gfx::SurfaceDesc& format, uint32_t caps, int divisor,
-                              int minWidth, int maxWidth, int minHeight, int maxHeight, bool powerOfTwo, bool square,
-                              int mipMapLevels, bool create)
+                              int minWidth, int maxWidth, int minHeight, int maxHeight, bool powerOfTwo,
+                              bool square, int mipMapLevels, bool create)
 {
     int w = 0, h = 0;
-    SurfaceTargetSize(static_cast<int>(image.mWidth), static_cast<int>(image.mHeight), divisor, minWidth, maxWidth,
-                      minHeight, maxHeight, powerOfTwo, square, w, h);
+    SurfaceTargetSize(static_cast<int>(image.mWidth), static_cast<int>(image.mHeight), divisor, minWidth,
+                      maxWidth, minHeight, maxHeight, powerOfTwo, square, w, h);
     if (static_cast<uint32_t>(w) != image.mWidth || static_cast<uint32_t>(h) != image.mHeight)
     {
         if (!image.Resize(static_cast<uint32_t>(w), static_cast<uint32_t>(h), mbHasColorKey, mColorKeyColor))
         {
-            LogLine("Surface::LoadFromFile() : cannot scale ", image.mWidth, " x ", image.mHeight, " up to ", w, " x ",
-                    h);
+            LogLine("Surface::LoadFromFile() : cannot scale ", image.mWidth, " x ", image.mHeight, " up to ",
+                    w, " x ", h);
             return false;
         }
     }
@@ -704,10 +715,12 @@ bool Surface::CreateFromImage(SurfaceCache& image, const gfx::SurfaceDesc& forma
 
     if (pf.palettised)
     {
-        if (pf.paletteSize != 256 || !image.mbPalettised || image.mPixels8.size() < static_cast<std::size_t>(w) * h)
+        if (pf.paletteSize != 256 || !image.mbPalettised ||
+            image.mPixels8.size() < static_cast<std::size_t>(w) * h)
         {
             Unlock();
-            LogLine("Surface::LoadFromFile() : a palettised surface needs the 8-bit picture (", mFileName.CStr(), ")");
+            LogLine("Surface::LoadFromFile() : a palettised surface needs the 8-bit picture (",
+                    mFileName.CStr(), ")");
             return false;
         }
         for (int y = 0; y < rows; ++y)
@@ -724,8 +737,8 @@ bool Surface::CreateFromImage(SurfaceCache& image, const gfx::SurfaceDesc& forma
     }
 
     const gfx::PixelMasks masks = mDescription.pixelFormat.masks;
-    const bool argb4444 = pf.alphaShift == 12 && pf.redShift == 8 && pf.greenShift == 4 && pf.blueShift == 0 &&
-                          masks.alpha != 0;
+    const bool argb4444 = pf.alphaShift == 12 && pf.redShift == 8 && pf.greenShift == 4 &&
+                          pf.blueShift == 0 && masks.alpha != 0;
     const bool rgb565 = pf.redShift == 11 && masks.green == 0x07E0;
     auto put = [&](int x, int y, uint16_t value)
     {
@@ -768,20 +781,22 @@ bool Surface::CreateFromImage(SurfaceCache& image, const gfx::SurfaceDesc& forma
 }
 
 bool Surface::CreateFromPixels(const uint8_t* pixels, int bytesPerPixel, int width, int height,
-                               const gfx::SurfaceDesc& format, uint32_t caps, int divisor, int minWidth, int maxWidth,
-                               int minHeight, int maxHeight, bool powerOfTwo, bool square)
+                               const gfx::SurfaceDesc& format, uint32_t caps, int divisor, int minWidth,
+                               int maxWidth, int minHeight, int maxHeight, bool powerOfTwo, bool square)
 {
     if (!pixels || (bytesPerPixel != 3 && bytesPerPixel != 4) || width <= 0 || height <= 0)
         return false;
     int w = 0, h = 0;
-    SurfaceTargetSize(width, height, divisor, minWidth, maxWidth, minHeight, maxHeight, powerOfTwo, square, w, h);
+    SurfaceTargetSize(width, height, divisor, minWidth, maxWidth, minHeight, maxHeight, powerOfTwo, square, w,
+                      h);
     std::unique_ptr<uint8_t[]> scaled;
     if (w != width || h != height)
     {
         scaled = DownsampleBytes(pixels, bytesPerPixel, width, height, w, h);
         if (!scaled)
         {
-            LogLine("Surface::CreateFromPixels() : cannot scale ", width, " x ", height, " up to ", w, " x ", h);
+            LogLine("Surface::CreateFromPixels() : cannot scale ", width, " x ", height, " up to ", w, " x ",
+                    h);
             return false;
         }
         pixels = scaled.get();
@@ -804,8 +819,9 @@ bool Surface::CreateFromPixels(const uint8_t* pixels, int bytesPerPixel, int wid
     }
     uint32_t palette[256] = {};
     std::vector<uint8_t> indexes(static_cast<std::size_t>(w) * h);
-    const int used = BuildPopularityPalette(pixels, bytesPerPixel, static_cast<uint32_t>(w), static_cast<uint32_t>(h),
-                                            pf.paletteSize, palette, indexes.data());
+    const int used =
+        BuildPopularityPalette(pixels, bytesPerPixel, static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                               pf.paletteSize, palette, indexes.data());
     const std::size_t pitch = static_cast<std::size_t>(mDescription.pitch);
     const int columns = std::min(w, mWidth);
     const int rows = std::min(h, mHeight);

@@ -69,8 +69,8 @@ public:
                       bool powerOfTwo, bool square, int mipMapLevels, bool create);
     // Fills this surface (and with `create`, makes it first) from a converted image ("loadtex").
     bool CreateFromImage(SurfaceCache& image, const platform::gfx::SurfaceDesc& format, uint32_t caps,
-                         int divisor, int minWidth, int maxWidth, int minHeight, int maxHeight, bool powerOfTwo,
-                         bool square, int mipMapLevels, bool create);
+                         int divisor, int minWidth, int maxWidth, int minHeight, int maxHeight,
+                         bool powerOfTwo, bool square, int mipMapLevels, bool create);
     // Makes a palettised surface from raw pixels (3 bytes blue, green, red; or 4 with the first skipped),
     // with a popularity palette. RGB targets are refused with a log line.
     bool CreateFromPixels(const uint8_t* pixels, int bytesPerPixel, int width, int height,

@@ -99,7 +99,8 @@ int BuildPopularityPalette(const uint8_t* pixels, int bytesPerPixel, uint32_t wi
         if (slot.count++ == 0)
         {
             distinct.push_back(keyOf(i, r, g, b));
-            slot.color = (static_cast<uint32_t>(r & 0xF8) << 16) | (static_cast<uint32_t>(g & 0xF8) << 8) | (b & 0xF8u);
+            slot.color = (static_cast<uint32_t>(r & 0xF8) << 16) | (static_cast<uint32_t>(g & 0xF8) << 8) |
+                         (b & 0xF8u);
         }
     }
     // Equal counts keep the order in which the colours were first met.
@@ -170,7 +171,8 @@ bool SurfaceCache::FromTGA(const TGA& image, bool palettise)
         return false;
     FromARGB(image.mPixels.get(), image.mWidth, image.mHeight);
     if (palettise)
-        BuildPalette(image.mPixels.get(), static_cast<int>(image.mBytesPerPixel), image.mWidth, image.mHeight);
+        BuildPalette(image.mPixels.get(), static_cast<int>(image.mBytesPerPixel), image.mWidth,
+                     image.mHeight);
     else
         mbPalettised = false;
     return true;
@@ -205,7 +207,8 @@ bool SurfaceCache::FromARGB(const uint8_t* pixels, uint32_t width, uint32_t heig
     for (std::size_t i = 0; i < count; ++i)
     {
         const uint8_t* p = pixels + 4 * i;  // alpha, blue, green, red
-        mPixels16[i] = static_cast<uint16_t>(((p[0] >> 4) << 12) | ((p[3] >> 4) << 8) | ((p[2] >> 4) << 4) | (p[1] >> 4));
+        mPixels16[i] = static_cast<uint16_t>(((p[0] >> 4) << 12) | ((p[3] >> 4) << 8) | ((p[2] >> 4) << 4) |
+                                             (p[1] >> 4));
     }
     return true;
 }
@@ -228,7 +231,8 @@ void SurfaceCache::Palettize()
         {
             int r, g, b, a;
             UnpackPixel(mPixels16[i], r, g, b, a);
-            uint32_t color = (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+            uint32_t color =
+                (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
             index = static_cast<int>(NearestPaletteIndex(mPalette, color));
         }
         mPixels8[i] = static_cast<uint8_t>(index);
@@ -243,7 +247,8 @@ uint16_t SurfaceCache::PackPixel(int red, int green, int blue, int alpha) const
     alpha = Color::Clamp(alpha);
     if (mRedBits == 5 && mGreenBits == 6 && mBlueBits == 5 && mAlphaBits == 0)
         return static_cast<uint16_t>(((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3));
-    return static_cast<uint16_t>(((alpha & 0xF0) << 8) | ((red >> 4) << 8) | ((green >> 4) << 4) | (blue >> 4));
+    return static_cast<uint16_t>(((alpha & 0xF0) << 8) | ((red >> 4) << 8) | ((green >> 4) << 4) |
+                                 (blue >> 4));
 }
 
 void SurfaceCache::UnpackPixel(uint16_t pixel, int& red, int& green, int& blue, int& alpha) const
@@ -267,7 +272,8 @@ bool SurfaceCache::Resize(uint32_t width, uint32_t height, bool useKey, Color ke
     if (width == 0 || height == 0 || width > mWidth || height > mHeight)
         return false;
     const uint16_t key =
-        useKey ? PackPixel(keyColor.GetRed(), keyColor.GetGreen(), keyColor.GetBlue(), keyColor.GetAlpha()) : 0;
+        useKey ? PackPixel(keyColor.GetRed(), keyColor.GetGreen(), keyColor.GetBlue(), keyColor.GetAlpha())
+               : 0;
     std::vector<uint16_t> resized(static_cast<std::size_t>(width) * height);
     BoxWalk rows{mHeight, height};
     for (uint32_t j = 0; j < height; ++j)
@@ -322,14 +328,16 @@ bool SurfaceCache::Read(std::istream& in)
     Free();
     mWidth = mHeight = 0;
     uint32_t version = 0, width = 0, height = 0, palettised = 0;
-    if (!in || !ReadU32(in, version) || !ReadU32(in, width) || !ReadU32(in, height) || !ReadU32(in, palettised))
+    if (!in || !ReadU32(in, version) || !ReadU32(in, width) || !ReadU32(in, height) ||
+        !ReadU32(in, palettised))
     {
         LogLine("SurfaceCache::Read() : the file ends inside its header");
         return false;
     }
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide || palettised > 1)
     {
-        LogLine("SurfaceCache::Read() : bad header (", width, " x ", height, ", palettised ", palettised, ")");
+        LogLine("SurfaceCache::Read() : bad header (", width, " x ", height, ", palettised ", palettised,
+                ")");
         return false;
     }
     const uint64_t pixels = static_cast<uint64_t>(width) * height;
@@ -350,8 +358,10 @@ bool SurfaceCache::Read(std::istream& in)
         }
         for (int i = 0; i < 256; ++i)
         {
-            mPalette[i] = static_cast<uint32_t>(bytes[4 * i]) | (static_cast<uint32_t>(bytes[4 * i + 1]) << 8) |
-                          (static_cast<uint32_t>(bytes[4 * i + 2]) << 16) | (static_cast<uint32_t>(bytes[4 * i + 3]) << 24);
+            mPalette[i] = static_cast<uint32_t>(bytes[4 * i]) |
+                          (static_cast<uint32_t>(bytes[4 * i + 1]) << 8) |
+                          (static_cast<uint32_t>(bytes[4 * i + 2]) << 16) |
+                          (static_cast<uint32_t>(bytes[4 * i + 3]) << 24);
         }
         pixels8.resize(pixels);
         if (!ReadBytes(in, pixels8.data(), pixels8.size()))
@@ -373,7 +383,8 @@ bool SurfaceCache::Read(std::istream& in)
     const bool is4444 = bits[0] == 4 && bits[1] == 4 && bits[2] == 4 && bits[3] == 4;
     if (!is565 && !is4444)
     {
-        LogLine("SurfaceCache::Read() : unknown channel sizes ", bits[0], "-", bits[1], "-", bits[2], "-", bits[3]);
+        LogLine("SurfaceCache::Read() : unknown channel sizes ", bits[0], "-", bits[1], "-", bits[2], "-",
+                bits[3]);
         return false;
     }
     std::vector<uint8_t> raw(pixels * 2);

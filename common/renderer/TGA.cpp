@@ -29,8 +29,8 @@ bool ReadHeader(std::istream& in, Header& h)
 {
     return ReadU8(in, h.idLength) && ReadU8(in, h.colorMapType) && ReadU8(in, h.imageType) &&
            ReadU16(in, h.firstEntry) && ReadU16(in, h.colorMapLength) && ReadU8(in, h.colorMapEntrySize) &&
-           ReadU16(in, h.xOrigin) && ReadU16(in, h.yOrigin) && ReadU16(in, h.width) && ReadU16(in, h.height) &&
-           ReadU8(in, h.depth) && ReadU8(in, h.descriptor);
+           ReadU16(in, h.xOrigin) && ReadU16(in, h.yOrigin) && ReadU16(in, h.width) &&
+           ReadU16(in, h.height) && ReadU8(in, h.depth) && ReadU8(in, h.descriptor);
 }
 
 // One file pixel (blue, green, red, alpha) as memory's alpha, blue, green, red.
@@ -62,8 +62,8 @@ bool TGA::Read(std::istream& in)
     mbBottomUp = (h.descriptor & 0x20) == 0;
     if (h.colorMapType >= 2 || h.depth < 8 || h.depth % 8 != 0 || h.depth > 32 || h.descriptor > 63)
     {
-        LogLine("TGA::Read() : unsupported header (colour map type ", static_cast<int>(h.colorMapType), ", depth ",
-                static_cast<int>(h.depth), ", descriptor ", static_cast<int>(h.descriptor), ")");
+        LogLine("TGA::Read() : unsupported header (colour map type ", static_cast<int>(h.colorMapType),
+                ", depth ", static_cast<int>(h.depth), ", descriptor ", static_cast<int>(h.descriptor), ")");
         return false;
     }
     uint32_t type = h.imageType;
@@ -94,7 +94,8 @@ bool TGA::Read(std::istream& in)
     {
         // no colour map
     }
-    else if (h.colorMapLength >= 1 && h.colorMapLength <= 256 && h.firstEntry == 0 && h.colorMapEntrySize == 24)
+    else if (h.colorMapLength >= 1 && h.colorMapLength <= 256 && h.firstEntry == 0 &&
+             h.colorMapEntrySize == 24)
     {
         for (uint32_t i = 0; i < h.colorMapLength; ++i)
         {
@@ -114,8 +115,8 @@ bool TGA::Read(std::istream& in)
     else
     {
         LogLine("TGA::Read() : unsupported colour map (type ", static_cast<int>(h.colorMapType), ", first ",
-                h.firstEntry, ", length ", h.colorMapLength, ", entry bits ", static_cast<int>(h.colorMapEntrySize),
-                ")");
+                h.firstEntry, ", length ", h.colorMapLength, ", entry bits ",
+                static_cast<int>(h.colorMapEntrySize), ")");
         return false;
     }
 

@@ -112,10 +112,11 @@ TEST(BMPImageTest, EightBitImagesKeepTheirIndexesAndPalette)
 TEST(BMPImageTest, ReadsAFileLaidOutByAnotherProgram)
 {
     // 2 x 2, 24 bits: bottom row blue, white; top row red, green; two padding bytes a row.
-    const unsigned char file[] = {
-        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,
-        0, 0, 0, 0, 16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0};
+    const unsigned char file[] = {'B',  'M',  70,   0,    0, 0, 0,  0, 0,    0, 54,   0,    0,    0,
+                                  40,   0,    0,    0,    2, 0, 0,  0, 2,    0, 0,    0,    1,    0,
+                                  24,   0,    0,    0,    0, 0, 16, 0, 0,    0, 0x13, 0x0B, 0,    0,
+                                  0x13, 0x0B, 0,    0,    0, 0, 0,  0, 0,    0, 0,    0,    0xFF, 0,
+                                  0,    0xFF, 0xFF, 0xFF, 0, 0, 0,  0, 0xFF, 0, 0xFF, 0,    0,    0};
     BMPImage image;
     ASSERT_EQ(ReadBmp(image, std::string(reinterpret_cast<const char*>(file), sizeof(file))), BMPImage::kOk);
     const std::vector<uint8_t> expected = {0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF};
@@ -267,8 +268,8 @@ TEST(TGATest, AColourMapIsReadAndSkipped)
 TEST(TGATest, ARunMayCarryOnIntoTheNextRow)
 {
     // 2 x 2, bottom row first: one run of three pixels, then one raw pixel.
-    const unsigned char file[] = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8,
-                                  0x82, 1, 2, 3, 4, 0x00, 5, 6, 7, 8};
+    const unsigned char file[] = {0, 0, 10, 0, 0,    0, 0, 0, 0, 0,    0, 0, 2, 0,
+                                  2, 0, 32, 8, 0x82, 1, 2, 3, 4, 0x00, 5, 6, 7, 8};
     TGA image;
     ASSERT_TRUE(ReadTga(image, std::string(reinterpret_cast<const char*>(file), sizeof(file))));
     EXPECT_EQ(FilePixels(image), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 1, 2, 3, 4}));

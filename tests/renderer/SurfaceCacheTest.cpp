@@ -62,7 +62,8 @@ TEST(SurfaceCacheTest, BitmapPixelsBecomeExact565)
 {
     // Blue, green, red bytes; with four bytes a pixel the first is skipped.
     const std::vector<uint8_t> bgr = {0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x0F, 0x84, 0x42};
-    const std::vector<uint16_t> expected = {0x001F, 0x07E0, 0xF800, (0x42 >> 3) << 11 | (0x84 >> 2) << 5 | (0x0F >> 3)};
+    const std::vector<uint16_t> expected = {0x001F, 0x07E0, 0xF800,
+                                            (0x42 >> 3) << 11 | (0x84 >> 2) << 5 | (0x0F >> 3)};
     SurfaceCache cache;
     cache.FromRGB(bgr.data(), 3, 2, 2);
     EXPECT_EQ(cache.mPixels16, expected);
@@ -131,7 +132,9 @@ TEST(SurfaceCacheTest, PaletteKeepsTheMostFrequentColoursAndMapsTheRestToTheNear
 {
     // 256 colours twice each, then 44 rarer colours once each, each one step of blue from a frequent one.
     std::vector<uint8_t> bgr;
-    auto add = [&](int b, int g, int r) { bgr.insert(bgr.end(), {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)}); };
+    auto add = [&](int b, int g, int r) {
+        bgr.insert(bgr.end(), {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)});
+    };
     for (int copy = 0; copy < 2; ++copy)
         for (int i = 0; i < 256; ++i)
             add((i % 8) * 32, ((i / 8) % 8) * 32, (i / 64) * 64);
@@ -146,7 +149,8 @@ TEST(SurfaceCacheTest, PaletteKeepsTheMostFrequentColoursAndMapsTheRestToTheNear
     // The frequent colours own the palette in the order first met (equal counts).
     for (int i = 0; i < 256; ++i)
     {
-        const uint32_t expected = (static_cast<uint32_t>((i / 64) * 64) << 16) | (static_cast<uint32_t>(((i / 8) % 8) * 32) << 8) |
+        const uint32_t expected = (static_cast<uint32_t>((i / 64) * 64) << 16) |
+                                  (static_cast<uint32_t>(((i / 8) % 8) * 32) << 8) |
                                   static_cast<uint32_t>((i % 8) * 32);
         EXPECT_EQ(cache.mPalette[i], expected) << i;
         EXPECT_EQ(cache.mPixels8[static_cast<std::size_t>(i)], i);
@@ -174,14 +178,15 @@ TEST(SurfaceCacheTest, ResizeAveragesBlocksAndKeepsKeyPixelsApart)
     // 4 x 4: top-left block greys 0x08 and 0x18 per channel; top-right holds a key pixel.
     auto grey = [](int v) { return static_cast<uint16_t>(((v >> 3) << 11) | ((v >> 2) << 5) | (v >> 3)); };
     SurfaceCache cache = From565(4, 4,
-                                 {grey(0x08), grey(0x18), grey(0x40), key,               //
-                                  grey(0x18), grey(0x08), grey(0x40), grey(0x40),        //
-                                  grey(0x80), grey(0x80), grey(0xF8), grey(0xF8),        //
+                                 {grey(0x08), grey(0x18), grey(0x40), key,         //
+                                  grey(0x18), grey(0x08), grey(0x40), grey(0x40),  //
+                                  grey(0x80), grey(0x80), grey(0xF8), grey(0xF8),  //
                                   grey(0x80), grey(0x80), grey(0xF8), grey(0xF8)});
     ASSERT_TRUE(cache.Resize(2, 2, true, Color(255, 0, 255, 0)));
     EXPECT_EQ(cache.mWidth, 2u);
     EXPECT_EQ(cache.mHeight, 2u);
-    EXPECT_EQ(cache.mPixels16, (std::vector<uint16_t>{cache.PackPixel(0x10, 0x10, 0x10, 0), key, grey(0x80), grey(0xF8)}));
+    EXPECT_EQ(cache.mPixels16,
+              (std::vector<uint16_t>{cache.PackPixel(0x10, 0x10, 0x10, 0), key, grey(0x80), grey(0xF8)}));
 
     SurfaceCache unkeyed = From565(2, 1, {key, 0});
     ASSERT_TRUE(unkeyed.Resize(1, 1, false, Color()));
@@ -210,7 +215,8 @@ TEST(SurfaceCacheTest, ResizingAPalettisedPictureRebuildsItsIndexes)
 {
     std::vector<uint8_t> bgr;
     for (int i = 0; i < 16; ++i)
-        bgr.insert(bgr.end(), {static_cast<uint8_t>(i < 8 ? 0xF8 : 0), 0, static_cast<uint8_t>(i < 8 ? 0 : 0xF8)});
+        bgr.insert(bgr.end(),
+                   {static_cast<uint8_t>(i < 8 ? 0xF8 : 0), 0, static_cast<uint8_t>(i < 8 ? 0 : 0xF8)});
     SurfaceCache cache;
     cache.FromRGB(bgr.data(), 3, 4, 4);
     cache.BuildPalette(bgr.data(), 3, 4, 4);
@@ -224,7 +230,8 @@ TEST(SurfaceCacheTest, CacheFileReadsBackIdentically)
 {
     std::vector<uint8_t> bgr;
     for (int i = 0; i < 12; ++i)
-        bgr.insert(bgr.end(), {static_cast<uint8_t>(i * 20), static_cast<uint8_t>(255 - i * 9), static_cast<uint8_t>(i * 3)});
+        bgr.insert(bgr.end(), {static_cast<uint8_t>(i * 20), static_cast<uint8_t>(255 - i * 9),
+                               static_cast<uint8_t>(i * 3)});
     for (bool palettised : {false, true})
     {
         SurfaceCache cache;

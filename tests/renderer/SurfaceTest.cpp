@@ -77,8 +77,8 @@ protected:
     static bool Load(Surface& surface, const char* name, gfx::PixelFormat format, bool palettise = false)
     {
         const gfx::SurfaceDesc desc = Format(format);
-        return surface.LoadFromFile(name, gfx::kCapsSystemMemory, &desc, palettise, 1, 0, 0, 0, 0, false, false, 0,
-                                    true);
+        return surface.LoadFromFile(name, gfx::kCapsSystemMemory, &desc, palettise, 1, 0, 0, 0, 0, false,
+                                    false, 0, true);
     }
 
     fs::path CacheFile(const char* name) const { return mDir.Path() / "VKB640x480" / name; }
@@ -220,7 +220,8 @@ TEST_F(SurfaceTest, TargetSizeFollowsDivisorPowersOfTwoSquareAndLimits)
     for (const Case& c : cases)
     {
         int w = 0, h = 0;
-        SurfaceTargetSize(c.width, c.height, c.divisor, c.minW, c.maxW, c.minH, c.maxH, c.powerOfTwo, c.square, w, h);
+        SurfaceTargetSize(c.width, c.height, c.divisor, c.minW, c.maxW, c.minH, c.maxH, c.powerOfTwo,
+                          c.square, w, h);
         EXPECT_EQ(w, c.expectW) << c.width << "x" << c.height;
         EXPECT_EQ(h, c.expectH) << c.width << "x" << c.height;
     }
@@ -465,8 +466,8 @@ TEST_F(SurfaceTest, PalettisedSurfacesFromRawPixels)
     // Blue, green, red: red, blue, red, green.
     const std::vector<uint8_t> pixels = {0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0};
     Surface eight;
-    ASSERT_TRUE(eight.CreateFromPixels(pixels.data(), 3, 4, 1, Format(gfx::PixelFormat::Palette8), 0, 1, 0, 0, 0, 0,
-                                       false, false));
+    ASSERT_TRUE(eight.CreateFromPixels(pixels.data(), 3, 4, 1, Format(gfx::PixelFormat::Palette8), 0, 1, 0, 0,
+                                       0, 0, false, false));
     EXPECT_FALSE(eight.IsRGB());
     EXPECT_EQ(Pixel8(eight, 0, 0), 0);  // red is the most frequent
     EXPECT_EQ(Pixel8(eight, 1, 0), 1);
@@ -481,21 +482,21 @@ TEST_F(SurfaceTest, PalettisedSurfacesFromRawPixels)
 
     // Four bits: two pixels a byte, the first in the low half.
     Surface four;
-    ASSERT_TRUE(four.CreateFromPixels(pixels.data(), 3, 4, 1, Format(gfx::PixelFormat::Palette4), 0, 1, 0, 0, 0, 0,
-                                      false, false));
+    ASSERT_TRUE(four.CreateFromPixels(pixels.data(), 3, 4, 1, Format(gfx::PixelFormat::Palette4), 0, 1, 0, 0,
+                                      0, 0, false, false));
     EXPECT_EQ(Pixel8(four, 0, 0), 0x10);
     EXPECT_EQ(Pixel8(four, 1, 0), 0x20);
 
     // Scaled: 4 x 1 by divisor 2 averages pairs.
     Surface half;
-    ASSERT_TRUE(half.CreateFromPixels(pixels.data(), 3, 4, 1, Format(gfx::PixelFormat::Palette8), 0, 2, 0, 0, 0, 0,
-                                      false, false));
+    ASSERT_TRUE(half.CreateFromPixels(pixels.data(), 3, 4, 1, Format(gfx::PixelFormat::Palette8), 0, 2, 0, 0,
+                                      0, 0, false, false));
     EXPECT_EQ(half.mWidth, 2);
 
     testsupport::LogCapture log;
     Surface rgb;
-    EXPECT_FALSE(rgb.CreateFromPixels(pixels.data(), 3, 4, 1, Format(gfx::PixelFormat::Rgb565), 0, 1, 0, 0, 0, 0,
-                                      false, false));
+    EXPECT_FALSE(rgb.CreateFromPixels(pixels.data(), 3, 4, 1, Format(gfx::PixelFormat::Rgb565), 0, 1, 0, 0, 0,
+                                      0, false, false));
     EXPECT_TRUE(log.Contains("Unknown pixel format (loadtex)."));
     EXPECT_FALSE(rgb.mSurface);
 }

@@ -48,7 +48,8 @@ std::string BmpBytes(const ImagePixels& image, int bytesPerPixel, const std::vec
     }
     for (int y = image.height - 1; y >= 0; --y)
     {
-        const char* row = reinterpret_cast<const char*>(image.bytes.data()) + static_cast<std::size_t>(y) * rowBytes;
+        const char* row =
+            reinterpret_cast<const char*>(image.bytes.data()) + static_cast<std::size_t>(y) * rowBytes;
         out.append(row, rowBytes);
         out.append(paddedRow - rowBytes, '\0');
     }
@@ -66,7 +67,8 @@ std::string Bmp24Bytes(const ImagePixels& bgr, const BmpOptions& options)
     return BmpBytes(bgr, 3, nullptr, options);
 }
 
-std::string Bmp8Bytes(const ImagePixels& indexes, const std::vector<uint32_t>& palette, const BmpOptions& options)
+std::string Bmp8Bytes(const ImagePixels& indexes, const std::vector<uint32_t>& palette,
+                      const BmpOptions& options)
 {
     return BmpBytes(indexes, 1, &palette, options);
 }
@@ -131,7 +133,8 @@ std::string Tga32Bytes(const ImagePixels& bgra, const TgaOptions& options)
             }
             // Raw pixels up to the next pair of equal ones.
             int count = 1;
-            while (x + count < bgra.width && count < 128 && !(x + count + 1 < bgra.width && same(x + count, x + count + 1)))
+            while (x + count < bgra.width && count < 128 &&
+                   !(x + count + 1 < bgra.width && same(x + count, x + count + 1)))
                 ++count;
             out.push_back(static_cast<char>(count - 1));
             for (int i = 0; i < count; ++i)
