@@ -540,10 +540,16 @@ bool Surface::LoadCached(const Filename& imageName, const Filename& cacheSource,
     Filename cachePath;
     if (!Find(cachePath, cacheName))
     {
+        // The cache folder is looked at directly too: an indexing finder knows none of the files written
+        // since its folders were listed.
         Filename inFolder(cacheName);
         inFolder.SetDirectory(renderer.mResolutionFolder.CStr());
         if (!Find(cachePath, inFolder))
-            return false;
+        {
+            if (!inFolder.Exists())
+                return false;
+            cachePath = inFolder;
+        }
     }
     Filename imagePath;
     if (Find(imagePath, imageName) && cachePath.IsOlderThan(imagePath))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/renderer/Surface.h"
+#include "core/FileFinder.h"
 #include "tests/renderer/RendererFixture.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/ImageWriter.h"
@@ -314,6 +315,33 @@ TEST_F(SurfaceTest, AStaleOrCorruptCacheIsIgnoredAndWrittenAgain)
     fs::remove(mDir.Path() / "pic.bmp");
     ASSERT_TRUE(Load(surface, "pic.bmp", gfx::PixelFormat::Rgb565));
     EXPECT_EQ(Pixel16(surface, 0, 0), 0x001F);
+}
+
+TEST_F(SurfaceTest, AnIndexingFinderFindsImagesInItsFoldersAndCachesInTheCacheFolder)
+{
+    fs::create_directories(mDir.Path() / "Textures");
+    ASSERT_TRUE(tools::WriteBmp24("Textures\\pic.bmp", Solid(1, 1, {0, 0, 0xFF})));
+    FileFinder finder;
+    finder.SetMode(FileFinder::kIndexMode);
+    finder.AddSearchPath("Textures\\");
+    struct Restore
+    {
+        ~Restore() { gFileFinder = nullptr; }
+    } restore;
+    gFileFinder = &finder;
+
+    Surface surface;
+    ASSERT_TRUE(Load(surface, "pic.bmp", gfx::PixelFormat::Rgb565));
+    String found = surface.mFileName;
+    found.ToLower();
+    EXPECT_NE(std::string(found.CStr()).find("\\textures\\pic.bmp"), std::string::npos) << found.CStr();
+    EXPECT_TRUE(fs::exists(CacheFile("pic.VKB")));
+
+    // An image older than its cache is not read again: the cache's picture shows.
+    ASSERT_TRUE(tools::WriteBmp24("Textures\\pic.bmp", Solid(1, 1, {0xFF, 0, 0})));
+    MakeOlder(mDir.Path() / "Textures" / "pic.bmp");
+    ASSERT_TRUE(Load(surface, "pic.bmp", gfx::PixelFormat::Rgb565));
+    EXPECT_EQ(Pixel16(surface, 0, 0), 0xF800);
 }
 
 TEST_F(SurfaceTest, NoCacheIsWrittenOrUsedWithoutTheResolutionFolder)
