@@ -73,6 +73,8 @@ struct MovieStream::Decoder
     bool havePending = false;
     bool converted = false;
     bool readerEnded = false;
+    bool readerFailed = false;
+    std::string readerError;
     int64_t firstPts = AV_NOPTS_VALUE;
     int64_t currentUs = 0;
     int64_t pendingUs = 0;
@@ -90,7 +92,8 @@ struct MovieStream::Decoder
     {
         av_frame_unref(current);
         av_frame_unref(pending);
-        haveCurrent = havePending = converted = readerEnded = false;
+        haveCurrent = havePending = converted = readerEnded = readerFailed = false;
+        readerError.clear();
         firstPts = AV_NOPTS_VALUE;
         currentUs = pendingUs = 0;
     }
@@ -321,12 +324,12 @@ MovieResult MovieStream::Update(gfx::Surface& target, std::string& error)
         {
             if (decoder.readerEnded)
                 break;
-            const ReadResult result = decoder.video.Next(decoder.pending, error);
-            if (result == ReadResult::Error)
-                return MovieResult::Failed;
-            if (result == ReadResult::End)
+            const ReadResult result = decoder.video.Next(decoder.pending, decoder.readerError);
+            if (result != ReadResult::Frame)
             {
+                // Damage ahead ends the movie where it starts, after the frames before it.
                 decoder.readerEnded = true;
+                decoder.readerFailed = result == ReadResult::Error;
                 break;
             }
             decoder.pendingUs = decoder.TimeOf(decoder.pending, decoder.currentUs, !decoder.haveCurrent);
@@ -344,7 +347,10 @@ MovieResult MovieStream::Update(gfx::Surface& target, std::string& error)
     if (decoder.readerEnded && !decoder.havePending &&
         (!decoder.haveCurrent || nowUs >= decoder.currentUs + decoder.frameUs))
     {
-        return MovieResult::EndOfStream;
+        if (!decoder.readerFailed)
+            return MovieResult::EndOfStream;
+        error = decoder.readerError;
+        return MovieResult::Failed;
     }
     if (changed && !decoder.Convert(error))
         return MovieResult::Failed;

@@ -51,7 +51,8 @@ public:
     const MovieInfo& Info() const { return mInfo; }
 
     // Plays the movie's sound through `mixer` from its start (stopped). False, and the movie stays
-    // silent, when it has no sound or its sound cannot be decoded; `error` says why.
+    // silent, when it has no sound or its sound cannot be decoded; `error` says why. The mixer must
+    // outlive the stream.
     bool AttachSound(Mixer& mixer, std::string& error);
 
     // Running, the movie's time moves with the program clock; stopped, it stands still.
@@ -65,7 +66,8 @@ public:
 
     // Draws the frame due now over the whole of `target` (16-bit formats). Ok while the movie lasts
     // (before the first frame is due nothing is drawn); EndOfStream once it is over; Failed with the
-    // reason on a decoding error or a target it cannot draw into.
+    // reason for a target it cannot draw into, or, where the file is damaged, once the frames before
+    // the damage have had their time.
     MovieResult Update(gfx::Surface& target, std::string& error);
 
 private:
