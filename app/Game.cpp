@@ -221,6 +221,7 @@ void Game::Shutdown()
     mStateMachine = nullptr;
     delete mSoundManager;
     mSoundManager = nullptr;
+    CloseMovie();
     if (mWindow)
         DestroyMainWindow(mWindow);
 }

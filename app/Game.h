@@ -69,6 +69,18 @@ public:
     bool RenderFrame();
     // Hands every ended music track waiting in the queue to the window as a message.
     void PostMusicNotices();
+    // Makes the movie player and plays the file (the renderer brought up first); when it cannot be
+    // opened, the main menu.
+    void PlayMovie(const char* file);
+    // "Logo.avi" and "Intro.avi" of the movie folder.
+    void PlayLogoMovie();
+    void PlayIntroMovie();
+    // A file of the movie folder (the MoviePath setting).
+    void PlayMovieFromFolder(const char* name);
+    // Stops and frees the movie player.
+    void CloseMovie();
+    // A movie player that is open and playing.
+    bool IsMoviePlaying() const;
     // Joins the network game hosted at the address.
     void ConnectToAddress(const char* address);
 
@@ -164,7 +176,8 @@ public:
 
 private:
     void CommonWork();
-    bool IsMoviePlaying() const { return mMoviePlayer != nullptr; }
+    // The movie's frame onto the screen ("Movie could not update!" when it fails).
+    void UpdateMovie();
     bool IsDecidingMachine() const;
     bool StartRenderer(uint32_t flags);
     bool SetDisplayMode();

@@ -69,7 +69,10 @@ void Game::Tick()
 {
     ++gFrameCount;
     mStateMachine->Update();
-    UpdateSoundListener();
+    if (mMoviePlayer)
+        UpdateMovie();
+    else
+        UpdateSoundListener();
 
     switch (mStateMachine->GetState())
     {
@@ -129,9 +132,6 @@ void Game::Tick()
 
 void Game::UpdateSoundListener()
 {
-    // While a movie plays its own sound is all there is.
-    if (IsMoviePlaying())
-        return;
     if (mSoundManager && mSpectre && mTerrain)
         mSoundManager->Update();
 }
@@ -141,6 +141,6 @@ void Game::CommonWork()
     if (!mSpectre)
         return;
     UpdateServer(StepClock());
-    if (!IsMoviePlaying() && mActive)
+    if (!mMoviePlayer && mActive)
         RenderFrame();
 }

@@ -57,6 +57,9 @@ endforeach()
 # Every standard sound cue (sounds/*.wav; one named here) and the two music tracks.
 quorrin_content(OUTPUTS sounds/click.wav music/track01.wav music/track02.wav COMMAND make_sounds sounds music)
 
+# The logo, intro and won-campaign movies.
+quorrin_content(OUTPUTS movies/Logo.avi movies/Intro.avi movies/woncampaign.avi COMMAND make_movies movies)
+
 set(folder_commands "")
 foreach(folder IN LISTS QUORRIN_DATA_FOLDERS)
   list(APPEND folder_commands COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORRIN_DATA_DIR}/${folder})

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/sys/Process.h"
+#include "tools/writers/AviWriter.h"
 
 namespace gametest
 {
@@ -43,6 +44,19 @@ std::string ReadText(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteSolidMovie(const std::filesystem::path& path, uint32_t rgb, int frames)
+{
+    tools::AviFormat format;
+    format.width = 8;
+    format.height = 6;
+    format.audioChannels = 2;
+    tools::AviWriter writer(format);
+    for (int f = 0; f < frames; ++f)
+        writer.AddFrame(std::vector<uint32_t>(8 * 6, rgb), std::vector<int16_t>(2 * 1470, 2000));
+    std::filesystem::create_directories(path.parent_path());
+    writer.Write(path.string());
 }
 
 bool ContainsInOrder(const std::string& text, const std::vector<std::string>& pieces)

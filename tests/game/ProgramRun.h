@@ -1,6 +1,7 @@
 // Runs the built quorrin program headless in a folder and collects what it left there.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ void UseHeadlessEnvironment(unsigned frames, const std::filesystem::path& folder
 ProgramResult RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments = {});
 
 std::string ReadText(const std::filesystem::path& path);
+
+// A movie of 8 x 6 pixels at 15 frames a second, every frame one colour, with a tone.
+void WriteSolidMovie(const std::filesystem::path& path, uint32_t rgb, int frames);
 
 // True when the pieces appear in the text in this order.
 bool ContainsInOrder(const std::string& text, const std::vector<std::string>& pieces);

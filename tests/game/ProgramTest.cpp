@@ -11,7 +11,7 @@ namespace
 using gametest::ContainsInOrder;
 using gametest::RunProgram;
 
-TEST(Program, StartsPlaysTheMoviesStatesAndQuitsAtTheFrameLimit)
+TEST(Program, StartsFallsBackToTheMainMenuWithoutMoviesAndQuitsAtTheFrameLimit)
 {
     testsupport::TempDir dir;
     gametest::UseHeadlessEnvironment(10, dir.Path());
@@ -20,8 +20,8 @@ TEST(Program, StartsPlaysTheMoviesStatesAndQuitsAtTheFrameLimit)
     EXPECT_TRUE(ContainsInOrder(
         result.mLog,
         {"DIS. Physical memory: ", "Initializing InputHandler", "Initializing string localization code.",
-         "SetupSubsystems successful!", "Game state 1 -> 1\n", "Game state 1 -> 2\n", "Game state 2 -> 3\n",
-         "Frame limit of 10 reached\n", "Game state 3 -> 5\n"}))
+         "SetupSubsystems successful!", "Game state 1 -> 1\n", "mMovie could not open .\\Movies\\Logo.avi\n",
+         "Game state 1 -> 3\n", "Frame limit of 10 reached\n", "Game state 3 -> 5\n"}))
         << result.mLog;
     // The settings are written back at shutdown.
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "Quorrin.ini"));
@@ -29,15 +29,27 @@ TEST(Program, StartsPlaysTheMoviesStatesAndQuitsAtTheFrameLimit)
 
 TEST(Program, FrameLimitCountsEveryFrame)
 {
-    testsupport::TempDir dir;
-    gametest::UseHeadlessEnvironment(1, dir.Path());
-    const gametest::ProgramResult result = RunProgram(dir.Path());
-    EXPECT_EQ(result.mExitCode, 0) << result.mErrors;
-    // The first frame already leaves the logo state; the second would reach the main menu.
-    EXPECT_TRUE(ContainsInOrder(result.mLog,
-                                {"Game state 1 -> 2\n", "Frame limit of 1 reached\n", "Game state 2 -> 5\n"}))
-        << result.mLog;
-    EXPECT_EQ(result.mLog.find("Game state 2 -> 3"), std::string::npos);
+    // A logo movie of 400 ms is over in the 13th frame of 33 ms.
+    const struct
+    {
+        unsigned frames;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {12, {"Game state 1 -> 1\n", "Frame limit of 12 reached\n", "Game state 1 -> 5\n"}},
+        {13, {"Game state 1 -> 2\n", "Frame limit of 13 reached\n", "Game state 2 -> 5\n"}},
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempDir dir;
+        gametest::WriteSolidMovie(dir.Path() / "Movies" / "Logo.avi", 0xFF0000, 6);
+        gametest::WriteSolidMovie(dir.Path() / "Movies" / "Intro.avi", 0x0000FF, 9);
+        gametest::UseHeadlessEnvironment(c.frames, dir.Path());
+        const gametest::ProgramResult result = RunProgram(dir.Path());
+        EXPECT_EQ(result.mExitCode, 0) << result.mErrors;
+        EXPECT_TRUE(ContainsInOrder(result.mLog, c.expected)) << result.mLog;
+        EXPECT_EQ(result.mLog.find(c.frames == 12 ? "Game state 1 -> 2" : "Game state 2 -> 3"), std::string::npos)
+            << result.mLog;
+    }
 }
 
 TEST(Program, ClosingTheWindowEndsTheProgram)
@@ -52,7 +64,7 @@ TEST(Program, ClosingTheWindowEndsTheProgram)
     const gametest::ProgramResult result = RunProgram(dir.Path());
     unsetenv("QUORRIN_JOURNAL");
     EXPECT_EQ(result.mExitCode, 0) << result.mErrors;
-    EXPECT_TRUE(ContainsInOrder(result.mLog, {"Game state 2 -> 3\n", "Game state 3 -> 5\n"})) << result.mLog;
+    EXPECT_TRUE(ContainsInOrder(result.mLog, {"Game state 1 -> 3\n", "Game state 3 -> 5\n"})) << result.mLog;
     EXPECT_EQ(result.mLog.find("Frame limit"), std::string::npos) << result.mLog;
 }
 
