@@ -1,6 +1,7 @@
 #include "platform/movie/MovieStream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 extern "C"
@@ -53,7 +54,7 @@ Channel ChannelOf(uint32_t mask)
     return channel;
 }
 
-uint32_t Pack(uint8_t value, const Channel& channel)
+uint32_t PackChannel(uint8_t value, const Channel& channel)
 {
     return channel.bits == 0 ? 0u : (static_cast<uint32_t>(value) >> (8 - channel.bits)) << channel.shift;
 }
@@ -79,7 +80,11 @@ struct MovieStream::Decoder
     int64_t currentUs = 0;
     int64_t pendingUs = 0;
     int64_t frameUs = 66'667;
+    std::vector<uint16_t> packed;  // the same in the target's format
+    gfx::PixelFormat packedFormat = gfx::PixelFormat::Rgb565;
+    bool packedValid = false;
     std::vector<int> columns;  // target column -> source column
+    int columnsFrom = 0;       // the source width `columns` was made for
 
     ~Decoder()
     {
@@ -143,10 +148,31 @@ struct MovieStream::Decoder
         bgraWidth = width;
         bgraHeight = height;
         converted = true;
+        packedValid = false;
         return true;
     }
 
-    // Nearest-pixel stretch of the converted frame over the whole target.
+    // The converted frame in a 16-bit format, at its own size.
+    void Pack(gfx::PixelFormat format)
+    {
+        const gfx::PixelMasks masks = gfx::MasksOf(format);
+        const Channel red = ChannelOf(masks.red);
+        const Channel green = ChannelOf(masks.green);
+        const Channel blue = ChannelOf(masks.blue);
+        const size_t count = static_cast<size_t>(bgraWidth) * bgraHeight;
+        if (packed.size() < count)
+            packed.resize(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const uint8_t* pixel = bgra.data() + i * 4;
+            packed[i] = static_cast<uint16_t>(PackChannel(pixel[2], red) | PackChannel(pixel[1], green) |
+                                              PackChannel(pixel[0], blue) | masks.alpha);
+        }
+        packedFormat = format;
+        packedValid = true;
+    }
+
+    // Nearest-pixel stretch of the frame over the whole target.
     bool Draw(gfx::Surface& target, std::string& error)
     {
         const gfx::PixelFormat format = target.Format();
@@ -155,34 +181,39 @@ struct MovieStream::Decoder
             error = "movies draw only into 16-bit surfaces";
             return false;
         }
+        if (!packedValid || packedFormat != format)
+            Pack(format);
         gfx::LockedPixels locked;
         if (target.Lock(locked) != gfx::Result::Ok)
         {
             error = "cannot lock the target surface";
             return false;
         }
-        const gfx::PixelMasks masks = gfx::MasksOf(format);
-        const Channel red = ChannelOf(masks.red);
-        const Channel green = ChannelOf(masks.green);
-        const Channel blue = ChannelOf(masks.blue);
-        const uint32_t alpha = masks.alpha;
         const int width = target.Width();
         const int height = target.Height();
-        if (columns.size() != static_cast<size_t>(width))
+        if (columns.size() != static_cast<size_t>(width) || columnsFrom != bgraWidth)
+        {
             columns.resize(width);
-        for (int x = 0; x < width; ++x)
-            columns[x] = static_cast<int>(static_cast<int64_t>(x) * bgraWidth / width);
+            for (int x = 0; x < width; ++x)
+                columns[x] = static_cast<int>(static_cast<int64_t>(x) * bgraWidth / width);
+            columnsFrom = bgraWidth;
+        }
+        int previousY = -1;
         for (int y = 0; y < height; ++y)
         {
             const int sourceY = static_cast<int>(static_cast<int64_t>(y) * bgraHeight / height);
-            const uint8_t* source = bgra.data() + static_cast<size_t>(sourceY) * bgraWidth * 4;
-            auto* row = reinterpret_cast<uint16_t*>(locked.bits + static_cast<std::ptrdiff_t>(y) * locked.pitch);
-            for (int x = 0; x < width; ++x)
+            auto* row =
+                reinterpret_cast<uint16_t*>(locked.bits + static_cast<std::ptrdiff_t>(y) * locked.pitch);
+            if (sourceY == previousY)
             {
-                const uint8_t* pixel = source + columns[x] * 4;
-                row[x] = static_cast<uint16_t>(Pack(pixel[2], red) | Pack(pixel[1], green) |
-                                               Pack(pixel[0], blue) | alpha);
+                std::memcpy(row, locked.bits + static_cast<std::ptrdiff_t>(y - 1) * locked.pitch,
+                            static_cast<size_t>(width) * 2);
+                continue;
             }
+            const uint16_t* source = packed.data() + static_cast<size_t>(sourceY) * bgraWidth;
+            for (int x = 0; x < width; ++x)
+                row[x] = source[columns[x]];
+            previousY = sourceY;
         }
         target.Unlock();
         return true;
@@ -245,7 +276,8 @@ MovieResult MovieStream::Reopen(std::string& error)
     const AVCodecContext* codec = decoder.video.Codec();
     if (codec->width <= 0 || codec->height <= 0 || codec->width > kMaxSide || codec->height > kMaxSide)
     {
-        error = "frames of " + std::to_string(codec->width) + " x " + std::to_string(codec->height) + " pixels";
+        error =
+            "frames of " + std::to_string(codec->width) + " x " + std::to_string(codec->height) + " pixels";
         decoder.video.Close();
         return MovieResult::Failed;
     }

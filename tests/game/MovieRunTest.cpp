@@ -126,8 +126,8 @@ TEST_F(MovieRun, TheLogoAndIntroMoviesPlayTheirFramesToTheEndBeforeTheMainMenu)
     EXPECT_FALSE(gSeen[1].player) << "leaving the intro closes its movie";
 
     const std::string log = Log();
-    EXPECT_TRUE(ContainsInOrder(log, {"Game state 1 -> 1\n", "Game state 1 -> 2\n", "Game state 2 -> 3\n",
-                                      "Game state 3 -> 5\n"}))
+    EXPECT_TRUE(ContainsInOrder(
+        log, {"Game state 1 -> 1\n", "Game state 1 -> 2\n", "Game state 2 -> 3\n", "Game state 3 -> 5\n"}))
         << log;
     EXPECT_EQ(log.find("Movie could not"), std::string::npos) << log;
     EXPECT_EQ(log.find("mMovie"), std::string::npos) << log;
@@ -169,7 +169,10 @@ TEST_F(MovieRun, AMissingIntroFallsBackToTheMainMenuAfterTheLogo)
 TEST_F(MovieRun, ADamagedLogoIsReportedAndTheMainMenuFollows)
 {
     gametest::WriteSolidMovie(mDir.Path() / "Movies" / "Intro.avi", 0x0000FF, 3);
-    mDir.Write("Movies/Logo.avi", "RIFF\x04\x00\x00\x00" "AVI " + std::string(3000, '\x7f'));
+    mDir.Write("Movies/Logo.avi",
+               "RIFF\x04\x00\x00\x00"
+               "AVI " +
+                   std::string(3000, '\x7f'));
     EXPECT_EQ(WinMain(""), kExitOk);
     const std::string log = Log();
     EXPECT_TRUE(ContainsInOrder(log, {"Game state 1 -> 1\n", "mMovie could not open .\\Movies\\Logo.avi\n",
@@ -191,8 +194,8 @@ TEST_F(MovieRun, AMovieThatBreaksOffIsReportedAndEndsItsState)
     EXPECT_EQ(gSeen[0].state, IntroMovie);
     EXPECT_EQ(gSeen[0].shown, kRed565) << "the frames before the damage were shown";
     const std::string log = Log();
-    EXPECT_TRUE(ContainsInOrder(log, {"Game state 1 -> 1\n", "Movie could not update!\n", "Movie: ",
-                                      "Game state 1 -> 2\n"}))
+    EXPECT_TRUE(ContainsInOrder(
+        log, {"Game state 1 -> 1\n", "Movie could not update!\n", "Movie: ", "Game state 1 -> 2\n"}))
         << log;
 }
 

@@ -47,7 +47,8 @@ TEST(Program, FrameLimitCountsEveryFrame)
         const gametest::ProgramResult result = RunProgram(dir.Path());
         EXPECT_EQ(result.mExitCode, 0) << result.mErrors;
         EXPECT_TRUE(ContainsInOrder(result.mLog, c.expected)) << result.mLog;
-        EXPECT_EQ(result.mLog.find(c.frames == 12 ? "Game state 1 -> 2" : "Game state 2 -> 3"), std::string::npos)
+        EXPECT_EQ(result.mLog.find(c.frames == 12 ? "Game state 1 -> 2" : "Game state 2 -> 3"),
+                  std::string::npos)
             << result.mLog;
     }
 }

@@ -36,7 +36,8 @@ inline uint16_t Packed(uint32_t rgb, PixelFormat format)
     case PixelFormat::Xrgb1555: return static_cast<uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
     case PixelFormat::Argb1555:
         return static_cast<uint16_t>(0x8000 | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
-    case PixelFormat::Argb4444: return static_cast<uint16_t>(0xF000 | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
+    case PixelFormat::Argb4444:
+        return static_cast<uint16_t>(0xF000 | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
     default: return 0;
     }
 }
@@ -49,7 +50,8 @@ protected:
 
     std::string PathOf(const std::string& name) const { return (mDir.Path() / name).string(); }
 
-    std::shared_ptr<platform::gfx::Surface> Target(int width, int height, PixelFormat format = PixelFormat::Rgb565)
+    std::shared_ptr<platform::gfx::Surface> Target(int width, int height,
+                                                   PixelFormat format = PixelFormat::Rgb565)
     {
         platform::gfx::SurfaceDesc desc;
         desc.caps = platform::gfx::kCapsOffscreenPlain | platform::gfx::kCapsSystemMemory;
@@ -70,7 +72,8 @@ protected:
     {
         std::unique_ptr<platform::MovieStream> stream;
         std::string error;
-        EXPECT_EQ(platform::MovieStream::Open(PathOf(name), stream, error), platform::MovieResult::Ok) << error;
+        EXPECT_EQ(platform::MovieStream::Open(PathOf(name), stream, error), platform::MovieResult::Ok)
+            << error;
         return stream;
     }
 

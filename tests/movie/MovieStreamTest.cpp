@@ -202,7 +202,7 @@ TEST_F(MovieFixture, SoundReachesTheMixerSampleForSampleAndSilenceFollowsIt)
         {
             const int n = f * 1470 + i;
             samples.push_back(static_cast<int16_t>((n * 7) % 20000 - 10000));  // left: a ramp
-            samples.push_back(static_cast<int16_t>(-(n % 3000)));             // right: another
+            samples.push_back(static_cast<int16_t>(-(n % 3000)));              // right: another
         }
         expected.insert(expected.end(), samples.begin(), samples.end());
         writer.AddFrame(Solid(format, 0), samples);

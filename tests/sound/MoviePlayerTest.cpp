@@ -171,7 +171,8 @@ TEST_F(MoviePlayerTest, FilesThatCannotBeOpenedLeaveThePlayerClosedWithAReason)
     const testsupport::TempDir& dir = mDir;
     dir.Write("junk.avi", std::string(2000, 'x'));
     const std::string good = WriteMovie("good.avi", {kRed});
-    for (const std::string& path : {(dir.Path() / "missing.avi").string(), (dir.Path() / "junk.avi").string()})
+    for (const std::string& path :
+         {(dir.Path() / "missing.avi").string(), (dir.Path() / "junk.avi").string()})
     {
         SCOPED_TRACE(path);
         ASSERT_TRUE(mPlayer->Open(good.c_str()));

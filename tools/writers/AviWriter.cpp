@@ -104,7 +104,8 @@ std::string AviWriter::Bytes() const
 
     std::string mainHeader;
     AppendU32(mainHeader, 1000000u / static_cast<uint32_t>(mFormat.framesPerSecond));
-    AppendU32(mainHeader, frameBytes * mFormat.framesPerSecond + (audio ? mFormat.audioRate * blockAlign : 0));
+    AppendU32(mainHeader,
+              frameBytes * mFormat.framesPerSecond + (audio ? mFormat.audioRate * blockAlign : 0));
     AppendU32(mainHeader, 0);     // padding granularity
     AppendU32(mainHeader, 0x10);  // has an index
     AppendU32(mainHeader, static_cast<uint32_t>(mFrames.size()));
@@ -141,10 +142,10 @@ std::string AviWriter::Bytes() const
         AppendU32(wave, mFormat.audioRate * blockAlign);
         AppendU16(wave, blockAlign);
         AppendU16(wave, 16);
-        streams += List("strl", StreamHeader("auds", std::string(4, '\0'), blockAlign,
-                                             mFormat.audioRate * blockAlign, audioBytes / blockAlign,
-                                             largestSound, blockAlign, 0, 0) +
-                                    Chunk("strf", wave));
+        streams += List("strl",
+                        StreamHeader("auds", std::string(4, '\0'), blockAlign, mFormat.audioRate * blockAlign,
+                                     audioBytes / blockAlign, largestSound, blockAlign, 0, 0) +
+                            Chunk("strf", wave));
     }
 
     // The frames, each followed by its sound, and the index (offsets from the "movi" type).
