@@ -331,8 +331,13 @@ MovieResult MovieStream::Rewind(std::string& error)
     const MovieResult result = Reopen(error);
     if (result != MovieResult::Ok)
         return result;
-    if (mDecoder->audio && !mDecoder->audio->Rewind(error))
+    std::string soundError;
+    if (mDecoder->audio && !mDecoder->audio->Rewind(soundError))
+    {
+        // The movie goes on silent.
         mDecoder->audio.reset();
+        mInfo.hasAudio = false;
+    }
     if (running)
         Run();
     return MovieResult::Ok;
