@@ -3,8 +3,11 @@
 
 #include <cstring>
 
+#include "common/renderer/BitmapManager.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/DeviceStateTarget.h"
+#include "common/renderer/Font.h"
+#include "common/renderer/Surface.h"
 #include "common/renderer/Viewport.h"
 #include "core/Debugger.h"
 #include "platform/sys/Clock.h"
@@ -43,7 +46,8 @@ bool HasMMX()
 #endif
 }
 
-Renderer::Renderer() : mStateTarget(std::make_unique<DeviceStateTarget>())
+Renderer::Renderer()
+    : mStateTarget(std::make_unique<DeviceStateTarget>()), mBackBufferSurface(std::make_unique<Surface>())
 {
     for (Vector4& plane : mFrustumPlanes)
     {
@@ -52,6 +56,7 @@ Renderer::Renderer() : mStateTarget(std::make_unique<DeviceStateTarget>())
     SetGamma(1.0f);
     mLowFrameRateTime = platform::GetTickCount();
     mRenderStateCache.Invalidate();
+    CreateManagers();
 }
 
 Renderer::~Renderer()
@@ -83,6 +88,7 @@ bool Renderer::Initialize(uint32_t flags, gfx::WindowHandle window, DeviceCreate
                           DeviceDestroyCallback destroyCallback)
 {
     Shutdown();
+    CreateManagers();
     mHasMMX = HasMMX();
     ResetState();
     mSoftware = (flags & RendererSoftware) != 0;
@@ -329,6 +335,41 @@ bool Renderer::CallDeviceCreateCallback(int width, int height)
     return mDeviceCreateCallback(width, height);
 }
 
+void Renderer::CreateManagers()
+{
+    DeleteFonts();
+    mFonts = std::make_unique<Mapping<String, Font*>>();
+    mBitmapManager = std::make_unique<BitmapManager>();
+}
+
+void Renderer::DeleteFonts()
+{
+    if (!mFonts)
+    {
+        return;
+    }
+    while (const MappingPair<String, Font*>* pair = mFonts->GetHead())
+    {
+        Font* font = pair->mValue;
+        mFonts->RemoveHead();
+        delete font;
+    }
+    mFonts.reset();
+}
+
+Surface* Renderer::GetBitmap(const char* fileName, bool videoMemory)
+{
+    return mBitmapManager ? mBitmapManager->GetBitmap(fileName, videoMemory) : nullptr;
+}
+
+void Renderer::ReleaseBitmap(Surface* bitmap)
+{
+    if (mBitmapManager)
+    {
+        mBitmapManager->ReleaseBitmap(bitmap);
+    }
+}
+
 void Renderer::DeleteCameras()
 {
     if (!mCameras)
@@ -360,6 +401,11 @@ bool Renderer::Shutdown()
     // Everything else whenever it exists: a failed switch or a second Initialize must not leak the
     // display or leave the screen in a full-screen mode.
     DeleteCameras();
+    DeleteFonts();
+    mBitmapManager.reset();
+    // The indicator's pictures were bitmaps of the manager.
+    mLowFrameRateBitmaps[0] = nullptr;
+    mLowFrameRateBitmaps[1] = nullptr;
     ReleaseDeviceObjects();
     if (mDisplay && mIsFullscreen)
     {

@@ -24,8 +24,11 @@
 #include "platform/gfx/WindowHandle.h"
 #include "platform/window/WindowMessage.h"
 
+class BitmapManager;
 class Camera;
 class DeviceStateTarget;
+class Font;
+class Surface;
 class Viewport;
 
 // Device transform slots.
@@ -140,6 +143,17 @@ public:
     HRESULT DrawIndexedPrimitive(Direct3DLitVertex* vertices, int vertexCount, uint16_t* indices,
                                  int indexCount, uint32_t flags);
     void SetDebugTextLine(const char* text, int n);
+    // Draws with the system font `fontName` of mFonts into `surface` (null: the back buffer); an unknown
+    // font draws nothing.
+    void DrawText(const char* text, int x, int y, const char* fontName, Surface* surface = nullptr);
+    // The back buffer as a Surface to draw into; null while there is none.
+    Surface* GetBackBufferSurface();
+
+    // Resource managers: made with the renderer and by Initialize, gone after Shutdown.
+    void CreateManagers();
+    // The shared bitmap of a file (null while there is no bitmap manager or back buffer).
+    Surface* GetBitmap(const char* fileName, bool videoMemory = false);
+    void ReleaseBitmap(Surface* bitmap);
 
     // Transforms and projection.
     bool SetNearClip(float value);
@@ -164,6 +178,10 @@ public:
     // Render-state changes that reached the device since start.
     uint32_t StateChangesSent() const;
 
+    // System fonts by name ("Default" draws the renderer's own texts), owned; the shared bitmaps.
+    std::unique_ptr<Mapping<String, Font*>> mFonts;
+    std::unique_ptr<BitmapManager> mBitmapManager;
+
     // Cameras by name, owned.
     std::unique_ptr<Mapping<String, Camera*>> mCameras;
     Viewport* mDefaultViewport = nullptr;
@@ -178,7 +196,7 @@ public:
     int mFpsTextY = 4;
     int mFpsSampleFrames = 40;
     bool mShowLowFrameRate = false;
-    platform::gfx::Surface* mLowFrameRateBitmaps[2] = {};
+    Surface* mLowFrameRateBitmaps[2] = {};
     uint32_t mLowFrameRateTime = 0;
     float mLowFrameRateClock = 0.0f;
     int mLowFrameRatePhase = 0;
@@ -295,17 +313,23 @@ private:
     // Releases what belongs to the device, in the order a switch needs.
     void ReleaseDeviceObjects();
     void ReleaseBuffers();
+    // Bitmap surfaces around a change of display mode.
+    void ReleaseBitmapSurfaces();
+    void ReloadBitmaps();
     void DeleteCameras();
     void BindRenderTarget();
     void LogSwitchFailure(const char* prefix, const RendererError& error);
 
+    void DeleteFonts();
     void DrawFPS();
+    void DrawEmulationNotice();
     void DrawDebugTextLines();
     void DrawLowFrameRateIndicator();
 
     HRESULT SendTransform(TransformType type, const Matrix4& m);
 
     std::unique_ptr<DeviceStateTarget> mStateTarget;
+    std::unique_ptr<Surface> mBackBufferSurface;  // wraps mBackBuffer for text and 2D drawing
 };
 
 // The game's renderer, built on first use.

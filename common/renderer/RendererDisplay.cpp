@@ -3,9 +3,11 @@
 // lost-surface recovery.
 #include <algorithm>
 
+#include "common/renderer/BitmapManager.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/DeviceStateTarget.h"
 #include "common/renderer/Renderer.h"
+#include "common/renderer/Surface.h"
 #include "common/renderer/Viewport.h"
 #include "core/Debugger.h"
 
@@ -424,8 +426,25 @@ void Renderer::ReleaseDeviceObjects()
     ReleaseBuffers();
 }
 
+void Renderer::ReleaseBitmapSurfaces()
+{
+    if (mBitmapManager)
+    {
+        mBitmapManager->ReleaseSurfaces();
+    }
+}
+
+void Renderer::ReloadBitmaps()
+{
+    if (mBitmapManager)
+    {
+        mBitmapManager->ReloadBitmaps();
+    }
+}
+
 void Renderer::ReleaseBuffers()
 {
+    mBackBufferSurface->Free();
     mZBuffer.reset();
     mPalette.reset();
     mPaletteSet = false;
@@ -439,6 +458,7 @@ void Renderer::LogSwitchFailure(const char* prefix, const RendererError& error)
     LogRendererError(prefix, error);
     mDeviceActive = false;
     CallDeviceDestroyCallback();
+    ReleaseBitmapSurfaces();
     ReleaseDeviceObjects();
 }
 
@@ -478,6 +498,7 @@ bool Renderer::Fullscreen(int width, int height, int bitsPerPixel)
         {
             ClearBuffers();
         }
+        ReleaseBitmapSurfaces();
         ReleaseDeviceObjects();
         if (!mIsFullscreen)
         {
@@ -495,6 +516,7 @@ bool Renderer::Fullscreen(int width, int height, int bitsPerPixel)
         mCurrentMode = mode;
         mCurrentModeInfo = &mDisplayModes[mode];
         CreateDeviceChain(driver, width, height, true);
+        ReloadBitmaps();
         FinishDeviceSetup();
         return true;
     }
@@ -543,6 +565,7 @@ bool Renderer::Window(int width, int height)
         {
             ClearBuffers();
         }
+        ReleaseBitmapSurfaces();
         ReleaseDeviceObjects();
         if (wasFullscreen)
         {
@@ -555,6 +578,7 @@ bool Renderer::Window(int width, int height)
         mClientWidth = width;
         mClientHeight = height;
         CreateDeviceChain(driver, width, height, false);
+        ReloadBitmaps();
         FinishDeviceSetup();
         return true;
     }

@@ -1,8 +1,12 @@
 // One frame: surfaces restored, the scene opened, every active camera rendered with the in-scene
 // callback, the scene closed, the overlays and the after-scene callback, then the flip.
 
+#include <cstdio>
+
 #include "common/renderer/Camera.h"
+#include "common/renderer/Font.h"
 #include "common/renderer/Renderer.h"
+#include "common/renderer/Surface.h"
 #include "common/renderer/Viewport.h"
 #include "platform/sys/Clock.h"
 
@@ -61,6 +65,10 @@ bool Renderer::EndFrame()
     if (mShowFps)
     {
         DrawFPS();
+    }
+    if (mShowEmulation)
+    {
+        DrawEmulationNotice();
     }
     if (mShowDebugText)
     {
@@ -252,6 +260,57 @@ void Renderer::DrawFPS()
         }
         mFpsTime = now;
     }
+    char text[64];
+    std::snprintf(text, sizeof text, "FPS: %02d (%d,%d)", static_cast<int>(mFps), static_cast<int>(mTrianglesThisFrame),
+                  static_cast<int>(mVerticesThisFrame));
+    DrawText(text, mFpsTextX, mFpsTextY, "Default");
+}
+
+void Renderer::DrawEmulationNotice()
+{
+    if ((mSoftware || mNoHardware) && mBackBuffer)
+    {
+        DrawText("Emulation", 4, mBackBuffer->Height() - 20, "Default");
+    }
+}
+
+Surface* Renderer::GetBackBufferSurface()
+{
+    if (!mBackBuffer)
+    {
+        return nullptr;
+    }
+    if (mBackBufferSurface->mSurface != mBackBuffer && !mBackBufferSurface->Attach(mBackBuffer))
+    {
+        return nullptr;
+    }
+    return mBackBufferSurface.get();
+}
+
+void Renderer::DrawText(const char* text, int x, int y, const char* fontName, Surface* surface)
+{
+    if (!mFonts || !fontName)
+    {
+        return;
+    }
+    Font* font = nullptr;
+    for (Mapping<String, Font*>::Iterator it(*mFonts); it.Value(); it.Next())
+    {
+        if (it.Value()->mKey == fontName)
+        {
+            font = it.Value()->mValue;
+            break;
+        }
+    }
+    if (!font)
+    {
+        return;
+    }
+    Surface* target = surface ? surface : GetBackBufferSurface();
+    if (target)
+    {
+        font->DrawString(text, x, y, 0x7FFFFFFF, 0x7FFFFFFF, target);
+    }
 }
 
 void Renderer::SetDebugTextLine(const char* text, int n)
@@ -281,6 +340,7 @@ void Renderer::DrawDebugTextLines()
         PostedMessage& line = mDebugTextLines[i];
         if (line.x > -1 && line.pending)
         {
+            DrawText(line.text.CStr(), line.x, line.y, "Default");
             line.pending = false;
         }
     }
@@ -295,10 +355,11 @@ void Renderer::DrawLowFrameRateIndicator()
         mLowFrameRateClock -= 0.5f;
         mLowFrameRatePhase = 1 - mLowFrameRatePhase;
     }
-    gfx::Surface* bitmap = mLowFrameRateBitmaps[mLowFrameRatePhase];
-    if (bitmap && mBackBuffer)
+    Surface* bitmap = mLowFrameRateBitmaps[mLowFrameRatePhase];
+    Surface* back = GetBackBufferSurface();
+    if (bitmap && back)
     {
-        mBackBuffer->BlitFast(mBackBuffer->Width() - bitmap->Width(), 0, *bitmap, nullptr, gfx::kBlitWait);
+        bitmap->BlitNoScaleNoClip(*back, back->mWidth - bitmap->mWidth, 0);
         mLowFrameRateTime = now;
     }
 }
