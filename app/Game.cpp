@@ -7,6 +7,7 @@
 #include "app/Program.h"
 #include "app/SaveSlots.h"
 #include "app/Settings.h"
+#include "common/renderer/FontManager.h"
 #include "core/Debugger.h"
 #include "core/FileFinder.h"
 #include "core/StringTable.h"
@@ -150,6 +151,8 @@ bool Game::CreateGameObjects()
         if (!(mFlags & kFlagRendererUp))
             return false;
     }
+    if (!mFontManager)
+        mFontManager = new FontManager(GetScreenWidth());
     if (!(mFlags & kFlagNoSound) && !mSoundManager)
     {
         if (mSettings)
@@ -221,6 +224,8 @@ void Game::Shutdown()
     mStateMachine = nullptr;
     delete mSoundManager;
     mSoundManager = nullptr;
+    delete mFontManager;
+    mFontManager = nullptr;
     CloseMovie();
     if (mWindow)
         DestroyMainWindow(mWindow);

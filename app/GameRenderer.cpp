@@ -6,6 +6,7 @@
 #include "app/Game.h"
 #include "app/Settings.h"
 #include "common/renderer/Camera.h"
+#include "common/renderer/Font.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
 #include "core/Debugger.h"
@@ -93,6 +94,13 @@ void Game::InitializeRenderer()
     }
     if (IsHardwareDriver(renderer) && !gForcedReducedDetail)
         gReducedDetail = 0;
+    // The renderer's own texts (frame rate, debug lines) are drawn with "Default".
+    Font* font = new Font("Courier");
+    font->Create(8, 0xFFFF, 0xFF00FF, true, 400, 0, 0);
+    if (renderer.mFonts)
+        renderer.mFonts->Insert("Default", font);
+    else
+        delete font;
     mFlags |= kFlagRendererUp;
 }
 
