@@ -60,6 +60,10 @@ quorrin_content(OUTPUTS sounds/click.wav music/track01.wav music/track02.wav COM
 # The logo, intro and won-campaign movies.
 quorrin_content(OUTPUTS movies/Logo.avi movies/Intro.avi movies/woncampaign.avi COMMAND make_movies movies)
 
+# The four font bitmaps, rendered from the fixed-pitch face.
+quorrin_content(OUTPUTS bitmaps/qrfont6.bmp bitmaps/qrfont13.bmp bitmaps/qrfont30.bmp bitmaps/qrfont55.bmp
+  COMMAND make_fonts bitmaps)
+
 set(folder_commands "")
 foreach(folder IN LISTS QUORRIN_DATA_FOLDERS)
   list(APPEND folder_commands COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORRIN_DATA_DIR}/${folder})
