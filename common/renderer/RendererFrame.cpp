@@ -1,6 +1,7 @@
 // One frame: surfaces restored, the scene opened, every active camera rendered with the in-scene
 // callback, the scene closed, the overlays and the after-scene callback, then the flip.
 
+#include <cmath>
 #include <cstdio>
 
 #include "common/renderer/Camera.h"
@@ -349,12 +350,15 @@ void Renderer::DrawDebugTextLines()
 void Renderer::DrawLowFrameRateIndicator()
 {
     const uint32_t now = platform::GetTickCount();
-    mLowFrameRateClock += static_cast<float>(now - mLowFrameRateTime) * 0.001f;
-    while (mLowFrameRateClock >= 0.5f)
+    // Every whole half second flips the picture; counted at once, so a long gap costs no more than a
+    // short one.
+    const double elapsed = static_cast<double>(mLowFrameRateClock) + (now - mLowFrameRateTime) * 0.001;
+    const double halves = std::floor(elapsed / 0.5);
+    if (std::fmod(halves, 2.0) != 0.0)
     {
-        mLowFrameRateClock -= 0.5f;
         mLowFrameRatePhase = 1 - mLowFrameRatePhase;
     }
+    mLowFrameRateClock = static_cast<float>(elapsed - halves * 0.5);
     Surface* bitmap = mLowFrameRateBitmaps[mLowFrameRatePhase];
     Surface* back = GetBackBufferSurface();
     if (bitmap && back)
