@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/ByteOrder.h"
 #include "platform/sys/FileSystem.h"
+#include "tools/writers/ImageWriter.h"
 
 namespace tools
 {
@@ -81,43 +81,17 @@ uint32_t FontSheet::At(int x, int y) const
 
 std::string FontSheet::BmpBytes() const
 {
-    const uint32_t rowBytes = (static_cast<uint32_t>(mWidth) * 3u + 3u) & ~3u;
-    const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(mHeight);
-    std::string file;
-    file.reserve(54 + imageBytes);
-    file += "BM";
-    AppendU32(file, 54 + imageBytes);
-    AppendU16(file, 0);
-    AppendU16(file, 0);
-    AppendU32(file, 54);
-    AppendU32(file, 40);
-    AppendU32(file, static_cast<uint32_t>(mWidth));
-    AppendU32(file, static_cast<uint32_t>(mHeight));
-    AppendU16(file, 1);
-    AppendU16(file, 24);
-    AppendU32(file, 0);
-    AppendU32(file, imageBytes);
-    AppendU32(file, 2835);
-    AppendU32(file, 2835);
-    AppendU32(file, 0);
-    AppendU32(file, 0);
-    for (int y = mHeight - 1; y >= 0; --y)
+    ImagePixels bgr;
+    bgr.width = mWidth;
+    bgr.height = mHeight;
+    bgr.bytes.reserve(mPixels.size() * 3);
+    for (const uint32_t rgb : mPixels)
     {
-        uint32_t written = 0;
-        for (int x = 0; x < mWidth; ++x)
-        {
-            const uint32_t rgb = At(x, y);
-            file.push_back(static_cast<char>(rgb & 0xFF));
-            file.push_back(static_cast<char>((rgb >> 8) & 0xFF));
-            file.push_back(static_cast<char>((rgb >> 16) & 0xFF));
-            written += 3;
-        }
-        for (; written < rowBytes; ++written)
-        {
-            file.push_back('\0');
-        }
+        bgr.bytes.push_back(static_cast<uint8_t>(rgb & 0xFF));
+        bgr.bytes.push_back(static_cast<uint8_t>((rgb >> 8) & 0xFF));
+        bgr.bytes.push_back(static_cast<uint8_t>((rgb >> 16) & 0xFF));
     }
-    return file;
+    return Bmp24Bytes(bgr);
 }
 
 bool FontSheet::Write(std::string_view dosPath) const
