@@ -91,8 +91,8 @@ BitmapFont::~BitmapFont()
     mName.Free();
 }
 
-bool BitmapFont::Load(int cellWidth, int cellHeight, int first, int last, uint32_t keyColor, uint32_t backColor,
-                      bool bigFont)
+bool BitmapFont::Load(int cellWidth, int cellHeight, int first, int last, uint32_t keyColor,
+                      uint32_t backColor, bool bigFont)
 {
     mKeyColor = keyColor;
     mBackColor = backColor;
@@ -106,9 +106,11 @@ bool BitmapFont::Load(int cellWidth, int cellHeight, int first, int last, uint32
     mGlyphCount = 0;
     mMaxWidth = 0;
     mLoaded = 0;
-    if (cellWidth <= 0 || cellWidth > kWorkWidth || cellHeight <= 0 || first < 0 || last < first || last > 255)
+    if (cellWidth <= 0 || cellWidth > kWorkWidth || cellHeight <= 0 || first < 0 || last < first ||
+        last > 255)
     {
-        LogLine("BitmapFont::Load: bad cells ", cellWidth, "x", cellHeight, " for characters ", first, "..", last);
+        LogLine("BitmapFont::Load: bad cells ", cellWidth, "x", cellHeight, " for characters ", first, "..",
+                last);
         return false;
     }
     if (!mBitmap)
@@ -143,7 +145,8 @@ bool BitmapFont::Load(int cellWidth, int cellHeight, int first, int last, uint32
         int inkRight = -1;
         for (int row = i * cellHeight; row < (i + 1) * cellHeight; ++row)
         {
-            const uint16_t* pixels = reinterpret_cast<const uint16_t*>(bits + static_cast<std::ptrdiff_t>(row) * pitch);
+            const uint16_t* pixels =
+                reinterpret_cast<const uint16_t*>(bits + static_cast<std::ptrdiff_t>(row) * pitch);
             for (int column = 0; column < cellWidth; ++column)
             {
                 if (pixels[column] != empty)
@@ -265,7 +268,8 @@ int BitmapFont::DrawString(const char* text, int x, int y, int maxWidth, int max
         {
             continue;
         }
-        if (w > 0 && !mBitmap->BlitFromRectToRect(glyph, *mWork, gfx::Rect{pen, 0, pen + w, h}, Surface::kBlitPlain))
+        if (w > 0 &&
+            !mBitmap->BlitFromRectToRect(glyph, *mWork, gfx::Rect{pen, 0, pen + w, h}, Surface::kBlitPlain))
         {
             continue;
         }

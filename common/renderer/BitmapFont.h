@@ -39,8 +39,8 @@ public:
     int GetStringWidth(const char* text) const;
     // Draws the characters that fit into maxWidth x maxHeight at (x, y) of `target` in `color`
     // (0x00BBGGRR), cut at the target's edges. Returns the width drawn, or 0.
-    int DrawString(const char* text, int x, int y, int maxWidth, int maxHeight, Surface* target, uint32_t color,
-                   int unused = 0);
+    int DrawString(const char* text, int x, int y, int maxWidth, int maxHeight, Surface* target,
+                   uint32_t color, int unused = 0);
 
     bool IsLoaded() const { return mLoaded != 0; }
     int GetSpacing() const { return mSpacing; }

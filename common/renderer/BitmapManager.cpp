@@ -87,7 +87,8 @@ void BitmapManager::ReleaseSurfaces()
         Surface* surface = it.Value()->mValue;
         // The key goes with the display surface; it is put back when the bitmap is loaded again.
         gfx::ColorKey key;
-        if (surface->mbHasColorKey && surface->mSurface && gfx::Succeeded(surface->mSurface->GetColorKey(key)))
+        if (surface->mbHasColorKey && surface->mSurface &&
+            gfx::Succeeded(surface->mSurface->GetColorKey(key)))
         {
             bool saved = false;
             for (SavedKey& entry : mSavedKeys)

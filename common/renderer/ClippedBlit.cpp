@@ -23,12 +23,13 @@ bool BlitClipped(Surface& source, const gfx::Rect& from, Surface& target, int x,
     {
         return false;
     }
-    const gfx::Rect part{from.left + static_cast<int>(visibleLeft - left), from.top + static_cast<int>(visibleTop - top),
+    const gfx::Rect part{from.left + static_cast<int>(visibleLeft - left),
+                         from.top + static_cast<int>(visibleTop - top),
                          from.right - static_cast<int>(right - visibleRight),
                          from.bottom - static_cast<int>(bottom - visibleBottom)};
     // The blit adds the target's origin back.
-    const gfx::Rect onto{static_cast<int>(visibleLeft - target.mOriginX), static_cast<int>(visibleTop - target.mOriginY),
-                         static_cast<int>(visibleRight - target.mOriginX),
-                         static_cast<int>(visibleBottom - target.mOriginY)};
+    const gfx::Rect onto{
+        static_cast<int>(visibleLeft - target.mOriginX), static_cast<int>(visibleTop - target.mOriginY),
+        static_cast<int>(visibleRight - target.mOriginX), static_cast<int>(visibleBottom - target.mOriginY)};
     return source.BlitFromRectToRect(part, target, onto, Surface::kBlitPlain);
 }

@@ -14,9 +14,18 @@ namespace
 {
 constexpr int kDotsPerInch = 96;
 
-int Red(uint32_t color) { return static_cast<int>(color & 0xFF); }
-int Green(uint32_t color) { return static_cast<int>((color >> 8) & 0xFF); }
-int Blue(uint32_t color) { return static_cast<int>((color >> 16) & 0xFF); }
+int Red(uint32_t color)
+{
+    return static_cast<int>(color & 0xFF);
+}
+int Green(uint32_t color)
+{
+    return static_cast<int>((color >> 8) & 0xFF);
+}
+int Blue(uint32_t color)
+{
+    return static_cast<int>((color >> 16) & 0xFF);
+}
 
 // Writes 24-bit pixels (blue, green, red; `width` a row) into a 16-bit surface of the same size.
 bool CopyPixels16(Surface& surface, const std::vector<uint8_t>& pixels, int width, int height)
@@ -63,8 +72,8 @@ Surface* MakeGlyphSurface(const std::vector<uint8_t>& pixels, int width, int hei
     }
     else
     {
-        made = surface->CreateFromPixels(pixels.data(), 3, width, height, backBuffer, gfx::kCapsSystemMemory, 1, 0,
-                                         0, 0, 0, false, false);
+        made = surface->CreateFromPixels(pixels.data(), 3, width, height, backBuffer, gfx::kCapsSystemMemory,
+                                         1, 0, 0, 0, 0, false, false);
     }
     if (!made)
     {

@@ -22,8 +22,8 @@ public:
     // Renders the glyphs at `pointSize` in `textColor` on `backColor` (both 0x00BBGGRR), in the back
     // buffer's format; with `keyed` the background colour is each glyph's colour key. The last three
     // arguments are not used. False when there is no back buffer or the face cannot be opened.
-    bool Create(int pointSize, uint32_t textColor, uint32_t backColor, bool keyed, int weight = 0, int unused1 = 0,
-                int unused2 = 0);
+    bool Create(int pointSize, uint32_t textColor, uint32_t backColor, bool keyed, int weight = 0,
+                int unused1 = 0, int unused2 = 0);
     // Draws the glyph of `c` with its top-left corner at (x, y) of `target`, cut at the target's edges.
     // Returns the advance (0 for a character without a glyph).
     int DrawChar(char c, Surface* target, int x, int y);

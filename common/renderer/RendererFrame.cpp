@@ -262,8 +262,8 @@ void Renderer::DrawFPS()
         mFpsTime = now;
     }
     char text[64];
-    std::snprintf(text, sizeof text, "FPS: %02d (%d,%d)", static_cast<int>(mFps), static_cast<int>(mTrianglesThisFrame),
-                  static_cast<int>(mVerticesThisFrame));
+    std::snprintf(text, sizeof text, "FPS: %02d (%d,%d)", static_cast<int>(mFps),
+                  static_cast<int>(mTrianglesThisFrame), static_cast<int>(mVerticesThisFrame));
     DrawText(text, mFpsTextX, mFpsTextY, "Default");
 }
 

@@ -62,15 +62,11 @@ TEST_F(BitmapFontTest, GlyphWidthsAreMeasuredFromTheInk)
         char c;
         int width;
     } cases[] = {
-        {' ', 3 + 1},  // the table's space width
-        {'!', 2 + 1},
-        {'"', 4 + 1},  // the shadow is part of the glyph
-        {'#', 8 + 1},  // no ink: the whole cell
-        {'$', 8 + 1},
-        {'(', 1 + 1},  // the last character has a cell of its own here
-        {')', 0},
-        {'\n', 0},
-        {static_cast<char>(0xA1), 0},  // negative as a signed character
+        {' ', 3 + 1},                // the table's space width
+        {'!', 2 + 1}, {'"', 4 + 1},  // the shadow is part of the glyph
+        {'#', 8 + 1},                // no ink: the whole cell
+        {'$', 8 + 1}, {'(', 1 + 1},  // the last character has a cell of its own here
+        {')', 0},     {'\n', 0},    {static_cast<char>(0xA1), 0},  // negative as a signed character
     };
     for (const auto& c : cases)
     {
@@ -191,12 +187,11 @@ TEST_F(BitmapFontTest, CharactersThatDoNotFitAreSkippedOneByOne)
         int result;
         int ink;  // red pixels drawn
     } cases[] = {
-        {"#!", 5, 100, 2, 10},          // '#' is 8 wide: skipped, '!' still fits
-        {"!!!", 6, 100, 5, 20},         // the third '!' would end at 8
-        {"!\"", 7, 100, 7, 13},         // exactly the maximum
-        {"!$", 100, 4, 0, 0},           // lower than the font
-        {"", 100, 100, 0, 0},
-        {"\x7f\x01", 100, 100, 0, 0},   // nothing of the font
+        {"#!", 5, 100, 2, 10},                                 // '#' is 8 wide: skipped, '!' still fits
+        {"!!!", 6, 100, 5, 20},                                // the third '!' would end at 8
+        {"!\"", 7, 100, 7, 13},                                // exactly the maximum
+        {"!$", 100, 4, 0, 0},                                  // lower than the font
+        {"", 100, 100, 0, 0},   {"\x7f\x01", 100, 100, 0, 0},  // nothing of the font
     };
     for (const auto& c : cases)
     {

@@ -85,8 +85,8 @@ TEST_F(FontTest, TextIsCutAtEveryEdgeOfTheTarget)
 
     struct Case
     {
-        int x, y;      // where the glyph is drawn on a 20 x 20 target
-        int cutLeft;   // columns and rows of the glyph that fall off
+        int x, y;     // where the glyph is drawn on a 20 x 20 target
+        int cutLeft;  // columns and rows of the glyph that fall off
         int cutTop;
     };
     const Case cases[] = {{-3, 2, 3, 0}, {20 - w + 3, 2, 0, 0}, {2, -4, 0, 4}, {2, 20 - h + 5, 0, 0}};
@@ -99,8 +99,10 @@ TEST_F(FontTest, TextIsCutAtEveryEdgeOfTheTarget)
         const int top = std::max(c.y, 0);
         const int right = std::min(c.x + w, 20);
         const int bottom = std::min(c.y + h, 20);
-        EXPECT_TRUE(SameBlock(*target, left, top, *whole, 10 + c.cutLeft, 10 + c.cutTop, right - left, bottom - top));
-        EXPECT_EQ(CountInk(*target, kBlue565, 0, 0, 20, 20), CountInk(*target, kBlue565, left, top, right, bottom));
+        EXPECT_TRUE(
+            SameBlock(*target, left, top, *whole, 10 + c.cutLeft, 10 + c.cutTop, right - left, bottom - top));
+        EXPECT_EQ(CountInk(*target, kBlue565, 0, 0, 20, 20),
+                  CountInk(*target, kBlue565, left, top, right, bottom));
     }
     // Wholly outside: nothing drawn, the pen still moves.
     auto target = MakeTarget(20, 20, kBlue565);

@@ -162,7 +162,7 @@ TEST_F(RendererTextTest, TheLowFrameRateIndicatorBlinksEveryHalfSecondWhileTheRa
     auto corner = [](const std::vector<uint16_t>& frame)
     {
         const uint16_t inside = frame[kWidth - 8];
-        EXPECT_EQ(frame[kWidth - 9], 0);           // left of the picture
+        EXPECT_EQ(frame[kWidth - 9], 0);               // left of the picture
         EXPECT_EQ(frame[8 * kWidth + kWidth - 1], 0);  // below it
         return inside;
     };
@@ -171,8 +171,8 @@ TEST_F(RendererTextTest, TheLowFrameRateIndicatorBlinksEveryHalfSecondWhileTheRa
         platform::AdvanceFrame();
         r.RenderFrame();
     }
-    const std::vector<uint16_t> expected = {kRed565,  kRed565,  kRed565,  kRed565,  kBlue565, kBlue565,
-                                            kBlue565, kBlue565, kBlue565, kRed565,  kRed565};
+    const std::vector<uint16_t> expected = {kRed565,  kRed565,  kRed565,  kRed565, kBlue565, kBlue565,
+                                            kBlue565, kBlue565, kBlue565, kRed565, kRed565};
     ASSERT_EQ(Frames().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
     {

@@ -108,7 +108,10 @@ protected:
         return true;
     }
 
-    void WriteFile(const std::string& relative, const std::string& bytes) const { mDir->Write(relative, bytes); }
+    void WriteFile(const std::string& relative, const std::string& bytes) const
+    {
+        mDir->Write(relative, bytes);
+    }
 
     std::optional<testsupport::TempDir> mDir;
     std::optional<testsupport::ScopedCurrentDir> mCurrentDir;

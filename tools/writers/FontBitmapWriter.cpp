@@ -45,8 +45,8 @@ void FontSheet::Fill(int character, int left, int top, int right, int bottom, ui
     }
 }
 
-void FontSheet::DrawMask(int character, const std::vector<uint8_t>& mask, int maskWidth, int maskHeight, int x,
-                         int y, bool shadow)
+void FontSheet::DrawMask(int character, const std::vector<uint8_t>& mask, int maskWidth, int maskHeight,
+                         int x, int y, bool shadow)
 {
     auto ink = [&](int mx, int my)
     {

@@ -33,8 +33,8 @@ public:
     void Fill(int character, int left, int top, int right, int bottom, uint32_t rgb);
     // Ink of a mask (non-zero bytes, `maskWidth` a row) as body pixels at (x, y) of the cell; with
     // `shadow`, a shadow one pixel right and below wherever there is no body.
-    void DrawMask(int character, const std::vector<uint8_t>& mask, int maskWidth, int maskHeight, int x, int y,
-                  bool shadow);
+    void DrawMask(int character, const std::vector<uint8_t>& mask, int maskWidth, int maskHeight, int x,
+                  int y, bool shadow);
     uint32_t At(int x, int y) const;
 
     // The sheet as a bottom-up 24-bit bitmap file.
