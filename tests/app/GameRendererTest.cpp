@@ -4,7 +4,10 @@
 
 #include "app/Game.h"
 #include "app/Settings.h"
+#include "common/renderer/BitmapFont.h"
 #include "common/renderer/Camera.h"
+#include "common/renderer/Font.h"
+#include "common/renderer/FontManager.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
 #include "platform/audio/MusicPlayer.h"
@@ -13,6 +16,7 @@
 #include "sound/SoundDevice.h"
 #include "sound/SoundManager.h"
 #include "tests/support/TempDir.h"
+#include "tools/writers/FontBitmapWriter.h"
 #include "tools/writers/SoundSynth.h"
 
 namespace
@@ -253,6 +257,39 @@ TEST_F(GameRendererTest, FramesAreDrawnOnlyWhileTheRendererIsUp)
 }
 
 // Game objects with the demo sounds and music in the working folder.
+TEST_F(GameRendererTest, BringUpMakesTheDefaultFontAndGameObjectsTheBitmapFonts)
+{
+    for (const FontInfo& row : FontManager::kFonts)
+    {
+        tools::FontSheet sheet(row.cellWidth, row.cellHeight, row.first, row.last);
+        sheet.Fill('A', 0, 0, 3, 2, tools::FontSheet::kBody);
+        ASSERT_TRUE(sheet.Write(row.file));
+    }
+    mGame.mFlags |= kFlagNoSound;
+    mGame.CreateGameObjects();
+    ASSERT_TRUE(mGame.IsRendererUp());
+    Renderer& renderer = TheOne();
+    ASSERT_NE(renderer.mFonts, nullptr);
+    const MappingPair<String, Font*>* entry = renderer.mFonts->Find("Default");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->mValue->IsCreated());
+    EXPECT_NE(entry->mValue->GetGlyph('A'), nullptr);
+
+    FontManager* fonts = mGame.mFontManager;
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_NE(SmallFont, nullptr);
+    EXPECT_TRUE(SmallFont->IsLoaded());
+    EXPECT_EQ(SmallFont->GetHeight(), 13);
+    EXPECT_EQ(LargeFont->GetHeight(), 55);
+    EXPECT_EQ(SmallFont->GetCharWidth('A'), 3 + 2);
+    mGame.CreateGameObjects();
+    EXPECT_EQ(mGame.mFontManager, fonts);
+
+    mGame.Shutdown();
+    EXPECT_EQ(mGame.mFontManager, nullptr);
+    EXPECT_EQ(SmallFont, nullptr);
+}
+
 class GameSoundTest : public GameRendererTest
 {
 protected:
