@@ -158,6 +158,9 @@ int Game::InitRendererWithFallback()
             return -1;
         }
     }
+    // Converted bitmaps are kept in a cache folder of their resolution.
+    renderer.mUseResolutionFolder = true;
+    renderer.mResolutionFolder = (mFlags & kFlagLowResolution) ? ".\\VKB320x240\\" : ".\\VKB640x480\\";
 
     renderer.mShowFps = false;
     renderer.BeginScene();

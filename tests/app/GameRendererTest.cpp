@@ -269,6 +269,8 @@ TEST_F(GameRendererTest, BringUpMakesTheDefaultFontAndGameObjectsTheBitmapFonts)
     mGame.CreateGameObjects();
     ASSERT_TRUE(mGame.IsRendererUp());
     Renderer& renderer = TheOne();
+    EXPECT_TRUE(renderer.mUseResolutionFolder);
+    EXPECT_EQ(renderer.mResolutionFolder, ".\\VKB640x480\\");
     ASSERT_NE(renderer.mFonts, nullptr);
     const MappingPair<String, Font*>* entry = renderer.mFonts->Find("Default");
     ASSERT_NE(entry, nullptr);
