@@ -337,24 +337,27 @@ bool Renderer::CallDeviceCreateCallback(int width, int height)
 
 void Renderer::CreateManagers()
 {
-    DeleteFonts();
+    DeleteManagers();
     mFonts = std::make_unique<Mapping<String, Font*>>();
     mBitmapManager = std::make_unique<BitmapManager>();
 }
 
-void Renderer::DeleteFonts()
+void Renderer::DeleteManagers()
 {
-    if (!mFonts)
+    if (mFonts)
     {
-        return;
+        while (const MappingPair<String, Font*>* pair = mFonts->GetHead())
+        {
+            Font* font = pair->mValue;
+            mFonts->RemoveHead();
+            delete font;
+        }
+        mFonts.reset();
     }
-    while (const MappingPair<String, Font*>* pair = mFonts->GetHead())
-    {
-        Font* font = pair->mValue;
-        mFonts->RemoveHead();
-        delete font;
-    }
-    mFonts.reset();
+    // The indicator's pictures were bitmaps of the manager.
+    mLowFrameRateBitmaps[0] = nullptr;
+    mLowFrameRateBitmaps[1] = nullptr;
+    mBitmapManager.reset();
 }
 
 Surface* Renderer::GetBitmap(const char* fileName, bool videoMemory)
@@ -401,11 +404,7 @@ bool Renderer::Shutdown()
     // Everything else whenever it exists: a failed switch or a second Initialize must not leak the
     // display or leave the screen in a full-screen mode.
     DeleteCameras();
-    DeleteFonts();
-    mBitmapManager.reset();
-    // The indicator's pictures were bitmaps of the manager.
-    mLowFrameRateBitmaps[0] = nullptr;
-    mLowFrameRateBitmaps[1] = nullptr;
+    DeleteManagers();
     ReleaseDeviceObjects();
     if (mDisplay && mIsFullscreen)
     {

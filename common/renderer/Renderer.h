@@ -148,9 +148,6 @@ public:
     void DrawText(const char* text, int x, int y, const char* fontName, Surface* surface = nullptr);
     // The back buffer as a Surface to draw into; null while there is none.
     Surface* GetBackBufferSurface();
-
-    // Resource managers: made with the renderer and by Initialize, gone after Shutdown.
-    void CreateManagers();
     // The shared bitmap of a file (null while there is no bitmap manager or back buffer).
     Surface* GetBitmap(const char* fileName, bool videoMemory = false);
     void ReleaseBitmap(Surface* bitmap);
@@ -178,6 +175,8 @@ public:
     // Render-state changes that reached the device since start.
     uint32_t StateChangesSent() const;
 
+    // Resource managers: made with the renderer and by Initialize, gone after Shutdown.
+    void CreateManagers();
     // System fonts by name ("Default" draws the renderer's own texts), owned; the shared bitmaps.
     std::unique_ptr<Mapping<String, Font*>> mFonts;
     std::unique_ptr<BitmapManager> mBitmapManager;
@@ -317,10 +316,10 @@ private:
     void ReleaseBitmapSurfaces();
     void ReloadBitmaps();
     void DeleteCameras();
+    void DeleteManagers();
     void BindRenderTarget();
     void LogSwitchFailure(const char* prefix, const RendererError& error);
 
-    void DeleteFonts();
     void DrawFPS();
     void DrawEmulationNotice();
     void DrawDebugTextLines();
