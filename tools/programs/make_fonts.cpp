@@ -1,5 +1,6 @@
-// make_fonts <folder>: renders the game's four font bitmaps (qrfont6.bmp ... qrfont55.bmp) from the
-// platform's fixed-pitch face into the folder, with a shadow on the two large fonts.
+// make_fonts <folder>: writes the game's four font bitmaps (qrfont6.bmp ... qrfont55.bmp) into the folder:
+// the six-pixel font drawn by hand, the others rendered from the platform's fixed-pitch face, with a shadow
+// on the two large fonts.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +12,135 @@
 namespace
 {
 constexpr int kDotsPerInch = 72;  // one point is one pixel
+
+// The six-pixel font drawn by hand: one string per character from ' ' to '~', six rows of '#' (ink) and
+// '.' separated by '|'.
+constexpr const char* kSixPixelGlyphs[95] = {
+    "...|...|...|...|...|...",
+    "#|#|#|.|#|.",
+    "#.#|#.#|...|...|...|...",
+    ".#.#.|#####|.#.#.|#####|.#.#.|.....",
+    ".##|##.|.#.|.##|##.|...",
+    "#.#|..#|.#.|#..|#.#|...",
+    ".#.|#.#|.#.|#.#|.##|...",
+    "#|#|.|.|.|.",
+    ".#|#.|#.|#.|.#|..",
+    "#.|.#|.#|.#|#.|..",
+    "...|#.#|.#.|#.#|...|...",
+    "...|.#.|###|.#.|...|...",
+    "..|..|..|..|.#|#.",
+    "...|...|###|...|...|...",
+    ".|.|.|.|#|.",
+    "..#|..#|.#.|#..|#..|...",
+    "###|#.#|#.#|#.#|###|...",
+    ".#.|##.|.#.|.#.|###|...",
+    "##.|..#|.#.|#..|###|...",
+    "##.|..#|.#.|..#|##.|...",
+    "#.#|#.#|###|..#|..#|...",
+    "###|#..|##.|..#|##.|...",
+    ".##|#..|###|#.#|###|...",
+    "###|..#|.#.|.#.|.#.|...",
+    "###|#.#|###|#.#|###|...",
+    "###|#.#|###|..#|##.|...",
+    ".|#|.|#|.|.",
+    "..|.#|..|.#|#.|..",
+    "..#|.#.|#..|.#.|..#|...",
+    "...|###|...|###|...|...",
+    "#..|.#.|..#|.#.|#..|...",
+    "##.|..#|.#.|...|.#.|...",
+    ".##.|#..#|#.##|#...|.##.|....",
+    ".#.|#.#|###|#.#|#.#|...",
+    "##.|#.#|##.|#.#|##.|...",
+    ".##|#..|#..|#..|.##|...",
+    "##.|#.#|#.#|#.#|##.|...",
+    "###|#..|##.|#..|###|...",
+    "###|#..|##.|#..|#..|...",
+    ".##|#..|#.#|#.#|.##|...",
+    "#.#|#.#|###|#.#|#.#|...",
+    "###|.#.|.#.|.#.|###|...",
+    "..#|..#|..#|#.#|.#.|...",
+    "#.#|#.#|##.|#.#|#.#|...",
+    "#..|#..|#..|#..|###|...",
+    "#...#|##.##|#.#.#|#...#|#...#|.....",
+    "#..#|##.#|#.##|#..#|#..#|....",
+    ".#.|#.#|#.#|#.#|.#.|...",
+    "##.|#.#|##.|#..|#..|...",
+    ".#.|#.#|#.#|#.#|.#.|..#",
+    "##.|#.#|##.|#.#|#.#|...",
+    ".##|#..|.#.|..#|##.|...",
+    "###|.#.|.#.|.#.|.#.|...",
+    "#.#|#.#|#.#|#.#|###|...",
+    "#.#|#.#|#.#|#.#|.#.|...",
+    "#...#|#...#|#.#.#|##.##|#...#|.....",
+    "#.#|#.#|.#.|#.#|#.#|...",
+    "#.#|#.#|.#.|.#.|.#.|...",
+    "###|..#|.#.|#..|###|...",
+    "##|#.|#.|#.|##|..",
+    "#..|#..|.#.|..#|..#|...",
+    "##|.#|.#|.#|##|..",
+    ".#.|#.#|...|...|...|...",
+    "...|...|...|...|...|###",
+    "#.|.#|..|..|..|..",
+    "...|.##|#.#|#.#|.##|...",
+    "#..|##.|#.#|#.#|##.|...",
+    "...|.##|#..|#..|.##|...",
+    "..#|.##|#.#|#.#|.##|...",
+    "...|.#.|###|#..|.##|...",
+    ".##|#..|##.|#..|#..|...",
+    "...|.##|#.#|.##|..#|##.",
+    "#..|##.|#.#|#.#|#.#|...",
+    "#|.|#|#|#|.",
+    ".#|..|.#|.#|.#|#.",
+    "#..|#.#|##.|##.|#.#|...",
+    "#|#|#|#|#|.",
+    ".....|####.|#.#.#|#.#.#|#.#.#|.....",
+    "...|##.|#.#|#.#|#.#|...",
+    "...|.#.|#.#|#.#|.#.|...",
+    "...|##.|#.#|#.#|##.|#..",
+    "...|.##|#.#|#.#|.##|..#",
+    "...|#.#|##.|#..|#..|...",
+    "...|.##|##.|..#|##.|...",
+    "#..|##.|#..|#..|.##|...",
+    "...|#.#|#.#|#.#|.##|...",
+    "...|#.#|#.#|#.#|.#.|...",
+    ".....|#...#|#.#.#|#.#.#|.#.#.|.....",
+    "...|#.#|.#.|.#.|#.#|...",
+    "...|#.#|#.#|.##|..#|##.",
+    "...|###|.##|#..|###|...",
+    ".##|.#.|#..|.#.|.##|...",
+    "#|#|#|#|#|.",
+    "##.|.#.|..#|.#.|##.|...",
+    "....|.#.#|#.#.|....|....|....",
+};
+
+// A face of a few pixels is unreadable: the smallest font is drawn from the table instead.
+bool DrawByHand(tools::FontSheet& sheet, const FontInfo& row)
+{
+    if (row.cellHeight != 6 || row.first != 32 || row.last != 126)
+    {
+        return false;
+    }
+    for (int c = row.first; c <= row.last; ++c)
+    {
+        int x = 0;
+        int y = 0;
+        for (const char* p = kSixPixelGlyphs[c - row.first]; *p; ++p)
+        {
+            if (*p == '|')
+            {
+                x = 0;
+                ++y;
+                continue;
+            }
+            if (*p == '#')
+            {
+                sheet.Set(c, x, y, tools::FontSheet::kBody);
+            }
+            ++x;
+        }
+    }
+    return true;
+}
 
 // The largest face whose lines and widest character fit the cell (less the shadow's pixel).
 bool OpenFitting(platform::gfx::GlyphFace& face, const FontInfo& row, int margin)
@@ -26,7 +156,8 @@ bool OpenFitting(platform::gfx::GlyphFace& face, const FontInfo& row, int margin
     return false;
 }
 
-bool MakeFont(const FontInfo& row, const std::string& folder)
+// Renders the characters of the row from the fixed-pitch face.
+bool Render(tools::FontSheet& sheet, const FontInfo& row)
 {
     platform::gfx::GlyphFace face;
     const int margin = row.bigFont ? 1 : 0;
@@ -35,7 +166,6 @@ bool MakeFont(const FontInfo& row, const std::string& folder)
         std::fprintf(stderr, "make_fonts: no face fits %dx%d\n", row.cellWidth, row.cellHeight);
         return false;
     }
-    tools::FontSheet sheet(row.cellWidth, row.cellHeight, row.first, row.last);
     std::vector<uint8_t> pixels;
     for (int c = row.first; c <= row.last; ++c)
     {
@@ -51,6 +181,16 @@ bool MakeFont(const FontInfo& row, const std::string& folder)
             mask[i] = pixels[3 * i] != 0 ? 1 : 0;
         }
         sheet.DrawMask(c, mask, paddedWidth, height, 0, 0, row.bigFont);
+    }
+    return true;
+}
+
+bool MakeFont(const FontInfo& row, const std::string& folder)
+{
+    tools::FontSheet sheet(row.cellWidth, row.cellHeight, row.first, row.last);
+    if (!DrawByHand(sheet, row) && !Render(sheet, row))
+    {
+        return false;
     }
     const std::string path = folder + "\\" + row.file;
     if (!sheet.Write(path))
