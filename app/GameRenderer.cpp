@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Font.h"
+#include "common/renderer/Material.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
 #include "core/Debugger.h"
@@ -227,7 +228,7 @@ bool Game::SetupMainCamera(int width, int height)
 
     renderer.AddCamera(String("Terrain"), mCamera);
     renderer.SetCurrentViewport(viewport);
-    viewport->SetBackgroundMaterial(renderer, renderer.mBackgroundMaterial);
+    viewport->SetBackgroundMaterial(renderer, renderer.mBackgroundMaterial.get());
     return true;
 }
 

@@ -6,6 +6,10 @@
 #include "common/renderer/BitmapManager.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/DeviceStateTarget.h"
+#include "common/renderer/Material.h"
+#include "common/renderer/MaterialManager.h"
+#include "common/renderer/Texture.h"
+#include "common/renderer/TextureManager.h"
 #include "common/renderer/Font.h"
 #include "common/renderer/Surface.h"
 #include "common/renderer/Viewport.h"
@@ -338,12 +342,19 @@ bool Renderer::CallDeviceCreateCallback(int width, int height)
 void Renderer::CreateManagers()
 {
     DeleteManagers();
+    mTextureManager = std::make_unique<TextureManager>();
+    mMaterialManager = std::make_unique<MaterialManager>();
     mFonts = std::make_unique<Mapping<String, Font*>>();
     mBitmapManager = std::make_unique<BitmapManager>();
 }
 
 void Renderer::DeleteManagers()
 {
+    // Deleted while the device still holds their device objects; nothing keeps pointing at them.
+    mCurrentTexture = nullptr;
+    mCurrentMaterial = nullptr;
+    mTextureManager.reset();
+    mMaterialManager.reset();
     if (mFonts)
     {
         while (const MappingPair<String, Font*>* pair = mFonts->GetHead())

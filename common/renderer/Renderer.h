@@ -27,6 +27,10 @@
 class BitmapManager;
 class Camera;
 class DeviceStateTarget;
+class Material;
+class MaterialManager;
+class Texture;
+class TextureManager;
 class Font;
 class Surface;
 class Viewport;
@@ -152,6 +156,22 @@ public:
     Surface* GetBitmap(const char* fileName, bool videoMemory = false);
     void ReleaseBitmap(Surface* bitmap);
 
+    // Textures and materials.
+    // Binds a texture (null or texturing off: none); false when the device refuses.
+    bool SetTexture(Texture* texture);
+    // Makes a material current (and its texture, with mTextureOnMaterial); false when the device refuses.
+    bool SetMaterial(Material* material);
+    Material* GetMaterial(const char* name, bool loadTexture);
+    bool ReleaseMaterial(Material* material);
+    Material* GetColorMaterial(const Color& color);
+    // The first texture format of a kind (TextureFormatKind); false when the device has none.
+    bool ChooseTextureFormat(int kind);
+    // Appends a triangle to the debug triangle list (drawn with "checkerboard.bmp" while shown).
+    void AddDebugTriangle(const Direct3DLitVertex& a, const Direct3DLitVertex& b, const Direct3DLitVertex& c);
+    void DrawDebugTriangles();
+    // The texture-memory report of the console.
+    void WriteTextureReport(const Filename& name);
+
     // Transforms and projection.
     bool SetNearClip(float value);
     bool SetFarClip(float value);
@@ -177,6 +197,13 @@ public:
 
     // Resource managers: made with the renderer and by Initialize, gone after Shutdown.
     void CreateManagers();
+    std::unique_ptr<MaterialManager> mMaterialManager;
+    std::unique_ptr<TextureManager> mTextureManager;
+    Texture* mCurrentTexture = nullptr;    // last bound by SetTexture
+    Material* mCurrentMaterial = nullptr;  // last made current by SetMaterial; forgotten per camera
+    bool mTexturesReady = false;           // cleared while the texture format changes
+    bool mShowDebugTriangles = false;
+    DynamicArray<Direct3DLitVertex> mDebugTriangles{30};
     // System fonts by name ("Default" draws the renderer's own texts), owned; the shared bitmaps.
     std::unique_ptr<Mapping<String, Font*>> mFonts;
     std::unique_ptr<BitmapManager> mBitmapManager;
@@ -222,7 +249,8 @@ public:
     std::shared_ptr<platform::gfx::Surface> mZBuffer;
     std::shared_ptr<platform::gfx::Clipper> mClipper;  // windowed only
     std::shared_ptr<platform::gfx::Palette> mPalette;
-    uint32_t mBackgroundMaterial = 0;  // device material handle: black, the viewports' background
+    std::unique_ptr<Material> mBackgroundMaterial;  // black, the viewports' background
+    uint32_t mDeviceSerial = 0;                     // counts the devices made, so that handles know theirs
 
     int mDisplayModeCount = 0;
     int mCurrentMode = 0;
@@ -317,6 +345,10 @@ private:
     void ReloadBitmaps();
     void DeleteCameras();
     void DeleteManagers();
+    // After a new device: textures from their files (a switch) or only their new handles (a resize), then
+    // the materials on the new device.
+    void ReloadDeviceResources(bool fromFiles);
+    void FreeAllTextures();
     void BindRenderTarget();
     void LogSwitchFailure(const char* prefix, const RendererError& error);
 

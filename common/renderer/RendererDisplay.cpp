@@ -6,8 +6,11 @@
 #include "common/renderer/BitmapManager.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/DeviceStateTarget.h"
+#include "common/renderer/Material.h"
+#include "common/renderer/MaterialManager.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
+#include "common/renderer/TextureManager.h"
 #include "common/renderer/Viewport.h"
 #include "core/Debugger.h"
 
@@ -313,6 +316,16 @@ void Renderer::CreateDevice(int driver)
     {
         Fail(__LINE__, "CreateDevice() : CreateDevice()", Code(gfx::Result::Generic));
     }
+    ++mDeviceSerial;
+    if (mTextureManager)
+    {
+        mTextureManager->ClearTextureFormats();
+        if (info.doesTextures && !mTextureManager->EnumerateTextureFormats())
+        {
+            mDevice.reset();
+            Fail(__LINE__, "CreateDevice() : EnumerateTextureFormats()");
+        }
+    }
     BindRenderTarget();
     mStateTarget->SetDevice(mDevice.get());
     mRenderStateCache.SetTarget(mStateTarget.get(), info.doesZBuffer);
@@ -332,33 +345,42 @@ void Renderer::CreateDefaultViewport(int width, int height)
 void Renderer::CreateBackgroundMaterial()
 {
     DeleteBackgroundMaterial();
-    if (!mDevice)
-    {
-        return;
-    }
-    uint32_t handle = 0;
-    if (mDevice->CreateMaterial(handle) != gfx::DeviceResult::Ok)
-    {
-        return;
-    }
-    gfx::MaterialRecord record;
-    record.diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
-    record.ambient = record.diffuse;
-    mDevice->SetMaterial(handle, record);
-    mBackgroundMaterial = handle;
+    mBackgroundMaterial = std::make_unique<Material>();
+    mBackgroundMaterial->Create();
+    mBackgroundMaterial->SetColor(0, 0, 0, 255);
+    mBackgroundMaterial->SetPower(0.0f);
+    mBackgroundMaterial->SetTextureHandle(0);
+    mBackgroundMaterial->mbEnabled = true;
+    mBackgroundMaterial->Update();
     if (mDefaultViewport)
     {
-        mDefaultViewport->SetBackgroundMaterial(*this, handle);
+        mDefaultViewport->SetBackgroundMaterial(*this, mBackgroundMaterial.get());
     }
 }
 
 void Renderer::DeleteBackgroundMaterial()
 {
-    if (mDevice && mBackgroundMaterial != 0)
+    mBackgroundMaterial.reset();
+}
+
+void Renderer::ReloadDeviceResources(bool fromFiles)
+{
+    if (mTextureManager)
     {
-        mDevice->DeleteMaterial(mBackgroundMaterial);
+        if (fromFiles)
+        {
+            mTextureManager->LoadAllTextures();
+        }
+        else if (mCurrentDriverInfo && mCurrentDriverInfo->doesTextures)
+        {
+            mTextureManager->DetermineAllHandles();
+        }
     }
-    mBackgroundMaterial = 0;
+    mTexturesReady = true;
+    if (mMaterialManager)
+    {
+        mMaterialManager->RestoreDeviceMaterials();
+    }
 }
 
 void Renderer::SetDefaultRenderStates()
@@ -419,11 +441,30 @@ void Renderer::ReleaseDeviceObjects()
             }
         }
     }
+    // Device textures and materials belong to the device; the pictures and descriptions stay.
+    if (mTextureManager)
+    {
+        mTextureManager->ReleaseDeviceTextures();
+    }
+    if (mMaterialManager)
+    {
+        mMaterialManager->ReleaseDeviceMaterials();
+    }
+    mCurrentTexture = nullptr;
+    mCurrentMaterial = nullptr;
     mRenderStateCache.SetTarget(nullptr, true);
     mStateTarget->SetDevice(nullptr);
     mDevice.reset();
     mInScene = false;
     ReleaseBuffers();
+}
+
+void Renderer::FreeAllTextures()
+{
+    if (mTextureManager)
+    {
+        mTextureManager->FreeAllTextures();
+    }
 }
 
 void Renderer::ReleaseBitmapSurfaces()
@@ -498,6 +539,7 @@ bool Renderer::Fullscreen(int width, int height, int bitsPerPixel)
         {
             ClearBuffers();
         }
+        FreeAllTextures();
         ReleaseBitmapSurfaces();
         ReleaseDeviceObjects();
         if (!mIsFullscreen)
@@ -516,6 +558,7 @@ bool Renderer::Fullscreen(int width, int height, int bitsPerPixel)
         mCurrentMode = mode;
         mCurrentModeInfo = &mDisplayModes[mode];
         CreateDeviceChain(driver, width, height, true);
+        ReloadDeviceResources(true);
         ReloadBitmaps();
         FinishDeviceSetup();
         return true;
@@ -565,6 +608,7 @@ bool Renderer::Window(int width, int height)
         {
             ClearBuffers();
         }
+        FreeAllTextures();
         ReleaseBitmapSurfaces();
         ReleaseDeviceObjects();
         if (wasFullscreen)
@@ -578,6 +622,7 @@ bool Renderer::Window(int width, int height)
         mClientWidth = width;
         mClientHeight = height;
         CreateDeviceChain(driver, width, height, false);
+        ReloadDeviceResources(true);
         ReloadBitmaps();
         FinishDeviceSetup();
         return true;
@@ -642,6 +687,7 @@ bool Renderer::HandleWM_SIZE(int sizeKind, int width, int height)
             {
                 ReleaseDeviceObjects();
                 CreateDeviceChain(mCurrentDriver, w, h, false);
+                ReloadDeviceResources(false);
             }
             else
             {
@@ -686,6 +732,26 @@ bool Renderer::RestoreSurfaces()
             return false;
         }
         BindRenderTarget();
+    }
+    if (mTextureManager)
+    {
+        for (TextureManager::Iterator it(*mTextureManager); it.Value(); it.Next())
+        {
+            Texture& texture = *it.Value()->mValue;
+            if (!texture.mSurface || texture.mSurface->IsLost() != gfx::Result::SurfaceLost)
+            {
+                continue;
+            }
+            if (!gfx::Succeeded(texture.mSurface->Restore()))
+            {
+                return false;
+            }
+            if (!mTextureManager->ReloadTextureSurface(texture))
+            {
+                LogLine("ReloadTextureSurface() failed for texture ", it.Value()->mKey);
+                return false;
+            }
+        }
     }
     return true;
 }

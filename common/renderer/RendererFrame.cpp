@@ -63,6 +63,10 @@ void Renderer::BeginFrame()
 
 bool Renderer::EndFrame()
 {
+    if (mShowDebugTriangles)
+    {
+        DrawDebugTriangles();
+    }
     if (mShowFps)
     {
         DrawFPS();
@@ -129,6 +133,7 @@ void Renderer::RenderCamera(Camera* camera)
     {
         SetViewFromOrientation(Vector3(0, 0, 0), Quat());
     }
+    mCurrentMaterial = nullptr;
     if (mFrameCallback3D)
     {
         mFrameCallback3D(camera);

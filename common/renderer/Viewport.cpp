@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/renderer/Material.h"
 #include "common/renderer/Renderer.h"
 
 namespace gfx = platform::gfx;
@@ -74,8 +75,8 @@ bool Viewport::Update(Renderer& renderer)
     return true;
 }
 
-bool Viewport::SetBackgroundMaterial(Renderer& renderer, uint32_t materialHandle)
+bool Viewport::SetBackgroundMaterial(Renderer& renderer, const Material* material)
 {
-    return renderer.mDevice && mViewport != 0 &&
-           renderer.mDevice->SetBackground(mViewport, materialHandle) == gfx::DeviceResult::Ok;
+    return material && renderer.mDevice && mViewport != 0 &&
+           renderer.mDevice->SetBackground(mViewport, material->mHandle) == gfx::DeviceResult::Ok;
 }

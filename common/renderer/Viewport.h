@@ -7,6 +7,7 @@
 #include "common/math/Vector4.h"
 #include "common/renderer/Projection.h"
 
+class Material;
 class Renderer;
 
 // What the device is told about a viewport: pixels, clip rectangle and depth range.
@@ -38,7 +39,7 @@ public:
     bool Initialize(Renderer& renderer);
     // Sends the stored data to the device and recomputes the side planes.
     bool Update(Renderer& renderer);
-    bool SetBackgroundMaterial(Renderer& renderer, uint32_t materialHandle);
+    bool SetBackgroundMaterial(Renderer& renderer, const Material* material);
     // Keeps the pixel rectangle inside the screen rectangle.
     void ClampToScreen();
 

@@ -26,7 +26,7 @@ void ExpectComplete(const Renderer& r, int width, int height)
     EXPECT_EQ(r.mBackBuffer->Width(), width);
     EXPECT_EQ(r.mBackBuffer->Height(), height);
     EXPECT_EQ(r.mDefaultViewport->mData.mWidth, width);
-    EXPECT_NE(r.mBackgroundMaterial, 0u);
+    EXPECT_NE(r.mBackgroundMaterial, nullptr);
 }
 
 void ExpectNothingDeviceBound(const Renderer& r)
@@ -37,7 +37,7 @@ void ExpectNothingDeviceBound(const Renderer& r)
     EXPECT_FALSE(r.mZBuffer);
     EXPECT_FALSE(r.mDevice);
     EXPECT_FALSE(r.mDefaultViewport);
-    EXPECT_EQ(r.mBackgroundMaterial, 0u);
+    EXPECT_EQ(r.mBackgroundMaterial, nullptr);
 }
 }  // namespace
 
