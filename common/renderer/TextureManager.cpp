@@ -123,8 +123,9 @@ Texture* TextureManager::GetTexture(const char* fileName, bool alwaysNew)
 bool TextureManager::LoadTextureSurface(Texture& texture, bool& inVideoMemory, int divisor)
 {
     inVideoMemory = false;
-    const uint32_t freeBefore = FreeTextureMemory();
+    // Measured once the old picture is gone, so that a reload reports what the new one takes.
     texture.Free();
+    const uint32_t freeBefore = FreeTextureMemory();
     MaterialProperties properties;
     AnimatedTexture* animated = dynamic_cast<AnimatedTexture*>(&texture);
     if (!(FindProperties(texture.mFileName, properties) && properties.mAnimatedOn))

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,6 +115,47 @@ protected:
         case 4: return (row[x / 2] >> ((x % 2) * 4)) & 0xF;
         default: return reinterpret_cast<const uint16_t*>(row)[x];
         }
+    }
+
+    // The colour of a texel as 0xRRGGBB with each channel widened to 8 bits (palette entries as they are).
+    static uint32_t TexelRgb(const Texture& texture, int x, int y)
+    {
+        const platform::gfx::PixelView view = texture.mSurface->View();
+        const uint32_t value = TexturePixel(texture, x, y);
+        if (platform::gfx::IsPalettised(view.format))
+        {
+            if (value >= view.palette.size())
+            {
+                return 0xDEADBEEF;
+            }
+            const platform::gfx::PaletteEntry& e = view.palette[value];
+            return static_cast<uint32_t>(e.red) << 16 | static_cast<uint32_t>(e.green) << 8 | e.blue;
+        }
+        const platform::gfx::PixelMasks masks = platform::gfx::MasksOf(view.format);
+        const auto widen = [value](uint32_t mask)
+        {
+            const uint32_t bits = value & mask;
+            const uint32_t max = mask >> std::countr_zero(mask);
+            return (bits >> std::countr_zero(mask)) * 255 / max;
+        };
+        return widen(masks.red) << 16 | widen(masks.green) << 8 | widen(masks.blue);
+    }
+
+    // True when every channel of the texel is near the colour's (within a quarter of the range).
+    static bool Near(const Texture& texture, int x, int y, Bgr color)
+    {
+        const uint32_t rgb = TexelRgb(texture, x, y);
+        const int got[3] = {static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF),
+                            static_cast<int>(rgb & 0xFF)};
+        const int want[3] = {color.r, color.g, color.b};
+        for (int i = 0; i < 3; ++i)
+        {
+            if (std::abs(got[i] - want[i]) > 64)
+            {
+                return false;
+            }
+        }
+        return true;
     }
 
     testsupport::TempDir mDir;
