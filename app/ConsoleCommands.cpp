@@ -336,6 +336,15 @@ bool Aspect(ConsoleArguments& arguments)
     return true;
 }
 
+bool ListTextures(ConsoleArguments& arguments)
+{
+    std::string name;
+    if (!arguments.NextWord(name))
+        return false;
+    TheRenderer().WriteTextureReport(Filename((name + ".txt").c_str()));
+    return true;
+}
+
 bool TextureMemory(ConsoleArguments&)
 {
     uint32_t total = 0;
@@ -427,7 +436,7 @@ ConsoleCommand gConsoleCommands[kConsoleCommandCount + 1] = {
     {nullptr, "CameraRadius", kNet},
     {FOV, "FOV", kNet},
     {Aspect, "Aspect", false},
-    {nullptr, "ListTextures", false},
+    {ListTextures, "ListTextures", false},
     {TextureMemory, "TextureMemory", false},
     {nullptr, "DriveTo", kNet},
     {nullptr, "DriveThru", kNet},

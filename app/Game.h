@@ -182,6 +182,10 @@ private:
     bool StartRenderer(uint32_t flags);
     bool SetDisplayMode();
     bool SwitchToSoftwareRenderer();
+    // The first texture format of 8-bit palettised, 5-6-5, 5-5-5, with the texture memory it is planned for.
+    bool ChooseDefaultTextureFormat(uint32_t& memoryBase);
+    // Textures loaded at half or quarter size: by the SubSample setting, or when texture memory is short.
+    void ChooseTextureSubsampling(uint32_t memoryBase);
     void UpdateSoundListener();
     // The sound manager's view of the settings, kept in step with them.
     SoundSettings mSoundSettings;

@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "app/Game.h"
+#include "common/renderer/Renderer.h"
+#include "common/renderer/TextureManager.h"
 #include "core/Debugger.h"
 #include "platform/sys/Clock.h"
 #include "server/NetGlue.h"
@@ -140,7 +142,10 @@ void Game::CommonWork()
 {
     if (!mSpectre)
         return;
-    UpdateServer(StepClock());
+    const float step = StepClock();
+    UpdateServer(step);
+    if (TextureManager* textures = TheRenderer().mTextureManager.get())
+        textures->UpdateAnimatedTextures(step);
     if (!mMoviePlayer && mActive)
         RenderFrame();
 }

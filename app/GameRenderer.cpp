@@ -6,9 +6,11 @@
 #include "app/Game.h"
 #include "app/Settings.h"
 #include "common/renderer/Camera.h"
-#include "common/renderer/Font.h"
 #include "common/renderer/Material.h"
+#include "common/renderer/MaterialManager.h"
+#include "common/renderer/Font.h"
 #include "common/renderer/Renderer.h"
+#include "common/renderer/TextureManager.h"
 #include "common/renderer/Viewport.h"
 #include "core/Debugger.h"
 #include "core/StringTable.h"
@@ -95,6 +97,8 @@ void Game::InitializeRenderer()
     }
     if (IsHardwareDriver(renderer) && !gForcedReducedDetail)
         gReducedDetail = 0;
+    if (renderer.mMaterialManager)
+        renderer.mMaterialManager->ReadMaterialFile("quorrin.cxp");
     // The renderer's own texts (frame rate, debug lines) are drawn with "Default".
     Font* font = new Font("Courier");
     font->Create(8, 0xFFFF, 0xFF00FF, true, 400, 0, 0);
@@ -103,6 +107,95 @@ void Game::InitializeRenderer()
     else
         delete font;
     mFlags |= kFlagRendererUp;
+}
+
+bool Game::ChooseDefaultTextureFormat(uint32_t& memoryBase)
+{
+    Renderer& renderer = TheRenderer();
+    if (renderer.ChooseTextureFormat(TextureFormatPalette8))
+    {
+        LogLine("selected 8bit palettized as the default texture format");
+        memoryBase = 1263157;
+        return true;
+    }
+    if (renderer.ChooseTextureFormat(TextureFormatRgb565))
+    {
+        LogLine("selected 565 as the default texture format");
+        memoryBase = 2400000;
+        return true;
+    }
+    if (renderer.ChooseTextureFormat(TextureFormatRgb555))
+    {
+        LogLine("selected 555 as the default texture format");
+        memoryBase = 2400000;
+        return true;
+    }
+    LogLine("i died while trying to pick a default texture format");
+    return false;
+}
+
+void Game::ChooseTextureSubsampling(uint32_t memoryBase)
+{
+    Renderer& renderer = TheRenderer();
+    TextureManager* textures = renderer.mTextureManager.get();
+    if (!textures)
+        return;
+    const int32_t setting = mSettings ? mSettings->SubSample : 0;
+    if (setting != 0)
+    {
+        LogLine("WARNING:  this user has subsampling set to ", setting,
+                " we're going to override the defaults");
+        if (setting == 1)
+        {
+            LogLine("he's set it to 1, so let's do full-size textures.");
+        }
+        else if (setting == 2)
+        {
+            LogLine("he's set it to 2, so let's subsample once");
+            textures->mSubsampleFactor = 2;
+        }
+        else
+        {
+            LogLine("he's set it to something other than 0,1,2, so let's do it twice");
+            textures->mSubsampleFactor = 4;
+        }
+        return;
+    }
+    if (!IsHardwareDriver(renderer))
+        return;
+    const platform::gfx::DeviceDesc& desc = renderer.mCurrentDriverInfo->desc;
+    float fraction = 0.25f;
+    if (desc.minTextureHeight > 4)
+    {
+        LogLine("this card has a min texture height of ", desc.minTextureHeight,
+                " that's going to cut into our subsampling savings");
+        fraction += 0.025f * static_cast<float>(desc.minTextureHeight - 4);
+    }
+    if (desc.minTextureWidth > 4)
+    {
+        LogLine("this card has a min texture width of ", desc.minTextureWidth,
+                " that's going to cut into our subsampling savings");
+        fraction += 0.025f * static_cast<float>(desc.minTextureWidth - 4);
+    }
+    if (desc.triCaps.textureCaps & platform::gfx::kTextureCapsSquareOnly)
+        LogLine("hey...this card only does square textures, it's going to look ugly");
+    if (desc.triCaps.textureCaps & platform::gfx::kTextureCapsPow2)
+        LogLine("this card only does textures that are a power of 2.  HA!  we were ready for that.");
+    uint32_t total = 0;
+    uint32_t free = 0;
+    renderer.GetAvailableVideoMemory(0, total, free);
+    LogLine(">>> memory available for textures is now ", free);
+    const auto low = static_cast<uint32_t>(static_cast<float>(memoryBase) * fraction);
+    if (free <= low)
+    {
+        LogLine("YUCK that's really not very much memory, downsample by 4");
+        textures->mSubsampleFactor = 4;
+    }
+    else if (free <= memoryBase)
+    {
+        LogLine("hmmm, that's really not very much memory, downsample by 2");
+        textures->mSubsampleFactor = 2;
+    }
 }
 
 int Game::InitRendererWithFallback()
@@ -162,6 +255,11 @@ int Game::InitRendererWithFallback()
     // Converted bitmaps are kept in a cache folder of their resolution.
     renderer.mUseResolutionFolder = true;
     renderer.mResolutionFolder = (mFlags & kFlagLowResolution) ? ".\\VKB320x240\\" : ".\\VKB640x480\\";
+
+    uint32_t textureMemoryBase = 0;
+    if (!ChooseDefaultTextureFormat(textureMemoryBase))
+        return -1;
+    ChooseTextureSubsampling(textureMemoryBase);
 
     renderer.mShowFps = false;
     renderer.BeginScene();

@@ -260,6 +260,16 @@ TEST_F(ConsoleViewTest, DumpScreenWritesTheNamedBitmap)
     EXPECT_FALSE(ExecuteConsoleCommand("DumpScreen"));
 }
 
+TEST_F(ConsoleViewTest, ListTexturesWritesTheNamedReport)
+{
+    ASSERT_TRUE(TheGame().IsRendererUp());
+    EXPECT_TRUE(ExecuteConsoleCommand("ListTextures textures"));
+    const std::optional<std::string> text = platform::ReadWholeFile("textures.txt", 1 << 20);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->rfind("Current list of textures\n", 0), 0u);
+    EXPECT_FALSE(ExecuteConsoleCommand("ListTextures"));
+}
+
 TEST_F(ConsoleViewTest, ClipDistancesFieldOfViewAndAspectKeepTheirLimits)
 {
     ASSERT_TRUE(TheGame().IsRendererUp());

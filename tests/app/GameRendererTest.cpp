@@ -6,9 +6,11 @@
 #include "app/Settings.h"
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/Camera.h"
+#include "common/renderer/MaterialManager.h"
 #include "common/renderer/Font.h"
 #include "common/renderer/FontManager.h"
 #include "common/renderer/Renderer.h"
+#include "common/renderer/TextureManager.h"
 #include "common/renderer/Viewport.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/sys/Clock.h"
@@ -109,6 +111,41 @@ TEST_F(GameRendererTest, BringUpMakesTheMainCameraOverTheFull3DView)
         EXPECT_TRUE(mGame.RenderFrame());
     }
     EXPECT_FALSE(mLog.Contains("InitializeRenderer() failed."));
+}
+
+TEST_F(GameRendererTest, BringUpChoosesTheTextureFormatAndSizeAndReadsTheGamesMaterialScript)
+{
+    mDir.Write("quorrin.cxp", "material sky illuminate 1 end\n");
+    struct Case
+    {
+        int32_t subSample;
+        uint32_t factor;
+        const char* log;
+    };
+    const Case cases[] = {
+        {0, 1, ">>> memory available for textures is now "},
+        {1, 1, "he's set it to 1, so let's do full-size textures."},
+        {2, 2, "he's set it to 2, so let's subsample once"},
+        {7, 4, "he's set it to something other than 0,1,2, so let's do it twice"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.subSample);
+        mLog.Reset();
+        mGame.ShutDownRenderer();
+        mGame.mSettings->SubSample = c.subSample;
+        mGame.InitializeRenderer();
+        ASSERT_TRUE(mGame.IsRendererUp());
+        Renderer& r = TheOne();
+        EXPECT_TRUE(mLog.Contains("selected 8bit palettized as the default texture format"));
+        EXPECT_TRUE(mLog.Contains(c.log));
+        ASSERT_TRUE(r.mTextureManager);
+        EXPECT_EQ(r.mTextureManager->mSubsampleFactor, c.factor);
+        EXPECT_EQ(r.mResolutionFolder, String(".\\VKB640x480\\"));
+        MaterialProperties sky;
+        ASSERT_TRUE(r.mMaterialManager->mProperties.Find("sky", sky));
+        EXPECT_FLOAT_EQ(sky.mIlluminate, 1.0f);
+    }
 }
 
 TEST_F(GameRendererTest, SoftwareStartsStayInSoftwareUntilHardwareIsChosen)
