@@ -60,6 +60,12 @@ quorrin_content(OUTPUTS sounds/click.wav music/track01.wav music/track02.wav COM
 # The logo, intro and won-campaign movies.
 quorrin_content(OUTPUTS movies/Logo.avi movies/Intro.avi movies/woncampaign.avi COMMAND make_movies movies)
 
+# The debug triangles' checkerboard, demo textures and the game's material script.
+quorrin_content(OUTPUTS bitmaps/checkerboard.bmp models/textures/stone.bmp models/textures/water.bmp
+  models/textures/water1.bmp models/textures/water2.bmp models/textures/water3.bmp models/textures/marker.tga
+  models/textures/quorrin.cxp
+  COMMAND make_textures bitmaps models\\textures)
+
 # The four font bitmaps, rendered from the fixed-pitch face.
 quorrin_content(OUTPUTS bitmaps/qrfont6.bmp bitmaps/qrfont13.bmp bitmaps/qrfont30.bmp bitmaps/qrfont55.bmp
   COMMAND make_fonts bitmaps)
