@@ -101,8 +101,7 @@ DeviceResult Texture3D::Load(Texture3D& source)
         return DeviceResult::InvalidParams;
     raster::TextureView to;
     raster::TextureView from;
-    std::vector<uint32_t> scratch;
-    if (!DescribeTexture(*mSurface, to, scratch) || !DescribeTexture(*source.mSurface, from, scratch) ||
+    if (!DescribeTexture(*mSurface, to, mScratch) || !DescribeTexture(*source.mSurface, from, mScratch) ||
         to.format != from.format || to.levelCount > from.levelCount)
         return DeviceResult::InvalidParams;
     for (int i = 0; i < to.levelCount; ++i)

@@ -42,5 +42,6 @@ private:
     Device3D* mDevice = nullptr;
     uint32_t mHandle = 0;
     std::vector<uint32_t> mPalette;
+    std::vector<uint32_t> mScratch;  // palettes of a load, kept so that a frame change allocates nothing
 };
 }  // namespace platform::gfx
