@@ -36,7 +36,8 @@ void AnimatedTextureFrameChange(benchmark::State& state)
     for (int i = 0; i < 3; ++i)
     {
         auto frame = std::make_unique<Surface>();
-        textures.LoadSurface(*frame, i == 0 ? "Color_255_0_0" : (i == 1 ? "Color_0_255_0" : "Color_0_0_255"), 1);
+        textures.LoadSurface(*frame, i == 0 ? "Color_255_0_0" : (i == 1 ? "Color_0_255_0" : "Color_0_0_255"),
+                             1);
         if (i == 0)
         {
             textures.CreateTextureFromSurface(*texture, *frame);

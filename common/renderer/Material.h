@@ -62,8 +62,8 @@ public:
 
     Texture* mTexture = nullptr;  // not owned
     Filename mName;               // lower case
-    uint32_t mHandle = 0;        // device material handle; 0 while there is none
-    uint32_t mDeviceSerial = 0;  // the renderer's device the handle belongs to
+    uint32_t mHandle = 0;         // device material handle; 0 while there is none
+    uint32_t mDeviceSerial = 0;   // the renderer's device the handle belongs to
     MaterialDesc mDesc;
     Color mLightColor{0, 0, 0, 255};
     float mIlluminate = 0.0f;

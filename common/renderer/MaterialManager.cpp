@@ -85,8 +85,8 @@ private:
     {
         if (!mbBad)
         {
-            LogLine("Material script ", mScriptName, ": bad value \"", token, "\" for ", keyword, " in material ",
-                    mKey, "; the material is skipped");
+            LogLine("Material script ", mScriptName, ": bad value \"", token, "\" for ", keyword,
+                    " in material ", mKey, "; the material is skipped");
         }
         mbBad = true;
         mPending = token;
@@ -234,10 +234,9 @@ private:
             value = *n;
         }
         const TextureManager* textures = TheRenderer().mTextureManager.get();
-        p.mTextureFormat = textures ? textures->FindTextureFormat(v[0] != 0, static_cast<uint32_t>(v[1]),
-                                                                 static_cast<uint32_t>(v[2]),
-                                                                 static_cast<uint32_t>(v[3]),
-                                                                 static_cast<uint32_t>(v[4]))
+        p.mTextureFormat = textures ? textures->FindTextureFormat(
+                                          v[0] != 0, static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2]),
+                                          static_cast<uint32_t>(v[3]), static_cast<uint32_t>(v[4]))
                                     : -1;
         if (v[4] != 0)
         {

@@ -17,7 +17,8 @@ bool Renderer::SetTexture(Texture* texture)
     const bool bind = mTexturing && texture;
     const uint32_t handle = bind ? texture->mHandle : 0;
     mCurrentTexture = bind ? texture : nullptr;
-    return mDevice && mDevice->SetRenderState(gfx::RenderStateType::TextureHandle, handle) == gfx::DeviceResult::Ok;
+    return mDevice &&
+           mDevice->SetRenderState(gfx::RenderStateType::TextureHandle, handle) == gfx::DeviceResult::Ok;
 }
 
 bool Renderer::SetMaterial(Material* material)
@@ -55,7 +56,8 @@ bool Renderer::ChooseTextureFormat(int kind)
     return mTextureManager && mTextureManager->ChooseTextureFormat(kind);
 }
 
-void Renderer::AddDebugTriangle(const Direct3DLitVertex& a, const Direct3DLitVertex& b, const Direct3DLitVertex& c)
+void Renderer::AddDebugTriangle(const Direct3DLitVertex& a, const Direct3DLitVertex& b,
+                                const Direct3DLitVertex& c)
 {
     mDebugTriangles.Add(a);
     mDebugTriangles.Add(b);

@@ -60,7 +60,8 @@ bool Texture::Load(gfx::Texture3D& source)
     gfx::Texture3D* texture = GetD3DTexture();
     if (!texture)
     {
-        ThrowRendererError(148, kTextureSourceFile, "Load()", static_cast<HRESULT>(gfx::DeviceResult::Generic));
+        ThrowRendererError(148, kTextureSourceFile, "Load()",
+                           static_cast<HRESULT>(gfx::DeviceResult::Generic));
     }
     const gfx::DeviceResult result = texture->Load(source);
     if (result == gfx::DeviceResult::InvalidParams)
@@ -74,9 +75,7 @@ bool Texture::Load(gfx::Texture3D& source)
     return true;
 }
 
-void Texture::Update(float)
-{
-}
+void Texture::Update(float) {}
 
 AnimatedTexture::AnimatedTexture() = default;
 
@@ -165,7 +164,8 @@ void AnimatedTexture::Update(float elapsedSeconds)
         const int cycle = mMode == kModeLoop ? count : 2 * (count - 1);
         if (mTime / mInterval > 4.0f * static_cast<float>(cycle))
         {
-            mTime = std::fmod(mTime, static_cast<float>(cycle) * mInterval) + static_cast<float>(cycle) * mInterval;
+            mTime = std::fmod(mTime, static_cast<float>(cycle) * mInterval) +
+                    static_cast<float>(cycle) * mInterval;
         }
         while (mTime > mInterval)
         {

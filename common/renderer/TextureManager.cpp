@@ -167,18 +167,19 @@ bool TextureManager::LoadColorSurface(Surface& surface, const char* name)
     {
         return false;
     }
-    const uint8_t pixel[3] = {static_cast<uint8_t>(Color::Clamp(blue)), static_cast<uint8_t>(Color::Clamp(green)),
+    const uint8_t pixel[3] = {static_cast<uint8_t>(Color::Clamp(blue)),
+                              static_cast<uint8_t>(Color::Clamp(green)),
                               static_cast<uint8_t>(Color::Clamp(red))};
     if (mCurrentFormat->format && gfx::IsPalettised(*mCurrentFormat->format))
     {
-        return surface.CreateFromPixels(pixel, 3, 1, 1, *mCurrentFormat, gfx::kCapsSystemMemory, 1, 0, 0, 0, 0,
-                                        false, false);
+        return surface.CreateFromPixels(pixel, 3, 1, 1, *mCurrentFormat, gfx::kCapsSystemMemory, 1, 0, 0, 0,
+                                        0, false, false);
     }
     // The pixel loader fills palettised surfaces only: an RGB format takes the colour as an image.
     SurfaceCache image;
     image.FromRGB(pixel, 3, 1, 1);
-    return surface.CreateFromImage(image, *mCurrentFormat, gfx::kCapsSystemMemory, 1, 0, 0, 0, 0, false, false,
-                                   0, true);
+    return surface.CreateFromImage(image, *mCurrentFormat, gfx::kCapsSystemMemory, 1, 0, 0, 0, 0, false,
+                                   false, 0, true);
 }
 
 bool TextureManager::LoadSurface(Surface& surface, const Filename& name, int divisor)
@@ -207,11 +208,11 @@ bool TextureManager::LoadSurface(Surface& surface, const Filename& name, int div
             limits = driver->desc;
         }
         const uint32_t caps = limits.triCaps.textureCaps;
-        if (format && surface.LoadFromFile(name, gfx::kCapsSystemMemory, format, true, divisor,
-                                           limits.minTextureWidth, limits.maxTextureWidth,
-                                           limits.minTextureHeight, limits.maxTextureHeight,
-                                           (caps & gfx::kTextureCapsPow2) != 0,
-                                           (caps & gfx::kTextureCapsSquareOnly) != 0, levels, true))
+        if (format &&
+            surface.LoadFromFile(name, gfx::kCapsSystemMemory, format, true, divisor, limits.minTextureWidth,
+                                 limits.maxTextureWidth, limits.minTextureHeight, limits.maxTextureHeight,
+                                 (caps & gfx::kTextureCapsPow2) != 0,
+                                 (caps & gfx::kTextureCapsSquareOnly) != 0, levels, true))
         {
             if (hasProperties)
             {
@@ -252,8 +253,9 @@ bool TextureManager::CreateTextureFromSurface(Texture& texture, Surface& source)
             Fail(195, "renderer.GetSurfaceDesc()", gfx::Result::Generic);
         }
         gfx::SurfaceDesc desc;
-        desc.caps = gfx::kCapsTexture | gfx::kCapsAllocOnLoad |
-                    (HardwareDriver() && !renderer.mSoftware ? gfx::kCapsVideoMemory : gfx::kCapsSystemMemory);
+        desc.caps =
+            gfx::kCapsTexture | gfx::kCapsAllocOnLoad |
+            (HardwareDriver() && !renderer.mSoftware ? gfx::kCapsVideoMemory : gfx::kCapsSystemMemory);
         desc.width = source.mDescription.width;
         desc.height = source.mDescription.height;
         desc.format = source.mSurface->Format();
@@ -329,8 +331,8 @@ bool TextureManager::CreateTextureFromSurface(Texture& texture, Surface& source)
     }
 }
 
-bool TextureManager::CreateAnimatedTextureFromSurface(AnimatedTexture& texture, std::unique_ptr<Surface> source,
-                                                      int divisor)
+bool TextureManager::CreateAnimatedTextureFromSurface(AnimatedTexture& texture,
+                                                      std::unique_ptr<Surface> source, int divisor)
 {
     texture.ReleaseFrames();
     if (!CreateTextureFromSurface(texture, *source))
@@ -340,7 +342,8 @@ bool TextureManager::CreateAnimatedTextureFromSurface(AnimatedTexture& texture, 
     MaterialProperties properties;
     FindProperties(texture.mFileName, properties);
     texture.mInterval = properties.mAnimInterval;
-    texture.mMode = properties.mAnimMode == 1 ? AnimatedTexture::kModeBackAndForth : AnimatedTexture::kModeLoop;
+    texture.mMode =
+        properties.mAnimMode == 1 ? AnimatedTexture::kModeBackAndForth : AnimatedTexture::kModeLoop;
     texture.AddFrame(std::move(source));
     for (int i = 0; i < properties.mFrames.GetCount(); ++i)
     {
@@ -541,7 +544,8 @@ void TextureManager::AddTextureFormat(gfx::PixelFormat format, int& defaultRow)
         row.redBits = static_cast<uint32_t>(std::popcount(info.masks.red));
         row.greenBits = static_cast<uint32_t>(std::popcount(info.masks.green));
         row.blueBits = static_cast<uint32_t>(std::popcount(info.masks.blue));
-        row.alphaBits = (info.flags & gfx::kPixelAlpha) ? static_cast<uint32_t>(std::popcount(info.masks.alpha)) : 0;
+        row.alphaBits =
+            (info.flags & gfx::kPixelAlpha) ? static_cast<uint32_t>(std::popcount(info.masks.alpha)) : 0;
     }
     if (defaultRow < 0 || row.palettised)
     {
@@ -584,8 +588,8 @@ bool TextureManager::EnumerateTextureFormats()
     return true;
 }
 
-int TextureManager::FindTextureFormat(bool palettised, uint32_t redBits, uint32_t greenBits, uint32_t blueBits,
-                                      uint32_t alphaBits) const
+int TextureManager::FindTextureFormat(bool palettised, uint32_t redBits, uint32_t greenBits,
+                                      uint32_t blueBits, uint32_t alphaBits) const
 {
     for (int i = 0; i < mFormatCount; ++i)
     {

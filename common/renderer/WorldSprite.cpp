@@ -64,7 +64,8 @@ void WorldSprite::Draw(const Vector3& facing, const Vector3& position)
     states.SetColorKey(RenderStateColorKeyOn);
 
     // Points are row vectors: the tilt about the quad's own x axis comes first, then the turn about z.
-    Transform world(Vector3(0.0f, 0.0f, 1.0f), std::atan2(facing.y, facing.x) + std::numbers::pi_v<float> / 2.0f);
+    Transform world(Vector3(0.0f, 0.0f, 1.0f),
+                    std::atan2(facing.y, facing.x) + std::numbers::pi_v<float> / 2.0f);
     if (mbTilt)
     {
         const float across = std::sqrt(facing.x * facing.x + facing.y * facing.y);

@@ -81,14 +81,15 @@ TEST_F(MaterialScriptTest, EveryKeywordFillsItsFieldAndTheWriterSpeaksTheSameLan
 TEST_F(MaterialScriptTest, DefaultsAndTheSmallRulesOfTheLanguage)
 {
     Start();
-    Read("/* block comment */ junk 12 material a end\n"
-         "material Plain end\n"
-         "material anim animated 0 0.25 0 end\n"
-         "material f565 textureformat 0 5 6 5 0 end\n"
-         "material words frobnicate 7 light 9 8 7 end\n"
-         "material wall light 1 1 1 end\n"
-         "material wall light 2 2 2 end\n"
-         "MATERIAL Upper NOFLIP End\n");
+    Read(
+        "/* block comment */ junk 12 material a end\n"
+        "material Plain end\n"
+        "material anim animated 0 0.25 0 end\n"
+        "material f565 textureformat 0 5 6 5 0 end\n"
+        "material words frobnicate 7 light 9 8 7 end\n"
+        "material wall light 1 1 1 end\n"
+        "material wall light 2 2 2 end\n"
+        "MATERIAL Upper NOFLIP End\n");
     const MaterialProperties plain = Props("plain");
     EXPECT_EQ(plain.mLight[0], 255);
     EXPECT_EQ(plain.mColorKey[1], 255);
@@ -131,7 +132,8 @@ TEST_F(MaterialScriptTest, MipLevelsNeedAHardwareDeviceAndFormatsTheDevicesTable
 TEST_F(MaterialScriptTest, AScriptCutShortKeepsTheBlocksBeforeIt)
 {
     Start();
-    for (const char* tail : {"material cut light 1 2", "material cut", "material", "material cut animated 0 1 3 a b"})
+    for (const char* tail :
+         {"material cut light 1 2", "material cut", "material", "material cut animated 0 1 3 a b"})
     {
         Materials().mProperties.RemoveAll();
         Read(std::string("material whole end ") + tail);

@@ -168,7 +168,7 @@ TEST_F(RendererMaterialTest, DebugTrianglesAreDrawnWithTheCheckerboardFromBothSi
     EXPECT_GT(blue, 3000);
     EXPECT_EQ(red + blue, 120 * 88);
     EXPECT_EQ(Count(kRed565, 0, 0, 320, 20), 0);  // outside the square: the background
-    EXPECT_EQ(r.mTrianglesThisFrame, 4u);           // two triangles, each drawn both ways
+    EXPECT_EQ(r.mTrianglesThisFrame, 4u);         // two triangles, each drawn both ways
     EXPECT_EQ(r.mRenderStateCache.mFillMode, statesBefore);
     ASSERT_TRUE(r.mCurrentMaterial);
     EXPECT_STREQ(r.mCurrentMaterial->mName.CStr(), "checkerboard.bmp");

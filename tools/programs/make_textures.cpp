@@ -50,13 +50,18 @@ int main(int argc, char** argv)
     }
     const std::string bitmaps = argv[1];
     const std::string textures = argv[2];
-    bool ok = tools::WriteBmp24(In(bitmaps, "checkerboard.bmp"),
-                                Picture(64, 64, 3, [](int x, int y)
-                                        { return ((x / 8 + y / 8) % 2) ? Rgb{255, 255, 255} : Rgb{40, 40, 40}; }));
+    bool ok =
+        tools::WriteBmp24(In(bitmaps, "checkerboard.bmp"),
+                          Picture(64, 64, 3,
+                                  [](int x, int y) {
+                                      return ((x / 8 + y / 8) % 2) ? Rgb{255, 255, 255} : Rgb{40, 40, 40};
+                                  }));
     ok = ok && tools::WriteBmp24(In(textures, "stone.bmp"),
-                                 Picture(64, 64, 3, [](int x, int y)
+                                 Picture(64, 64, 3,
+                                         [](int x, int y)
                                          {
-                                             const auto v = static_cast<uint8_t>(96 + ((x * 7 + y * 13) % 32));
+                                             const auto v =
+                                                 static_cast<uint8_t>(96 + ((x * 7 + y * 13) % 32));
                                              return Rgb{v, v, static_cast<uint8_t>(v - 16)};
                                          }));
     // Water: a base picture and three frames whose ripples move down a row band each.
@@ -64,20 +69,23 @@ int main(int argc, char** argv)
     {
         const std::string name = frame == 0 ? "water.bmp" : "water" + std::to_string(frame) + ".bmp";
         ok = ok && tools::WriteBmp24(In(textures, name.c_str()),
-                                     Picture(32, 32, 3, [frame](int, int y)
+                                     Picture(32, 32, 3,
+                                             [frame](int, int y)
                                              {
                                                  const bool crest = ((y + frame * 8) / 4) % 4 == 0;
                                                  return crest ? Rgb{120, 170, 255} : Rgb{20, 60, 160};
                                              }));
     }
     // A round marker on a magenta background that the script keys out.
-    ok = ok && tools::WriteTga32(In(textures, "marker.tga"),
-                                 Picture(32, 32, 4, [](int x, int y)
-                                         {
-                                             const int dx = x - 16;
-                                             const int dy = y - 16;
-                                             return dx * dx + dy * dy < 144 ? Rgb{255, 200, 0} : Rgb{255, 0, 255};
-                                         }));
+    ok = ok &&
+         tools::WriteTga32(In(textures, "marker.tga"),
+                           Picture(32, 32, 4,
+                                   [](int x, int y)
+                                   {
+                                       const int dx = x - 16;
+                                       const int dy = y - 16;
+                                       return dx * dx + dy * dy < 144 ? Rgb{255, 200, 0} : Rgb{255, 0, 255};
+                                   }));
 
     tools::MaterialBlock water;
     water.name = "water";

@@ -18,7 +18,8 @@ std::string MaterialScriptText(const std::vector<MaterialBlock>& blocks, std::st
         out << "material " << b.name << "\n";
         if (b.colorKey)
         {
-            out << "    colorkey " << (*b.colorKey)[0] << ' ' << (*b.colorKey)[1] << ' ' << (*b.colorKey)[2] << "\n";
+            out << "    colorkey " << (*b.colorKey)[0] << ' ' << (*b.colorKey)[1] << ' ' << (*b.colorKey)[2]
+                << "\n";
         }
         if (b.illuminate)
         {
