@@ -363,7 +363,10 @@ bool TextureManager::CreateAnimatedTextureFromSurface(AnimatedTexture& texture,
 
 bool TextureManager::LoadAllTextures()
 {
-    for (int divisor = 1; divisor <= kMaxDivisor; divisor *= 2)
+    // Every texture is loaded at least as small as the subsample factor asks.
+    const int first =
+        mSubsampleFactor > 1 && mSubsampleFactor <= kMaxDivisor ? static_cast<int>(mSubsampleFactor) : 1;
+    for (int divisor = first; divisor <= kMaxDivisor; divisor *= 2)
     {
         if (LoadAllTexturesWithDivisor(divisor))
         {

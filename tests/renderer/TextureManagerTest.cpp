@@ -233,8 +233,19 @@ TEST_F(TextureManagerTest, TooLittleTextureMemorySettlesOnTheFirstSizeThatFits)
         EXPECT_NE(t->mHandle, 0u);
         EXPECT_EQ(t->mTextureMemory, 32u * 32u * 2u);
     }
+    // A display switch keeps the sizes the subsample factor asks for.
+    r.mDisplay->SetVideoMemoryTotal(64u << 20);
+    Textures().mSubsampleFactor = 4;
+    WriteBmp("d.bmp", Plain(64, 64, kWhite));
+    EXPECT_EQ(Textures().GetTexture("d.bmp", false)->mWidth, 16);
+    ASSERT_TRUE(r.Fullscreen(640, 480, 16));
+    EXPECT_EQ(Textures().GetTexture("a.bmp", false)->mWidth, 16);
+    EXPECT_EQ(Textures().GetTexture("d.bmp", false)->mWidth, 16);
+    Textures().mSubsampleFactor = 1;
+    r.GetAvailableVideoMemory(gfx::kCapsVideoMemory, total, free);
+
     // No room at all: every divisor fails, and the search ends.
-    r.mDisplay->SetVideoMemoryTotal(used);
+    r.mDisplay->SetVideoMemoryTotal(total - free - 4 * 16 * 16 * 2);
     testsupport::LogCapture log;
     EXPECT_FALSE(Textures().LoadAllTextures());
     EXPECT_TRUE(log.Contains("found no texture size"));
