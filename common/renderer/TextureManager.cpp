@@ -1,7 +1,7 @@
 #include "common/renderer/TextureManager.h"
 
 #include <bit>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/renderer/Material.h"
@@ -27,6 +27,29 @@ bool IsOutOfMemory(HRESULT result)
 {
     return result == static_cast<HRESULT>(gfx::Result::OutOfVideoMemory) ||
            result == static_cast<HRESULT>(gfx::Result::OutOfMemory);
+}
+
+// "Color_r_g_b" or "Colorr_g_b": three decimal numbers (held to 0..255), anything after the third ignored.
+bool ParseColorName(const char* name, int& red, int& green, int& blue)
+{
+    const char* at = name + (std::strncmp(name, "Color_", 6) == 0 ? 6 : 5);
+    int* values[3] = {&red, &green, &blue};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (i > 0 && *at++ != '_')
+        {
+            return false;
+        }
+        char* end = nullptr;
+        const long value = std::strtol(at, &end, 10);
+        if (end == at)
+        {
+            return false;
+        }
+        *values[i] = static_cast<int>(value < 0 ? 0 : (value > 255 ? 255 : value));
+        at = end;
+    }
+    return true;
 }
 
 uint32_t FreeTextureMemory()
@@ -162,8 +185,7 @@ bool TextureManager::LoadColorSurface(Surface& surface, const char* name)
     int red = 0;
     int green = 0;
     int blue = 0;
-    const char* format = std::strncmp(name, "Color_", 6) == 0 ? "Color_%d_%d_%d" : "Color%d_%d_%d";
-    if (!mCurrentFormat || std::sscanf(name, format, &red, &green, &blue) != 3)
+    if (!mCurrentFormat || !ParseColorName(name, red, green, blue))
     {
         return false;
     }

@@ -83,6 +83,9 @@ TEST_F(TextureManagerTest, ColourNamesMakeOnePixelTexturesWithoutTheDisk)
         EXPECT_EQ(TexturePixel(*texture, 0, 0), (128u >> 2) << 5 | (255u >> 3)) << name;
         EXPECT_STREQ(texture->mFileName.CStr(), name);
     }
+    // Numbers are held to a byte, however long.
+    Texture* bright = Textures().GetTexture("Color_99999999999999999999_-7_255", false);
+    EXPECT_EQ(TexturePixel(*bright, 0, 0), 0xF81Fu);
     ASSERT_TRUE(r.ChooseTextureFormat(TextureFormatPalette8));
     Texture* texture = Textures().GetTexture("Color_0_128_255", false);
     ASSERT_TRUE(texture->mSurface);
