@@ -204,4 +204,13 @@ TEST_F(MaterialScriptTest, FilesAreFoundThroughTheFileFinderAndAMissingOneIsSkip
     gFileFinder = previous;
     EXPECT_EQ(log.Text(), "");
     EXPECT_EQ(Props("rock").mLight[0], 3);
+
+    // A script larger than any the game has is not read at all.
+    std::string huge = tools::MaterialScriptText({rock});
+    huge.resize(MaterialManager::kMaxScriptBytes + 1, ' ');
+    huge.replace(0, 14, "material huge ");
+    mDir.Write("huge.cxp", huge);
+    Materials().ReadMaterialFile("huge.cxp");
+    EXPECT_TRUE(log.Contains("huge.cxp cannot be read or is larger than"));
+    EXPECT_FALSE(Has("huge"));
 }
