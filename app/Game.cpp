@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/GameServices.h"
 #include "app/Program.h"
 #include "app/SaveSlots.h"
 #include "app/Settings.h"
@@ -21,6 +22,7 @@ uint32_t gFrameCount = 0;
 uint8_t gReducedDetail = 0;
 uint8_t gForcedReducedDetail = 0;
 const StateHandlerTable* gStateHandlers = nullptr;
+GameServices gGameServices;
 
 Game& TheGame()
 {
@@ -153,6 +155,8 @@ bool Game::CreateGameObjects()
     }
     if (!mFontManager)
         mFontManager = new FontManager(GetScreenWidth());
+    if (gGameServices.mLoadSpecialFxTextures)
+        gGameServices.mLoadSpecialFxTextures();
     if (!(mFlags & kFlagNoSound) && !mSoundManager)
     {
         if (mSettings)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/Game.h"
+#include "app/GameServices.h"
 #include "app/Settings.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Material.h"
@@ -98,7 +99,11 @@ void Game::InitializeRenderer()
     if (IsHardwareDriver(renderer) && !gForcedReducedDetail)
         gReducedDetail = 0;
     if (renderer.mMaterialManager)
+    {
         renderer.mMaterialManager->ReadMaterialFile("quorrin.cxp");
+        if (gGameServices.mAlphaEffectsEnabled && gGameServices.mAlphaEffectsEnabled())
+            renderer.mMaterialManager->ReadMaterialFile("qrnalpha.cxp");
+    }
     // The renderer's own texts (frame rate, debug lines) are drawn with "Default".
     Font* font = new Font("Courier");
     font->Create(8, 0xFFFF, 0xFF00FF, true, 400, 0, 0);

@@ -60,11 +60,12 @@ quorrin_content(OUTPUTS sounds/click.wav music/track01.wav music/track02.wav COM
 # The logo, intro and won-campaign movies.
 quorrin_content(OUTPUTS movies/Logo.avi movies/Intro.avi movies/woncampaign.avi COMMAND make_movies movies)
 
-# The debug triangles' checkerboard, demo textures and the game's material script.
+# The debug triangles' checkerboard, demo textures, the game's material scripts and the effect materials.
 quorrin_content(OUTPUTS bitmaps/checkerboard.bmp models/textures/stone.bmp models/textures/water.bmp
   models/textures/water1.bmp models/textures/water2.bmp models/textures/water3.bmp models/textures/marker.tga
-  models/textures/quorrin.cxp
-  COMMAND make_textures bitmaps models\\textures)
+  models/textures/quorrin.cxp models/textures/qrnalpha.cxp bitmaps/sfx/spark.tga bitmaps/sfx/spark.bmp
+  bitmaps/sfx/smoke.bmp bitmaps/sfx/alphafx.cxp bitmaps/sfx/clrkeyfx.cxp bitmaps/sfx/specialfx.cxp
+  COMMAND make_textures bitmaps models\\textures bitmaps\\sfx)
 
 # The four font bitmaps, rendered from the fixed-pitch face.
 quorrin_content(OUTPUTS bitmaps/qrfont6.bmp bitmaps/qrfont13.bmp bitmaps/qrfont30.bmp bitmaps/qrfont55.bmp

@@ -3,12 +3,16 @@
 
 #include "app/CommandLine.h"
 #include "app/Game.h"
+#include "app/GameServices.h"
 #include "app/Program.h"
 #include "frontend/StateHandlers.h"
+#include "world/EffectTextures.h"
 
 int main(int argc, char** argv)
 {
     gStateHandlers = &FrontEndStateHandlers();
+    gGameServices.mAlphaEffectsEnabled = AlphaEffectsEnabled;
+    gGameServices.mLoadSpecialFxTextures = LoadSpecialFxTextures;
     const std::string commandLine = JoinCommandLine(argc, argv);
     return WinMain(commandLine.c_str());
 }

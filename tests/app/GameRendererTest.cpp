@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Game.h"
+#include "app/GameServices.h"
 #include "app/Settings.h"
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/Camera.h"
@@ -146,6 +147,45 @@ TEST_F(GameRendererTest, BringUpChoosesTheTextureFormatAndSizeAndReadsTheGamesMa
         ASSERT_TRUE(r.mMaterialManager->mProperties.Find("sky", sky));
         EXPECT_FLOAT_EQ(sky.mIlluminate, 1.0f);
     }
+}
+
+// Stand-ins for the world's effect services.
+bool gAlphaEffects = false;
+int gEffectLoads = 0;
+bool FakeAlphaEffectsEnabled()
+{
+    return gAlphaEffects;
+}
+bool FakeLoadSpecialFxTextures()
+{
+    ++gEffectLoads;
+    return true;
+}
+
+// The alpha script is read over the game's own only where alpha effects are on; game objects load the
+// effect materials each time they are made.
+TEST_F(GameRendererTest, AlphaScriptAndEffectMaterialsComeFromTheWorldsServices)
+{
+    mDir.Write("quorrin.cxp", "material marker illuminate 1 end\n");
+    mDir.Write("qrnalpha.cxp", "material glow illuminate 1 end\n");
+    gGameServices = {FakeAlphaEffectsEnabled, FakeLoadSpecialFxTextures};
+    for (const bool alpha : {false, true})
+    {
+        SCOPED_TRACE(alpha);
+        gAlphaEffects = alpha;
+        mGame.ShutDownRenderer();
+        mGame.InitializeRenderer();
+        ASSERT_TRUE(mGame.IsRendererUp());
+        MaterialProperties found;
+        EXPECT_TRUE(TheOne().mMaterialManager->mProperties.Find("marker", found));
+        EXPECT_EQ(TheOne().mMaterialManager->mProperties.Find("glow", found), alpha);
+    }
+    gEffectLoads = 0;
+    mGame.mFlags |= kFlagNoSound;
+    mGame.CreateGameObjects();
+    mGame.CreateGameObjects();
+    EXPECT_EQ(gEffectLoads, 2);
+    gGameServices = {};
 }
 
 TEST_F(GameRendererTest, SoftwareStartsStayInSoftwareUntilHardwareIsChosen)

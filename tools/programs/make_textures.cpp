@@ -1,6 +1,7 @@
-// make_textures <bitmap folder> <texture folder>: writes the renderer's debug checkerboard into the bitmap
-// folder, and into the texture folder a few demo textures (one animated over three frames, one colour-keyed
-// targa) with the game's material script "quorrin.cxp" that describes them.
+// make_textures <bitmap folder> <texture folder> <effects folder>: writes the renderer's debug checkerboard
+// into the bitmap folder; into the texture folder a few demo textures (one animated over three frames, one
+// colour-keyed targa) with the game's material scripts "quorrin.cxp" and "qrnalpha.cxp"; into the effects
+// folder the special-effect textures with their alpha, colour-key and common scripts.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -43,13 +44,14 @@ std::string In(const std::string& folder, const char* name)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 4)
     {
-        std::fprintf(stderr, "usage: make_textures <bitmap folder> <texture folder>\n");
+        std::fprintf(stderr, "usage: make_textures <bitmap folder> <texture folder> <effects folder>\n");
         return 2;
     }
     const std::string bitmaps = argv[1];
     const std::string textures = argv[2];
+    const std::string effects = argv[3];
     bool ok =
         tools::WriteBmp24(In(bitmaps, "checkerboard.bmp"),
                           Picture(64, 64, 3,
@@ -101,6 +103,42 @@ int main(int argc, char** argv)
     stone.mipmap = 2;
     ok = ok && tools::WriteMaterialScript(In(textures, "quorrin.cxp"), {water, marker, stone},
                                           "Demo textures: animated water, a keyed marker, mip-mapped stone");
+    // Where alpha effects are on, the marker fades out at its rim instead of being keyed.
+    tools::MaterialBlock softMarker;
+    softMarker.name = "marker";
+    softMarker.textureFormat = {{0, 4, 4, 4, 4}};
+    ok = ok && tools::WriteMaterialScript(In(textures, "qrnalpha.cxp"), {softMarker},
+                                          "Demo textures where effects are alpha-blended");
+
+    // Effects: a spark drawn blended (targa with alpha) or keyed (bitmap on magenta), and a smoke puff.
+    const auto spark = [](int x, int y)
+    {
+        const int d = (x - 8) * (x - 8) + (y - 8) * (y - 8);
+        return d < 49 ? Rgb{255, static_cast<uint8_t>(255 - d * 3), 64} : Rgb{255, 0, 255};
+    };
+    ok = ok && tools::WriteTga32(In(effects, "spark.tga"), Picture(16, 16, 4, spark));
+    ok = ok && tools::WriteBmp24(In(effects, "spark.bmp"), Picture(16, 16, 3, spark));
+    ok = ok && tools::WriteBmp24(In(effects, "smoke.bmp"),
+                                 Picture(32, 32, 3,
+                                         [](int x, int y)
+                                         {
+                                             const auto v = static_cast<uint8_t>(90 + (x * y) % 40);
+                                             return Rgb{v, v, v};
+                                         }));
+    tools::MaterialBlock blendedSpark;
+    blendedSpark.name = "spark";
+    blendedSpark.textureFormat = {{0, 4, 4, 4, 4}};
+    blendedSpark.illuminate = 1.0f;
+    tools::MaterialBlock keyedSpark;
+    keyedSpark.name = "spark";
+    keyedSpark.colorKey = {{255, 0, 255}};
+    keyedSpark.illuminate = 1.0f;
+    tools::MaterialBlock smoke;
+    smoke.name = "smoke";
+    smoke.scroll = tools::MaterialScroll{1, 0.0f, 0.5f};
+    ok = ok && tools::WriteMaterialScript(In(effects, "alphafx.cxp"), {blendedSpark}, "Alpha-blended effects");
+    ok = ok && tools::WriteMaterialScript(In(effects, "clrkeyfx.cxp"), {keyedSpark}, "Colour-keyed effects");
+    ok = ok && tools::WriteMaterialScript(In(effects, "specialfx.cxp"), {smoke}, "Effects for every device");
     if (!ok)
     {
         std::fprintf(stderr, "make_textures: cannot write the textures\n");
