@@ -6,6 +6,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::gfx::raster
 {
 using namespace detail;
@@ -32,10 +36,12 @@ enum Attribute
 constexpr int kColorWords = 8;            // R, G, B, A, specular R, G, B, fog: 16.16 fixed
 constexpr double kZScale = 4294967296.0;  // z16 in 32.32 fixed
 constexpr int64_t kZMin = int64_t{1} << 20;
-constexpr int64_t kZMax = int64_t{65535} << 32;
-// Colour words start a little above 0 so that rounding drift along a span never makes them negative.
+constexpr int64_t kZMax = (int64_t{65536} << 32) - kZMin;
+// Colour planes carry an eighth of a step more than the vertex colours, so that rounding never takes a
+// covered pixel below 0 or to 256; the clamps only guard against planes that are broken anyway.
+constexpr double kColorBias = 0.125;
 constexpr int kColorMin = 4096;
-constexpr int kColorMax = 255 << 16;
+constexpr int kColorMax = (255 << 16) + 32768;
 
 struct Context
 {
@@ -148,11 +154,12 @@ struct EdgeWalker
 constexpr double kFixedLimit = 268435456.0;
 constexpr double kGradientLimit = 65536.0;
 
-// Values are finite here, so min and max clamp as std::clamp would, without branches.
+// Values are finite here, so min and max clamp as std::clamp would, without branches. Planes are kept to
+// 16.16 precision, so that every path and every order of stepping gives the same value at a pixel.
 int64_t ToFixed(double value, double limit)
 {
     const double clamped = std::min(std::max(value, -limit), limit);
-    return static_cast<int64_t>(clamped * kZScale);
+    return static_cast<int64_t>(clamped * 65536.0) * 65536;
 }
 
 uint32_t UnpackAny(PixelFormat format, uint16_t pixel)
@@ -842,6 +849,126 @@ constexpr Walker kFastWalkers[3][3] = {
      WalkRows<FastSpan<2, 2, kFormat>, true, 0>},
 };
 
+#if defined(__SSE2__)
+// Small untextured opaque triangles: one block of eight columns per row, coverage from edge functions.
+// Edge functions and values are whole lanes of 32-bit integers; values step in 16.16 as the planes do, so
+// every pixel gets exactly what the row walk would give it.
+constexpr int kSmallExtent = 64 * 16;  // keeps edge functions well inside 32 bits
+
+struct SmallTriangle
+{
+    int columns;  // 1 to 8
+    int rows;
+    uint8_t* target;  // the box's first pixel
+    long targetPitch;
+    uint8_t* depth;  // null without a depth test
+    long depthPitch;
+    int32_t edge[3];
+    int32_t edgeDx[3];
+    int32_t edgeDy[3];
+    uint32_t value[4];  // z, r, g, b in 16.16 at the first pixel
+    uint32_t valueDx[4];
+    uint32_t valueDy[4];
+};
+
+// Lanes i = 0..3 and 4..7 of start + i x step, wrapping.
+inline void Ramp(uint32_t start, uint32_t step, __m128i& low, __m128i& high)
+{
+    low = _mm_setr_epi32(static_cast<int>(start), static_cast<int>(start + step),
+                         static_cast<int>(start + 2 * step), static_cast<int>(start + 3 * step));
+    high = _mm_add_epi32(low, _mm_set1_epi32(static_cast<int>(4 * step)));
+}
+
+// The bytes of 16.16 colours, as the row walk takes them (arithmetic shift, low 16 bits kept).
+inline __m128i ColourBytes(__m128i low, __m128i high)
+{
+    return _mm_packs_epi32(_mm_srai_epi32(low, 16), _mm_srai_epi32(high, 16));
+}
+
+template <int kZMode, PixelFormat kFormat>
+void WalkSmall(const SmallTriangle& t)
+{
+    __m128i e0a, e0b, e1a, e1b, e2a, e2b;
+    Ramp(static_cast<uint32_t>(t.edge[0]), static_cast<uint32_t>(t.edgeDx[0]), e0a, e0b);
+    Ramp(static_cast<uint32_t>(t.edge[1]), static_cast<uint32_t>(t.edgeDx[1]), e1a, e1b);
+    Ramp(static_cast<uint32_t>(t.edge[2]), static_cast<uint32_t>(t.edgeDx[2]), e2a, e2b);
+    const __m128i e0y = _mm_set1_epi32(t.edgeDy[0]);
+    const __m128i e1y = _mm_set1_epi32(t.edgeDy[1]);
+    const __m128i e2y = _mm_set1_epi32(t.edgeDy[2]);
+    // Columns past the box are outside: a negative word ORed into the edge test.
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i columns = _mm_set1_epi32(t.columns);
+    const __m128i outA = _mm_cmpgt_epi32(_mm_add_epi32(lane, _mm_set1_epi32(1)), columns);
+    const __m128i outB = _mm_cmpgt_epi32(_mm_add_epi32(lane, _mm_set1_epi32(5)), columns);
+    __m128i za, zb, ra, rb, ga, gb, ba, bb;
+    Ramp(t.value[0] ^ 0x80000000u, t.valueDx[0], za, zb);  // offset so that a signed shift gives z - 32768
+    Ramp(t.value[1], t.valueDx[1], ra, rb);
+    Ramp(t.value[2], t.valueDx[2], ga, gb);
+    Ramp(t.value[3], t.valueDx[3], ba, bb);
+    const __m128i zy = _mm_set1_epi32(static_cast<int>(t.valueDy[0]));
+    const __m128i ry = _mm_set1_epi32(static_cast<int>(t.valueDy[1]));
+    const __m128i gy = _mm_set1_epi32(static_cast<int>(t.valueDy[2]));
+    const __m128i by = _mm_set1_epi32(static_cast<int>(t.valueDy[3]));
+    const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    uint8_t* target = t.target;
+    uint8_t* depth = t.depth;
+    for (int row = 0; row < t.rows; ++row)
+    {
+        const __m128i outsideA = _mm_srai_epi32(_mm_or_si128(_mm_or_si128(e0a, e1a), _mm_or_si128(e2a, outA)), 31);
+        const __m128i outsideB = _mm_srai_epi32(_mm_or_si128(_mm_or_si128(e0b, e1b), _mm_or_si128(e2b, outB)), 31);
+        __m128i reject = _mm_packs_epi32(outsideA, outsideB);  // all ones where a pixel is not drawn
+        if (_mm_movemask_epi8(reject) != 0xFFFF)
+        {
+            if constexpr (kZMode != 0)
+            {
+                __m128i* zp = reinterpret_cast<__m128i*>(depth);
+                const __m128i z = _mm_packs_epi32(_mm_srai_epi32(za, 16), _mm_srai_epi32(zb, 16));
+                const __m128i old = _mm_loadu_si128(zp);
+                const __m128i stored = _mm_xor_si128(old, bias);
+                if constexpr (kZMode == 1)
+                    reject = _mm_or_si128(reject, _mm_cmpgt_epi16(z, stored));
+                else
+                    reject = _mm_or_si128(reject, _mm_xor_si128(_mm_cmpgt_epi16(stored, z), _mm_set1_epi16(-1)));
+                const __m128i fresh = _mm_xor_si128(z, bias);
+                _mm_storeu_si128(zp, _mm_or_si128(_mm_and_si128(reject, old), _mm_andnot_si128(reject, fresh)));
+            }
+            const __m128i r = ColourBytes(ra, rb);
+            const __m128i g = ColourBytes(ga, gb);
+            const __m128i b = ColourBytes(ba, bb);
+            __m128i packed;
+            if constexpr (kFormat == PixelFormat::Rgb565)
+                packed = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srai_epi16(r, 3), 11),
+                                                   _mm_slli_epi16(_mm_srai_epi16(g, 2), 5)),
+                                      _mm_srai_epi16(b, 3));
+            else
+                packed = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srai_epi16(r, 3), 10),
+                                                   _mm_slli_epi16(_mm_srai_epi16(g, 3), 5)),
+                                      _mm_srai_epi16(b, 3));
+            __m128i* cp = reinterpret_cast<__m128i*>(target);
+            const __m128i old = _mm_loadu_si128(cp);
+            _mm_storeu_si128(cp, _mm_or_si128(_mm_and_si128(reject, old), _mm_andnot_si128(reject, packed)));
+        }
+        e0a = _mm_add_epi32(e0a, e0y), e0b = _mm_add_epi32(e0b, e0y);
+        e1a = _mm_add_epi32(e1a, e1y), e1b = _mm_add_epi32(e1b, e1y);
+        e2a = _mm_add_epi32(e2a, e2y), e2b = _mm_add_epi32(e2b, e2y);
+        za = _mm_add_epi32(za, zy), zb = _mm_add_epi32(zb, zy);
+        ra = _mm_add_epi32(ra, ry), rb = _mm_add_epi32(rb, ry);
+        ga = _mm_add_epi32(ga, gy), gb = _mm_add_epi32(gb, gy);
+        ba = _mm_add_epi32(ba, by), bb = _mm_add_epi32(bb, by);
+        target += t.targetPitch;
+        if constexpr (kZMode != 0)
+            depth += t.depthPitch;
+    }
+}
+
+using SmallWalker = void (*)(const SmallTriangle&);
+constexpr SmallWalker kSmallWalkers[2][3] = {
+    {WalkSmall<0, PixelFormat::Rgb565>, WalkSmall<1, PixelFormat::Rgb565>, WalkSmall<2, PixelFormat::Rgb565>},
+    {WalkSmall<0, PixelFormat::Xrgb1555>, WalkSmall<1, PixelFormat::Xrgb1555>,
+     WalkSmall<2, PixelFormat::Xrgb1555>},
+};
+#endif
+
 // Cheap enough per vertex: range checks also refuse NaN and infinities.
 bool PositionIsDrawable(const RasterVertex& v)
 {
@@ -965,11 +1092,14 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         gy = (d2 * ex1 - d1 * ex2) * inverseArea;
         return values[0].value[i] + gx * ox + gy * oy;
     };
+    bool planesExact = true;  // no plane was held to its limits
     auto fixedPlane = [&](int i)
     {
         double gx;
         double gy;
-        const double start = gradients(i, gx, gy);
+        const double start = gradients(i, gx, gy) + (i >= kR ? kColorBias : 0.0);
+        planesExact = planesExact && std::fabs(gx) < kGradientLimit && std::fabs(gy) < kGradientLimit &&
+                      std::fabs(start) < kFixedLimit;
         w.fixedRow[i] = ToFixed(start, kFixedLimit);
         w.fixedDx[i] = ToFixed(gx, kGradientLimit);
         w.fixedDy[i] = ToFixed(gy, kGradientLimit);
@@ -1015,6 +1145,56 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
             ctx.dc[i] = static_cast<int>(w.fixedDx[kR + i] >> 16);
     }
 
+#if defined(__SSE2__)
+    if (plain && planesExact && maxX - minX <= kSmallExtent && w.y2 - w.y0 <= kSmallExtent)
+    {
+        const int columnEnd = std::min(w.columnEnd, mClip.right);
+        const int blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
+        if (columnEnd - w.originX <= 8 && w.originX + 8 <= blockEnd)
+        {
+            SmallTriangle t;
+            t.columns = columnEnd - w.originX;
+            t.rows = w.rowBottom - w.rowTop;
+            t.target = reinterpret_cast<uint8_t*>(mTarget.pixels) + w.rowTop * static_cast<long>(mTarget.pitch) +
+                       2 * w.originX;
+            t.targetPitch = mTarget.pitch;
+            t.depth = mPath.depthActive ? reinterpret_cast<uint8_t*>(mDepth.depth) +
+                                              w.rowTop * static_cast<long>(mDepth.pitch) + 2 * w.originX
+                                        : nullptr;
+            t.depthPitch = mDepth.pitch;
+            // Edge functions at the centre of the box's first pixel, on the 1/16 grid, wound so that the
+            // inside is positive; an edge that does not own its pixel centres (right or bottom) is moved in
+            // by one so that a sign test decides.
+            const int ox = 16 * w.originX + 8;
+            const int oy = 16 * w.rowTop + 8;
+            const int second = area > 0 ? 1 : 2;
+            const int third = area > 0 ? 2 : 1;
+            const int ex[3] = {xs[0], xs[second], xs[third]};
+            const int ey[3] = {ys[0], ys[second], ys[third]};
+            for (int e = 0; e < 3; ++e)
+            {
+                const int i = e;
+                const int j = e == 2 ? 0 : e + 1;
+                const int dx = ex[j] - ex[i];
+                const int dy = ey[j] - ey[i];
+                const bool owns = dy < 0 || (dy == 0 && dx > 0);  // a left or top edge
+                t.edge[e] = dx * (oy - ey[i]) - dy * (ox - ex[i]) - (owns ? 0 : 1);
+                t.edgeDx[e] = -16 * dy;
+                t.edgeDy[e] = 16 * dx;
+            }
+            for (int i = 0; i < 4; ++i)
+            {
+                const int plane = i == 0 ? kZ : kR + i - 1;
+                t.value[i] = static_cast<uint32_t>(w.fixedRow[plane] >> 16);
+                t.valueDx[i] = static_cast<uint32_t>(w.fixedDx[plane] >> 16);
+                t.valueDy[i] = static_cast<uint32_t>(w.fixedDy[plane] >> 16);
+            }
+            const bool rgb565 = mTarget.format == PixelFormat::Rgb565;
+            kSmallWalkers[rgb565 ? 0 : 1][mPath.zmode](t);
+            return;
+        }
+    }
+#endif
     w.ctx = &ctx;
     w.middleLeft =
         static_cast<int64_t>(w.x1 - w.x0) * (w.y2 - w.y0) < static_cast<int64_t>(w.y1 - w.y0) * (w.x2 - w.x0);
