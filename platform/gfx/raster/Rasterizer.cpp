@@ -1084,7 +1084,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     w.columnEnd = RowStart(maxX);
     const double ox = w.originX + 0.5 - px0;
     const double oy = w.rowTop + 0.5 - py0;
-    auto gradients = [&](int i, double& gx, double& gy)
+    auto gradients = [&](int i, double& gx, double& gy) __attribute__((always_inline))
     {
         const double d1 = values[1].value[i] - values[0].value[i];
         const double d2 = values[2].value[i] - values[0].value[i];
@@ -1093,13 +1093,13 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         return values[0].value[i] + gx * ox + gy * oy;
     };
     bool planesExact = true;  // no plane was held to its limits
-    auto fixedPlane = [&](int i)
+    auto fixedPlane = [&](int i) __attribute__((always_inline))
     {
         double gx;
         double gy;
         const double start = gradients(i, gx, gy) + (i >= kR ? kColorBias : 0.0);
-        planesExact = planesExact && std::fabs(gx) < kGradientLimit && std::fabs(gy) < kGradientLimit &&
-                      std::fabs(start) < kFixedLimit;
+        planesExact &= (std::fabs(gx) < kGradientLimit) & (std::fabs(gy) < kGradientLimit) &
+                       (std::fabs(start) < kFixedLimit);
         w.fixedRow[i] = ToFixed(start, kFixedLimit);
         w.fixedDx[i] = ToFixed(gx, kGradientLimit);
         w.fixedDy[i] = ToFixed(gy, kGradientLimit);
@@ -1116,35 +1116,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         for (int i = kR; i < kAttributeCount; ++i)
             fixedPlane(i);
     }
-    Context ctx;
-    if (textured)
-    {
-        for (int i = kQ; i <= kVQ; ++i)
-        {
-            w.floatRow[i] = gradients(i, w.floatDx[i], w.floatDy[i]);
-            w.planeBase[i] = values[0].value[i] - w.floatDx[i] * px0 - w.floatDy[i] * py0;
-        }
-        ctx.dq = static_cast<float>(w.floatDx[kQ]);
-        ctx.duq = static_cast<float>(w.floatDx[kUQ]);
-        ctx.dvq = static_cast<float>(w.floatDx[kVQ]);
-    }
     const bool plain = mPath.fast && !textured;  // the plain rows read no context
-    if (!plain)
-    {
-        ctx.state = &mState;
-        ctx.format = mTarget.format;
-        ctx.texture = textured ? mTexture : nullptr;
-        ctx.linear = mPath.linear;
-        ctx.mip = mPath.mip;
-        ctx.keyTest = mPath.keyTest;
-        ctx.fogR = (s.fogColor >> 16) & 0xFF;
-        ctx.fogG = (s.fogColor >> 8) & 0xFF;
-        ctx.fogB = s.fogColor & 0xFF;
-        ctx.dz = w.fixedDx[kZ];
-        for (int i = 0; i < kColorWords && kR + i < attributeEnd; ++i)
-            ctx.dc[i] = static_cast<int>(w.fixedDx[kR + i] >> 16);
-    }
-
 #if defined(__SSE2__)
     if (plain && planesExact && maxX - minX <= kSmallExtent && w.y2 - w.y0 <= kSmallExtent)
     {
@@ -1195,6 +1167,34 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         }
     }
 #endif
+    Context ctx;
+    if (textured)
+    {
+        for (int i = kQ; i <= kVQ; ++i)
+        {
+            w.floatRow[i] = gradients(i, w.floatDx[i], w.floatDy[i]);
+            w.planeBase[i] = values[0].value[i] - w.floatDx[i] * px0 - w.floatDy[i] * py0;
+        }
+        ctx.dq = static_cast<float>(w.floatDx[kQ]);
+        ctx.duq = static_cast<float>(w.floatDx[kUQ]);
+        ctx.dvq = static_cast<float>(w.floatDx[kVQ]);
+    }
+    if (!plain)
+    {
+        ctx.state = &mState;
+        ctx.format = mTarget.format;
+        ctx.texture = textured ? mTexture : nullptr;
+        ctx.linear = mPath.linear;
+        ctx.mip = mPath.mip;
+        ctx.keyTest = mPath.keyTest;
+        ctx.fogR = (s.fogColor >> 16) & 0xFF;
+        ctx.fogG = (s.fogColor >> 8) & 0xFF;
+        ctx.fogB = s.fogColor & 0xFF;
+        ctx.dz = w.fixedDx[kZ];
+        for (int i = 0; i < kColorWords && kR + i < attributeEnd; ++i)
+            ctx.dc[i] = static_cast<int>(w.fixedDx[kR + i] >> 16);
+    }
+
     w.ctx = &ctx;
     w.middleLeft =
         static_cast<int64_t>(w.x1 - w.x0) * (w.y2 - w.y0) < static_cast<int64_t>(w.y1 - w.y0) * (w.x2 - w.x0);
