@@ -162,6 +162,13 @@ int64_t ToFixed(double value, double limit)
     return static_cast<int64_t>(clamped * 65536.0) * 65536;
 }
 
+// The same with 8.8 precision: colours of small triangles, whose steps are few.
+int64_t ToFixed8(double value, double limit)
+{
+    const double clamped = std::min(std::max(value, -limit), limit);
+    return static_cast<int64_t>(clamped * 256.0) << 24;
+}
+
 uint32_t UnpackAny(PixelFormat format, uint16_t pixel)
 {
     return UnpackColor(format, pixel);
@@ -851,8 +858,9 @@ constexpr Walker kFastWalkers[3][3] = {
 
 #if defined(__SSE2__)
 // Small untextured opaque triangles: one block of eight columns per row, coverage from edge functions.
-// Edge functions and values are whole lanes of 32-bit integers; values step in 16.16 as the planes do, so
-// every pixel gets exactly what the row walk would give it.
+// Edge functions and depth are lanes of 32-bit integers, colours lanes of 16 (8.8: the box is small enough
+// for that, and its planes are made so); values step as the planes do, so every pixel gets exactly what
+// the row walk would give it.
 constexpr int kSmallExtent = 64 * 16;  // keeps edge functions well inside 32 bits
 
 struct SmallTriangle
@@ -866,23 +874,29 @@ struct SmallTriangle
     int32_t edge[3];
     int32_t edgeDx[3];
     int32_t edgeDy[3];
-    uint32_t value[4];  // z, r, g, b in 16.16 at the first pixel
-    uint32_t valueDx[4];
-    uint32_t valueDy[4];
+    uint32_t z;  // 16.16 at the first pixel
+    uint32_t zDx;
+    uint32_t zDy;
+    uint16_t colour[3];  // r, g, b in 8.8
+    uint16_t colourDx[3];
+    uint16_t colourDy[3];
 };
 
 // Lanes i = 0..3 and 4..7 of start + i x step, wrapping.
 inline void Ramp(uint32_t start, uint32_t step, __m128i& low, __m128i& high)
 {
-    low = _mm_setr_epi32(static_cast<int>(start), static_cast<int>(start + step),
-                         static_cast<int>(start + 2 * step), static_cast<int>(start + 3 * step));
-    high = _mm_add_epi32(low, _mm_set1_epi32(static_cast<int>(4 * step)));
+    const __m128i s = _mm_set1_epi32(static_cast<int>(step));
+    const __m128i odd = _mm_and_si128(s, _mm_setr_epi32(0, -1, 0, -1));
+    const __m128i twice = _mm_and_si128(_mm_add_epi32(s, s), _mm_setr_epi32(0, 0, -1, -1));
+    low = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(start)), _mm_add_epi32(odd, twice));
+    high = _mm_add_epi32(low, _mm_slli_epi32(s, 2));
 }
 
-// The bytes of 16.16 colours, as the row walk takes them (arithmetic shift, low 16 bits kept).
-inline __m128i ColourBytes(__m128i low, __m128i high)
+// Eight 16-bit lanes of start + i x step, wrapping.
+inline __m128i Ramp16(uint16_t start, uint16_t step)
 {
-    return _mm_packs_epi32(_mm_srai_epi32(low, 16), _mm_srai_epi32(high, 16));
+    return _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(start)),
+                         _mm_mullo_epi16(_mm_set1_epi16(static_cast<int16_t>(step)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)));
 }
 
 template <int kZMode, PixelFormat kFormat>
@@ -900,15 +914,15 @@ void WalkSmall(const SmallTriangle& t)
     const __m128i columns = _mm_set1_epi32(t.columns);
     const __m128i outA = _mm_cmpgt_epi32(_mm_add_epi32(lane, _mm_set1_epi32(1)), columns);
     const __m128i outB = _mm_cmpgt_epi32(_mm_add_epi32(lane, _mm_set1_epi32(5)), columns);
-    __m128i za, zb, ra, rb, ga, gb, ba, bb;
-    Ramp(t.value[0] ^ 0x80000000u, t.valueDx[0], za, zb);  // offset so that a signed shift gives z - 32768
-    Ramp(t.value[1], t.valueDx[1], ra, rb);
-    Ramp(t.value[2], t.valueDx[2], ga, gb);
-    Ramp(t.value[3], t.valueDx[3], ba, bb);
-    const __m128i zy = _mm_set1_epi32(static_cast<int>(t.valueDy[0]));
-    const __m128i ry = _mm_set1_epi32(static_cast<int>(t.valueDy[1]));
-    const __m128i gy = _mm_set1_epi32(static_cast<int>(t.valueDy[2]));
-    const __m128i by = _mm_set1_epi32(static_cast<int>(t.valueDy[3]));
+    __m128i za, zb;
+    Ramp(t.z ^ 0x80000000u, t.zDx, za, zb);  // offset so that a signed shift gives z - 32768
+    __m128i r = Ramp16(t.colour[0], t.colourDx[0]);
+    __m128i g = Ramp16(t.colour[1], t.colourDx[1]);
+    __m128i b = Ramp16(t.colour[2], t.colourDx[2]);
+    const __m128i zy = _mm_set1_epi32(static_cast<int>(t.zDy));
+    const __m128i ry = _mm_set1_epi16(static_cast<int16_t>(t.colourDy[0]));
+    const __m128i gy = _mm_set1_epi16(static_cast<int16_t>(t.colourDy[1]));
+    const __m128i by = _mm_set1_epi16(static_cast<int16_t>(t.colourDy[2]));
     const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
     uint8_t* target = t.target;
     uint8_t* depth = t.depth;
@@ -932,18 +946,17 @@ void WalkSmall(const SmallTriangle& t)
                 const __m128i fresh = _mm_xor_si128(z, bias);
                 _mm_storeu_si128(zp, _mm_or_si128(_mm_and_si128(reject, old), _mm_andnot_si128(reject, fresh)));
             }
-            const __m128i r = ColourBytes(ra, rb);
-            const __m128i g = ColourBytes(ga, gb);
-            const __m128i b = ColourBytes(ba, bb);
+            // 8.8 colours straight to the target's fields.
             __m128i packed;
             if constexpr (kFormat == PixelFormat::Rgb565)
-                packed = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srai_epi16(r, 3), 11),
-                                                   _mm_slli_epi16(_mm_srai_epi16(g, 2), 5)),
-                                      _mm_srai_epi16(b, 3));
+                packed = _mm_or_si128(
+                    _mm_or_si128(_mm_and_si128(r, _mm_set1_epi16(static_cast<int16_t>(0xF800))),
+                                 _mm_and_si128(_mm_srli_epi16(g, 5), _mm_set1_epi16(0x07E0))),
+                    _mm_srli_epi16(b, 11));
             else
-                packed = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srai_epi16(r, 3), 10),
-                                                   _mm_slli_epi16(_mm_srai_epi16(g, 3), 5)),
-                                      _mm_srai_epi16(b, 3));
+                packed = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi16(r, 1), _mm_set1_epi16(0x7C00)),
+                                                   _mm_and_si128(_mm_srli_epi16(g, 6), _mm_set1_epi16(0x03E0))),
+                                      _mm_srli_epi16(b, 11));
             __m128i* cp = reinterpret_cast<__m128i*>(target);
             const __m128i old = _mm_loadu_si128(cp);
             _mm_storeu_si128(cp, _mm_or_si128(_mm_and_si128(reject, old), _mm_andnot_si128(reject, packed)));
@@ -952,9 +965,9 @@ void WalkSmall(const SmallTriangle& t)
         e1a = _mm_add_epi32(e1a, e1y), e1b = _mm_add_epi32(e1b, e1y);
         e2a = _mm_add_epi32(e2a, e2y), e2b = _mm_add_epi32(e2b, e2y);
         za = _mm_add_epi32(za, zy), zb = _mm_add_epi32(zb, zy);
-        ra = _mm_add_epi32(ra, ry), rb = _mm_add_epi32(rb, ry);
-        ga = _mm_add_epi32(ga, gy), gb = _mm_add_epi32(gb, gy);
-        ba = _mm_add_epi32(ba, by), bb = _mm_add_epi32(bb, by);
+        r = _mm_add_epi16(r, ry);
+        g = _mm_add_epi16(g, gy);
+        b = _mm_add_epi16(b, by);
         target += t.targetPitch;
         if constexpr (kZMode != 0)
             depth += t.depthPitch;
@@ -1092,6 +1105,9 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         gy = (d2 * ex1 - d1 * ex2) * inverseArea;
         return values[0].value[i] + gx * ox + gy * oy;
     };
+    // A box of at most eight columns and sixteen rows takes colours in 8.8, whatever the path.
+    const int boxColumns = std::min(w.columnEnd, mClip.right) - w.originX;
+    const bool smallBox = boxColumns <= 8 && w.rowBottom - w.rowTop <= 16;
     bool planesExact = true;  // no plane was held to its limits
     auto fixedPlane = [&](int i) __attribute__((always_inline))
     {
@@ -1100,9 +1116,18 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         const double start = gradients(i, gx, gy) + (i >= kR ? kColorBias : 0.0);
         planesExact &= (std::fabs(gx) < kGradientLimit) & (std::fabs(gy) < kGradientLimit) &
                        (std::fabs(start) < kFixedLimit);
-        w.fixedRow[i] = ToFixed(start, kFixedLimit);
-        w.fixedDx[i] = ToFixed(gx, kGradientLimit);
-        w.fixedDy[i] = ToFixed(gy, kGradientLimit);
+        if (smallBox && i >= kR)
+        {
+            w.fixedRow[i] = ToFixed8(start, kFixedLimit);
+            w.fixedDx[i] = ToFixed8(gx, kGradientLimit);
+            w.fixedDy[i] = ToFixed8(gy, kGradientLimit);
+        }
+        else
+        {
+            w.fixedRow[i] = ToFixed(start, kFixedLimit);
+            w.fixedDx[i] = ToFixed(gx, kGradientLimit);
+            w.fixedDy[i] = ToFixed(gy, kGradientLimit);
+        }
     };
     fixedPlane(kZ);
     if (attributeEnd == kA)
@@ -1120,12 +1145,11 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
 #if defined(__SSE2__)
     if (plain && planesExact && maxX - minX <= kSmallExtent && w.y2 - w.y0 <= kSmallExtent)
     {
-        const int columnEnd = std::min(w.columnEnd, mClip.right);
         const int blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
-        if (columnEnd - w.originX <= 8 && w.originX + 8 <= blockEnd)
+        if (smallBox && w.originX + 8 <= blockEnd)
         {
             SmallTriangle t;
-            t.columns = columnEnd - w.originX;
+            t.columns = boxColumns;
             t.rows = w.rowBottom - w.rowTop;
             t.target = reinterpret_cast<uint8_t*>(mTarget.pixels) + w.rowTop * static_cast<long>(mTarget.pitch) +
                        2 * w.originX;
@@ -1154,12 +1178,14 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
                 t.edgeDx[e] = -16 * dy;
                 t.edgeDy[e] = 16 * dx;
             }
-            for (int i = 0; i < 4; ++i)
+            t.z = static_cast<uint32_t>(w.fixedRow[kZ] >> 16);
+            t.zDx = static_cast<uint32_t>(w.fixedDx[kZ] >> 16);
+            t.zDy = static_cast<uint32_t>(w.fixedDy[kZ] >> 16);
+            for (int i = 0; i < 3; ++i)
             {
-                const int plane = i == 0 ? kZ : kR + i - 1;
-                t.value[i] = static_cast<uint32_t>(w.fixedRow[plane] >> 16);
-                t.valueDx[i] = static_cast<uint32_t>(w.fixedDx[plane] >> 16);
-                t.valueDy[i] = static_cast<uint32_t>(w.fixedDy[plane] >> 16);
+                t.colour[i] = static_cast<uint16_t>(w.fixedRow[kR + i] >> 24);
+                t.colourDx[i] = static_cast<uint16_t>(w.fixedDx[kR + i] >> 24);
+                t.colourDy[i] = static_cast<uint16_t>(w.fixedDy[kR + i] >> 24);
             }
             const bool rgb565 = mTarget.format == PixelFormat::Rgb565;
             kSmallWalkers[rgb565 ? 0 : 1][mPath.zmode](t);
