@@ -861,7 +861,9 @@ constexpr Walker kFastWalkers[3][3] = {
 // Edge functions and depth are lanes of 32-bit integers, colours lanes of 16 (8.8: the box is small enough
 // for that, and its planes are made so); values step as the planes do, so every pixel gets exactly what
 // the row walk would give it.
-constexpr int kSmallExtent = 64 * 16;  // keeps edge functions well inside 32 bits
+// Vertex spreads (1/16 pixel) that keep the edge functions of the box within 16 bits.
+constexpr int kSmallWidth = 16 * 16;
+constexpr int kSmallHeight = 24 * 16;
 
 struct SmallTriangle
 {
@@ -871,9 +873,10 @@ struct SmallTriangle
     long targetPitch;
     uint8_t* depth;  // null without a depth test
     long depthPitch;
-    int32_t edge[3];
-    int32_t edgeDx[3];
-    int32_t edgeDy[3];
+    // Edge functions in pixel steps: a pixel is inside where all three are at least 0.
+    int16_t edge[3];
+    int16_t edgeDx[3];
+    int16_t edgeDy[3];
     uint32_t z;  // 16.16 at the first pixel
     uint32_t zDx;
     uint32_t zDy;
@@ -902,18 +905,15 @@ inline __m128i Ramp16(uint16_t start, uint16_t step)
 template <int kZMode, PixelFormat kFormat>
 void WalkSmall(const SmallTriangle& t)
 {
-    __m128i e0a, e0b, e1a, e1b, e2a, e2b;
-    Ramp(static_cast<uint32_t>(t.edge[0]), static_cast<uint32_t>(t.edgeDx[0]), e0a, e0b);
-    Ramp(static_cast<uint32_t>(t.edge[1]), static_cast<uint32_t>(t.edgeDx[1]), e1a, e1b);
-    Ramp(static_cast<uint32_t>(t.edge[2]), static_cast<uint32_t>(t.edgeDx[2]), e2a, e2b);
-    const __m128i e0y = _mm_set1_epi32(t.edgeDy[0]);
-    const __m128i e1y = _mm_set1_epi32(t.edgeDy[1]);
-    const __m128i e2y = _mm_set1_epi32(t.edgeDy[2]);
+    const auto u16 = [](int16_t v) { return static_cast<uint16_t>(v); };
+    __m128i e0 = Ramp16(u16(t.edge[0]), u16(t.edgeDx[0]));
+    __m128i e1 = Ramp16(u16(t.edge[1]), u16(t.edgeDx[1]));
+    __m128i e2 = Ramp16(u16(t.edge[2]), u16(t.edgeDx[2]));
+    const __m128i e0y = _mm_set1_epi16(t.edgeDy[0]);
+    const __m128i e1y = _mm_set1_epi16(t.edgeDy[1]);
+    const __m128i e2y = _mm_set1_epi16(t.edgeDy[2]);
     // Columns past the box are outside: a negative word ORed into the edge test.
-    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128i columns = _mm_set1_epi32(t.columns);
-    const __m128i outA = _mm_cmpgt_epi32(_mm_add_epi32(lane, _mm_set1_epi32(1)), columns);
-    const __m128i outB = _mm_cmpgt_epi32(_mm_add_epi32(lane, _mm_set1_epi32(5)), columns);
+    const __m128i past = _mm_cmpgt_epi16(_mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8), _mm_set1_epi16(static_cast<int16_t>(t.columns)));
     __m128i za, zb;
     Ramp(t.z ^ 0x80000000u, t.zDx, za, zb);  // offset so that a signed shift gives z - 32768
     __m128i r = Ramp16(t.colour[0], t.colourDx[0]);
@@ -928,9 +928,8 @@ void WalkSmall(const SmallTriangle& t)
     uint8_t* depth = t.depth;
     for (int row = 0; row < t.rows; ++row)
     {
-        const __m128i outsideA = _mm_srai_epi32(_mm_or_si128(_mm_or_si128(e0a, e1a), _mm_or_si128(e2a, outA)), 31);
-        const __m128i outsideB = _mm_srai_epi32(_mm_or_si128(_mm_or_si128(e0b, e1b), _mm_or_si128(e2b, outB)), 31);
-        __m128i reject = _mm_packs_epi32(outsideA, outsideB);  // all ones where a pixel is not drawn
+        // All ones where a pixel is not drawn.
+        __m128i reject = _mm_srai_epi16(_mm_or_si128(_mm_or_si128(e0, e1), _mm_or_si128(e2, past)), 15);
         if (_mm_movemask_epi8(reject) != 0xFFFF)
         {
             if constexpr (kZMode != 0)
@@ -961,9 +960,9 @@ void WalkSmall(const SmallTriangle& t)
             const __m128i old = _mm_loadu_si128(cp);
             _mm_storeu_si128(cp, _mm_or_si128(_mm_and_si128(reject, old), _mm_andnot_si128(reject, packed)));
         }
-        e0a = _mm_add_epi32(e0a, e0y), e0b = _mm_add_epi32(e0b, e0y);
-        e1a = _mm_add_epi32(e1a, e1y), e1b = _mm_add_epi32(e1b, e1y);
-        e2a = _mm_add_epi32(e2a, e2y), e2b = _mm_add_epi32(e2b, e2y);
+        e0 = _mm_add_epi16(e0, e0y);
+        e1 = _mm_add_epi16(e1, e1y);
+        e2 = _mm_add_epi16(e2, e2y);
         za = _mm_add_epi32(za, zy), zb = _mm_add_epi32(zb, zy);
         r = _mm_add_epi16(r, ry);
         g = _mm_add_epi16(g, gy);
@@ -1143,7 +1142,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     }
     const bool plain = mPath.fast && !textured;  // the plain rows read no context
 #if defined(__SSE2__)
-    if (plain && planesExact && maxX - minX <= kSmallExtent && w.y2 - w.y0 <= kSmallExtent)
+    if (plain && planesExact && maxX - minX <= kSmallWidth && w.y2 - w.y0 <= kSmallHeight)
     {
         const int blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
         if (smallBox && w.originX + 8 <= blockEnd)
@@ -1160,7 +1159,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
             t.depthPitch = mDepth.pitch;
             // Edge functions at the centre of the box's first pixel, on the 1/16 grid, wound so that the
             // inside is positive; an edge that does not own its pixel centres (right or bottom) is moved in
-            // by one so that a sign test decides.
+            // by one so that a sign test decides. Whole pixels step them by multiples of 16, so they are kept
+            // in pixel steps: e + 16 f >= 0 exactly where f + floor(e / 16) >= 0.
             const int ox = 16 * w.originX + 8;
             const int oy = 16 * w.rowTop + 8;
             const int second = area > 0 ? 1 : 2;
@@ -1174,9 +1174,10 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
                 const int dx = ex[j] - ex[i];
                 const int dy = ey[j] - ey[i];
                 const bool owns = dy < 0 || (dy == 0 && dx > 0);  // a left or top edge
-                t.edge[e] = dx * (oy - ey[i]) - dy * (ox - ex[i]) - (owns ? 0 : 1);
-                t.edgeDx[e] = -16 * dy;
-                t.edgeDy[e] = 16 * dx;
+                const int origin = dx * (oy - ey[i]) - dy * (ox - ex[i]) - (owns ? 0 : 1);
+                t.edge[e] = static_cast<int16_t>(origin >> 4);
+                t.edgeDx[e] = static_cast<int16_t>(-dy);
+                t.edgeDy[e] = static_cast<int16_t>(dx);
             }
             t.z = static_cast<uint32_t>(w.fixedRow[kZ] >> 16);
             t.zDx = static_cast<uint32_t>(w.fixedDx[kZ] >> 16);
