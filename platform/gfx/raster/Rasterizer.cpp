@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -981,6 +983,14 @@ constexpr SmallWalker kSmallWalkers[2][3] = {
 };
 #endif
 
+// The states as bytes: every triangle checks them. RasterState has no padding before its last member.
+static_assert(offsetof(RasterState, fogColor) == 8 && offsetof(RasterState, alphaBlendEnable) == 12 &&
+              offsetof(RasterState, cullMode) == 17);
+bool SameStates(const RasterState& a, const RasterState& b)
+{
+    return std::memcmp(&a, &b, offsetof(RasterState, cullMode) + sizeof(CullMode)) == 0;
+}
+
 // Cheap enough per vertex: range checks also refuse NaN and infinities.
 bool PositionIsDrawable(const RasterVertex& v)
 {
@@ -1059,7 +1069,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         return;
 
     if (!mbPathValid || mPathTexture != mTexture ||
-        (mTexture && mPathTextureVersion != mTexture->Version()) || !(mPathState == mState))
+        (mTexture && mPathTextureVersion != mTexture->Version()) || !SameStates(mPathState, mState))
         ChoosePath();
     const bool textured = mPath.textured;
     const RasterState& s = mState;
@@ -1107,14 +1117,15 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     // A box of at most eight columns and sixteen rows takes colours in 8.8, whatever the path.
     const int boxColumns = std::min(w.columnEnd, mClip.right) - w.originX;
     const bool smallBox = boxColumns <= 8 && w.rowBottom - w.rowTop <= 16;
-    bool planesExact = true;  // no plane was held to its limits
+    double largestGradient = 0;  // planes held to their limits are not exact
+    double largestStart = 0;
     auto fixedPlane = [&](int i) __attribute__((always_inline))
     {
         double gx;
         double gy;
         const double start = gradients(i, gx, gy) + (i >= kR ? kColorBias : 0.0);
-        planesExact &= (std::fabs(gx) < kGradientLimit) & (std::fabs(gy) < kGradientLimit) &
-                       (std::fabs(start) < kFixedLimit);
+        largestGradient = std::max(largestGradient, std::max(std::fabs(gx), std::fabs(gy)));
+        largestStart = std::max(largestStart, std::fabs(start));
         if (smallBox && i >= kR)
         {
             w.fixedRow[i] = ToFixed8(start, kFixedLimit);
@@ -1142,6 +1153,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     }
     const bool plain = mPath.fast && !textured;  // the plain rows read no context
 #if defined(__SSE2__)
+    const bool planesExact = largestGradient < kGradientLimit && largestStart < kFixedLimit;
     if (plain && planesExact && maxX - minX <= kSmallWidth && w.y2 - w.y0 <= kSmallHeight)
     {
         const int blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
