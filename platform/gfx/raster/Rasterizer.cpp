@@ -171,6 +171,41 @@ int64_t ToFixed8(double value, double limit)
     return static_cast<int64_t>(clamped * 256.0) << 24;
 }
 
+// Where a triangle's planes are measured from: edges from vertex 0 in pixels, and the box origin (the centre
+// of its first pixel) relative to vertex 0. Every path takes its planes from here, in the same operations.
+struct PlaneFrame
+{
+    double ex1, ey1, ex2, ey2;
+    double inverseArea;
+    double ox, oy;
+
+    PlaneFrame(const int* xs, const int* ys, int64_t area, int originX, int rowTop)
+    {
+        const double px0 = xs[0] / 16.0, py0 = ys[0] / 16.0;
+        ex1 = (xs[1] - xs[0]) / 16.0, ey1 = (ys[1] - ys[0]) / 16.0;
+        ex2 = (xs[2] - xs[0]) / 16.0, ey2 = (ys[2] - ys[0]) / 16.0;
+        inverseArea = 256.0 / static_cast<double>(area);
+        ox = originX + 0.5 - px0;
+        oy = rowTop + 0.5 - py0;
+    }
+
+    // The plane through the vertex values: its gradients and its value at the origin.
+    [[gnu::always_inline]] double Plane(double v0, double v1, double v2, double& gx, double& gy) const
+    {
+        const double d1 = v1 - v0;
+        const double d2 = v2 - v0;
+        gx = (d1 * ey2 - d2 * ey1) * inverseArea;
+        gy = (d2 * ex1 - d1 * ex2) * inverseArea;
+        return v0 + gx * ox + gy * oy;
+    }
+};
+
+// A vertex depth as the planes take it: z16, rounded as a clear rounds.
+[[gnu::always_inline]] inline double DepthValue(float z)
+{
+    return std::clamp(z, 0.0f, 1.0f) * 65535.0 + 0.5;
+}
+
 uint32_t UnpackAny(PixelFormat format, uint16_t pixel)
 {
     return UnpackColor(format, pixel);
@@ -432,7 +467,7 @@ constexpr float kMaxTextureRepeats = 1 << 15;
                                               bool textured, float uOffset, float vOffset, int end,
                                               VertexValues& out)
 {
-    out.value[kZ] = std::clamp(v.z, 0.0f, 1.0f) * 65535.0 + 0.5;  // rounded as a clear rounds
+    out.value[kZ] = DepthValue(v.z);
     if (textured)
     {
         const double rhw = std::max(v.rhw, 1e-20f);
@@ -1071,6 +1106,11 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     if (!mbPathValid || mPathTexture != mTexture ||
         (mTexture && mPathTextureVersion != mTexture->Version()) || !SameStates(mPathState, mState))
         ChoosePath();
+#if defined(__SSE2__)
+    if (mPath.fast && !mPath.textured && maxX - minX <= kSmallWidth && w.y2 - w.y0 <= kSmallHeight &&
+        DrawSmall(a, b, c, xs, ys, area, w.rowTop, w.rowBottom, minX, maxX))
+        return;
+#endif
     const bool textured = mPath.textured;
     const RasterState& s = mState;
     const int attributeEnd = mPath.fast ? kA : kAttributeCount;
@@ -1098,34 +1138,21 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
 
     // Planes from the snapped positions. Values are stepped from the pixel centre at (originX, rowTop), in
     // 32.32 fixed point for depth and colours and in doubles for the perspective terms.
-    const double px0 = xs[0] / 16.0, py0 = ys[0] / 16.0;
-    const double ex1 = (xs[1] - xs[0]) / 16.0, ey1 = (ys[1] - ys[0]) / 16.0;
-    const double ex2 = (xs[2] - xs[0]) / 16.0, ey2 = (ys[2] - ys[0]) / 16.0;
-    const double inverseArea = 256.0 / static_cast<double>(area);
     w.originX = std::max(RowStart(minX), mClip.left);
     w.columnEnd = RowStart(maxX);
-    const double ox = w.originX + 0.5 - px0;
-    const double oy = w.rowTop + 0.5 - py0;
+    const PlaneFrame frame(xs, ys, area, w.originX, w.rowTop);
+    const double px0 = xs[0] / 16.0, py0 = ys[0] / 16.0;
     auto gradients = [&](int i, double& gx, double& gy) __attribute__((always_inline))
-    {
-        const double d1 = values[1].value[i] - values[0].value[i];
-        const double d2 = values[2].value[i] - values[0].value[i];
-        gx = (d1 * ey2 - d2 * ey1) * inverseArea;
-        gy = (d2 * ex1 - d1 * ex2) * inverseArea;
-        return values[0].value[i] + gx * ox + gy * oy;
-    };
+    { return frame.Plane(values[0].value[i], values[1].value[i], values[2].value[i], gx, gy); };
     // A box of at most eight columns and sixteen rows takes colours in 8.8, whatever the path.
     const int boxColumns = std::min(w.columnEnd, mClip.right) - w.originX;
     const bool smallBox = boxColumns <= 8 && w.rowBottom - w.rowTop <= 16;
-    double largestGradient = 0;  // planes held to their limits are not exact
-    double largestStart = 0;
+
     auto fixedPlane = [&](int i) __attribute__((always_inline))
     {
         double gx;
         double gy;
         const double start = gradients(i, gx, gy) + (i >= kR ? kColorBias : 0.0);
-        largestGradient = std::max(largestGradient, std::max(std::fabs(gx), std::fabs(gy)));
-        largestStart = std::max(largestStart, std::fabs(start));
         if (smallBox && i >= kR)
         {
             w.fixedRow[i] = ToFixed8(start, kFixedLimit);
@@ -1152,60 +1179,6 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
             fixedPlane(i);
     }
     const bool plain = mPath.fast && !textured;  // the plain rows read no context
-#if defined(__SSE2__)
-    const bool planesExact = largestGradient < kGradientLimit && largestStart < kFixedLimit;
-    if (plain && planesExact && maxX - minX <= kSmallWidth && w.y2 - w.y0 <= kSmallHeight)
-    {
-        const int blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
-        if (smallBox && w.originX + 8 <= blockEnd)
-        {
-            SmallTriangle t;
-            t.columns = boxColumns;
-            t.rows = w.rowBottom - w.rowTop;
-            t.target = reinterpret_cast<uint8_t*>(mTarget.pixels) + w.rowTop * static_cast<long>(mTarget.pitch) +
-                       2 * w.originX;
-            t.targetPitch = mTarget.pitch;
-            t.depth = mPath.depthActive ? reinterpret_cast<uint8_t*>(mDepth.depth) +
-                                              w.rowTop * static_cast<long>(mDepth.pitch) + 2 * w.originX
-                                        : nullptr;
-            t.depthPitch = mDepth.pitch;
-            // Edge functions at the centre of the box's first pixel, on the 1/16 grid, wound so that the
-            // inside is positive; an edge that does not own its pixel centres (right or bottom) is moved in
-            // by one so that a sign test decides. Whole pixels step them by multiples of 16, so they are kept
-            // in pixel steps: e + 16 f >= 0 exactly where f + floor(e / 16) >= 0.
-            const int ox = 16 * w.originX + 8;
-            const int oy = 16 * w.rowTop + 8;
-            const int second = area > 0 ? 1 : 2;
-            const int third = area > 0 ? 2 : 1;
-            const int ex[3] = {xs[0], xs[second], xs[third]};
-            const int ey[3] = {ys[0], ys[second], ys[third]};
-            for (int e = 0; e < 3; ++e)
-            {
-                const int i = e;
-                const int j = e == 2 ? 0 : e + 1;
-                const int dx = ex[j] - ex[i];
-                const int dy = ey[j] - ey[i];
-                const bool owns = dy < 0 || (dy == 0 && dx > 0);  // a left or top edge
-                const int origin = dx * (oy - ey[i]) - dy * (ox - ex[i]) - (owns ? 0 : 1);
-                t.edge[e] = static_cast<int16_t>(origin >> 4);
-                t.edgeDx[e] = static_cast<int16_t>(-dy);
-                t.edgeDy[e] = static_cast<int16_t>(dx);
-            }
-            t.z = static_cast<uint32_t>(w.fixedRow[kZ] >> 16);
-            t.zDx = static_cast<uint32_t>(w.fixedDx[kZ] >> 16);
-            t.zDy = static_cast<uint32_t>(w.fixedDy[kZ] >> 16);
-            for (int i = 0; i < 3; ++i)
-            {
-                t.colour[i] = static_cast<uint16_t>(w.fixedRow[kR + i] >> 24);
-                t.colourDx[i] = static_cast<uint16_t>(w.fixedDx[kR + i] >> 24);
-                t.colourDy[i] = static_cast<uint16_t>(w.fixedDy[kR + i] >> 24);
-            }
-            const bool rgb565 = mTarget.format == PixelFormat::Rgb565;
-            kSmallWalkers[rgb565 ? 0 : 1][mPath.zmode](t);
-            return;
-        }
-    }
-#endif
     Context ctx;
     if (textured)
     {
@@ -1258,6 +1231,83 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         walker = kFastWalkers<PixelFormat::Xrgb1555>[mPath.tex][mPath.zmode];
     walker(w);
 }
+
+#if defined(__SSE2__)
+bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const int* xs,
+                           const int* ys, int64_t area, int rowTop, int rowBottom, int minX, int maxX)
+{
+    const int originX = std::max(RowStart(minX), mClip.left);
+    const int columns = std::min(RowStart(maxX), mClip.right) - originX;
+    const int blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
+    if (columns > 8 || rowBottom - rowTop > 16 || originX + 8 > blockEnd)
+        return false;
+    const double z0 = DepthValue(a.z), z1 = DepthValue(b.z), z2 = DepthValue(c.z);
+    if (!std::isfinite(z0 + z1 + z2))
+        return false;
+
+    // The planes exactly as the row walk takes them (16.16 depth, 8.8 colours in a box this small).
+    const PlaneFrame frame(xs, ys, area, originX, rowTop);
+    const bool flat = mState.shadeMode == ShadeMode::Flat;
+    const uint32_t colours[3] = {a.diffuse, flat ? a.diffuse : b.diffuse, flat ? a.diffuse : c.diffuse};
+    SmallTriangle t;
+    double gx;
+    double gy;
+    double start = frame.Plane(z0, z1, z2, gx, gy) + 0.0;
+    double largestGradient = std::max(std::fabs(gx), std::fabs(gy));
+    double largestStart = std::fabs(start);
+    t.z = static_cast<uint32_t>(ToFixed(start, kFixedLimit) >> 16);
+    t.zDx = static_cast<uint32_t>(ToFixed(gx, kGradientLimit) >> 16);
+    t.zDy = static_cast<uint32_t>(ToFixed(gy, kGradientLimit) >> 16);
+    for (int i = 0; i < 3; ++i)
+    {
+        const int shift = 16 - 8 * i;
+        start = frame.Plane((colours[0] >> shift) & 0xFF, (colours[1] >> shift) & 0xFF,
+                            (colours[2] >> shift) & 0xFF, gx, gy) +
+                kColorBias;
+        largestGradient = std::max(largestGradient, std::max(std::fabs(gx), std::fabs(gy)));
+        largestStart = std::max(largestStart, std::fabs(start));
+        t.colour[i] = static_cast<uint16_t>(ToFixed8(start, kFixedLimit) >> 24);
+        t.colourDx[i] = static_cast<uint16_t>(ToFixed8(gx, kGradientLimit) >> 24);
+        t.colourDy[i] = static_cast<uint16_t>(ToFixed8(gy, kGradientLimit) >> 24);
+    }
+    if (!(largestGradient < kGradientLimit && largestStart < kFixedLimit))
+        return false;  // the row walk holds such planes to their limits
+
+    t.columns = columns;
+    t.rows = rowBottom - rowTop;
+    t.target = reinterpret_cast<uint8_t*>(mTarget.pixels) + rowTop * static_cast<long>(mTarget.pitch) + 2 * originX;
+    t.targetPitch = mTarget.pitch;
+    t.depth = mPath.depthActive
+                  ? reinterpret_cast<uint8_t*>(mDepth.depth) + rowTop * static_cast<long>(mDepth.pitch) + 2 * originX
+                  : nullptr;
+    t.depthPitch = mDepth.pitch;
+    // Edge functions at the centre of the box's first pixel, on the 1/16 grid, wound so that the inside is
+    // positive; an edge that does not own its pixel centres (right or bottom) is moved in by one so that a
+    // sign test decides. Whole pixels step them by multiples of 16, so they are kept in pixel steps:
+    // e + 16 f >= 0 exactly where f + floor(e / 16) >= 0.
+    const int ox = 16 * originX + 8;
+    const int oy = 16 * rowTop + 8;
+    const int second = area > 0 ? 1 : 2;
+    const int third = area > 0 ? 2 : 1;
+    const int ex[3] = {xs[0], xs[second], xs[third]};
+    const int ey[3] = {ys[0], ys[second], ys[third]};
+    for (int e = 0; e < 3; ++e)
+    {
+        const int i = e;
+        const int j = e == 2 ? 0 : e + 1;
+        const int dx = ex[j] - ex[i];
+        const int dy = ey[j] - ey[i];
+        const bool owns = dy < 0 || (dy == 0 && dx > 0);  // a left or top edge
+        const int origin = dx * (oy - ey[i]) - dy * (ox - ex[i]) - (owns ? 0 : 1);
+        t.edge[e] = static_cast<int16_t>(origin >> 4);
+        t.edgeDx[e] = static_cast<int16_t>(-dy);
+        t.edgeDy[e] = static_cast<int16_t>(dx);
+    }
+    const bool rgb565 = mTarget.format == PixelFormat::Rgb565;
+    kSmallWalkers[rgb565 ? 0 : 1][mPath.zmode](t);
+    return true;
+}
+#endif
 
 namespace
 {

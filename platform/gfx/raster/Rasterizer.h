@@ -56,6 +56,9 @@ private:
     void UpdateScissor();
     bool DepthActive() const;
     void ChoosePath();
+    // Small untextured opaque triangles in eight-column blocks; false leaves the triangle to the row walk.
+    bool DrawSmall(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const int* xs,
+                   const int* ys, int64_t area, int rowTop, int rowBottom, int minX, int maxX);
 
     // How triangles are drawn under the current state; chosen again when the state or texture changes.
     struct Path
