@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -97,5 +98,70 @@ TEST(PathAgreementTest, SmallGouraudTrianglesMatchTheGeneralPipeline)
                                   << static_cast<int>(c.zFunc);
         EXPECT_EQ(depthDiffs, 0) << "format " << static_cast<int>(c.format);
     }
+}
+
+TEST(PathAgreementTest, MeshOnPixelCentresMatchesTheGeneralPipelineWithoutGaps)
+{
+    // Vertices on the half-pixel grid put pixel centres exactly on edges, horizontal and vertical ones
+    // included; colours and depths at their extremes find any wrap in the stepping.
+    const CompareFunction functions[] = {CompareFunction::LessEqual, CompareFunction::Less};
+    for (const PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Xrgb1555})
+        for (const CompareFunction zFunc : functions)
+            for (const ShadeMode shade : {ShadeMode::Gouraud, ShadeMode::Flat})
+            {
+                RasterState state;
+                state.cullMode = CullMode::None;
+                state.zFunc = zFunc;
+                state.shadeMode = shade;
+                Target plain(format, state);
+                state.fogEnable = true;
+                Target general(format, state);
+                for (Target* t : {&plain, &general})
+                    std::fill(t->depth.begin(), t->depth.end(), uint16_t{0xFFFF});
+
+                constexpr int kColumns = 14;
+                constexpr int kRows = 9;
+                auto at = [](int i, int j)
+                {
+                    RasterVertex p;
+                    const int k = i * 7 + j * 5;
+                    p.x = 4.0f + i * 6.0f + (k % 3) * 0.5f;  // cells of 5 to 7 columns
+                    p.y = 3.0f + j * 7.5f + (k % 4) * 0.5f;
+                    p.z = k % 5 == 0 ? 0.0f : k % 5 == 1 ? 1.0f : 0.1f * (k % 9);
+                    p.diffuse = k % 2 ? 0xFFFFFFFF : k % 3 ? 0xFF000000 : 0xFF00FF00;
+                    p.fog = 1.0f;
+                    return p;
+                };
+                for (int j = 0; j < kRows; ++j)
+                    for (int i = 0; i < kColumns; ++i)
+                    {
+                        const RasterVertex a = at(i, j), b = at(i + 1, j), c = at(i, j + 1), d = at(i + 1, j + 1);
+                        const bool flip = (i + j) % 2 != 0;
+                        for (Target* t : {&plain, &general})
+                        {
+                            t->rasterizer.DrawTriangle(a, b, flip ? d : c);
+                            t->rasterizer.DrawTriangle(flip ? a : b, d, c);
+                        }
+                    }
+                int colourDiffs = 0;
+                int depthDiffs = 0;
+                for (size_t i = 0; i < plain.pixels.size(); ++i)
+                {
+                    colourDiffs += plain.pixels[i] != general.pixels[i] ? 1 : 0;
+                    depthDiffs += plain.depth[i] != general.depth[i] ? 1 : 0;
+                }
+                EXPECT_EQ(colourDiffs, 0) << "format " << static_cast<int>(format) << " func "
+                                          << static_cast<int>(zFunc) << " shade " << static_cast<int>(shade);
+                EXPECT_EQ(depthDiffs, 0);
+                if (zFunc == CompareFunction::LessEqual)
+                {
+                    // Nothing fails the depth test against the far plane, so no pixel inside is left.
+                    int untouched = 0;
+                    for (int y = 14; y < 65; ++y)
+                        for (int x = 12; x < 85; ++x)
+                            untouched += plain.pixels[y * Target::kWidth + x] == 0x5A5A ? 1 : 0;
+                    EXPECT_EQ(untouched, 0) << "gaps in the mesh";
+                }
+            }
 }
 }  // namespace
