@@ -84,11 +84,6 @@ int RoundToInt(float f)
     return static_cast<int>(f + (f >= 0 ? 0.5f : -0.5f));
 }
 
-int64_t CeilDiv(int64_t n, int64_t d)
-{
-    return n >= 0 ? (n + d - 1) / d : -((-n) / d);
-}
-
 // floor(n / d) for d > 0, from a floating-point estimate (much cheaper than a 64-bit integer division) put
 // right without branches: n x (1 / d) is within one of the answer while |n| stays below 2^52.
 int64_t FloorQuotient(int64_t n, int64_t d, double reciprocal, int64_t& remainder)
@@ -107,10 +102,10 @@ int64_t FloorQuotient(int64_t n, int64_t d, double reciprocal, int64_t& remainde
     return q;
 }
 
-// First pixel row whose centre lies at or below the 1/16-pixel coordinate y.
+// First pixel row whose centre lies at or below the 1/16-pixel coordinate y: ceil((y - 8) / 16).
 int RowStart(int y)
 {
-    return static_cast<int>(CeilDiv(static_cast<int64_t>(y) - 8, 16));
+    return (y + 7) >> 4;
 }
 
 // Walks an edge one pixel row at a time, giving the first pixel column whose centre is at or right of it.
@@ -1249,29 +1244,34 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
     const PlaneFrame frame(xs, ys, area, originX, rowTop);
     const bool flat = mState.shadeMode == ShadeMode::Flat;
     const uint32_t colours[3] = {a.diffuse, flat ? a.diffuse : b.diffuse, flat ? a.diffuse : c.diffuse};
+    double start[4];
+    double gx[4];
+    double gy[4];
+    start[0] = frame.Plane(z0, z1, z2, gx[0], gy[0]) + 0.0;
+    for (int i = 1; i < 4; ++i)
+    {
+        const int shift = 24 - 8 * i;
+        start[i] = frame.Plane((colours[0] >> shift) & 0xFF, (colours[1] >> shift) & 0xFF,
+                               (colours[2] >> shift) & 0xFF, gx[i], gy[i]) +
+                   kColorBias;
+    }
+    bool inRange = true;
+    for (int i = 0; i < 4; ++i)
+        inRange &= (std::fabs(gx[i]) < kGradientLimit) & (std::fabs(gy[i]) < kGradientLimit) &
+                   (std::fabs(start[i]) < kFixedLimit);
+    if (!inRange)
+        return false;  // the row walk holds such planes to their limits
+    // Within the limits ToFixed and ToFixed8 clamp nothing; these are their values.
     SmallTriangle t;
-    double gx;
-    double gy;
-    double start = frame.Plane(z0, z1, z2, gx, gy) + 0.0;
-    double largestGradient = std::max(std::fabs(gx), std::fabs(gy));
-    double largestStart = std::fabs(start);
-    t.z = static_cast<uint32_t>(ToFixed(start, kFixedLimit) >> 16);
-    t.zDx = static_cast<uint32_t>(ToFixed(gx, kGradientLimit) >> 16);
-    t.zDy = static_cast<uint32_t>(ToFixed(gy, kGradientLimit) >> 16);
+    t.z = static_cast<uint32_t>(static_cast<int64_t>(start[0] * 65536.0));
+    t.zDx = static_cast<uint32_t>(static_cast<int64_t>(gx[0] * 65536.0));
+    t.zDy = static_cast<uint32_t>(static_cast<int64_t>(gy[0] * 65536.0));
     for (int i = 0; i < 3; ++i)
     {
-        const int shift = 16 - 8 * i;
-        start = frame.Plane((colours[0] >> shift) & 0xFF, (colours[1] >> shift) & 0xFF,
-                            (colours[2] >> shift) & 0xFF, gx, gy) +
-                kColorBias;
-        largestGradient = std::max(largestGradient, std::max(std::fabs(gx), std::fabs(gy)));
-        largestStart = std::max(largestStart, std::fabs(start));
-        t.colour[i] = static_cast<uint16_t>(ToFixed8(start, kFixedLimit) >> 24);
-        t.colourDx[i] = static_cast<uint16_t>(ToFixed8(gx, kGradientLimit) >> 24);
-        t.colourDy[i] = static_cast<uint16_t>(ToFixed8(gy, kGradientLimit) >> 24);
+        t.colour[i] = static_cast<uint16_t>(static_cast<int64_t>(start[i + 1] * 256.0));
+        t.colourDx[i] = static_cast<uint16_t>(static_cast<int64_t>(gx[i + 1] * 256.0));
+        t.colourDy[i] = static_cast<uint16_t>(static_cast<int64_t>(gy[i + 1] * 256.0));
     }
-    if (!(largestGradient < kGradientLimit && largestStart < kFixedLimit))
-        return false;  // the row walk holds such planes to their limits
 
     t.columns = columns;
     t.rows = rowBottom - rowTop;
