@@ -135,7 +135,8 @@ TEST(PathAgreementTest, MeshOnPixelCentresMatchesTheGeneralPipelineWithoutGaps)
                 for (int j = 0; j < kRows; ++j)
                     for (int i = 0; i < kColumns; ++i)
                     {
-                        const RasterVertex a = at(i, j), b = at(i + 1, j), c = at(i, j + 1), d = at(i + 1, j + 1);
+                        const RasterVertex a = at(i, j), b = at(i + 1, j), c = at(i, j + 1),
+                                           d = at(i + 1, j + 1);
                         const bool flip = (i + j) % 2 != 0;
                         for (Target* t : {&plain, &general})
                         {

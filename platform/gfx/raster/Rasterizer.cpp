@@ -35,8 +35,7 @@ enum Attribute
     kFog,
     kAttributeCount
 };
-constexpr int kColorWords = 8;            // R, G, B, A, specular R, G, B, fog: 16.16 fixed
-constexpr double kZScale = 4294967296.0;  // z16 in 32.32 fixed
+constexpr int kColorWords = 8;  // R, G, B, A, specular R, G, B, fog: 16.16 fixed
 constexpr int64_t kZMin = int64_t{1} << 20;
 constexpr int64_t kZMax = (int64_t{65536} << 32) - kZMin;
 // Colour planes carry an eighth of a step more than the vertex colours, so that rounding never takes a
@@ -930,8 +929,9 @@ inline void Ramp(uint32_t start, uint32_t step, __m128i& low, __m128i& high)
 // Eight 16-bit lanes of start + i x step, wrapping.
 inline __m128i Ramp16(uint16_t start, uint16_t step)
 {
-    return _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(start)),
-                         _mm_mullo_epi16(_mm_set1_epi16(static_cast<int16_t>(step)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)));
+    return _mm_add_epi16(
+        _mm_set1_epi16(static_cast<int16_t>(start)),
+        _mm_mullo_epi16(_mm_set1_epi16(static_cast<int16_t>(step)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)));
 }
 
 template <int kZMode, PixelFormat kFormat>
@@ -945,7 +945,8 @@ void WalkSmall(const SmallTriangle& t)
     const __m128i e1y = _mm_set1_epi16(t.edgeDy[1]);
     const __m128i e2y = _mm_set1_epi16(t.edgeDy[2]);
     // Columns past the box are outside: a negative word ORed into the edge test.
-    const __m128i past = _mm_cmpgt_epi16(_mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8), _mm_set1_epi16(static_cast<int16_t>(t.columns)));
+    const __m128i past = _mm_cmpgt_epi16(_mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8),
+                                         _mm_set1_epi16(static_cast<int16_t>(t.columns)));
     __m128i za, zb;
     Ramp(t.z ^ 0x80000000u, t.zDx, za, zb);  // offset so that a signed shift gives z - 32768
     __m128i r = Ramp16(t.colour[0], t.colourDx[0]);
@@ -973,21 +974,24 @@ void WalkSmall(const SmallTriangle& t)
                 if constexpr (kZMode == 1)
                     reject = _mm_or_si128(reject, _mm_cmpgt_epi16(z, stored));
                 else
-                    reject = _mm_or_si128(reject, _mm_xor_si128(_mm_cmpgt_epi16(stored, z), _mm_set1_epi16(-1)));
+                    reject =
+                        _mm_or_si128(reject, _mm_xor_si128(_mm_cmpgt_epi16(stored, z), _mm_set1_epi16(-1)));
                 const __m128i fresh = _mm_xor_si128(z, bias);
-                _mm_storeu_si128(zp, _mm_or_si128(_mm_and_si128(reject, old), _mm_andnot_si128(reject, fresh)));
+                _mm_storeu_si128(zp,
+                                 _mm_or_si128(_mm_and_si128(reject, old), _mm_andnot_si128(reject, fresh)));
             }
             // 8.8 colours straight to the target's fields.
             __m128i packed;
             if constexpr (kFormat == PixelFormat::Rgb565)
-                packed = _mm_or_si128(
-                    _mm_or_si128(_mm_and_si128(r, _mm_set1_epi16(static_cast<int16_t>(0xF800))),
-                                 _mm_and_si128(_mm_srli_epi16(g, 5), _mm_set1_epi16(0x07E0))),
-                    _mm_srli_epi16(b, 11));
+                packed =
+                    _mm_or_si128(_mm_or_si128(_mm_and_si128(r, _mm_set1_epi16(static_cast<int16_t>(0xF800))),
+                                              _mm_and_si128(_mm_srli_epi16(g, 5), _mm_set1_epi16(0x07E0))),
+                                 _mm_srli_epi16(b, 11));
             else
-                packed = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi16(r, 1), _mm_set1_epi16(0x7C00)),
-                                                   _mm_and_si128(_mm_srli_epi16(g, 6), _mm_set1_epi16(0x03E0))),
-                                      _mm_srli_epi16(b, 11));
+                packed =
+                    _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi16(r, 1), _mm_set1_epi16(0x7C00)),
+                                              _mm_and_si128(_mm_srli_epi16(g, 6), _mm_set1_epi16(0x03E0))),
+                                 _mm_srli_epi16(b, 11));
             __m128i* cp = reinterpret_cast<__m128i*>(target);
             const __m128i old = _mm_loadu_si128(cp);
             _mm_storeu_si128(cp, _mm_or_si128(_mm_and_si128(reject, old), _mm_andnot_si128(reject, packed)));
@@ -1132,13 +1136,16 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         return;
 
     // Planes from the snapped positions. Values are stepped from the pixel centre at (originX, rowTop), in
-    // 32.32 fixed point for depth and colours and in doubles for the perspective terms.
+    // 32.32 fixed point holding 16.16 (colours of a small box 8.8) for depth and colours, and in doubles for
+    // the perspective terms.
     w.originX = std::max(RowStart(minX), mClip.left);
     w.columnEnd = RowStart(maxX);
     const PlaneFrame frame(xs, ys, area, w.originX, w.rowTop);
     const double px0 = xs[0] / 16.0, py0 = ys[0] / 16.0;
     auto gradients = [&](int i, double& gx, double& gy) __attribute__((always_inline))
-    { return frame.Plane(values[0].value[i], values[1].value[i], values[2].value[i], gx, gy); };
+    {
+        return frame.Plane(values[0].value[i], values[1].value[i], values[2].value[i], gx, gy);
+    };
     // A box of at most eight columns and sixteen rows takes colours in 8.8, whatever the path.
     const int boxColumns = std::min(w.columnEnd, mClip.right) - w.originX;
     const bool smallBox = boxColumns <= 8 && w.rowBottom - w.rowTop <= 16;
@@ -1275,11 +1282,12 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
 
     t.columns = columns;
     t.rows = rowBottom - rowTop;
-    t.target = reinterpret_cast<uint8_t*>(mTarget.pixels) + rowTop * static_cast<long>(mTarget.pitch) + 2 * originX;
+    t.target =
+        reinterpret_cast<uint8_t*>(mTarget.pixels) + rowTop * static_cast<long>(mTarget.pitch) + 2 * originX;
     t.targetPitch = mTarget.pitch;
-    t.depth = mPath.depthActive
-                  ? reinterpret_cast<uint8_t*>(mDepth.depth) + rowTop * static_cast<long>(mDepth.pitch) + 2 * originX
-                  : nullptr;
+    t.depth = mPath.depthActive ? reinterpret_cast<uint8_t*>(mDepth.depth) +
+                                      rowTop * static_cast<long>(mDepth.pitch) + 2 * originX
+                                : nullptr;
     t.depthPitch = mDepth.pitch;
     // Edge functions at the centre of the box's first pixel, on the 1/16 grid, wound so that the inside is
     // positive; an edge that does not own its pixel centres (right or bottom) is moved in by one so that a
