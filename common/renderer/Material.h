@@ -67,6 +67,8 @@ public:
     MaterialDesc mDesc;
     Color mLightColor{0, 0, 0, 255};
     float mIlluminate = 0.0f;
+    uint32_t mAlpha = 255;   // below 255 the models draw this material's faces blended, with this alpha
+    uint8_t mTwoSided = 0;   // the models draw its faces from both sides
     bool mbEnabled = false;
     uint32_t mSerial = 0;
     float mTextureValue = 0.0f;
