@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <unordered_map>
+#include <vector>
 
 #include "common/math/Boundbox.h"
 #include "common/math/Quat.h"
@@ -152,6 +153,10 @@ public:
 protected:
     // Builds from data, collecting lit vertices into the user arrays when given.
     void Build(ModelData* data, VertexUserList* vertexUsers, VertexUserList* attributeUsers);
+
+private:
+    // Each face's material while the meshes are built.
+    std::vector<Material*> mFaceMaterials;
 };
 
 class DynamicModel : public StaticModel
