@@ -204,6 +204,9 @@ void StaticModel::BuildMeshes(ModelData& data, Material* m, int firstFace, uint8
             }
         }
 
+        // A split can leave no face of this material after it: no empty mesh is made for that.
+        if (triangles == 0)
+            break;
         auto* mesh = new Direct3DMesh(static_cast<uint32_t>(mappings.GetCount()), triangles);
         for (int k = 0; k < mappings.GetCount(); ++k)
         {

@@ -1,0 +1,75 @@
+// Lighting and drawing a model allocate nothing once it is built.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "common/renderer/Light.h"
+#include "tests/models/ModelFixture.h"
+
+namespace
+{
+std::atomic<bool> gCounting{false};
+std::atomic<int> gAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    if (gCounting.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace
+{
+using namespace modeltest;
+
+class ModelAllocationTest : public ModelFixture
+{
+};
+
+TEST_F(ModelAllocationTest, LightingAndDrawingAFrameAllocatesNothing)
+{
+    Renderer& r = Start();
+    Material* glass = r.GetColorMaterial(Color(0, 0, 200, 255));
+    glass->mAlpha = 128;
+    ModelData data;
+    Builder build(data);
+    build.Square(1.0f, 0.0f, Color::White, r.GetColorMaterial(Color(100, 0, 0, 255)));
+    build.Square(1.0f, 1.0f, Color::White, glass);
+    build.Square(1.0f, 2.0f, Color::White);  // faces without a material of their own
+    DynamicModel model;
+    model.SetModelData(&data);
+    DirectionalLight sun(Vector3(0, 0, -1), 255, 255, 255);
+    AmbientLight sky(Color(40, 40, 40, 255));
+
+    const auto frame = [&] {
+        model.ClearLighting();
+        model.LightWith(&sky, false);
+        model.LightWith(&sun, false);
+        model.ShareAttributeColors();
+        model.UpdateVertices();
+        model.DrawAt(Vector3(1, 2, 3), Quat(), Vector3(1, 1, 1), ModelDrawAll);
+    };
+    frame();  // the render-state stacks grow once
+    gAllocations = 0;
+    gCounting = true;
+    for (int i = 0; i < 5; ++i)
+        frame();
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+}
+}  // namespace
