@@ -24,8 +24,9 @@ void CreateBoxModelData(float width, float height, float depth, ModelData& data)
     }
 
     // Vertex indices and the side's attribute record.
-    const int faces[12][4] = {{0, 2, 1, 4}, {3, 1, 2, 4}, {1, 3, 7, 1}, {7, 5, 1, 1}, {7, 6, 5, 5}, {4, 5, 6, 5},
-                              {0, 4, 2, 0}, {6, 2, 4, 0}, {0, 1, 4, 2}, {1, 5, 4, 2}, {6, 3, 2, 3}, {6, 7, 3, 3}};
+    const int faces[12][4] = {{0, 2, 1, 4}, {3, 1, 2, 4}, {1, 3, 7, 1}, {7, 5, 1, 1},
+                              {7, 6, 5, 5}, {4, 5, 6, 5}, {0, 4, 2, 0}, {6, 2, 4, 0},
+                              {0, 1, 4, 2}, {1, 5, 4, 2}, {6, 3, 2, 3}, {6, 7, 3, 3}};
     for (int i = 0; i < 12; ++i)
     {
         Face& face = data.GetFace(i);

@@ -79,8 +79,8 @@ void DynamicModel::LightVertices(::Light* light, bool store, uint32_t passOn)
     if (!mModelData || !mAttributeUsers)
         return;
     ModelData& data = *mModelData;
-    const int recordCount = data.GetAttributeCount() < mAttributeUserCount ? data.GetAttributeCount()
-                                                                          : mAttributeUserCount;
+    const int recordCount =
+        data.GetAttributeCount() < mAttributeUserCount ? data.GetAttributeCount() : mAttributeUserCount;
     for (const Face& face : data.mFaces)
     {
         // A face without its own material is drawn with the colour material of its corner-0 colour,

@@ -34,8 +34,8 @@ int VertexMappings::Find(int vertex, int attribute) const
 
 int VertexMappings::FindOrAdd(int vertex, int attribute)
 {
-    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(vertex)) << 32) |
-                         static_cast<uint32_t>(attribute);
+    const uint64_t key =
+        (static_cast<uint64_t>(static_cast<uint32_t>(vertex)) << 32) | static_cast<uint32_t>(attribute);
     const auto [where, added] = mIndex.try_emplace(key, mVertex.GetCount());
     if (added)
     {
@@ -49,9 +49,7 @@ Model::Model() = default;
 
 Model::~Model() = default;
 
-void Model::DrawNormals(const Vector3&, const Quat&)
-{
-}
+void Model::DrawNormals(const Vector3&, const Quat&) {}
 
 bool Model::Read(std::istream& in)
 {

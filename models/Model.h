@@ -105,10 +105,10 @@ public:
     Filename mName;
     uint8_t mTextured = 1;  // the renderer's texturing flag while this model draws
     uint8_t mBuilt = 0;
-    uint32_t mKind = 0;                // 0 static, 1 dynamic
-    ModelData* mModelData = nullptr;   // kept by DynamicModel only; not owned
-    uint8_t mTranslucent = 0;          // a mesh uses a translucent material
-    uint8_t mColorKeyed = 0;           // a mesh uses a colour-keyed texture
+    uint32_t mKind = 0;               // 0 static, 1 dynamic
+    ModelData* mModelData = nullptr;  // kept by DynamicModel only; not owned
+    uint8_t mTranslucent = 0;         // a mesh uses a translucent material
+    uint8_t mColorKeyed = 0;          // a mesh uses a colour-keyed texture
 };
 
 class StaticModel : public Model

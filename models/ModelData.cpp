@@ -333,8 +333,8 @@ bool Group::Read(std::istream& in)
     Vector3 center(0.0f, 0.0f, 0.0f);
     Boundbox bounds;
     int32_t value;
-    if (!ReadU8(in, active) || !ReadString(in, name) || !ReadVector3(in, center) || !ReadBoundbox(in, bounds) ||
-        !ReadI32(in, value))
+    if (!ReadU8(in, active) || !ReadString(in, name) || !ReadVector3(in, center) ||
+        !ReadBoundbox(in, bounds) || !ReadI32(in, value))
         return false;
     mIndices = indices;
     mActive = active;
@@ -765,7 +765,8 @@ bool ModelData::ReadCache(std::istream& in)
     {
         if (!fresh->mFaces[i].HasValidCorners())
         {
-            LogLine("ModelData::ReadCache: face ", i, " names a vertex or attribute record that is not in the file");
+            LogLine("ModelData::ReadCache: face ", i,
+                    " names a vertex or attribute record that is not in the file");
             return false;
         }
     }

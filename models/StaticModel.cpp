@@ -170,9 +170,10 @@ void StaticModel::BuildMeshes(ModelData& data, Material* m, int firstFace, uint8
     const bool doubled = m && m->mTwoSided && !OnHardwareDevice();
     const int maxVertices = MaxMeshVertices();
     const int faceCount = data.GetFaceCount();
-    const auto takesPart = [&](int f) {
-        const Material* own = static_cast<size_t>(f) < mFaceMaterials.size() ? mFaceMaterials[f]
-                                                                               : data.mFaces[f].GetMaterial();
+    const auto takesPart = [&](int f)
+    {
+        const Material* own =
+            static_cast<size_t>(f) < mFaceMaterials.size() ? mFaceMaterials[f] : data.mFaces[f].GetMaterial();
         return marks[f] == 0 && own == m;
     };
 
@@ -193,8 +194,8 @@ void StaticModel::BuildMeshes(ModelData& data, Material* m, int firstFace, uint8
             {
                 mappings.FindOrAdd(face.mVertex[c], face.mAttribute[c]);
                 if (translucent)
-                    data.mAttributes[face.mAttribute[c]].mColor.SetAlpha(static_cast<int>(
-                        m->mAlpha > 255 ? 255 : m->mAlpha));
+                    data.mAttributes[face.mAttribute[c]].mColor.SetAlpha(
+                        static_cast<int>(m->mAlpha > 255 ? 255 : m->mAlpha));
             }
             if (mappings.GetCount() + 3 >= maxVertices)
             {
@@ -250,7 +251,8 @@ void StaticModel::AddFaceToMesh(Direct3DMesh& mesh, const Face& face, const Vert
     uint16_t index[3];
     for (int c = 0; c < 3; ++c)
         index[c] = static_cast<uint16_t>(mappings.Find(face.mVertex[c], face.mAttribute[c]));
-    const auto write = [&](uint16_t i0, uint16_t i1, uint16_t i2) {
+    const auto write = [&](uint16_t i0, uint16_t i1, uint16_t i2)
+    {
         if (cursor >= mesh.mTriangleCount)
             return;
         uint16_t* triangle = &mesh.mTriangles[3 * static_cast<size_t>(cursor)];

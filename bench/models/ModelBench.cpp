@@ -17,7 +17,8 @@ namespace
 // A headless renderer in a 320 x 240 window; null when it cannot start.
 Renderer* ModelRenderer()
 {
-    static Renderer* renderer = []() -> Renderer* {
+    static Renderer* renderer = []() -> Renderer*
+    {
         setenv("QUORRIN_VIDEO", "null", 0);
         TheDebugger().SetEcho(false);
         Renderer& r = TheRenderer();

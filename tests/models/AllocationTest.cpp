@@ -56,7 +56,8 @@ TEST_F(ModelAllocationTest, LightingAndDrawingAFrameAllocatesNothing)
     DirectionalLight sun(Vector3(0, 0, -1), 255, 255, 255);
     AmbientLight sky(Color(40, 40, 40, 255));
 
-    const auto frame = [&] {
+    const auto frame = [&]
+    {
         model.ClearLighting();
         model.LightWith(&sky, false);
         model.LightWith(&sun, false);

@@ -32,7 +32,8 @@ public:
 
     int Vertex(float x, float y, float z) { return mData.AddVertex(Vector3(x, y, z)); }
 
-    int Record(const Color& color, const Vector3& normal = Vector3(0, 0, 1), const Vector2& uv = Vector2(0, 0))
+    int Record(const Color& color, const Vector3& normal = Vector3(0, 0, 1),
+               const Vector2& uv = Vector2(0, 0))
     {
         const int index = mData.GetAttributeCount();
         VertexAttributes& record = mData.GetVertexAttributes(index);

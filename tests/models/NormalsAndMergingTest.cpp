@@ -148,7 +148,8 @@ TEST_F(NormalsAndMergingTest, NearEqualRecordsOfOneMaterialAtOnePositionMergeToT
             EXPECT_EQ(second.GetAttributeIndex(0), 0);
             EXPECT_EQ(second.GetAttributeIndex(1), 2);
             EXPECT_EQ(second.GetAttributeIndex(2), 3);
-            EXPECT_EQ(second.GetVertexAttributes(0)->mColor, Color::Red);  // the higher record's colour is lost
+            EXPECT_EQ(second.GetVertexAttributes(0)->mColor,
+                      Color::Red);  // the higher record's colour is lost
             EXPECT_FLOAT_EQ(second.GetVertexAttributes(2)->mTexCoord.x, 0.9f);
         }
         else

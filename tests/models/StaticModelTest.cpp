@@ -33,7 +33,8 @@ std::vector<DrawSeen>& Draws()
 void RecordDraw(const Direct3DLitVertex*, int vertexCount)
 {
     const RenderStateCache& s = TheRenderer().mRenderStateCache;
-    Draws().push_back({vertexCount, s.mAlphaBlend, s.mZBufferWriteEnable, s.mCull, s.mColorKey, s.mTextureFilter});
+    Draws().push_back(
+        {vertexCount, s.mAlphaBlend, s.mZBufferWriteEnable, s.mCull, s.mColorKey, s.mTextureFilter});
 }
 
 class StaticModelTest : public ModelFixture
@@ -330,7 +331,8 @@ TEST_F(StaticModelTest, TheBinaryFormReadsBackAndDamageIsRefused)
 
     // A triangle naming a vertex the mesh does not have.
     std::string bad = bytes;
-    const size_t firstIndex = 4 + 4 + static_cast<size_t>(a[0]->mMaterial->mName.GetCapacity()) + 4 + 28 * 4 + 4;
+    const size_t firstIndex =
+        4 + 4 + static_cast<size_t>(a[0]->mMaterial->mName.GetCapacity()) + 4 + 28 * 4 + 4;
     bad[firstIndex] = 9;
     std::istringstream damaged(bad);
     EXPECT_FALSE(copy.Read(damaged));
