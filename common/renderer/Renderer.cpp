@@ -14,6 +14,7 @@
 #include "common/renderer/Surface.h"
 #include "common/renderer/Viewport.h"
 #include "core/Debugger.h"
+#include "models/ModelDataManager.h"
 #include "platform/sys/Clock.h"
 
 namespace gfx = platform::gfx;
@@ -342,6 +343,7 @@ bool Renderer::CallDeviceCreateCallback(int width, int height)
 void Renderer::CreateManagers()
 {
     DeleteManagers();
+    mModelDataManager = std::make_unique<ModelDataManager>();
     mTextureManager = std::make_unique<TextureManager>();
     mMaterialManager = std::make_unique<MaterialManager>();
     mFonts = std::make_unique<Mapping<String, Font*>>();
@@ -353,6 +355,7 @@ void Renderer::DeleteManagers()
     // Deleted while the device still holds their device objects; nothing keeps pointing at them.
     mCurrentTexture = nullptr;
     mCurrentMaterial = nullptr;
+    mModelDataManager.reset();
     mTextureManager.reset();
     mMaterialManager.reset();
     if (mFonts)

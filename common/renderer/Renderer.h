@@ -29,6 +29,7 @@ class Camera;
 class DeviceStateTarget;
 class Material;
 class MaterialManager;
+class ModelDataManager;
 class Texture;
 class TextureManager;
 class Font;
@@ -197,6 +198,8 @@ public:
 
     // Resource managers: made with the renderer and by Initialize, gone after Shutdown.
     void CreateManagers();
+    // Model data by file name and the shared static models; its models use the materials, so it goes first.
+    std::unique_ptr<ModelDataManager> mModelDataManager;
     std::unique_ptr<MaterialManager> mMaterialManager;
     std::unique_ptr<TextureManager> mTextureManager;
     Texture* mCurrentTexture = nullptr;    // last bound by SetTexture
