@@ -67,6 +67,9 @@ quorrin_content(OUTPUTS bitmaps/checkerboard.bmp models/textures/stone.bmp model
   bitmaps/sfx/smoke.bmp bitmaps/sfx/alphafx.cxp bitmaps/sfx/clrkeyfx.cxp bitmaps/sfx/specialfx.cxp
   COMMAND make_textures bitmaps models\\textures bitmaps\\sfx)
 
+# The demo models: a stone building (".sob", its walls in the demo texture stone.bmp) and a creature (".3ds").
+quorrin_content(OUTPUTS models/building.sob models/creature.3ds COMMAND make_models models)
+
 # The four font bitmaps, rendered from the fixed-pitch face.
 quorrin_content(OUTPUTS bitmaps/qrfont6.bmp bitmaps/qrfont13.bmp bitmaps/qrfont30.bmp bitmaps/qrfont55.bmp
   COMMAND make_fonts bitmaps)

@@ -1,0 +1,150 @@
+// make_models <model folder>: writes the demo models into the model folder: a small stone building with a
+// pointed roof as a ".sob" file, and a creature-sized shape (a body and a head) as a ".3ds" file. The
+// building's walls use the demo texture "stone.bmp", which the game's material script describes.
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/writers/Model3dsWriter.h"
+#include "tools/writers/SobWriter.h"
+
+namespace
+{
+std::string In(const std::string& folder, const char* name)
+{
+    return folder.empty() ? name : folder + "\\" + name;
+}
+
+// A quad of four vertex indices (counter-clockwise seen from outside) as two faces with their own
+// attribute records, mapped over the whole texture.
+void AddQuad(tools::SobModel& model, std::array<uint32_t, 4> v, uint32_t material, uint32_t group)
+{
+    const auto first = static_cast<uint32_t>(model.attributes.size());
+    const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    for (const auto& t : uv)
+        model.attributes.push_back({t[0], t[1], {255, 255, 255}});
+    const auto face = [&](int a, int b, int c)
+    {
+        tools::SobFace f;
+        f.vertex = {v[a], v[b], v[c]};
+        f.attribute = {first + a, first + b, first + c};
+        f.group = group;
+        f.material = material;
+        model.faces.push_back(f);
+    };
+    face(0, 1, 2);
+    face(0, 2, 3);
+}
+
+void AddTriangle(tools::SobModel& model, std::array<uint32_t, 3> v, uint32_t material, uint32_t group)
+{
+    const auto first = static_cast<uint32_t>(model.attributes.size());
+    const float uv[3][2] = {{0, 1}, {1, 1}, {0.5f, 0}};
+    for (const auto& t : uv)
+        model.attributes.push_back({t[0], t[1], {230, 230, 230}});
+    tools::SobFace f;
+    f.vertex = v;
+    f.attribute = {first, first + 1, first + 2};
+    f.group = group;
+    f.material = material;
+    model.faces.push_back(f);
+}
+
+// Walls 8 x 8, 5 high, a roof rising to 8; z is up.
+tools::SobModel Building()
+{
+    tools::SobModel model;
+    model.meshName = "building";
+    model.version = 1;
+    tools::SobMaterial stone;
+    stone.texture = "stone.bmp";
+    stone.power = 5.0f;
+    tools::SobMaterial roof;
+    roof.diffuse = {150, 60, 40};
+    roof.ambient = {60, 25, 15};
+    roof.power = 20.0f;
+    model.materials = {stone, roof};
+    model.vertices = {{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0},
+                      {-4, -4, 5}, {4, -4, 5}, {4, 4, 5}, {-4, 4, 5}, {0, 0, 8}};
+    AddQuad(model, {0, 1, 5, 4}, 0, 0);
+    AddQuad(model, {1, 2, 6, 5}, 0, 0);
+    AddQuad(model, {2, 3, 7, 6}, 0, 0);
+    AddQuad(model, {3, 0, 4, 7}, 0, 0);
+    AddTriangle(model, {4, 5, 8}, 1, 1);
+    AddTriangle(model, {5, 6, 8}, 1, 1);
+    AddTriangle(model, {6, 7, 8}, 1, 1);
+    AddTriangle(model, {7, 4, 8}, 1, 1);
+    tools::SobGroup walls;
+    walls.name = "walls";
+    tools::SobGroup top;
+    top.name = "roof";
+    for (uint32_t f = 0; f < model.faces.size(); ++f)
+        (f < 8 ? walls : top).faces.push_back(f);
+    model.groups = {walls, top};
+    return model;
+}
+
+// A stretched diamond of a body, 1.6 long, and a smaller diamond of a head in front of it.
+tools::Object3ds Diamond(const char* name, float cx, float length, float width, float height, float z,
+                         const char* material)
+{
+    tools::Object3ds object;
+    object.name = name;
+    object.points = {{cx - length, 0, z}, {cx + length, 0, z},  {cx, -width, z},
+                     {cx, width, z},      {cx, 0, z + height}, {cx, 0, z - height}};
+    // Faces as the reader wants them once it has swapped the first two corners.
+    const uint16_t top = 4;
+    const uint16_t bottom = 5;
+    const std::array<std::array<uint16_t, 2>, 4> ring = {{{1, 3}, {3, 0}, {0, 2}, {2, 1}}};
+    for (const auto& edge : ring)
+    {
+        object.faces.push_back({edge[1], edge[0], top, 7});
+        object.faces.push_back({edge[0], edge[1], bottom, 7});
+    }
+    for (const auto& p : object.points)
+        object.texCoords.push_back({(p[0] - cx) / (2 * length) + 0.5f, (p[1] / (2 * width)) + 0.5f});
+    tools::MaterialGroup3ds group;
+    group.material = material;
+    for (uint16_t f = 0; f < object.faces.size(); ++f)
+        group.faces.push_back(f);
+    object.groups = {group};
+    object.matrix = std::array<float, 12>{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    return object;
+}
+
+tools::Scene3ds Creature()
+{
+    tools::Scene3ds scene;
+    tools::Material3ds hide;
+    hide.name = "Hide";
+    hide.diffuse = {90, 140, 60};
+    hide.ambient = {30, 50, 20};
+    tools::Material3ds head;
+    head.name = "Head";
+    head.diffuse = {200, 170, 60};
+    scene.materials = {hide, head};
+    scene.objects = {Diamond("Body", 0.0f, 0.8f, 0.45f, 0.4f, 0.6f, "Hide"),
+                     Diamond("Head", 1.0f, 0.3f, 0.25f, 0.25f, 0.9f, "Head")};
+    scene.keyframer = true;
+    return scene;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: make_models <model folder>\n");
+        return 2;
+    }
+    const std::string models = argv[1];
+    const bool ok = tools::WriteSob(In(models, "building.sob"), Building()) &&
+                    tools::WriteModel3ds(In(models, "creature.3ds"), Creature());
+    if (!ok)
+    {
+        std::fprintf(stderr, "make_models: cannot write the models into %s\n", models.c_str());
+        return 1;
+    }
+    return 0;
+}
