@@ -175,11 +175,13 @@ bool ReadSOB::ReadMaterials(ByteCursor& in)
         uint32_t kind = 0;
         uint32_t version = 0;
         String name;
+        const ByteCursor tag = in;
         if (!ReadTag(in, value, kind, name, version))
             return Fail(in, "a material tag is cut short");
         if (kind != kMaterialKind)
         {
-            // The list ends here; the tag read belongs to no material and the mesh tag follows it.
+            // The list ends here, shorter than it counts; the tag is left for the mesh.
+            in = tag;
             return true;
         }
         bool broken = false;

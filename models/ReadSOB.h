@@ -32,8 +32,9 @@ public:
     // The tag's value when it is of kind 8 (7), else 0.
     int ReadModelTag(ByteCursor& in);
     int ReadMeshTag(ByteCursor& in);
-    // The material list; it ends early, without failing, at a tag of another kind or a material that
-    // cannot be made. False only when the file is cut short.
+    // The material list; it ends early, without failing, at a tag of another kind (left unread, so that
+    // a list shorter than its count still reaches the mesh) or a material that cannot be made. False only
+    // when the file is cut short.
     bool ReadMaterials(ByteCursor& in);
     // One material record after its tag; null when it cannot be made or is cut short (`broken` then says
     // the file is damaged).
