@@ -236,8 +236,7 @@ void ModelDataManager::WriteCacheFile(const ModelData& data, const Filename& sou
     Filename cacheName(source);
     cacheName.SetExtension(mCacheExtension.CStr());
     std::ostringstream out(std::ios::binary);
-    if (!data.WriteCache(out) ||
-        !platform::WriteFileAtomically(cacheName.CStr(), out.str()))
+    if (!data.WriteCache(out) || !platform::WriteFileAtomically(cacheName.CStr(), out.str()))
     {
         LogLine("The model cache file ", cacheName, " could not be written");
     }

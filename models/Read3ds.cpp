@@ -209,10 +209,11 @@ bool Read3ds::ReadBytes(std::string_view bytes, const Filename& name, ModelData&
 
     Stopwatch converting;
     converting.Start();
-    data.mName = name;
     const bool converted = Convert(data);
     converting.Stop();
     converting.Report("\t\tRead3ds::Read(): converting objects");
+    if (converted)
+        data.mName = name;
     return converted;
 }
 
@@ -382,7 +383,8 @@ bool Read3ds::ReadMesh(ByteCursor& mesh, Object3ds& object)
         }
         case kMapping:
             if (!body.ReadBytes(object.mMapping, sizeof object.mMapping))
-                return Fail(body, "the mapping record of " + std::string(object.mName.CStr()) + " is cut short");
+                return Fail(body,
+                            "the mapping record of " + std::string(object.mName.CStr()) + " is cut short");
             break;
         default: break;
         }
@@ -467,8 +469,8 @@ bool Read3ds::ReadMaterial(ByteCursor& in)
                            : chunk.id == kDiffuse ? material->mDiffuse
                                                   : material->mSpecular;
             if (!ReadColor(body, rgb))
-                return Fail(body, "a colour of material " + std::string(material->mName.CStr()) +
-                                      " is cut short");
+                return Fail(body,
+                            "a colour of material " + std::string(material->mName.CStr()) + " is cut short");
             break;
         }
         case kShininess:
@@ -486,8 +488,8 @@ bool Read3ds::ReadMaterial(ByteCursor& in)
         }
         case kShading:
             if (!body.ReadU16(material->mShading))
-                return Fail(body, "the shading of material " + std::string(material->mName.CStr()) +
-                                      " is cut short");
+                return Fail(
+                    body, "the shading of material " + std::string(material->mName.CStr()) + " is cut short");
             break;
         case kTextureMap:
             if (!ReadTextureMap(body, *material))

@@ -109,6 +109,6 @@ private:
     uint32_t mFileVersion = 0;
     uint32_t mMeshVersion = 0;
     uint8_t mMasterScale[4] = {};
-    SinglyLinkedList<Mat3ds*> mMaterials;    // newest first
+    SinglyLinkedList<Mat3ds*> mMaterials;   // newest first
     SinglyLinkedList<Object3ds*> mObjects;  // newest first
 };

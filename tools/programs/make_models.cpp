@@ -65,8 +65,8 @@ tools::SobModel Building()
     roof.ambient = {60, 25, 15};
     roof.power = 20.0f;
     model.materials = {stone, roof};
-    model.vertices = {{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0},
-                      {-4, -4, 5}, {4, -4, 5}, {4, 4, 5}, {-4, 4, 5}, {0, 0, 8}};
+    model.vertices = {{-4, -4, 0}, {4, -4, 0}, {4, 4, 0},  {-4, 4, 0}, {-4, -4, 5},
+                      {4, -4, 5},  {4, 4, 5},  {-4, 4, 5}, {0, 0, 8}};
     AddQuad(model, {0, 1, 5, 4}, 0, 0);
     AddQuad(model, {1, 2, 6, 5}, 0, 0);
     AddQuad(model, {2, 3, 7, 6}, 0, 0);
@@ -91,7 +91,7 @@ tools::Object3ds Diamond(const char* name, float cx, float length, float width, 
 {
     tools::Object3ds object;
     object.name = name;
-    object.points = {{cx - length, 0, z}, {cx + length, 0, z},  {cx, -width, z},
+    object.points = {{cx - length, 0, z}, {cx + length, 0, z}, {cx, -width, z},
                      {cx, width, z},      {cx, 0, z + height}, {cx, 0, z - height}};
     // Faces as the reader wants them once it has swapped the first two corners.
     const uint16_t top = 4;

@@ -107,7 +107,8 @@ std::string SobBytes(const SobModel& model)
     std::string out;
     AppendSobString(out, model.signature);
     out += SobTagBytes(model.modelTag);
-    AppendU32(out, model.materialCount ? *model.materialCount : static_cast<uint32_t>(model.materials.size()));
+    AppendU32(out,
+              model.materialCount ? *model.materialCount : static_cast<uint32_t>(model.materials.size()));
     for (const SobMaterial& material : model.materials)
         out += SobMaterialBytes(material);
     out += SobTagBytes(model.meshTag);
