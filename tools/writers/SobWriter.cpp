@@ -30,8 +30,6 @@ std::string SobTagBytes(const SobTag& tag)
 std::string SobMaterialBytes(const SobMaterial& material)
 {
     std::string out = SobTagBytes(SobTag{1, material.tagKind, "Material", std::nullopt});
-    if (material.tagOnly)
-        return out;
     AppendSobString(out, material.texture);
     AppendF32(out, material.opacity);
     AppendF32(out, material.shininess);

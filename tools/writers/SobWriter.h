@@ -27,7 +27,6 @@ std::string SobTagBytes(const SobTag& tag);
 struct SobMaterial
 {
     uint32_t tagKind = 2;
-    bool tagOnly = false;  // only the tag, without a material record
     std::string texture = "none";
     float opacity = 1.0f;
     float shininess = 0.0f;
