@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/renderer/Material.h"
+#include "common/renderer/MaterialManager.h"
+#include "common/renderer/Texture.h"
+#include "core/FileFinder.h"
+#include "models/Model.h"
+#include "models/ModelData.h"
+#include "models/ModelDataManager.h"
+#include "tests/renderer/TextureFixture.h"
+
+using namespace rendertest;
+
+// The generated demo models load the way the game finds them: through indexed search folders, their
+// textures described by the game's material script.
+TEST_F(TextureFixture, DemoModelsLoadThroughTheGamesSearchFolders)
+{
+    std::filesystem::copy(std::filesystem::path(QUORRIN_DATA_DIR) / "models", mDir.Path() / "models",
+                          std::filesystem::copy_options::recursive);
+    FileFinder finder;
+    finder.SetMode(FileFinder::kIndexMode);
+    finder.AddSearchPath(".\\models\\textures\\");
+    finder.AddSearchPath(".\\models\\");
+    FileFinder* previous = gFileFinder;
+    gFileFinder = &finder;
+
+    Renderer& r = StartWindowed();
+    testsupport::LogCapture log;
+    Materials().ReadMaterialFile("quorrin.cxp");
+    ModelDataManager& models = *r.mModelDataManager;
+    StaticModel* building = models.GetStaticModel("Building.sob", false);
+    StaticModel* creature = models.GetStaticModel("creature.3ds", false);
+    gFileFinder = previous;
+
+    ASSERT_NE(building, nullptr) << log.Text();
+    ASSERT_NE(creature, nullptr) << log.Text();
+    const ModelData* house = models.FindModelData("building");
+    ASSERT_NE(house, nullptr);
+    EXPECT_EQ(house->GetFaceCount(), 12);
+    EXPECT_EQ(house->GetGroupCount(), 2);
+    EXPECT_FLOAT_EQ(building->mBounds.GetMax().z, 8.0f);
+    Material* walls = house->GetMaterial(house->mFaces[0].mMaterial);
+    ASSERT_TRUE(walls && walls->mTexture);
+    EXPECT_STREQ(Filename(walls->mTexture->mFileName).GetFileName().CStr(), "stone.bmp");
+    EXPECT_EQ(building->GetOpaqueMeshCount(), 2);
+
+    const ModelData* body = models.FindModelData("creature");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->GetFaceCount(), 16);
+    EXPECT_EQ(body->GetGroupCount(), 2);
+    EXPECT_EQ(body->GetMaterialCount(), 2);
+    // Creature-sized: about two units long, a little over one high.
+    const Vector3 size = creature->mBounds.GetSize();
+    EXPECT_GT(size.x, 1.5f);
+    EXPECT_LT(size.x, 3.0f);
+    EXPECT_LT(size.z, 2.0f);
+    EXPECT_FALSE(log.Contains("Unable")) << log.Text();
+    EXPECT_FALSE(log.Contains("READ3DS")) << log.Text();
+    EXPECT_FALSE(log.Contains("cannot")) << log.Text();
+}
