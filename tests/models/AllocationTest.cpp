@@ -33,6 +33,19 @@ void operator delete(void* p, std::size_t) noexcept
     std::free(p);
 }
 
+// The library's temporary buffers come from the nothrow form; it must pair with the delete above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (gCounting.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
 namespace
 {
 using namespace modeltest;
