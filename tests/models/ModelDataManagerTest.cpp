@@ -138,8 +138,13 @@ TEST_F(ModelDataManagerTest, FilesThatCannotBeReadGiveNoModelAndOneLogLine)
         EXPECT_EQ(manager.GetCount(), 0) << name;
         EXPECT_EQ(manager.GetStaticModels().GetCount(), 0) << name;
     }
+    // Asked directly, a missing source gives no data either.
+    ModelDataManager manager;
+    EXPECT_EQ(manager.GetModelData3ds("missing.3ds"), nullptr);
+    EXPECT_EQ(manager.GetModelDataSob("missing.sob"), nullptr);
     // Nothing converted, nothing cached.
     EXPECT_EQ(FileCount(mDir.Path(), ".cmf"), 0);
+    EXPECT_FALSE(fs::exists(mDir.Path() / ".CMF"));
 }
 
 TEST_F(ModelDataManagerTest, A3dsSourceIsConvertedAndItsCacheFileWrittenEveryTime)

@@ -215,6 +215,20 @@ TEST_F(Read3dsTest, ObjectsWithoutMaterialsOrMeshesAddNothing)
     EXPECT_EQ(data.GetFaceCount(), 2);
 }
 
+TEST_F(Read3dsTest, AGroupNamingNoMaterialOfTheFileLeavesItsFacesWithout)
+{
+    tools::Scene3ds scene;
+    scene.materials = {Plain("M", {1, 1, 1})};
+    scene.objects = {Square("Sq", "Missing")};
+    ModelData data;
+    ASSERT_TRUE(ReadScene(scene, data));
+    ASSERT_EQ(data.GetFaceCount(), 2);
+    EXPECT_EQ(data.GetFace(0).mMaterial, -1);
+    EXPECT_EQ(data.GetMaterialCount(), 0);
+    // Such faces draw with the colour material of their corner colour.
+    EXPECT_NE(data.GetFace(0).GetMaterial(), nullptr);
+}
+
 TEST_F(Read3dsTest, MaterialsAloneGiveEmptyDataAndTheirPercentages)
 {
     tools::Scene3ds scene;
