@@ -1,6 +1,32 @@
 #include "frontend/StateHandlers.h"
 
+#include "app/GameServices.h"
+#include "frontend/Menu.h"
+#include "frontend/MenuScreens.h"
 #include "frontend/MovieScreens.h"
+
+namespace
+{
+Menu* MakeMenu()
+{
+    return new Menu();
+}
+
+void DestroyMenu(Menu* menu)
+{
+    delete menu;
+}
+
+void DrawMenu(Menu& menu)
+{
+    menu.Draw();
+}
+
+bool IsMenuShown(const Menu& menu)
+{
+    return menu.IsShown();
+}
+}  // namespace
 
 const StateHandlerTable& FrontEndStateHandlers()
 {
@@ -13,7 +39,22 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mExit[IntroMovie] = ExitIntroMovie;
         handlers.mEnter[WonCampaignMovie] = EnterWonCampaignMovie;
         handlers.mExit[WonCampaignMovie] = ExitWonCampaignMovie;
+        handlers.mEnter[MainMenu] = EnterMainMenu;
+        handlers.mEnter[Options] = EnterOptions;
+        handlers.mEnter[QuitConfirm] = EnterQuitConfirm;
+        handlers.mEnter[OptionAudio] = EnterOptionAudio;
+        handlers.mEnter[OptionGraphics] = EnterOptionGraphics;
+        handlers.mEnter[OptionCustomGraphic] = EnterOptionCustomGraphic;
+        handlers.mEnter[GraphicChangeConfirm] = EnterGraphicChangeConfirm;
         return handlers;
     }();
     return table;
+}
+
+void InstallMenuServices(GameServices& services)
+{
+    services.mMakeMenu = MakeMenu;
+    services.mDestroyMenu = DestroyMenu;
+    services.mDrawMenu = DrawMenu;
+    services.mIsMenuShown = IsMenuShown;
 }

@@ -1,0 +1,144 @@
+#include "frontend/ScreenFlow.h"
+
+#include "app/Game.h"
+#include "app/Settings.h"
+#include "frontend/Menu.h"
+#include "frontend/OptionPages.h"
+
+namespace
+{
+void Push(int state)
+{
+    TheGame().mStateMachine->SetState(state, true);
+}
+
+void Back()
+{
+    TheGame().mStateMachine->GoBack();
+}
+
+void MainMenuChoice(int choice)
+{
+    switch (choice)
+    {
+    // 0 (campaign), 1 (multiplayer) and 3 (credits) wait for their screens.
+    case 2: Push(Options); break;
+    case 4: Push(QuitConfirm); break;
+    default: break;
+    }
+}
+
+void OptionsChoice(int choice)
+{
+    switch (choice)
+    {
+    case 0: Push(OptionAudio); break;
+    case 1: Push(OptionGraphics); break;
+    // 2 and 3 (the key pages) and 4 (the multiplayer options) wait for their screens.
+    default: break;
+    }
+}
+
+void ConfirmChoice(int choice, int confirmed)
+{
+    if (choice == 0)
+        Push(confirmed);
+    else if (choice == 1)
+        Back();
+}
+
+void OptionGraphicsChoice(Menu& menu, int choice)
+{
+    Game& game = TheGame();
+    switch (choice)
+    {
+    case 0:
+        // Only the custom detail level has a page of its own.
+        if (menu.GetValueIndex(kGraphicsDetailItem) == 0)
+            Push(OptionCustomGraphic);
+        break;
+    case 6:
+        game.mSettings->SetDetailLevel(7);
+        Back();
+        Push(OptionGraphics);
+        break;
+    case 7:
+        ApplyGraphicOptions(menu);
+        if (game.mStateMachine->GetState() == OptionGraphics)
+            Back();
+        break;
+    default: break;
+    }
+}
+
+void OptionCustomGraphicChoice(Menu& menu, int choice)
+{
+    Game& game = TheGame();
+    if (choice == 8)
+    {
+        game.mSettings->SetDetailLevel(7);
+        Back();
+        Push(OptionCustomGraphic);
+    }
+    else if (choice == 9)
+    {
+        ApplyCustomGraphicOptions(menu);
+        Back();
+        Back();
+    }
+}
+
+void GraphicChangeConfirmChoice(int choice)
+{
+    Game& game = TheGame();
+    if (choice == 1)
+    {
+        Back();
+        return;
+    }
+    if (choice != 0)
+        return;
+    gRestart = 1;
+    game.mSettings->UseHardware = game.mPendingUseHardware;
+    game.mSettings->Resolution = game.mPendingLowRes;
+    game.mSettings->UseAlpha = game.mPendingUseAlpha;
+    Push(Quit);
+}
+}  // namespace
+
+void ActivateMenuItem(int choice)
+{
+    Game& game = TheGame();
+    if (!game.mStateMachine || !game.mMenu)
+        return;
+    Menu& menu = *game.mMenu;
+    const bool settings = game.mSettings != nullptr;
+    switch (game.mStateMachine->GetState())
+    {
+    case MainMenu: MainMenuChoice(choice); break;
+    case Options: OptionsChoice(choice); break;
+    case QuitConfirm: ConfirmChoice(choice, Quit); break;
+    case OptionAudio:
+        if (choice == 3)
+        {
+            ApplyAudioOptions(menu);
+            Back();
+        }
+        break;
+    case OptionGraphics:
+        if (settings)
+            OptionGraphicsChoice(menu, choice);
+        break;
+    case OptionCustomGraphic:
+        if (settings)
+            OptionCustomGraphicChoice(menu, choice);
+        break;
+    case GraphicChangeConfirm:
+        if (settings)
+            GraphicChangeConfirmChoice(choice);
+        break;
+    // Campaign, instant action, multiplayer, the lists, saves, the in-game menus, the lobby and the
+    // network screens wait for the game start, the saves and the network.
+    default: break;
+    }
+}
