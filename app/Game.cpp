@@ -226,6 +226,7 @@ void Game::Shutdown()
     DropMainCamera();
     delete mStateMachine;
     mStateMachine = nullptr;
+    DestroyMenu();
     delete mSoundManager;
     mSoundManager = nullptr;
     delete mFontManager;
@@ -299,7 +300,7 @@ uint32_t Game::CurrentGameState() const
 
 bool Game::IsMenuShowing() const
 {
-    return false;
+    return mMenu && gGameServices.mIsMenuShown && gGameServices.mIsMenuShown(*mMenu);
 }
 
 bool Game::IsDecidingMachine() const

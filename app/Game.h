@@ -65,6 +65,9 @@ public:
     // Forgets the main camera (the device-destroy callback's work).
     void DropMainCamera();
     bool IsRendererUp() const;
+    // The 2D frame callback's work: what the current state shows over the picture.
+    void DrawOverlay2D();
+    void DestroyMenu();
     // One frame through the renderer when it is up; true when a frame was drawn.
     bool RenderFrame();
     // Hands every ended music track waiting in the queue to the window as a message.

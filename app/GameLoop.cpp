@@ -141,7 +141,12 @@ void Game::UpdateSoundListener()
 void Game::CommonWork()
 {
     if (!mSpectre)
+    {
+        // No world runs behind the menu screens yet: they are drawn all the same.
+        if (IsMenuShowing() && !mMoviePlayer && mActive)
+            RenderFrame();
         return;
+    }
     const float step = StepClock();
     UpdateServer(step);
     if (TextureManager* textures = TheRenderer().mTextureManager.get())

@@ -40,6 +40,12 @@ bool OnDeviceDestroyed()
     return true;
 }
 
+void OnFrame2D()
+{
+    if (gRendererGame)
+        gRendererGame->DrawOverlay2D();
+}
+
 bool IsHardwareDriver(const Renderer& renderer)
 {
     return renderer.mCurrentDriverInfo && renderer.mCurrentDriverInfo->isHardware;
@@ -96,6 +102,7 @@ void Game::InitializeRenderer()
         LogLine("InitializeRenderer() failed.");
         return;
     }
+    renderer.SetFrameCallback2D(&OnFrame2D);
     if (IsHardwareDriver(renderer) && !gForcedReducedDetail)
         gReducedDetail = 0;
     if (renderer.mMaterialManager)
@@ -111,7 +118,42 @@ void Game::InitializeRenderer()
         renderer.mFonts->Insert("Default", font);
     else
         delete font;
+    // The menu's bitmaps belong to this renderer: a menu of an earlier one is made again.
+    DestroyMenu();
+    if (gGameServices.mMakeMenu)
+        mMenu = gGameServices.mMakeMenu();
     mFlags |= kFlagRendererUp;
+}
+
+void Game::DestroyMenu()
+{
+    if (mMenu && gGameServices.mDestroyMenu)
+        gGameServices.mDestroyMenu(mMenu);
+    mMenu = nullptr;
+}
+
+void Game::DrawOverlay2D()
+{
+    switch (mStateMachine ? mStateMachine->GetState() : 0)
+    {
+    case LogoMovie:
+    case IntroMovie:
+    case Quit: return;
+    // The credits, play, loading, end-of-game and error screens draw themselves once they exist.
+    case Credits:
+    case PlaySingle:
+    case ResumeSingle:
+    case PlayMultiplayer:
+    case ClientLoading:
+    case ServerScenarioLoad:
+    case Loading:
+    case EndGameScreenA:
+    case EndGameScreenB:
+    case ErrorScreen: return;
+    default: break;
+    }
+    if (mMenu && gGameServices.mDrawMenu)
+        gGameServices.mDrawMenu(*mMenu);
 }
 
 bool Game::ChooseDefaultTextureFormat(uint32_t& memoryBase)

@@ -2,12 +2,19 @@
 // the program before start-up. A null entry is a part the program runs without (as the tests do).
 #pragma once
 
+class Menu;
+
 struct GameServices
 {
     // True when effects are drawn alpha-blended: a hardware driver and the UseAlpha setting.
     bool (*mAlphaEffectsEnabled)() = nullptr;
     // Reads the shared special-effect materials.
     bool (*mLoadSpecialFxTextures)() = nullptr;
+    // The front end's menu: made with the renderer, drawn in the 2D frame, shown while it has items.
+    Menu* (*mMakeMenu)() = nullptr;
+    void (*mDestroyMenu)(Menu* menu) = nullptr;
+    void (*mDrawMenu)(Menu& menu) = nullptr;
+    bool (*mIsMenuShown)(const Menu& menu) = nullptr;
 };
 
 extern GameServices gGameServices;

@@ -13,6 +13,7 @@ int main(int argc, char** argv)
     gStateHandlers = &FrontEndStateHandlers();
     gGameServices.mAlphaEffectsEnabled = AlphaEffectsEnabled;
     gGameServices.mLoadSpecialFxTextures = LoadSpecialFxTextures;
+    InstallMenuServices(gGameServices);
     const std::string commandLine = JoinCommandLine(argc, argv);
     return WinMain(commandLine.c_str());
 }
