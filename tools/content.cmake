@@ -74,6 +74,10 @@ quorrin_content(OUTPUTS models/building.sob models/creature.3ds COMMAND make_mod
 quorrin_content(OUTPUTS bitmaps/qrfont6.bmp bitmaps/qrfont13.bmp bitmaps/qrfont30.bmp bitmaps/qrfont55.bmp
   COMMAND make_fonts bitmaps)
 
+# The menu's top bar, its fringe and the selection marker.
+quorrin_content(OUTPUTS bitmaps/menubar.bmp bitmaps/menubarfringe.bmp bitmaps/menuselect.bmp
+  COMMAND make_menu_bitmaps bitmaps)
+
 set(folder_commands "")
 foreach(folder IN LISTS QUORRIN_DATA_FOLDERS)
   list(APPEND folder_commands COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORRIN_DATA_DIR}/${folder})

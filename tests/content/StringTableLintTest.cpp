@@ -29,6 +29,13 @@ const std::map<std::string, std::string> kExpected = {
     {"CoopNonAggression", ""},
     {"CoopSharedVision", ""},
     {"CoopCanControl", ""},
+    {"MainMenu_M1", ""},
+    {"Options_M14", ""},
+    {"QuitConfirm", ""},
+    {"OptionAudio_M151", ""},
+    {"OptionGraphics", ""},
+    {"OptionCustomGraphic", ""},
+    {"GraphicChangeConfirm", ""},
 };
 
 // The conversions of a printf format, one letter each ('d' for d and i, '*' for a star width or
