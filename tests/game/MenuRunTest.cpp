@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/Game.h"
+#include "app/GameServices.h"
+#include "app/Program.h"
+#include "common/renderer/Renderer.h"
+#include "frontend/Menu.h"
+#include "frontend/StateHandlers.h"
+#include "platform/gfx/Display.h"
+#include "platform/gfx/NullPresenter.h"
+#include "platform/window/EventJournal.h"
+#include "sound/Sound.h"
+#include "sound/SoundManager.h"
+#include "sound/StandardCues.h"
+#include "tests/game/ProgramRun.h"
+#include "tests/support/TempDir.h"
+
+namespace
+{
+using gametest::ContainsInOrder;
+using platform::WindowMessage;
+using platform::WindowMessageType;
+
+// What the program showed and played when the quit confirmation was entered.
+struct Seen
+{
+    bool entered = false;
+    std::string chosen;       // the main menu's selection
+    bool clickPlaying = false;
+    bool changePlaying = false;
+    int menuPixels = 0;       // pixels in the menu's text colour in the last frame shown
+    int barPixels = 0;        // pixels of the top bar's colour in the first row
+};
+Seen gSeen;
+
+constexpr uint16_t kText565 = (210 >> 2) << 5 | (255 >> 3);
+// The demo bar's top row, (0, 20, 60).
+constexpr uint16_t kBarTop565 = (20 >> 2) << 5 | (60 >> 3);
+
+bool Playing(SoundCueId cue)
+{
+    SoundManager* sound = TheGame().mSoundManager;
+    Sound* played = sound ? sound->GetCueSound(cue) : nullptr;
+    return played && played->IsPlaying();
+}
+
+void EnterQuitConfirm(int previous)
+{
+    Game& game = TheGame();
+    gSeen.entered = true;
+    if (game.mMenu && game.mMenu->GetSelectedText())
+        gSeen.chosen = game.mMenu->GetSelectedText();
+    gSeen.clickPlaying = Playing(gCueClick);
+    gSeen.changePlaying = Playing(gCueMenuchange);
+    Renderer& renderer = TheRenderer();
+    auto* presenter = renderer.mDisplay
+                          ? dynamic_cast<platform::gfx::NullPresenter*>(renderer.mDisplay->GetPresenter())
+                          : nullptr;
+    if (presenter && presenter->LastFrame().pixels)
+    {
+        const platform::gfx::PixelView frame = presenter->LastFrame();
+        const auto* top = reinterpret_cast<const uint16_t*>(frame.Row(0));
+        for (int x = 0; x < frame.width; ++x)
+            gSeen.barPixels += top[x] == kBarTop565 ? 1 : 0;
+        for (int y = 0; y < frame.height; ++y)
+        {
+            const auto* row = reinterpret_cast<const uint16_t*>(frame.Row(y));
+            for (int x = 0; x < frame.width; ++x)
+                gSeen.menuPixels += row[x] == kText565 ? 1 : 0;
+        }
+    }
+    FrontEndStateHandlers().mEnter[QuitConfirm](previous);
+}
+
+std::string Click(uint32_t frame, int x, int y, bool twice)
+{
+    std::string lines;
+    for (WindowMessageType type : {WindowMessageType::LeftDown, WindowMessageType::LeftUp})
+    {
+        WindowMessage message;
+        message.mType = type;
+        message.mX = x;
+        message.mY = y;
+        lines += platform::EventJournal::FormatLine(frame, message, false);
+    }
+    if (twice)
+    {
+        WindowMessage message;
+        message.mType = WindowMessageType::LeftDoubleClick;
+        message.mX = x;
+        message.mY = y;
+        lines += platform::EventJournal::FormatLine(frame, message, false);
+        message.mType = WindowMessageType::LeftUp;
+        lines += platform::EventJournal::FormatLine(frame, message, false);
+    }
+    return lines;
+}
+
+class MenuRun : public testing::Test
+{
+protected:
+    MenuRun()
+    {
+        gSeen = Seen();
+        gFrameCount = 0;
+        mHandlers = FrontEndStateHandlers();
+        mHandlers.mEnter[QuitConfirm] = EnterQuitConfirm;
+        gStateHandlers = &mHandlers;
+        InstallMenuServices(gGameServices);
+        gametest::UseHeadlessEnvironment(200, mDir.Path());
+        // The demo's texts, bitmaps (fonts and the menu's) and sounds; no movies.
+        const std::filesystem::path data = QUORRIN_DATA_DIR;
+        std::filesystem::copy(data / "Quorrin.0", mDir.Path() / "Quorrin.0");
+        for (const char* folder : {"bitmaps", "sounds"})
+            std::filesystem::copy(data / folder, mDir.Path() / folder, std::filesystem::copy_options::recursive);
+    }
+
+    ~MenuRun() override
+    {
+        unsetenv("QUORRIN_JOURNAL");
+        gStateHandlers = nullptr;
+        gGameServices.mMakeMenu = nullptr;
+        gGameServices.mDestroyMenu = nullptr;
+        gGameServices.mDrawMenu = nullptr;
+        gGameServices.mIsMenuShown = nullptr;
+    }
+
+    std::string Log() const { return gametest::ReadText(mDir.Path() / "Quorrin.log"); }
+
+    testsupport::TempDir mDir;
+    testsupport::ScopedCurrentDir mCurrent{mDir.Path()};
+    StateHandlerTable mHandlers;
+};
+
+TEST_F(MenuRun, TheMainMenuShowsAClickOnQuitClicksAndChoosingYesEndsTheProgram)
+{
+    // The demo's main menu at 640 x 480: entries 30 high from y = 125, the fifth ("Quit") at 245;
+    // the confirmation's "Yes" at 125.
+    mDir.Write("menu.journal", "QuorrinJournal 1\n" + Click(5, 130, 255, true) + Click(8, 130, 135, true));
+    setenv("QUORRIN_JOURNAL", ("replay:" + (mDir.Path() / "menu.journal").string()).c_str(), 1);
+    EXPECT_EQ(WinMain(""), kExitOk);
+
+    EXPECT_TRUE(gSeen.entered);
+    EXPECT_EQ(gSeen.chosen, "Quit");
+    EXPECT_TRUE(gSeen.clickPlaying);
+    EXPECT_TRUE(gSeen.changePlaying);
+    EXPECT_GT(gSeen.menuPixels, 100) << "the main menu's texts were on the screen";
+    EXPECT_EQ(gSeen.barPixels, 640) << "the top bar across the screen";
+    const std::string log = Log();
+    EXPECT_TRUE(ContainsInOrder(log, {"Game state 1 -> 3\n", "Game state 3 -> 17\n", "Game state 17 -> 5\n"}))
+        << log;
+    EXPECT_EQ(log.find("Frame limit"), std::string::npos) << log;
+}
+}  // namespace
