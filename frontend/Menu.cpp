@@ -408,7 +408,6 @@ void Menu::Draw()
     const BitmapFont* font = FontFor(item.mFont);
     const int textX = TextX(item, font ? font->GetStringWidth(item.mText.c_str()) : 0);
     const int markerX = textX - width * 34 / 640;
-    const int markerY =
-        static_cast<int>(item.mY + item.mFontHeight * 0.64f) - (width <= 320 ? 8 : 16);
+    const int markerY = static_cast<int>(item.mY + item.mFontHeight * 0.64f) - (width <= 320 ? 8 : 16);
     mSelectMarker->BlitNoScale(*back, markerX, markerY, Surface::kBlitPlain);
 }

@@ -80,7 +80,8 @@ protected:
         ASSERT_TRUE(tools::WriteDemoSounds("Sounds", files, "Music", 1, error)) << error;
 
         Renderer& renderer = TheRenderer();
-        ASSERT_TRUE(renderer.Initialize(0, platform::gfx::WindowHandle{}, &NoDeviceCallback, &NoDestroyCallback));
+        ASSERT_TRUE(
+            renderer.Initialize(0, platform::gfx::WindowHandle{}, &NoDeviceCallback, &NoDestroyCallback));
         ASSERT_TRUE(renderer.Window(640, 480));
 
         Game& game = TheGame();

@@ -93,8 +93,8 @@ TEST_F(MenuInput, KeysMoveTheSelectionChooseAndGoBack)
         {kUp, "Quit", gCueClick},
         {kDown, "Campaign", gCueClick},
         {kDown, "Multiplayer", gCueClick},
-        {kRight, "Multiplayer", gCueClick},       // the arrows click even when nothing moves
-        {kDown | 0x200, "Multiplayer", 0},        // with Shift an arrow is any other key
+        {kRight, "Multiplayer", gCueClick},  // the arrows click even when nothing moves
+        {kDown | 0x200, "Multiplayer", 0},   // with Shift an arrow is any other key
         {kDown | 0x100, "Multiplayer", 0},
         {kKeyA, "Multiplayer", 0},                // no field is edited
         {kEnter, "Multiplayer", gCueMenuchange},  // the multiplayer screens are not there yet

@@ -46,8 +46,8 @@ TEST(MenuTokens, WordsCodesAndTheEndOfTheText)
         {"ab$Ccd $E", {"w:ab", "C", "w:cd", "E", "end"}},
         {"$2$B$C$E$F$N$T$V$X$Y", {"2", "B", "C", "E", "F", "N", "T", "V", "X", "Y", "end"}},
         {"$q $b $$ $E", {"bad", "bad", "bad", "E", "end"}},
-        {"tail", {"end"}},           // the word the text ends in is not used
-        {"x $", {"w:x", "end"}},     // a '$' at the very end ends the text
+        {"tail", {"end"}},        // the word the text ends in is not used
+        {"x $", {"w:x", "end"}},  // a '$' at the very end ends the text
         {"$", {"end"}},
         {"$ $E", {"bad", "E", "end"}},  // the blank is the code letter
     };

@@ -65,7 +65,10 @@ TEST_F(MenuSelection, ValuesStepWithoutWrapping)
         const char* text;
         int index;
     } steps[] = {
-        {true, "two words", 1}, {true, "two words", 1}, {false, "first", 0}, {false, "first", 0},
+        {true, "two words", 1},
+        {true, "two words", 1},
+        {false, "first", 0},
+        {false, "first", 0},
     };
     for (const auto& step : steps)
     {
@@ -109,7 +112,8 @@ TEST_F(MenuSelection, ATextFieldTakesPrintableCharactersUpToFifteen)
 
     menu.OnChar(Menu::kEraseCode);  // nothing to erase
     EXPECT_STREQ(menu.GetSelectedText(), "_");
-    for (uint32_t code : {uint32_t('$'), uint32_t('\n'), uint32_t(0x7F), uint32_t(200), uint32_t(254), 0x141u})
+    for (uint32_t code :
+         {uint32_t('$'), uint32_t('\n'), uint32_t(0x7F), uint32_t(200), uint32_t(254), 0x141u})
         menu.OnChar(code);
     EXPECT_STREQ(menu.GetSelectedText(), "_");
     for (char c : std::string("Ab 1.x"))

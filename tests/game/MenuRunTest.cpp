@@ -28,11 +28,11 @@ using platform::WindowMessageType;
 struct Seen
 {
     bool entered = false;
-    std::string chosen;       // the main menu's selection
+    std::string chosen;  // the main menu's selection
     bool clickPlaying = false;
     bool changePlaying = false;
-    int menuPixels = 0;       // pixels in the menu's text colour in the last frame shown
-    int barPixels = 0;        // pixels of the top bar's colour in the first row
+    int menuPixels = 0;  // pixels in the menu's text colour in the last frame shown
+    int barPixels = 0;   // pixels of the top bar's colour in the first row
 };
 Seen gSeen;
 
@@ -115,7 +115,8 @@ protected:
         const std::filesystem::path data = QUORRIN_DATA_DIR;
         std::filesystem::copy(data / "Quorrin.0", mDir.Path() / "Quorrin.0");
         for (const char* folder : {"bitmaps", "sounds"})
-            std::filesystem::copy(data / folder, mDir.Path() / folder, std::filesystem::copy_options::recursive);
+            std::filesystem::copy(data / folder, mDir.Path() / folder,
+                                  std::filesystem::copy_options::recursive);
     }
 
     ~MenuRun() override
