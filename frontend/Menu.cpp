@@ -317,7 +317,7 @@ int Menu::ToggleEdit()
     if (selected < 0 || !mItems[selected].mbTextField)
         return 0;
     mbEditing = true;
-    mItems[selected].mText = "_";
+    mItems[selected].mText.assign(1, '_');
     return 1;
 }
 
@@ -329,7 +329,7 @@ void Menu::OnChar(uint32_t code)
     std::string& text = mItems[selected].mText;
     // The text ends in the cursor.
     if (text.empty())
-        text = "_";
+        text.assign(1, '_');
     const std::size_t typed = text.size() - 1;
     if (code == kEraseCode)
     {

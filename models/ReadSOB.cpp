@@ -250,8 +250,8 @@ bool ReadSOB::ReadAttributes(ByteCursor& in, ModelData& data)
     data.mAttributes.SetSize(static_cast<int>(count));
     for (uint32_t i = 0; i < count; ++i)
     {
-        Vector3 uvw;
-        int32_t rgb[3];
+        Vector3 uvw(0.0f, 0.0f, 0.0f);
+        int32_t rgb[3] = {};
         ReadVector(in, uvw);
         for (int32_t& c : rgb)
             in.ReadI32(c);
@@ -275,8 +275,8 @@ bool ReadSOB::ReadFaces(ByteCursor& in, ModelData& data)
     data.mFaces.SetSize(static_cast<int>(count));
     for (uint32_t i = 0; i < count; ++i)
     {
-        uint32_t vertex[3];
-        uint32_t attribute[3];
+        uint32_t vertex[3] = {};
+        uint32_t attribute[3] = {};
         Face face;
         face.mOwner = &data;
         for (uint32_t& v : vertex)
