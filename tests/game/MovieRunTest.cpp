@@ -94,10 +94,12 @@ protected:
     }
     ~MovieRun() override { gStateHandlers = nullptr; }
 
-    std::string Log() const { return gametest::ReadText(mDir.Path() / "Quorrin.log"); }
+    // What this run logged (the log file is the first run's when several share a process).
+    std::string Log() const { return mLog.Text(); }
 
     testsupport::TempDir mDir;
     testsupport::ScopedCurrentDir mCurrent{mDir.Path()};
+    testsupport::LogCapture mLog;
     StateHandlerTable mHandlers;
 };
 

@@ -47,6 +47,8 @@ TEST(Restart, SecondPassSkipsTheMoviesAppliesTheChoicesAndKeepsOtherCopiesOut)
     gSecondFolder = dir.Path() / "second";
     std::filesystem::create_directories(gSecondFolder);
     gametest::UseHeadlessEnvironment(1000, dir.Path());
+    // The log file is the first run's when several share a process: read what this run logs.
+    testsupport::LogCapture capture;
 
     StateHandlerTable handlers;
     handlers.mEnter[LogoMovie] = EnterMovie;
@@ -62,7 +64,7 @@ TEST(Restart, SecondPassSkipsTheMoviesAppliesTheChoicesAndKeepsOtherCopiesOut)
     EXPECT_NE(gSecondCopy.mErrors.find("An instance of this game is already running!"), std::string::npos)
         << gSecondCopy.mErrors;
 
-    const std::string log = gametest::ReadText(dir.Path() / "Quorrin.log");
+    const std::string log = capture.Text();
     EXPECT_TRUE(gametest::ContainsInOrder(
         log, {"SetupSubsystems successful!", "Game state 2 -> 3\n", "use emulation = 1\n",
               "SetupSubsystems successful!", "Game state 1 -> 3\n", "Game state 3 -> 5\n"}))
