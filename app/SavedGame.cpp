@@ -4,27 +4,15 @@
 #include <ostream>
 #include <sstream>
 
+#include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "platform/sys/FileSystem.h"
 
+using binio::ReadU32;
+using binio::WriteU32;
+
 namespace
 {
-void WriteU32(std::ostream& out, uint32_t value)
-{
-    const char bytes[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
-                           static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
-    out.write(bytes, 4);
-}
-
-bool ReadU32(std::istream& in, uint32_t& value)
-{
-    unsigned char bytes[4];
-    if (!in.read(reinterpret_cast<char*>(bytes), 4))
-        return false;
-    value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-    return true;
-}
-
 bool Fail(const char* what)
 {
     LogLine("Saved game: ", what);

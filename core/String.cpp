@@ -6,6 +6,7 @@
 #include <ostream>
 #include <utility>
 
+#include "core/BinaryStream.h"
 #include "core/Debugger.h"
 
 namespace
@@ -227,25 +228,20 @@ std::ostream& operator<<(std::ostream& out, const String& text)
 void WriteString(std::ostream& out, const String& text)
 {
     const uint32_t capacity = text.GetCapacity();
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(capacity), static_cast<unsigned char>(capacity >> 8),
-        static_cast<unsigned char>(capacity >> 16), static_cast<unsigned char>(capacity >> 24)};
-    out.write(reinterpret_cast<const char*>(bytes), 4);
+    binio::WriteU32(out, capacity);
     if (capacity)
         out.write(text.GetBuffer(), capacity);
 }
 
 bool ReadString(std::istream& in, String& text)
 {
-    unsigned char bytes[4];
-    if (!in.read(reinterpret_cast<char*>(bytes), 4))
+    uint32_t stored = 0;
+    if (!binio::ReadU32(in, stored))
     {
         LogLine("ReadString: the stream ends inside a string's length");
         text.Clear();
         return false;
     }
-    const uint32_t stored =
-        bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
     if (stored == 0)
     {
         text.Clear();

@@ -3,8 +3,8 @@
 #include "common/math/Transform.h"
 #include "common/renderer/Material.h"
 #include "common/renderer/Renderer.h"
+#include "core/BinaryStream.h"
 #include "core/Debugger.h"
-#include "models/BinaryIO.h"
 
 Direct3DMesh::Direct3DMesh(uint32_t vertexCount, uint32_t triangleCount)
     : mVertexCount(vertexCount),
@@ -17,12 +17,12 @@ Direct3DMesh::Direct3DMesh(uint32_t vertexCount, uint32_t triangleCount)
 void Direct3DMesh::Write(std::ostream& out) const
 {
     WriteString(out, mMaterial ? static_cast<const String&>(mMaterial->mName) : String());
-    modelio::WriteU32(out, mVertexCount);
+    binio::WriteU32(out, mVertexCount);
     for (uint32_t i = 0; i < mVertexCount; ++i)
         mVertices[i].Write(out);
-    modelio::WriteU32(out, mTriangleCount);
+    binio::WriteU32(out, mTriangleCount);
     for (uint32_t i = 0; i < 3 * mTriangleCount; ++i)
-        modelio::WriteU16(out, mTriangles[i]);
+        binio::WriteU16(out, mTriangles[i]);
 }
 
 int VertexMappings::Find(int vertex, int attribute) const

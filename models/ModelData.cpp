@@ -7,11 +7,11 @@
 
 #include "common/renderer/Material.h"
 #include "common/renderer/Renderer.h"
+#include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "core/Stopwatch.h"
-#include "models/BinaryIO.h"
 
-using namespace modelio;
+using namespace binio;
 
 namespace
 {

@@ -3,12 +3,12 @@
 #include "common/renderer/Material.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Texture.h"
+#include "core/BinaryStream.h"
 #include "core/Debugger.h"
-#include "models/BinaryIO.h"
 #include "models/Model.h"
 #include "models/ModelData.h"
 
-using namespace modelio;
+using namespace binio;
 
 namespace
 {

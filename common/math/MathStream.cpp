@@ -3,18 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/BinaryStream.h"
 #include "core/Debugger.h"
 
 void WriteFloats(std::ostream& out, const float* values, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &values[i], 4);
-        const char bytes[4] = {static_cast<char>(bits & 0xff), static_cast<char>((bits >> 8) & 0xff),
-                               static_cast<char>((bits >> 16) & 0xff), static_cast<char>(bits >> 24)};
-        out.write(bytes, 4);
-    }
+        binio::WriteF32(out, values[i]);
 }
 
 bool ReadFloats(std::istream& in, float* values, std::size_t count)
@@ -27,16 +22,11 @@ bool ReadFloats(std::istream& in, float* values, std::size_t count)
     }
     for (std::size_t i = 0; i < count; ++i)
     {
-        unsigned char bytes[4];
-        if (!in.read(reinterpret_cast<char*>(bytes), 4))
+        if (!binio::ReadF32(in, read[i]))
         {
             LogLine("ReadFloats: stream ended after ", i, " of ", count, " values");
             return false;
         }
-        const uint32_t bits = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-                              (static_cast<uint32_t>(bytes[2]) << 16) |
-                              (static_cast<uint32_t>(bytes[3]) << 24);
-        std::memcpy(&read[i], &bits, 4);
     }
     std::memcpy(values, read, count * sizeof(float));
     return true;

@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "common/renderer/ImageStream.h"
+#include "core/BinaryStream.h"
 #include "core/Debugger.h"
 
-using namespace imagestream;
+using namespace binio;
 
 namespace
 {
@@ -17,18 +17,6 @@ bool ReadHeaders(std::istream& in, BitmapFileHeader& file, BitmapInfoHeader& inf
            ReadU16(in, info.bitCount) && ReadU32(in, info.compression) && ReadU32(in, info.sizeImage) &&
            ReadI32(in, info.xPelsPerMeter) && ReadI32(in, info.yPelsPerMeter) && ReadU32(in, info.clrUsed) &&
            ReadU32(in, info.clrImportant);
-}
-
-void PutU16(std::ostream& out, uint32_t value)
-{
-    const char b[2] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
-    out.write(b, 2);
-}
-
-void PutU32(std::ostream& out, uint32_t value)
-{
-    PutU16(out, value & 0xFFFF);
-    PutU16(out, value >> 16);
 }
 }  // namespace
 
@@ -151,22 +139,22 @@ uint32_t BMPImage::Write(std::ostream& out) const
 {
     if (!out)
         return kBadStream;
-    PutU16(out, fileHeader.type);
-    PutU32(out, fileHeader.size);
-    PutU16(out, fileHeader.reserved1);
-    PutU16(out, fileHeader.reserved2);
-    PutU32(out, fileHeader.offBits);
-    PutU32(out, infoHeader.size);
-    PutU32(out, static_cast<uint32_t>(infoHeader.width));
-    PutU32(out, static_cast<uint32_t>(infoHeader.height));
-    PutU16(out, infoHeader.planes);
-    PutU16(out, infoHeader.bitCount);
-    PutU32(out, infoHeader.compression);
-    PutU32(out, infoHeader.sizeImage);
-    PutU32(out, static_cast<uint32_t>(infoHeader.xPelsPerMeter));
-    PutU32(out, static_cast<uint32_t>(infoHeader.yPelsPerMeter));
-    PutU32(out, infoHeader.clrUsed);
-    PutU32(out, infoHeader.clrImportant);
+    WriteU16(out, fileHeader.type);
+    WriteU32(out, fileHeader.size);
+    WriteU16(out, fileHeader.reserved1);
+    WriteU16(out, fileHeader.reserved2);
+    WriteU32(out, fileHeader.offBits);
+    WriteU32(out, infoHeader.size);
+    WriteU32(out, static_cast<uint32_t>(infoHeader.width));
+    WriteU32(out, static_cast<uint32_t>(infoHeader.height));
+    WriteU16(out, infoHeader.planes);
+    WriteU16(out, infoHeader.bitCount);
+    WriteU32(out, infoHeader.compression);
+    WriteU32(out, infoHeader.sizeImage);
+    WriteU32(out, static_cast<uint32_t>(infoHeader.xPelsPerMeter));
+    WriteU32(out, static_cast<uint32_t>(infoHeader.yPelsPerMeter));
+    WriteU32(out, infoHeader.clrUsed);
+    WriteU32(out, infoHeader.clrImportant);
     if (infoHeader.bitCount == 8)
     {
         const int32_t count = colorCount < 0 ? 0 : (colorCount > 256 ? 256 : colorCount);

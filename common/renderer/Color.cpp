@@ -1,6 +1,7 @@
 #include "common/renderer/Color.h"
 
 #include "common/math/MathCore.h"
+#include "core/BinaryStream.h"
 
 const Color Color::White(255, 255, 255, 255);
 const Color Color::Red(255, 0, 0, 255);
@@ -24,36 +25,13 @@ Color Color::Scale(float f) const
                  RoundFloatToInt(static_cast<float>(GetBlue()) * f), GetAlpha());
 }
 
-namespace
-{
-bool ReadInt32(std::istream& in, int32_t& value)
-{
-    unsigned char bytes[4];
-    if (!in.read(reinterpret_cast<char*>(bytes), 4))
-    {
-        return false;
-    }
-    value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-                                 (static_cast<uint32_t>(bytes[2]) << 16) |
-                                 (static_cast<uint32_t>(bytes[3]) << 24));
-    return true;
-}
-
-void WriteInt32(std::ostream& out, int32_t value)
-{
-    const uint32_t u = static_cast<uint32_t>(value);
-    const char bytes[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
-                           static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
-    out.write(bytes, 4);
-}
-}  // namespace
 
 std::istream& Color::Read(std::istream& in, Color& color)
 {
     int32_t parts[4];
     for (int32_t& part : parts)
     {
-        if (!ReadInt32(in, part))
+        if (!binio::ReadI32(in, part))
         {
             return in;
         }
@@ -64,9 +42,9 @@ std::istream& Color::Read(std::istream& in, Color& color)
 
 std::ostream& Color::Write(std::ostream& out, const Color& color)
 {
-    WriteInt32(out, color.GetRed());
-    WriteInt32(out, color.GetGreen());
-    WriteInt32(out, color.GetBlue());
-    WriteInt32(out, color.GetAlpha());
+    binio::WriteI32(out, color.GetRed());
+    binio::WriteI32(out, color.GetGreen());
+    binio::WriteI32(out, color.GetBlue());
+    binio::WriteI32(out, color.GetAlpha());
     return out;
 }

@@ -4,21 +4,14 @@
 #include <cstdlib>
 
 #include "common/renderer/BMPImage.h"
-#include "common/renderer/ImageStream.h"
 #include "common/renderer/TGA.h"
+#include "core/BinaryStream.h"
 #include "core/Debugger.h"
 
-using namespace imagestream;
+using namespace binio;
 
 namespace
 {
-void PutU32(std::ostream& out, uint32_t value)
-{
-    const char b[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
-                       static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
-    out.write(b, 4);
-}
-
 // The box that target index `index` covers along one axis: an accumulator gains the source length and
 // gives up the target length as often as it fits; each give-up is one source line.
 struct BoxWalk
@@ -415,20 +408,20 @@ bool SurfaceCache::Write(std::ostream& out) const
     const std::size_t pixels = static_cast<std::size_t>(mWidth) * mHeight;
     if (mPixels16.size() != pixels || (mbPalettised && mPixels8.size() != pixels))
         return false;
-    PutU32(out, 0);
-    PutU32(out, mWidth);
-    PutU32(out, mHeight);
-    PutU32(out, mbPalettised ? 1 : 0);
+    WriteU32(out, 0);
+    WriteU32(out, mWidth);
+    WriteU32(out, mHeight);
+    WriteU32(out, mbPalettised ? 1 : 0);
     if (mbPalettised)
     {
         for (uint32_t color : mPalette)
-            PutU32(out, color);
+            WriteU32(out, color);
         out.write(reinterpret_cast<const char*>(mPixels8.data()), static_cast<std::streamsize>(pixels));
     }
-    PutU32(out, mRedBits);
-    PutU32(out, mGreenBits);
-    PutU32(out, mBlueBits);
-    PutU32(out, mAlphaBits);
+    WriteU32(out, mRedBits);
+    WriteU32(out, mGreenBits);
+    WriteU32(out, mBlueBits);
+    WriteU32(out, mAlphaBits);
     std::string raw(pixels * 2, '\0');
     for (std::size_t i = 0; i < pixels; ++i)
     {

@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "common/renderer/ImageStream.h"
+#include "core/BinaryStream.h"
 #include "core/Debugger.h"
 
-using namespace imagestream;
+using namespace binio;
 
 namespace
 {
