@@ -89,3 +89,13 @@ bool FileFinder::FindFile(Filename& result, const Filename& request) const
     }
     return false;
 }
+
+bool FindProgramFile(Filename& result, const Filename& request)
+{
+    if (gFileFinder)
+        return gFileFinder->FindFile(result, request);
+    if (!request.Exists())
+        return false;
+    result = request;
+    return true;
+}

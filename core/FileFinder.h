@@ -51,3 +51,6 @@ private:
 
 // The program's one finder, made and filled by the application's set-up; null before.
 extern FileFinder* gFileFinder;
+
+// The program's finder's answer; without a finder, the request itself when it names a file.
+bool FindProgramFile(Filename& result, const Filename& request);

@@ -15,17 +15,6 @@
 
 namespace
 {
-// The file finder's answer, or the name itself when it names a file and there is no finder.
-bool Find(Filename& result, const Filename& request)
-{
-    if (gFileFinder)
-        return gFileFinder->FindFile(result, request);
-    if (!request.Exists())
-        return false;
-    result = request;
-    return true;
-}
-
 Filename Lower(const Filename& name)
 {
     Filename lower(name);
@@ -100,7 +89,7 @@ StaticModel* ModelDataManager::GetStaticModel(const Filename& name, bool flip)
     const String extension = lower.GetExtension();
     ModelData* data = nullptr;
     Filename found;
-    if ((extension == "map" || extension == "sob" || extension == "3ds") && ::Find(found, name))
+    if ((extension == "map" || extension == "sob" || extension == "3ds") && FindProgramFile(found, name))
     {
         if (extension == "3ds")
             data = GetModelData3ds(name);
@@ -134,7 +123,7 @@ ModelData* ModelDataManager::GetModelData3ds(const Filename& name)
         return cached;
     // Without a source there is nothing to convert (and no cache file to put beside it).
     Filename source;
-    if (!::Find(source, lower))
+    if (!FindProgramFile(source, lower))
         return nullptr;
     auto data = std::make_unique<ModelData>();
     if (!ReadSource(*data, source))
@@ -159,8 +148,8 @@ ModelData* ModelDataManager::GetModelDataMap(const Filename& name)
     cacheName.SetExtension(mCacheExtension.CStr());
     Filename foundCache;
     Filename foundSource;
-    const bool hasCache = ::Find(foundCache, cacheName);
-    const bool hasSource = ::Find(foundSource, name);
+    const bool hasCache = FindProgramFile(foundCache, cacheName);
+    const bool hasSource = FindProgramFile(foundSource, name);
 
     std::unique_ptr<ModelData> data;
     if (hasCache && (!hasSource || foundSource.IsOlderThan(foundCache)))
@@ -195,7 +184,7 @@ ModelData* ModelDataManager::GetModelDataSob(const Filename& name)
     if (ModelData* cached = FindModelData(key))
         return cached;
     Filename found;
-    if (!::Find(found, lower))
+    if (!FindProgramFile(found, lower))
         return nullptr;
     const std::optional<std::string> bytes = platform::ReadWholeFile(found.CStr(), ReadSOB::kMaxFileBytes);
     if (!bytes)

@@ -165,14 +165,11 @@ bool Read3ds::Fail(const ByteCursor& at, const std::string& why) const
 bool Read3ds::Read(const Filename& name, ModelData& data)
 {
     Filename found;
-    const bool exists = gFileFinder ? gFileFinder->FindFile(found, name) : name.Exists();
-    if (!exists)
+    if (!FindProgramFile(found, name))
     {
         LogLine("READ3DS: Cannot find file ", name);
         return false;
     }
-    if (!gFileFinder)
-        found = name;
     const std::optional<std::string> bytes = platform::ReadWholeFile(found.CStr(), kMaxFileBytes);
     if (!bytes)
     {

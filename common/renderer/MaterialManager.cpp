@@ -430,13 +430,9 @@ bool MaterialManager::ReleaseMaterial(Material* material)
 void MaterialManager::ReadMaterialFile(const Filename& file)
 {
     Filename found;
-    if (gFileFinder ? !gFileFinder->FindFile(found, file) : !platform::FileExists(file.CStr()))
+    if (!FindProgramFile(found, file))
     {
         return;
-    }
-    if (!gFileFinder)
-    {
-        found = file;
     }
     const std::optional<std::string> text = platform::ReadWholeFile(found.CStr(), kMaxScriptBytes);
     if (!text)

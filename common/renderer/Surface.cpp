@@ -31,17 +31,6 @@ bool CreateDisplaySurface(gfx::SurfaceDesc desc, std::shared_ptr<gfx::Surface>& 
     return gfx::Succeeded(renderer.mDisplay->CreateSurface(desc, out));
 }
 
-// The file finder's answer, or the name itself when it names a file and there is no finder.
-bool Find(Filename& result, const Filename& request)
-{
-    if (gFileFinder)
-        return gFileFinder->FindFile(result, request);
-    if (!request.Exists())
-        return false;
-    result = request;
-    return true;
-}
-
 String LowerExtension(const Filename& name)
 {
     String extension = name.GetExtension();
@@ -538,13 +527,13 @@ bool Surface::LoadCached(const Filename& imageName, const Filename& cacheSource,
     Filename cacheName(cacheSource);
     cacheName.SetExtension("VKB");
     Filename cachePath;
-    if (!Find(cachePath, cacheName))
+    if (!FindProgramFile(cachePath, cacheName))
     {
         // The cache folder is looked at directly too: an indexing finder knows none of the files written
         // since its folders were listed.
         Filename inFolder(cacheName);
         inFolder.SetDirectory(renderer.mResolutionFolder.CStr());
-        if (!Find(cachePath, inFolder))
+        if (!FindProgramFile(cachePath, inFolder))
         {
             if (!inFolder.Exists())
                 return false;
@@ -552,7 +541,7 @@ bool Surface::LoadCached(const Filename& imageName, const Filename& cacheSource,
         }
     }
     Filename imagePath;
-    if (Find(imagePath, imageName) && cachePath.IsOlderThan(imagePath))
+    if (FindProgramFile(imagePath, imageName) && cachePath.IsOlderThan(imagePath))
         return false;
     const std::optional<std::string> native = platform::ResolveExistingPath(cachePath.CStr());
     if (!native)
@@ -599,7 +588,7 @@ bool Surface::LoadFromFile(const Filename& fileName, uint32_t caps, const gfx::S
     {
         // Named after the image, so that a reload finds the same cache (or the image) again.
         Filename imagePath;
-        mFileName = Find(imagePath, fileName) ? imagePath : fileName;
+        mFileName = FindProgramFile(imagePath, fileName) ? imagePath : fileName;
     }
     else
     {
@@ -609,7 +598,7 @@ bool Surface::LoadFromFile(const Filename& fileName, uint32_t caps, const gfx::S
             LogLine("Surface::LoadFromFile() : no usable cache file for ", fileName.CStr());
             return false;
         }
-        if (!Find(imagePath, fileName))
+        if (!FindProgramFile(imagePath, fileName))
         {
             LogLine("Surface::LoadFromFile() : cannot find ", fileName.CStr());
             return false;
