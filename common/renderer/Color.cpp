@@ -25,7 +25,6 @@ Color Color::Scale(float f) const
                  RoundFloatToInt(static_cast<float>(GetBlue()) * f), GetAlpha());
 }
 
-
 std::istream& Color::Read(std::istream& in, Color& color)
 {
     int32_t parts[4];
