@@ -87,6 +87,17 @@ public:
     // Joins the network game hosted at the address.
     void ConnectToAddress(const char* address);
 
+    // Game start: the scenario of the set-up block read into a new world (a saved game laid over it
+    // when resuming), the game server started and the starting anima handed out.
+    void StartGame();
+    // The first frame of a loaded game: things told, clock reset, script started, avatar taken.
+    void BeginPlay();
+    // Takes the local player's Spectre from the game server and gives it the terrain's start view.
+    void AttachToSpectre();
+    // Network games: removes the armies above `armies` (and, without default objects, the optional
+    // things of the armies that play). -1 keeps everything.
+    void PruneArmies(int armies);
+
     // Game clock (scaled game time, stopped while paused).
     void ResetClock();
     float StepClock();
@@ -168,7 +179,9 @@ public:
     // The renderer may not use a hardware device (command line "software").
     bool mbNoHardware = false;
 
-    // What the game servers, the world and the front end keep here.
+    // What the game servers, the world and the front end keep here. The victory condition (3 until a
+    // scenario sets it), the army count, the time limit (minutes, -1 none) and the campaign start flag
+    // are the set-up block's fields; the low-memory mode is gReducedDetail.
     uint32_t mNetworkGame = 0;    // non-zero while a network game runs
     uint32_t mVictoryCheck = 1;   // the victory check runs
     uint8_t mNoAvatar = 0;        // no Spectre is made for the players at the start
