@@ -1,0 +1,236 @@
+#include "world/World.h"
+
+#include <climits>
+#include <ostream>
+
+#include "core/Debugger.h"
+#include "world/ClassFactory.h"
+#include "world/GameThing.h"
+
+bool RemoveFromThingList(ThingList& list, const GameThing* thing)
+{
+    ThingList::Iterator it(list);
+    for (; it.Value(); it.Next())
+    {
+        if (*it.Value() == thing)
+        {
+            list.Remove(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+World::World() = default;
+
+World::~World()
+{
+    DeleteAllThings();
+    mFountains.RemoveAll();
+    mThingGrid.Clear();
+    mDrawables.RemoveAll();
+    mThingTable.Clear();
+    mActors.RemoveAll();
+    mCreatures.RemoveAll();
+    mContactThings.RemoveAll();
+    mCollidables.RemoveAll();
+    mRemovalQueue.RemoveAll();
+}
+
+void World::AddThing(GameThing* thing)
+{
+    if (!thing)
+        return;
+    mThingTable.Insert(thing);
+    mThingGrid.Add(ThingGrid::CellIndex(thing->s.mPosition.x), ThingGrid::CellIndex(thing->s.mPosition.y),
+                   thing->s.mId);
+    if (thing->IsKind(ThingKind::VObject))
+        mDrawables.AddHead(thing);
+    if (thing->IsKind(ThingKind::Fountain))
+        mFountains.AddHead(thing);
+    if (thing->IsKind(ThingKind::Creature))
+        mCreatures.AddHead(thing);
+    if (thing->IsKind(ThingKind::Actor))
+        mActors.AddHead(thing);
+    const bool avatar = thing->IsKind(ThingKind::Spectre);
+    if (thing->IsCollidable() && !avatar)
+        mCollidables.AddHead(thing);
+    if ((thing->s.mCollisionType & CollisionType::ActiveCollider) && !avatar)
+        mContactThings.AddHead(thing);
+}
+
+void World::RemoveThing(GameThing* thing)
+{
+    if (!thing || !thing->s.mbActive)
+        return;
+    thing->s.mbActive = 0;
+    mRemovalQueue.AddTail(thing);
+}
+
+void World::Update(float seconds)
+{
+    DeleteRemovedThings(true);
+    mGridTimer += seconds;
+    if (mGridTimer > kGridRebuildSeconds)
+    {
+        mThingGrid.Rebuild(mThingTable);
+        mGridTimer = 0.0f;
+    }
+}
+
+void World::DeleteRemovedThings(bool sendRemoved)
+{
+    // A thing's farewell may queue others; they go in the same pass.
+    while (GameThing** head = mRemovalQueue.GetHead())
+    {
+        GameThing* thing = *head;
+        mRemovalQueue.RemoveHead();
+        if (sendRemoved)
+            thing->HandleMessage(ThingMsgRemoved, nullptr, 0);
+        UnlinkThing(thing);
+        delete thing;
+    }
+}
+
+void World::UnlinkThing(GameThing* thing)
+{
+    if (!thing)
+        return;
+    mThingTable.Remove(thing);
+    RemoveFromLists(thing);
+}
+
+void World::RemoveFromLists(GameThing* thing)
+{
+    if (thing->IsKind(ThingKind::VObject))
+        RemoveFromThingList(mDrawables, thing);
+    if (thing->IsKind(ThingKind::Fountain))
+        RemoveFromThingList(mFountains, thing);
+    if (thing->IsKind(ThingKind::Creature))
+        RemoveFromThingList(mCreatures, thing);
+    if (thing->IsKind(ThingKind::Actor))
+        RemoveFromThingList(mActors, thing);
+    RemoveFromThingList(mCollidables, thing);
+    RemoveFromThingList(mContactThings, thing);
+}
+
+void World::DeleteAllThings()
+{
+    while (GameThing** head = mTemplates.GetHead())
+    {
+        delete *head;
+        mTemplates.RemoveHead();
+    }
+    const ThingTable::ListNode* node = mThingTable.First();
+    while (node != mThingTable.Sentinel())
+    {
+        GameThing* thing = node->mThing;
+        node = node->mNext;
+        delete thing;
+    }
+    mThingTable.Clear();
+    mDrawables.RemoveAll();
+    // The other lists held the same things, now gone.
+    mFountains.RemoveAll();
+    mCreatures.RemoveAll();
+    mActors.RemoveAll();
+    mCollidables.RemoveAll();
+    mContactThings.RemoveAll();
+    mRemovalQueue.RemoveAll();
+    mThingGrid.Clear();
+}
+
+void World::ResetCounterFromIds()
+{
+    int32_t largest = 0;
+    for (const GameThing* thing : mThingTable)
+    {
+        if (thing->s.mId > largest)
+            largest = thing->s.mId;
+    }
+    mWorldCounter = largest == INT32_MAX ? INT32_MAX : largest + 1;
+}
+
+void World::BroadcastMessage(uint32_t id, void* payload, intptr_t extra)
+{
+    const ThingTable::ListNode* node = mThingTable.First();
+    while (node != mThingTable.Sentinel())
+    {
+        GameThing* thing = node->mThing;
+        node = node->mNext;
+        thing->HandleMessage(id, payload, extra);
+    }
+}
+
+GameThing* World::Spawn(const GameThing* prototype, const Vector3& position)
+{
+    if (!prototype)
+        return nullptr;
+    GameThing* thing = prototype->Clone();
+    if (!thing)
+        return nullptr;
+    thing->SetPlayerId(0);
+    thing->SetPosition(position);
+    int32_t id = -mWorldCounter;
+    if (mWorldCounter < INT32_MAX)
+        ++mWorldCounter;
+    thing->HandleMessage(ThingMsgSetId, &id, 0);
+    AddThing(thing);
+    thing->HandleMessage(ThingMsgSpawned, nullptr, 0);
+    return thing;
+}
+
+GameThing* World::GetPrototype(int32_t index) const
+{
+    if (index < 0)
+        return nullptr;
+    ThingList::Iterator it(mTemplates);
+    for (int32_t i = 0; it.Value(); it.Next(), ++i)
+    {
+        if (i == index)
+            return *it.Value();
+    }
+    return nullptr;
+}
+
+GameThing* World::FindPrototype(const char* name) const
+{
+    for (ThingList::Iterator it(mTemplates); it.Value(); it.Next())
+    {
+        if (NamesEqualIgnoringCase((*it.Value())->mName.CStr(), name ? name : ""))
+            return *it.Value();
+    }
+    return nullptr;
+}
+
+int32_t World::FindPrototypeIndex(const char* name) const
+{
+    const String wanted(name);
+    ThingList::Iterator it(mTemplates);
+    for (int32_t i = 0; it.Value(); it.Next(), ++i)
+    {
+        if ((*it.Value())->mName == wanted)
+            return i;
+    }
+    return -1;
+}
+
+void World::DumpThings()
+{
+    Debugger& log = TheDebugger();
+    for (GameThing* thing : mThingTable)
+    {
+        LogLine("");
+        LogLine("********** Object : ", thing->mName, "  *************");
+        thing->HandleMessage(ThingMsgDump, &log, 0);
+        log.Flush();
+    }
+    LogLine("");
+    LogLine("");
+}
+
+void World::SetWorldSide(float side)
+{
+    mWorldSide = side;
+    mThingGrid.SetQuadrantsPerSide(static_cast<int>(side / ThingGrid::kCellSize));
+}

@@ -1,0 +1,109 @@
+// The owner of every thing of one game: the scenario's templates, the live things by id and in a coarse
+// grid, the kind lists other subsystems walk, the removal queue and the counter that gives locally
+// spawned things their ids. Filled by the scenario reader and the saved-game reader.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "core/SinglyLinkedList.h"
+#include "world/ThingGrid.h"
+#include "world/ThingTable.h"
+
+class Buffer;
+class GameThing;
+class Vector3;
+
+using ThingList = SinglyLinkedList<GameThing*>;
+
+class World
+{
+public:
+    static constexpr float kGridRebuildSeconds = 3.0f;
+    // The largest saved-game record.
+    static constexpr int kSavedRecordBytes = 4096;
+
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Puts a thing into play: id table, grid, and the kind lists its kind bits and collision type ask for.
+    void AddThing(GameThing* thing);
+    // Takes a live thing out of play: inactive now, deleted by the next Update. Nothing for null or
+    // an inactive thing.
+    void RemoveThing(GameThing* thing);
+    // Per tick: deletes the removed things, rebuilds the grid when its time has come.
+    void Update(float seconds);
+    // Deletes every queued thing (message 137 first when `sendRemoved`), in queue order.
+    void DeleteRemovedThings(bool sendRemoved);
+    // Out of the table and the lists; the removal is announced to the joining machines when this
+    // machine decides a network game with players and the id is 1 or more.
+    void UnlinkThing(GameThing* thing);
+    void RemoveFromLists(GameThing* thing);
+    // Deletes every template and every live thing.
+    void DeleteAllThings();
+    // The counter becomes 1 + the largest id in play (counting from 0).
+    void ResetCounterFromIds();
+    // The message to every live thing, in list order.
+    void BroadcastMessage(uint32_t id, void* payload, intptr_t extra);
+    // A live copy of the template at the position, with the next local id; null when the copy fails.
+    GameThing* Spawn(const GameThing* prototype, const Vector3& position);
+
+    // The template at that position of the list; null outside it.
+    GameThing* GetPrototype(int32_t index) const;
+    // The first template with that name, case ignored; null when none.
+    GameThing* FindPrototype(const char* name) const;
+    // The position of the first template with exactly that name; -1 when none.
+    int32_t FindPrototypeIndex(const char* name) const;
+    int32_t GetPrototypeCount() const { return mTemplates.GetCount(); }
+
+    // Every live thing's dump to the log (console command).
+    void DumpThings();
+
+    // Scenario file: the template list and one layer of instances (the rest of the reader is
+    // LoadKstFile, world/ScenarioReader.h).
+    bool ReadTemplates(std::istream& file);
+    bool ReadTemplate(std::istream& file);
+    // The message to every template, in list order.
+    void SendAfterLoad(uint32_t id, void* payload, intptr_t extra);
+    bool ReadInstances(std::istream& file, float progressBase, float progressSpan);
+    // One instance record: a new thing, not yet in play; null when it cannot be read.
+    GameThing* ReadInstance(std::istream& file);
+
+    // Saved games: the things with ids of 0 or more.
+    bool SaveThings(std::ostream& file);
+    bool SaveThing(GameThing* thing, std::ostream& file);
+    bool LoadThings(std::istream& file);
+    void LoadThing(Buffer& record);
+
+    // The side of the map in world units (quadrants per side x 1024): instances' y is stored flipped
+    // against it. The scenario reader sets it from the terrain.
+    void SetWorldSide(float side);
+    float GetWorldSide() const { return mWorldSide; }
+
+    int32_t GetWorldCounter() const { return mWorldCounter; }
+    const ThingTable& GetThingTable() const { return mThingTable; }
+    const ThingGrid& GetThingGrid() const { return mThingGrid; }
+    GameThing* FindThing(int32_t id) const { return mThingTable.Find(id); }
+
+    ThingList mActors;
+    ThingList mCreatures;
+    ThingList mContactThings;
+    ThingList mCollidables;
+    ThingList mRemovalQueue;
+    ThingList mTemplates;
+    int32_t mWorldCounter = 1;
+    ThingTable mThingTable;
+    float mGridTimer = 1.0e7f;
+    uint32_t mLoadFlags = 0;  // bit 0 while templates are read
+    ThingList mDrawables;
+    ThingGrid mThingGrid;
+    ThingList mFountains;
+
+private:
+    float mWorldSide = 0.0f;
+};
+
+// Takes the first node holding the thing out of the list; false when none holds it.
+bool RemoveFromThingList(ThingList& list, const GameThing* thing);
