@@ -1,0 +1,99 @@
+// The one in-game interface object of a running game: the selection, the exploration grid and the
+// on-screen messages, drawn over the 3D view, and its part of saved games. The application keeps the
+// pointer (Game::mInterface).
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+class GameThing;
+class MapGrid;
+class Material;
+class ScreenMessageList;
+class Surface;
+
+class GameInterface
+{
+public:
+    // Reference screen the interface's geometry is designed in.
+    static constexpr int kReferenceWidth = 640;
+    static constexpr int kReferenceHeight = 480;
+    static constexpr int kPanelReferenceHeight = 148;
+    static constexpr int kBigMapReferenceWidth = 332;
+    static constexpr int kStartFormation = 2;
+
+    GameInterface();
+    ~GameInterface();
+    GameInterface(const GameInterface&) = delete;
+    GameInterface& operator=(const GameInterface&) = delete;
+
+    // Builds the interface's own state and what it draws with; false on the first failure (the game
+    // start is then abandoned).
+    bool Create();
+
+    // The 2D pass: the on-screen messages over the 3D view.
+    void Draw();
+    // The 3D pass: markers in the world.
+    void DrawWorldMarkers();
+
+    // Left edge in pixels of the big map area (308 on a 640-wide screen).
+    int GetBigMapLeft() const;
+    bool IsBigMapOpen() const { return mbBigMapOpen; }
+
+    // A line on screen (colour index: a player number, -1 for the plain text colour) and the chat cue.
+    void AddScreenMessage(const char* text, int player = -1);
+
+    // The interface's part of a saved game: the exploration grid, then the message list.
+    bool Save(std::ostream& file);
+    bool Load(std::istream& file);
+
+    // Called once the scenario's terrain is read: makes the exploration grid sized from the game's
+    // terrain and the message list. `bitmapName` names the scenario's map picture.
+    void CreateMapGrid(const char* bitmapName);
+    // The same with the side of the map in world units given.
+    void CreateMapGrid(const char* bitmapName, int terrainSize);
+    // From the game server's frame: advances the exploration grid.
+    void TickMapGrid(float seconds);
+
+    // A thing changed or went away: the panel follows when it is selected; a thing no longer active
+    // leaves the selection.
+    void OnObjectChanged(uint32_t id);
+    // A thing was damaged: it blinks on the maps.
+    void NoteObjectOnMaps(GameThing* thing);
+    // Marks the panel for redraw.
+    void MarkDirty();
+
+    // Selection, in selection order (the first is the first selected).
+    void SelectUnit(uint32_t id);
+    void ToggleSelection(uint32_t id);
+    void CancelOrClearSelection();
+    void RefreshSelection(uint32_t id);
+    const uint32_t* GetSelection() const { return mSelection.data(); }
+    int GetSelectionCount() const { return static_cast<int>(mSelection.size()); }
+    bool IsSelected(uint32_t id) const;
+
+    MapGrid* GetMapGrid() const { return mMapGrid.get(); }
+    ScreenMessageList* GetMessages() const { return mMessages.get(); }
+    const std::string& GetMapBitmapName() const { return mMapBitmapName; }
+
+    // What the panel and its controls read.
+    int mCurrentGroup = 0;
+    int mFormation = kStartFormation;
+    bool mbSelectionChanged = false;
+    bool mbPanelDirty = false;
+    bool mbShowCollisionBoxes = false;
+    bool mbPlayersPageShown = false;
+    bool mbMouseLook = false;
+    // Bytes 0 and 1: redraw requested; byte 3: the pointer has been in the bottom strip.
+    uint8_t mRedrawFlags[4] = {};
+
+private:
+    bool mbBigMapOpen = false;
+    std::unique_ptr<MapGrid> mMapGrid;
+    std::unique_ptr<ScreenMessageList> mMessages;
+    std::vector<uint32_t> mSelection;
+    std::string mMapBitmapName;
+};

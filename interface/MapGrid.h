@@ -1,0 +1,70 @@
+// What the local side has explored and seen: one byte per 1024 x 1024 cell of explored ground, the
+// things other than creatures where they were first seen, and the creatures in view now. Refreshed
+// every 1.5 seconds of game time from the sight of the local player's and its allies' things.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <vector>
+
+class MapGrid
+{
+public:
+    static constexpr float kRefreshSeconds = 1.5f;
+    static constexpr int kCellSize = 1024;
+    static constexpr int32_t kBlinkMs = 2000;
+
+    struct KnownThing
+    {
+        float mX = 0.0f;
+        float mY = 0.0f;
+        uint32_t mMarkerKind = 0;
+        uint32_t mColourIndex = 0;  // the owner, or a fountain's anima colour 0..2
+        int32_t mBlinkMs = 0;
+        uint8_t mSelected = 0;
+    };
+
+    struct SeenThing
+    {
+        int32_t mBlinkMs = 0;
+        uint8_t mSelected = 0;
+        uint8_t mStamp = 0;
+    };
+
+    // `terrainSize`: the side of the square map in world units.
+    explicit MapGrid(int terrainSize);
+
+    int GetWidth() const { return mWidth; }
+    int GetHeight() const { return mHeight; }
+    int GetTerrainSize() const { return mTerrainSize; }
+    // The cell of a world point, clamped into the grid.
+    int ColumnOf(float x) const;
+    int RowOf(float y) const;
+    uint8_t GetCell(int column, int row) const;
+    bool IsExplored(float x, float y) const;
+
+    // Marks the cell of a world point explored.
+    void MarkExplored(float x, float y);
+
+    // The maps' redraw flags; each reader clears its own.
+    bool mbMiniMapRedraw = true;
+    bool mbBigMapRedraw = true;
+    // The big map's visible rectangle in fractions of the map side (left, top, right, bottom).
+    float mVisibleRect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+
+    const std::map<int32_t, KnownThing>& GetKnown() const { return mKnown; }
+    const std::map<int32_t, SeenThing>& GetSeen() const { return mSeen; }
+    uint8_t GetStamp() const { return mStamp; }
+    float GetTimer() const { return mTimer; }
+
+private:
+    float mTimer = kRefreshSeconds;
+    std::map<int32_t, KnownThing> mKnown;
+    std::map<int32_t, SeenThing> mSeen;
+    uint8_t mStamp = 1;
+    int32_t mTerrainSize = 0;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    std::vector<uint8_t> mCells;
+};
