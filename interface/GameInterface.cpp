@@ -5,9 +5,71 @@
 #include <ostream>
 
 #include "app/Game.h"
+#include "common/renderer/BitmapFont.h"
+#include "common/renderer/FontManager.h"
+#include "common/renderer/Renderer.h"
+#include "common/renderer/Surface.h"
 #include "core/Debugger.h"
+#include "core/StringTable.h"
 #include "interface/MapGrid.h"
 #include "interface/ScreenMessageList.h"
+#include "platform/sys/Clock.h"
+#include "sound/SoundManager.h"
+#include "sound/StandardCues.h"
+
+namespace
+{
+// Text colours 0x00BBGGRR, as the fonts take them.
+constexpr uint32_t Rgb(uint32_t red, uint32_t green, uint32_t blue)
+{
+    return red | (green << 8) | (blue << 16);
+}
+
+constexpr uint32_t kTextColour = Rgb(0, 210, 255);
+// Screen message colours by colour index (a player number).
+constexpr uint32_t kMessageColours[] = {
+    Rgb(57, 57, 57), Rgb(0, 210, 255), Rgb(220, 110, 110), Rgb(70, 70, 140), Rgb(70, 140, 100), Rgb(118, 118, 118),
+};
+
+// Screen messages: first line, line spacing and the text's place on its strip, in screen pixels.
+constexpr int kMessageTop = 15;
+constexpr int kMessageStep = 14;
+constexpr int kMessageTextX = 6;
+constexpr int kMessageStripMargin = 10;
+
+constexpr int kPausedY = 190;
+
+// A length of the 640 x 480 reference screen across and down the real screen.
+int ScaleX(int value, int width)
+{
+    return static_cast<int>(static_cast<float>(width) * value / GameInterface::kReferenceWidth + 0.5f);
+}
+
+int ScaleY(int value, int height)
+{
+    return static_cast<int>(static_cast<float>(height) * value / GameInterface::kReferenceHeight + 0.5f);
+}
+
+Surface* LoadBitmap(Renderer& renderer, const char* name, bool blackKey)
+{
+    Surface* bitmap = renderer.GetBitmap(name);
+    if (!bitmap)
+    {
+        LogLine("GameInterface: no bitmap ", name);
+        return nullptr;
+    }
+    if (blackKey)
+        bitmap->SetColorKeyColor(0, 0, 0, 0);
+    return bitmap;
+}
+}  // namespace
+
+uint32_t GameInterface::MessageColour(int colourIndex)
+{
+    if (colourIndex < 0 || colourIndex >= static_cast<int>(std::size(kMessageColours)))
+        return kTextColour;
+    return kMessageColours[colourIndex];
+}
 
 GameInterface::GameInterface() = default;
 
@@ -23,12 +85,137 @@ bool GameInterface::Create()
     mbPlayersPageShown = false;
     mbMouseLook = false;
     mbSelectionChanged = true;
+
+    Game& game = TheGame();
+    const int width = game.GetScreenWidth();
+    const int height = game.GetScreenHeight();
+    mPanel = std::make_unique<Surface>();
+    if (!mPanel->Init(width, height * kPanelReferenceHeight / kReferenceHeight))
+    {
+        LogLine("GameInterface: cannot make the panel surface");
+        return false;
+    }
+
+    Renderer& renderer = TheRenderer();
+    const struct
+    {
+        Surface** bitmap;
+        const char* name;
+        bool blackKey;
+    } bitmaps[] = {
+        {&mChatBar, "chatbar.bmp", false},     {&mChatBarEnd, "chatbarend.bmp", true},
+        {&mFringes[0], "Fringe1.bmp", true},   {&mFringes[1], "Fringe2.bmp", true},
+        {&mFringes[2], "Fringe3.bmp", true},   {&mFringes[3], "bigmapfringe1.bmp", true},
+        {&mPanelBackground, "StatusBar.bmp", false},
+    };
+    for (const auto& entry : bitmaps)
+    {
+        *entry.bitmap = LoadBitmap(renderer, entry.name, entry.blackKey);
+        if (!*entry.bitmap)
+            return false;
+    }
+
+    ClearMouseState();
     mbPanelDirty = true;
     return true;
 }
 
+void GameInterface::ClearMouseState()
+{
+    mbLeftDown = false;
+    mbRightDown = false;
+    mLeftPressMs = 0;
+    mRightPressMs = 0;
+    mLeftPressX = mLeftPressY = 0.0f;
+    mRightPressX = mRightPressY = 0.0f;
+    mbBoxDrag = false;
+    mbRightDrag = false;
+    mbCtrlAtLeftPress = false;
+    mbCtrlAtRightPress = false;
+}
+
 void GameInterface::Draw()
 {
+    Game& game = TheGame();
+    if (!(game.mFlags & kFlagInterfaceShown))
+        return;
+    Surface* back = TheRenderer().GetBackBufferSurface();
+    if (!back)
+        return;
+    if (mbSelectionChanged)
+        mbSelectionChanged = false;
+    if (mbPanelDirty)
+    {
+        RedrawPanel();
+        mbPanelDirty = false;
+    }
+    DrawFringes(*back);
+    const int viewHeight = game.GetDefaultViewHeight();
+    if (mPanel)
+        mPanel->BlitNoScale(*back, 0, viewHeight, Surface::kBlitPlain);
+    if (game.mPaused && LargeFont)
+    {
+        const char* text = GetLocalizedString("Paused");
+        const int x = (game.GetScreenWidth() - LargeFont->GetStringWidth(text)) / 2;
+        LargeFont->DrawString(text, x, kPausedY, game.GetScreenWidth() - x, game.GetScreenHeight() - kPausedY,
+                              back, kTextColour, 1);
+    }
+    DrawScreenMessages(*back);
+}
+
+void GameInterface::RedrawPanel()
+{
+    if (mPanel && mPanelBackground)
+        mPanelBackground->BlitNoScale(*mPanel, 0, 0, Surface::kBlitPlain);
+}
+
+void GameInterface::DrawFringes(Surface& back)
+{
+    Game& game = TheGame();
+    const int height = game.GetScreenHeight();
+    const int bottom = game.GetDefaultViewHeight() + 1;
+    const int raise[3] = {13, 14, 24};
+    int x = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!mFringes[i])
+            continue;
+        mFringes[i]->BlitNoScale(back, x, bottom - ScaleY(raise[i], height), Surface::kBlitPlain);
+        x += mFringes[i]->mWidth;
+    }
+}
+
+void GameInterface::DrawScreenMessages(Surface& back)
+{
+    if (!mMessages || !SmallFont)
+        return;
+    Game& game = TheGame();
+    const int screenWidth = game.GetScreenWidth();
+    const int screenHeight = game.GetScreenHeight();
+    const int textDrop = screenHeight == kReferenceHeight ? 0 : 2;
+    const int count = mMessages->GetVisibleCount();
+    for (int i = 0; i < count; ++i)
+    {
+        uint32_t colourIndex = 0;
+        const char* text = mMessages->GetVisible(i, colourIndex);
+        if (!text)
+            break;
+        const int y = kMessageTop + kMessageStep * i;
+        if (mChatBar && mChatBar->mWidth > 0)
+        {
+            const int strip = std::min(SmallFont->GetStringWidth(text) + kMessageStripMargin, mChatBar->mWidth - 1);
+            if (strip > 0)
+            {
+                mChatBar->BlitFromRectToRect({0, 0, strip, mChatBar->mHeight}, back,
+                                             {0, y, strip, y + mChatBar->mHeight}, Surface::kBlitPlain);
+            }
+            if (mChatBarEnd)
+                mChatBarEnd->BlitNoScale(back, std::max(strip, 0), y, Surface::kBlitPlain);
+        }
+        const int textY = y + textDrop;
+        SmallFont->DrawString(text, kMessageTextX, textY, screenWidth - kMessageTextX, screenHeight - textY, &back,
+                              MessageColour(static_cast<int>(colourIndex)), 1);
+    }
 }
 
 void GameInterface::DrawWorldMarkers()
@@ -38,7 +225,7 @@ void GameInterface::DrawWorldMarkers()
 int GameInterface::GetBigMapLeft() const
 {
     const int width = TheGame().GetScreenWidth();
-    return width - width * kBigMapReferenceWidth / kReferenceWidth;
+    return width - ScaleX(kBigMapReferenceWidth, width);
 }
 
 void GameInterface::AddScreenMessage(const char* text, int player)
@@ -46,18 +233,28 @@ void GameInterface::AddScreenMessage(const char* text, int player)
     if (!mMessages)
         return;
     mMessages->Add(text, static_cast<uint32_t>(player));
+    if (SoundManager* sound = TheGame().mSoundManager)
+        sound->PlayCue(gCueChat);
 }
 
 bool GameInterface::Save(std::ostream& file)
 {
-    (void)file;
-    return false;
+    if (!mMapGrid || !mMessages)
+    {
+        LogLine("GameInterface: no map grid or messages to save");
+        return false;
+    }
+    return mMapGrid->Save(file) && mMessages->Save(file);
 }
 
 bool GameInterface::Load(std::istream& file)
 {
-    (void)file;
-    return false;
+    if (!mMapGrid || !mMessages)
+    {
+        LogLine("GameInterface: no map grid or messages to load into");
+        return false;
+    }
+    return mMapGrid->Load(file) && mMessages->Load(file);
 }
 
 void GameInterface::CreateMapGrid(const char* bitmapName)
@@ -79,7 +276,8 @@ void GameInterface::CreateMapGrid(const char* bitmapName, int terrainSize)
 
 void GameInterface::TickMapGrid(float seconds)
 {
-    (void)seconds;
+    if (mMapGrid)
+        mMapGrid->Tick(seconds);
 }
 
 void GameInterface::OnObjectChanged(uint32_t id)

@@ -75,6 +75,10 @@ public:
     int GetSelectionCount() const { return static_cast<int>(mSelection.size()); }
     bool IsSelected(uint32_t id) const;
 
+    // The text colour (0x00BBGGRR) of a screen message's colour index; the plain text colour for -1
+    // and for indices beyond the table.
+    static uint32_t MessageColour(int colourIndex);
+
     MapGrid* GetMapGrid() const { return mMapGrid.get(); }
     ScreenMessageList* GetMessages() const { return mMessages.get(); }
     const std::string& GetMapBitmapName() const { return mMapBitmapName; }
@@ -91,6 +95,34 @@ public:
     uint8_t mRedrawFlags[4] = {};
 
 private:
+    void ClearMouseState();
+    // Composes the panel surface.
+    void RedrawPanel();
+    void DrawFringes(Surface& back);
+    void DrawScreenMessages(Surface& back);
+
+    // Mouse state.
+    bool mbLeftDown = false;
+    bool mbRightDown = false;
+    uint32_t mLeftPressMs = 0;
+    uint32_t mRightPressMs = 0;
+    float mLeftPressX = 0.0f;
+    float mLeftPressY = 0.0f;
+    float mRightPressX = 0.0f;
+    float mRightPressY = 0.0f;
+    bool mbBoxDrag = false;
+    bool mbRightDrag = false;
+    bool mbCtrlAtLeftPress = false;
+    bool mbCtrlAtRightPress = false;
+
+    // The panel composed off screen, and the bitmaps it is drawn with (the renderer's bitmap manager
+    // owns them).
+    std::unique_ptr<Surface> mPanel;
+    Surface* mPanelBackground = nullptr;
+    Surface* mChatBar = nullptr;
+    Surface* mChatBarEnd = nullptr;
+    Surface* mFringes[4] = {};
+
     bool mbBigMapOpen = false;
     std::unique_ptr<MapGrid> mMapGrid;
     std::unique_ptr<ScreenMessageList> mMessages;

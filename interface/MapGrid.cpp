@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <istream>
+#include <ostream>
+
+#include "core/BinaryStream.h"
+#include "core/Debugger.h"
 
 namespace
 {
@@ -58,4 +63,20 @@ void MapGrid::MarkExplored(float x, float y)
         mbMiniMapRedraw = true;
         mbBigMapRedraw = true;
     }
+}
+
+bool MapGrid::Save(std::ostream& file) const
+{
+    binio::WriteU32(file, static_cast<uint32_t>(mKnown.size()));
+    for (const auto& entry : mKnown)
+        binio::WriteI32(file, entry.first);
+    binio::WriteU32(file, static_cast<uint32_t>(mWidth));
+    binio::WriteU32(file, static_cast<uint32_t>(mHeight));
+    file.write(reinterpret_cast<const char*>(mCells.data()), static_cast<std::streamsize>(mCells.size()));
+    if (!file)
+    {
+        LogLine("MapGrid: could not write the grid");
+        return false;
+    }
+    return true;
 }

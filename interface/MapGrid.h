@@ -47,6 +47,15 @@ public:
     // Marks the cell of a world point explored.
     void MarkExplored(float x, float y);
 
+    // Game time passed (seconds): the local avatar's cell is explored, and every 1.5 seconds what the
+    // local side sees is gathered again.
+    void Tick(float seconds);
+
+    // The grid's part of a saved game: the ids of the known things, the size and the cells.
+    bool Save(std::ostream& file) const;
+    // False on a short read or a grid of another size, keeping what was read.
+    bool Load(std::istream& file);
+
     // The maps' redraw flags; each reader clears its own.
     bool mbMiniMapRedraw = true;
     bool mbBigMapRedraw = true;
