@@ -1,0 +1,17 @@
+// One level of the terrain's culling images: a square of one-byte cells over the ground, marked where
+// the view can see. Made empty with the terrain; the culling pass fills them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct CullingImage
+{
+    explicit CullingImage(int side) : mSide(side), mCells(static_cast<std::size_t>(side) * side, 0) {}
+
+    float mOriginX = 0.0f;
+    float mOriginY = 0.0f;
+    float mScale = 0.0f;
+    int mSide = 0;
+    std::vector<uint8_t> mCells;
+};

@@ -1,0 +1,364 @@
+#include "terrain/Terrain.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "app/Game.h"
+#include "app/Settings.h"
+#include "common/renderer/Camera.h"
+#include "common/renderer/Material.h"
+#include "common/renderer/MaterialManager.h"
+#include "common/renderer/Renderer.h"
+#include "common/renderer/Viewport.h"
+#include "core/BinaryStream.h"
+#include "core/Debugger.h"
+
+namespace
+{
+float gDetailTable[10] = {0.0f, 2.0f, 4.0f, 8.0f, 12.0f, 16.0f, 20.0f, 24.0f, 28.0f, 32.0f};
+
+// A view transform element that moves less than this leaves the view as it was.
+constexpr float kViewEpsilon = 0.0001f;
+
+int TerrainLOD()
+{
+    const Settings* settings = TheGame().mSettings;
+    return settings ? settings->TerrainLOD : 3;
+}
+
+// A text field of at most `size` bytes, cut at its first NUL.
+std::string FieldText(const uint8_t* field, std::size_t size)
+{
+    const char* text = reinterpret_cast<const char*>(field);
+    return std::string(text, strnlen(text, size - 1));
+}
+
+void ReadMaterialScript(const char* name)
+{
+    if (MaterialManager* materials = TheRenderer().mMaterialManager.get())
+        materials->ReadMaterialFile(Filename(name));
+}
+
+void SetViewportBackground(const Material* material)
+{
+    Camera* camera = TheGame().mCamera;
+    if (camera && camera->mViewport && material)
+        camera->mViewport->SetBackgroundMaterial(TheRenderer(), material);
+}
+}  // namespace
+
+void SetTerrainDetail(int index, float value)
+{
+    if (index < 0 || index > 9)
+    {
+        LogLine("*** Bad detail value.");
+        return;
+    }
+    gDetailTable[index] = value;
+}
+
+float GetTerrainDetail(int index)
+{
+    return gDetailTable[std::clamp(index, 0, 9)];
+}
+
+Terrain::Terrain() : mDetail(GetTerrainDetail(TerrainLOD())) {}
+
+Terrain::~Terrain()
+{
+    Renderer& renderer = TheRenderer();
+    if (mOverlayMaterial)
+        renderer.ReleaseMaterial(mOverlayMaterial);
+    ReleaseWaterMaterials();
+    mAtlas.reset();
+    mDayNight.reset();
+    ReleaseTextureSets();
+}
+
+void Terrain::ReleaseTextureSets()
+{
+    Renderer& renderer = TheRenderer();
+    for (TerrainTextureSet& set : mTextureSets)
+    {
+        for (Material*& material : set.mMaterials)
+        {
+            if (material)
+                renderer.ReleaseMaterial(material);
+            material = nullptr;
+        }
+    }
+    mTextureSets.clear();
+}
+
+void Terrain::ReleaseWaterMaterials()
+{
+    Renderer& renderer = TheRenderer();
+    for (Material*& material : mWaterMaterials)
+    {
+        if (material)
+            renderer.ReleaseMaterial(material);
+        material = nullptr;
+    }
+    mWaterMaterialCount = 0;
+}
+
+int Terrain::Load(const char* quadrantPath, uint8_t* textureIndexGrid, int textureSetCount,
+                  const uint8_t* textureSets, std::size_t textureIndexGridBytes)
+{
+    std::unique_ptr<uint8_t[]> grid(textureIndexGrid);
+    Renderer& renderer = TheRenderer();
+    LogLine("reading terrain from ", quadrantPath ? quadrantPath : "");
+    LogLine("creating materials");
+    mWhiteMaterial = renderer.GetColorMaterial(Color(255, 255, 255, 255));
+
+    LogLine("terrain textures from kst file");
+    ReadMaterialScript("terrain.cxp");
+    ReleaseTextureSets();
+    const int count = textureSets ? std::max(textureSetCount, 0) : 0;
+    mTextureSets.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        const uint8_t* record = textureSets + static_cast<std::size_t>(i) * kTextureRecordBytes;
+        for (int k = 0; k < TerrainTextureSet::kMaterials; ++k)
+        {
+            const std::string name = FieldText(record + 4 + k * kTextureNameBytes, kTextureNameBytes);
+            mTextureSets[i].mMaterials[k] = name.empty() ? nullptr : renderer.GetMaterial(name.c_str(), true);
+        }
+    }
+    mCurrentTextureSet = -1;
+
+    renderer.BuildProjectionMatrix(mProjection);
+    for (int c = 0; c < 4; ++c)
+        mProjection.m[8 + c] = -mProjection.m[8 + c];
+
+    mPickOrigin = Vector3(0.0f, 0.0f, 0.0f);
+    mPickDirection = Vector3(1.0f, 0.0f, 0.0f);
+
+    LogLine("creating culling images");
+    mCullingImages.clear();
+    for (int k = 0; k < kCullingLevels; ++k)
+        mCullingImages.emplace_back(3 << k);
+
+    LogLine("initializing map");
+    if (!mAtlas)
+        mAtlas = std::make_unique<TerrainAtlas>();
+    const int result =
+        mAtlas->Initialize(quadrantPath, count >= 1 ? grid.release() : nullptr, textureIndexGridBytes) == 0
+            ? 0
+            : 1;
+
+    if (!mDayNight)
+        mDayNight = std::make_unique<DayNightCycle>(this);
+
+    if (result == 0)
+    {
+        const float side = GetWorldSide();
+        mStartView[0] = std::bit_cast<uint32_t>(0.0f);
+        mStartView[1] = std::bit_cast<uint32_t>(0.0f);
+        mStartView[2] = std::bit_cast<uint32_t>(side);
+        mStartView[3] = std::bit_cast<uint32_t>(side);
+    }
+    return result;
+}
+
+Material* Terrain::SetOverlayMaterial(const char* name, const char* script)
+{
+    Renderer& renderer = TheRenderer();
+    if (mOverlayMaterial)
+        renderer.ReleaseMaterial(mOverlayMaterial);
+    mOverlayMaterial = nullptr;
+    if (script)
+        ReadMaterialScript(script);
+    mOverlayMaterial = renderer.GetMaterial(name, true);
+    return mOverlayMaterial;
+}
+
+void Terrain::LoadTextures(int count, const char* const* names)
+{
+    ReleaseWaterMaterials();
+    if (count > kMaxWaterMaterials)
+    {
+        LogLine("*** too many water textures: ", count);
+        count = kMaxWaterMaterials;
+    }
+    if (count < 1 || !names)
+        return;
+    Renderer& renderer = TheRenderer();
+    for (int i = 0; i < count; ++i)
+    {
+        if (!names[i])
+            continue;
+        const std::string name = names[i];
+        ReadMaterialScript((name + ".cxp").c_str());
+        mWaterMaterials[i] = renderer.GetMaterial((name + ".bmp").c_str(), true);
+    }
+    mWaterMaterialCount = count;
+}
+
+bool Terrain::SetBackgroundColor(int r, int g, int b)
+{
+    Renderer& renderer = TheRenderer();
+    if (mBackgroundMaterial)
+        renderer.ReleaseMaterial(mBackgroundMaterial);
+    mBackgroundMaterial = renderer.GetColorMaterial(Color(r, g, b, 255));
+    SetViewportBackground(mBackgroundMaterial);
+    return mBackgroundMaterial != nullptr;
+}
+
+void Terrain::SetSkyTextureOffset(float u, float v)
+{
+    mSkyOffsetU = u;
+    mSkyOffsetV = v;
+}
+
+void Terrain::SetSkyScrollSpeed(float u, float v)
+{
+    mSkyScrollU = u;
+    mSkyScrollV = v;
+}
+
+void Terrain::SetSkyTextureScale(float scale)
+{
+    mSkyTextureScale = scale;
+}
+
+void Terrain::SetSkyHeight(float height)
+{
+    mSkyHeight = height;
+}
+
+void Terrain::SetSkyExtraValue(float value)
+{
+    mSkyExtraValue = value;
+}
+
+void Terrain::SetWaterSettings(int32_t textureValue, int32_t value2, int32_t value3)
+{
+    mWaterTextureValue = textureValue;
+    mWaterValue2 = value2;
+    mWaterValue3 = value3;
+}
+
+void Terrain::SetWaterLayerSettings(const float amplitudes[2], const float frequencies[2],
+                                    const float phases[2])
+{
+    for (int k = 0; k < 2; ++k)
+    {
+        mWaterAmplitudes[k] = amplitudes[k];
+        mWaterFrequencies[k] = frequencies[k];
+        mWaterPhases[k] = phases[k];
+    }
+}
+
+float Terrain::GetWorldSide() const
+{
+    return mAtlas && mAtlas->IsInitialized() ? static_cast<float>(mAtlas->GetWorldSize()) : 0.0f;
+}
+
+bool Terrain::GetWorldSize(float& x, float& y) const
+{
+    if (!mAtlas)
+        return false;
+    x = static_cast<float>(mAtlas->GetWorldSize());
+    y = x;
+    return true;
+}
+
+void Terrain::UpdateResidentQuadrants(const Vector3& viewer, const Matrix4& viewFrame)
+{
+    for (int k = 0; k < 16; ++k)
+    {
+        if (!(std::fabs(viewFrame.m[k] - mViewMatrix.m[k]) < kViewEpsilon))
+        {
+            mViewMatrix = viewFrame;
+            mbViewChanged = 1;
+            break;
+        }
+    }
+    mEyePoint = viewer;
+    if (!mAtlas)
+        return;
+    mAtlas->UpdateResidency(mEyePoint, mSlotRecords, mSlotChanged);
+}
+
+void Terrain::UpdateBackground(float seconds)
+{
+    mSkyOffsetU += seconds * mSkyScrollU;
+    mSkyOffsetV += seconds * mSkyScrollV;
+    for (float* offset : {&mSkyOffsetU, &mSkyOffsetV})
+    {
+        if (*offset >= 50.0f)
+            *offset = 0.0f;
+        while (*offset >= 5.0f)
+            *offset -= 5.0f;
+    }
+    if (mDayNight && mBackgroundMaterial)
+    {
+        int r = 0;
+        int g = 0;
+        int b = 0;
+        mDayNight->GetBackgroundColor(r, g, b);
+        mBackgroundMaterial->SetColor(r, g, b, 255);
+        mBackgroundMaterial->SetSpecular(r, g, b, 0);
+        mBackgroundMaterial->Update();
+        SetViewportBackground(mBackgroundMaterial);
+    }
+}
+
+int Terrain::Draw()
+{
+    return 0;
+}
+
+float Terrain::GetFileHeight(float x, float y) const
+{
+    return mAtlas ? mAtlas->GetFileHeight(x, y) : 0.0f;
+}
+
+Vector3 Terrain::GetFileNormal(float x, float y) const
+{
+    return mAtlas ? mAtlas->GetFileNormal(x, y) : Vector3(0.0f, 0.0f, 1.0f);
+}
+
+float Terrain::GetHeight(float x, float y) const
+{
+    return GetFileHeight(x, y);
+}
+
+bool Terrain::WriteState(std::ostream& out) const
+{
+    binio::WriteF32(out, mDayNight ? mDayNight->GetTime() : 0.0f);
+    binio::WriteF32(out, mSkyOffsetU);
+    binio::WriteF32(out, mSkyOffsetV);
+    if (!out)
+    {
+        LogLine("*** couldn't write the terrain state");
+        return false;
+    }
+    return true;
+}
+
+bool Terrain::ReadState(std::istream& in)
+{
+    float time = 0.0f;
+    float u = 0.0f;
+    float v = 0.0f;
+    if (!binio::ReadF32(in, time) || !binio::ReadF32(in, u) || !binio::ReadF32(in, v))
+    {
+        LogLine("*** couldn't read the terrain state");
+        return false;
+    }
+    if (!std::isfinite(time) || !std::isfinite(u) || !std::isfinite(v))
+    {
+        LogLine("*** terrain state is damaged");
+        return false;
+    }
+    mSkyOffsetU = u;
+    mSkyOffsetV = v;
+    if (mDayNight)
+        mDayNight->SetTime(time);
+    return true;
+}
