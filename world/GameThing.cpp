@@ -5,8 +5,10 @@
 #include <new>
 #include <ostream>
 
+#include "app/Game.h"
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
+#include "interface/GameInterface.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "world/ThingCursor.h"
@@ -78,6 +80,8 @@ void GameThing::SetVelocity(const Vector3&) {}
 
 void GameThing::SetPlayerId(int32_t playerId)
 {
+    if (GameInterface* ui = TheGame().mInterface)
+        ui->OnObjectChanged(static_cast<uint32_t>(s.mId));
     s.mPlayerId = playerId;
 }
 

@@ -3,6 +3,7 @@
 // spawned things their ids. Filled by the scenario reader and the saved-game reader.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 
@@ -100,6 +101,8 @@ public:
     ThingList mDrawables;
     ThingGrid mThingGrid;
     ThingList mFountains;
+    // The scenario's sixteen ambient sound settings, kept whole (the sound manager takes none yet).
+    std::array<uint8_t, 64> mAmbientSound{};
 
 private:
     float mWorldSide = 0.0f;

@@ -1,0 +1,109 @@
+// The world's section of a saved game: the things with ids of 0 or more, each re-created from its
+// template and then given its own saved state.
+#include <cstring>
+#include <istream>
+#include <ostream>
+
+#include "core/BinaryStream.h"
+#include "core/Debugger.h"
+#include "frontend/LoadingScreen.h"
+#include "server/Buffer.h"
+#include "world/GameThing.h"
+#include "world/ThingCursor.h"
+#include "world/World.h"
+
+bool World::SaveThings(std::ostream& file)
+{
+    int32_t count = 0;
+    for (const GameThing* thing : mThingTable)
+    {
+        if (thing->s.mId >= 0)
+            ++count;
+    }
+    binio::WriteI32(file, mWorldCounter);
+    binio::WriteI32(file, count);
+    for (GameThing* thing : mThingTable)
+    {
+        if (thing->s.mId >= 0 && !SaveThing(thing, file))
+            return false;
+    }
+    if (!file)
+    {
+        LogLine("World: cannot write the saved things");
+        return false;
+    }
+    return true;
+}
+
+bool World::SaveThing(GameThing* thing, std::ostream& file)
+{
+    Buffer record(kSavedRecordBytes);
+    thingio::WriteI32(record, thing->s.mId);
+    thingio::WriteText(record, thing->mName);
+    thing->HandleMessage(ThingMsgSave, &record, 0);
+    const uint16_t length = record.GetLength();
+    binio::WriteI32(file, length);
+    file.write(reinterpret_cast<const char*>(record.GetData()), length);
+    return static_cast<bool>(file);
+}
+
+bool World::LoadThings(std::istream& file)
+{
+    int32_t counter = 0;
+    int32_t count = 0;
+    if (!binio::ReadI32(file, counter) || !binio::ReadI32(file, count))
+    {
+        LogLine("World: the saved things' head is cut short");
+        return false;
+    }
+    mWorldCounter = counter;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int32_t length = 0;
+        if (!binio::ReadI32(file, length))
+        {
+            LogLine("World: saved thing ", i, " of ", count, " is missing");
+            return false;
+        }
+        if (length < 0 || length > kSavedRecordBytes)
+        {
+            LogLine("World: saved thing ", i, " has a length of ", length, " bytes (at most ",
+                    kSavedRecordBytes, ")");
+            return false;
+        }
+        // The record's own bytes only: its state cannot read beyond them.
+        Buffer record(static_cast<uint16_t>(length));
+        if (!binio::ReadBytes(file, record.data, static_cast<std::size_t>(length)))
+        {
+            LogLine("World: saved thing ", i, " is cut short");
+            return false;
+        }
+        LoadThing(record);
+        SetLoadingProgress(3, 0.3f + static_cast<float>(i) * 0.7f / static_cast<float>(count));
+    }
+    ResetCounterFromIds();
+    return true;
+}
+
+void World::LoadThing(Buffer& record)
+{
+    record.Rewind();
+    int32_t id = 0;
+    String templateName;
+    if (!thingio::ReadI32(record, id) || !thingio::ReadText(record, templateName))
+    {
+        LogLine("World: a saved thing without its template name");
+        return;
+    }
+    const GameThing* prototype = FindPrototype(templateName.CStr());
+    if (!prototype)
+    {
+        LogLine("Unknown parent name!");
+        return;
+    }
+    GameThing* thing = prototype->Clone();
+    if (!thing)
+        return;
+    thing->HandleMessage(ThingMsgLoad, &record, 0);
+    AddThing(thing);
+}
