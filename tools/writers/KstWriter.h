@@ -110,7 +110,8 @@ struct KstScenario
     int32_t victoryCondition = 0;
     KstTerrain terrain;
     std::vector<KstTemplate> templates;
-    std::string scriptSection;  // the script section's bytes, as given
+    // The script section's bytes, as given; by default an empty script (no globals, groups or functions).
+    std::string scriptSection = std::string(12, '\0');
     bool writeLayers = true;    // false: the file ends after the script section
     std::vector<KstLayer> layers;
 };
