@@ -1,0 +1,81 @@
+// A mover that steers itself: drives to a point (one waypoint of a path, or exactly onto it), turns
+// on the spot to face a point, and on other machines follows the movement it is told of.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "common/math/Vector2.h"
+#include "common/math/Vector3.h"
+#include "world/Mover.h"
+
+class Actor : public Mover
+{
+public:
+    static constexpr uint32_t kKindBit = 0x2;
+    static constexpr int kRecordBytes = 24;
+    // Bytes of the saved drive and turn state that follow the record block in a saved game.
+    static constexpr int kSavedDriveBytes = 48;
+    static constexpr float kStoppedDriveTime = 1000.0f;
+
+    struct State
+    {
+        Vector3 mCollisionBox{0.0f, 0.0f, 0.0f};
+        float mTurnRate = 0.0f;  // radians per second
+        float mSightRange = 0.0f;
+        float mTimeOfDayFactor = 0.0f;
+    };
+
+    Actor();
+    Actor(const Actor& other);
+    Actor& operator=(const Actor&) = delete;
+    ~Actor() override;
+
+    int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
+    // Two hooks for the creature kinds; nothing here.
+    virtual void Hook25(intptr_t /*argument*/) {}
+    virtual void Hook26(intptr_t /*argument*/) {}
+
+    // A waypoint drive toward target, approached along direction (ignored while status timer 3 runs).
+    void DriveTo(const Vector3& target, const Vector2& direction);
+    // A drive that ends on the point; turnFirst stops and turns on the spot while facing away.
+    void DriveToExact(const Vector3& target, bool turnFirst);
+    void StopDriveTo();
+    void TurnToward(const Vector3& point, float tolerance);
+    bool IsMoving() const;
+    // The speed the drive asks for: 0 without a drive, less near the end of an exact drive.
+    float GetDriveSpeed() const;
+
+    State s;
+    uint8_t mDriveToActive = 0;
+    uint8_t mDriveToExact = 0;
+    Vector3 mDriveToPosition{0.0f, 0.0f, 0.0f};
+    Vector3 mDriveToDirection{0.0f, 0.0f, 0.0f};
+    float mDriveToTime = kStoppedDriveTime;  // seconds since the drive began
+    uint8_t mTurnToActive = 0;
+    Vector3 mTurnToPosition{0.0f, 0.0f, 0.0f};
+    float mTurnToTolerance = 0.0f;
+    uint8_t mDriveToTurnFirst = 1;
+    uint8_t mControlledLocally = 1;  // false: the thing follows movement it is told of
+    float mLastSentHeading = 0.0f;
+    float mCatchUpTime = 0.0f;
+    Vector3 mRefPosition{0.0f, 0.0f, 0.0f};
+    Vector3 mRefVelocity{0.0f, 0.0f, 0.0f};
+    float mRefAge = 0.0f;
+    float mRemoteHeading = 0.0f;
+    float mTurnSpeed = 0.0f;  // heading change of the last tick per second
+
+protected:
+    bool ReadRecord(std::istream& in);
+    void WriteRecordBlock(std::ostream& out) const;
+    bool ReadRecordBlock(std::istream& in);
+    void WriteDriveState(std::ostream& out) const;
+    bool ReadDriveState(std::istream& in);
+    void Dump(std::ostream& log) const;
+    void LocalUpdate(float seconds);
+    void RemoteUpdate(float seconds);
+    void Arrive();
+    void SteerToward(const Vector3& point, float seconds);
+    void TurnInPlace(float seconds);
+    float ClampedDriveSpeed() const;
+};

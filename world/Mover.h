@@ -1,0 +1,68 @@
+// A thing with a velocity of its own: speed limits, mass, the per-tick movement of a ground mover
+// (velocity in the frame of the ground, tilting to the terrain, snapping to ground or water) and the
+// ballistic fall off a steep drop with its landing damage.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "common/math/Vector3.h"
+#include "world/VObject.h"
+
+class Mover : public VObject
+{
+public:
+    static constexpr uint32_t kKindBit = 0x4;
+    static constexpr int kRecordBytes = 24;
+    static constexpr int kStateBytes = 88;
+    static constexpr float kSpeedCap = 600.0f;
+
+    struct State
+    {
+        float mMaxSpeed = 0.0f;
+        float mCurSpeed = 0.0f;  // the forward speed the mover accelerates or brakes toward
+        Vector3 mVelocity{0.0f, 0.0f, 0.0f};
+    };
+
+    Mover();
+    Mover(const Mover& other) = default;
+    Mover& operator=(const Mover&) = delete;
+    ~Mover() override;
+
+    int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
+    const Vector3& GetVelocity() const override { return s.mVelocity; }
+    float GetMass() const override { return mMass; }
+    void SetVelocity(const Vector3& velocity) override { s.mVelocity = velocity; }
+    virtual Vector3 GetMoveVector() const { return mGroundNormal; }
+    virtual float GetMaxSpeed() const { return s.mMaxSpeed; }
+    virtual float GetMoveValue() const { return mMaxSlope; }
+
+    // The steps of one tick, in the order the tick runs them.
+    bool ShouldStartFalling(float seconds) const;
+    void BeginMove();
+    void UpdateVelocity(float seconds);
+    void UpdateGroundNormal(float seconds);
+    void SnapToGround();
+
+    State s;
+    float mAcceleration = 0.0f;  // forward rate, braking rate and downhill pull
+    float mMass = 0.0f;
+    float mFallGravityFactor = 0.0f;
+    float mMaxSlope = 0.0f;  // radians
+    float mLateralBrakingFactor = 0.0f;
+    uint8_t mbFalling = 0;
+    float mFallTime = 0.0f;
+    Vector3 mFallStartPosition{0.0f, 0.0f, 0.0f};
+    Vector3 mFallStartVelocity{0.0f, 0.0f, 0.0f};
+    uint8_t mSavedGroundBit = 0;
+    uint8_t mSavedOrientBit = 0;
+    Vector3 mGroundNormal{0.0f, 0.0f, 1.0f};
+
+protected:
+    bool ReadRecord(std::istream& in);
+    void WriteState(std::ostream& out) const;
+    bool ReadState(std::istream& in);
+    void Dump(std::ostream& log) const;
+    void Tick(float seconds);
+    void FallStep(float seconds);
+};

@@ -1,0 +1,128 @@
+// The player's avatar and camera: a flying actor steered by the camera keys and the mouse in one of
+// three control styles, or orbiting a thing it follows; kept inside the world rectangle, above the
+// ground and water and below a ceiling, and lifted near the things of the avoidance list.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <vector>
+
+#include "common/math/Matrix4.h"
+#include "common/math/Quat.h"
+#include "common/math/Transform.h"
+#include "common/math/Vector3.h"
+#include "world/Actor.h"
+
+class Spectre : public Actor
+{
+public:
+    static constexpr uint32_t kKindBit = 0x10000000;
+    static constexpr int kRecordBytes = 40;
+    static constexpr int kBlockBytes = 40;
+
+    // Key speeds, their growth while held and their limits.
+    static constexpr float kForwardKeySpeed = 100.0f;
+    static constexpr float kClimbKeySpeed = 100.0f * 0.5f;
+    static constexpr float kStrafeKeySpeed = 100.0f * 0.3333f;
+    static constexpr float kRamp = 200.0f;
+    static constexpr float kForwardLimit = 500.0f;
+    static constexpr float kClimbLimit = 500.0f * 0.5f;
+    static constexpr float kStrafeLimit = 500.0f * 0.3333f;
+    static constexpr float kMinOrbitDistance = 40.0f;
+
+    Spectre();
+    Spectre(const Spectre& other);
+    Spectre& operator=(const Spectre&) = delete;
+    ~Spectre() override;
+
+    GameThing* Clone() const override;
+    int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
+
+    // Key entry points: presses and releases of the camera keys.
+    void SwingLeft();
+    void SwingRight();
+    void MoveForward();
+    void MoveBackward();
+    void MoveUp();
+    void MoveDown();
+    void StrafeLeft();
+    void StrafeRight();
+    void PitchUp();
+    void PitchDown();
+    void StopForward();
+    void StopVertical();
+    void StopStrafe();
+    void StopPitch();
+    void StopSwing();
+    void LevelView();
+    bool ApplyMouseMotion(int32_t dx, int32_t dy);
+    void TurnView(float yaw, float pitch);
+
+    void Follow(int32_t thingId);
+    void StopFollowing();
+    void SetView(const Vector3& position, const Quat& orientation);
+    void JumpToPosition(const Vector3& groundPoint);
+    void JumpToObject(GameThing* thing);
+    // The view transform of the avatar's eye (rows: the eye's axes as columns, then minus the eye).
+    void GetViewFrame(Transform& frame) const;
+    void GetViewFrame(Matrix4& frame, Vector3& eye) const;
+    void SetHoldTime(uint32_t milliseconds);
+    // The terrain's start view, four words kept for the game.
+    void SetStartView(const uint32_t* words);
+
+    // One step of the local avatar's flight by the tick count.
+    void UpdateFlight();
+
+    // Record block (class record, network state, saved game).
+    float mPitchRate = 0.0f;  // radians per second; also the orbit rate
+    float mFollowDistance = 0.0f;
+    uint8_t mFollowing = 0;
+    int32_t mFollowId = 0;
+    Vector3 mAnimaAmounts{0.0f, 0.0f, 0.0f};
+    Vector3 mAnimaCapacities{0.0f, 0.0f, 0.0f};
+
+    float mLastFlightTime = 0.0f;  // seconds of the tick count at the last flight update
+    Vector3 mFrameX{1.0f, 0.0f, 0.0f};
+    Vector3 mFrameY{0.0f, 1.0f, 0.0f};  // the pitch axis
+    Vector3 mFrameZ{0.0f, 0.0f, 1.0f};
+    float mSwingRate = 0.0f;  // + = left
+    float mForwardSpeed = 0.0f;
+    float mStrafeSpeed = 0.0f;  // + = left
+    float mPitchSpeed = 0.0f;
+    float mClimbSpeed = 0.0f;
+    float mStrafeDivisor = 0.3333f;
+    uint8_t mAutoPilot = 1;    // attract mode; the game clears it when the player takes over
+    uint32_t mHoldUntil = 0;   // tick count until which the flight waits
+    int32_t mAutoInterval = 2000;
+    int32_t mAutoPlayer = -1;  // -1: the avatar's own player
+    float mMinX = 0.0f;
+    float mMinY = 0.0f;
+    float mMinHeight = 15.0f;  // least height above ground or water
+    float mMaxX = 6144.0f;
+    float mMaxY = 6144.0f;
+    float mMaxHeight = 700.0f;  // ceiling (absolute z)
+    Vector3 mFollowDir;
+    uint32_t mStartView[4] = {};
+
+private:
+    void ResetFlight();
+    void WriteBlock(std::ostream& out) const;
+    bool ReadBlock(std::istream& in);
+    // Looking along the heading, 35 degrees down, within the pitch limits.
+    void RebuildOrientation();
+    void GetPitchLimits(float& lower, float& upper) const;
+    // Limits the view direction's elevation; true when it had to.
+    bool LimitPitch(Vector3& direction) const;
+    // Ends follow mode when the followed thing is gone or hidden; the followed thing when it stays.
+    GameThing* CheckFollowing();
+    void LookAt(const Vector3& point);
+    Vector3 ClampToBounds(const Vector3& p, float ground) const;
+    float GroundUnder(const Vector3& p) const;
+    Vector3 GetViewDirection() const;
+    void StoreView(const Vector3& direction);
+};
+
+// Things the avatar is lifted over (fountains and buildings add and remove themselves).
+void AddAvoidedThing(int32_t id);
+void RemoveAvoidedThing(int32_t id);
+const std::vector<int32_t>& GetAvoidedThings();

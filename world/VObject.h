@@ -1,0 +1,117 @@
+// A thing that is seen and can be hurt: orientation and heading, scale, hit points, damage factors,
+// the four status timers, placement on the ground and the names of its icon, motions, death spawn
+// and overlay. Mover, Scenery and every unit, building and effect derive from it.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "common/math/Boundbox.h"
+#include "common/math/Quat.h"
+#include "common/math/Vector3.h"
+#include "core/String.h"
+#include "world/GameThing.h"
+
+class VObject : public GameThing
+{
+public:
+    static constexpr uint32_t kKindBit = 0x40000000;
+
+    // Placement flags.
+    static constexpr uint32_t kPlaceOnGround = 0x1;
+    static constexpr uint32_t kPlaceOrientToGround = 0x2;
+    static constexpr uint32_t kPlaceAboveWater = 0x4;
+    static constexpr uint32_t kPlaceRecordFlag = 0x8;
+
+    static constexpr int kDamageTypes = 11;
+    static constexpr int kStatusTimers = 4;
+    static constexpr int kMaxModels = 5;
+    // Bytes of this class's part of a class record and of its copied block.
+    static constexpr int kRecordBytes = 296;
+    static constexpr int kStateBytes = 104;
+
+    // The copied block (messages 1, 2, 86, 87), in its stored order.
+    struct State
+    {
+        float mHeading = 0.0f;
+        Vector3 mScale{1.0f, 1.0f, 1.0f};
+        Vector3 mBBoxScale{1.0f, 1.0f, 1.0f};
+        int32_t mTotalHitPoints = 0;
+        int32_t mNumRsrc = 0;
+        Quat mOrientation;
+        int32_t mCurHitPoints = -57;  // negative: immune to damage
+        int32_t mCurrentFrame = 0;    // sprite frame shown
+        float mHeightOffset = 0.0f;   // height of the origin above the ground it stands on
+        int32_t mSavedRsrcCount = 0;  // the resource count before the low-memory cut
+        uint32_t mPlacementFlags = 0;
+        int32_t mKillKind = 0;
+        uint8_t mDamageFactors[kDamageTypes] = {};  // 255 = 1.0
+        uint8_t mSpare = 0;
+        uint32_t mRecordValue = 0;  // the class record's value before the distances
+        float mLodDistances[3] = {};
+    };
+
+    VObject();
+    VObject(const VObject& other);
+    VObject& operator=(const VObject&) = delete;
+    ~VObject() override;
+
+    int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
+    void UpdateCollisionCenter() override;
+    bool IsCollidable() const override;
+
+    // Orientation from an up vector and the heading.
+    virtual void OrientToNormal(const Vector3& up);
+    // Orientation from the ground normal under the thing and the heading.
+    virtual void OrientToGround();
+    virtual void AdvanceMotionClock(float seconds);
+    // Stores the angle wrapped into [0, 2π).
+    virtual void SetHeading(float heading);
+    // True when the point is (nearly) at the thing or within tolerance + 0.01 radians of the heading.
+    virtual bool IsFacing(const Vector3& point, float tolerance) const;
+    virtual int32_t GetLevel() const { return 0; }
+    virtual float GetRequiredAnima(int32_t /*colour*/) const { return 0.0f; }
+    virtual float GetFactor() const { return 1.0f; }
+
+    void SetEffectTime0(float seconds) { mStatusTimers[0] = seconds; }
+    void SetEffectTime1(float seconds) { mStatusTimers[1] = seconds; }
+    void SetEffectTime2(float seconds) { mStatusTimers[2] = seconds; }
+    void SetEffectTime3(float seconds) { mStatusTimers[3] = seconds; }
+    float GetStatusTimer(int index) const { return mStatusTimers[index]; }
+    void SetScale(const Vector3& scale) { s.mScale = scale; }
+    void SetDisplayName(const char* name) { mDisplayName = name; }
+    // The display name, else the localised text of the template name.
+    const char* GetDisplayName() const;
+
+    // The point a camera follows: the position raised to the middle of the model bounds.
+    Vector3 GetFollowPoint() const;
+
+    State s;
+    String mIconName;
+    String mMotionModelName;
+    String mDeathSpawnName;
+    String mDisplayName;
+    float mStatusTimers[kStatusTimers] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    float mUnderWaterTime = 0.0f;
+    uint8_t mSavedByte = 0;
+    Boundbox mModelBounds;
+    float mMotionClock = 0.0f;
+    uint8_t mbInterruptible = 1;
+    uint8_t mbMotionMovable = 1;  // while a motion plays that is not movable, a mover stands still
+    uint8_t mbMotionPlaying = 0;
+    uint8_t mbVisible = 0;
+    String mOverlayName;
+    int32_t mOverlayMode = 0;  // 0 none, 1 ground sprite, 2 terrain decal
+    float mOverlayScale = 1.0f;
+    int32_t mTextureMode = 0;
+
+protected:
+    // This class's part of each stored form; false on a short read or a bad value.
+    bool ReadRecord(std::istream& in);
+    void WriteState(std::ostream& out, bool savedGame) const;
+    bool ReadState(std::istream& in, bool savedGame);
+    void Dump(std::ostream& log) const;
+    // Stands the thing on the ground (placement bit 0) and turns it to it (bit 1).
+    void PlaceOnGround(bool fileHeight);
+    void TickTimers(float seconds);
+};
