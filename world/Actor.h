@@ -67,15 +67,17 @@ public:
 
 protected:
     bool ReadRecord(std::istream& in);
-    void WriteRecordBlock(std::ostream& out) const;
-    bool ReadRecordBlock(std::istream& in);
-    void WriteDriveState(std::ostream& out) const;
-    bool ReadDriveState(std::istream& in);
-    void Dump(std::ostream& log) const;
+    void WriteRecordBlock(Buffer& out) const;
+    bool ReadRecordBlock(Buffer& in);
+    void WriteDriveState(Buffer& out) const;
+    bool ReadDriveState(Buffer& in);
+    void Dump(Debugger& log) const;
     void LocalUpdate(float seconds);
     void RemoteUpdate(float seconds);
     void Arrive();
     void SteerToward(const Vector3& point, float seconds);
     void TurnInPlace(float seconds);
+    // The speed within plus or minus the top speed.
+    float ClampSpeed(float speed) const;
     float ClampedDriveSpeed() const;
 };

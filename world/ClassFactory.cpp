@@ -5,7 +5,7 @@
 #include "world/GameThing.h"
 
 // The creatable classes in factory order, one row each.
-#define QUORRIN_THING_CLASSES(ROW) ROW(GameThing)
+#define QUORRIN_THING_CLASSES(ROW) ROW(GameThing) ROW(Mover) ROW(Actor) ROW(Spectre)
 
 #define QUORRIN_DECLARE_CREATE(name) GameThing* New##name();
 QUORRIN_THING_CLASSES(QUORRIN_DECLARE_CREATE)

@@ -25,7 +25,7 @@ public:
     };
 
     Mover();
-    Mover(const Mover& other) = default;
+    Mover(const Mover& other);
     Mover& operator=(const Mover&) = delete;
     ~Mover() override;
 
@@ -60,9 +60,11 @@ public:
 
 protected:
     bool ReadRecord(std::istream& in);
-    void WriteState(std::ostream& out) const;
-    bool ReadState(std::istream& in);
-    void Dump(std::ostream& log) const;
+    void WriteState(Buffer& out) const;
+    bool ReadState(Buffer& in);
+    void Dump(Debugger& log) const;
+    // The landing damage, through the server so that every machine hears of it.
+    void PostDamageToSelf(int32_t damage);
     void Tick(float seconds);
     void FallStep(float seconds);
 };

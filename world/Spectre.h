@@ -67,7 +67,7 @@ public:
     void GetViewFrame(Transform& frame) const;
     void GetViewFrame(Matrix4& frame, Vector3& eye) const;
     void SetHoldTime(uint32_t milliseconds);
-    // The terrain's start view, four words kept for the game.
+    // The terrain's start view: the world rectangle as the float bits of min x, min y, max x, max y.
     void SetStartView(const uint32_t* words);
 
     // One step of the local avatar's flight by the tick count.
@@ -91,8 +91,8 @@ public:
     float mPitchSpeed = 0.0f;
     float mClimbSpeed = 0.0f;
     float mStrafeDivisor = 0.3333f;
-    uint8_t mAutoPilot = 1;    // attract mode; the game clears it when the player takes over
-    uint32_t mHoldUntil = 0;   // tick count until which the flight waits
+    uint8_t mAutoPilot = 1;   // attract mode; the game clears it when the player takes over
+    uint32_t mHoldUntil = 0;  // tick count until which the flight waits
     int32_t mAutoInterval = 2000;
     int32_t mAutoPlayer = -1;  // -1: the avatar's own player
     float mMinX = 0.0f;
@@ -102,12 +102,11 @@ public:
     float mMaxY = 6144.0f;
     float mMaxHeight = 700.0f;  // ceiling (absolute z)
     Vector3 mFollowDir;
-    uint32_t mStartView[4] = {};
 
 private:
     void ResetFlight();
-    void WriteBlock(std::ostream& out) const;
-    bool ReadBlock(std::istream& in);
+    void WriteBlock(Buffer& out) const;
+    bool ReadBlock(Buffer& in);
     // Looking along the heading, 35 degrees down, within the pitch limits.
     void RebuildOrientation();
     void GetPitchLimits(float& lower, float& upper) const;

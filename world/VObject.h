@@ -12,6 +12,9 @@
 #include "core/String.h"
 #include "world/GameThing.h"
 
+class Buffer;
+class Debugger;
+
 class VObject : public GameThing
 {
 public:
@@ -108,10 +111,10 @@ public:
 protected:
     // This class's part of each stored form; false on a short read or a bad value.
     bool ReadRecord(std::istream& in);
-    void WriteState(std::ostream& out, bool savedGame) const;
-    bool ReadState(std::istream& in, bool savedGame);
-    void Dump(std::ostream& log) const;
+    void WriteState(Buffer& out, bool savedGame) const;
+    bool ReadState(Buffer& in, bool savedGame);
+    void Dump(Debugger& log) const;
     // Stands the thing on the ground (placement bit 0) and turns it to it (bit 1).
-    void PlaceOnGround(bool fileHeight);
+    void PlaceOnGround();
     void TickTimers(float seconds);
 };

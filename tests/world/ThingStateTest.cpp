@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tests/world/ThingFixtures.h"
+#include "world/Actor.h"
+#include "world/Mover.h"
+#include "world/Spectre.h"
+#include "world/VObject.h"
+
+using namespace thingtest;
+
+namespace
+{
+// Values in every part of a thing, none of them a default.
+void FillVisual(VObject& thing)
+{
+    thing.mName = "Template";
+    thing.mParentName = "Class";
+    thing.mRsrcName = "model";
+    thing.SetPosition(Vector3(1.0f, 2.0f, 3.0f));
+    thing.s.mHeading = 0.75f;
+    thing.s.mScale = Vector3(2.0f, 2.0f, 2.0f);
+    thing.s.mTotalHitPoints = 90;
+    thing.s.mCurHitPoints = 45;
+    thing.s.mOrientation = Quat(Vector3::UnitZ, 0.75f);
+    thing.s.mHeightOffset = 4.0f;
+    thing.s.mPlacementFlags = VObject::kPlaceOnGround | VObject::kPlaceAboveWater;
+    thing.s.mDamageFactors[3] = 77;
+    thing.s.mLodDistances[1] = 55.0f;
+    thing.mIconName = "icon";
+    thing.mSavedByte = 9;
+    thing.SetEffectTime2(2.5f);
+    thing.mUnderWaterTime = 0.5f;
+    thing.mOverlayName = "decal";
+    thing.mOverlayMode = 2;
+    thing.mTextureMode = 3;
+    thing.mDisplayName = "Shown";
+}
+
+void FillMover(Mover& mover)
+{
+    FillVisual(mover);
+    mover.Mover::s.mMaxSpeed = 120.0f;
+    mover.Mover::s.mCurSpeed = 60.0f;
+    mover.SetVelocity(Vector3(5.0f, 6.0f, 7.0f));
+    mover.mAcceleration = 30.0f;
+    mover.mMass = 8.0f;
+    mover.mbFalling = 1;
+    mover.mFallTime = 1.25f;
+    mover.mFallStartPosition = Vector3(9.0f, 9.0f, 90.0f);
+    mover.mSavedGroundBit = 1;
+    mover.mGroundNormal = Vector3(0.0f, 0.6f, 0.8f);
+}
+
+void FillActor(Actor& actor)
+{
+    FillMover(actor);
+    actor.Actor::s.mCollisionBox = Vector3(3.0f, 4.0f, 5.0f);
+    actor.Actor::s.mTurnRate = 1.5f;
+    actor.Actor::s.mSightRange = 250.0f;
+    actor.DriveToExact(Vector3(400.0f, 500.0f, 0.0f), true);
+    actor.TurnToward(Vector3(-1.0f, -2.0f, 0.0f), 0.0f);
+    actor.mDriveToTime = 3.5f;
+}
+
+void FillSpectre(Spectre& spectre)
+{
+    FillActor(spectre);
+    spectre.mPitchRate = 0.7f;
+    spectre.mFollowDistance = 180.0f;
+    spectre.mFollowing = 1;
+    spectre.mFollowId = 44;
+    spectre.mAnimaAmounts = Vector3(1.0f, 2.0f, 3.0f);
+    spectre.mAnimaCapacities = Vector3(4.0f, 5.0f, 6.0f);
+    spectre.mAutoPilot = 0;
+    spectre.mHoldUntil = 123456;
+}
+
+struct ClassCase
+{
+    const char* name;
+    std::function<std::unique_ptr<GameThing>()> make;
+    std::function<void(GameThing&)> fill;
+};
+
+const ClassCase kClasses[] = {
+    {"VObject", [] { return std::make_unique<VObject>(); },
+     [](GameThing& t) { FillVisual(static_cast<VObject&>(t)); }},
+    {"Mover", [] { return std::make_unique<Mover>(); },
+     [](GameThing& t) { FillMover(static_cast<Mover&>(t)); }},
+    {"Actor", [] { return std::make_unique<Actor>(); },
+     [](GameThing& t) { FillActor(static_cast<Actor&>(t)); }},
+    {"Spectre", [] { return std::make_unique<Spectre>(); },
+     [](GameThing& t) { FillSpectre(static_cast<Spectre&>(t)); }},
+};
+}  // namespace
+
+TEST(ThingStateTest, SavedAndNetworkStatesRoundTripForEachClass)
+{
+    const struct
+    {
+        uint32_t write;
+        uint32_t read;
+    } messages[] = {{ThingMsgSave, ThingMsgLoad}, {ThingMsgWriteState, ThingMsgReadState}};
+    for (const ClassCase& c : kClasses)
+    {
+        for (const auto& message : messages)
+        {
+            std::unique_ptr<GameThing> original = c.make();
+            c.fill(*original);
+            const std::string bytes = WriteState(*original, message.write);
+            std::unique_ptr<GameThing> copy = c.make();
+            size_t used = 0;
+            ReadState(*copy, message.read, bytes, &used);
+            EXPECT_EQ(used, bytes.size()) << c.name << " message " << message.read;
+            EXPECT_EQ(WriteState(*copy, message.write), bytes) << c.name << " message " << message.read;
+        }
+    }
+}
+
+TEST(ThingStateTest, EachPartComesBeforeItsBaseInTheSavedRecord)
+{
+    Spectre spectre;
+    FillSpectre(spectre);
+    const std::string bytes = WriteState(spectre, ThingMsgSave);
+    // The avatar's block leads: pitch rate, then the follow distance.
+    float pitch = 0.0f;
+    std::memcpy(&pitch, bytes.data(), 4);
+    EXPECT_EQ(pitch, 0.7f);
+    // Then the actor's record block and drive state, then the mover's block.
+    const size_t actorAt = Spectre::kBlockBytes + 5;
+    float turnRate = 0.0f;
+    std::memcpy(&turnRate, bytes.data() + actorAt + 12, 4);
+    EXPECT_EQ(turnRate, 1.5f);
+    const size_t moverAt = actorAt + Actor::kRecordBytes + Actor::kSavedDriveBytes;
+    float maxSpeed = 0.0f;
+    std::memcpy(&maxSpeed, bytes.data() + moverAt, 4);
+    EXPECT_EQ(maxSpeed, 120.0f);
+    // The visual part starts with the icon name (saved games only).
+    EXPECT_STREQ(bytes.data() + moverAt + Mover::kStateBytes, "icon");
+}
+
+TEST(ThingStateTest, LoadedStateRestoresWhatTheGameReads)
+{
+    Spectre original;
+    FillSpectre(original);
+    Spectre copy;
+    ReadState(copy, ThingMsgLoad, WriteState(original, ThingMsgSave));
+    EXPECT_EQ(copy.mFollowId, 44);
+    EXPECT_EQ(copy.mHoldUntil, 123456u);
+    EXPECT_EQ(copy.mAutoPilot, 0);
+    EXPECT_EQ(copy.mDriveToActive, 1);
+    EXPECT_EQ(copy.mDriveToExact, 1);
+    EXPECT_EQ(copy.mDriveToPosition.y, 500.0f);
+    EXPECT_EQ(copy.mDriveToTime, 3.5f);
+    EXPECT_EQ(copy.mTurnToActive, 1);
+    EXPECT_EQ(copy.mbFalling, 1);
+    EXPECT_EQ(copy.mGroundNormal.y, 0.6f);
+    EXPECT_EQ(copy.GetStatusTimer(2), 2.5f);
+    EXPECT_EQ(copy.mOverlayMode, 2);
+    EXPECT_STREQ(copy.GetDisplayName(), "Shown");
+    EXPECT_EQ(copy.GetPosition().z, 3.0f);
+    EXPECT_STREQ(copy.mParentName.CStr(), "Class");
+}
+
+TEST(ThingStateTest, ShortSavedRecordLeavesTheCutPartAlone)
+{
+    Spectre original;
+    FillSpectre(original);
+    const std::string bytes = WriteState(original, ThingMsgSave);
+    const size_t actorAt = Spectre::kBlockBytes + 5;
+    const size_t moverAt = actorAt + Actor::kRecordBytes + Actor::kSavedDriveBytes;
+
+    struct Case
+    {
+        size_t cut;
+        bool spectreRead;
+        bool actorRead;
+    };
+    const Case cases[] = {
+        {0, false, false}, {20, false, false}, {actorAt + 10, true, false}, {moverAt + 50, true, true}};
+    for (const Case& c : cases)
+    {
+        Spectre copy;
+        ReadState(copy, ThingMsgLoad, bytes.substr(0, c.cut));
+        EXPECT_EQ(copy.mFollowId, c.spectreRead ? 44 : 0) << "cut at " << c.cut;
+        EXPECT_EQ(copy.Actor::s.mTurnRate, c.actorRead ? 1.5f : 0.0f) << "cut at " << c.cut;
+        // Nothing after the cut is taken.
+        EXPECT_EQ(copy.Mover::s.mMaxSpeed, 0.0f) << "cut at " << c.cut;
+        EXPECT_EQ(copy.GetPosition().z, 0.0f) << "cut at " << c.cut;
+    }
+}
+
+TEST(ThingStateTest, StoredOverlayAndTextureModesOutOfRangeAreRefused)
+{
+    VObject original;
+    FillVisual(original);
+    original.mOverlayMode = 7;
+    VObject copy;
+    ReadState(copy, ThingMsgLoad, WriteState(original, ThingMsgSave));
+    EXPECT_EQ(copy.mOverlayMode, 0);
+    EXPECT_EQ(copy.GetPosition().z, 0.0f);
+}
+
+TEST(ThingStateTest, CopiesKeepSettingsAndStartTheirOwnRunningState)
+{
+    Spectre spectre;
+    FillSpectre(spectre);
+    spectre.VObject::s.mSavedRsrcCount = 4;
+    spectre.mMinX = 10.0f;
+    spectre.mMaxHeight = 900.0f;
+    spectre.mForwardSpeed = 300.0f;
+    spectre.mLastFlightTime = 99.0f;
+    spectre.mFollowDir = Vector3(1.0f, 0.0f, 0.0f);
+
+    std::unique_ptr<GameThing> clone(spectre.Clone());
+    ASSERT_TRUE(clone->IsKind(ThingKind::Spectre));
+    const Spectre& copy = static_cast<const Spectre&>(*clone);
+    EXPECT_EQ(copy.GetKind(), spectre.GetKind());
+    // Settings come along.
+    EXPECT_EQ(copy.mPitchRate, 0.7f);
+    EXPECT_EQ(copy.mFollowId, 44);
+    EXPECT_EQ(copy.mAnimaCapacities.z, 6.0f);
+    EXPECT_EQ(copy.mMinX, 10.0f);
+    EXPECT_EQ(copy.mMaxHeight, 900.0f);
+    EXPECT_EQ(copy.Actor::s.mTurnRate, 1.5f);
+    EXPECT_EQ(copy.Mover::s.mMaxSpeed, 120.0f);
+    EXPECT_EQ(copy.mDriveToPosition.x, 400.0f);
+    EXPECT_EQ(copy.VObject::s.mTotalHitPoints, 90);
+    EXPECT_STREQ(copy.mIconName.CStr(), "icon");
+    EXPECT_STREQ(copy.mName.CStr(), "Template");
+    // Running state starts afresh.
+    EXPECT_EQ(copy.VObject::s.mSavedRsrcCount, 0);
+    EXPECT_EQ(copy.GetStatusTimer(2), -1.0f);
+    EXPECT_EQ(copy.mUnderWaterTime, 0.0f);
+    EXPECT_EQ(copy.mDriveToActive, 0);
+    EXPECT_EQ(copy.mDriveToTime, Actor::kStoppedDriveTime);
+    EXPECT_EQ(copy.mTurnToActive, 0);
+    EXPECT_EQ(copy.mForwardSpeed, 0.0f);
+    EXPECT_EQ(copy.mLastFlightTime, 0.0f);
+    EXPECT_EQ(copy.mAutoPilot, 1);
+    EXPECT_EQ(copy.mHoldUntil, 0u);
+    EXPECT_NEAR(copy.mFollowDir.x, 2.0f / 3.0f, 1e-6f);
+    EXPECT_NEAR(copy.mFollowDir.z, -1.0f / 3.0f, 1e-6f);
+}
+
+TEST(ThingStateTest, MoversAndActorsCloneAsPlainThings)
+{
+    Actor actor;
+    FillActor(actor);
+    Mover mover;
+    FillMover(mover);
+    for (GameThing* thing : {static_cast<GameThing*>(&actor), static_cast<GameThing*>(&mover)})
+    {
+        std::unique_ptr<GameThing> clone(thing->Clone());
+        ASSERT_NE(clone, nullptr);
+        EXPECT_EQ(clone->GetKind(), ThingKind::GameThing);
+        EXPECT_EQ(clone->GetPosition().z, 3.0f);
+    }
+}

@@ -1,0 +1,358 @@
+#include "world/Mover.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <numbers>
+#include <ostream>
+
+#include "common/math/MathCore.h"
+#include "core/BinaryStream.h"
+#include "core/Debugger.h"
+#include "server/Buffer.h"
+#include "world/GroundQuery.h"
+#include "world/ThingCursor.h"
+#include "world/ThingMessage.h"
+
+namespace
+{
+constexpr float kPi = std::numbers::pi_v<float>;
+const Vector3 kUp(0.0f, 0.0f, 1.0f);
+
+// The frame turned by the heading about up, then tilted so that up goes to the normal.
+Quat GroundFrame(float heading, const Vector3& normal)
+{
+    return Quat::FromTwoVectors(kUp, normal.Normalized()) * Quat(kUp, heading);
+}
+}  // namespace
+
+Mover::Mover()
+{
+    mKind |= kKindBit;
+}
+
+Mover::Mover(const Mover& other)
+    : VObject(other),
+      s(other.s),
+      mAcceleration(other.mAcceleration),
+      mMass(other.mMass),
+      mFallGravityFactor(other.mFallGravityFactor),
+      mMaxSlope(other.mMaxSlope),
+      mLateralBrakingFactor(other.mLateralBrakingFactor),
+      mbFalling(other.mbFalling),
+      mFallTime(other.mFallTime),
+      mFallStartPosition(other.mFallStartPosition),
+      mFallStartVelocity(other.mFallStartVelocity),
+      mSavedGroundBit(other.mSavedGroundBit),
+      mSavedOrientBit(other.mSavedOrientBit),
+      mGroundNormal(other.mGroundNormal)
+{
+    mKind |= kKindBit;
+}
+
+Mover::~Mover() = default;
+
+int32_t Mover::HandleMessage(uint32_t id, void* payload, intptr_t extra)
+{
+    switch (id)
+    {
+    case ThingMsgWriteState:
+    case ThingMsgSave:
+        if (payload)
+            WriteState(*static_cast<Buffer*>(payload));
+        break;
+    case ThingMsgReadState:
+    case ThingMsgLoad:
+        if (payload && !ReadState(*static_cast<Buffer*>(payload)))
+            return 0;
+        break;
+    case ThingMsgTick:
+        if (payload)
+            Tick(*static_cast<const float*>(payload));
+        break;
+    case ThingMsgReadRecord:
+        if (!VObject::HandleMessage(id, payload, extra))
+            return 0;
+        return payload && ReadRecord(*static_cast<std::istream*>(payload)) ? 1 : 0;
+    case ThingMsgDump:
+        if (payload)
+            Dump(*static_cast<Debugger*>(payload));
+        break;
+    default: break;
+    }
+    return VObject::HandleMessage(id, payload, extra);
+}
+
+bool Mover::ReadRecord(std::istream& in)
+{
+    float slopeDegrees = 0.0f;
+    if (!binio::ReadF32(in, s.mMaxSpeed) || !binio::ReadF32(in, mAcceleration) ||
+        !binio::ReadF32(in, mMass) || !binio::ReadF32(in, mFallGravityFactor) ||
+        !binio::ReadF32(in, slopeDegrees) || !binio::ReadF32(in, mLateralBrakingFactor))
+        return false;
+    if (s.mMaxSpeed > kSpeedCap)
+        s.mMaxSpeed = kSpeedCap;
+    mMaxSlope = slopeDegrees < 90.0f ? slopeDegrees * 3.1415927f * 0.0055555557f : 0.0f;
+    return true;
+}
+
+void Mover::WriteState(Buffer& out) const
+{
+    using namespace thingio;
+    WriteF32(out, s.mMaxSpeed);
+    WriteF32(out, s.mCurSpeed);
+    WriteF32(out, mAcceleration);
+    WriteVector3(out, s.mVelocity);
+    WriteF32(out, mMass);
+    WriteF32(out, mFallGravityFactor);
+    WriteF32(out, mMaxSlope);
+    WriteF32(out, mLateralBrakingFactor);
+    const uint8_t falling[4] = {mbFalling, 0, 0, 0};
+    out.Write(4, falling);
+    WriteF32(out, mFallTime);
+    WriteVector3(out, mFallStartPosition);
+    WriteVector3(out, mFallStartVelocity);
+    const uint8_t bits[4] = {mSavedGroundBit, mSavedOrientBit, 0, 0};
+    out.Write(4, bits);
+    WriteVector3(out, mGroundNormal);
+}
+
+bool Mover::ReadState(Buffer& in)
+{
+    using namespace thingio;
+    // The block is read whole or not at all.
+    if (!in.cursor || in.capacity - in.GetLength() < kStateBytes)
+        return false;
+    uint8_t falling[4] = {};
+    uint8_t bits[4] = {};
+    ReadF32(in, s.mMaxSpeed);
+    ReadF32(in, s.mCurSpeed);
+    ReadF32(in, mAcceleration);
+    ReadVector3(in, s.mVelocity);
+    ReadF32(in, mMass);
+    ReadF32(in, mFallGravityFactor);
+    ReadF32(in, mMaxSlope);
+    ReadF32(in, mLateralBrakingFactor);
+    in.Read(4, falling);
+    ReadF32(in, mFallTime);
+    ReadVector3(in, mFallStartPosition);
+    ReadVector3(in, mFallStartVelocity);
+    in.Read(4, bits);
+    ReadVector3(in, mGroundNormal);
+    mbFalling = falling[0];
+    mSavedGroundBit = bits[0];
+    mSavedOrientBit = bits[1];
+    return true;
+}
+
+void Mover::Dump(Debugger& log) const
+{
+    log << "s.mMaxSpeed"
+        << " : " << s.mMaxSpeed << '\n'
+        << std::flush;
+    log.Flush();
+    log << "s.mCurSpeed"
+        << " : " << s.mCurSpeed << '\n'
+        << std::flush;
+    log.Flush();
+    log << "s.mVelocity"
+        << " : " << s.mVelocity << '\n'
+        << std::flush;
+    log.Flush();
+}
+
+void Mover::PostDamageToSelf(int32_t damage)
+{
+    HandleMessage(ThingMsgDamage, ThingPayload(damage), 0);
+}
+
+void Mover::Tick(float seconds)
+{
+    if (!mbFalling && (VObject::s.mPlacementFlags & kPlaceOnGround))
+    {
+        if (ShouldStartFalling(seconds))
+        {
+            BeginMove();
+        }
+        else
+        {
+            UpdateVelocity(seconds);
+            SetPosition(GameThing::s.mPosition + GetVelocity() * seconds);
+            UpdateGroundNormal(seconds);
+            SnapToGround();
+        }
+    }
+    if (mbFalling)
+        FallStep(seconds);
+}
+
+bool Mover::ShouldStartFalling(float seconds) const
+{
+    const GroundQuery* ground = GetGroundQuery();
+    const Vector3& v = s.mVelocity;
+    if (!ground || v.z > -5.0f || v.LengthSquared() < 100.0f)
+        return false;
+    const Vector3 ahead = GameThing::s.mPosition + v * seconds;
+    const Vector3 normal = ground->GetFileNormal(ahead.x, ahead.y);
+    if (std::cos(mMaxSlope) <= normal.z)
+        return false;
+    return normal.Dot(v) >= 0.0f;
+}
+
+void Mover::BeginMove()
+{
+    if (!mbFalling)
+        mFallTime = 0.0f;
+    mbFalling = 1;
+    mFallStartPosition = GameThing::s.mPosition;
+    mFallStartVelocity = GetVelocity();
+    uint32_t& flags = VObject::s.mPlacementFlags;
+    mSavedGroundBit = (flags & kPlaceOnGround) ? 1 : 0;
+    mSavedOrientBit = (flags & kPlaceOrientToGround) ? 1 : 0;
+    flags &= ~(kPlaceOnGround | kPlaceOrientToGround);
+}
+
+void Mover::FallStep(float seconds)
+{
+    mFallTime += seconds;
+    const float t = mFallTime;
+    const float w = 2.0f * -9.81f * mFallGravityFactor * t;
+    SetVelocity(mFallStartVelocity + w * kUp);
+    SetPosition(mFallStartPosition + mFallStartVelocity * t + (0.5f * t * w) * kUp);
+
+    const GroundQuery* ground = GetGroundQuery();
+    if (!ground)
+        return;
+    Vector3 position = GameThing::s.mPosition;
+    float groundHeight = ground->GetHeight(position.x, position.y);
+    if (mSavedGroundBit)
+        groundHeight += VObject::s.mHeightOffset;
+    if (position.z >= groundHeight && position.z >= ground->GetWaterLevel())
+        return;
+
+    mbFalling = 0;
+    const int32_t drop = RoundFloatToInt((mFallStartPosition.z - position.z) * 2.5f);
+    if (drop > 0)
+    {
+        const int32_t damage = std::min(drop, 1000) << 8;
+        PostDamageToSelf(damage);
+    }
+    Vector3 velocity = GetVelocity();
+    velocity.z = 0.0f;
+    SetVelocity(velocity);
+    position.z = groundHeight;
+    SetPosition(position);
+    uint32_t& flags = VObject::s.mPlacementFlags;
+    if (mSavedGroundBit)
+        flags |= kPlaceOnGround;
+    else
+        flags &= ~kPlaceOnGround;
+    if (mSavedOrientBit)
+        flags |= kPlaceOrientToGround;
+    else
+        flags &= ~kPlaceOrientToGround;
+}
+
+void Mover::UpdateVelocity(float seconds)
+{
+    const GroundQuery* ground = GetGroundQuery();
+    const Vector3& position = GameThing::s.mPosition;
+    const uint32_t flags = VObject::s.mPlacementFlags;
+    Quat frame = VObject::s.mOrientation;
+    if (!(flags & kPlaceOrientToGround))
+    {
+        const bool onWater =
+            ground && (flags & kPlaceAboveWater) && position.z < ground->GetWaterLevel() + 1.0f;
+        if (!onWater)
+        {
+            const Vector3 normal = ground ? ground->GetFileNormal(position.x, position.y) : kUp;
+            frame = GroundFrame(VObject::s.mHeading, normal);
+        }
+    }
+    const Quat inverse = frame.Inverse();
+    Vector3 local = inverse.Rotate(GetVelocity());
+    const Vector3 pull = inverse.Rotate(-mAcceleration * kUp);
+    local.x += pull.x * seconds;
+    local.y += pull.y * seconds;
+
+    const float lateralBraking = std::max(90.0f, mLateralBrakingFactor * s.mMaxSpeed) * seconds;
+    if (local.y > 0.0f)
+        local.y = std::max(0.0f, local.y - lateralBraking);
+    else if (local.y < 0.0f)
+        local.y = std::min(0.0f, local.y + lateralBraking);
+
+    if (local.x <= s.mCurSpeed)
+        local.x = std::min(local.x + mAcceleration * seconds, s.mCurSpeed);
+    else
+        local.x = std::max(local.x - 2.0f * mAcceleration * seconds, s.mCurSpeed);
+    if (mbMotionPlaying && !mbMotionMovable)
+        local.x = std::min(local.x, 0.0f);
+    local.z = 0.0f;
+    SetVelocity(frame.Rotate(local));
+}
+
+void Mover::UpdateGroundNormal(float seconds)
+{
+    const GroundQuery* ground = GetGroundQuery();
+    const Vector3 old = mGroundNormal;
+    const uint32_t flags = VObject::s.mPlacementFlags;
+    Vector3 target = kUp;
+    if ((flags & kPlaceOrientToGround) && ground)
+    {
+        const Vector3& position = GameThing::s.mPosition;
+        const float water = ground->GetWaterLevel();
+        const bool keepAboveWater = (flags & kPlaceAboveWater) != 0;
+        if (!(keepAboveWater && ground->GetHeight(position.x, position.y) < water))
+        {
+            const float r = std::min(GetCollisionRadius(), 16.0f);
+            const Vector3 offsets[5] = {Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, r, 0.0f),
+                                        Vector3(0.0f, -r, 0.0f), Vector3(-r, 0.0f, 0.0f),
+                                        Vector3(r, 0.0f, 0.0f)};
+            Vector3 sum(0.0f, 0.0f, 0.0f);
+            for (const Vector3& offset : offsets)
+            {
+                const Vector3 sample = position + VObject::s.mOrientation.Rotate(offset);
+                if (keepAboveWater && ground->GetHeight(sample.x, sample.y) < water)
+                    sum += kUp;
+                else
+                    sum += ground->GetFileNormal(sample.x, sample.y);
+            }
+            target = sum * 0.2f;
+            target.Normalize();
+        }
+
+        float d = target.Dot(old);
+        if (d < 0.999f)
+        {
+            d = std::max(d, -1.0f);
+            const float angle = std::acos(d);
+            const float limit = seconds * kPi / 6.0f;
+            if (seconds > 0.01f && angle > limit)
+            {
+                const Quat toward = GroundFrame(VObject::s.mHeading, target);
+                target = Quat::Slerp(VObject::s.mOrientation, toward, limit / angle).Rotate(kUp);
+            }
+        }
+    }
+    mGroundNormal = target;
+    OrientToNormal(mGroundNormal);
+}
+
+void Mover::SnapToGround()
+{
+    const uint32_t flags = VObject::s.mPlacementFlags;
+    const GroundQuery* ground = GetGroundQuery();
+    if (!(flags & kPlaceOnGround) || !ground)
+        return;
+    Vector3& position = GameThing::s.mPosition;
+    float height = ground->GetHeight(position.x, position.y);
+    if ((flags & kPlaceAboveWater) && height < ground->GetWaterLevel())
+        height = ground->GetWaterLevel();
+    position.z = height + VObject::s.mHeightOffset;
+    UpdateCollisionCenter();
+}
+
+GameThing* NewMover()
+{
+    return new (std::nothrow) Mover();
+}
