@@ -2,7 +2,6 @@
 // read through message 78, and the saved and network states through a message buffer.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <sstream>
@@ -11,6 +10,7 @@
 
 #include "common/math/Vector3.h"
 #include "server/Buffer.h"
+#include "tools/writers/KstWriter.h"
 #include "world/GameThing.h"
 #include "world/GroundQuery.h"
 #include "world/ThingMessage.h"
@@ -48,35 +48,22 @@ private:
     GroundQuery* mPrevious;
 };
 
-// GameThing's 92-byte part of a class record: id 7, player 2, no script, at (100, 200, 30), collidable,
-// radius 12, centre (0, 0, 5), model "box".
+// GameThing's part of a class record: id 7, player 2, at (100, 200, 30), collidable, radius 12,
+// centre (0, 0, 5), model "box" of the given resource type.
 inline std::string GameThingPart(int32_t rsrcType = 3)
 {
+    tools::GameThingRecord record;
+    record.id = 7;
+    record.playerId = 2;
+    record.position = {100.0f, 200.0f, 30.0f};
+    record.collisionType = CollisionType::Collidable | CollisionType::Sphere;
+    record.collisionRadius = 12.0f;
+    record.collisionCenter = {0.0f, 0.0f, 5.0f};
+    record.rsrcType = rsrcType;
+    record.rsrcName = "box";
+    record.targetable = 1;
     std::string out;
-    auto word = [&out](uint32_t value)
-    {
-        for (int shift = 0; shift < 32; shift += 8)
-            out.push_back(static_cast<char>((value >> shift) & 0xFF));
-    };
-    auto real = [&word](float value) { word(std::bit_cast<uint32_t>(value)); };
-    word(7);
-    word(2);
-    word(static_cast<uint32_t>(-1));
-    real(100.0f);
-    real(200.0f);
-    real(30.0f);
-    word(CollisionType::Collidable | CollisionType::Sphere);
-    real(12.0f);
-    real(0.0f);
-    real(0.0f);
-    real(5.0f);
-    word(static_cast<uint32_t>(rsrcType));
-    std::string name = "box";
-    name.resize(32, '\0');
-    out += name;
-    real(0.0f);
-    word(1);
-    word(0);
+    tools::AppendGameThingRecord(out, record);
     return out;
 }
 

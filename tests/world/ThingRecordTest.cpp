@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <sstream>
 #include <string>
 
 #include "tests/support/TempDir.h"
@@ -13,6 +14,7 @@
 #include "world/Mover.h"
 #include "world/Spectre.h"
 #include "world/VObject.h"
+#include "world/World.h"
 
 using namespace thingtest;
 
@@ -258,4 +260,26 @@ TEST(ThingRecordTest, FactoryMakesEachClassWithItsAncestryBits)
         EXPECT_EQ(thing->GetKind(), c.kind) << c.name;
     }
     EXPECT_EQ(VObject().GetKind(), visual);
+}
+
+TEST(ThingRecordTest, DemoAvatarTemplateBecomesASpectreThatSpawnsOverTheGround)
+{
+    PlaneGround ground;
+    ground.mHeight = 40.0f;
+    ScopedGround scoped(&ground);
+    World world;
+    std::istringstream file(tools::KstTemplatesBytes({tools::DemoSpectreTemplate()}), std::ios::binary);
+    ASSERT_TRUE(world.ReadTemplates(file));
+    const GameThing* prototype = world.FindPrototype("spectre");
+    ASSERT_NE(prototype, nullptr);
+    ASSERT_TRUE(prototype->IsKind(ThingKind::Spectre));
+
+    GameThing* spawned = world.Spawn(prototype, Vector3(500.0f, 600.0f, 0.0f));
+    ASSERT_NE(spawned, nullptr);
+    ASSERT_TRUE(spawned->IsKind(ThingKind::Spectre));
+    spawned->HandleMessage(ThingMsgSpawned, nullptr, 0);
+    EXPECT_EQ(spawned->GetPosition().z, 240.0f);
+    const Spectre& avatar = static_cast<const Spectre&>(*spawned);
+    EXPECT_FLOAT_EQ(avatar.mPitchRate, 60.0f * kPi / 180.0f);
+    EXPECT_EQ(avatar.Actor::s.mTurnRate, 1.5f);
 }

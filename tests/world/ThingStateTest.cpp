@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "core/Debugger.h"
+#include "tests/support/TempDir.h"
 #include "tests/world/ThingFixtures.h"
 #include "world/Actor.h"
 #include "world/Mover.h"
@@ -260,5 +262,27 @@ TEST(ThingStateTest, MoversAndActorsCloneAsPlainThings)
         ASSERT_NE(clone, nullptr);
         EXPECT_EQ(clone->GetKind(), ThingKind::GameThing);
         EXPECT_EQ(clone->GetPosition().z, 3.0f);
+    }
+}
+
+TEST(ThingStateTest, DumpListsEachClassBeforeItsBase)
+{
+    Actor actor;
+    FillActor(actor);
+    testsupport::LogCapture log;
+    actor.HandleMessage(ThingMsgDump, &TheDebugger(), 0);
+    const std::string& text = log.Text();
+    const char* lines[] = {"s.mCollisionBox : <3, 4, 5>", "s.mTurnRate : 1.5",
+                           "mDriveToActive : 1",          "mDriveToPosition : <400, 500, 0>",
+                           "mDriveToExact : 1",           "mControlledLocally : 1",
+                           "s.mMaxSpeed : 120",           "s.mVelocity : <5, 6, 7>",
+                           "s.mHeading : 0.75",           "s.mCurHitPoints : 45",
+                           "s.mPosition : <1, 2, 3>"};
+    size_t at = 0;
+    for (const char* line : lines)
+    {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " in order, in:\n" << text;
+        at = found;
     }
 }

@@ -101,4 +101,29 @@ std::string SpectreRecordBytes(const SpectreRecord& record)
     PutFloats(out, record.animaCapacities);
     return out;
 }
+
+std::string SpectreClassRecordBytes(const SpectreClassRecord& record)
+{
+    std::string out;
+    AppendGameThingRecord(out, record.thing);
+    return out + VObjectRecordBytes(record.visual) + MoverRecordBytes(record.mover) +
+           ActorRecordBytes(record.actor) + SpectreRecordBytes(record.spectre);
+}
+
+KstTemplate DemoSpectreTemplate()
+{
+    SpectreClassRecord record;
+    record.thing.collisionRadius = 10.0f;
+    record.visual.totalHitPoints = 1;
+    record.visual.numRsrc = 0;
+    record.visual.heightOffset = 200.0f;
+    record.mover.maxSpeed = 500.0f;
+    record.mover.acceleration = 100.0f;
+    record.actor.turnRate = 1.5f;
+    record.actor.sightRange = 500.0f;
+    record.spectre.pitchRateDegrees = 60.0f;
+    record.spectre.followDistance = 200.0f;
+    record.spectre.animaCapacities = {500.0f, 500.0f, 500.0f};
+    return KstTemplate{"Spectre", "Spectre", SpectreClassRecordBytes(record)};
+}
 }  // namespace tools

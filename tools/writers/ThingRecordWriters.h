@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/writers/KstWriter.h"
+
 namespace tools
 {
 struct VObjectRecord
@@ -70,4 +72,19 @@ struct SpectreRecord
 };
 // 40 bytes.
 std::string SpectreRecordBytes(const SpectreRecord& record);
+
+// A whole avatar class record: the parts from GameThing down.
+struct SpectreClassRecord
+{
+    GameThingRecord thing;
+    VObjectRecord visual;
+    MoverRecord mover;
+    ActorRecord actor;
+    SpectreRecord spectre;
+};
+std::string SpectreClassRecordBytes(const SpectreClassRecord& record);
+
+// The avatar template a scenario needs ("Spectre", class "Spectre"): nothing to draw, spawned 200
+// above the ground, turning 1.5 radians and pitching 60 degrees per second.
+KstTemplate DemoSpectreTemplate();
 }  // namespace tools
