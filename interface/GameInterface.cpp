@@ -16,6 +16,7 @@
 #include "platform/sys/Clock.h"
 #include "sound/SoundManager.h"
 #include "sound/StandardCues.h"
+#include "world/World.h"
 
 namespace
 {
@@ -259,12 +260,13 @@ bool GameInterface::Load(std::istream& file)
 
 void GameInterface::CreateMapGrid(const char* bitmapName)
 {
-    mMapBitmapName = bitmapName ? bitmapName : "";
-    if (!TheGame().mTerrain)
+    const World* world = TheGame().mWorld;
+    if (!world || !(world->GetWorldSide() > 0.0f && world->GetWorldSide() <= MapGrid::kMaxTerrainSize))
     {
-        LogLine("GameInterface: no terrain to size the map grid by");
+        LogLine("GameInterface: no map to size the map grid by");
         return;
     }
+    CreateMapGrid(bitmapName, static_cast<int>(world->GetWorldSide()));
 }
 
 void GameInterface::CreateMapGrid(const char* bitmapName, int terrainSize)

@@ -5,11 +5,17 @@
 #include <istream>
 #include <ostream>
 
+#include "app/Game.h"
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
+#include "world/GameThing.h"
+#include "world/World.h"
 
 namespace
 {
+// More known things than any map holds; a count above it is a damaged file.
+constexpr uint32_t kMaxStoredIds = 1u << 20;
+
 // Truncates a world coordinate; values beyond any map (and NaN) are held in range first.
 int32_t TruncateCoordinate(float value)
 {
@@ -21,10 +27,10 @@ int32_t TruncateCoordinate(float value)
 }  // namespace
 
 MapGrid::MapGrid(int terrainSize)
-    : mTerrainSize(terrainSize)
+    : mTerrainSize(std::min(terrainSize, kMaxTerrainSize))
 {
     // Maps below three quadrants a side would have no cells; keep one so every lookup has a cell.
-    mWidth = std::max(1, (terrainSize - 2 * kCellSize) / kCellSize);
+    mWidth = std::max(1, (mTerrainSize - 2 * kCellSize) / kCellSize);
     mHeight = mWidth;
     mCells.assign(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight), 0);
 }
@@ -79,4 +85,141 @@ bool MapGrid::Save(std::ostream& file) const
         return false;
     }
     return true;
+}
+
+void MapGrid::Tick(float seconds)
+{
+    Game& game = TheGame();
+    mTimer += seconds;
+    if (mTimer < kRefreshSeconds)
+    {
+        MarkAvatarCell();
+        return;
+    }
+    mTimer -= kRefreshSeconds;
+    if (mTimer >= kRefreshSeconds)
+        mTimer = 0.0f;
+    if (game.mWorld)
+        Refresh(*game.mWorld);
+}
+
+void MapGrid::Refresh(World& world)
+{
+    PruneKnown(world);
+    mStamp ^= 1;
+    if (TheGame().mFlags & kFlagMapViews)
+    {
+        // The fog of war is off: everything shows.
+        mbMiniMapRedraw = true;
+        mbBigMapRedraw = true;
+    }
+    else
+    {
+        GatherSight();
+    }
+    PruneSeen();
+}
+
+void MapGrid::PruneKnown(World& world)
+{
+    for (auto it = mKnown.begin(); it != mKnown.end();)
+    {
+        const GameThing* thing = world.FindThing(it->first);
+        if (!thing)
+        {
+            it = mKnown.erase(it);
+            continue;
+        }
+        if (!thing->IsKind(ThingKind::Fountain))
+            it->second.mColourIndex = static_cast<uint32_t>(thing->GetPlayerId());
+        ++it;
+    }
+}
+
+void MapGrid::PruneSeen()
+{
+    for (auto it = mSeen.begin(); it != mSeen.end();)
+    {
+        if (it->second.mStamp != mStamp)
+            it = mSeen.erase(it);
+        else
+            ++it;
+    }
+}
+
+void MapGrid::MarkThingCell(const GameThing* thing)
+{
+    if (thing)
+        MarkExplored(thing->GetPosition().x, thing->GetPosition().y);
+}
+
+void MapGrid::Alert(int32_t id)
+{
+    if (auto seen = mSeen.find(id); seen != mSeen.end())
+        seen->second.mBlinkMs = kBlinkMs;
+    else if (auto known = mKnown.find(id); known != mKnown.end())
+        known->second.mBlinkMs = kBlinkMs;
+}
+
+MapGrid::KnownThing MapGrid::MakeKnownRecord(const GameThing& thing)
+{
+    KnownThing record;
+    record.mX = thing.GetPosition().x;
+    record.mY = thing.GetPosition().y;
+    record.mColourIndex = static_cast<uint32_t>(thing.GetPlayerId());
+    return record;
+}
+
+bool MapGrid::Load(std::istream& file)
+{
+    mKnown.clear();
+    mSeen.clear();
+    uint32_t count = 0;
+    if (!binio::ReadU32(file, count) || !binio::CountFits(file, count, 4, kMaxStoredIds))
+    {
+        LogLine("MapGrid: bad count of known things");
+        return false;
+    }
+    const World* world = TheGame().mWorld;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        int32_t id = 0;
+        if (!binio::ReadI32(file, id))
+        {
+            LogLine("MapGrid: known things cut short");
+            return false;
+        }
+        // A thing that has gone since cannot give a record; it is forgotten.
+        const GameThing* thing = world ? world->FindThing(id) : nullptr;
+        if (thing)
+            mKnown[id] = MakeKnownRecord(*thing);
+    }
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!binio::ReadU32(file, width) || !binio::ReadU32(file, height))
+    {
+        LogLine("MapGrid: grid size cut short");
+        return false;
+    }
+    if (width != static_cast<uint32_t>(mWidth) || height != static_cast<uint32_t>(mHeight))
+    {
+        LogLine("MapGrid: saved grid is ", width, " x ", height, ", this map's is ", mWidth, " x ", mHeight);
+        return false;
+    }
+    if (!binio::ReadBytes(file, mCells.data(), mCells.size()))
+    {
+        LogLine("MapGrid: cells cut short");
+        return false;
+    }
+    mbMiniMapRedraw = true;
+    mbBigMapRedraw = true;
+    return true;
+}
+
+void MapGrid::MarkAvatarCell()
+{
+}
+
+void MapGrid::GatherSight()
+{
 }

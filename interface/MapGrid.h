@@ -8,12 +8,17 @@
 #include <map>
 #include <vector>
 
+class GameThing;
+class World;
+
 class MapGrid
 {
 public:
     static constexpr float kRefreshSeconds = 1.5f;
     static constexpr int kCellSize = 1024;
     static constexpr int32_t kBlinkMs = 2000;
+    // Sides beyond this (1024 quadrants) are held to it.
+    static constexpr int kMaxTerrainSize = 1024 * 1024;
 
     struct KnownThing
     {
@@ -51,6 +56,12 @@ public:
     // local side sees is gathered again.
     void Tick(float seconds);
 
+    // The thing blinks on the maps for two seconds: its seen entry, else its known entry, else nothing.
+    void Alert(int32_t id);
+
+    // A known-thing record made from the thing as it is now.
+    static KnownThing MakeKnownRecord(const GameThing& thing);
+
     // The grid's part of a saved game: the ids of the known things, the size and the cells.
     bool Save(std::ostream& file) const;
     // False on a short read or a grid of another size, keeping what was read.
@@ -68,6 +79,17 @@ public:
     float GetTimer() const { return mTimer; }
 
 private:
+    // The refresh: the known map pruned, the sightings gathered again, the seen map pruned.
+    void Refresh(World& world);
+    void PruneKnown(World& world);
+    void PruneSeen();
+    // The local avatar's cell explored.
+    void MarkAvatarCell();
+    // What the local side and its allies see, gathered again.
+    void GatherSight();
+    // Marks the cell under a thing of the local side.
+    void MarkThingCell(const GameThing* thing);
+
     float mTimer = kRefreshSeconds;
     std::map<int32_t, KnownThing> mKnown;
     std::map<int32_t, SeenThing> mSeen;

@@ -78,6 +78,11 @@ quorrin_content(OUTPUTS bitmaps/qrfont6.bmp bitmaps/qrfont13.bmp bitmaps/qrfont3
 quorrin_content(OUTPUTS bitmaps/menubar.bmp bitmaps/menubarfringe.bmp bitmaps/menuselect.bmp
   COMMAND make_menu_bitmaps bitmaps)
 
+# The in-game interface's panel background, fringes and screen-message strips.
+quorrin_content(OUTPUTS bitmaps/statusbar.bmp bitmaps/fringe1.bmp bitmaps/fringe2.bmp bitmaps/fringe3.bmp
+  bitmaps/bigmapfringe1.bmp bitmaps/chatbar.bmp bitmaps/chatbarend.bmp
+  COMMAND make_interface_bitmaps bitmaps)
+
 set(folder_commands "")
 foreach(folder IN LISTS QUORRIN_DATA_FOLDERS)
   list(APPEND folder_commands COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORRIN_DATA_DIR}/${folder})
