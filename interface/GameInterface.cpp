@@ -14,8 +14,10 @@
 #include "interface/MapGrid.h"
 #include "interface/ScreenMessageList.h"
 #include "platform/sys/Clock.h"
+#include "platform/window/Window.h"
 #include "sound/SoundManager.h"
 #include "sound/StandardCues.h"
+#include "world/GameThing.h"
 #include "world/World.h"
 
 namespace
@@ -39,6 +41,8 @@ constexpr int kMessageTextX = 6;
 constexpr int kMessageStripMargin = 10;
 
 constexpr int kPausedY = 190;
+// The strip above the panel where the pointer asks for a redraw, in screen pixels.
+constexpr int kBottomStrip = 32;
 
 // A length of the 640 x 480 reference screen across and down the real screen.
 int ScaleX(int value, int width)
@@ -135,6 +139,102 @@ void GameInterface::ClearMouseState()
     mbCtrlAtRightPress = false;
 }
 
+void GameInterface::NotePress(int x, int y, uint32_t& tick, float& pressX, float& pressY, bool& ctrl)
+{
+    mbBoxDrag = false;
+    mbRightDrag = false;
+    tick = platform::GetTickCount();
+    pressX = static_cast<float>(x);
+    pressY = static_cast<float>(y);
+    const platform::Window* window = TheGame().mWindow.get();
+    ctrl = window && window->IsControlDown();
+}
+
+void GameInterface::CaptureMouse(bool capture)
+{
+    if (platform::Window* window = TheGame().mWindow.get())
+        window->SetMouseCapture(capture);
+}
+
+void GameInterface::OnMouseMove(int x, int y)
+{
+    Game& game = TheGame();
+    const int viewHeight = game.GetDefaultViewHeight();
+    if (y < viewHeight && x < game.GetScreenWidth() && mRedrawFlags[3])
+    {
+        mRedrawFlags[3] = 0;
+        MarkDirty();
+    }
+    if (y > viewHeight - kBottomStrip)
+    {
+        mRedrawFlags[3] = 1;
+        MarkDirty();
+    }
+}
+
+void GameInterface::OnLButtonDown(int x, int y)
+{
+    if (TheGame().mPaused)
+        return;
+    NotePress(x, y, mLeftPressMs, mLeftPressX, mLeftPressY, mbCtrlAtLeftPress);
+    mbLeftDown = true;
+}
+
+void GameInterface::OnRButtonDown(int x, int y)
+{
+    if (TheGame().mPaused)
+        return;
+    NotePress(x, y, mRightPressMs, mRightPressX, mRightPressY, mbCtrlAtRightPress);
+    mbRightDown = true;
+    if (!(mbBigMapOpen && x >= GetBigMapLeft()))
+    {
+        mbMouseLook = true;
+        CaptureMouse(true);
+    }
+}
+
+void GameInterface::OnLButtonUp(int x, int y)
+{
+    (void)x;
+    (void)y;
+    if (TheGame().mPaused)
+        return;
+    mbBoxDrag = false;
+    mbLeftDown = false;
+    mbPanelDirty = true;
+    MarkDirty();
+}
+
+void GameInterface::OnRButtonUp(int x, int y)
+{
+    (void)x;
+    (void)y;
+    if (TheGame().mPaused)
+        return;
+    mbMouseLook = false;
+    CaptureMouse(false);
+    mbRightDrag = false;
+    mbRightDown = false;
+    mbPanelDirty = true;
+    MarkDirty();
+}
+
+void GameInterface::OnLButtonDoubleClick(int x, int y)
+{
+    (void)x;
+    (void)y;
+    mbBoxDrag = false;
+    mbLeftDown = false;
+}
+
+void GameInterface::OnRButtonDoubleClick(int x, int y)
+{
+    (void)x;
+    (void)y;
+    mbRightDrag = false;
+    mbRightDown = false;
+}
+
 void GameInterface::Draw()
 {
     Game& game = TheGame();
@@ -143,8 +243,13 @@ void GameInterface::Draw()
     Surface* back = TheRenderer().GetBackBufferSurface();
     if (!back)
         return;
+    DropVanishedFromSelection();
     if (mbSelectionChanged)
+    {
         mbSelectionChanged = false;
+        if (GameThing* first = GetFirstSelected())
+            first->HandleMessage(ThingMsgSelected, nullptr, 0);
+    }
     if (mbPanelDirty)
     {
         RedrawPanel();
@@ -284,7 +389,50 @@ void GameInterface::TickMapGrid(float seconds)
 
 void GameInterface::OnObjectChanged(uint32_t id)
 {
-    (void)id;
+    if (!IsSelected(id))
+        return;
+    mbPanelDirty = true;
+    MarkDirty();
+    const World* world = TheGame().mWorld;
+    const GameThing* thing = world ? world->FindThing(static_cast<int32_t>(id)) : nullptr;
+    if (thing && thing->IsActive())
+        return;
+    RemoveFromSelection(id);
+    RefreshSelection(0);
+}
+
+void GameInterface::RemoveFromSelection(uint32_t id)
+{
+    mSelection.erase(std::remove(mSelection.begin(), mSelection.end(), id), mSelection.end());
+}
+
+void GameInterface::DropVanishedFromSelection()
+{
+    const World* world = TheGame().mWorld;
+    const auto gone = [world](uint32_t id) { return !world || !world->FindThing(static_cast<int32_t>(id)); };
+    mSelection.erase(std::remove_if(mSelection.begin(), mSelection.end(), gone), mSelection.end());
+}
+
+GameThing* GameInterface::GetFirstSelected() const
+{
+    const World* world = TheGame().mWorld;
+    if (mSelection.empty() || !world)
+        return nullptr;
+    return world->FindThing(static_cast<int32_t>(mSelection.front()));
+}
+
+void GameInterface::CancelOrClearSelection()
+{
+    // No command waits for a target yet, so the selection empties.
+    mSelection.clear();
+    RefreshSelection(0);
+    TheGame().SelectCursor(0);
+}
+
+void GameInterface::NoteObjectOnMaps(GameThing* thing)
+{
+    if (thing && mMapGrid)
+        mMapGrid->Alert(thing->GetId());
 }
 
 void GameInterface::MarkDirty()

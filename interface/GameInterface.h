@@ -66,6 +66,19 @@ public:
     // Marks the panel for redraw.
     void MarkDirty();
 
+    // Mouse, in screen pixels (from the in-game input set). Presses and releases do nothing while the
+    // game is paused.
+    void OnMouseMove(int x, int y);
+    void OnLButtonDown(int x, int y);
+    void OnLButtonUp(int x, int y);
+    void OnRButtonDown(int x, int y);
+    void OnRButtonUp(int x, int y);
+    void OnLButtonDoubleClick(int x, int y);
+    void OnRButtonDoubleClick(int x, int y);
+    bool IsLeftButtonDown() const { return mbLeftDown; }
+    bool IsRightButtonDown() const { return mbRightDown; }
+    bool IsMouseLook() const { return mbMouseLook; }
+
     // Selection, in selection order (the first is the first selected).
     void SelectUnit(uint32_t id);
     void ToggleSelection(uint32_t id);
@@ -74,6 +87,8 @@ public:
     const uint32_t* GetSelection() const { return mSelection.data(); }
     int GetSelectionCount() const { return static_cast<int>(mSelection.size()); }
     bool IsSelected(uint32_t id) const;
+    // The first selected thing, or null.
+    GameThing* GetFirstSelected() const;
 
     // The text colour (0x00BBGGRR) of a screen message's colour index; the plain text colour for -1
     // and for indices beyond the table.
@@ -90,12 +105,18 @@ public:
     bool mbPanelDirty = false;
     bool mbShowCollisionBoxes = false;
     bool mbPlayersPageShown = false;
-    bool mbMouseLook = false;
     // Bytes 0 and 1: redraw requested; byte 3: the pointer has been in the bottom strip.
     uint8_t mRedrawFlags[4] = {};
 
 private:
     void ClearMouseState();
+    // Every entry of the id leaves the selection.
+    void RemoveFromSelection(uint32_t id);
+    // Ids of things that have left the world leave the selection.
+    void DropVanishedFromSelection();
+    void NotePress(int x, int y, uint32_t& tick, float& pressX, float& pressY, bool& ctrl);
+    // The mouse held inside the window (mouse look), or let go.
+    void CaptureMouse(bool capture);
     // Composes the panel surface.
     void RedrawPanel();
     void DrawFringes(Surface& back);
@@ -114,6 +135,8 @@ private:
     bool mbRightDrag = false;
     bool mbCtrlAtLeftPress = false;
     bool mbCtrlAtRightPress = false;
+    // The right button is held over the 3D view: the mouse turns the avatar.
+    bool mbMouseLook = false;
 
     // The panel composed off screen, and the bitmaps it is drawn with (the renderer's bitmap manager
     // owns them).

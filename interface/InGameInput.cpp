@@ -1,0 +1,82 @@
+#include "interface/InGameInput.h"
+
+#include "app/Game.h"
+#include "app/Input.h"
+#include "interface/GameInterface.h"
+
+namespace
+{
+GameInterface* Interface()
+{
+    return TheGame().mInterface;
+}
+
+void LeftDown(int x, int y)
+{
+    if (GameInterface* gi = Interface())
+        gi->OnLButtonDown(x, y);
+}
+
+void LeftUp(int x, int y)
+{
+    if (GameInterface* gi = Interface())
+        gi->OnLButtonUp(x, y);
+}
+
+void RightDown(int x, int y)
+{
+    if (GameInterface* gi = Interface())
+        gi->OnRButtonDown(x, y);
+}
+
+void RightUp(int x, int y)
+{
+    if (GameInterface* gi = Interface())
+        gi->OnRButtonUp(x, y);
+}
+
+void LeftDoubleClick(int x, int y)
+{
+    if (GameInterface* gi = Interface())
+        gi->OnLButtonDoubleClick(x, y);
+}
+
+void RightDoubleClick(int x, int y)
+{
+    if (GameInterface* gi = Interface())
+        gi->OnRButtonDoubleClick(x, y);
+}
+
+void MiddleUp(int, int)
+{
+    if (GameInterface* gi = Interface())
+        gi->CancelOrClearSelection();
+}
+}  // namespace
+
+void InGameMouseMove(int x, int y)
+{
+    Game& game = TheGame();
+    if (game.mPaused || !game.mSpectre)
+        return;
+    if (GameInterface* gi = Interface())
+        gi->OnMouseMove(x, y);
+}
+
+const InputHandlers& InGameMouseHandlers()
+{
+    static const InputHandlers handlers = []
+    {
+        InputHandlers set{};
+        set.mMouseMove = InGameMouseMove;
+        set.mLeftDown = LeftDown;
+        set.mLeftUpFirst = LeftUp;
+        set.mRightDown = RightDown;
+        set.mRightUpFirst = RightUp;
+        set.mLeftDoubleClick = LeftDoubleClick;
+        set.mRightDoubleClick = RightDoubleClick;
+        set.mMiddleUpFirst = MiddleUp;
+        return set;
+    }();
+    return handlers;
+}
