@@ -31,7 +31,8 @@ constexpr uint32_t Rgb(uint32_t red, uint32_t green, uint32_t blue)
 constexpr uint32_t kTextColour = Rgb(0, 210, 255);
 // Screen message colours by colour index (a player number).
 constexpr uint32_t kMessageColours[] = {
-    Rgb(57, 57, 57), Rgb(0, 210, 255), Rgb(220, 110, 110), Rgb(70, 70, 140), Rgb(70, 140, 100), Rgb(118, 118, 118),
+    Rgb(57, 57, 57),  Rgb(0, 210, 255),  Rgb(220, 110, 110),
+    Rgb(70, 70, 140), Rgb(70, 140, 100), Rgb(118, 118, 118),
 };
 
 // Screen messages: first line, line spacing and the text's place on its strip, in screen pixels.
@@ -108,9 +109,9 @@ bool GameInterface::Create()
         const char* name;
         bool blackKey;
     } bitmaps[] = {
-        {&mChatBar, "chatbar.bmp", false},     {&mChatBarEnd, "chatbarend.bmp", true},
-        {&mFringes[0], "Fringe1.bmp", true},   {&mFringes[1], "Fringe2.bmp", true},
-        {&mFringes[2], "Fringe3.bmp", true},   {&mFringes[3], "bigmapfringe1.bmp", true},
+        {&mChatBar, "chatbar.bmp", false},           {&mChatBarEnd, "chatbarend.bmp", true},
+        {&mFringes[0], "Fringe1.bmp", true},         {&mFringes[1], "Fringe2.bmp", true},
+        {&mFringes[2], "Fringe3.bmp", true},         {&mFringes[3], "bigmapfringe1.bmp", true},
         {&mPanelBackground, "StatusBar.bmp", false},
     };
     for (const auto& entry : bitmaps)
@@ -309,7 +310,8 @@ void GameInterface::DrawScreenMessages(Surface& back)
         const int y = kMessageTop + kMessageStep * i;
         if (mChatBar && mChatBar->mWidth > 0)
         {
-            const int strip = std::min(SmallFont->GetStringWidth(text) + kMessageStripMargin, mChatBar->mWidth - 1);
+            const int strip =
+                std::min(SmallFont->GetStringWidth(text) + kMessageStripMargin, mChatBar->mWidth - 1);
             if (strip > 0)
             {
                 mChatBar->BlitFromRectToRect({0, 0, strip, mChatBar->mHeight}, back,
@@ -319,14 +321,12 @@ void GameInterface::DrawScreenMessages(Surface& back)
                 mChatBarEnd->BlitNoScale(back, std::max(strip, 0), y, Surface::kBlitPlain);
         }
         const int textY = y + textDrop;
-        SmallFont->DrawString(text, kMessageTextX, textY, screenWidth - kMessageTextX, screenHeight - textY, &back,
-                              MessageColour(static_cast<int>(colourIndex)), 1);
+        SmallFont->DrawString(text, kMessageTextX, textY, screenWidth - kMessageTextX, screenHeight - textY,
+                              &back, MessageColour(static_cast<int>(colourIndex)), 1);
     }
 }
 
-void GameInterface::DrawWorldMarkers()
-{
-}
+void GameInterface::DrawWorldMarkers() {}
 
 int GameInterface::GetBigMapLeft() const
 {

@@ -26,8 +26,7 @@ int32_t TruncateCoordinate(float value)
 }
 }  // namespace
 
-MapGrid::MapGrid(int terrainSize)
-    : mTerrainSize(std::min(terrainSize, kMaxTerrainSize))
+MapGrid::MapGrid(int terrainSize) : mTerrainSize(std::min(terrainSize, kMaxTerrainSize))
 {
     // Maps below three quadrants a side would have no cells; keep one so every lookup has a cell.
     mWidth = std::max(1, (mTerrainSize - 2 * kCellSize) / kCellSize);
@@ -43,8 +42,7 @@ int MapGrid::ColumnOf(float x) const
 
 int MapGrid::RowOf(float y) const
 {
-    const int64_t row =
-        (static_cast<int64_t>(mTerrainSize) - TruncateCoordinate(y) - kCellSize) / kCellSize;
+    const int64_t row = (static_cast<int64_t>(mTerrainSize) - TruncateCoordinate(y) - kCellSize) / kCellSize;
     return static_cast<int>(std::clamp<int64_t>(row, 0, mHeight - 1));
 }
 
@@ -216,10 +214,6 @@ bool MapGrid::Load(std::istream& file)
     return true;
 }
 
-void MapGrid::MarkAvatarCell()
-{
-}
+void MapGrid::MarkAvatarCell() {}
 
-void MapGrid::GatherSight()
-{
-}
+void MapGrid::GatherSight() {}

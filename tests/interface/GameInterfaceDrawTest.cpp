@@ -51,7 +51,8 @@ TEST_F(GameInterfaceDraw, OnlyTheLastThreeMessagesShowAndEachGoesAfterFiveSecond
     gi.AddScreenMessage("three", 1);
     platform::UseFixedClock(20, 2000);
     gi.AddScreenMessage("four", 1);
-    auto stripsShown = [&] {
+    auto stripsShown = [&]
+    {
         ClearBack();
         gi.Draw();
         int strips = 0;

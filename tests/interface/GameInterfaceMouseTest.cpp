@@ -87,9 +87,10 @@ TEST_F(GameInterfaceMouse, ThePointerNearThePanelAsksForARedrawAndAgainWhenItLea
     const struct
     {
         int y;
-        bool bottom;   // redraw byte 3 afterwards
-        bool redraw;   // bytes 0 and 1 afterwards
-    } moves[] = {{100, false, false}, {301, true, true}, {200, false, true}, {150, false, false}, {400, true, true}};
+        bool bottom;  // redraw byte 3 afterwards
+        bool redraw;  // bytes 0 and 1 afterwards
+    } moves[] = {
+        {100, false, false}, {301, true, true}, {200, false, true}, {150, false, false}, {400, true, true}};
     ClearRedraw(mInterface);
     for (const auto& move : moves)
     {

@@ -120,7 +120,8 @@ protected:
         ASSERT_TRUE(tools::WriteBmp24("StatusBar.bmp", Solid(640, 148, kPanelColour)));
         const char* fringes[3] = {"Fringe1.bmp", "Fringe2.bmp", "Fringe3.bmp"};
         for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(tools::WriteBmp24(fringes[i], Solid(kFringeWidths[i], kFringeHeights[i], kFringeColour)));
+            ASSERT_TRUE(
+                tools::WriteBmp24(fringes[i], Solid(kFringeWidths[i], kFringeHeights[i], kFringeColour)));
         ASSERT_TRUE(tools::WriteBmp24("bigmapfringe1.bmp", Solid(8, 332, kFringeColour)));
     }
 

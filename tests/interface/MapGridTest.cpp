@@ -18,9 +18,14 @@ TEST(MapGridCells, SizeIsTheMapLessItsBorder)
     {
         int side;
         int cells;
-    } cases[] = {{8 * 1024, 6}, {3 * 1024, 1}, {3 * 1024 + 1023, 1}, {64 * 1024, 62},
+    } cases[] = {{8 * 1024, 6},
+                 {3 * 1024, 1},
+                 {3 * 1024 + 1023, 1},
+                 {64 * 1024, 62},
                  // Too small for a cell inside the border: one cell all the same.
-                 {2 * 1024, 1}, {0, 1}, {-5000, 1}};
+                 {2 * 1024, 1},
+                 {0, 1},
+                 {-5000, 1}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.side);
@@ -40,15 +45,15 @@ TEST(MapGridCells, WorldPointsFallInTheirCellsAndTheBorderInTheOuterOnes)
         float x, y;
         int column, row;
     } cases[] = {
-        {1024.0f, kSide - 1024.0f, 0, 0},     // the inner corner of row 0 at the high-y edge
+        {1024.0f, kSide - 1024.0f, 0, 0},  // the inner corner of row 0 at the high-y edge
         {2047.9f, kSide - 1024.5f, 0, 0},
         {2048.0f, kSide - 2048.0f, 1, 1},
         {5000.0f, 3000.0f, 3, 4},
         {0.0f, static_cast<float>(kSide), 0, 0},  // inside the border
         {500.0f, 100.0f, 0, 5},
         {kSide - 1.0f, 0.0f, 5, 5},
-        {kSide + 5000.0f, -9000.0f, 5, 5},    // beyond the map
-        {-1.0e30f, 1.0e30f, 0, 0},             // far beyond any map
+        {kSide + 5000.0f, -9000.0f, 5, 5},  // beyond the map
+        {-1.0e30f, 1.0e30f, 0, 0},          // far beyond any map
         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0, 0},
     };
     for (const auto& c : cases)
@@ -88,7 +93,7 @@ TEST(MapGridCells, MarkingACellSetsBothRedrawFlagsOnlyWhenItIsNew)
 
 TEST(MapGridCells, SavedSectionHoldsTheSizeAndTheCellsInRowOrder)
 {
-    MapGrid grid(5 * 1024);  // 3 x 3
+    MapGrid grid(5 * 1024);                          // 3 x 3
     grid.MarkExplored(1100.0f, 5 * 1024 - 1100.0f);  // column 0, row 0
     grid.MarkExplored(3100.0f, 1100.0f);             // column 2, row 2
     std::ostringstream out;

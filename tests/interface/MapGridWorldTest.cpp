@@ -71,10 +71,8 @@ TEST_F(MapGridWorld, TheFirstTickRefreshesThenEveryOneAndAHalfSeconds)
         float timerAfter;
     } ticks[] = {
         {0.0f, true, 0.0f},  // starts at 1.5
-        {1.0f, false, 1.0f},
-        {0.4f, false, 1.4f},
-        {0.2f, true, 0.1f},
-        {5.0f, true, 0.0f},  // a long frame does not queue refreshes
+        {1.0f, false, 1.0f}, {0.4f, false, 1.4f},
+        {0.2f, true, 0.1f},  {5.0f, true, 0.0f},  // a long frame does not queue refreshes
         {1.5f, true, 0.0f},
     };
     uint8_t stamp = start;

@@ -160,7 +160,8 @@ TEST_F(ScreenMessageListTest, SavedLinesComeBackInTheHistoryButNotOnScreen)
 
 TEST_F(ScreenMessageListTest, DamagedSectionsFailWithALogLineAndKeepTheWholeLinesRead)
 {
-    auto word = [](uint32_t value) {
+    auto word = [](uint32_t value)
+    {
         std::ostringstream out;
         binio::WriteU32(out, value);
         return out.str();
