@@ -74,14 +74,29 @@ quorrin_content(OUTPUTS models/building.sob models/creature.3ds COMMAND make_mod
 quorrin_content(OUTPUTS bitmaps/qrfont6.bmp bitmaps/qrfont13.bmp bitmaps/qrfont30.bmp bitmaps/qrfont55.bmp
   COMMAND make_fonts bitmaps)
 
-# The menu's top bar, its fringe and the selection marker.
+# The menu's top bar, its fringe and the selection marker; the loading screen's backgrounds, start
+# button and progress pictures.
+set(progress_pictures "")
+foreach(step RANGE 1 21)
+  string(LENGTH "${step}" digits)
+  if(digits EQUAL 1)
+    list(APPEND progress_pictures bitmaps/load00${step}.bmp)
+  else()
+    list(APPEND progress_pictures bitmaps/load0${step}.bmp)
+  endif()
+endforeach()
 quorrin_content(OUTPUTS bitmaps/menubar.bmp bitmaps/menubarfringe.bmp bitmaps/menuselect.bmp
+  bitmaps/loading.bmp bitmaps/connectingwin.bmp bitmaps/briefingbutton.bmp ${progress_pictures}
   COMMAND make_menu_bitmaps bitmaps)
 
 # The in-game interface's panel background, fringes and screen-message strips.
 quorrin_content(OUTPUTS bitmaps/statusbar.bmp bitmaps/fringe1.bmp bitmaps/fringe2.bmp bitmaps/fringe3.bmp
   bitmaps/bigmapfringe1.bmp bitmaps/chatbar.bmp bitmaps/chatbarend.bmp
   COMMAND make_interface_bitmaps bitmaps)
+
+# The demo scenario's briefing (full and low resolution) and its picture.
+quorrin_content(OUTPUTS scenarios/kestrune0.txt scenarios/kestrune0low.txt bitmaps/briefkestrune.bmp
+  COMMAND make_briefings scenarios bitmaps)
 
 set(folder_commands "")
 foreach(folder IN LISTS QUORRIN_DATA_FOLDERS)

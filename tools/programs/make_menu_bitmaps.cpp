@@ -1,6 +1,8 @@
 // make_menu_bitmaps <folder>: writes the menu's bitmaps into the folder: the top bar (menubar.bmp),
 // its ragged lower edge (menubarfringe.bmp, black where the picture shows through) and the selection
-// marker (menuselect.bmp, a right-pointing arrow on black).
+// marker (menuselect.bmp, a right-pointing arrow on black); and the loading screen's: the backgrounds
+// (loading.bmp, connectingwin.bmp), the start button (briefingbutton.bmp) and the 21 progress pictures
+// (load001.bmp .. load021.bmp, a bar filling from the left).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -62,6 +64,81 @@ tools::ImagePixels Marker()
     }
     return image;
 }
+// A dark field with a lighter frame; `red`, `green`, `blue` tint the field.
+tools::ImagePixels Background(int red, int green, int blue)
+{
+    tools::ImagePixels image = Blank(640, 480);
+    for (int y = 0; y < image.height; ++y)
+    {
+        for (int x = 0; x < image.width; ++x)
+        {
+            const bool frame = x < 6 || y < 6 || x >= 634 || y >= 474;
+            const int shade = (x + y) / 40;
+            if (frame)
+                Set(image, x, y, 0, 110, 160);
+            else
+                Set(image, x, y, red + shade, green + shade, blue + shade);
+        }
+    }
+    return image;
+}
+
+// A raised button 48 x 64 with a right-pointing arrow.
+tools::ImagePixels StartButton()
+{
+    tools::ImagePixels image = Blank(48, 64);
+    for (int y = 0; y < image.height; ++y)
+    {
+        for (int x = 0; x < image.width; ++x)
+        {
+            const bool edge = x < 2 || y < 2 || x >= 46 || y >= 62;
+            Set(image, x, y, edge ? 0 : 10, edge ? 210 : 40, edge ? 255 : 90);
+        }
+    }
+    for (int y = 14; y < 50; ++y)
+    {
+        const int reach = 14 + (y < 32 ? y - 14 : 49 - y);
+        for (int x = 14; x < reach; ++x)
+            Set(image, x, y, 255, 210, 0);
+    }
+    return image;
+}
+
+// Progress step `step` of 21: a 400 x 24 bar, the first step + 1 parts of 21 lit.
+tools::ImagePixels ProgressBar(int step)
+{
+    tools::ImagePixels image = Blank(400, 24);
+    const int lit = 400 * (step + 1) / 21;
+    for (int y = 0; y < image.height; ++y)
+    {
+        for (int x = 0; x < image.width; ++x)
+        {
+            if (y < 2 || y >= 22 || x < 2 || x >= 398)
+                Set(image, x, y, 0, 110, 160);
+            else if (x < lit)
+                Set(image, x, y, 0, 150 + y * 4, 255);
+            else
+                Set(image, x, y, 0, 20, 40);
+        }
+    }
+    return image;
+}
+
+bool WriteLoadingBitmaps(const std::string& folder)
+{
+    if (!tools::WriteBmp24(folder + "loading.bmp", Background(0, 16, 40)) ||
+        !tools::WriteBmp24(folder + "connectingwin.bmp", Background(10, 10, 30)) ||
+        !tools::WriteBmp24(folder + "briefingbutton.bmp", StartButton()))
+        return false;
+    for (int step = 0; step < 21; ++step)
+    {
+        char name[16];
+        std::snprintf(name, sizeof(name), "load%03d.bmp", step + 1);
+        if (!tools::WriteBmp24(folder + name, ProgressBar(step)))
+            return false;
+    }
+    return true;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -74,7 +151,8 @@ int main(int argc, char** argv)
     const std::string folder = std::string(argv[1]) + "\\";
     const bool written = tools::WriteBmp24(folder + "menubar.bmp", TopBar()) &&
                          tools::WriteBmp24(folder + "menubarfringe.bmp", Fringe()) &&
-                         tools::WriteBmp24(folder + "menuselect.bmp", Marker());
+                         tools::WriteBmp24(folder + "menuselect.bmp", Marker()) &&
+                         WriteLoadingBitmaps(folder);
     if (!written)
     {
         std::fprintf(stderr, "make_menu_bitmaps: cannot write into %s\n", argv[1]);
