@@ -243,6 +243,16 @@ void Game::SelectCursor(int index)
     mCursorIndex = index;
 }
 
+void Game::SetCursorMode(bool ownCursor)
+{
+    if (mWindow)
+        mWindow->ShowCursor(false);
+    if (ownCursor)
+        mFlags |= kFlagOwnCursor;
+    else
+        mFlags &= ~kFlagOwnCursor;
+}
+
 void Game::FlushInput()
 {
     if (mWindow)

@@ -68,6 +68,8 @@ public:
     // The 2D frame callback's work: what the current state shows over the picture.
     void DrawOverlay2D();
     void DestroyMenu();
+    // Hides the system cursor; with `ownCursor` the game draws its own (kFlagOwnCursor).
+    void SetCursorMode(bool ownCursor);
     // One frame through the renderer when it is up; true when a frame was drawn.
     bool RenderFrame();
     // Hands every ended music track waiting in the queue to the window as a message.

@@ -139,14 +139,17 @@ void Game::DrawOverlay2D()
     case LogoMovie:
     case IntroMovie:
     case Quit: return;
-    // The credits, play, loading, end-of-game and error screens draw themselves once they exist.
+    case ClientLoading:
+    case ServerScenarioLoad:
+    case Loading:
+        if (gGameServices.mDrawLoadingScreen)
+            gGameServices.mDrawLoadingScreen();
+        return;
+    // The credits, play, end-of-game and error screens draw themselves once they exist.
     case Credits:
     case PlaySingle:
     case ResumeSingle:
     case PlayMultiplayer:
-    case ClientLoading:
-    case ServerScenarioLoad:
-    case Loading:
     case EndGameScreenA:
     case EndGameScreenB:
     case ErrorScreen: return;

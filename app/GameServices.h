@@ -15,6 +15,8 @@ struct GameServices
     void (*mDestroyMenu)(Menu* menu) = nullptr;
     void (*mDrawMenu)(Menu& menu) = nullptr;
     bool (*mIsMenuShown)(const Menu& menu) = nullptr;
+    // The loading screen of the loading states, drawn in the 2D frame while it exists.
+    void (*mDrawLoadingScreen)() = nullptr;
 };
 
 extern GameServices gGameServices;
