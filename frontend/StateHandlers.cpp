@@ -1,6 +1,8 @@
 #include "frontend/StateHandlers.h"
 
 #include "app/GameServices.h"
+#include "frontend/LoadingScreen.h"
+#include "frontend/LoadingState.h"
 #include "frontend/Menu.h"
 #include "frontend/MenuScreens.h"
 #include "frontend/MovieScreens.h"
@@ -46,6 +48,8 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[OptionGraphics] = EnterOptionGraphics;
         handlers.mEnter[OptionCustomGraphic] = EnterOptionCustomGraphic;
         handlers.mEnter[GraphicChangeConfirm] = EnterGraphicChangeConfirm;
+        handlers.mEnter[Loading] = EnterLoading;
+        handlers.mExit[Loading] = ExitLoading;
         return handlers;
     }();
     return table;
@@ -57,4 +61,5 @@ void InstallMenuServices(GameServices& services)
     services.mDestroyMenu = DestroyMenu;
     services.mDrawMenu = DrawMenu;
     services.mIsMenuShown = IsMenuShown;
+    services.mDrawLoadingScreen = DrawLoadingScreen;
 }

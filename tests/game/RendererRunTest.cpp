@@ -30,7 +30,8 @@ TEST(RendererRun, AHostedStartBringsTheRendererAndSoundUpAndEndsCleanly)
         EXPECT_EQ(result.mErrors.find("runtime error"), std::string::npos) << result.mErrors;
         EXPECT_TRUE(ContainsInOrder(
             result.mLog, {"SetupSubsystems successful!", "CreateGameObjects: no world or interface",
-                          "Game state 1 -> 36", "Frame limit of 20 reached", "Game state 36 -> 5"}))
+                          "Game state 1 -> 36", "&&&&& STARTING GAME", "Game state 36 -> 35",
+                          "Frame limit of 20 reached", "Game state 35 -> 5"}))
             << result.mLog;
         EXPECT_EQ(result.mLog.find("InitializeRenderer() failed."), std::string::npos) << result.mLog;
     }
