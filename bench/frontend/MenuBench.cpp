@@ -44,10 +44,13 @@ Menu* BenchMenu()
         tools::WriteBmp24("MenuBarFringe.bmp", bar);
         tools::WriteBmp24("MenuSelect.bmp", marker);
         Renderer& r = TheRenderer();
-        if (!r.Initialize(0, platform::gfx::WindowHandle{}, nullptr, nullptr) || !r.Window(640, 480))
+        // The renderer and the fonts are shared with the other front-end benchmarks.
+        if (!r.GetBackBufferSurface() &&
+            (!r.Initialize(0, platform::gfx::WindowHandle{}, nullptr, nullptr) || !r.Window(640, 480)))
             return nullptr;
         r.mUseResolutionFolder = false;
-        static FontManager fonts(640);
+        if (!SmallFont)
+            static FontManager fonts(640);
         auto made = std::make_unique<Menu>();
         made->Build(kPage);
         return made;
