@@ -1,6 +1,7 @@
 // Little-endian integers in byte strings: the byte order of every file and wire format we keep.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,16 @@ inline void AppendU32(std::string& out, uint32_t value)
 {
     AppendU16(out, value & 0xFFFF);
     AppendU16(out, value >> 16);
+}
+
+inline void AppendI32(std::string& out, int32_t value)
+{
+    AppendU32(out, static_cast<uint32_t>(value));
+}
+
+inline void AppendF32(std::string& out, float value)
+{
+    AppendU32(out, std::bit_cast<uint32_t>(value));
 }
 
 // The caller guarantees offset + 4 <= size.

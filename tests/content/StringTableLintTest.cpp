@@ -36,6 +36,12 @@ const std::map<std::string, std::string> kExpected = {
     {"OptionGraphics", ""},
     {"OptionCustomGraphic", ""},
     {"GraphicChangeConfirm", ""},
+    {"LoadStage0", ""},
+    {"LoadStage1", ""},
+    {"LoadStage2", ""},
+    {"LoadStage3", ""},
+    {"WaitingToJoin", ""},
+    {"StartButtonText", ""},
 };
 
 // The conversions of a printf format, one letter each ('d' for d and i, '*' for a star width or

@@ -53,7 +53,7 @@ std::string Floats(std::initializer_list<float> values)
 {
     std::string out;
     for (float f : values)
-        tools::AppendF32(out, f);
+        AppendF32(out, f);
     return out;
 }
 

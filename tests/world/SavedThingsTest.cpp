@@ -48,20 +48,20 @@ std::string Save(World& world)
 std::string Record(int32_t id, const std::string& templateName, const std::string& state)
 {
     std::string body;
-    tools::AppendI32(body, id);
+    AppendI32(body, id);
     body += templateName;
     body.push_back('\0');
     body += state;
     std::string record;
-    tools::AppendI32(record, static_cast<int32_t>(body.size()));
+    AppendI32(record, static_cast<int32_t>(body.size()));
     return record + body;
 }
 
 std::string Section(int32_t counter, int32_t count, const std::string& records)
 {
     std::string bytes;
-    tools::AppendI32(bytes, counter);
-    tools::AppendI32(bytes, count);
+    AppendI32(bytes, counter);
+    AppendI32(bytes, count);
     return bytes + records;
 }
 
@@ -183,12 +183,12 @@ TEST(SavedThingsTest, DamagedSections)
 {
     const std::string good = Record(5, "Rock", std::string(70, '\0'));
     std::string longRecord;
-    tools::AppendI32(longRecord, 4097);
+    AppendI32(longRecord, 4097);
     longRecord += std::string(4097, 'x');
     std::string negative;
-    tools::AppendI32(negative, -1);
+    AppendI32(negative, -1);
     std::string noName;
-    tools::AppendI32(noName, 6);
+    AppendI32(noName, 6);
     noName += std::string("\x05\0\0\0ab", 6);
 
     struct Case

@@ -15,22 +15,6 @@ void AppendFixedText(std::string& out, std::string_view text, std::size_t size)
     out.append(size - length, '\0');
 }
 
-void AppendU32(std::string& out, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<char>((value >> shift) & 0xFF));
-}
-
-void AppendI32(std::string& out, int32_t value)
-{
-    AppendU32(out, static_cast<uint32_t>(value));
-}
-
-void AppendF32(std::string& out, float value)
-{
-    AppendU32(out, std::bit_cast<uint32_t>(value));
-}
-
 std::string KstEnvironmentBytes(const KstEnvironment& environment)
 {
     std::string out;

@@ -9,13 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ByteOrder.h"
+
 namespace tools
 {
 // A char[size] text field: at most size - 1 characters, then NUL padding.
 void AppendFixedText(std::string& out, std::string_view text, std::size_t size);
-void AppendI32(std::string& out, int32_t value);
-void AppendU32(std::string& out, uint32_t value);
-void AppendF32(std::string& out, float value);
 
 // The 396-byte environment record.
 struct KstEnvironment

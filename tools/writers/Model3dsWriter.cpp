@@ -28,11 +28,6 @@ std::string ZeroTerminated(std::string_view text)
     return out;
 }
 
-void AppendF32(std::string& out, float value)
-{
-    AppendU32(out, std::bit_cast<uint32_t>(value));
-}
-
 namespace
 {
 std::string ColorChunk(uint16_t id, const std::array<uint8_t, 3>& rgb)

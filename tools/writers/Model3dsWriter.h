@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ByteOrder.h"
+
 namespace tools
 {
 namespace chunk3ds
@@ -52,8 +54,6 @@ std::string Chunk3ds(uint16_t id, std::string_view payload);
 // A chunk whose length field says `length`, whatever the payload holds (for lying fixtures).
 std::string Chunk3dsWithLength(uint16_t id, uint32_t length, std::string_view payload);
 std::string ZeroTerminated(std::string_view text);
-// A little-endian f32 (the integers are in core/ByteOrder.h).
-void AppendF32(std::string& out, float value);
 
 struct Material3ds
 {
