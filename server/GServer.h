@@ -1,19 +1,98 @@
-// The game server of a running game: every request that changes the game goes through it. The
-// deciding machine runs the real one; a joining machine one that asks the host.
+// The game server of a running game: every request that changes the game and every question about
+// the players goes through it. The deciding machine runs the real one; a joining machine one that
+// asks the host.
 #pragma once
 
+#include <cstdint>
+#include <list>
+
 class Buffer;
+class GameThing;
+class Spectre;
+class String;
+class Vector3;
+class World;
+
+// The things a player owns, in the order they joined.
+using PlayerObjectList = std::list<GameThing*>;
+
+// Bits of a relation word (one per ordered pair of players; all 1 at the start).
+namespace PlayerRelation
+{
+constexpr uint32_t Hostile = 0x2;
+constexpr uint32_t ShareMap = 0x10;
+constexpr uint32_t Allied = 0x100;
+}  // namespace PlayerRelation
 
 class GServer
 {
 public:
+    static constexpr int kPlayerCount = 8;
+    static constexpr int kSetupBytes = 552;
+
+    explicit GServer(World* world = nullptr) : mWorld(world) {}
     virtual ~GServer() = default;
+    GServer(const GServer&) = delete;
+    GServer& operator=(const GServer&) = delete;
+
     virtual bool Start() = 0;
     virtual void Shutdown() = 0;
     // One frame of the game.
     virtual void Update(float seconds) = 0;
     // True where the game is decided.
     virtual bool IsServer() = 0;
+    // Takes the thing out of play and out of its owner's objects; the player is not used.
+    virtual void RemoveObject(int32_t player, uint32_t id) = 0;
+    virtual void SetPlayerName(int16_t player, const String& name) = 0;
+    // The player of this machine; -1 when none.
+    virtual int32_t GetLocalPlayerIndex() = 0;
+    virtual uint32_t GetActivePlayerCount() = 0;
+    virtual Spectre* GetLocalSpectre() = 0;
+    virtual Spectre* GetPlayerSpectre(int32_t player) = 0;
+    // The player's objects; an index without a record gives an empty range.
+    virtual PlayerObjectList::iterator GetPlayerObjectsBegin(int32_t player) = 0;
+    virtual PlayerObjectList::iterator GetPlayerObjectsEnd(int32_t player) = 0;
+    // The object after (before, wrapping) the one with that id; the first (last) for id 0 or an
+    // id the player does not own; null when the player is not active or owns nothing.
+    virtual GameThing* GetNextPlayerObject(int32_t player, uint32_t id) = 0;
+    virtual GameThing* GetPreviousPlayerObject(int32_t player, uint32_t id) = 0;
+    virtual uint32_t GetPlayerObjectCount(int32_t player) = 0;
+    // Record n: its name, index and whether it is open for joining; the result is `active`.
+    virtual uint8_t GetPlayerInfo(int32_t n, String* name, int32_t* index, uint8_t* open) = 0;
+    virtual const char* GetPlayerName(int32_t player) = 0;
+    // The 552-byte setup block; null when the record is not in use.
+    virtual uint8_t* GetPlayerSetup(int32_t player) = 0;
+    virtual bool IsPlayerInUse(int32_t player) = 0;
+    virtual void SendObjectCommand(uint32_t id, uint8_t command) = 0;
+    // Hands a thing message to the other machines.
+    virtual void RelayThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra) = 0;
+    virtual bool IsPlayerConnected(int32_t player) = 0;
+    virtual bool IsPlayerSlotUsed(int32_t player) = 0;
     // Sends a game message to the other players; the server takes the buffer over.
     virtual void Broadcast(Buffer* message) = 0;
+    virtual void ReceiveMessage(Buffer* message, uint32_t connection) = 0;
+    // False unless a is active and b is in use; then a's relation word for b masked.
+    virtual bool ArePlayersAllied(int32_t a, int32_t b, uint32_t mask) = 0;
+    virtual bool TestPlayerRelation(int32_t player, int32_t other, uint32_t mask) = 0;
+    // Null outputs are skipped.
+    virtual void GetPlayerAnima(int32_t player, float* a, float* b, float* c) = 0;
+    virtual void GetPlayerAnimaCapacity(int32_t player, float* a, float* b, float* c) = 0;
+    virtual GameThing* GetPlayerHive(int32_t player) = 0;
+    // A copy of the template of that name for the player at the position; null when none.
+    virtual GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position,
+                                    uint8_t flag) = 0;
+    virtual int32_t GetPlayerLevel(int32_t player) = 0;
+
+    // The player's level raised to the level exponent, times 0.001.
+    float GetPlayerLevelFactor(int32_t player);
+    // Relays the message to the other machines, then hands it to the thing; nothing for null.
+    void PostThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra);
+
+    World* GetWorld() const { return mWorld; }
+    uint32_t GetOutcome() const { return mOutcome; }
+
+protected:
+    World* mWorld = nullptr;
+    // The result of the game for the local player: 0 running, 1 won, 2 lost, 3 timed out.
+    uint32_t mOutcome = 0;
 };

@@ -16,6 +16,7 @@
 
 class GameThing;
 class RealServer;
+class World;
 
 // The value of every variable, stack entry and built-in argument.
 struct ScriptValue
@@ -89,6 +90,9 @@ enum ScriptEvent : uint32_t
     kScriptEventCount = 8,
 };
 
+// How many int parameters a handler of that event kind takes (0, 1 or 2).
+int32_t ScriptEventParameterCount(uint32_t kind);
+
 enum ScriptOpcode : uint32_t
 {
     kOpPushInt = 1,
@@ -129,6 +133,9 @@ public:
     static constexpr int kLocalCount = 300;
     static constexpr float kPeriodSeconds = 3.0f;
     static constexpr size_t kEndTextSize = 1000;
+    // A handler that runs longer than this is stopped, so a looping script cannot hang the game.
+    static constexpr int64_t kMaxStepsPerProcess = 1000000;
+    static constexpr int32_t kBuiltinCount = 48;
 
     ScenarioScript();
     ~ScenarioScript();
@@ -165,6 +172,12 @@ public:
     // Empties the program and resets the run state (not `enabled`).
     void Clear();
 
+    // Timers and objectives, as the built-ins keep them.
+    int32_t StartTimer(int32_t milliseconds);
+    void StopTimer(int32_t id);
+    int32_t AddObjective(const std::string& text);
+    void RemoveObjective(int32_t id);
+
     // Queries for the server, the built-ins and tests.
     bool IsEnabled() const { return enabled != 0; }
     void Disable() { enabled = 0; }
@@ -182,10 +195,17 @@ public:
     float GetPeriodicAccumulator() const { return periodicAccumulator; }
     int32_t GetLastTimerId() const { return lastTimerId; }
     const char* GetEndText() const { return endText.data(); }
+    // The world of the owning server; null before BindWorld.
+    World* GetWorld() const;
+    // The value stack, for tests of the machine.
+    const std::deque<ScriptValue>& GetStack() const { return stack; }
+    const ScriptValue& GetLocal(int32_t index) const { return locals.at(static_cast<size_t>(index)); }
 
 private:
     void Execute(const ScriptProcess& process);
     void CallBuiltin(int32_t number);
+    // Ends the game for the player once: a win or a loss.
+    void EndGameForPlayer(int32_t player, bool wins);
     bool BuiltinThing(const ScriptValue& argument, GameThing*& thing) const;
     void ApplyOperator(uint32_t opcode);
     ScriptValue Pop();
@@ -201,6 +221,7 @@ private:
     std::vector<uint32_t> groupFirst;
     std::vector<uint32_t> groupCount;
     std::vector<ScriptValue> globals;
+    std::vector<uint32_t> globalTypes;  // as the scenario declares them (saved games follow these)
     std::vector<ScriptFunction> functions;
     std::vector<uint32_t> functionKinds;
     std::array<int32_t, kScriptEventCount> eventTable{};

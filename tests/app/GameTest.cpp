@@ -9,6 +9,7 @@
 #include "server/Buffer.h"
 #include "server/GServer.h"
 #include "server/ServerFacade.h"
+#include "tests/support/StubServer.h"
 #include "tests/support/TempDir.h"
 
 namespace
@@ -211,12 +212,10 @@ TEST(GameConstruction, StartsFullScreenInSoftwareWithItsOwnCursor)
 namespace
 {
 // A deciding or joining server that keeps every game message sent.
-class RecordingServer : public GServer
+class RecordingServer : public StubServer
 {
 public:
     explicit RecordingServer(bool deciding) : mbDeciding(deciding) {}
-    bool Start() override { return true; }
-    void Shutdown() override {}
     void Update(float seconds) override { mUpdates.push_back(seconds); }
     bool IsServer() override { return mbDeciding; }
     void Broadcast(Buffer* message) override

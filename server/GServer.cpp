@@ -1,0 +1,20 @@
+#include "server/GServer.h"
+
+#include <cmath>
+
+#include "server/ServerFacade.h"
+#include "world/GameThing.h"
+
+float GServer::GetPlayerLevelFactor(int32_t player)
+{
+    const int32_t level = GetPlayerLevel(player);
+    return std::pow(static_cast<float>(level), gLevelFactorBase) * 0.001f;
+}
+
+void GServer::PostThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra)
+{
+    if (!thing)
+        return;
+    RelayThingMessage(thing, message, payload, extra);
+    thing->HandleMessage(message, reinterpret_cast<void*>(payload), extra);
+}

@@ -1,0 +1,120 @@
+// The server of the machine that decides the game (single player and the multiplayer host): it keeps
+// the player records, runs the frame of the game and the scenario script, and carries out spawning,
+// removal, anima, owners, alliances and the end of the game.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "server/GServer.h"
+#include "server/PlayerRecord.h"
+
+class ScenarioScript;
+struct ScriptProcess;
+
+class RealServer : public GServer
+{
+public:
+    static constexpr uint32_t kAnimaUpdateDelayMs = 1000;
+    static constexpr uint32_t kBusyDeadlineMs = 20000;
+
+    // Takes the script over (it may be null).
+    RealServer(World* world, ScenarioScript* script);
+    ~RealServer() override;
+
+    bool Start() override;
+    void Shutdown() override {}
+    void Update(float seconds) override;
+    bool IsServer() override { return true; }
+    void RemoveObject(int32_t player, uint32_t id) override;
+    void SetPlayerName(int16_t player, const String& name) override;
+    int32_t GetLocalPlayerIndex() override;
+    uint32_t GetActivePlayerCount() override;
+    Spectre* GetLocalSpectre() override;
+    Spectre* GetPlayerSpectre(int32_t player) override;
+    PlayerObjectList::iterator GetPlayerObjectsBegin(int32_t player) override;
+    PlayerObjectList::iterator GetPlayerObjectsEnd(int32_t player) override;
+    GameThing* GetNextPlayerObject(int32_t player, uint32_t id) override;
+    GameThing* GetPreviousPlayerObject(int32_t player, uint32_t id) override;
+    uint32_t GetPlayerObjectCount(int32_t player) override;
+    uint8_t GetPlayerInfo(int32_t n, String* name, int32_t* index, uint8_t* open) override;
+    const char* GetPlayerName(int32_t player) override;
+    uint8_t* GetPlayerSetup(int32_t player) override;
+    bool IsPlayerInUse(int32_t player) override;
+    void SendObjectCommand(uint32_t id, uint8_t command) override;
+    void RelayThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra) override;
+    bool IsPlayerConnected(int32_t player) override;
+    bool IsPlayerSlotUsed(int32_t player) override { return IsPlayerInUse(player); }
+    void Broadcast(Buffer* message) override;
+    void ReceiveMessage(Buffer* message, uint32_t connection) override;
+    bool ArePlayersAllied(int32_t a, int32_t b, uint32_t mask) override;
+    bool TestPlayerRelation(int32_t player, int32_t other, uint32_t mask) override;
+    void GetPlayerAnima(int32_t player, float* a, float* b, float* c) override;
+    void GetPlayerAnimaCapacity(int32_t player, float* a, float* b, float* c) override;
+    GameThing* GetPlayerHive(int32_t player) override;
+    GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position,
+                            uint8_t flag) override;
+    int32_t GetPlayerLevel(int32_t player) override;
+
+    // The record of a player; null outside 0-7.
+    PlayerRecord* GetRecord(int32_t player);
+    // Takes the player as this machine's own (connection -1) under the name.
+    bool JoinLocalPlayer(int32_t player, const char* name);
+
+    // A copy of the prototype for the player at the position, put into play; null when the player
+    // may not spawn.
+    GameThing* SpawnObject(int32_t player, const GameThing* prototype, const Vector3& position, uint8_t flag);
+    void SetObjectOwner(uint32_t id, int32_t player);
+    void SetPlayerAlliance(int32_t a, int32_t b, uint32_t word);
+    void SetPlayerSetup(int32_t player, const uint8_t* block);
+
+    // Anima: an increase of one kind fills the avatar, then the player's finished buildings; a spend
+    // takes all three or nothing.
+    void IncreasePlayerAnima(int32_t player, float amount, int32_t kind);
+    bool SpendPlayerAnima(int32_t player, float a, float b, float c);
+    // Sums the anima and capacities of the player's avatar and finished buildings again.
+    void RefreshPlayerObjects(int32_t player);
+    void IncrementPlayerCounter1(int32_t player);
+    void IncrementPlayerCounter2(int32_t player);
+    void RecomputeLevel(int32_t player);
+
+    void ApplyPlayerObjectTable(int32_t player);
+    void EliminatePlayer(int32_t player);
+    // Ends the game with that winner.
+    void DeclareWinner(int32_t winner);
+    bool AreAllPlayersReady(String* name, int32_t* player);
+
+    // Sends to the player's connection; the server keeps the message.
+    void SendToPlayer(int32_t player, Buffer* message);
+
+    // The relation words and setup blocks of the eight players (saved games).
+    bool WritePlayerTables(std::ostream& file);
+    bool ReadPlayerTables(std::istream& file);
+
+    // The scenario script's queue and saved state.
+    void QueueProcess(std::unique_ptr<ScriptProcess> process);
+    bool SaveScriptingState(std::ostream& file);
+    const std::map<int32_t, std::string>* GetScriptObjectives(uint8_t* changed);
+    ScenarioScript* GetScript() const { return mScript.get(); }
+
+private:
+    PlayerRecord* RecordOfConnection(uint32_t connection);
+    // Buildings, creatures and player-5 scenery take part in a player's objects.
+    static bool IsPlayerObject(const GameThing* thing);
+    void MarkAnimaChanged(int32_t player);
+    void SendDueAnimaUpdates();
+    void CheckVictory();
+    void CheckTimeLimit();
+    void PlaceStartSpectres();
+    void HandleControl(uint8_t type, Buffer& message, PlayerRecord& sender);
+    void HandleRequest(uint8_t type, Buffer& message, PlayerRecord& sender);
+    void HandleUpdate(uint8_t type, Buffer& message);
+
+    std::unique_ptr<ScenarioScript> mScript;
+    std::array<PlayerRecord, kPlayerCount> mRecords;
+    int32_t mLastAnnounce = -1;
+};

@@ -1,0 +1,119 @@
+// The built-in functions that a script calls by number: their calling convention and their work.
+#include <cstdio>
+#include <string>
+
+#include "core/StringTable.h"
+#include "server/ScenarioScript.h"
+#include "world/GameThing.h"
+#include "world/World.h"
+
+namespace
+{
+struct BuiltinSignature
+{
+    int8_t arguments;
+    uint32_t result;  // a ScriptValue type; untyped for none
+};
+
+constexpr uint32_t kNone = ScriptValue::kUntyped;
+constexpr uint32_t kInt = ScriptValue::kInt;
+constexpr uint32_t kFloat = ScriptValue::kFloat;
+constexpr uint32_t kString = ScriptValue::kString;
+
+constexpr BuiltinSignature kSignatures[ScenarioScript::kBuiltinCount] = {
+    {3, kInt},   {1, kNone},  {1, kNone},   {1, kInt},    {1, kNone},   {1, kInt},    {1, kNone},
+    {1, kNone},  {2, kNone},  {2, kNone},   {1, kNone},   {2, kNone},   {2, kNone},   {3, kNone},
+    {2, kNone},  {2, kNone},  {2, kNone},   {2, kNone},   {2, kNone},   {1, kNone},   {1, kNone},
+    {1, kFloat}, {1, kFloat}, {1, kFloat},  {1, kString}, {1, kInt},    {1, kFloat},  {1, kFloat},
+    {2, kInt},   {2, kInt},   {2, kString}, {1, kString}, {1, kString}, {1, kString}, {2, kNone},
+    {1, kNone},  {2, kNone},  {2, kNone},   {2, kNone},   {2, kNone},   {1, kInt},    {1, kNone},
+    {2, kInt},   {1, kInt},   {1, kFloat},  {1, kInt},    {2, kNone},   {2, kNone},
+};
+
+const std::string& TextArgument(const ScriptValue& value)
+{
+    static const std::string empty;
+    return value.stringValue ? *value.stringValue : empty;
+}
+}  // namespace
+
+bool ScenarioScript::BuiltinThing(const ScriptValue& argument, GameThing*& thing) const
+{
+    World* world = GetWorld();
+    thing = world ? world->FindThing(argument.intValue) : nullptr;
+    return thing != nullptr;
+}
+
+void ScenarioScript::CallBuiltin(int32_t number)
+{
+    if (number < 0 || number >= kBuiltinCount)
+        return;
+    const BuiltinSignature& signature = kSignatures[number];
+    ScriptValue args[3];
+    for (int i = signature.arguments - 1; i >= 0; --i)
+        args[i] = Pop();
+
+    ScriptValue result;
+    if (signature.result == kInt)
+        result.SetInt(0);
+    GameThing* thing = nullptr;
+
+    switch (number)
+    {
+    case 3: result.SetInt(StartTimer(args[0].intValue)); break;
+    case 4: StopTimer(args[0].intValue); break;
+    case 5: result.SetInt(BuiltinThing(args[0], thing) ? 1 : 0); break;
+    case 7: SetEndText(TextArgument(args[0]).c_str()); break;
+    case 24: result.SetString(BuiltinThing(args[0], thing) ? thing->mName.CStr() : ""); break;
+    case 25: result.SetInt(BuiltinThing(args[0], thing) ? thing->GetPlayerId() : -1); break;
+    case 26: result.SetFloat(BuiltinThing(args[0], thing) ? thing->GetPosition().x : -1.0f); break;
+    case 27:
+        if (BuiltinThing(args[0], thing))
+            result.SetFloat(static_cast<float>(static_cast<int32_t>(GetWorld()->GetWorldSide())) -
+                            thing->GetPosition().y);
+        else
+            result.SetFloat(-1.0f);
+        break;
+    case 30: result.SetString(TextArgument(args[0]) + TextArgument(args[1])); break;
+    case 31: result.SetString(std::to_string(args[0].intValue)); break;
+    case 32:
+    {
+        char text[64];
+        std::snprintf(text, sizeof(text), "%f", static_cast<double>(args[0].floatValue));
+        result.SetString(text);
+        break;
+    }
+    case 33:
+    {
+        const char* text = GetLocalizedString(TextArgument(args[0]).c_str());
+        result.SetString(text ? text : "");
+        break;
+    }
+    case 40: result.SetInt(AddObjective(TextArgument(args[0]))); break;
+    case 41: RemoveObjective(args[0].intValue); break;
+    case 44: result.SetFloat(static_cast<float>(args[0].intValue)); break;
+    case 45:
+    {
+        const float value = args[0].floatValue;
+        // Truncation toward 0, kept within the int range.
+        if (value != value)
+            result.SetInt(0);
+        else if (value >= 2147483520.0f)
+            result.SetInt(INT32_MAX);
+        else if (value <= -2147483648.0f)
+            result.SetInt(INT32_MIN);
+        else
+            result.SetInt(static_cast<int32_t>(value));
+        break;
+    }
+    default: break;
+    }
+
+    if (signature.result == kNone)
+        return;
+    if (signature.result == kString && result.type != kString)
+        result.SetString("");
+    if (signature.result == kFloat && result.type != kFloat)
+        result.SetFloat(0.0f);
+    stack.push_back(std::move(result));
+}
