@@ -84,6 +84,21 @@ void InitConsoleCommands()
     gConsoleCommands[kConsoleCommandCount].mName = kSentinel;
 }
 
+bool InstallConsoleHandler(const char* name, ConsoleHandler handler)
+{
+    if (!name)
+        return false;
+    for (ConsoleCommand* row = gConsoleCommands; row < gConsoleCommands + kConsoleCommandCount; ++row)
+    {
+        if (row->mName && EqualsIgnoringCase(row->mName, name))
+        {
+            row->mHandler = handler;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ExecuteConsoleCommand(const char* line)
 {
     ConsoleArguments arguments(line ? line : "");

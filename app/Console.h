@@ -39,6 +39,9 @@ extern ConsoleCommand gConsoleCommands[kConsoleCommandCount + 1];
 
 // Names the end row with its sentinel.
 void InitConsoleCommands();
+// Gives the named row (letter case ignored) its handler: the layers above the application install the
+// commands of their subsystems at start-up. False when no row has that name.
+bool InstallConsoleHandler(const char* name, ConsoleHandler handler);
 // Runs the command the line names: its answer, false when no command matches, it is refused in a
 // network game, or it is not available.
 bool ExecuteConsoleCommand(const char* line);

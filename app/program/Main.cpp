@@ -6,7 +6,10 @@
 #include "app/GameServices.h"
 #include "app/Program.h"
 #include "frontend/StateHandlers.h"
+#include "interface/InterfaceConsoleCommands.h"
+#include "terrain/TerrainConsoleCommands.h"
 #include "world/EffectTextures.h"
+#include "world/WorldConsoleCommands.h"
 
 int main(int argc, char** argv)
 {
@@ -14,6 +17,9 @@ int main(int argc, char** argv)
     gGameServices.mAlphaEffectsEnabled = AlphaEffectsEnabled;
     gGameServices.mLoadSpecialFxTextures = LoadSpecialFxTextures;
     InstallMenuServices(gGameServices);
+    InstallTerrainConsoleCommands();
+    InstallWorldConsoleCommands();
+    InstallInterfaceConsoleCommands();
     const std::string commandLine = JoinCommandLine(argc, argv);
     return WinMain(commandLine.c_str());
 }

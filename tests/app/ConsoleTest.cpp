@@ -10,10 +10,13 @@
 #include "app/Settings.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Renderer.h"
+#include "interface/InterfaceConsoleCommands.h"
 #include "platform/sys/FileSystem.h"
 #include "sound/SoundManager.h"
+#include "terrain/TerrainConsoleCommands.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/SoundSynth.h"
+#include "world/WorldConsoleCommands.h"
 
 namespace
 {
@@ -23,6 +26,9 @@ protected:
     ConsoleTest() : mCurrent(mDir.Path())
     {
         InitConsoleCommands();
+        InstallTerrainConsoleCommands();
+        InstallWorldConsoleCommands();
+        InstallInterfaceConsoleCommands();
         Game& game = TheGame();
         game.mSettings = new Settings();
         game.mNetworkGame = 0;
@@ -62,8 +68,8 @@ TEST_F(ConsoleTest, LinesThatNameNoCommandAnswerFalse)
         EXPECT_FALSE(ExecuteConsoleCommand(line)) << line;
     EXPECT_FALSE(ExecuteConsoleCommand(nullptr));
     // A command of a part of the game not built yet answers false and says so.
-    EXPECT_FALSE(ExecuteConsoleCommand("Wire"));
-    EXPECT_TRUE(log.Contains("Console command Wire is not available"));
+    EXPECT_FALSE(ExecuteConsoleCommand("TopDown"));
+    EXPECT_TRUE(log.Contains("Console command TopDown is not available"));
 }
 
 TEST_F(ConsoleTest, MissingArgumentsChangeNothing)
