@@ -515,3 +515,9 @@ void GameInterface::RefreshSelection(uint32_t id)
         MarkDirty();
     }
 }
+
+int ShownBigMapLeft()
+{
+    const GameInterface* gameInterface = TheGame().mInterface;
+    return gameInterface && gameInterface->IsBigMapOpen() ? gameInterface->GetBigMapLeft() : -1;
+}

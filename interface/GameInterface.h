@@ -158,3 +158,6 @@ private:
     std::vector<uint32_t> mSelection;
     std::string mMapBitmapName;
 };
+
+// The big map's left edge while the game's interface shows it, else -1.
+int ShownBigMapLeft();

@@ -6,6 +6,7 @@
 #include "app/GameServices.h"
 #include "app/Program.h"
 #include "frontend/StateHandlers.h"
+#include "interface/GameInterface.h"
 #include "interface/InterfaceConsoleCommands.h"
 #include "terrain/TerrainConsoleCommands.h"
 #include "world/EffectTextures.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     gGameServices.mAlphaEffectsEnabled = AlphaEffectsEnabled;
     gGameServices.mLoadSpecialFxTextures = LoadSpecialFxTextures;
     InstallMenuServices(gGameServices);
+    gGameServices.mShownBigMapLeft = ShownBigMapLeft;
     InstallTerrainConsoleCommands();
     InstallWorldConsoleCommands();
     InstallInterfaceConsoleCommands();
