@@ -1,5 +1,6 @@
 #include "app/Console.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "app/Game.h"
@@ -55,7 +56,10 @@ bool ConsoleArguments::NextFloat(float& value)
     std::string word;
     if (!NextWord(word))
         return false;
-    value = std::strtof(word.c_str(), nullptr);
+    const float number = std::strtof(word.c_str(), nullptr);
+    if (!std::isfinite(number))
+        return false;
+    value = number;
     return true;
 }
 

@@ -13,7 +13,8 @@ public:
 
     // The next word (separated by blanks and tabs); false when none is left.
     bool NextWord(std::string& word);
-    // The next word read as a C decimal conversion ("abc" reads as 0); false when none is left.
+    // The next word read as a C decimal conversion ("abc" reads as 0); false when none is left or the
+    // number is not finite ("nan", "inf", "1e99").
     bool NextFloat(float& value);
     bool NextInt(int& value);
     // Degrees typed, radians given.

@@ -414,6 +414,20 @@ TEST_F(ConsoleGameTest, CollisionBoxesToggle)
     EXPECT_FALSE(mInterface.mbShowCollisionBoxes);
 }
 
+// Coordinates and sizes that are not numbers never reach the avatar or the terrain.
+TEST_F(ConsoleGameTest, NumbersThatAreNotFiniteAreRefused)
+{
+    const Vector3 position = mSpectre->GameThing::s.mPosition;
+    const float fog = mTerrain->GetFogEnd();
+    for (const char* line : {"Teleport nan 5", "Teleport 5 inf", "CameraHeightMin nan", "CameraRadius -inf",
+                             "FogMax 1e50", "Time nan", "Waves 1 nan 2"})
+        EXPECT_FALSE(ExecuteConsoleCommand(line)) << line;
+    EXPECT_TRUE(worldtest::SameVector(mSpectre->GameThing::s.mPosition, position));
+    EXPECT_EQ(mSpectre->mMinHeight, 15.0f);
+    EXPECT_TRUE(std::isfinite(mSpectre->mFollowDistance));
+    EXPECT_EQ(mTerrain->GetFogEnd(), fog);
+}
+
 TEST_F(ConsoleGameTest, MissingArgumentsChangeNothing)
 {
     const Vector3 position = mSpectre->GameThing::s.mPosition;

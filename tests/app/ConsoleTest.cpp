@@ -219,6 +219,14 @@ TEST(ConsoleArguments, WordsNumbersAndAngles)
     EXPECT_NEAR(angle, 3.14159265f, 1e-6);
     EXPECT_FALSE(arguments.NextWord(word));
     EXPECT_FALSE(arguments.NextInt(integer));
+
+    // Numbers that are not finite count as none.
+    ConsoleArguments odd("nan inf -INF 1e99 2");
+    number = 5.0f;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(odd.NextFloat(number)) << i;
+    EXPECT_EQ(number, 5.0f);
+    EXPECT_TRUE(odd.NextAngle(angle));
 }
 
 // The console over a running renderer with its main camera.
@@ -343,7 +351,6 @@ TEST_F(ConsoleViewTest, ScaleResizesTheViewAboutItsCentre)
     for (const Case& c : std::vector<Case>{{"Scale 0.5", 0.5f, 160, 83, 320, 166},
                                            {"Scale 0.1", 0.25f, 240, 124, 160, 83},
                                            {"Scale 0.259", 0.25f, 240, 124, 160, 83},
-                                           {"Scale nan", 0.25f, 240, 124, 160, 83},
                                            {"Scale 7", 1.0f, 0, 0, 640, 332}})
     {
         EXPECT_TRUE(ExecuteConsoleCommand(c.line)) << c.line;
@@ -369,7 +376,9 @@ TEST_F(ConsoleViewTest, ScaleResizesTheViewAboutItsCentre)
     EXPECT_EQ(view.mX, 66);
     EXPECT_EQ(view.mWidth, 640 - 66);
     EXPECT_EQ(view.mHeight, 480);
-    EXPECT_FALSE(ExecuteConsoleCommand("Scale"));
+    for (const char* line : {"Scale", "Scale nan", "Scale -inf"})
+        EXPECT_FALSE(ExecuteConsoleCommand(line)) << line;
+    EXPECT_EQ(game.mViewScaled, 0);
     game.mViewScale = 1.0f;
 }
 
