@@ -1,5 +1,6 @@
 #include "app/Console.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "app/Game.h"
@@ -55,7 +56,10 @@ bool ConsoleArguments::NextFloat(float& value)
     std::string word;
     if (!NextWord(word))
         return false;
-    value = std::strtof(word.c_str(), nullptr);
+    const float number = std::strtof(word.c_str(), nullptr);
+    if (!std::isfinite(number))
+        return false;
+    value = number;
     return true;
 }
 
@@ -82,6 +86,21 @@ bool ConsoleArguments::NextAngle(float& radians)
 void InitConsoleCommands()
 {
     gConsoleCommands[kConsoleCommandCount].mName = kSentinel;
+}
+
+bool InstallConsoleHandler(const char* name, ConsoleHandler handler)
+{
+    if (!name)
+        return false;
+    for (ConsoleCommand* row = gConsoleCommands; row < gConsoleCommands + kConsoleCommandCount; ++row)
+    {
+        if (row->mName && EqualsIgnoringCase(row->mName, name))
+        {
+            row->mHandler = handler;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ExecuteConsoleCommand(const char* line)

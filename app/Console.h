@@ -13,7 +13,8 @@ public:
 
     // The next word (separated by blanks and tabs); false when none is left.
     bool NextWord(std::string& word);
-    // The next word read as a C decimal conversion ("abc" reads as 0); false when none is left.
+    // The next word read as a C decimal conversion ("abc" reads as 0); false when none is left or the
+    // number is not finite ("nan", "inf", "1e99").
     bool NextFloat(float& value);
     bool NextInt(int& value);
     // Degrees typed, radians given.
@@ -39,6 +40,9 @@ extern ConsoleCommand gConsoleCommands[kConsoleCommandCount + 1];
 
 // Names the end row with its sentinel.
 void InitConsoleCommands();
+// Gives the named row (letter case ignored) its handler: the layers above the application install the
+// commands of their subsystems at start-up. False when no row has that name.
+bool InstallConsoleHandler(const char* name, ConsoleHandler handler);
 // Runs the command the line names: its answer, false when no command matches, it is refused in a
 // network game, or it is not available.
 bool ExecuteConsoleCommand(const char* line);

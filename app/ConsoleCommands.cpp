@@ -358,6 +358,23 @@ bool TextureMemory(ConsoleArguments&)
     return true;
 }
 
+bool Scale(ConsoleArguments& arguments)
+{
+    float scale = 0;
+    if (!arguments.NextFloat(scale))
+        return false;
+    TheGame().SetViewScale(scale);
+    return true;
+}
+
+bool Postal(ConsoleArguments&)
+{
+    Renderer& renderer = TheRenderer();
+    renderer.mShowDebugText = true;
+    renderer.SetDebugTextLine("Message posting is active!", 0);
+    return true;
+}
+
 bool ZBuffer(ConsoleArguments&)
 {
     RenderStateCache& states = TheRenderer().mRenderStateCache;
@@ -410,7 +427,7 @@ ConsoleCommand gConsoleCommands[kConsoleCommandCount + 1] = {
     {Fow, "Fow", kNet},
     {nullptr, "PickRay", false},
     {nullptr, "Time", kNet},
-    {nullptr, "Scale", kNet},
+    {Scale, "Scale", kNet},
     {nullptr, "CameraYaw", false},
     {nullptr, "CameraPitch", false},
     {ReadOnly, "CameraPitchMax", false},
@@ -442,7 +459,7 @@ ConsoleCommand gConsoleCommands[kConsoleCommandCount + 1] = {
     {nullptr, "DriveThru", kNet},
     {nullptr, "LOS", kNet},
     {nullptr, "FindObjects", kNet},
-    {nullptr, "Postal", kNet},
+    {Postal, "Postal", kNet},
     {nullptr, "CollBox", false},
     {nullptr, "LineSet", kNet},
     {nullptr, "Impasse", kNet},

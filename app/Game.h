@@ -64,6 +64,11 @@ public:
     bool SetupMainCamera(int width, int height);
     // Forgets the main camera (the device-destroy callback's work).
     void DropMainCamera();
+    // The main camera's viewport: the whole view right of the side panel, or the view above the panel
+    // (left of the big map while it shows) scaled about its centre by mViewScale.
+    void UpdateViewport(bool full);
+    // A scale within [0.25, 1.0] for the scaled view; a change of 0.01 or less is ignored.
+    void SetViewScale(float scale);
     bool IsRendererUp() const;
     // The 2D frame callback's work: what the current state shows over the picture.
     void DrawOverlay2D();

@@ -17,7 +17,10 @@
 #include "platform/window/Window.h"
 #include "sound/SoundManager.h"
 #include "sound/StandardCues.h"
+#include "world/Actor.h"
 #include "world/GameThing.h"
+#include "world/Spectre.h"
+#include "world/VObject.h"
 #include "world/World.h"
 
 namespace
@@ -401,6 +404,63 @@ void GameInterface::OnObjectChanged(uint32_t id)
     RefreshSelection(0);
 }
 
+bool GameInterface::IsSelectable(uint32_t id) const
+{
+    const Game& game = TheGame();
+    const World* world = game.mWorld;
+    const VObject* thing =
+        world ? dynamic_cast<const VObject*>(world->FindThing(static_cast<int32_t>(id))) : nullptr;
+    return thing && (thing->s.mPlacementFlags & VObject::kPlaceRecordFlag) &&
+           thing != static_cast<const GameThing*>(game.mSpectre);
+}
+
+namespace
+{
+bool IsControlHeld()
+{
+    const platform::Window* window = TheGame().mWindow.get();
+    return window && window->IsControlDown();
+}
+}  // namespace
+
+void GameInterface::SelectUnit(uint32_t id)
+{
+    if (!IsSelectable(id))
+        return;
+    mSelection.assign(1, id);
+    RefreshSelection(0);
+    if (Spectre* spectre = TheGame().mSpectre; spectre && IsControlHeld())
+        spectre->Follow(static_cast<int32_t>(id));
+    SetSelectionMark(id, true);
+}
+
+void GameInterface::ToggleSelection(uint32_t id)
+{
+    if (!IsSelectable(id))
+        return;
+    const bool selected = !IsSelected(id);
+    if (selected)
+        mSelection.push_back(id);
+    else
+        RemoveFromSelection(id);
+    RefreshSelection(0);
+    if (Spectre* spectre = TheGame().mSpectre; spectre && IsControlHeld())
+    {
+        if (spectre->mFollowing)
+            spectre->StopFollowing();
+        else
+            spectre->Follow(static_cast<int32_t>(id));
+    }
+    SetSelectionMark(id, selected);
+}
+
+void GameInterface::SetSelectionMark(uint32_t id, bool selected)
+{
+    const World* world = TheGame().mWorld;
+    if (Actor* actor = world ? dynamic_cast<Actor*>(world->FindThing(static_cast<int32_t>(id))) : nullptr)
+        actor->mDriveToTime = selected ? 0.0f : Actor::kStoppedDriveTime;
+}
+
 void GameInterface::RemoveFromSelection(uint32_t id)
 {
     mSelection.erase(std::remove(mSelection.begin(), mSelection.end(), id), mSelection.end());
@@ -454,4 +514,10 @@ void GameInterface::RefreshSelection(uint32_t id)
         mbPanelDirty = true;
         MarkDirty();
     }
+}
+
+int ShownBigMapLeft()
+{
+    const GameInterface* gameInterface = TheGame().mInterface;
+    return gameInterface && gameInterface->IsBigMapOpen() ? gameInterface->GetBigMapLeft() : -1;
 }

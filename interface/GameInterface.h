@@ -79,9 +79,15 @@ public:
     bool IsRightButtonDown() const { return mbRightDown; }
     bool IsMouseLook() const { return mbMouseLook; }
 
-    // Selection, in selection order (the first is the first selected).
+    // Selection, in selection order (the first is the first selected). A selectable thing exists, is a
+    // VObject with the selectable placement flag and is not the local avatar. Selecting makes it the
+    // whole selection; toggling adds or removes it. With Ctrl held the avatar follows it (toggling
+    // stops a follow already running instead).
+    bool IsSelectable(uint32_t id) const;
     void SelectUnit(uint32_t id);
     void ToggleSelection(uint32_t id);
+    // An actor's selection timer: 0 when selected, 1000 otherwise.
+    void SetSelectionMark(uint32_t id, bool selected);
     void CancelOrClearSelection();
     void RefreshSelection(uint32_t id);
     const uint32_t* GetSelection() const { return mSelection.data(); }
@@ -152,3 +158,6 @@ private:
     std::vector<uint32_t> mSelection;
     std::string mMapBitmapName;
 };
+
+// The big map's left edge while the game's interface shows it, else -1.
+int ShownBigMapLeft();

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Filename.h"
+
 struct CullingImage
 {
     explicit CullingImage(int side) : mSide(side), mCells(static_cast<std::size_t>(side) * side, 0) {}
@@ -15,3 +17,7 @@ struct CullingImage
     int mSide = 0;
     std::vector<uint8_t> mCells;
 };
+
+// Writes one level as an 8-bit grey bitmap (palette entry i is grey i), rows bottom-up from row 0 and
+// padded to four bytes; the file is written whole or not at all.
+bool WriteCullingImageBmp(const Filename& name, const uint8_t* pixels, int side);

@@ -286,3 +286,9 @@ void DayNightCycle::GetAmbientColor(int& r, int& g, int& b) const
     g = mAmbientColor[1];
     b = mAmbientColor[2];
 }
+
+void DayNightCycle::SetDim(bool dim)
+{
+    mDim = dim ? 1 : 0;
+    Recompute();
+}

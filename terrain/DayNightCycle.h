@@ -50,6 +50,9 @@ public:
     void SetTime(float time);
     // The state for the current time.
     void Recompute();
+    // Dimmed, every colour is scaled by the dim factor; the state is recomputed at once.
+    void SetDim(bool dim);
+    bool IsDim() const { return mDim != 0; }
 
     float GetTime() const { return mTime; }
     float GetPeriod() const { return mPeriod; }

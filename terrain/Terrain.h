@@ -11,6 +11,7 @@
 
 #include "common/math/Matrix4.h"
 #include "common/math/Vector3.h"
+#include "common/renderer/Direct3DLitVertex.h"
 #include "terrain/CullingImage.h"
 #include "terrain/DayNightCycle.h"
 #include "terrain/TerrainAtlas.h"
@@ -37,6 +38,7 @@ public:
     static constexpr int kCullingLevels = 7;
     static constexpr int kMaxWaterMaterials = 12;
     static constexpr std::size_t kGridSizeUnknown = static_cast<std::size_t>(-1);
+    static constexpr int kMaxDebugLines = 1000;
 
     Terrain();
     ~Terrain();
@@ -100,6 +102,40 @@ public:
     // The ground height at a point; from the file while no drawn mesh exists.
     float GetHeight(float x, float y) const;
 
+    // Drawing switches of the console.
+    void ToggleWireframe() { mWireframe = mWireframe ? 0 : 1; }
+    void ToggleTransition() { mTransitionOn = mTransitionOn ? 0 : 1; }
+    // Logs "backface culling is on" or "backface culling is off".
+    void ToggleBackfaceCulling();
+    void ToggleNormals() { mbShowNormals = mbShowNormals ? 0 : 1; }
+    void TogglePickRay() { mbDrawPickRay = mbDrawPickRay ? 0 : 1; }
+    // The next draw selects its detail again.
+    void MarkChanged() { mbViewChanged = 1; }
+    bool IsWireframe() const { return mWireframe != 0; }
+    bool IsTransitionOn() const { return mTransitionOn != 0; }
+    bool IsBackfaceCullingOn() const { return mBackfaceCullingOn != 0; }
+    bool IsShowingNormals() const { return mbShowNormals != 0; }
+    bool IsDrawingPickRay() const { return mbDrawPickRay != 0; }
+
+    void SetFogStart(float distance) { mFogStart = distance; }
+    void SetFogEnd(float distance) { mFogEnd = distance; }
+    float GetFogStart() const { return mFogStart; }
+    float GetFogEnd() const { return mFogEnd; }
+
+    // Writes every culling image level as name + level + ".bmp"; false when a file could not be written.
+    bool DumpCullingImages(const char* name) const;
+
+    // Debug lines drawn over the ground: a new empty line's index (-1 when all are in use); a line of n
+    // points becomes 2n - 2 lit vertices in the next colour of the cycle (which advances even when the
+    // index is not a line in use, and then the answer is false). The ground form lifts each point onto
+    // the ground.
+    int NewDebugLine();
+    bool SetDebugLine(int index, int count, const Vector3* points);
+    bool SetGroundDebugLine(int index, int count, const Vector3* points);
+    void ClearDebugLines();
+    int GetDebugLineCount() const { return static_cast<int>(mDebugLines.size()); }
+    const std::vector<Direct3DLitVertex>& GetDebugLine(int index) const { return mDebugLines[index]; }
+
     // The saved-game part: time of day, sky offset u, sky offset v (three 32-bit floats).
     bool WriteState(std::ostream& out) const;
     bool ReadState(std::istream& in);
@@ -156,6 +192,9 @@ private:
     std::vector<TerrainTextureSet> mTextureSets;
     std::vector<CullingImage> mCullingImages;
     uint8_t mbShowNormals = 0;
+    uint8_t mbDrawPickRay = 0;
+    std::vector<std::vector<Direct3DLitVertex>> mDebugLines;
+    int mDebugColour = 0;
     Vector3 mPickOrigin{0.0f, 0.0f, 0.0f};
     Vector3 mPickDirection{1.0f, 0.0f, 0.0f};
     Material* mWhiteMaterial = nullptr;

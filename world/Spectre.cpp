@@ -122,7 +122,9 @@ Spectre::Spectre(const Spectre& other)
       mMinHeight(other.mMinHeight),
       mMaxX(other.mMaxX),
       mMaxY(other.mMaxY),
-      mMaxHeight(other.mMaxHeight)
+      mMaxHeight(other.mMaxHeight),
+      mStrafeRate(other.mStrafeRate),
+      mRiseRate(other.mRiseRate)
 {
     mKind |= kKindBit;
     ResetFlight();
@@ -452,7 +454,7 @@ void Spectre::MoveUp()
     if (mFollowing)
         mForwardSpeed = kForwardKeySpeed;
     else
-        mClimbSpeed = kClimbKeySpeed;
+        mClimbSpeed = kForwardKeySpeed * mRiseRate;
 }
 
 void Spectre::MoveDown()
@@ -460,7 +462,7 @@ void Spectre::MoveDown()
     if (mFollowing)
         mForwardSpeed = -kForwardKeySpeed;
     else
-        mClimbSpeed = -kClimbKeySpeed;
+        mClimbSpeed = -kForwardKeySpeed * mRiseRate;
 }
 
 void Spectre::StrafeLeft()
@@ -468,7 +470,7 @@ void Spectre::StrafeLeft()
     if (mFollowing)
         SwingRight();
     else
-        mStrafeSpeed = kStrafeKeySpeed;
+        mStrafeSpeed = kForwardKeySpeed * mStrafeRate;
 }
 
 void Spectre::StrafeRight()
@@ -476,7 +478,7 @@ void Spectre::StrafeRight()
     if (mFollowing)
         SwingLeft();
     else
-        mStrafeSpeed = -kStrafeKeySpeed;
+        mStrafeSpeed = -kForwardKeySpeed * mStrafeRate;
 }
 
 void Spectre::PitchUp()

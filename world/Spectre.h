@@ -102,6 +102,9 @@ public:
     float mMaxY = 6144.0f;
     float mMaxHeight = 700.0f;  // ceiling (absolute z)
     Vector3 mFollowDir;
+    // The strafe and climb keys move at these shares of the forward key speed (the console tunes them).
+    float mStrafeRate = 0.3333f;
+    float mRiseRate = 0.5f;
 
 private:
     void ResetFlight();

@@ -6,7 +6,11 @@
 #include "app/GameServices.h"
 #include "app/Program.h"
 #include "frontend/StateHandlers.h"
+#include "interface/GameInterface.h"
+#include "interface/InterfaceConsoleCommands.h"
+#include "terrain/TerrainConsoleCommands.h"
 #include "world/EffectTextures.h"
+#include "world/WorldConsoleCommands.h"
 
 int main(int argc, char** argv)
 {
@@ -14,6 +18,10 @@ int main(int argc, char** argv)
     gGameServices.mAlphaEffectsEnabled = AlphaEffectsEnabled;
     gGameServices.mLoadSpecialFxTextures = LoadSpecialFxTextures;
     InstallMenuServices(gGameServices);
+    gGameServices.mShownBigMapLeft = ShownBigMapLeft;
+    InstallTerrainConsoleCommands();
+    InstallWorldConsoleCommands();
+    InstallInterfaceConsoleCommands();
     const std::string commandLine = JoinCommandLine(argc, argv);
     return WinMain(commandLine.c_str());
 }

@@ -7,13 +7,18 @@
 
 #include "app/Console.h"
 #include "app/Game.h"
+#include "app/GameServices.h"
 #include "app/Settings.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Renderer.h"
+#include "common/renderer/Viewport.h"
+#include "interface/InterfaceConsoleCommands.h"
 #include "platform/sys/FileSystem.h"
 #include "sound/SoundManager.h"
+#include "terrain/TerrainConsoleCommands.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/SoundSynth.h"
+#include "world/WorldConsoleCommands.h"
 
 namespace
 {
@@ -23,6 +28,9 @@ protected:
     ConsoleTest() : mCurrent(mDir.Path())
     {
         InitConsoleCommands();
+        InstallTerrainConsoleCommands();
+        InstallWorldConsoleCommands();
+        InstallInterfaceConsoleCommands();
         Game& game = TheGame();
         game.mSettings = new Settings();
         game.mNetworkGame = 0;
@@ -62,8 +70,8 @@ TEST_F(ConsoleTest, LinesThatNameNoCommandAnswerFalse)
         EXPECT_FALSE(ExecuteConsoleCommand(line)) << line;
     EXPECT_FALSE(ExecuteConsoleCommand(nullptr));
     // A command of a part of the game not built yet answers false and says so.
-    EXPECT_FALSE(ExecuteConsoleCommand("Wire"));
-    EXPECT_TRUE(log.Contains("Console command Wire is not available"));
+    EXPECT_FALSE(ExecuteConsoleCommand("TopDown"));
+    EXPECT_TRUE(log.Contains("Console command TopDown is not available"));
 }
 
 TEST_F(ConsoleTest, MissingArgumentsChangeNothing)
@@ -211,6 +219,14 @@ TEST(ConsoleArguments, WordsNumbersAndAngles)
     EXPECT_NEAR(angle, 3.14159265f, 1e-6);
     EXPECT_FALSE(arguments.NextWord(word));
     EXPECT_FALSE(arguments.NextInt(integer));
+
+    // Numbers that are not finite count as none.
+    ConsoleArguments odd("nan inf -INF 1e99 2");
+    number = 5.0f;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(odd.NextFloat(number)) << i;
+    EXPECT_EQ(number, 5.0f);
+    EXPECT_TRUE(odd.NextAngle(angle));
 }
 
 // The console over a running renderer with its main camera.
@@ -312,6 +328,68 @@ TEST_F(ConsoleViewTest, ClipDistancesFieldOfViewAndAspectKeepTheirLimits)
 
     for (const char* line : {"NearClip", "FarClip", "FOV", "Aspect"})
         EXPECT_FALSE(ExecuteConsoleCommand(line)) << line;
+}
+
+int BigMapAt308()
+{
+    return 308;
+}
+
+// The scaled view is centred in the view above the panel (left of the big map while it shows).
+TEST_F(ConsoleViewTest, ScaleResizesTheViewAboutItsCentre)
+{
+    ASSERT_TRUE(TheGame().IsRendererUp());
+    Game& game = TheGame();
+    const ViewportData& view = game.mCamera->mViewport->mData;
+    game.mViewScale = 1.0f;
+    struct Case
+    {
+        const char* line;
+        float scale;
+        int x, y, width, height;
+    };
+    for (const Case& c : std::vector<Case>{{"Scale 0.5", 0.5f, 160, 83, 320, 166},
+                                           {"Scale 0.1", 0.25f, 240, 124, 160, 83},
+                                           {"Scale 0.259", 0.25f, 240, 124, 160, 83},
+                                           {"Scale 7", 1.0f, 0, 0, 640, 332}})
+    {
+        EXPECT_TRUE(ExecuteConsoleCommand(c.line)) << c.line;
+        EXPECT_FLOAT_EQ(game.mViewScale, c.scale) << c.line;
+        EXPECT_EQ(game.mViewScaled, 1) << c.line;
+        EXPECT_EQ(view.mX, c.x) << c.line;
+        EXPECT_EQ(view.mY, c.y) << c.line;
+        EXPECT_EQ(view.mWidth, c.width) << c.line;
+        EXPECT_EQ(view.mHeight, c.height) << c.line;
+        EXPECT_FLOAT_EQ(game.mCamera->mAspectRatio, 640.0f / 332.0f) << c.line;
+    }
+
+    gGameServices.mShownBigMapLeft = BigMapAt308;
+    EXPECT_TRUE(ExecuteConsoleCommand("Scale 0.5"));
+    gGameServices.mShownBigMapLeft = nullptr;
+    EXPECT_EQ(view.mX, 77);
+    EXPECT_EQ(view.mWidth, 154);
+    EXPECT_FLOAT_EQ(game.mCamera->mAspectRatio, 308.0f / 332.0f);
+    EXPECT_FLOAT_EQ(View().mProjection.mAspectRatio, 308.0f / 332.0f);
+
+    game.UpdateViewport(true);
+    EXPECT_EQ(game.mViewScaled, 0);
+    EXPECT_EQ(view.mX, 66);
+    EXPECT_EQ(view.mWidth, 640 - 66);
+    EXPECT_EQ(view.mHeight, 480);
+    for (const char* line : {"Scale", "Scale nan", "Scale -inf"})
+        EXPECT_FALSE(ExecuteConsoleCommand(line)) << line;
+    EXPECT_EQ(game.mViewScaled, 0);
+    game.mViewScale = 1.0f;
+}
+
+TEST_F(ConsoleViewTest, PostalShowsItsDebugLine)
+{
+    ASSERT_TRUE(TheGame().IsRendererUp());
+    EXPECT_TRUE(ExecuteConsoleCommand("Postal"));
+    EXPECT_TRUE(View().mShowDebugText);
+    ASSERT_GE(View().mDebugTextLines.GetCount(), 1);
+    EXPECT_STREQ(View().mDebugTextLines[0].text.GetBuffer(), "Message posting is active!");
+    EXPECT_TRUE(View().mDebugTextLines[0].pending);
 }
 
 TEST_F(ConsoleViewTest, TextureMemoryIsLogged)
