@@ -89,7 +89,7 @@ public:
     bool AreAllPlayersReady(String* name, int32_t* player);
 
     // Sends to the player's connection; the server keeps the message.
-    void SendToPlayer(int32_t player, Buffer* message);
+    virtual void SendToPlayer(int32_t player, Buffer* message);
 
     // The relation words and setup blocks of the eight players (saved games).
     bool WritePlayerTables(std::ostream& file);
@@ -116,5 +116,6 @@ private:
 
     std::unique_ptr<ScenarioScript> mScript;
     std::array<PlayerRecord, kPlayerCount> mRecords;
-    int32_t mLastAnnounce = -1;
+    int64_t mLastAnnounce = -1;
+    PlayerObjectList mNoObjects;
 };

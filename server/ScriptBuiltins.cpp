@@ -2,9 +2,13 @@
 #include <cstdio>
 #include <string>
 
+#include "app/Game.h"
 #include "core/StringTable.h"
+#include "server/RealServer.h"
 #include "server/ScenarioScript.h"
+#include "server/ServerFacade.h"
 #include "world/GameThing.h"
+#include "world/VObject.h"
 #include "world/World.h"
 
 namespace
@@ -44,6 +48,30 @@ bool ScenarioScript::BuiltinThing(const ScriptValue& argument, GameThing*& thing
     return thing != nullptr;
 }
 
+void ScenarioScript::EndGameForPlayer(int32_t player, bool wins)
+{
+    Game& game = TheGame();
+    if (game.mSetup.mVictoryConditions != 2 || player < 0 ||
+        player >= static_cast<int32_t>(playerDone.size()) || playerDone[static_cast<size_t>(player)] != 0)
+        return;
+    playerDone[static_cast<size_t>(player)] = 1;
+    const bool network = IsNetworkGame();
+    if (wins)
+    {
+        game.mResultText = network ? String("") : String(endText.data());
+        if (server)
+            server->DeclareWinner(player);
+        enabled = 0;
+        return;
+    }
+    if (!network)
+        game.mResultText = String(endText.data());
+    if (server)
+        server->EliminatePlayer(player);
+    if (!network)
+        enabled = 0;
+}
+
 void ScenarioScript::CallBuiltin(int32_t number)
 {
     if (number < 0 || number >= kBuiltinCount)
@@ -60,6 +88,18 @@ void ScenarioScript::CallBuiltin(int32_t number)
 
     switch (number)
     {
+    case 0:
+    {
+        World* world = GetWorld();
+        GameThing* prototype = world ? world->FindPrototype(TextArgument(args[0]).c_str()) : nullptr;
+        if (prototype && BuiltinThing(args[2], thing))
+            if (GameThing* spawned =
+                    server->SpawnObject(args[1].intValue, prototype, thing->GetPosition(), 1))
+                result.SetInt(spawned->GetId());
+        break;
+    }
+    case 1:
+    case 2: EndGameForPlayer(args[0].intValue, number == 1); break;
     case 3: result.SetInt(StartTimer(args[0].intValue)); break;
     case 4: StopTimer(args[0].intValue); break;
     case 5: result.SetInt(BuiltinThing(args[0], thing) ? 1 : 0); break;
@@ -74,6 +114,8 @@ void ScenarioScript::CallBuiltin(int32_t number)
         else
             result.SetFloat(-1.0f);
         break;
+    // 28, 29: areas are key rectangles and key circles; no such kind of thing exists in this build,
+    // and any other thing counts 0.
     case 30: result.SetString(TextArgument(args[0]) + TextArgument(args[1])); break;
     case 31: result.SetString(std::to_string(args[0].intValue)); break;
     case 32:
@@ -89,8 +131,19 @@ void ScenarioScript::CallBuiltin(int32_t number)
         result.SetString(text ? text : "");
         break;
     }
+    case 34: SetObjectOwner(static_cast<uint32_t>(args[0].intValue), args[1].intValue); break;
+    // 35: only hive buildings upgrade; none exist in this build.
+    case 36: SetPlayerAlliance(args[0].intValue, args[1].intValue, 6); break;
+    case 37:
+    case 39: SetPlayerAlliance(args[0].intValue, args[1].intValue, 1); break;
+    case 38: SetPlayerAlliance(args[0].intValue, args[1].intValue, 14); break;
     case 40: result.SetInt(AddObjective(TextArgument(args[0]))); break;
     case 41: RemoveObjective(args[0].intValue); break;
+    // 42: only fountains count their collectors; none exist in this build.
+    case 43:
+        if (server->IsPlayerInUse(args[0].intValue))
+            result.SetInt(static_cast<int32_t>(server->GetPlayerObjectCount(args[0].intValue)));
+        break;
     case 44: result.SetFloat(static_cast<float>(args[0].intValue)); break;
     case 45:
     {

@@ -1,29 +1,85 @@
 #include "server/ServerFacade.h"
 
+#include <cstring>
+#include <string>
+
+#include "app/Game.h"
 #include "app/Program.h"
+#include "app/Settings.h"
+#include "core/Debugger.h"
+#include "interface/GameInterface.h"
 #include "server/Buffer.h"
-#include "server/GServer.h"
 #include "server/NetGlue.h"
+#include "server/RealServer.h"
+#include "server/ScenarioScript.h"
+#include "world/GameThing.h"
+#include "world/World.h"
 
 GServer* gServer = nullptr;
 float gLevelFactorBase = 1.1f;
 
-bool IsServer()
+namespace
 {
-    return gServer == nullptr || gServer->IsServer();
+// The deciding server, or a warning line naming the operation.
+RealServer* DecidingOrWarn(const char* operation)
+{
+    if (RealServer* server = GetDecidingServer())
+        return server;
+    LogLine("WARNING: ", operation, " called on client");
+    return nullptr;
 }
 
-bool IsNetworkGame()
+// The deciding server without a word when there is none.
+RealServer* Deciding()
 {
-    return gnet::is_network_game();
+    return GetDecidingServer();
 }
 
-void UpdateServer(float seconds)
+void SendTextLine(const std::string& line, int32_t player)
 {
-    if (!gServer)
-        return;
-    gServer->Update(seconds);
-    gnet::update();
+    if (IsNetworkGame() && gServer)
+    {
+        auto* message = new Buffer(static_cast<uint16_t>(std::min<size_t>(line.size() + 8, 4096)));
+        message->WriteU8(16);
+        const int16_t index = static_cast<int16_t>(player);
+        message->Write(2, &index);
+        const size_t length = std::min<size_t>(line.size(), message->capacity - 4);
+        message->Write(static_cast<uint16_t>(length), line.data());
+        message->WriteU8(0);
+        BroadcastBuffer(message);
+    }
+    if (GameInterface* ui = TheGame().mInterface)
+        ui->AddScreenMessage(line.c_str(), player);
+}
+}  // namespace
+
+RealServer* GetDecidingServer()
+{
+    if (!gServer || !gServer->IsServer())
+        return nullptr;
+    return dynamic_cast<RealServer*>(gServer);
+}
+
+bool CreateLocalServer(World* world, ScenarioScript* script, bool host, const char* playerName,
+                       const char* gameName, int32_t connectPort, int32_t announcePort)
+{
+    std::unique_ptr<ScenarioScript> owned(script);
+    if (!world || !owned)
+        return false;
+    DestroyServer();
+    auto* server = new RealServer(world, owned.release());
+    gServer = server;
+    if (!server->Start() || !server->JoinLocalPlayer(1, playerName))
+    {
+        DestroyServer();
+        return false;
+    }
+    if (host && (!gnet::startup(playerName, gameName) || !gnet::host(connectPort, announcePort)))
+    {
+        DestroyServer();
+        return false;
+    }
+    return true;
 }
 
 void DestroyServer()
@@ -37,6 +93,24 @@ void DestroyServer()
     gnet::shutdown();
 }
 
+void UpdateServer(float seconds)
+{
+    if (!gServer)
+        return;
+    gServer->Update(seconds);
+    gnet::update();
+}
+
+bool IsServer()
+{
+    return gServer == nullptr || gServer->IsServer();
+}
+
+bool IsNetworkGame()
+{
+    return gnet::is_network_game();
+}
+
 void BroadcastBuffer(Buffer* message)
 {
     if (!gServer)
@@ -47,8 +121,297 @@ void BroadcastBuffer(Buffer* message)
     gServer->Broadcast(message);
 }
 
-bool AreAllPlayersReady(String*, int*)
+PlayerObjectList::iterator GetPlayerObjectsBegin(int32_t player)
 {
-    // Only the deciding server keeps players busy; without it everyone is ready.
-    return true;
+    if (!gServer)
+        FatalError("GServer Connection Invalid");
+    return gServer->GetPlayerObjectsBegin(player);
+}
+
+PlayerObjectList::iterator GetPlayerObjectsEnd(int32_t player)
+{
+    if (!gServer)
+        FatalError("GServer Connection Invalid");
+    return gServer->GetPlayerObjectsEnd(player);
+}
+
+int32_t GetLocalPlayerIndex()
+{
+    return gServer ? gServer->GetLocalPlayerIndex() : 0;
+}
+
+int32_t GetActivePlayerCount()
+{
+    return gServer ? static_cast<int32_t>(gServer->GetActivePlayerCount()) : 0;
+}
+
+int32_t GetPlayerObjectCount(int32_t player)
+{
+    return gServer ? static_cast<int32_t>(gServer->GetPlayerObjectCount(player)) : 0;
+}
+
+Spectre* GetLocalSpectre()
+{
+    return gServer ? gServer->GetLocalSpectre() : nullptr;
+}
+
+Spectre* GetPlayerSpectre(int32_t player)
+{
+    return gServer ? gServer->GetPlayerSpectre(player) : nullptr;
+}
+
+GameThing* GetPlayerHive(int32_t player)
+{
+    return gServer ? gServer->GetPlayerHive(player) : nullptr;
+}
+
+GameThing* GetNextPlayerObject(int32_t player, uint32_t id)
+{
+    return gServer ? gServer->GetNextPlayerObject(player, id) : nullptr;
+}
+
+GameThing* GetPreviousPlayerObject(int32_t player, uint32_t id)
+{
+    return gServer ? gServer->GetPreviousPlayerObject(player, id) : nullptr;
+}
+
+uint8_t GetPlayerInfo(int32_t n, String* name, int32_t* index, uint8_t* open)
+{
+    return gServer ? gServer->GetPlayerInfo(n, name, index, open) : 0;
+}
+
+const char* GetPlayerName(int32_t player)
+{
+    return gServer ? gServer->GetPlayerName(player) : nullptr;
+}
+
+uint8_t* GetPlayerSetup(int32_t player)
+{
+    return gServer ? gServer->GetPlayerSetup(player) : nullptr;
+}
+
+bool IsPlayerInUse(int32_t player)
+{
+    return gServer && gServer->IsPlayerInUse(player);
+}
+
+bool IsPlayerSlotUsed(int32_t player)
+{
+    return gServer && gServer->IsPlayerSlotUsed(player);
+}
+
+bool IsPlayerConnected(int32_t player)
+{
+    return gServer && gServer->IsPlayerConnected(player);
+}
+
+bool ArePlayersAllied(int32_t a, int32_t b, uint32_t mask)
+{
+    return gServer && gServer->ArePlayersAllied(a, b, mask);
+}
+
+bool TestPlayerRelation(int32_t player, int32_t other, uint32_t mask)
+{
+    return gServer && gServer->TestPlayerRelation(player, other, mask);
+}
+
+float GetPlayerLevelBonus(int32_t player)
+{
+    return gServer ? gServer->GetPlayerLevelFactor(player) + 1.0f : 1.0f;
+}
+
+uint32_t GetGameOutcome()
+{
+    return gServer ? gServer->GetOutcome() : 0;
+}
+
+void GetPlayerAnima(int32_t player, float* a, float* b, float* c)
+{
+    if (gServer)
+        gServer->GetPlayerAnima(player, a, b, c);
+}
+
+void GetPlayerAnimaCapacity(int32_t player, float* a, float* b, float* c)
+{
+    if (gServer)
+        gServer->GetPlayerAnimaCapacity(player, a, b, c);
+}
+
+bool SetPlayerAnimaValues(int32_t player, float a, float b, float c)
+{
+    RealServer* server = Deciding();
+    return server && server->SpendPlayerAnima(player, a, b, c);
+}
+
+void IncreasePlayerAnima(int32_t player, float amount, int32_t kind)
+{
+    if (RealServer* server = DecidingOrWarn("IncreasePlayerAnima"))
+        server->IncreasePlayerAnima(player, amount, kind);
+}
+
+void RefreshPlayerObjects(int32_t player)
+{
+    if (RealServer* server = Deciding())
+        server->RefreshPlayerObjects(player);
+}
+
+void IncrementPlayerCounter1(int32_t player)
+{
+    if (RealServer* server = Deciding())
+        server->IncrementPlayerCounter1(player);
+}
+
+void IncrementPlayerCounter2(int32_t player)
+{
+    if (RealServer* server = Deciding())
+        server->IncrementPlayerCounter2(player);
+}
+
+GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position, uint8_t flag)
+{
+    return gServer ? gServer->CreateObject(player, templateName, position, flag) : nullptr;
+}
+
+GameThing* SpawnObject(int32_t player, GameThing* prototype, const Vector3* position, uint8_t flag)
+{
+    RealServer* server = Deciding();
+    if (!server || !prototype || !position)
+        return nullptr;
+    return server->SpawnObject(player, prototype, *position, flag);
+}
+
+void RemoveObject(uint32_t first, uint32_t id)
+{
+    if (gServer)
+        gServer->RemoveObject(static_cast<int32_t>(first), id);
+}
+
+void SendObjectCommand(uint32_t id, uint8_t command)
+{
+    if (!gServer || !gServer->GetWorld() || !gServer->GetWorld()->FindThing(static_cast<int32_t>(id)))
+        return;
+    gServer->SendObjectCommand(id, command);
+}
+
+void RelayThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra)
+{
+    if (gServer)
+        gServer->RelayThingMessage(thing, message, payload, extra);
+}
+
+void PostThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra)
+{
+    if (gServer)
+        gServer->PostThingMessage(thing, message, payload, extra);
+}
+
+void SetObjectOwner(uint32_t id, int32_t player)
+{
+    RealServer* server = Deciding();
+    if (!server)
+        return;
+    server->SetObjectOwner(id, player);
+    if (IsNetworkGame())
+    {
+        auto* message = new Buffer(32);
+        message->WriteU8(101);
+        const uint32_t fields[2] = {id, static_cast<uint32_t>(player)};
+        message->Write(sizeof(fields), fields);
+        BroadcastBuffer(message);
+    }
+}
+
+void SetPlayerAlliance(int32_t a, int32_t b, uint32_t word)
+{
+    RealServer* server = Deciding();
+    if (!server)
+        return;
+    server->SetPlayerAlliance(a, b, word);
+    if (IsNetworkGame())
+    {
+        auto* message = new Buffer(32);
+        message->WriteU8(102);
+        const uint32_t fields[3] = {static_cast<uint32_t>(a), static_cast<uint32_t>(b), word};
+        message->Write(sizeof(fields), fields);
+        BroadcastBuffer(message);
+    }
+}
+
+void SetPlayerSetup(int32_t player, const uint8_t* block)
+{
+    if (RealServer* server = Deciding())
+        server->SetPlayerSetup(player, block);
+}
+
+void EliminatePlayer(int32_t player)
+{
+    if (RealServer* server = Deciding())
+        server->EliminatePlayer(player);
+}
+
+void ApplyPlayerObjectTable(int32_t player)
+{
+    if (RealServer* server = Deciding())
+        server->ApplyPlayerObjectTable(player);
+}
+
+bool AreAllPlayersReady(String* name, int* player)
+{
+    RealServer* server = Deciding();
+    return !server || server->AreAllPlayersReady(name, player);
+}
+
+void SendToPlayer(int32_t player, Buffer* message)
+{
+    if (RealServer* server = Deciding())
+        server->SendToPlayer(player, message);
+}
+
+bool WritePlayerTables(std::ostream& file)
+{
+    RealServer* server = Deciding();
+    return server && server->WritePlayerTables(file);
+}
+
+bool ReadPlayerTables(std::istream& file)
+{
+    RealServer* server = Deciding();
+    return server && server->ReadPlayerTables(file);
+}
+
+bool SaveScriptingState(std::ostream& file)
+{
+    RealServer* server = DecidingOrWarn("SaveScriptingState");
+    return server && server->SaveScriptingState(file);
+}
+
+void QueueProcess(std::unique_ptr<ScriptProcess> process)
+{
+    if (RealServer* server = GetDecidingServer())
+        server->QueueProcess(std::move(process));
+    else
+        LogLine("WARNING: Scripting QueueProcess called on client");
+}
+
+const std::map<int32_t, std::string>* GetScriptObjectives(uint8_t* changed)
+{
+    RealServer* server = Deciding();
+    return server ? server->GetScriptObjectives(changed) : nullptr;
+}
+
+void SendChatMessage(const char* text)
+{
+    if (!text)
+        return;
+    const Settings* settings = TheGame().mSettings;
+    std::string line = settings ? settings->PlayerName : "";
+    line += " : ";
+    line += text;
+    SendTextLine(line, GetLocalPlayerIndex());
+}
+
+void BroadcastText(const char* text)
+{
+    if (text)
+        SendTextLine(text, GetLocalPlayerIndex());
 }

@@ -1,24 +1,112 @@
 // The free functions through which every subsystem reaches the one game server.
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "server/GServer.h"
+
 class Buffer;
-class GServer;
+class GameThing;
+class RealServer;
+class ScenarioScript;
+class Spectre;
 class String;
+class Vector3;
+class World;
+struct ScriptProcess;
 
 // The server of the running game; null outside a game.
 extern GServer* gServer;
-// Reset to 1.1 whenever a game ends.
+// The level exponent; reset to 1.1 whenever a game ends.
 extern float gLevelFactorBase;
 
+// Makes the deciding server over the world and starts it, with the local player as player 1; with
+// `host` the network is started and opened for joining. The server takes the script over in every
+// case (it is deleted on failure too). False when anything fails; no server is left then.
+bool CreateLocalServer(World* world, ScenarioScript* script, bool host, const char* playerName,
+                       const char* gameName, int32_t connectPort, int32_t announcePort);
+// Shuts the server down and deletes it, then stops the network.
+void DestroyServer();
+// The frame of the game, then the network poll; nothing without a server.
+void UpdateServer(float seconds);
 // True where the game is decided, and while no server exists.
 bool IsServer();
 bool IsNetworkGame();
-// The frame of the game, then the network poll; nothing without a server.
-void UpdateServer(float seconds);
-// Shuts the server down and deletes it, then stops the network.
-void DestroyServer();
+// The deciding server; null on a joining machine and without a server.
+RealServer* GetDecidingServer();
+
 // Sends a game message to the other players (the server takes it over). Without a server this
 // is a fatal error.
 void BroadcastBuffer(Buffer* message);
+// The player's objects; without a server this is a fatal error.
+PlayerObjectList::iterator GetPlayerObjectsBegin(int32_t player);
+PlayerObjectList::iterator GetPlayerObjectsEnd(int32_t player);
+
+// Questions about the players: 0, null or false without a server or for an index outside 0-7.
+int32_t GetLocalPlayerIndex();
+int32_t GetActivePlayerCount();
+int32_t GetPlayerObjectCount(int32_t player);
+Spectre* GetLocalSpectre();
+Spectre* GetPlayerSpectre(int32_t player);
+GameThing* GetPlayerHive(int32_t player);
+GameThing* GetNextPlayerObject(int32_t player, uint32_t id);
+GameThing* GetPreviousPlayerObject(int32_t player, uint32_t id);
+uint8_t GetPlayerInfo(int32_t n, String* name, int32_t* index, uint8_t* open);
+const char* GetPlayerName(int32_t player);
+uint8_t* GetPlayerSetup(int32_t player);
+bool IsPlayerInUse(int32_t player);
+bool IsPlayerSlotUsed(int32_t player);
+bool IsPlayerConnected(int32_t player);
+bool ArePlayersAllied(int32_t a, int32_t b, uint32_t mask);
+bool TestPlayerRelation(int32_t player, int32_t other, uint32_t mask);
+// 1 + the player's level raised to the level exponent, times 0.001.
+float GetPlayerLevelBonus(int32_t player);
+// 0 running, 1 won, 2 lost, 3 timed out.
+uint32_t GetGameOutcome();
+
+// Anima: amounts and bounds (null outputs skipped); a spend of all three or nothing.
+void GetPlayerAnima(int32_t player, float* a, float* b, float* c);
+void GetPlayerAnimaCapacity(int32_t player, float* a, float* b, float* c);
+bool SetPlayerAnimaValues(int32_t player, float a, float b, float c);
+void IncreasePlayerAnima(int32_t player, float amount, int32_t kind);
+void RefreshPlayerObjects(int32_t player);
+void IncrementPlayerCounter1(int32_t player);
+void IncrementPlayerCounter2(int32_t player);
+
+// Things.
+GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position, uint8_t flag);
+GameThing* SpawnObject(int32_t player, GameThing* prototype, const Vector3* position, uint8_t flag);
+void RemoveObject(uint32_t first, uint32_t id);
+void SendObjectCommand(uint32_t id, uint8_t command);
+void RelayThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra);
+// Relayed to the other machines first, then handed to the thing.
+void PostThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra);
+// The owner changes here and, in a network game, on the other machines.
+void SetObjectOwner(uint32_t id, int32_t player);
+
+// Players.
+void SetPlayerAlliance(int32_t a, int32_t b, uint32_t word);
+void SetPlayerSetup(int32_t player, const uint8_t* block);
+void EliminatePlayer(int32_t player);
+void ApplyPlayerObjectTable(int32_t player);
 // True when no player is still busy; `name` and `player` tell which one is waited for.
 bool AreAllPlayersReady(String* name, int* player);
+void SendToPlayer(int32_t player, Buffer* message);
+
+// Saved games: the players' relation words and setup blocks (8 x (8 u32 + 552 bytes)), and the
+// script's state (on the deciding machine only).
+bool WritePlayerTables(std::ostream& file);
+bool ReadPlayerTables(std::istream& file);
+bool SaveScriptingState(std::ostream& file);
+
+// The scenario script.
+void QueueProcess(std::unique_ptr<ScriptProcess> process);
+const std::map<int32_t, std::string>* GetScriptObjectives(uint8_t* changed);
+
+// Text lines: on screen here and, in a network game, on the other machines.
+void SendChatMessage(const char* text);
+void BroadcastText(const char* text);
