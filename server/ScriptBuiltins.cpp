@@ -103,7 +103,30 @@ void ScenarioScript::CallBuiltin(int32_t number)
     case 3: result.SetInt(StartTimer(args[0].intValue)); break;
     case 4: StopTimer(args[0].intValue); break;
     case 5: result.SetInt(BuiltinThing(args[0], thing) ? 1 : 0); break;
-    case 7: SetEndText(TextArgument(args[0]).c_str()); break;
+    case 6:
+        if (BuiltinThing(args[0], thing))
+        {
+            const int32_t id = thing->GetId();
+            if (thing->GetScriptSlot(kScriptEventDestroyed) >= 0)
+                QueueHandler(thing->GetScriptSlot(kScriptEventDestroyed), id, thing->GetPlayerId());
+            RemoveObject(0, static_cast<uint32_t>(id));
+        }
+        break;
+    case 7:
+        SetEndText(TextArgument(args[0]).c_str());
+        BroadcastText(TextArgument(args[0]).c_str());
+        break;
+    // 9-20: orders go to the brains of buildings and creatures; no kind of thing in this build has
+    // one, so every unit is of "another kind" and is left alone.
+    case 21:
+    case 22:
+    case 23:
+    {
+        float amounts[3] = {0.0f, 0.0f, 0.0f};
+        server->GetPlayerAnima(args[0].intValue, &amounts[0], &amounts[1], &amounts[2]);
+        result.SetFloat(amounts[number - 21]);
+        break;
+    }
     case 24: result.SetString(BuiltinThing(args[0], thing) ? thing->mName.CStr() : ""); break;
     case 25: result.SetInt(BuiltinThing(args[0], thing) ? thing->GetPlayerId() : -1); break;
     case 26: result.SetFloat(BuiltinThing(args[0], thing) ? thing->GetPosition().x : -1.0f); break;
@@ -159,6 +182,17 @@ void ScenarioScript::CallBuiltin(int32_t number)
             result.SetInt(static_cast<int32_t>(value));
         break;
     }
+    case 46:
+    case 47:
+        if (BuiltinThing(args[0], thing) && thing->IsKind(ThingKind::VObject))
+        {
+            auto* visual = static_cast<VObject*>(thing);
+            if (number == 46)
+                visual->SetEffectTime1(args[1].floatValue);
+            else
+                visual->SetEffectTime0(args[1].floatValue);
+        }
+        break;
     default: break;
     }
 
