@@ -18,7 +18,7 @@ void CopyName(char (&field)[kNameSize], const char* text)
 {
     std::memset(field, 0, sizeof(field));
     if (text)
-        std::strncpy(field, text, kNameSize);
+        std::strncpy(field, text, kNameSize - 1);
 }
 }  // namespace
 
