@@ -8,6 +8,7 @@
 #include "frontend/StateHandlers.h"
 #include "interface/GameInterface.h"
 #include "interface/InterfaceConsoleCommands.h"
+#include "server/ServerConsoleCommands.h"
 #include "terrain/TerrainConsoleCommands.h"
 #include "world/EffectTextures.h"
 #include "world/WorldConsoleCommands.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     InstallTerrainConsoleCommands();
     InstallWorldConsoleCommands();
     InstallInterfaceConsoleCommands();
+    InstallServerConsoleCommands();
     const std::string commandLine = JoinCommandLine(argc, argv);
     return WinMain(commandLine.c_str());
 }
