@@ -1,5 +1,6 @@
 #include "terrain/TerrainAtlas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -233,8 +234,11 @@ bool TerrainAtlas::UpdateResidency(const Vector3& eye, const QuadrantRecord* rec
         y = mEyeMaxY;
     mEyeX = x;
     mEyeY = y;
-    const int16_t qx = QuadrantIndex(x);
-    const int16_t qy = QuadrantIndex(y);
+    // An eye on the far bound lies on the last quadrant's edge: its neighbourhood is still the three
+    // quadrants before the edge, so nine quadrants stay resident.
+    const int16_t last = static_cast<int16_t>(mQuadrantsPerSide - 2);
+    const int16_t qx = std::min(QuadrantIndex(x), last);
+    const int16_t qy = std::min(QuadrantIndex(y), last);
 
     for (int slot = 0; slot < kSlots && mFreeCount < kSlots; ++slot)
     {
