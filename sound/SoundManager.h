@@ -4,6 +4,7 @@
 // playlist. Without a device every operation does nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -94,6 +95,9 @@ public:
     bool IsChannelInUse(int channel) const { return mChannels[channel].inUse; }
     SoundCueId GetChannelCue(int channel) const { return mChannels[channel].cue; }
     const std::vector<SoundCue*>& GetActiveLoops() const { return mActiveLoops; }
+
+    // The scenario's sixteen ambient sound settings, copied whole by the scenario reader.
+    std::array<uint32_t, 16> mAmbientSettings{};
 
 private:
     struct Channel

@@ -101,7 +101,7 @@ public:
     ThingList mDrawables;
     ThingGrid mThingGrid;
     ThingList mFountains;
-    // The scenario's sixteen ambient sound settings, kept whole (the sound manager takes none yet).
+    // The scenario's sixteen ambient sound settings, kept whole (the sound manager gets a copy).
     std::array<uint8_t, 64> mAmbientSound{};
 
 private:

@@ -1,0 +1,321 @@
+#include "world/ScenarioReader.h"
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "app/Game.h"
+#include "app/Settings.h"
+#include "common/math/Matrix4.h"
+#include "core/BinaryStream.h"
+#include "core/Debugger.h"
+#include "core/Filename.h"
+#include "frontend/LoadingScreen.h"
+#include "interface/GameInterface.h"
+#include "platform/sys/FileSystem.h"
+#include "server/ScenarioScript.h"
+#include "sound/SoundManager.h"
+#include "terrain/Terrain.h"
+#include "world/GameThing.h"
+#include "world/World.h"
+
+namespace
+{
+constexpr char kSignature[4] = {'K', 'S', 'T', ' '};
+constexpr std::size_t kAmbientOffset = 332;
+constexpr int kTextureSetNameBytes = 32;
+
+int32_t RecordI32(const KstEnvironmentRecord& record, std::size_t offset)
+{
+    int32_t value = 0;
+    std::memcpy(&value, record.data() + offset, sizeof value);
+    return value;
+}
+
+uint32_t RecordU32(const KstEnvironmentRecord& record, std::size_t offset)
+{
+    return static_cast<uint32_t>(RecordI32(record, offset));
+}
+
+float RecordF32(const KstEnvironmentRecord& record, std::size_t offset)
+{
+    float value = 0.0f;
+    std::memcpy(&value, record.data() + offset, sizeof value);
+    return value;
+}
+
+// A char[32] text of the record, cut at its first NUL (or after 31 characters).
+std::string RecordText(const KstEnvironmentRecord& record, std::size_t offset)
+{
+    const char* text = reinterpret_cast<const char*>(record.data() + offset);
+    return std::string(text, strnlen(text, 31));
+}
+
+// Bytes left in the stream from its position.
+std::size_t BytesLeft(std::istream& file)
+{
+    const std::streampos here = file.tellg();
+    if (here < 0)
+        return 0;
+    file.seekg(0, std::ios::end);
+    const std::streampos end = file.tellg();
+    file.seekg(here);
+    return end > here ? static_cast<std::size_t>(end - here) : 0;
+}
+
+// Victory condition 3 means the game has none yet: the scenario's is taken (in a network game only
+// "last hive" and "last army"; anything else is left to the script).
+void ApplyVictoryCondition(int32_t stored)
+{
+    Game& game = TheGame();
+    if (game.mSetup.mVictoryConditions != 3)
+        return;
+    if (game.mNetworkGame == 1)
+        game.mSetup.mVictoryConditions = (stored == 0 || stored == 1) ? stored : 2;
+    else
+        game.mSetup.mVictoryConditions = 2;
+}
+
+// The environment record's sky, water and day/night settings on the new terrain.
+bool ApplyEnvironment(Terrain& terrain, const KstEnvironmentRecord& record)
+{
+    terrain.SetBackgroundColor(RecordI32(record, 92) & 0xFF, RecordI32(record, 96) & 0xFF,
+                               RecordI32(record, 100) & 0xFF);
+    terrain.SetOverlayMaterial((RecordText(record, 140) + ".bmp").c_str());
+    terrain.SetSkyTextureOffset(RecordF32(record, 180), RecordF32(record, 184));
+    terrain.SetSkyScrollSpeed(RecordF32(record, 192), RecordF32(record, 196));
+    terrain.SetSkyTextureScale(RecordF32(record, 176));
+    terrain.SetSkyHeight(RecordF32(record, 188));
+    terrain.SetSkyExtraValue(RecordF32(record, 172));
+    terrain.SetWaterSettings(RecordI32(record, 320), RecordI32(record, 324), RecordI32(record, 328));
+    const float amplitudes[2] = {RecordF32(record, 296), RecordF32(record, 308)};
+    const float frequencies[2] = {RecordF32(record, 300), RecordF32(record, 312)};
+    const float phases[2] = {RecordF32(record, 304), RecordF32(record, 316)};
+    terrain.SetWaterLayerSettings(amplitudes, frequencies, phases);
+    const std::string water[3] = {RecordText(record, 200), RecordText(record, 232), RecordText(record, 264)};
+    const char* waterNames[3] = {water[0].c_str(), water[1].c_str(), water[2].c_str()};
+    terrain.LoadTextures(3, waterNames);
+
+    DayNightCycle* cycle = terrain.GetDayNightCycle();
+    if (!cycle)
+        return false;
+    int32_t background[12];
+    int32_t light[12];
+    float intensities[8];
+    for (int k = 0; k < 12; ++k)
+    {
+        background[k] = RecordI32(record, 92 + 4 * static_cast<std::size_t>(k));
+        light[k] = RecordI32(record, 44 + 4 * static_cast<std::size_t>(k));
+    }
+    for (int k = 0; k < 8; ++k)
+        intensities[k] = RecordF32(record, 12 + 4 * static_cast<std::size_t>(k));
+    const uint32_t period = RecordU32(record, 4);
+    if (!cycle->BuildKeys(period, RecordU32(record, 8), background, light, intensities))
+        return false;
+    cycle->SetTime(
+        static_cast<float>(static_cast<double>(RecordU32(record, 0)) / static_cast<double>(period)));
+    return true;
+}
+
+// The folder of scenario files: the campaign's for a campaign game.
+std::string ScenarioFolder()
+{
+    const Game& game = TheGame();
+    if (!game.mSettings)
+        return "";
+    return game.mSetup.mbCampaign ? game.mSettings->CampaignPath : game.mSettings->ScenarioPath;
+}
+
+std::string TerrainFolder()
+{
+    const Settings* settings = TheGame().mSettings;
+    return settings ? settings->TerrainPath : "";
+}
+
+// The scenario's map picture: its file name with the extension "bmp", without folders.
+std::string MapBitmapName(const char* scenario)
+{
+    Filename name(scenario);
+    name.SetExtension("bmp");
+    return name.GetFileName().CStr();
+}
+
+// Ends a load that failed: the line, a flush, false.
+bool Fail(const char* line)
+{
+    LogLine(line);
+    return false;
+}
+}  // namespace
+
+bool CheckKstSignature(std::istream& file)
+{
+    char bytes[4] = {};
+    if (!binio::ReadBytes(file, bytes, sizeof bytes))
+        return Fail("*** couldn't read KST signature!");
+    if (std::memcmp(bytes, kSignature, sizeof bytes) != 0)
+        return Fail(".KST file signature is incorrect!");
+    return true;
+}
+
+bool ReadKstEnvironment(std::istream& file, KstEnvironmentRecord& record, int32_t& scriptValue)
+{
+    String name;
+    if (!ReadFixedString32(file, name))
+        return false;
+    LogLine("reading ", name);
+    int32_t victory = 0;
+    if (!binio::ReadI32(file, scriptValue) || !binio::ReadBytes(file, record.data(), record.size()) ||
+        !binio::ReadI32(file, victory))
+        return false;
+    ApplyVictoryCondition(victory);
+    return true;
+}
+
+bool LoadKstTerrain(std::istream& file, Terrain** terrainOut, World* world)
+{
+    SetLoadingProgress(0, 0.35f);
+    char nameField[256] = {};
+    int32_t gridA = 0;
+    int32_t gridB = 0;
+    if (!binio::ReadBytes(file, nameField, sizeof nameField) || !binio::ReadI32(file, gridA) ||
+        !binio::ReadI32(file, gridB))
+        return false;
+    const std::string name(nameField, strnlen(nameField, sizeof nameField - 1));
+    if (name.empty())
+        return true;
+
+    int32_t setCount = 0;
+    if (!binio::ReadI32(file, setCount))
+        return false;
+    // Counts are checked against what the file still holds before anything is allocated.
+    const std::size_t setBytes = kTextureSetNameBytes + Terrain::kTextureRecordBytes;
+    if (setCount < 0 || static_cast<uint64_t>(setCount) * setBytes > BytesLeft(file))
+    {
+        LogLine("*** bad texture set count: ", setCount);
+        return false;
+    }
+    std::unique_ptr<uint8_t[]> sets(
+        new uint8_t[static_cast<std::size_t>(setCount) * Terrain::kTextureRecordBytes]);
+    for (int32_t i = 0; i < setCount; ++i)
+    {
+        String setName;
+        if (!ReadFixedString32(file, setName))
+            return false;
+        LogLine("reading ", setName);
+        if (!binio::ReadBytes(file, sets.get() + static_cast<std::size_t>(i) * Terrain::kTextureRecordBytes,
+                              Terrain::kTextureRecordBytes))
+            return false;
+    }
+    SetLoadingProgress(0, 0.45f);
+    int32_t unused = 0;
+    if (!binio::ReadI32(file, unused))
+        return false;
+    const int64_t gridBytes = static_cast<int64_t>(gridA) * gridB / 4;
+    if (gridBytes < 0 || static_cast<uint64_t>(gridBytes) > BytesLeft(file))
+    {
+        LogLine("*** bad texture grid size: ", gridA, " x ", gridB);
+        return false;
+    }
+    std::unique_ptr<uint8_t[]> grid(new uint8_t[static_cast<std::size_t>(gridBytes)]);
+    if (!binio::ReadBytes(file, grid.get(), static_cast<std::size_t>(gridBytes)))
+        return false;
+
+    LogLine("Initializing terrain engine.");
+    Terrain* terrain = new (std::nothrow) Terrain();
+    if (!terrain)
+        return false;
+    *terrainOut = terrain;
+    SetLoadingProgress(0, 0.55f);
+    const std::string path = TerrainFolder() + name;
+    if (terrain->Load(path.c_str(), grid.release(), setCount, sets.get(),
+                      static_cast<std::size_t>(gridBytes)) != 0)
+        return false;
+    if (world)
+        world->SetWorldSide(terrain->GetWorldSide());
+    SetLoadingProgress(0, 0.75f);
+    const Vector3 eye(1500.0f, 1500.0f, 0.0f);
+    terrain->UpdateResidentQuadrants(eye, Matrix4::FromTranslation(eye));
+    if (!CheckKstSignature(file))
+        return false;
+    SetLoadingProgress(0, 0.9f);
+    return true;
+}
+
+bool LoadKstFile(const char* name, World* world, Terrain** terrainOut, ScenarioScript** scriptOut,
+                 bool readLayers, bool readScript)
+{
+    const char* scenario = name ? name : "";
+    LogLine("Reading KST file ", scenario);
+    SetLoadingProgress(0, 0.0f);
+    const std::optional<std::string> bytes =
+        platform::ReadWholeFile(ScenarioFolder() + scenario, kMaxKstFileBytes);
+    if (!bytes || !world || !terrainOut)
+        return Fail((std::string("Cannot open .KST file ") + scenario).c_str());
+    std::istringstream file(*bytes, std::ios::binary);
+
+    if (!CheckKstSignature(file))
+        return false;
+    int32_t version = 0;
+    if (!binio::ReadI32(file, version))
+        return Fail("*** couldn't read KST version number.");
+    if (version != kKstVersion)
+        return Fail(".KST file version is incorrect!");
+    SetLoadingProgress(0, 0.05f);
+
+    KstEnvironmentRecord environment{};
+    int32_t scriptValue = 0;
+    if (!ReadKstEnvironment(file, environment, scriptValue))
+        return Fail("*** couldn't read environment info!");
+    std::memcpy(world->mAmbientSound.data(), environment.data() + kAmbientOffset,
+                world->mAmbientSound.size());
+    if (SoundManager* sound = TheGame().mSoundManager)
+        std::memcpy(sound->mAmbientSettings.data(), environment.data() + kAmbientOffset,
+                    sizeof(sound->mAmbientSettings));
+    SetLoadingProgress(0, 0.15f);
+    if (!CheckKstSignature(file))
+        return false;
+    SetLoadingProgress(0, 0.25f);
+
+    if (!LoadKstTerrain(file, terrainOut, world) || !*terrainOut)
+        return Fail("*** couldn't read elevation layer!");
+    if (!ApplyEnvironment(**terrainOut, environment))
+        return Fail("*** couldn't set up the day/night cycle");
+
+    LogLine("Reading KST templates...");
+    if (!world->ReadTemplates(file))
+        return Fail("*** error reading templates");
+    if (!CheckKstSignature(file))
+        return false;
+
+    if (readScript && scriptOut)
+    {
+        auto* script = new ScenarioScript();
+        *scriptOut = script;
+        script->ReadFromKst(file, scriptValue);
+    }
+
+    if (readLayers)
+    {
+        LogLine("Reading KST layers...");
+        int32_t layers = 0;
+        if (!binio::ReadI32(file, layers))
+            return Fail("*** error reading numlayers from kst file");
+        for (int32_t i = 0; i < layers; ++i)
+        {
+            char layerName[256];
+            binio::ReadBytes(file, layerName, sizeof layerName);
+            const float span = 1.0f / static_cast<float>(layers);
+            if (!world->ReadInstances(file, static_cast<float>(i) * span, span))
+                return Fail("*** error reading instances");
+            if (!CheckKstSignature(file))
+                return false;
+        }
+    }
+
+    if (GameInterface* interface = TheGame().mInterface)
+        interface->CreateMapGrid(MapBitmapName(scenario).c_str());
+    return true;
+}

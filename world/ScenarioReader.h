@@ -1,0 +1,35 @@
+// Reads a scenario file (".kst") into a world: the environment, the terrain, the templates, the script
+// and the layers of instances. Every step logs its failure and ends the load; what was built so far
+// stays with its owner (the terrain and script with the caller, things with the world).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <istream>
+
+class ScenarioScript;
+class Terrain;
+class World;
+
+inline constexpr int kKstVersion = 8;
+inline constexpr int kKstEnvironmentBytes = 396;
+// Scenario files larger than this are refused.
+inline constexpr std::size_t kMaxKstFileBytes = std::size_t(256) << 20;
+
+using KstEnvironmentRecord = std::array<uint8_t, kKstEnvironmentBytes>;
+
+// Reads the scenario `name` from the settings' scenario folder (the campaign folder for a campaign
+// game). The terrain is made and stored in *terrainOut; with readScript a new script is stored in
+// *scriptOut and reads the script section; with readLayers the instances are read into the world.
+// True when everything asked for was read.
+bool LoadKstFile(const char* name, World* world, Terrain** terrainOut, ScenarioScript** scriptOut,
+                 bool readLayers, bool readScript);
+
+// Four bytes "KST "; logs why not.
+bool CheckKstSignature(std::istream& file);
+// The environment's name, the script value, the 396-byte record and the victory condition, which
+// becomes the game's when the game has none yet.
+bool ReadKstEnvironment(std::istream& file, KstEnvironmentRecord& record, int32_t& scriptValue);
+// The terrain section: texture sets and the texture-index grid, then a new terrain over the quadrant
+// file of the settings' terrain folder, stored in *terrainOut.
+bool LoadKstTerrain(std::istream& file, Terrain** terrainOut, World* world);
