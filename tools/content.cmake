@@ -51,8 +51,7 @@ foreach(file IN LISTS content_files)
   list(APPEND content_outputs ${QUORRIN_DATA_DIR}/${file})
 endforeach()
 
-# Generated content: one quorrin_content() call per file set, e.g.
-#   quorrin_content(OUTPUTS terrain/kestrune.tgf COMMAND terrain_writer terrain\\kestrune.tgf)
+# Generated content: one quorrin_content() call per file set.
 
 # Every standard sound cue (sounds/*.wav; one named here) and the two music tracks.
 quorrin_content(OUTPUTS sounds/click.wav music/track01.wav music/track02.wav COMMAND make_sounds sounds music)
@@ -97,6 +96,10 @@ quorrin_content(OUTPUTS bitmaps/statusbar.bmp bitmaps/fringe1.bmp bitmaps/fringe
 # The demo scenario's briefing (full and low resolution) and its picture.
 quorrin_content(OUTPUTS scenarios/kestrune0.txt scenarios/kestrune0low.txt bitmaps/briefkestrune.bmp
   COMMAND make_briefings scenarios bitmaps)
+
+# The default scenario, its map of hills around a lake and the ground and sky textures it names.
+quorrin_content(OUTPUTS scenarios/kestrune.kst terrain/kestrune.tgf models/textures/grass.bmp
+  models/textures/sky.bmp COMMAND make_scenarios scenarios terrain models\\textures)
 
 set(folder_commands "")
 foreach(folder IN LISTS QUORRIN_DATA_FOLDERS)

@@ -102,6 +102,14 @@ std::string SpectreRecordBytes(const SpectreRecord& record)
     return out;
 }
 
+std::string ActorClassRecordBytes(const ActorClassRecord& record)
+{
+    std::string out;
+    AppendGameThingRecord(out, record.thing);
+    return out + VObjectRecordBytes(record.visual) + MoverRecordBytes(record.mover) +
+           ActorRecordBytes(record.actor);
+}
+
 std::string SpectreClassRecordBytes(const SpectreClassRecord& record)
 {
     std::string out;

@@ -73,6 +73,16 @@ struct SpectreRecord
 // 40 bytes.
 std::string SpectreRecordBytes(const SpectreRecord& record);
 
+// A whole class record of a plain actor: the parts from GameThing down.
+struct ActorClassRecord
+{
+    GameThingRecord thing;
+    VObjectRecord visual;
+    MoverRecord mover;
+    ActorRecord actor;
+};
+std::string ActorClassRecordBytes(const ActorClassRecord& record);
+
 // A whole avatar class record: the parts from GameThing down.
 struct SpectreClassRecord
 {

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/Game.h"
+#include "app/Settings.h"
+#include "server/ScenarioScript.h"
+#include "terrain/Terrain.h"
+#include "tests/support/TempDir.h"
+#include "tools/writers/DemoScenario.h"
+#include "tools/writers/QuadrantFileWriter.h"
+#include "world/GameThing.h"
+#include "world/ScenarioReader.h"
+#include "world/World.h"
+
+// The generated demo content: the default scenario as the game reads it, with the settings' own folders.
+class DemoScenarioTest : public testing::Test
+{
+protected:
+    DemoScenarioTest() : mCurrent(QUORRIN_DATA_DIR)
+    {
+        mSettings = std::make_unique<Settings>();
+        Game& game = TheGame();
+        game.mSettings = mSettings.get();
+        game.mWorld = &mWorld;
+        game.mSetup.mVictoryConditions = 3;
+    }
+    ~DemoScenarioTest() override
+    {
+        delete mTerrain;
+        delete mScript;
+        Game& game = TheGame();
+        game.mSettings = nullptr;
+        game.mWorld = nullptr;
+        game.mSetup.mVictoryConditions = 3;
+    }
+
+    testsupport::ScopedCurrentDir mCurrent;
+    testsupport::LogCapture mLog;
+    std::unique_ptr<Settings> mSettings;
+    World mWorld;
+    Terrain* mTerrain = nullptr;
+    ScenarioScript* mScript = nullptr;
+};
+
+TEST_F(DemoScenarioTest, DefaultScenarioLoadsWithEveryArmysAvatar)
+{
+    ASSERT_TRUE(LoadKstFile("Kestrune.kst", &mWorld, &mTerrain, &mScript, true, true)) << mLog.Text();
+    ASSERT_NE(mTerrain, nullptr);
+    const float side = mTerrain->GetWorldSide();
+    EXPECT_EQ(side, tools::kDemoQuadrantsPerSide * 1024.0f);
+
+    int avatars[tools::kDemoArmies + 1] = {};
+    int houses = 0;
+    for (const GameThing* thing : mWorld.GetThingTable())
+    {
+        const Vector3& p = thing->s.mPosition;
+        EXPECT_TRUE(p.x >= 0.0f && p.x <= side && p.y >= 0.0f && p.y <= side) << thing->mName;
+        if (thing->IsKind(ThingKind::Spectre))
+        {
+            ASSERT_GE(thing->s.mPlayerId, 1);
+            ASSERT_LE(thing->s.mPlayerId, tools::kDemoArmies);
+            ++avatars[thing->s.mPlayerId];
+        }
+        else if (thing->mName == String("StoneHouse"))
+        {
+            ++houses;
+            EXPECT_GT(mTerrain->GetFileHeight(p.x, p.y), tools::kDemoWaterLevel)
+                << "houses stand on dry ground";
+        }
+    }
+    for (int player = 1; player <= tools::kDemoArmies; ++player)
+        EXPECT_EQ(avatars[player], 1) << "player " << player;
+    EXPECT_GT(houses, 0);
+
+    // A lake: water over part of the map, hills above it elsewhere.
+    const QuadrantFile& file = *mTerrain->GetAtlas()->GetQuadrantFile();
+    EXPECT_EQ(file.GetWaterLevel(), tools::kDemoWaterLevel);
+    EXPECT_LT(mTerrain->GetFileHeight(0.55f * side, 0.45f * side), tools::kDemoWaterLevel);
+    EXPECT_GT(mTerrain->GetFileHeight(0.1f * side, 0.1f * side), tools::kDemoWaterLevel + 50.0f);
+    EXPECT_EQ(mTerrain->GetDayNightCycle()->GetKeyCount(), 21);
+}
