@@ -12,10 +12,13 @@
 #include "core/Debugger.h"
 #include "core/FileFinder.h"
 #include "core/StringTable.h"
+#include "interface/GameInterface.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/sys/Clock.h"
 #include "server/ServerFacade.h"
 #include "sound/SoundManager.h"
+#include "terrain/Terrain.h"
+#include "world/World.h"
 
 uint8_t gRestart = 0;
 uint32_t gFrameCount = 0;
@@ -83,7 +86,7 @@ bool Game::SetupSubsystems()
         return false;
     }
 
-    mSaveSlots = new SaveSlots(mSettings->SavePath, nullptr);
+    mSaveSlots = new SaveSlots(mSettings->SavePath, &mRunningGameParts);
     mSaveSlots->Load();
 
     mFileFinder = new FileFinder();
@@ -169,8 +172,14 @@ bool Game::CreateGameObjects()
         mSoundManager = new SoundManager(mSoundSettings);
         mSoundManager->Init(mWindow.get());
     }
-    // The world and the interface of a game do not exist yet.
-    LogLine("CreateGameObjects: no world or interface");
+    // Objects of an earlier game go first, with the server that uses them.
+    if (mWorld || mInterface)
+        EndGame();
+    mWorld = new World();
+    mInterface = new GameInterface();
+    if (mInterface->Create())
+        return true;
+    mErrorText = GetLocalizedString("ERR_GameIntfFailed");
     return false;
 }
 
@@ -192,7 +201,16 @@ void Game::EndGame()
     if (mSoundManager)
         mSoundManager->StopAll();
     mThings.clear();
+    delete mWorld;
+    mWorld = nullptr;
+    delete mTerrain;
+    mTerrain = nullptr;
     mSpectre = nullptr;
+    delete mInterface;
+    mInterface = nullptr;
+    // The server that owned it is gone.
+    mScript = nullptr;
+    mbLobbyStepped = false;
     mPaused = false;
     mFlags &= ~(kFlagGameLoaded | kFlagWorldHidden | kFlagSkipMovies);
     mFlags |= kFlagInterfaceShown | kFlagMapView;

@@ -12,11 +12,13 @@
 #include "app/GameStateMachine.h"
 #include "app/Input.h"
 #include "app/MainWindow.h"
+#include "app/RunningGameParts.h"
 #include "core/String.h"
 #include "sound/SoundSettings.h"
 
 class Camera;
 class Renderer;
+class ScenarioScript;
 class FileFinder;
 class FontManager;
 class GameInterface;
@@ -128,6 +130,8 @@ public:
     bool IsGameLoaded() const { return (mFlags & kFlagGameLoaded) != 0; }
     // True while a network game runs on this machine.
     bool IsNetworkGame() const { return mNetworkGame != 0; }
+    // What a save writes of the running game.
+    SavedGameSource& GetRunningGameParts() { return mRunningGameParts; }
     // The game clock in milliseconds of game time.
     uint32_t GetElapsedMs() const { return mClock.GetElapsedMs(); }
 
@@ -160,6 +164,8 @@ public:
     World* mWorld = nullptr;
     FontManager* mFontManager = nullptr;
     GameInterface* mInterface = nullptr;
+    // The running game's script: owned by the game server once it runs, by the game start before.
+    ScenarioScript* mScript = nullptr;
     Input* mInput = nullptr;
     SaveSlots* mSaveSlots = nullptr;
     std::unique_ptr<platform::Window> mWindow;
@@ -199,6 +205,8 @@ public:
 
 private:
     void CommonWork();
+    // The lobby's frame over the live world of a hosted game: flight, view, terrain and sky, drawn.
+    void LobbyStep();
     // The movie's frame onto the screen ("Movie could not update!" when it fails).
     void UpdateMovie();
     bool IsDecidingMachine() const;
@@ -212,6 +220,11 @@ private:
     void UpdateSoundListener();
     // The sound manager's view of the settings, kept in step with them.
     SoundSettings mSoundSettings;
+    // What the save slots write of the running game.
+    RunningGameParts mRunningGameParts{*this};
+    // The lobby steps by the growth of the game time since its previous frame.
+    uint32_t mLobbyElapsedMs = 0;
+    bool mbLobbyStepped = false;
 };
 
 // The one application object.

@@ -11,6 +11,9 @@
 #include "server/NetGlue.h"
 #include "server/ServerFacade.h"
 #include "sound/SoundManager.h"
+#include "terrain/DayNightCycle.h"
+#include "terrain/Terrain.h"
+#include "world/Spectre.h"
 
 namespace
 {
@@ -87,14 +90,7 @@ void Game::Tick()
             mStateMachine->SetState(MainMenu, true);
         return;
     case Credits: RenderFrame(); return;
-    case Lobby:
-        // The lobby runs over the live world of a hosted game.
-        if (mSpectre)
-        {
-            RenderFrame();
-            gnet::update();
-        }
-        return;
+    case Lobby: LobbyStep(); return;
     case ClientLoading:
     case ServerScenarioLoad:
     case ErrorScreen:
@@ -134,15 +130,47 @@ void Game::Tick()
 
 void Game::UpdateSoundListener()
 {
-    if (mSoundManager && mSpectre && mTerrain)
-        mSoundManager->Update();
+    if (!mSoundManager || !mSpectre || !mTerrain)
+        return;
+    mSoundManager->SetListener(mSpectre->GetPosition(), mSpectre->VObject::s.mOrientation, 0.0f);
+    mSoundManager->Update();
+}
+
+void Game::LobbyStep()
+{
+    if (!mSpectre)
+        BeginPlay();
+    if (!mSpectre || !mTerrain)
+        return;
+    // The lobby does not step the clock: it follows the game time that the rest of the game makes.
+    const uint32_t elapsedMs = mClock.GetElapsedMs();
+    float step = 0.02f;
+    if (mbLobbyStepped)
+        step = elapsedMs > mLobbyElapsedMs ? static_cast<float>(elapsedMs - mLobbyElapsedMs) * 0.001f : 0.0f;
+    mbLobbyStepped = true;
+    mLobbyElapsedMs = elapsedMs;
+
+    mSpectre->UpdateFlight();
+    Matrix4 viewFrame;
+    Vector3 eye;
+    mSpectre->GetViewFrame(viewFrame, eye);
+    mTerrain->UpdateResidentQuadrants(eye, viewFrame);
+    if (DayNightCycle* cycle = mTerrain->GetDayNightCycle())
+        cycle->Advance(step);
+    mTerrain->UpdateBackground(step);
+    if (TextureManager* textures = TheRenderer().mTextureManager.get())
+        textures->UpdateAnimatedTextures(step);
+    RenderFrame();
+    gnet::update();
 }
 
 void Game::CommonWork()
 {
     if (!mSpectre)
+        BeginPlay();
+    if (!mSpectre)
     {
-        // No world runs behind the menu screens yet: they are drawn all the same.
+        // Screens without a game behind them are drawn all the same.
         if (IsMenuShowing() && !mMoviePlayer && mActive)
             RenderFrame();
         return;

@@ -1,22 +1,176 @@
+// Starting a game from the set-up block: the scenario read into a new world, a saved game laid
+// over it when resuming, the game server started; the first frame of play.
+#include <memory>
+
 #include "app/Game.h"
+#include "app/SavedGame.h"
+#include "app/Settings.h"
+#include "app/StartingAnima.h"
 #include "core/Debugger.h"
+#include "core/StringTable.h"
+#include "frontend/LoadingScreen.h"
+#include "server/ScenarioScript.h"
+#include "server/ServerFacade.h"
+#include "sound/SoundManager.h"
+#include "terrain/Terrain.h"
+#include "world/GameThing.h"
+#include "world/ScenarioReader.h"
+#include "world/Spectre.h"
+#include "world/ThingMessage.h"
+#include "world/World.h"
+
+namespace
+{
+constexpr int kPlayerSlots = 8;
+constexpr uint32_t kOptionalThingFlag = 0x80;
+constexpr const char* kNoSpectreText = "No Spectre in map. The level needs an object for army 1.";
+}  // namespace
 
 void Game::StartGame()
 {
     LogLine("&&&&& STARTING GAME &&&&&&&&&&&");
     EndGame();
     if (!CreateGameObjects())
+    {
         EndGame();
+        return;
+    }
+
+    const bool resuming = mSetup.mbResume != 0;
+    ScenarioScript* loadedScript = nullptr;
+    const bool loaded = LoadKstFile(mSetup.mScenario, mWorld, &mTerrain, &loadedScript, !resuming, true);
+    // Until the server takes it over, the script is ours.
+    std::unique_ptr<ScenarioScript> script(loadedScript);
+    mScript = script.get();
+    if (!loaded)
+    {
+        EndGame();
+        mErrorText = GetLocalizedString("ERR_KSTReaderFailed");
+        if (mStateMachine)
+            mStateMachine->SetState(ErrorScreen, true);
+        return;
+    }
+
+    SavedGameHeader saved;
+    if (resuming)
+    {
+        const bool read = ReadSavedGameFile(mSetup.mSaveFile, saved, mRunningGameParts,
+                                            [](float fraction) { SetLoadingProgress(0, fraction); });
+        if (!read)
+        {
+            // An unreadable save is reported like an unreadable scenario, not left on the loading screen.
+            EndGame();
+            mErrorText = GetLocalizedString("ERR_SavedGameFailed");
+            if (mStateMachine)
+                mStateMachine->SetState(ErrorScreen, true);
+            return;
+        }
+        mClock.SetElapsedMs(saved.mElapsedMs);
+    }
+    else if (mSetup.mGameType == kGameTypeNetwork)
+    {
+        PruneArmies(mSetup.mArmies);
+    }
+
+    if (!mTerrain || !mSettings || !mWorld)
+    {
+        LogLine("HEY! Something broken! ");
+        mScript = nullptr;
+        return;
+    }
+    const bool started = CreateLocalServer(mWorld, script.release(), mSetup.mGameType == kGameTypeNetwork,
+                                           mSettings->PlayerName, mSetup.mGameName,
+                                           mSettings->ConnectPort & 0xFFFF, mSettings->AnnouncePort & 0xFFFF);
+    if (!started)
+    {
+        // The server deleted the script with itself.
+        EndGame();
+        mErrorText = GetLocalizedString("ERR_ServerFailed");
+        if (mStateMachine)
+            mStateMachine->SetState(ErrorScreen, true);
+        return;
+    }
+    mFlags |= kFlagGameLoaded;
+
+    if (!mSetup.mbCampaign)
+    {
+        // Added on top of what the scenario gives each army.
+        const std::array<float, 3> anima = StartingAnima(mSetup.mAnimaLevel);
+        for (int player = 0; player < kPlayerSlots; ++player)
+            for (int kind = 0; kind < 3; ++kind)
+                if (anima[kind] > 0.0f)
+                    IncreasePlayerAnima(player, anima[kind], kind);
+    }
+
+    if (resuming)
+    {
+        for (int player = 0; player < kPlayerSlots; ++player)
+        {
+            const SavedPlayerTable& table = saved.mPlayers[player];
+            for (int other = 0; other < kPlayerSlots; ++other)
+                SetPlayerAlliance(player, other, table.mRelations[other]);
+            SetPlayerSetup(player, table.mSetup.data());
+        }
+    }
+}
+
+void Game::PruneArmies(int armies)
+{
+    if (armies == -1 || !mWorld)
+        return;
+    const bool keepOptional = mSetup.mbDefaultObjects != 0;
+    // Removal only marks a thing; it leaves the table at the world's next update.
+    for (GameThing* thing : mWorld->GetThingTable())
+    {
+        const int32_t player = thing->GetPlayerId();
+        const bool optional = (thing->s.GetFlagsWord() & kOptionalThingFlag) == 0;
+        if (player > armies || (!keepOptional && player >= 1 && player <= armies && optional))
+            mWorld->RemoveThing(thing);
+    }
+    mWorld->Update(0.0f);
 }
 
 void Game::BeginPlay()
 {
+    if (!mWorld || !IsGameLoaded())
+        return;
+    const int volume = mSoundSettings.soundVolume;
+    if (mSoundManager)
+        mSoundManager->SetSoundVolume(0);
+    mWorld->BroadcastMessage(ThingMsgBeginPlay, nullptr, 0);
+
+    const uint32_t elapsedMs = mClock.GetElapsedMs();
+    ResetClock();
+    if (mSetup.mbResume)
+    {
+        mClock.SetElapsedMs(elapsedMs);
+        mSetup.mbResume = 0;
+    }
+    else if (mScript)
+    {
+        mScript->Begin();
+    }
+
+    AttachToSpectre();
+    if (mSoundManager)
+    {
+        mSoundManager->PlayMusicTrack();
+        mSoundManager->SetSoundVolume(volume);
+    }
 }
 
 void Game::AttachToSpectre()
 {
-}
-
-void Game::PruneArmies(int)
-{
+    mSpectre = gServer ? GetLocalSpectre() : nullptr;
+    if (!mSpectre)
+    {
+        mErrorText = kNoSpectreText;
+        if (mStateMachine)
+            mStateMachine->SetState(ErrorScreen, true);
+        return;
+    }
+    if (mTerrain)
+        mSpectre->SetStartView(mTerrain->GetStartView());
+    if (!mSetup.mbResume && mWorld && CurrentGameState() != MainMenu)
+        mSpectre->mAutoPilot = 0;
 }

@@ -74,6 +74,9 @@ public:
     void GetAmbientColor(int& r, int& g, int& b) const;
     float GetIntensity() const { return mIntensity; }
 
+    // Set while a menu is shown over the world, cleared when play resumes.
+    uint8_t mMenuFlag = 0;
+
 private:
     int AddKeyOfKind(int kind, float time, int r1, int g1, int b1, int r2, int g2, int b2, float intensity,
                      float colorScale, const Vector3& direction, uint8_t lightMask);

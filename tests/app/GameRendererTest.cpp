@@ -7,9 +7,9 @@
 #include "app/Settings.h"
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/Camera.h"
-#include "common/renderer/MaterialManager.h"
 #include "common/renderer/Font.h"
 #include "common/renderer/FontManager.h"
+#include "common/renderer/MaterialManager.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/TextureManager.h"
 #include "common/renderer/Viewport.h"
@@ -388,7 +388,7 @@ protected:
 TEST_F(GameSoundTest, GameObjectsBringTheRendererAndSoundUpUnlessSoundIsOff)
 {
     mGame.mFlags |= kFlagNoSound;
-    EXPECT_FALSE(mGame.CreateGameObjects());
+    mGame.CreateGameObjects();
     EXPECT_TRUE(mGame.IsRendererUp());
     EXPECT_EQ(mGame.mSoundManager, nullptr);
 

@@ -18,6 +18,8 @@ const std::map<std::string, std::string> kExpected = {
     {"ERR_RendererFailed", ""},
     {"ERR_KSTReaderFailed", ""},
     {"ERR_TCPIPJoinGame", ""},
+    {"ERR_SavedGameFailed", ""},
+    {"ERR_ServerFailed", ""},
     {"CantOpenCampaignFile", ""},
     {"WaitingFor", "s"},
     {"GameOver", ""},
