@@ -2,11 +2,13 @@
 
 #include "app/Game.h"
 #include "app/GameSetupBlock.h"
+#include "app/Program.h"
 #include "app/Settings.h"
 #include "core/StringTable.h"
 #include "frontend/Menu.h"
 #include "frontend/MenuInput.h"
 #include "frontend/OptionPages.h"
+#include "frontend/PlayScreens.h"
 
 namespace
 {
@@ -26,15 +28,21 @@ bool BuildScreen(const char* key)
 void EnterMainMenu(int)
 {
     Game& game = TheGame();
+    game.SetCursorMode(true);
     if (!game.IsGameLoaded())
     {
+        // The default scenario runs behind the menu.
+        game.UpdateViewport(false);
         ResetGameSetup(game.mSetup);
-        // Until the default scenario can be started behind the menu, this brings up what the game
-        // shows it with: the renderer, the fonts and the sounds.
-        game.CreateGameObjects();
+        game.StartGame();
+        if (!game.IsGameLoaded())
+            FatalError(
+                "Unable to initialize game.\nEither the default map is invalid\nor the game initialization "
+                "failed.");
     }
     if (game.mStateMachine)
         game.mStateMachine->ClearHistory();
+    SetDayNightMenuFlag(true);
     BuildScreen("MainMenu_M1");
 }
 

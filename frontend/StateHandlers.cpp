@@ -6,6 +6,7 @@
 #include "frontend/Menu.h"
 #include "frontend/MenuScreens.h"
 #include "frontend/MovieScreens.h"
+#include "frontend/PlayScreens.h"
 
 namespace
 {
@@ -48,6 +49,8 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[OptionGraphics] = EnterOptionGraphics;
         handlers.mEnter[OptionCustomGraphic] = EnterOptionCustomGraphic;
         handlers.mEnter[GraphicChangeConfirm] = EnterGraphicChangeConfirm;
+        handlers.mEnter[PlaySingle] = EnterPlaySingle;
+        handlers.mEnter[ResumeSingle] = EnterResumeSingle;
         handlers.mEnter[Loading] = EnterLoading;
         handlers.mExit[Loading] = ExitLoading;
         return handlers;

@@ -471,11 +471,8 @@ TEST_F(LoadingScreens, TheStartInputsGoOnOnlyOnceLoadedAndOnTheButton)
             handlers.mKeyDown(c.keyCode);
         else
             handlers.mLeftUpFirst(c.x, c.y);
+        // (Entering play empties the history, so the push is not seen here.)
         EXPECT_EQ(State(), c.starts ? ResumeSingle : Loading) << c.keyCode << " " << c.x << "," << c.y;
-        if (c.starts)
-        {
-            EXPECT_EQ(game.mStateMachine->GetHistoryEntry(game.mStateMachine->GetHistoryCount()), Loading);
-        }
     }
 }
 

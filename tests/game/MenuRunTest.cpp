@@ -111,12 +111,8 @@ protected:
         gStateHandlers = &mHandlers;
         InstallMenuServices(gGameServices);
         gametest::UseHeadlessEnvironment(200, mDir.Path());
-        // The demo's texts, bitmaps (fonts and the menu's) and sounds; no movies.
-        const std::filesystem::path data = QUORRIN_DATA_DIR;
-        std::filesystem::copy(data / "Quorrin.0", mDir.Path() / "Quorrin.0");
-        for (const char* folder : {"bitmaps", "sounds"})
-            std::filesystem::copy(data / folder, mDir.Path() / folder,
-                                  std::filesystem::copy_options::recursive);
+        // The demo's data without movies: the menu runs its game behind it.
+        gametest::CopyDemoData(mDir.Path());
     }
 
     ~MenuRun() override

@@ -40,6 +40,17 @@ ProgramResult RunProgram(const std::filesystem::path& folder, const std::vector<
     return result;
 }
 
+void CopyDemoData(const std::filesystem::path& folder)
+{
+    const std::filesystem::path data = QUORRIN_DATA_DIR;
+    std::filesystem::copy(data / "Quorrin.0", folder / "Quorrin.0",
+                          std::filesystem::copy_options::overwrite_existing);
+    for (const char* part : {"bitmaps", "sounds", "models", "scenarios", "terrain"})
+        std::filesystem::copy(
+            data / part, folder / part,
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
 std::string ReadText(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

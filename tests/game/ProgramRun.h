@@ -23,6 +23,10 @@ ProgramResult RunProgram(const std::filesystem::path& folder, const std::vector<
 
 std::string ReadText(const std::filesystem::path& path);
 
+// The demo's data (texts, bitmaps, sounds, models, scenarios, terrain; no movies or music) copied
+// into the folder: what the main menu needs to start its game.
+void CopyDemoData(const std::filesystem::path& folder);
+
 // A movie of 8 x 6 pixels at 15 frames a second, every frame one colour, with a tone.
 void WriteSolidMovie(const std::filesystem::path& path, uint32_t rgb, int frames);
 

@@ -14,15 +14,19 @@ using gametest::RunProgram;
 TEST(Program, StartsFallsBackToTheMainMenuWithoutMoviesAndQuitsAtTheFrameLimit)
 {
     testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
     gametest::UseHeadlessEnvironment(10, dir.Path());
     const gametest::ProgramResult result = RunProgram(dir.Path());
     EXPECT_EQ(result.mExitCode, 0) << result.mErrors;
+    // The main menu runs the default scenario behind it.
     EXPECT_TRUE(ContainsInOrder(
         result.mLog,
         {"DIS. Physical memory: ", "Initializing InputHandler", "Initializing string localization code.",
          "SetupSubsystems successful!", "Game state 1 -> 1\n", "mMovie could not open .\\Movies\\Logo.avi\n",
-         "Game state 1 -> 3\n", "Frame limit of 10 reached\n", "Game state 3 -> 5\n"}))
+         "Game state 1 -> 3\n", "&&&&& STARTING GAME &&&&&&&&&&&\n", "Reading KST file Kestrune.kst\n",
+         "Frame limit of 10 reached\n", "Game state 3 -> 5\n"}))
         << result.mLog;
+    EXPECT_EQ(result.mLog.find("No Spectre in map"), std::string::npos) << result.mLog;
     // The settings are written back at shutdown.
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "Quorrin.ini"));
 }
@@ -56,6 +60,7 @@ TEST(Program, FrameLimitCountsEveryFrame)
 TEST(Program, ClosingTheWindowEndsTheProgram)
 {
     testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
     gametest::UseHeadlessEnvironment(1000, dir.Path());
     platform::WindowMessage close;
     close.mType = platform::WindowMessageType::Close;

@@ -24,14 +24,15 @@ TEST(RendererRun, AHostedStartBringsTheRendererAndSoundUpAndEndsCleanly)
     {
         SCOPED_TRACE(arguments.back());
         testsupport::TempDir dir;
+        gametest::CopyDemoData(dir.Path());
         gametest::UseHeadlessEnvironment(20, dir.Path());
         const gametest::ProgramResult result = RunProgram(dir.Path(), arguments);
         EXPECT_EQ(result.mExitCode, 0) << result.mErrors;
         EXPECT_EQ(result.mErrors.find("runtime error"), std::string::npos) << result.mErrors;
         EXPECT_TRUE(ContainsInOrder(
-            result.mLog, {"SetupSubsystems successful!", "CreateGameObjects: no world or interface",
-                          "Game state 1 -> 36", "&&&&& STARTING GAME", "Game state 36 -> 35",
-                          "Frame limit of 20 reached", "Game state 35 -> 5"}))
+            result.mLog, {"SetupSubsystems successful!", "Game state 1 -> 36", "&&&&& STARTING GAME",
+                          "Cannot open .KST file foo.kst", "Game state 36 -> 35", "Frame limit of 20 reached",
+                          "Game state 35 -> 5"}))
             << result.mLog;
         EXPECT_EQ(result.mLog.find("InitializeRenderer() failed."), std::string::npos) << result.mLog;
     }
@@ -43,6 +44,7 @@ TEST(RendererRun, TheRealClockPacesTheLoopInsteadOfSpinning)
     auto timedRun = [](bool realClock)
     {
         testsupport::TempDir dir;
+        gametest::CopyDemoData(dir.Path());
         gametest::UseHeadlessEnvironment(kFrames, dir.Path());
         if (realClock)
             unsetenv("QUORRIN_CLOCK");

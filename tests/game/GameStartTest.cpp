@@ -1,0 +1,198 @@
+// The game start over the demo content: the default scenario read into a live world with its
+// server, the first frame of play, saving and resuming, and the start's failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "app/Game.h"
+#include "app/GameServices.h"
+#include "app/GameSetupBlock.h"
+#include "app/SaveSlots.h"
+#include "app/Settings.h"
+#include "core/StringTable.h"
+#include "frontend/StateHandlers.h"
+#include "platform/sys/Clock.h"
+#include "server/ServerFacade.h"
+#include "terrain/Terrain.h"
+#include "tests/game/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "world/GameThing.h"
+#include "world/Spectre.h"
+#include "world/World.h"
+
+namespace
+{
+// The application object in a folder with the demo's data, its settings, window and state machine:
+// what the program has made before the main menu starts a game.
+class GameStart : public testing::Test
+{
+protected:
+    GameStart()
+    {
+        gametest::UseHeadlessEnvironment(0, mDir.Path());
+        platform::UseFixedClock(33, 1000);
+        gametest::CopyDemoData(mDir.Path());
+        std::filesystem::create_directory(mDir.Path() / "save");
+
+        Game& game = TheGame();
+        game.mFlags &= ~(kFlagFullScreen | kFlagGameLoaded);
+        game.mFlags |= kFlagNoSound;
+        game.mSettings = new Settings();
+        game.mSettings->Load(nullptr);
+        game.mWindow = CreateMainWindow(false, false);
+        game.mStateMachine = new GameStateMachine(&game);
+        game.mStateMachine->RegisterStates({});
+        game.mSaveSlots = new SaveSlots(game.mSettings->SavePath, nullptr);
+        LoadStringTable("Quorrin.0");
+        ResetGameSetup(game.mSetup);
+    }
+
+    ~GameStart() override
+    {
+        Game& game = TheGame();
+        delete game.mSaveSlots;
+        game.mSaveSlots = nullptr;
+        game.Shutdown();
+        game.ShutDownRenderer();
+        game.mSetup = GameSetup();
+        game.mErrorText = "";
+        platform::UseRealClock();
+    }
+
+    testsupport::TempDir mDir;
+    testsupport::ScopedCurrentDir mCurrent{mDir.Path()};
+};
+
+TEST_F(GameStart, TheDefaultScenarioStartsWithItsServerAndTheFirstFrameTakesTheAvatar)
+{
+    Game& game = TheGame();
+    game.StartGame();
+    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
+    ASSERT_NE(game.mWorld, nullptr);
+    ASSERT_NE(game.mTerrain, nullptr);
+    EXPECT_NE(gServer, nullptr);
+    EXPECT_TRUE(IsServer());
+    EXPECT_EQ(game.mSpectre, nullptr) << "the avatar is taken at the first frame";
+
+    game.BeginPlay();
+    ASSERT_NE(game.mSpectre, nullptr);
+    EXPECT_EQ(game.mSpectre, GetLocalSpectre());
+    EXPECT_EQ(game.mSpectre->GetPlayerId(), 1);
+    EXPECT_EQ(game.GetElapsedMs(), 0u);
+
+    game.EndGame();
+    EXPECT_FALSE(game.IsGameLoaded());
+    EXPECT_EQ(gServer, nullptr);
+    EXPECT_EQ(game.mWorld, nullptr);
+    EXPECT_EQ(game.mTerrain, nullptr);
+    EXPECT_EQ(game.mSpectre, nullptr);
+}
+
+TEST_F(GameStart, StartingAnimaIsAddedByLevelExceptInACampaign)
+{
+    Game& game = TheGame();
+    struct Case
+    {
+        int32_t level;
+        uint8_t campaign;
+        float added[3];
+    } cases[] = {
+        {0, 0, {0, 0, 0}},   {1, 0, {1000, 500, 250}}, {2, 0, {500, 250, 0}},
+        {3, 0, {250, 0, 0}}, {2, 1, {0, 0, 0}},
+    };
+    float base[3] = {};
+    for (const Case& c : cases)
+    {
+        ResetGameSetup(game.mSetup);
+        game.mSetup.mAnimaLevel = c.level;
+        // A campaign mission is read from the campaign folder: the demo's lies beside the scenarios.
+        game.mSetup.mbCampaign = c.campaign;
+        if (c.campaign)
+            std::snprintf(game.mSettings->CampaignPath, sizeof(game.mSettings->CampaignPath),
+                          ".\\Scenarios\\");
+        game.StartGame();
+        ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
+        float anima[3] = {};
+        float room[3] = {};
+        GetPlayerAnima(1, &anima[0], &anima[1], &anima[2]);
+        GetPlayerAnimaCapacity(1, &room[0], &room[1], &room[2]);
+        if (c.level == 0)
+            std::copy(anima, anima + 3, base);
+        // What the army cannot store is lost.
+        for (int kind = 0; kind < 3; ++kind)
+            EXPECT_FLOAT_EQ(anima[kind], std::min(base[kind] + c.added[kind], room[kind]))
+                << "level " << c.level << " kind " << kind;
+    }
+}
+
+TEST_F(GameStart, ASavedGameResumesWithItsTimeThingsAndRelations)
+{
+    Game& game = TheGame();
+    game.StartGame();
+    ASSERT_TRUE(game.IsGameLoaded());
+    game.BeginPlay();
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        platform::AdvanceFrame();
+        UpdateServer(game.StepClock());
+    }
+    const uint32_t elapsed = game.GetElapsedMs();
+    ASSERT_GT(elapsed, 0u);
+    const int things = game.mWorld->GetThingTable().GetCount();
+    SetPlayerAlliance(1, 2, 0x13);
+    game.mSaveSlots->SetSource(&game.GetRunningGameParts());
+    ASSERT_TRUE(game.mSaveSlots->SaveGame(3, 1, String("Before the storm")));
+
+    game.EndGame();
+    game.mSetup.mbResume = 1;
+    std::snprintf(game.mSetup.mSaveFile, sizeof(game.mSetup.mSaveFile), "%s",
+                  game.mSaveSlots->GetSaveFileName(3, 1).c_str());
+    game.StartGame();
+    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
+    EXPECT_EQ(game.GetElapsedMs(), elapsed);
+    EXPECT_EQ(game.mWorld->GetThingTable().GetCount(), things);
+    EXPECT_TRUE(TestPlayerRelation(1, 2, 0x10));
+    EXPECT_FALSE(TestPlayerRelation(1, 2, 0x08));
+
+    game.BeginPlay();
+    EXPECT_EQ(game.GetElapsedMs(), elapsed) << "the clock keeps the saved game time";
+    EXPECT_EQ(game.mSetup.mbResume, 0);
+    EXPECT_NE(game.mSpectre, nullptr);
+}
+
+TEST_F(GameStart, FailuresEndTheGameOnTheErrorScreen)
+{
+    Game& game = TheGame();
+    mDir.Write("save/Save00.sav", std::string("\x01\0\0\0short", 9));
+    struct Case
+    {
+        const char* what;
+        const char* scenario;
+        const char* saveFile;
+        const char* text;
+    } cases[] = {
+        {"missing scenario", "Nowhere.kst", nullptr, "The scenario could not be read."},
+        {"missing save", "Kestrune.kst", ".\\Save\\Save99.sav", "The saved game could not be read."},
+        {"short save", "Kestrune.kst", ".\\Save\\Save00.sav", "The saved game could not be read."},
+    };
+    for (const Case& c : cases)
+    {
+        ResetGameSetup(game.mSetup);
+        std::snprintf(game.mSetup.mScenario, sizeof(game.mSetup.mScenario), "%s", c.scenario);
+        if (c.saveFile)
+        {
+            game.mSetup.mbResume = 1;
+            std::snprintf(game.mSetup.mSaveFile, sizeof(game.mSetup.mSaveFile), "%s", c.saveFile);
+        }
+        game.mStateMachine->SetState(Loading, false);
+        game.StartGame();
+        EXPECT_FALSE(game.IsGameLoaded()) << c.what;
+        EXPECT_EQ(gServer, nullptr) << c.what;
+        EXPECT_EQ(game.mWorld, nullptr) << c.what;
+        EXPECT_EQ(game.mStateMachine->GetState(), ErrorScreen) << c.what;
+        EXPECT_STREQ(game.mErrorText.CStr(), c.text) << c.what;
+    }
+}
+}  // namespace
