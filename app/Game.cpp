@@ -183,17 +183,6 @@ bool Game::CreateGameObjects()
     return false;
 }
 
-void Game::ConnectToAddress(const char* address)
-{
-    mSetup.mGameType = kGameTypeNetwork;
-    mSetup.mbHosts = 0;
-    mSetup.mbCampaign = 0;
-    mSetup.mHostAddress = address;
-    EndGame();
-    if (!CreateGameObjects())
-        EndGame();
-}
-
 void Game::EndGame()
 {
     gLevelFactorBase = 1.1f;

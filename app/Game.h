@@ -93,8 +93,13 @@ public:
     void CloseMovie();
     // A movie player that is open and playing.
     bool IsMoviePlaying() const;
-    // Joins the network game hosted at the address.
+    // Joining a network game: the n-th game found on the network, or the host at an address (kept in
+    // the set-up block). A join that cannot start shows "ERR_TCPIPJoinGame" on the error screen.
+    void JoinTcpIpGame(int32_t foundGameIndex);
     void ConnectToAddress(const char* address);
+    void JoinAddress(const GameSetup& setup);
+    // Takes the local avatar that the host gave this machine and starts its view.
+    void AttachJoinedSpectre();
 
     // Game start: the scenario of the set-up block read into a new world (a saved game laid over it
     // when resuming), the game server started and the starting anima handed out.

@@ -40,6 +40,22 @@ bool host(int32_t, int32_t)
     return false;
 }
 
+bool join(const char*, int32_t, int32_t)
+{
+    if (!gRunning)
+        return false;
+    LogLine("gnet::join: this build has no network library");
+    return false;
+}
+
+bool join_found_game(int32_t)
+{
+    if (!gRunning)
+        return false;
+    LogLine("gnet::join_found_game: this build has no network library");
+    return false;
+}
+
 bool send_to_client(Buffer*, int32_t)
 {
     // No node exists to send through.

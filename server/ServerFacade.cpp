@@ -1,6 +1,7 @@
 #include "server/ServerFacade.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "app/Game.h"
@@ -80,6 +81,38 @@ bool CreateLocalServer(World* world, ScenarioScript* script, bool host, const ch
         return false;
     }
     return true;
+}
+
+namespace
+{
+// The joining machine's server is made once the network library can reach a host; until then the
+// connection step fails and no join starts.
+bool StartJoining(const String& playerName, const std::function<bool()>& connect)
+{
+    DestroyServer();
+    if (!gnet::startup(playerName.CStr(), "") || !connect())
+    {
+        DestroyServer();
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool CreateClientServer(World* world, const String& hostAddress, const String& playerName,
+                        int32_t connectPort, int32_t announcePort)
+{
+    if (!world)
+        return false;
+    return StartJoining(playerName,
+                        [&] { return gnet::join(hostAddress.CStr(), connectPort, announcePort); });
+}
+
+bool CreateClientServerFromList(World* world, const String& playerName, int32_t foundGameIndex)
+{
+    if (!world)
+        return false;
+    return StartJoining(playerName, [&] { return gnet::join_found_game(foundGameIndex); });
 }
 
 void DestroyServer()

@@ -29,6 +29,11 @@ extern float gLevelFactorBase;
 // case (it is deleted on failure too). False when anything fails; no server is left then.
 bool CreateLocalServer(World* world, ScenarioScript* script, bool host, const char* playerName,
                        const char* gameName, int32_t connectPort, int32_t announcePort);
+// Joins the game hosted at the address, or the n-th game found on the network, as a joining
+// machine. False when the join cannot start; no server is left then.
+bool CreateClientServer(World* world, const String& hostAddress, const String& playerName,
+                        int32_t connectPort, int32_t announcePort);
+bool CreateClientServerFromList(World* world, const String& playerName, int32_t foundGameIndex);
 // Shuts the server down and deletes it, then stops the network.
 void DestroyServer();
 // The frame of the game, then the network poll; nothing without a server.

@@ -206,6 +206,27 @@ TEST_F(GamePlayStartTest, TheLobbyFollowsTheGameTimeItDoesNotStepItself)
     EXPECT_EQ(mGame.mSpectre, spectre) << "the lobby's first frame began the play";
 }
 
+TEST_F(GamePlayStartTest, AJoinedMachineTakesTheAvatarTheHostGaveIt)
+{
+    NotedThing* rock = Add(1, 0);
+    auto* spectre = new Spectre();
+    spectre->GameThing::s.mId = 2;
+    spectre->GameThing::s.mPlayerId = 2;
+    mGame.mWorld->AddThing(spectre);
+
+    // Nothing is taken before the host has given this machine its avatar.
+    mGame.AttachJoinedSpectre();
+    EXPECT_EQ(mGame.mSpectre, nullptr);
+
+    mServer->mSpectre = spectre;
+    mGame.mTerrain = new Terrain();
+    mGame.mTerrain->Load("missing.qdt", nullptr, 0, nullptr);
+    mGame.AttachJoinedSpectre();
+    EXPECT_EQ(mGame.mSpectre, spectre);
+    EXPECT_EQ(spectre->mAutoPilot, 0);
+    EXPECT_EQ(rock->mMessages, std::vector<uint32_t>{ThingMsgArrived});
+}
+
 TEST_F(GamePlayStartTest, NoGameMeansNoFirstFrame)
 {
     NotedThing* rock = Add(1, 0);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/Game.h"
@@ -194,5 +195,27 @@ TEST_F(GameStart, FailuresEndTheGameOnTheErrorScreen)
         EXPECT_EQ(game.mStateMachine->GetState(), ErrorScreen) << c.what;
         EXPECT_STREQ(game.mErrorText.CStr(), c.text) << c.what;
     }
+}
+TEST_F(GameStart, AJoinThatCannotStartShowsTheErrorScreen)
+{
+    Game& game = TheGame();
+    const std::function<void()> joins[] = {
+        [&] { game.ConnectToAddress("192.0.2.7"); },
+        [&] { game.JoinTcpIpGame(0); },
+    };
+    for (const auto& join : joins)
+    {
+        game.mStateMachine->ClearHistory();
+        game.mStateMachine->SetState(MainMenu, false);
+        join();
+        EXPECT_EQ(game.mSetup.mGameType, kGameTypeNetwork);
+        EXPECT_EQ(game.mSetup.mbHosts, 0);
+        EXPECT_EQ(game.mStateMachine->GetState(), ErrorScreen);
+        EXPECT_EQ(game.mStateMachine->GetHistoryEntry(game.mStateMachine->GetHistoryCount()), ClientLoading);
+        EXPECT_STREQ(game.mErrorText.CStr(), "Could not join the network game.");
+        EXPECT_EQ(gServer, nullptr);
+        EXPECT_FALSE(IsNetworkGame());
+    }
+    EXPECT_TRUE(game.mSetup.mHostAddress == "192.0.2.7");
 }
 }  // namespace
