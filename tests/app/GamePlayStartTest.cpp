@@ -71,6 +71,17 @@ protected:
         return thing;
     }
 
+    // Player 1's avatar, which the server gives this machine.
+    Spectre* AddLocalSpectre()
+    {
+        auto* spectre = new Spectre();
+        spectre->GameThing::s.mId = 2;
+        spectre->GameThing::s.mPlayerId = 1;
+        mGame.mWorld->AddThing(spectre);
+        mServer->mSpectre = spectre;
+        return spectre;
+    }
+
     std::vector<int32_t> Ids() const
     {
         std::vector<int32_t> ids;
@@ -119,11 +130,7 @@ TEST_F(GamePlayStartTest, PruningKeepsTheChosenArmiesAndWithoutDefaultObjectsOnl
 TEST_F(GamePlayStartTest, TheFirstFrameTellsTheThingsResetsTheClockAndTakesTheAvatar)
 {
     NotedThing* rock = Add(1, 0);
-    auto* spectre = new Spectre();
-    spectre->GameThing::s.mId = 2;
-    spectre->GameThing::s.mPlayerId = 1;
-    mGame.mWorld->AddThing(spectre);
-    mServer->mSpectre = spectre;
+    Spectre* spectre = AddLocalSpectre();
     mGame.mFlags |= kFlagGameLoaded;
     mGame.mStateMachine->SetState(PlaySingle, false);
     for (int frame = 0; frame < 3; ++frame)
@@ -143,11 +150,7 @@ TEST_F(GamePlayStartTest, TheFirstFrameTellsTheThingsResetsTheClockAndTakesTheAv
 
 TEST_F(GamePlayStartTest, AResumedGameKeepsItsTimeAndTheMenuGameKeepsItsAutoPilot)
 {
-    auto* spectre = new Spectre();
-    spectre->GameThing::s.mId = 2;
-    spectre->GameThing::s.mPlayerId = 1;
-    mGame.mWorld->AddThing(spectre);
-    mServer->mSpectre = spectre;
+    Spectre* spectre = AddLocalSpectre();
     mGame.mFlags |= kFlagGameLoaded;
     mGame.mStateMachine->SetState(MainMenu, false);
     mGame.mClock.SetElapsedMs(123456);
@@ -171,11 +174,7 @@ TEST_F(GamePlayStartTest, WithoutAnAvatarTheErrorScreenExplains)
 
 TEST_F(GamePlayStartTest, TheLobbyFollowsTheGameTimeItDoesNotStepItself)
 {
-    auto* spectre = new Spectre();
-    spectre->GameThing::s.mId = 2;
-    spectre->GameThing::s.mPlayerId = 1;
-    mGame.mWorld->AddThing(spectre);
-    mServer->mSpectre = spectre;
+    Spectre* spectre = AddLocalSpectre();
     mGame.mFlags |= kFlagGameLoaded;
     // A terrain without a map still has its sky and day.
     mGame.mTerrain = new Terrain();

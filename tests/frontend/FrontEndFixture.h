@@ -44,20 +44,7 @@ inline bool NoDestroyCallback()
     return true;
 }
 
-// A picture of one colour (0x00RRGGBB).
-inline tools::ImagePixels Solid(int width, int height, uint32_t rgb)
-{
-    tools::ImagePixels image;
-    image.width = width;
-    image.height = height;
-    for (int i = 0; i < width * height; ++i)
-    {
-        image.bytes.push_back(static_cast<uint8_t>(rgb));
-        image.bytes.push_back(static_cast<uint8_t>(rgb >> 8));
-        image.bytes.push_back(static_cast<uint8_t>(rgb >> 16));
-    }
-    return image;
-}
+using tools::SolidImage;
 
 class FrontEnd : public testing::Test
 {
@@ -141,8 +128,8 @@ protected:
 
     static void WriteMenuBitmaps()
     {
-        ASSERT_TRUE(tools::WriteBmp24("MenuBar.bmp", Solid(640, kBarHeight, 0xFF0000)));
-        tools::ImagePixels fringe = Solid(640, kFringeHeight, 0x00FF00);
+        ASSERT_TRUE(tools::WriteBmp24("MenuBar.bmp", SolidImage(640, kBarHeight, 0xFF0000)));
+        tools::ImagePixels fringe = SolidImage(640, kFringeHeight, 0x00FF00);
         for (int y = 0; y < kFringeHeight; ++y)
         {
             for (int x = 0; x < 320; ++x)
@@ -152,7 +139,7 @@ protected:
             }
         }
         ASSERT_TRUE(tools::WriteBmp24("MenuBarFringe.bmp", fringe));
-        ASSERT_TRUE(tools::WriteBmp24("MenuSelect.bmp", Solid(kMarkerSize, kMarkerSize, 0xFFFF00)));
+        ASSERT_TRUE(tools::WriteBmp24("MenuSelect.bmp", SolidImage(kMarkerSize, kMarkerSize, 0xFFFF00)));
     }
 
     static Menu& TheMenu() { return *TheGame().mMenu; }

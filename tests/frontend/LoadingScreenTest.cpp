@@ -33,17 +33,17 @@ protected:
     void SetUp() override
     {
         FrontEnd::SetUp();
-        using fronttest::Solid;
-        ASSERT_TRUE(tools::WriteBmp24("Loading.bmp", Solid(64, 48, 0x0000FF)));
-        ASSERT_TRUE(tools::WriteBmp24("ConnectingWin.bmp", Solid(64, 48, 0x00FFFF)));
-        ASSERT_TRUE(tools::WriteBmp24("BriefingButton.bmp", Solid(48, 64, 0x00FF00)));
+        using fronttest::SolidImage;
+        ASSERT_TRUE(tools::WriteBmp24("Loading.bmp", SolidImage(64, 48, 0x0000FF)));
+        ASSERT_TRUE(tools::WriteBmp24("ConnectingWin.bmp", SolidImage(64, 48, 0x00FFFF)));
+        ASSERT_TRUE(tools::WriteBmp24("BriefingButton.bmp", SolidImage(48, 64, 0x00FF00)));
         for (int n = 1; n <= 21; ++n)
         {
             char name[16];
             std::snprintf(name, sizeof(name), "load%03d.bmp", n);
-            ASSERT_TRUE(tools::WriteBmp24(name, Solid(8 * n, 8, 0xFF0000)));
+            ASSERT_TRUE(tools::WriteBmp24(name, SolidImage(8 * n, 8, 0xFF0000)));
         }
-        ASSERT_TRUE(tools::WriteBmp24("Pic.bmp", Solid(kPictureWidth, kPictureHeight, 0xFFFF00)));
+        ASSERT_TRUE(tools::WriteBmp24("Pic.bmp", SolidImage(kPictureWidth, kPictureHeight, 0xFFFF00)));
         std::snprintf(TheGame().mSetup.mScenario, sizeof(TheGame().mSetup.mScenario), "Kestrune.kst");
     }
 

@@ -44,19 +44,7 @@ inline bool NoDestroyCallback()
     return true;
 }
 
-inline tools::ImagePixels Solid(int width, int height, uint32_t rgb)
-{
-    tools::ImagePixels image;
-    image.width = width;
-    image.height = height;
-    for (int i = 0; i < width * height; ++i)
-    {
-        image.bytes.push_back(static_cast<uint8_t>(rgb));
-        image.bytes.push_back(static_cast<uint8_t>(rgb >> 8));
-        image.bytes.push_back(static_cast<uint8_t>(rgb >> 16));
-    }
-    return image;
-}
+using tools::SolidImage;
 
 class InterfaceFixture : public testing::Test
 {
@@ -114,15 +102,16 @@ protected:
 
     static void WriteBitmaps()
     {
-        ASSERT_TRUE(tools::WriteBmp24("chatbar.bmp", Solid(kChatBarWidth, kChatBarHeight, kChatBarColour)));
         ASSERT_TRUE(
-            tools::WriteBmp24("chatbarend.bmp", Solid(kChatBarEndWidth, kChatBarHeight, kChatBarEndColour)));
-        ASSERT_TRUE(tools::WriteBmp24("StatusBar.bmp", Solid(640, 148, kPanelColour)));
+            tools::WriteBmp24("chatbar.bmp", SolidImage(kChatBarWidth, kChatBarHeight, kChatBarColour)));
+        ASSERT_TRUE(tools::WriteBmp24("chatbarend.bmp",
+                                      SolidImage(kChatBarEndWidth, kChatBarHeight, kChatBarEndColour)));
+        ASSERT_TRUE(tools::WriteBmp24("StatusBar.bmp", SolidImage(640, 148, kPanelColour)));
         const char* fringes[3] = {"Fringe1.bmp", "Fringe2.bmp", "Fringe3.bmp"};
         for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(
-                tools::WriteBmp24(fringes[i], Solid(kFringeWidths[i], kFringeHeights[i], kFringeColour)));
-        ASSERT_TRUE(tools::WriteBmp24("bigmapfringe1.bmp", Solid(8, 332, kFringeColour)));
+            ASSERT_TRUE(tools::WriteBmp24(fringes[i],
+                                          SolidImage(kFringeWidths[i], kFringeHeights[i], kFringeColour)));
+        ASSERT_TRUE(tools::WriteBmp24("bigmapfringe1.bmp", SolidImage(8, 332, kFringeColour)));
     }
 
     static Surface& Back() { return *TheRenderer().GetBackBufferSurface(); }

@@ -9,33 +9,16 @@
 
 namespace
 {
-tools::ImagePixels Blank(int width, int height)
-{
-    tools::ImagePixels image;
-    image.width = width;
-    image.height = height;
-    image.bytes.assign(static_cast<size_t>(width) * height * 3, 0);
-    return image;
-}
-
-void Set(tools::ImagePixels& image, int x, int y, int red, int green, int blue)
-{
-    uint8_t* pixel = &image.bytes[(static_cast<size_t>(y) * image.width + x) * 3];
-    pixel[0] = static_cast<uint8_t>(blue);
-    pixel[1] = static_cast<uint8_t>(green);
-    pixel[2] = static_cast<uint8_t>(red);
-}
-
 // Dark slate with a lighter rim along the top.
 tools::ImagePixels Panel()
 {
-    tools::ImagePixels image = Blank(640, 148);
+    tools::ImagePixels image = tools::SolidImage(640, 148);
     for (int y = 0; y < image.height; ++y)
     {
         for (int x = 0; x < image.width; ++x)
         {
             const int light = y < 3 ? 90 : 30 + (x / 8 + y / 8) % 2 * 6;
-            Set(image, x, y, light / 2, light, light + 20);
+            tools::SetPixel(image, x, y, light / 2, light, light + 20);
         }
     }
     return image;
@@ -44,24 +27,24 @@ tools::ImagePixels Panel()
 // Teeth of the panel's rim rising into the view.
 tools::ImagePixels Fringe(int width, int height, int period)
 {
-    tools::ImagePixels image = Blank(width, height);
+    tools::ImagePixels image = tools::SolidImage(width, height);
     for (int x = 0; x < width; ++x)
     {
         const int half = period / 2;
         const int rise = height * (half - std::abs(x % period - half)) / half;
         for (int y = height - 1; y >= height - rise && y >= 0; --y)
-            Set(image, x, y, 45, 90, 110);
+            tools::SetPixel(image, x, y, 45, 90, 110);
     }
     return image;
 }
 
 tools::ImagePixels Strip(int width, int height, bool end)
 {
-    tools::ImagePixels image = Blank(width, height);
+    tools::ImagePixels image = tools::SolidImage(width, height);
     for (int y = 1; y < height - 1; ++y)
     {
         for (int x = 0; x < (end ? width - 1 : width); ++x)
-            Set(image, x, y, 10, 30, 50);
+            tools::SetPixel(image, x, y, 10, 30, 50);
     }
     return image;
 }

@@ -11,31 +11,14 @@
 
 namespace
 {
-tools::ImagePixels Blank(int width, int height)
-{
-    tools::ImagePixels image;
-    image.width = width;
-    image.height = height;
-    image.bytes.assign(static_cast<size_t>(width) * height * 3, 0);
-    return image;
-}
-
-void Set(tools::ImagePixels& image, int x, int y, int red, int green, int blue)
-{
-    uint8_t* pixel = &image.bytes[(static_cast<size_t>(y) * image.width + x) * 3];
-    pixel[0] = static_cast<uint8_t>(blue);
-    pixel[1] = static_cast<uint8_t>(green);
-    pixel[2] = static_cast<uint8_t>(red);
-}
-
 // Dark blue, lighter towards the bottom.
 tools::ImagePixels TopBar()
 {
-    tools::ImagePixels image = Blank(640, 24);
+    tools::ImagePixels image = tools::SolidImage(640, 24);
     for (int y = 0; y < image.height; ++y)
     {
         for (int x = 0; x < image.width; ++x)
-            Set(image, x, y, 0, 20 + y * 2, 60 + y * 5);
+            tools::SetPixel(image, x, y, 0, 20 + y * 2, 60 + y * 5);
     }
     return image;
 }
@@ -43,31 +26,31 @@ tools::ImagePixels TopBar()
 // Teeth of the bar's last colour hanging down over the picture.
 tools::ImagePixels Fringe()
 {
-    tools::ImagePixels image = Blank(640, 8);
+    tools::ImagePixels image = tools::SolidImage(640, 8);
     for (int x = 0; x < image.width; ++x)
     {
         const int depth = 8 - std::abs(x % 16 - 8);
         for (int y = 0; y < depth; ++y)
-            Set(image, x, y, 0, 66, 175);
+            tools::SetPixel(image, x, y, 0, 66, 175);
     }
     return image;
 }
 
 tools::ImagePixels Marker()
 {
-    tools::ImagePixels image = Blank(24, 24);
+    tools::ImagePixels image = tools::SolidImage(24, 24);
     for (int y = 2; y < 22; ++y)
     {
         const int reach = 2 + (y < 12 ? y - 2 : 21 - y) * 2;
         for (int x = 2; x < reach && x < 22; ++x)
-            Set(image, x, y, 255, 210, 0);
+            tools::SetPixel(image, x, y, 255, 210, 0);
     }
     return image;
 }
 // A dark field with a lighter frame; `red`, `green`, `blue` tint the field.
 tools::ImagePixels Background(int red, int green, int blue)
 {
-    tools::ImagePixels image = Blank(640, 480);
+    tools::ImagePixels image = tools::SolidImage(640, 480);
     for (int y = 0; y < image.height; ++y)
     {
         for (int x = 0; x < image.width; ++x)
@@ -75,9 +58,9 @@ tools::ImagePixels Background(int red, int green, int blue)
             const bool frame = x < 6 || y < 6 || x >= 634 || y >= 474;
             const int shade = (x + y) / 40;
             if (frame)
-                Set(image, x, y, 0, 110, 160);
+                tools::SetPixel(image, x, y, 0, 110, 160);
             else
-                Set(image, x, y, red + shade, green + shade, blue + shade);
+                tools::SetPixel(image, x, y, red + shade, green + shade, blue + shade);
         }
     }
     return image;
@@ -86,20 +69,20 @@ tools::ImagePixels Background(int red, int green, int blue)
 // A raised button 48 x 64 with a right-pointing arrow.
 tools::ImagePixels StartButton()
 {
-    tools::ImagePixels image = Blank(48, 64);
+    tools::ImagePixels image = tools::SolidImage(48, 64);
     for (int y = 0; y < image.height; ++y)
     {
         for (int x = 0; x < image.width; ++x)
         {
             const bool edge = x < 2 || y < 2 || x >= 46 || y >= 62;
-            Set(image, x, y, edge ? 0 : 10, edge ? 210 : 40, edge ? 255 : 90);
+            tools::SetPixel(image, x, y, edge ? 0 : 10, edge ? 210 : 40, edge ? 255 : 90);
         }
     }
     for (int y = 14; y < 50; ++y)
     {
         const int reach = 14 + (y < 32 ? y - 14 : 49 - y);
         for (int x = 14; x < reach; ++x)
-            Set(image, x, y, 255, 210, 0);
+            tools::SetPixel(image, x, y, 255, 210, 0);
     }
     return image;
 }
@@ -107,18 +90,18 @@ tools::ImagePixels StartButton()
 // Progress step `step` of 21: a 400 x 24 bar, the first step + 1 parts of 21 lit.
 tools::ImagePixels ProgressBar(int step)
 {
-    tools::ImagePixels image = Blank(400, 24);
+    tools::ImagePixels image = tools::SolidImage(400, 24);
     const int lit = 400 * (step + 1) / 21;
     for (int y = 0; y < image.height; ++y)
     {
         for (int x = 0; x < image.width; ++x)
         {
             if (y < 2 || y >= 22 || x < 2 || x >= 398)
-                Set(image, x, y, 0, 110, 160);
+                tools::SetPixel(image, x, y, 0, 110, 160);
             else if (x < lit)
-                Set(image, x, y, 0, 150 + y * 4, 255);
+                tools::SetPixel(image, x, y, 0, 150 + y * 4, 255);
             else
-                Set(image, x, y, 0, 20, 40);
+                tools::SetPixel(image, x, y, 0, 20, 40);
         }
     }
     return image;

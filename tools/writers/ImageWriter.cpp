@@ -62,6 +62,29 @@ void AppendPixel(std::string& out, const uint8_t* p)
 }
 }  // namespace
 
+ImagePixels SolidImage(int width, int height, uint32_t rgb)
+{
+    ImagePixels image;
+    image.width = width;
+    image.height = height;
+    image.bytes.reserve(static_cast<size_t>(width) * height * 3);
+    for (int i = 0; i < width * height; ++i)
+    {
+        image.bytes.push_back(static_cast<uint8_t>(rgb));
+        image.bytes.push_back(static_cast<uint8_t>(rgb >> 8));
+        image.bytes.push_back(static_cast<uint8_t>(rgb >> 16));
+    }
+    return image;
+}
+
+void SetPixel(ImagePixels& bgr, int x, int y, int red, int green, int blue)
+{
+    uint8_t* pixel = &bgr.bytes[(static_cast<size_t>(y) * bgr.width + x) * 3];
+    pixel[0] = static_cast<uint8_t>(blue);
+    pixel[1] = static_cast<uint8_t>(green);
+    pixel[2] = static_cast<uint8_t>(red);
+}
+
 std::string Bmp24Bytes(const ImagePixels& bgr, const BmpOptions& options)
 {
     return BmpBytes(bgr, 3, nullptr, options);

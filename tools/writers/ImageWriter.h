@@ -18,6 +18,11 @@ struct ImagePixels
     std::vector<uint8_t> bytes;
 };
 
+// A 24-bit picture of one colour (0x00RRGGBB); black by default.
+ImagePixels SolidImage(int width, int height, uint32_t rgb = 0);
+// One pixel of a 24-bit picture.
+void SetPixel(ImagePixels& bgr, int x, int y, int red, int green, int blue);
+
 struct BmpOptions
 {
     bool fillImageSize = true;  // false writes 0, which readers must work out themselves
