@@ -101,6 +101,21 @@ public:
     Vector3 GetFileNormal(float x, float y) const;
     // The ground height at a point; from the file while no drawn mesh exists.
     float GetHeight(float x, float y) const;
+    // The unit ground normal at a point; from the file while no drawn mesh exists.
+    Vector3 GetNormal(float x, float y) const;
+
+    // Where the segment first meets the ground, or, when it reaches down through the water level and
+    // finds no ground above it, where it meets the water: true then. The ground is sampled once per cell
+    // span, so a segment that stays within one span finds nothing; a segment that starts off the map or
+    // leaves it finds nothing; at most three quadrants are walked. Each walk keeps its answer (or the
+    // untouched output) as the last hit.
+    bool IntersectSegment(const Vector3& from, const Vector3& to, Vector3& hit);
+    // The segment from the origin (the eye point when none is given) to origin + direction x the far
+    // distance of the view.
+    bool IntersectEyeRay(const Vector3& origin, const Vector3& direction, Vector3& hit);
+    bool IntersectEyeRay(const Vector3& direction, Vector3& hit);
+    const Vector3& GetLastHit() const { return mLastHit; }
+    float GetFarDistance() const { return mFarDistance; }
 
     // Drawing switches of the console.
     void ToggleWireframe() { mWireframe = mWireframe ? 0 : 1; }
@@ -197,6 +212,7 @@ private:
     int mDebugColour = 0;
     Vector3 mPickOrigin{0.0f, 0.0f, 0.0f};
     Vector3 mPickDirection{1.0f, 0.0f, 0.0f};
+    Vector3 mLastHit{0.0f, 0.0f, 0.0f};
     Material* mWhiteMaterial = nullptr;
     Material* mBackgroundMaterial = nullptr;
     Material* mOverlayMaterial = nullptr;
