@@ -1,18 +1,24 @@
 #include "server/ServerConsoleCommands.h"
 
+#include <string>
 #include <vector>
 
 #include "app/Console.h"
 #include "app/Game.h"
+#include "core/String.h"
 #include "core/StringTable.h"
 #include "interface/GameInterface.h"
 #include "server/GServer.h"
 #include "server/ServerFacade.h"
+#include "terrain/GroundPick.h"
 #include "world/GameThing.h"
 #include "world/VObject.h"
 
 namespace
 {
+// The template that SpawnMarker places: the scenarios' path marker.
+constexpr const char* kMarkerTemplate = "Waypoint";
+
 // The relation word of each alliance kind and the text that announces it.
 struct AllianceKind
 {
@@ -144,6 +150,25 @@ bool ScrewYouGuys(ConsoleArguments&)
     EliminatePlayer(local);
     return true;
 }
+
+// (template name, player) a thing of that template for that player at the picked point.
+bool Spawn(ConsoleArguments& arguments)
+{
+    std::string name;
+    int player = 0;
+    Vector3 point;
+    if (!arguments.NextWord(name) || !arguments.NextInt(player) || !GetPickedPoint(point))
+        return false;
+    return CreateObject(player, String(name.c_str()), point, 1) != nullptr;
+}
+
+bool SpawnMarker(ConsoleArguments&)
+{
+    Vector3 point;
+    if (!GetPickedPoint(point))
+        return false;
+    return CreateObject(GetLocalPlayerIndex(), String(kMarkerTemplate), point, 1) != nullptr;
+}
 }  // namespace
 
 void InstallServerConsoleCommands()
@@ -157,4 +182,6 @@ void InstallServerConsoleCommands()
     InstallConsoleHandler("ArmorOfGod", ArmorOfGod);
     InstallConsoleHandler("Spooky", Spooky);
     InstallConsoleHandler("ScrewYouGuys", ScrewYouGuys);
+    InstallConsoleHandler("Spawn", Spawn);
+    InstallConsoleHandler("SpawnMarker", SpawnMarker);
 }

@@ -5,10 +5,14 @@
 #include "app/Console.h"
 #include "app/Game.h"
 #include "terrain/DayNightCycle.h"
+#include "terrain/GroundPick.h"
 #include "terrain/Terrain.h"
 
 namespace
 {
+// How long the drawn normals are.
+constexpr float kNormalLineLength = 20.0f;
+
 Terrain* GetTerrain()
 {
     return TheGame().mTerrain;
@@ -151,6 +155,28 @@ bool Waves(ConsoleArguments& arguments)
     terrain->SetWaterLayerSettings(amplitudes, frequencies, phases);
     return true;
 }
+
+// A debug line from the point along the normal; false when every debug line is in use.
+bool DrawNormalLine(Terrain& terrain, const Vector3& point, const Vector3& normal)
+{
+    const int line = terrain.NewDebugLine();
+    if (line < 0)
+        return false;
+    const Vector3 points[2] = {point, point + normal * kNormalLineLength};
+    return terrain.SetDebugLine(line, 2, points);
+}
+
+// The normal at the picked point as the terrain gives it and as the quadrant file stores it.
+bool Normal(ConsoleArguments&)
+{
+    Terrain* terrain = GetTerrain();
+    Vector3 point;
+    if (!terrain || !GetPickedPoint(point))
+        return false;
+    const bool given = DrawNormalLine(*terrain, point, terrain->GetNormal(point.x, point.y));
+    const bool stored = DrawNormalLine(*terrain, point, terrain->GetFileNormal(point.x, point.y));
+    return given && stored;
+}
 }  // namespace
 
 void InstallTerrainConsoleCommands()
@@ -169,4 +195,5 @@ void InstallTerrainConsoleCommands()
     InstallConsoleHandler("ClapOff", ClapOff);
     InstallConsoleHandler("Normals", Normals);
     InstallConsoleHandler("Waves", Waves);
+    InstallConsoleHandler("Normal", Normal);
 }

@@ -9,7 +9,11 @@
 #include "app/Game.h"
 #include "core/ByteOrder.h"
 #include "core/Debugger.h"
+#include "interface/GameInterface.h"
 #include "platform/sys/FileSystem.h"
+#include "terrain/GroundPick.h"
+#include "terrain/Terrain.h"
+#include "world/Actor.h"
 #include "world/Spectre.h"
 #include "world/World.h"
 
@@ -231,6 +235,82 @@ bool GetCam(ConsoleArguments&)
     LogLine("camera is ", below * kRadiansToDegrees, " degrees from the horizon.");
     return true;
 }
+
+// The first selected thing when it is an actor.
+Actor* SelectedActor()
+{
+    const GameInterface* ui = TheGame().mInterface;
+    GameThing* thing = ui ? ui->GetFirstSelected() : nullptr;
+    return thing && thing->IsKind(ThingKind::Actor) ? static_cast<Actor*>(thing) : nullptr;
+}
+
+// The selected actor drives to the picked point and stops on it.
+bool DriveTo(ConsoleArguments&)
+{
+    Actor* actor = SelectedActor();
+    Vector3 point;
+    if (!actor || !GetPickedPoint(point))
+        return false;
+    actor->DriveToExact(point, true);
+    return true;
+}
+
+// The selected actor drives through the picked point, approaching it from where it stands.
+bool DriveThru(ConsoleArguments&)
+{
+    Actor* actor = SelectedActor();
+    Vector3 point;
+    if (!actor || !GetPickedPoint(point))
+        return false;
+    const Vector3& position = actor->GameThing::s.mPosition;
+    actor->DriveTo(point, Vector2(point.x - position.x, point.y - position.y));
+    return true;
+}
+
+bool LookAt(ConsoleArguments&)
+{
+    Actor* actor = SelectedActor();
+    Vector3 point;
+    if (!actor || !GetPickedPoint(point))
+        return false;
+    actor->TurnToward(point, 0.0f);
+    return true;
+}
+
+// Where a thing looks from: the centre of its collision shape.
+Vector3 EyeOf(const GameThing& thing)
+{
+    return thing.s.mPosition + thing.s.mCollisionCenter;
+}
+
+// Whether the first selected thing sees each of the others past the ground; each sight line is drawn.
+bool LOS(ConsoleArguments&)
+{
+    Game& game = TheGame();
+    const GameInterface* ui = game.mInterface;
+    if (!ui || !game.mWorld || !game.mTerrain || ui->GetSelectionCount() < 2)
+        return false;
+    const uint32_t* ids = ui->GetSelection();
+    const GameThing* first = game.mWorld->FindThing(static_cast<int32_t>(ids[0]));
+    if (!first)
+        return false;
+    Terrain& terrain = *game.mTerrain;
+    const Vector3 from = EyeOf(*first);
+    for (int i = 1; i < ui->GetSelectionCount(); ++i)
+    {
+        const GameThing* other = game.mWorld->FindThing(static_cast<int32_t>(ids[i]));
+        if (!other)
+            continue;
+        const Vector3 sight[2] = {from, EyeOf(*other)};
+        Vector3 ground;
+        const bool blocked = terrain.IntersectSegment(sight[0], sight[1], ground);
+        LogLine(first->mName.CStr(), blocked ? " can't see " : " can see ", other->mName.CStr());
+        const int line = terrain.NewDebugLine();
+        if (line >= 0)
+            terrain.SetDebugLine(line, 2, sight);
+    }
+    return true;
+}
 }  // namespace
 
 void InstallWorldConsoleCommands()
@@ -250,4 +330,8 @@ void InstallWorldConsoleCommands()
     InstallConsoleHandler("SaveCam", SaveCam);
     InstallConsoleHandler("LoadCam", LoadCam);
     InstallConsoleHandler("GetCam", GetCam);
+    InstallConsoleHandler("DriveTo", DriveTo);
+    InstallConsoleHandler("DriveThru", DriveThru);
+    InstallConsoleHandler("LOS", LOS);
+    InstallConsoleHandler("LookAt", LookAt);
 }

@@ -1,0 +1,8 @@
+// The ground point under the mouse, for the commands that act on a place.
+#pragma once
+
+#include "common/math/Vector3.h"
+
+// The main camera's pick ray through the mouse position met with the terrain. False without a terrain,
+// a main camera with its viewport or the input, and when the ray finds no ground.
+bool GetPickedPoint(Vector3& point);
