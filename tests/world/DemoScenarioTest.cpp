@@ -72,6 +72,7 @@ TEST_F(DemoScenarioTest, DefaultScenarioLoadsWithEveryArmysAvatar)
     for (int player = 1; player <= tools::kDemoArmies; ++player)
         EXPECT_EQ(avatars[player], 1) << "player " << player;
     EXPECT_GT(houses, 0);
+    EXPECT_NE(mWorld.FindPrototype("Waypoint"), nullptr) << "the console's marker";
 
     // A lake: water over part of the map, hills above it elsewhere.
     const QuadrantFile& file = *mTerrain->GetAtlas()->GetQuadrantFile();

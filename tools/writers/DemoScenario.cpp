@@ -61,6 +61,10 @@ KstScenario BuildKestruneScenario()
     const int32_t houseTemplate = static_cast<int32_t>(scenario.templates.size());
     scenario.templates.push_back(
         {"StoneHouse", "Actor", ActorClassRecordBytes(StoneHouse(0, 0, 0.0f, 0.0f))});
+    // The console's marker (SpawnMarker): a plain thing with nothing to draw.
+    std::string marker;
+    AppendGameThingRecord(marker, GameThingRecord{});
+    scenario.templates.push_back({"Waypoint", "GameThing", marker});
 
     int32_t nextId = 1;
     for (const KstLayer& layer : scenario.layers)
