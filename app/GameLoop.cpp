@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/Game.h"
+#include "app/GameServices.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/TextureManager.h"
 #include "core/Debugger.h"
@@ -90,6 +91,11 @@ void Game::Tick()
             mStateMachine->SetState(MainMenu, true);
         return;
     case Credits: RenderFrame(); return;
+    case NetFindGame:
+        if (gGameServices.mUpdateNetFindGame)
+            gGameServices.mUpdateNetFindGame();
+        CommonWork();
+        return;
     case Lobby: LobbyStep(); return;
     case ClientLoading:
     case ServerScenarioLoad:

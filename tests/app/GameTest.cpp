@@ -5,6 +5,7 @@
 
 #include "app/Campaign.h"
 #include "app/Game.h"
+#include "app/GameServices.h"
 #include "platform/sys/Clock.h"
 #include "server/Buffer.h"
 #include "server/GServer.h"
@@ -107,6 +108,20 @@ TEST_F(GameTest, NetworkShutdownWaitEndsInTheMenuOrTheQuitState)
     mGame.mStateAfterLoading = -1;
     mGame.Tick();
     EXPECT_EQ(Machine().GetState(), Quit);
+}
+
+TEST_F(GameTest, TheFindGamesStateRefreshesTheFoundGamesEachFrame)
+{
+    static int refreshes = 0;
+    refreshes = 0;
+    gGameServices.mUpdateNetFindGame = [] { ++refreshes; };
+    Machine().SetState(NetFindGame, true);
+    mGame.Tick();
+    mGame.Tick();
+    Machine().SetState(MainMenu, true);
+    mGame.Tick();
+    gGameServices.mUpdateNetFindGame = nullptr;
+    EXPECT_EQ(refreshes, 2);
 }
 
 TEST_F(GameTest, TickTakesThePendingStateFirstAndCountsFrames)
