@@ -1,5 +1,7 @@
 // Joining a network game hosted elsewhere: the game objects made, the join asked of the game
 // server, and the avatar the host gives this machine taken.
+#include <functional>
+
 #include "app/Game.h"
 #include "app/Settings.h"
 #include "core/StringTable.h"
@@ -18,31 +20,41 @@ void BecomeJoiningMachine(GameSetup& setup)
     setup.mbHosts = 0;
     setup.mbCampaign = 0;
 }
+
+// Fresh game objects, the client-loading state, then the server's join; a join that cannot start shows
+// "ERR_TCPIPJoinGame" (unless `keepShownError` and the error screen already shows).
+void Join(Game& game, bool keepShownError, const std::function<bool(const String& playerName)>& join)
+{
+    game.EndGame();
+    if (!game.CreateGameObjects())
+    {
+        game.EndGame();
+        return;
+    }
+    if (!game.mSettings)
+        return;
+    GameStateMachine& machine = *game.mStateMachine;
+    machine.SetState(ClientLoading, true);
+    if (!join(String(game.mSettings->PlayerName)))
+    {
+        if (!keepShownError || machine.GetState() != ErrorScreen)
+        {
+            machine.SetState(ErrorScreen, true);
+            game.mErrorText = GetLocalizedString("ERR_TCPIPJoinGame");
+        }
+        return;
+    }
+    game.AttachJoinedSpectre();
+}
 }  // namespace
 
 void Game::JoinTcpIpGame(int32_t foundGameIndex)
 {
     BecomeJoiningMachine(mSetup);
-    EndGame();
-    if (!CreateGameObjects())
-    {
-        EndGame();
-        return;
-    }
-    if (!mSettings)
-        return;
-    mStateMachine->SetState(ClientLoading, true);
-    if (!CreateClientServerFromList(mWorld, String(mSettings->PlayerName), foundGameIndex))
-    {
-        // The connection's own failure may already have shown the error screen.
-        if (mStateMachine->GetState() != ErrorScreen)
-        {
-            mStateMachine->SetState(ErrorScreen, true);
-            mErrorText = GetLocalizedString("ERR_TCPIPJoinGame");
-        }
-        return;
-    }
-    AttachJoinedSpectre();
+    // The connection's own failure may already have shown the error screen with its text.
+    Join(*this, true,
+         [&](const String& playerName)
+         { return CreateClientServerFromList(mWorld, playerName, foundGameIndex); });
 }
 
 void Game::ConnectToAddress(const char* address)
@@ -55,23 +67,12 @@ void Game::ConnectToAddress(const char* address)
 void Game::JoinAddress(const GameSetup& setup)
 {
     const String hostAddress = setup.mHostAddress;
-    EndGame();
-    if (!CreateGameObjects())
-    {
-        EndGame();
-        return;
-    }
-    if (!mSettings)
-        return;
-    mStateMachine->SetState(ClientLoading, true);
-    if (!CreateClientServer(mWorld, hostAddress, String(mSettings->PlayerName), mSettings->ConnectPort,
-                            mSettings->AnnouncePort))
-    {
-        mStateMachine->SetState(ErrorScreen, true);
-        mErrorText = GetLocalizedString("ERR_TCPIPJoinGame");
-        return;
-    }
-    AttachJoinedSpectre();
+    Join(*this, false,
+         [&](const String& playerName)
+         {
+             return CreateClientServer(mWorld, hostAddress, playerName, mSettings->ConnectPort,
+                                       mSettings->AnnouncePort);
+         });
 }
 
 void Game::AttachJoinedSpectre()

@@ -24,6 +24,15 @@ namespace
 constexpr int kPlayerSlots = 8;
 constexpr uint32_t kOptionalThingFlag = 0x80;
 constexpr const char* kNoSpectreText = "No Spectre in map. The level needs an object for army 1.";
+
+// A start that fails ends the game and shows the error screen with the string table's text.
+void FailStart(Game& game, const char* key)
+{
+    game.EndGame();
+    game.mErrorText = GetLocalizedString(key);
+    if (game.mStateMachine)
+        game.mStateMachine->SetState(ErrorScreen, true);
+}
 }  // namespace
 
 void Game::StartGame()
@@ -44,10 +53,7 @@ void Game::StartGame()
     mScript = script.get();
     if (!loaded)
     {
-        EndGame();
-        mErrorText = GetLocalizedString("ERR_KSTReaderFailed");
-        if (mStateMachine)
-            mStateMachine->SetState(ErrorScreen, true);
+        FailStart(*this, "ERR_KSTReaderFailed");
         return;
     }
 
@@ -59,10 +65,7 @@ void Game::StartGame()
         if (!read)
         {
             // An unreadable save is reported like an unreadable scenario, not left on the loading screen.
-            EndGame();
-            mErrorText = GetLocalizedString("ERR_SavedGameFailed");
-            if (mStateMachine)
-                mStateMachine->SetState(ErrorScreen, true);
+            FailStart(*this, "ERR_SavedGameFailed");
             return;
         }
         mClock.SetElapsedMs(saved.mElapsedMs);
@@ -84,10 +87,7 @@ void Game::StartGame()
     if (!started)
     {
         // The server deleted the script with itself.
-        EndGame();
-        mErrorText = GetLocalizedString("ERR_ServerFailed");
-        if (mStateMachine)
-            mStateMachine->SetState(ErrorScreen, true);
+        FailStart(*this, "ERR_ServerFailed");
         return;
     }
     mFlags |= kFlagGameLoaded;

@@ -77,18 +77,10 @@ KstScenario BuildKestruneScenario()
     {
         const float x = side * kArmyStarts[army][0];
         const float y = side * kArmyStarts[army][1];
-        SpectreClassRecord avatar;
+        SpectreClassRecord avatar = DemoSpectreRecord();
         avatar.thing.id = nextId++;
         avatar.thing.playerId = army + 1;
-        avatar.thing.collisionRadius = 10.0f;
         avatar.thing.position = {x, side - y, 0.0f};  // instances store y flipped
-        avatar.visual.totalHitPoints = 1;
-        avatar.visual.numRsrc = 0;
-        avatar.visual.heightOffset = 200.0f;
-        avatar.mover.maxSpeed = 500.0f;
-        avatar.actor.turnRate = 1.5f;
-        avatar.spectre.pitchRateDegrees = 60.0f;
-        avatar.spectre.animaCapacities = {500.0f, 500.0f, 500.0f};
         armies.instances.push_back({spectreTemplate, "Spectre", SpectreClassRecordBytes(avatar)});
 
         // Two houses beside each start, on dry ground.

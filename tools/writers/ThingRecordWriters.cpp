@@ -118,7 +118,7 @@ std::string SpectreClassRecordBytes(const SpectreClassRecord& record)
            ActorRecordBytes(record.actor) + SpectreRecordBytes(record.spectre);
 }
 
-KstTemplate DemoSpectreTemplate()
+SpectreClassRecord DemoSpectreRecord()
 {
     SpectreClassRecord record;
     record.thing.collisionRadius = 10.0f;
@@ -132,6 +132,11 @@ KstTemplate DemoSpectreTemplate()
     record.spectre.pitchRateDegrees = 60.0f;
     record.spectre.followDistance = 200.0f;
     record.spectre.animaCapacities = {500.0f, 500.0f, 500.0f};
-    return KstTemplate{"Spectre", "Spectre", SpectreClassRecordBytes(record)};
+    return record;
+}
+
+KstTemplate DemoSpectreTemplate()
+{
+    return KstTemplate{"Spectre", "Spectre", SpectreClassRecordBytes(DemoSpectreRecord())};
 }
 }  // namespace tools

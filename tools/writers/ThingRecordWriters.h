@@ -94,7 +94,9 @@ struct SpectreClassRecord
 };
 std::string SpectreClassRecordBytes(const SpectreClassRecord& record);
 
-// The avatar template a scenario needs ("Spectre", class "Spectre"): nothing to draw, spawned 200
-// above the ground, turning 1.5 radians and pitching 60 degrees per second.
+// The demo's avatar: nothing to draw, spawned 200 above the ground, turning 1.5 radians and pitching
+// 60 degrees per second, holding 500 of each anima.
+SpectreClassRecord DemoSpectreRecord();
+// The avatar template a scenario needs ("Spectre", class "Spectre") of that record.
 KstTemplate DemoSpectreTemplate();
 }  // namespace tools
