@@ -271,21 +271,23 @@ bool AnimatedModel::SetBoneRotation(const String& boneName, const Quat& rotation
     return true;
 }
 
-void AnimatedModel::PlayMotion(const String& motionKey, bool loop, int frame, const String& boneName, float offset)
+bool AnimatedModel::PlayMotion(const String& motionKey, bool loop, int frame, const String& boneName, float offset)
 {
     Bone* bone = FindBone(boneName);
     const MotionData* motion = motions ? motions->Lookup(motionKey) : nullptr;
-    if (bone && motion)
-        bone->PlayMotion(motion, loop, frame, offset);
+    if (!bone || !motion)
+        return false;
+    return bone->PlayMotion(motion, loop, frame, offset);
 }
 
-void AnimatedModel::QueueMotion(const String& motionKey, bool loop, bool blend, int frame, const String& boneName,
+bool AnimatedModel::QueueMotion(const String& motionKey, bool loop, bool blend, int frame, const String& boneName,
                                 float offset, bool onlyIfDifferent)
 {
     Bone* bone = FindBone(boneName);
     const MotionData* motion = motions ? motions->Lookup(motionKey) : nullptr;
-    if (bone && motion)
-        bone->QueueMotion(motion, loop, frame, blend, offset, onlyIfDifferent);
+    if (!bone || !motion)
+        return false;
+    return bone->QueueMotion(motion, loop, frame, blend, offset, onlyIfDifferent);
 }
 
 void AnimatedModel::Animate(float time)

@@ -54,9 +54,10 @@ public:
     // The empty name is the root; false for a bone the model does not have.
     bool SetBoneScale(const Vector3& scale, const String& boneName, bool withDescendants);
     bool SetBoneRotation(const String& boneName, const Quat& rotation, float weight);
-    // Nothing happens for a bone or motion key that is not known.
-    void PlayMotion(const String& motionKey, bool loop, int frame, const String& boneName, float offset);
-    void QueueMotion(const String& motionKey, bool loop, bool blend, int frame, const String& boneName,
+    // Nothing happens (false) for a bone or motion key that is not known, or while the bone is switching
+    // motions (Bone::PlayMotion, Bone::QueueMotion).
+    bool PlayMotion(const String& motionKey, bool loop, int frame, const String& boneName, float offset);
+    bool QueueMotion(const String& motionKey, bool loop, bool blend, int frame, const String& boneName,
                      float offset, bool onlyIfDifferent);
     // Steps every bone to `time` (seconds), poses the bones and skins the current level.
     void Animate(float time);

@@ -252,10 +252,10 @@ void Bone::SetScale(const Vector3& value, bool withSiblings, bool withDescendant
 // ---------------------------------------------------------------------------------------------------
 // Motions
 
-void Bone::PlayMotion(const MotionData* motion, bool loopIt, int startFrame, float offset)
+bool Bone::PlayMotion(const MotionData* motion, bool loopIt, int startFrame, float offset)
 {
     if (!motion || (playing && transitionActive))
-        return;
+        return false;
     playing = 1;
     nextLoop = loopIt ? 1 : 0;
     transitionProgress = offset;
@@ -263,19 +263,22 @@ void Bone::PlayMotion(const MotionData* motion, bool loopIt, int startFrame, flo
     transitionFrames = static_cast<float>(startFrame) + offset;
     if (!(transitionFrames < static_cast<float>(motion->GetFrameCount())))
         transitionFrames = 0.3f * static_cast<float>(motion->GetFrameCount());
+    return true;
 }
 
-void Bone::QueueMotion(const MotionData* motion, bool loopIt, int startFrame, bool blendIt, float offset,
+bool Bone::QueueMotion(const MotionData* motion, bool loopIt, int startFrame, bool blendIt, float offset,
                        bool onlyIfDifferent)
 {
-    if (!motion || (playing && transitionActive))
-        return;
+    if (!motion)
+        return false;
     if (onlyIfDifferent && ((motion == currentMotion && !transitionActive) ||
                             (transitionActive && motion == nextMotion)))
-        return;
-    PlayMotion(motion, loopIt, startFrame, offset);
+        return true;
+    if (!PlayMotion(motion, loopIt, startFrame, offset))
+        return false;
     blend = blendIt ? 1 : 0;
     transitionActive = 1;
+    return true;
 }
 
 int Bone::GetMotionLength() const

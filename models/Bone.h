@@ -95,8 +95,10 @@ public:
     // Scale of this bone's offset and vertices; with descendants also the whole subtree.
     void SetScale(const Vector3& scale, bool withSiblings, bool withDescendants);
 
-    void PlayMotion(const MotionData* motion, bool loop, int frame, float offset);
-    void QueueMotion(const MotionData* motion, bool loop, int frame, bool blend, float offset,
+    // Both refuse (false) while a switch of this bone is under way; QueueMotion with onlyIfDifferent
+    // leaves a motion that already plays (or is being switched to) as it is, and answers true.
+    bool PlayMotion(const MotionData* motion, bool loop, int frame, float offset);
+    bool QueueMotion(const MotionData* motion, bool loop, int frame, bool blend, float offset,
                      bool onlyIfDifferent);
     // From this bone towards the root, the first bone that plays a motion: its frame count / frame.
     int GetMotionLength() const;

@@ -182,6 +182,8 @@ TEST(BoneTest, StartingAndQueuingMotions)
     b.QueueMotion(quarter.get(), false, 4, true, 0.0f, true);
     EXPECT_EQ(b.nextMotion, quarter.get());
     EXPECT_EQ(b.transitionActive, 1);
+    EXPECT_FALSE(b.QueueMotion(still.get(), false, 0, false, 0.0f, false)) << "refused during the switch";
+    EXPECT_EQ(b.nextMotion, quarter.get());
     args.time = 2.0f;
     b.Animate(args, MotionState{}, false);
     EXPECT_EQ(b.currentMotion, still.get());
