@@ -592,6 +592,7 @@ bool ModelTextReader::Read(const String& directory, const String& fileName, Bone
     }
 
     data->Optimize();
+    data->CalculateBounds();
     auto model = std::make_unique<DynamicModel>();
     model->SetModelData(data.get());
     mDataView = data.get();
