@@ -22,7 +22,10 @@ std::string Nums(const std::array<float, N>& values)
 {
     std::string out;
     for (float f : values)
-        out += " " + Num(f);
+    {
+        out += ' ';
+        out += Num(f);
+    }
     return out;
 }
 
@@ -186,7 +189,12 @@ std::string PozText(const PozModel& model)
             {
                 out += "   ";
                 for (int c = 0; c < 3; ++c)
-                    out += " " + std::to_string(f.vertices[c]) + " " + std::to_string(f.attributes[c]);
+                {
+                    out += ' ';
+                    out += std::to_string(f.vertices[c]);
+                    out += ' ';
+                    out += std::to_string(f.attributes[c]);
+                }
                 out += "\n";
             }
             out += "  }\n";
@@ -197,7 +205,10 @@ std::string PozText(const PozModel& model)
             // The exporter writes the bone name with one character more.
             out += "LinkedXform skin { " + binding.bone + "_ VertexGroup {";
             for (int32_t v : binding.vertices)
-                out += " " + std::to_string(v);
+            {
+                out += ' ';
+                out += std::to_string(v);
+            }
             out += " } }\n";
         }
         out += "}\n";

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <map>
 
+#include "platform/sys/FileSystem.h"
+
 namespace tools
 {
 namespace
@@ -308,6 +310,8 @@ bool WriteDemoCreatures(const std::string& modelsFolder)
     for (const DemoCreature& c : creatures)
     {
         const std::string folder = modelsFolder + "\\" + c.directory + "\\";
+        platform::CreateDirectory(modelsFolder);
+        platform::CreateDirectory(modelsFolder + "\\" + c.directory);
         ok = WriteTextFile(folder + c.name + ".poz", PozText(c.model)) && ok;
         for (const DemoMotion& m : c.motions)
             ok = WriteTextFile(folder + m.motion.name + ".mot", MotText(m.motion)) && ok;
