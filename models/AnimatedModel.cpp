@@ -100,7 +100,8 @@ void AnimatedModel::SetFrameRate(float rate)
     secondsPerFrame = 1.0f / rate;
 }
 
-void AnimatedModel::SetLevelData(int level, std::unique_ptr<DynamicModel> model, std::unique_ptr<ModelData> owned)
+void AnimatedModel::SetLevelData(int level, std::unique_ptr<DynamicModel> model,
+                                 std::unique_ptr<ModelData> owned)
 {
     models[static_cast<size_t>(level)] = std::move(model);
     if (owned)
@@ -121,7 +122,8 @@ bool AnimatedModel::LoadSkeletonCache(const String& directory, const String& fil
     std::istringstream in(*bytes, std::ios::binary);
     auto made = std::make_unique<Bone>();
     uint32_t value = 0;
-    if (!binio::ReadU32(in, value) || !made->ReadTree(in, *bones) || !made->SetLevelCount(std::max(levelCount, 1)))
+    if (!binio::ReadU32(in, value) || !made->ReadTree(in, *bones) ||
+        !made->SetLevelCount(std::max(levelCount, 1)))
     {
         LogLine("AnimatedModel: the skeleton cache ", cache, " is damaged and passed over");
         made.reset();
@@ -271,7 +273,8 @@ bool AnimatedModel::SetBoneRotation(const String& boneName, const Quat& rotation
     return true;
 }
 
-bool AnimatedModel::PlayMotion(const String& motionKey, bool loop, int frame, const String& boneName, float offset)
+bool AnimatedModel::PlayMotion(const String& motionKey, bool loop, int frame, const String& boneName,
+                               float offset)
 {
     Bone* bone = FindBone(boneName);
     const MotionData* motion = motions ? motions->Lookup(motionKey) : nullptr;
@@ -280,8 +283,8 @@ bool AnimatedModel::PlayMotion(const String& motionKey, bool loop, int frame, co
     return bone->PlayMotion(motion, loop, frame, offset);
 }
 
-bool AnimatedModel::QueueMotion(const String& motionKey, bool loop, bool blend, int frame, const String& boneName,
-                                float offset, bool onlyIfDifferent)
+bool AnimatedModel::QueueMotion(const String& motionKey, bool loop, bool blend, int frame,
+                                const String& boneName, float offset, bool onlyIfDifferent)
 {
     Bone* bone = FindBone(boneName);
     const MotionData* motion = motions ? motions->Lookup(motionKey) : nullptr;
@@ -321,7 +324,8 @@ float AnimatedModel::GetMotionFrame(const String& boneName) const
 
 Model* AnimatedModel::GetLevelModel(int level) const
 {
-    return level >= 0 && level < static_cast<int>(models.size()) ? models[static_cast<size_t>(level)].get() : nullptr;
+    return level >= 0 && level < static_cast<int>(models.size()) ? models[static_cast<size_t>(level)].get()
+                                                                 : nullptr;
 }
 
 void AnimatedModel::SetCurrentLevel(int level)
@@ -332,7 +336,8 @@ void AnimatedModel::SetCurrentLevel(int level)
     levelChanged = 1;
 }
 
-bool AnimatedModel::DrawAt(const Vector3& position, const Quat& rotation, const Vector3& drawScale, uint32_t lists)
+bool AnimatedModel::DrawAt(const Vector3& position, const Quat& rotation, const Vector3& drawScale,
+                           uint32_t lists)
 {
     Model* model = GetCurrentModel();
     return model && model->DrawAt(position, rotation, drawScale, lists);

@@ -154,8 +154,8 @@ void Bone::BindLevel(ModelData* data, Model* model, int level)
         record->localVertices.reserve(record->vertexIndices.size());
         for (int32_t index : record->vertexIndices)
         {
-            const Vector3 vertex = index >= 0 && index < data->GetVertexCount() ? data->mVertices[index]
-                                                                                 : bone->position;
+            const Vector3 vertex =
+                index >= 0 && index < data->GetVertexCount() ? data->mVertices[index] : bone->position;
             record->localVertices.push_back(inverse.Rotate(vertex - bone->position));
         }
         if (bone->firstChild)
@@ -271,8 +271,8 @@ bool Bone::QueueMotion(const MotionData* motion, bool loopIt, int startFrame, bo
 {
     if (!motion)
         return false;
-    if (onlyIfDifferent && ((motion == currentMotion && !transitionActive) ||
-                            (transitionActive && motion == nextMotion)))
+    if (onlyIfDifferent &&
+        ((motion == currentMotion && !transitionActive) || (transitionActive && motion == nextMotion)))
         return true;
     if (!PlayMotion(motion, loopIt, startFrame, offset))
         return false;
@@ -532,7 +532,8 @@ void Bone::Skin(const BoneLevel& level, const Vector3* vertexScale) const
         const int32_t index = level.vertexIndices[i];
         if (index < 0 || index >= model.mVertexUserCount)
             continue;
-        const Vector3 local = vertexScale ? PerAxis(level.localVertices[i], *vertexScale) : level.localVertices[i];
+        const Vector3 local =
+            vertexScale ? PerAxis(level.localVertices[i], *vertexScale) : level.localVertices[i];
         const Vector3 p = Quat::RotateByFactors(factors, local) + position;
         const VertexUserList& users = model.mVertexUsers[index];
         for (int u = 0; u < users.GetCount(); ++u)

@@ -107,8 +107,8 @@ bool KeyTrack<Key>::Evaluate(float frame, Value& out) const
         if (span != 0)
         {
             // Before the key (a frame ahead of the first key) the key holds, as after the last one.
-            const float s = std::clamp((frame - static_cast<float>(key.frame)) / static_cast<float>(span),
-                                       0.0f, 1.0f);
+            const float s =
+                std::clamp((frame - static_cast<float>(key.frame)) / static_cast<float>(span), 0.0f, 1.0f);
             out = Interpolate(key.value, next.value, s);
             return true;
         }

@@ -178,7 +178,8 @@ AnimatedModel* MotionDatabase::CreateAnimatedModel(const String& directory, cons
     const std::string name = Lower(modelName ? modelName : "");
     if (!levelFileNames || levelCount < 1 || nameCount < levelCount)
     {
-        LogLine("MotionDatabase: model ", name, " asks for ", levelCount, " levels with ", nameCount, " names");
+        LogLine("MotionDatabase: model ", name, " asks for ", levelCount, " levels with ", nameCount,
+                " names");
         return nullptr;
     }
     auto model = std::make_unique<AnimatedModel>(1, Vector3(1.0f, 1.0f, 1.0f));

@@ -59,7 +59,10 @@ public:
     bool NextOrEnd() { return mReader.NextToken(); }
     const char* Token() const { return mReader.GetToken(); }
     bool Is(const char* word) const { return std::strcmp(Token(), word) == 0; }
-    bool Starts(const char* keyword) const { return std::strncmp(Token(), keyword, std::strlen(keyword)) == 0; }
+    bool Starts(const char* keyword) const
+    {
+        return std::strncmp(Token(), keyword, std::strlen(keyword)) == 0;
+    }
 
     bool Expect(const char* word)
     {
@@ -268,7 +271,8 @@ struct ModelTextReader::Parse
             float m[12];
             if (!in.Expect("{") || !in.Numbers(m, 12) || !in.Expect("}") || !in.Next())
                 return nullptr;
-            made->transform = Transform(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11]);
+            made->transform =
+                Transform(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11]);
             if (parent)
                 made->transform = made->transform * parent->transform;
         }
@@ -352,8 +356,8 @@ struct ModelTextReader::Parse
     {
         ended = false;
         float m[12];
-        if (!in.Next() || !in.Expect("{") || !in.Expect("Matrix43") || !in.Expect("{") || !in.Numbers(m, 12) ||
-            !in.Expect("}"))
+        if (!in.Next() || !in.Expect("{") || !in.Expect("Matrix43") || !in.Expect("{") ||
+            !in.Numbers(m, 12) || !in.Expect("}"))
             return false;
         meshOffset += Convert(Vector3(m[9], m[10], m[11]));
         int32_t count = 0;
@@ -421,7 +425,8 @@ struct ModelTextReader::Parse
                 if (corner[2 * c] < 0 || corner[2 * c] >= meshVertices || corner[2 * c + 1] < 0 ||
                     corner[2 * c + 1] >= meshAttributes)
                     return in.Fail("a face names vertex ", corner[2 * c], " and attribute record ",
-                                   corner[2 * c + 1], " of a mesh of ", meshVertices, " and ", meshAttributes);
+                                   corner[2 * c + 1], " of a mesh of ", meshVertices, " and ",
+                                   meshAttributes);
             }
             Face& face = data.GetFace(data.GetFaceCount());
             face.mOwner = &data;
@@ -507,7 +512,8 @@ struct ModelTextReader::Parse
     }
 };
 
-ModelTextReader::ModelTextReader(int axisMode, ModelDataManager* manager) : mAxisMode(axisMode), mManager(manager)
+ModelTextReader::ModelTextReader(int axisMode, ModelDataManager* manager)
+    : mAxisMode(axisMode), mManager(manager)
 {
 }
 
@@ -608,9 +614,12 @@ bool ModelTextReader::Read(const String& directory, const String& fileName, Bone
 // ---------------------------------------------------------------------------------------------------
 // MotionTextReader
 
-MotionTextReader::MotionTextReader(int axisMode, int boneCount) : mAxisMode(axisMode), mBoneCount(boneCount) {}
+MotionTextReader::MotionTextReader(int axisMode, int boneCount) : mAxisMode(axisMode), mBoneCount(boneCount)
+{
+}
 
-std::unique_ptr<MotionData> MotionTextReader::ReadText(const String& path, const String& name, BoneTable& bones) const
+std::unique_ptr<MotionData> MotionTextReader::ReadText(const String& path, const String& name,
+                                                       BoneTable& bones) const
 {
     const Filename file(path);
     const std::optional<std::string> text = ReadTextFile(file, kMaxFileBytes, "MotionTextReader");
@@ -759,8 +768,8 @@ bool MotionTextReader::Read(const String& directory, const String& fileName, Mot
                 motion.reset();
             else if (motion->GetBoneCount() != mBoneCount)
             {
-                LogLine("MotionTextReader: ", cache, " holds ", motion->GetBoneCount(), " bones of a skeleton of ",
-                        mBoneCount);
+                LogLine("MotionTextReader: ", cache, " holds ", motion->GetBoneCount(),
+                        " bones of a skeleton of ", mBoneCount);
                 motion.reset();
             }
         }

@@ -168,7 +168,7 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgArrived:
     case ThingMsgSpawned:
     case ThingMsgBeginPlay:
-        LoadModel();
+        LoadAnimatedModel();
         PlaceOnGround();
         break;
     case ThingMsgTick:

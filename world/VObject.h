@@ -92,9 +92,9 @@ public:
     // The point a camera follows: the position raised to the middle of the model bounds.
     Vector3 GetFollowPoint() const;
 
-    // Models and motions (VObjectMotion.cpp). LoadModel makes the animated model of a resource of type 4
-    // ("directory\\name": parts "name", "name1", ... in "models\\directory") from the motion database.
-    bool LoadModel();
+    // Models and motions (VObjectMotion.cpp). LoadAnimatedModel makes the animated model of a resource of
+    // type 4 ("directory\\name": parts "name", "name1", ... in "models\\directory") from the motion database.
+    bool LoadAnimatedModel();
     // Starts a motion of the model by its id; false while the current motion may not be interrupted,
     // without a model, or when the model has no such motion.
     bool PlayMotion(int32_t index, bool interruptible, bool movable);

@@ -24,7 +24,7 @@ float RuntimeDraw()
 }
 }  // namespace
 
-bool VObject::LoadModel()
+bool VObject::LoadAnimatedModel()
 {
     if (GameThing::s.mRsrcType != 4 || mAnimatedModel || !gMotionDatabase || mRsrcName.IsEmpty())
         return false;

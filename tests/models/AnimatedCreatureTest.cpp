@@ -80,11 +80,13 @@ TEST_F(AnimatedCreatureTest, EveryKindLoadsWithItsMotionsAndMovesWithThem)
         const float standing = model->GetRoot()->position.z;
         std::vector<Vector3> before;
         for (int v = 0; v < part->mVertexUserCount; ++v)
-            before.emplace_back(part->mVertexUsers[v][0]->x, part->mVertexUsers[v][0]->y, part->mVertexUsers[v][0]->z);
+            before.emplace_back(part->mVertexUsers[v][0]->x, part->mVertexUsers[v][0]->y,
+                                part->mVertexUsers[v][0]->z);
         model->Animate(5.0f / 35.0f);
         int moved = 0;
         for (int v = 0; v < part->mVertexUserCount; ++v)
-            moved += std::fabs(part->mVertexUsers[v][0]->z - before[static_cast<size_t>(v)].z) > 0.01f ? 1 : 0;
+            moved +=
+                std::fabs(part->mVertexUsers[v][0]->z - before[static_cast<size_t>(v)].z) > 0.01f ? 1 : 0;
         EXPECT_GT(moved, 8);
 
         String die;

@@ -12,6 +12,7 @@
 #include "models/ModelDataManager.h"
 #include "models/MotionData.h"
 #include "models/MotionDatabase.h"
+#include "models/TextModelReader.h"
 #include "tests/models/AnimationFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -216,30 +217,44 @@ TEST_F(AnimationFilesTest, DamagedOrHostileTextModelsAreRefusedWithALogLine)
     }
     const HostileText cases[] = {
         {"a vertex count beyond the data",
-         [] { return std::string("Node hip { 0 0 0 0 0 0 0 0 1 0 1 1 1 0 0 0 1 }\n"
-                                 "Node body { Matrix43 { 1 0 0 0 1 0 0 0 1 0 0 0 } }\n"
-                                 "Mesh { Vertices { 1000 1 2 3 }"); },
+         []
+         {
+             return std::string(
+                 "Node hip { 0 0 0 0 0 0 0 0 1 0 1 1 1 0 0 0 1 }\n"
+                 "Node body { Matrix43 { 1 0 0 0 1 0 0 0 1 0 0 0 } }\n"
+                 "Mesh { Vertices { 1000 1 2 3 }");
+         },
          "ends early"},
         {"a count beyond any file",
-         [] { return std::string("Node hip { 0 0 0 0 0 0 0 0 1 0 1 1 1 0 0 0 1 }\n"
-                                 "Node body { Matrix43 { 1 0 0 0 1 0 0 0 1 0 0 0 } }\n"
-                                 "Mesh { Vertices { 2000000000 1 2 3 }"); },
+         []
+         {
+             return std::string(
+                 "Node hip { 0 0 0 0 0 0 0 0 1 0 1 1 1 0 0 0 1 }\n"
+                 "Node body { Matrix43 { 1 0 0 0 1 0 0 0 1 0 0 0 } }\n"
+                 "Mesh { Vertices { 2000000000 1 2 3 }");
+         },
          "beyond any file"},
         {"a face naming a vertex the mesh lacks",
-         twoBone([](tools::PozModel& m) { m.meshes[0].faceGroups[0].faces[1].vertices[2] = 7; }), "names vertex 7"},
+         twoBone([](tools::PozModel& m) { m.meshes[0].faceGroups[0].faces[1].vertices[2] = 7; }),
+         "names vertex 7"},
         {"a face naming a record the mesh lacks",
          twoBone([](tools::PozModel& m) { m.meshes[0].faceGroups[0].faces[0].attributes[0] = -2; }),
          "attribute record -2"},
         {"a face group naming a missing material",
          twoBone([](tools::PozModel& m) { m.meshes[0].faceGroups[0].material = 5; }), "material 5 of 1"},
         {"a bone named again below itself",
-         twoBone([](tools::PozModel& m) { m.root->children[0].children.push_back({"hip", {0, 0, 1}, {0, 0, 0, 1}, {}, {}}); }),
+         twoBone(
+             [](tools::PozModel& m) {
+                 m.root->children[0].children.push_back({"hip", {0, 0, 1}, {0, 0, 0, 1}, {}, {}});
+             }),
          "named twice"},
         {"a vertex that is not a number",
-         twoBone([](tools::PozModel& m) { m.meshes[0].vertices[1][0] = std::numeric_limits<float>::quiet_NaN(); }),
+         twoBone([](tools::PozModel& m)
+                 { m.meshes[0].vertices[1][0] = std::numeric_limits<float>::quiet_NaN(); }),
          "not a finite number"},
         {"an infinite bone offset",
-         twoBone([](tools::PozModel& m) { m.root->children[0].position[2] = INFINITY; }), "not a finite number"},
+         twoBone([](tools::PozModel& m) { m.root->children[0].position[2] = INFINITY; }),
+         "not a finite number"},
         {"more bones than a bone table holds", [&] { return manyBones; }, "more than 255 bones"},
         {"no bone hierarchy", [] { return std::string("Material m { 0 0 0 0 0 0 0 0 0 0 0 0 0 }"); },
          "hierarchy is missing"},
@@ -287,14 +302,23 @@ TEST_F(AnimationFilesTest, DamagedOrHostileTextMotionsAreRefusedWithALogLine)
         {"a key beyond the last frame",
          wave([](tools::MotMotion& m) { m.controllers[1].rotations[1].first = 50; }), "frame 50 of 11"},
         {"more keys than frames",
-         wave([](tools::MotMotion& m) { m.controllers[1].rotations.assign(12, {0, {0, 0, 0, 1}}); }),
+         wave(
+             [](tools::MotMotion& m) {
+                 m.controllers[1].rotations.assign(12, {0, {0, 0, 0, 1}});
+             }),
          "12 rotation keys"},
         {"a rotation that is not a number",
-         wave([](tools::MotMotion& m) { m.controllers[1].rotations[1].second[3] = std::numeric_limits<float>::quiet_NaN(); }),
+         wave([](tools::MotMotion& m)
+              { m.controllers[1].rotations[1].second[3] = std::numeric_limits<float>::quiet_NaN(); }),
          "not a finite number"},
         {"a sequence of a negative length", wave([](tools::MotMotion& m) { m.lastFrame = -3; }), "-3 frames"},
         {"keys only of bones the model lacks",
-         wave([](tools::MotMotion& m) { m.controllers[0].bone = "tail"; m.controllers[1].bone = "fin"; }),
+         wave(
+             [](tools::MotMotion& m)
+             {
+                 m.controllers[0].bone = "tail";
+                 m.controllers[1].bone = "fin";
+             }),
          "no bone of the model"},
         {"a cut file", [] { return tools::MotText(ArmMotion()).substr(0, 200); }, "ends early"},
         {"no sequence", [] { return std::string("TransformController hip_"); }, "ends early"},
@@ -368,11 +392,13 @@ TEST_F(AnimationFilesTest, DamagedCachesArePassedOverForTheirText)
         {"a bone named twice", skeleton([](tools::SklBone& r) { r.children[0].name = "hip"; }), "", "twice"},
         {"a skeleton of 301 bones", deep, "", "more than 255 bones"},
         {"a rotation that is not a number",
-         skeleton([](tools::SklBone& r) { r.children[0].restRotation[1] = std::numeric_limits<float>::quiet_NaN(); }),
+         skeleton([](tools::SklBone& r)
+                  { r.children[0].restRotation[1] = std::numeric_limits<float>::quiet_NaN(); }),
          "", "not finite"},
         {"a cut skeleton", skeleton([](tools::SklBone&) {}).substr(0, 40), "", "ends"},
         {"a level binding a vertex its model lacks", skeleton([](tools::SklBone&) {}),
-         tools::CrpBytes({{{0}, {{0, 0, 0}}}, {{9}, {{0, 0, 0}}}}, cache), "vertices its model does not have"},
+         tools::CrpBytes({{{0}, {{0, 0, 0}}}, {{9}, {{0, 0, 0}}}}, cache),
+         "vertices its model does not have"},
         {"a level of more vertices than its file", skeleton([](tools::SklBone&) {}),
          std::string("\xA0\x86\x01\x00", 4) + std::string(8, '\0'), "do not fit"},
     };
@@ -388,7 +414,8 @@ TEST_F(AnimationFilesTest, DamagedCachesArePassedOverForTheirText)
         ASSERT_NE(model, nullptr) << log.Text();
         EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
         EXPECT_EQ(model->GetRoot()->CountBones(), 2);
-        EXPECT_VEC_NEAR(model->GetLevelModel(0)->mModelData->mVertices[3], expected.x, expected.y, expected.z);
+        EXPECT_VEC_NEAR(model->GetLevelModel(0)->mModelData->mVertices[3], expected.x, expected.y,
+                        expected.z);
     }
 
     // A motion cache of another skeleton is passed over for its text.
@@ -404,5 +431,59 @@ TEST_F(AnimationFilesTest, DamagedCachesArePassedOverForTheirText)
     ASSERT_TRUE(good->LoadMotion(kDirectory, "walk", ""));
     EXPECT_TRUE(log.Contains("5 bones of a skeleton of 2")) << log.Text();
     EXPECT_EQ(mMotions->Lookup("walk")->GetFrameCount(), 11);
+}
+}  // namespace
+
+namespace
+{
+TEST_F(AnimationFilesTest, TheTextModelsOptionalPartsAndAxisModes)
+{
+    tools::PozModel model = TwoBoneModel();
+    model.meshTransform = tools::Float3{10, 0, 0};
+    model.root->matrix = std::array<float, 12>{1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 6, 7};
+    model.root->children[0].matrix = std::array<float, 12>{0, 1, 0, -1, 0, 0, 0, 0, 1, 1, 0, 0};
+    model.root->children[0].name = "armNode";
+    model.meshes[0].bindings[1].bone = "armNode";
+    model.materials[0].texture = "NULL";
+    tools::PozMesh second = model.meshes[0];
+    second.name = "tail";
+    second.translation = {0, 0, 3};
+    second.bindings = {{"armNode", {1, 40}}};  // vertex 40 lies beyond the vertices read: passed over
+    model.meshes[0].translation = {1, 0, 0};
+    model.meshes.push_back(second);
+    tools::PozMesh empty;
+    empty.name = "nothing";
+    model.meshes.push_back(empty);  // a mesh without vertices ends the body
+    model.meshes.push_back(second);
+    std::string text = tools::PozText(model);
+    // A keyword with a suffix is still the keyword.
+    text.replace(text.find("Node armNode"), 4, "NodeX");
+    mDir.Write("Models/Crawler/parts.poz", text);
+
+    BoneTable bones(String(), nullptr, MotionData::kMaxBones);
+    ModelTextReader reader(0, nullptr);
+    ASSERT_TRUE(reader.Read(kDirectory, "parts", &bones, 0, 1, true));
+    std::unique_ptr<Bone> root(reader.TakeRoot());
+    const std::unique_ptr<ModelData> data = reader.TakeUnmanagedData();
+    const std::unique_ptr<DynamicModel> built = reader.TakeModel();
+    ASSERT_NE(data, nullptr);
+
+    // Mode 0 takes (x, y, z) as (-x, z, -y); the offsets add up over the meshes, from the transform on.
+    ASSERT_EQ(data->GetVertexCount(), 8) << "two meshes; the third has no vertices and ends the body";
+    EXPECT_VEC_NEAR(data->mVertices[0], -(-1 + 10 + 1), 0, -2);
+    EXPECT_VEC_NEAR(data->mVertices[4], -(-1 + 10 + 1), 3, -2);
+    // Corners come in reverse order.
+    EXPECT_EQ(data->mFaces[0].mVertex[0], 2);
+    EXPECT_EQ(data->mFaces[0].mVertex[2], 0);
+    EXPECT_EQ(data->mFaces[2].mVertex[0], 6);
+
+    Bone* arm = bones.Lookup("armNode");
+    ASSERT_NE(arm, nullptr);
+    EXPECT_VEC_NEAR(arm->restPosition, 0, 1, 0);
+    // The node matrices are kept as read, each after its parent's.
+    const Vector3 p = Vector3(1, 0, 0) * arm->transform;
+    EXPECT_VEC_NEAR(p, 0 + 5 + 1, 1 + 6, 7);
+    ASSERT_EQ(arm->GetLevel(0)->vertexIndices.size(), 3u);
+    EXPECT_EQ(arm->GetLevel(0)->vertexIndices[2], 4 + 1);
 }
 }  // namespace

@@ -31,13 +31,13 @@ inline Quat AboutX(float degrees)
     return Quat(Vector3(1, 0, 0), degrees * kPi / 180.0f);
 }
 
-#define EXPECT_VEC_NEAR(actual, ex, ey, ez)                          \
-    do                                                               \
-    {                                                                \
-        const Vector3 _v = (actual);                                 \
-        EXPECT_NEAR(_v.x, (ex), animtest::kTolerance) << #actual;    \
-        EXPECT_NEAR(_v.y, (ey), animtest::kTolerance) << #actual;    \
-        EXPECT_NEAR(_v.z, (ez), animtest::kTolerance) << #actual;    \
+#define EXPECT_VEC_NEAR(actual, ex, ey, ez)                       \
+    do                                                            \
+    {                                                             \
+        const Vector3 _v = (actual);                              \
+        EXPECT_NEAR(_v.x, (ex), animtest::kTolerance) << #actual; \
+        EXPECT_NEAR(_v.y, (ey), animtest::kTolerance) << #actual; \
+        EXPECT_NEAR(_v.z, (ez), animtest::kTolerance) << #actual; \
     } while (0)
 
 // A motion of `frames` frames over `bones` tracks, each bone turning about z from 0 at frame 0 to

@@ -43,7 +43,8 @@ TEST(BoneTest, AChainIsPosedAndSkinnedAsWorkedByHand)
         for (int i = 0; i < 3; ++i)
         {
             SCOPED_TRACE(testing::Message() << "time " << c.time << ", bone " << i);
-            EXPECT_VEC_NEAR(chain.bones[static_cast<size_t>(i)]->position, c.bones[i].x, c.bones[i].y, c.bones[i].z);
+            EXPECT_VEC_NEAR(chain.bones[static_cast<size_t>(i)]->position, c.bones[i].x, c.bones[i].y,
+                            c.bones[i].z);
             EXPECT_VEC_NEAR(chain.Lit(i), c.vertices[i].x, c.vertices[i].y, c.vertices[i].z);
         }
     }
@@ -225,7 +226,8 @@ TEST(BoneTest, TheSkeletonAndLevelCachesReadBackWhatWasWritten)
     ASSERT_EQ(last->GetLevel(0)->vertexIndices.size(), 1u);
     EXPECT_EQ(last->GetLevel(0)->vertexIndices[0], 2);
     EXPECT_VEC_NEAR(last->GetLevel(0)->localVertices[0], chain.bones[2]->GetLevel(0)->localVertices[0].x,
-                    chain.bones[2]->GetLevel(0)->localVertices[0].y, chain.bones[2]->GetLevel(0)->localVertices[0].z);
+                    chain.bones[2]->GetLevel(0)->localVertices[0].y,
+                    chain.bones[2]->GetLevel(0)->localVertices[0].z);
 
     // A vertex the model does not have is refused, and the lists are left empty.
     std::istringstream again(level.str(), std::ios::binary);

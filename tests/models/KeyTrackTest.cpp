@@ -33,9 +33,9 @@ TEST(KeyTrackTest, PositionsInterpolateBetweenKeysAndHoldAfterTheLast)
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {0.0f, true, {0, 0, 0}},     {5.0f, true, {5, 10, -2}},     {2.5f, true, {2.5f, 5, -1}},
-        {10.0f, true, {10, 20, -4}}, {10.5f, true, {10, 20, -4}},   {10.999f, true, {10, 20, -4}},
-        {11.0f, false, {}},          {-0.001f, false, {}},          {nan, false, {}},
+        {0.0f, true, {0, 0, 0}},     {5.0f, true, {5, 10, -2}},   {2.5f, true, {2.5f, 5, -1}},
+        {10.0f, true, {10, 20, -4}}, {10.5f, true, {10, 20, -4}}, {10.999f, true, {10, 20, -4}},
+        {11.0f, false, {}},          {-0.001f, false, {}},        {nan, false, {}},
         {1e30f, false, {}},
     };
     for (const Case& c : cases)
@@ -200,9 +200,11 @@ TEST(MotionFileTest, DamagedOrHostileMotionFilesAreRefusedWhole)
         {"a negative frame count", [](tools::DamMotion& m) { m.frameCount = -4; }},
         {"a frame naming a missing key", [](tools::DamMotion& m) { m.rotations[1].keyIndex[3] = 7; }},
         {"a track shorter than the motion",
-         [](tools::DamMotion& m) { m.rotations[0] = tools::RotationTrackOf(5, {{0, {0, 0, 0, 1}}}); }},
-        {"a key that is not a number",
-         [](tools::DamMotion& m) { m.rotations[1].keys[1].value[2] = std::numeric_limits<float>::quiet_NaN(); }},
+         [](tools::DamMotion& m) {
+             m.rotations[0] = tools::RotationTrackOf(5, {{0, {0, 0, 0, 1}}});
+         }},
+        {"a key that is not a number", [](tools::DamMotion& m)
+         { m.rotations[1].keys[1].value[2] = std::numeric_limits<float>::quiet_NaN(); }},
         {"an infinite position", [](tools::DamMotion& m) { m.root.keys[0].value[0] = INFINITY; }},
     };
     for (const Case& c : cases)

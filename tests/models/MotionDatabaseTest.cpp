@@ -35,13 +35,16 @@ protected:
 
     static std::vector<tools::MotionLine> CrawlerLines()
     {
-        return {{"crawler", "Models\\Crawler", 1, "walk", -1, -1}, {"crawler", "Models\\Crawler", 2, "wave", 4, 8}};
+        return {{"crawler", "Models\\Crawler", 1, "walk", -1, -1},
+                {"crawler", "Models\\Crawler", 2, "wave", 4, 8}};
     }
 
-    std::unique_ptr<AnimatedModel> Create(MotionDatabase& database, const char* name = "crawler", int levels = 1)
+    std::unique_ptr<AnimatedModel> Create(MotionDatabase& database, const char* name = "crawler",
+                                          int levels = 1)
     {
         const String names[2] = {"crawler", "crawler1"};
-        return std::unique_ptr<AnimatedModel>(database.CreateAnimatedModel("Models\\Crawler", names, 2, name, levels));
+        return std::unique_ptr<AnimatedModel>(
+            database.CreateAnimatedModel("Models\\Crawler", names, 2, name, levels));
     }
 
     testsupport::TempDir mDir;
@@ -51,8 +54,9 @@ protected:
 TEST_F(MotionDatabaseTest, LinesGiveEachModelItsMotionsAndTriggerFrames)
 {
     std::vector<tools::MotionLine> lines = CrawlerLines();
-    lines.push_back({"crawler", "Models\\Crawler", 2, "second", 1, 1});  // an id listed twice: the first counts
-    lines.push_back({"Strider", "Models\\Strider", 3, "stomp", 0, -1});  // capitals in the name
+    lines.push_back(
+        {"crawler", "Models\\Crawler", 2, "second", 1, 1});  // an id listed twice: the first counts
+    lines.push_back({"Strider", "Models\\Strider", 3, "stomp", 0, -1});    // capitals in the name
     lines.push_back({"strider", std::string(300, 'x'), 5, "long", 0, 0});  // a field of 300 characters
     lines.push_back({"floater", "Models\\Floater", 4, "drift", -1, -1});   // the last line, without a break
     WriteDatabase(lines, false);
@@ -150,7 +154,8 @@ TEST_F(MotionDatabaseTest, InLowMemoryTheSkeletonMayComeFromTheSecondName)
     database.SetLowMemory(true);
     // One name only: the second is not looked for.
     const String one[1] = {"crawler"};
-    const std::unique_ptr<AnimatedModel> model(database.CreateAnimatedModel("Models\\Crawler", one, 1, "crawler", 1));
+    const std::unique_ptr<AnimatedModel> model(
+        database.CreateAnimatedModel("Models\\Crawler", one, 1, "crawler", 1));
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->GetRoot()->CountBones(), 2);
 }

@@ -81,9 +81,9 @@ protected:
 
 TEST_F(VObjectMotionTest, TheModelLoadsWithTheMotionsItHas)
 {
-    ASSERT_TRUE(mThing.LoadModel());
+    ASSERT_TRUE(mThing.LoadAnimatedModel());
     ASSERT_NE(mThing.GetAnimatedModel(), nullptr);
-    EXPECT_FALSE(mThing.LoadModel()) << "once";
+    EXPECT_FALSE(mThing.LoadAnimatedModel()) << "once";
     EXPECT_FLOAT_EQ(mThing.GetAnimatedModel()->framesPerSecond, 35.0f);
     EXPECT_EQ(mThing.mModels[0], mThing.GetAnimatedModel()->GetLevelModel(0));
     EXPECT_EQ(mThing.mbHasMotion4, 1);
@@ -100,16 +100,16 @@ TEST_F(VObjectMotionTest, TheModelLoadsWithTheMotionsItHas)
     Watched other;
     other.GameThing::s.mRsrcType = 3;
     other.mRsrcName = "crawler\\crawler";
-    EXPECT_FALSE(other.LoadModel());
+    EXPECT_FALSE(other.LoadAnimatedModel());
     other.GameThing::s.mRsrcType = 4;
     other.mMotionModelName = "nobody";
-    EXPECT_FALSE(other.LoadModel());
+    EXPECT_FALSE(other.LoadAnimatedModel());
     EXPECT_FALSE(other.PlayMotion(4, true, true));
 }
 
 TEST_F(VObjectMotionTest, AMotionFiresItsTriggersAndEndsOnItsLastFrame)
 {
-    ASSERT_TRUE(mThing.LoadModel());
+    ASSERT_TRUE(mThing.LoadAnimatedModel());
     ASSERT_TRUE(mThing.PlayMotion(4, true, true));
     EXPECT_EQ(mThing.mLastFrame, 10);
     EXPECT_NEAR(mThing.mMotionDuration, 10 * 0.028571429f, 1e-6f);
@@ -142,7 +142,7 @@ TEST_F(VObjectMotionTest, AMotionFiresItsTriggersAndEndsOnItsLastFrame)
 
 TEST_F(VObjectMotionTest, OnlyAnInterruptibleMotionGivesWay)
 {
-    ASSERT_TRUE(mThing.LoadModel());
+    ASSERT_TRUE(mThing.LoadAnimatedModel());
     ASSERT_TRUE(mThing.PlayMotion(2, false, false));
     EXPECT_EQ(mThing.mbMotionMovable, 0);
     EXPECT_FALSE(mThing.PlayMotion(4, true, true));

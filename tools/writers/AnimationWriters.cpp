@@ -110,7 +110,8 @@ void PutTrack(std::string& out, const DamTrack<N>& track)
 }
 
 // A bone's record: sibling first, then the child, then its own fields.
-void PutSklBone(std::string& out, const SklBone& bone, const SklBone* sibling, const std::vector<SklBone>& rest)
+void PutSklBone(std::string& out, const SklBone& bone, const SklBone* sibling,
+                const std::vector<SklBone>& rest)
 {
     out.push_back(sibling ? 1 : 0);
     if (sibling)
@@ -160,7 +161,8 @@ std::string PozText(const PozModel& model)
     for (const PozMaterial& m : model.materials)
     {
         out += "Material " + m.name + " {\n";
-        out += " " + Nums(m.ambient) + Nums(m.diffuse) + Nums(m.specular) + " 0 0 " + Num(m.transparency) + " 0\n";
+        out += " " + Nums(m.ambient) + Nums(m.diffuse) + Nums(m.specular) + " 0 0 " + Num(m.transparency) +
+               " 0\n";
         if (!m.texture.empty())
             out += "  TextureFileName { " + m.texture + " }\n";
         out += "}\n";
@@ -184,7 +186,8 @@ std::string PozText(const PozModel& model)
         out += "  }\n";
         for (const PozFaceGroup& group : mesh.faceGroups)
         {
-            out += "  FaceGroup { " + std::to_string(group.material) + " " + std::to_string(group.faces.size()) + "\n";
+            out += "  FaceGroup { " + std::to_string(group.material) + " " +
+                   std::to_string(group.faces.size()) + "\n";
             for (const PozFace& f : group.faces)
             {
                 out += "   ";
@@ -218,7 +221,8 @@ std::string PozText(const PozModel& model)
 
 std::string MotText(const MotMotion& motion)
 {
-    std::string out = "// text motion\nAnimationSequence " + motion.name + " {\n  " + std::to_string(motion.lastFrame) + "\n";
+    std::string out = "// text motion\nAnimationSequence " + motion.name + " {\n  " +
+                      std::to_string(motion.lastFrame) + "\n";
     for (const MotController& c : motion.controllers)
     {
         out += "  TransformController " + c.bone + "_\n";

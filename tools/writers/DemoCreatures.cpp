@@ -181,8 +181,9 @@ MotMotion MotionOf(const std::string& name, int lastFrame, const Shape& shape, c
 }
 
 std::vector<DemoMotion> MotionsOf(const std::string& name, const Shape& shape, V stand,
-                                  const std::vector<std::string>& legsA, const std::vector<std::string>& legsB,
-                                  char legAxis, const std::string& head)
+                                  const std::vector<std::string>& legsA,
+                                  const std::vector<std::string>& legsB, char legAxis,
+                                  const std::string& head)
 {
     const auto swing = [&](float degrees)
     {
@@ -199,21 +200,28 @@ std::vector<DemoMotion> MotionsOf(const std::string& name, const Shape& shape, V
     std::vector<DemoMotion> motions;
     motions.push_back({0,
                        MotionOf(name + "run", 12, shape,
-                                {{0, stand, swing(0)}, {3, bob, swing(40)}, {6, stand, swing(0)},
-                                 {9, bob, swing(-40)}, {12, stand, swing(0)}}),
+                                {{0, stand, swing(0)},
+                                 {3, bob, swing(40)},
+                                 {6, stand, swing(0)},
+                                 {9, bob, swing(-40)},
+                                 {12, stand, swing(0)}}),
                        -1, -1});
     motions.push_back({1,
                        MotionOf(name + "walk", 20, shape,
-                                {{0, stand, swing(0)}, {5, bob, swing(25)}, {10, stand, swing(0)},
-                                 {15, bob, swing(-25)}, {20, stand, swing(0)}}),
+                                {{0, stand, swing(0)},
+                                 {5, bob, swing(25)},
+                                 {10, stand, swing(0)},
+                                 {15, bob, swing(-25)},
+                                 {20, stand, swing(0)}}),
                        -1, -1});
-    motions.push_back({2,
-                       MotionOf(name + "attack", 20, shape,
-                                {{0, stand, {}},
-                                 {6, stand + V{-0.3f, 0, 0}, {{root, Turn('y', -15)}, {head, Turn('y', -25)}}},
-                                 {10, stand + V{0.6f, 0, 0}, {{root, Turn('y', 25)}, {head, Turn('y', 35)}}},
-                                 {20, stand, {}}}),
-                       10, -1});
+    motions.push_back(
+        {2,
+         MotionOf(name + "attack", 20, shape,
+                  {{0, stand, {}},
+                   {6, stand + V{-0.3f, 0, 0}, {{root, Turn('y', -15)}, {head, Turn('y', -25)}}},
+                   {10, stand + V{0.6f, 0, 0}, {{root, Turn('y', 25)}, {head, Turn('y', 35)}}},
+                   {20, stand, {}}}),
+         10, -1});
     motions.push_back({4,
                        MotionOf(name + "idle", 40, shape,
                                 {{0, stand, {}},
@@ -226,7 +234,8 @@ std::vector<DemoMotion> MotionsOf(const std::string& name, const Shape& shape, V
     fallen[root] = Turn('x', 85);
     motions.push_back({8,
                        MotionOf(name + "die", 30, shape,
-                                {{0, stand, {}}, {20, V{stand.x, stand.y, stand.z * 0.6f}, fallen},
+                                {{0, stand, {}},
+                                 {20, V{stand.x, stand.y, stand.z * 0.6f}, fallen},
                                  {30, V{stand.x, stand.y, stand.z * 0.6f}, fallen}}),
                        -1, -1});
     return motions;
@@ -235,9 +244,12 @@ std::vector<DemoMotion> MotionsOf(const std::string& name, const Shape& shape, V
 DemoCreature Crawler()
 {
     Shape s;
-    s.bones = {{"body", "", {0, 0, 1.2f}},       {"head", "body", {1.6f, 0, 0.3f}},
-               {"legfl", "body", {1.0f, 0.8f, -0.2f}}, {"legfr", "body", {1.0f, -0.8f, -0.2f}},
-               {"legbl", "body", {-1.0f, 0.8f, -0.2f}}, {"legbr", "body", {-1.0f, -0.8f, -0.2f}}};
+    s.bones = {{"body", "", {0, 0, 1.2f}},
+               {"head", "body", {1.6f, 0, 0.3f}},
+               {"legfl", "body", {1.0f, 0.8f, -0.2f}},
+               {"legfr", "body", {1.0f, -0.8f, -0.2f}},
+               {"legbl", "body", {-1.0f, 0.8f, -0.2f}},
+               {"legbr", "body", {-1.0f, -0.8f, -0.2f}}};
     const Float3 hide{0.55f, 0.35f, 0.2f};
     const Float3 dark{0.3f, 0.2f, 0.1f};
     s.boxes = {{"body", {0, 0, 1.3f}, {1.5f, 0.9f, 0.45f}, hide},
@@ -292,13 +304,15 @@ std::vector<DemoCreature> DemoCreatures()
     return {Crawler(), Strider(), Floater()};
 }
 
-std::vector<MotionLine> DemoMotionLines(const std::vector<DemoCreature>& creatures, const std::string& modelsFolder)
+std::vector<MotionLine> DemoMotionLines(const std::vector<DemoCreature>& creatures,
+                                        const std::string& modelsFolder)
 {
     std::vector<MotionLine> lines;
     for (const DemoCreature& c : creatures)
     {
         for (const DemoMotion& m : c.motions)
-            lines.push_back({c.name, modelsFolder + "\\" + c.directory, m.id, m.motion.name, m.trigger1, m.trigger2});
+            lines.push_back(
+                {c.name, modelsFolder + "\\" + c.directory, m.id, m.motion.name, m.trigger1, m.trigger2});
     }
     return lines;
 }
@@ -316,7 +330,8 @@ bool WriteDemoCreatures(const std::string& modelsFolder)
         for (const DemoMotion& m : c.motions)
             ok = WriteTextFile(folder + m.motion.name + ".mot", MotText(m.motion)) && ok;
     }
-    return WriteTextFile(modelsFolder + "\\motions.dat", MotionDatabaseText(DemoMotionLines(creatures, modelsFolder))) &&
+    return WriteTextFile(modelsFolder + "\\motions.dat",
+                         MotionDatabaseText(DemoMotionLines(creatures, modelsFolder))) &&
            ok;
 }
 }  // namespace tools

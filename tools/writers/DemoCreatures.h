@@ -28,7 +28,8 @@ struct DemoCreature
 
 std::vector<DemoCreature> DemoCreatures();
 // The database lines of the creatures, their directories below `modelsFolder` ("Models").
-std::vector<MotionLine> DemoMotionLines(const std::vector<DemoCreature>& creatures, const std::string& modelsFolder);
+std::vector<MotionLine> DemoMotionLines(const std::vector<DemoCreature>& creatures,
+                                        const std::string& modelsFolder);
 // Writes every creature's files below `modelsFolder` and the database "motions.dat" in it; false when a
 // file cannot be written.
 bool WriteDemoCreatures(const std::string& modelsFolder);
