@@ -96,7 +96,7 @@ foreach(step RANGE 1 21)
   endif()
 endforeach()
 quorrin_content(OUTPUTS bitmaps/menubar.bmp bitmaps/menubarfringe.bmp bitmaps/menuselect.bmp
-  bitmaps/loading.bmp bitmaps/connectingwin.bmp bitmaps/briefingbutton.bmp ${progress_pictures}
+  bitmaps/loading.bmp bitmaps/credits.bmp bitmaps/connectingwin.bmp bitmaps/briefingbutton.bmp ${progress_pictures}
   COMMAND make_menu_bitmaps bitmaps)
 
 # The in-game interface's panel background, fringes and screen-message strips.
