@@ -137,7 +137,6 @@ void Terrain::DrawSkyDome(const Vector3& lookAt, const Vector3& eye)
     if (renderer.mDevice)
         renderer.mDevice->DrawPrimitive(gfx::PrimitiveType::TriangleStrip, gfx::VertexType::TransformedVertex,
                                         mSkyVertices, mSkyVertexCount, 0);
-    mTriangleCount += static_cast<uint32_t>(mSkyVertexCount - 2);
     states.Pop();
     mStats.mSkyDrawn = true;
 }
