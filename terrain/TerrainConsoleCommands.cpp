@@ -119,6 +119,8 @@ bool DumpCull(ConsoleArguments& arguments)
     Terrain* terrain = GetTerrain();
     if (!terrain || !arguments.NextWord(name))
         return false;
+    // The next fill of the images also logs its edge lists.
+    terrain->LogNextCullingEdges();
     return terrain->DumpCullingImages(name.c_str());
 }
 
