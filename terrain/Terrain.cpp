@@ -276,8 +276,19 @@ bool Terrain::GetWorldSize(float& x, float& y) const
     return true;
 }
 
-void Terrain::UpdateResidentQuadrants(const Vector3& viewer, const Matrix4& viewFrame)
+void Terrain::UpdateResidentQuadrants(const Vector3& viewer, const Matrix4& eyeFrame)
 {
+    // The eye frame's columns are forward, left and up; the terrain's view has x to the right, y up and
+    // looks along -z.
+    Matrix4 viewFrame = eyeFrame;
+    for (int row = 0; row < 4; ++row)
+    {
+        const float* in = eyeFrame.m + 4 * row;
+        float* out = viewFrame.m + 4 * row;
+        out[0] = -in[1];
+        out[1] = in[2];
+        out[2] = -in[0];
+    }
     for (int k = 0; k < 16; ++k)
     {
         if (!(std::fabs(viewFrame.m[k] - mViewMatrix.m[k]) < kViewEpsilon))

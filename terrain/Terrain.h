@@ -120,9 +120,10 @@ public:
     // min x, min y, max x, max y (0, 0, world side, world side once a map is loaded).
     const uint32_t* GetStartView() const { return mStartView; }
 
-    // Each tick: the view transform and the eye; keeps the 3 x 3 quadrants around the eye resident,
-    // rebuilds the blocks of quadrants that became resident and updates the view.
-    void UpdateResidentQuadrants(const Vector3& viewer, const Matrix4& viewFrame);
+    // Each tick: the eye and the viewer's eye frame (world to eye, its columns the forward, left and up
+    // axes: Spectre::GetViewFrame); keeps the 3 x 3 quadrants around the eye resident, rebuilds the blocks
+    // of quadrants that became resident and updates the view.
+    void UpdateResidentQuadrants(const Vector3& viewer, const Matrix4& eyeFrame);
     // Each tick: the sky's offsets, the background colour of the day/night cycle and the water.
     void UpdateBackground(float seconds);
     // Draws the sky, the ground and the water of the resident quadrants; the triangles drawn.
@@ -279,6 +280,7 @@ public:
     Material* GetBackgroundMaterial() const { return mBackgroundMaterial; }
     Material* GetWhiteMaterial() const { return mWhiteMaterial; }
     const Vector3& GetEyePoint() const { return mEyePoint; }
+    // The view kept from the eye frame: x to the right, y up, looking along -z.
     const Matrix4& GetViewMatrix() const { return mViewMatrix; }
     const Matrix4& GetProjectionMatrix() const { return mProjection; }
     bool IsViewChanged() const { return mbViewChanged != 0; }

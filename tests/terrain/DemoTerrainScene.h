@@ -25,15 +25,15 @@
 
 namespace terraintest
 {
-// A terrain view: the world-to-eye frame of an eye at `eye` looking along heading (radians from +x) and
-// pitch (radians, negative down); the eye looks along its frame's -z, with y up and x to the right.
+// The eye frame the game hands the terrain (Spectre::GetViewFrame): world to eye, its columns the forward,
+// left and up axes of an eye at `eye` looking along heading (radians from +x) and pitch (radians, negative
+// down).
 inline Matrix4 ViewFrame(const Vector3& eye, float heading, float pitch)
 {
     const Vector3 forward(std::cos(heading) * std::cos(pitch), std::sin(heading) * std::cos(pitch), std::sin(pitch));
-    const Vector3 back = -forward;
-    const Vector3 right = Vector3(forward.y, -forward.x, 0.0f).Normalized();
-    const Vector3 up = back.Cross(right);
-    const Vector3 axes[3] = {right, up, back};
+    const Vector3 left = Vector3(-forward.y, forward.x, 0.0f).Normalized();
+    const Vector3 up = forward.Cross(left);
+    const Vector3 axes[3] = {forward, left, up};
     Matrix4 m;
     for (int column = 0; column < 3; ++column)
     {
@@ -45,11 +45,19 @@ inline Matrix4 ViewFrame(const Vector3& eye, float heading, float pitch)
     return m;
 }
 
-// The renderer's view of a terrain view frame: the eye's z turned to point ahead.
+// The device's view of an eye frame, as the game's 3D frame sets it: x to the right, y up, looking along +z.
 inline Transform RendererView(const Matrix4& frame)
 {
-    return Transform(frame.m[0], frame.m[1], -frame.m[2], frame.m[4], frame.m[5], -frame.m[6], frame.m[8],
-                     frame.m[9], -frame.m[10], frame.m[12], frame.m[13], -frame.m[14]);
+    Transform view;
+    for (int row = 0; row < 4; ++row)
+    {
+        const float* in = frame.m + 4 * row;
+        float* out = view.m + 3 * row;
+        out[0] = -in[1];
+        out[1] = in[2];
+        out[2] = in[0];
+    }
+    return view;
 }
 
 class DemoTerrainScene
