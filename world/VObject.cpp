@@ -5,13 +5,17 @@
 #include <numbers>
 #include <ostream>
 
+#include "common/renderer/WorldSprite.h"
+#include "app/Game.h"
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "core/StringTable.h"
 #include "server/Buffer.h"
+#include "world/GroundOverlays.h"
 #include "world/GroundQuery.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
+#include "world/World.h"
 
 namespace
 {
@@ -166,11 +170,25 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgArrived:
     case ThingMsgSpawned:
-    case ThingMsgBeginPlay: PlaceOnGround(); break;
+    case ThingMsgBeginPlay:
+        LoadResources();
+        PlaceOnGround();
+        break;
     case ThingMsgTick:
     case ThingMsgClientTick:
+    {
+        const World* world = TheGame().mWorld;
+        mbVisible = !world || world->IsThingVisible(this) ? 1 : 0;
+        TickOverlay();
         if (payload)
             TickTimers(*static_cast<const float*>(payload));
+        break;
+    }
+    case ThingMsgAfterLoad:
+        if ((GameThing::s.mRsrcType == 1 || GameThing::s.mRsrcType == 2) && !mSpriteFrames && !mRsrcName.IsEmpty())
+            LoadSpriteFrames(GameThing::s.mRsrcType == 1);
+        if (GameThing::s.mbPreload)
+            LoadResources();
         break;
     case ThingMsgAttack: mStatusTimers[0] = -1.0f; break;
     case ThingMsgReadRecord:
