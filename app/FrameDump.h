@@ -1,6 +1,6 @@
 // Test machinery: QUORRIN_DUMP_FRAME=<frame>:<file>[,<frame>:<file>...] writes the whole picture of those
-// frames (counted by gFrameCount) as 24-bit bitmaps, taken when the frame is finished and before it is
-// shown.
+// frames (numbered as the event journal numbers them) as 24-bit bitmaps, taken when the frame is finished
+// and before it is shown.
 #pragma once
 
 #include <cstdint>

@@ -181,7 +181,8 @@ void Game::Draw2DFrame()
     DrawStateOverlay();
     if (mFlags & kFlagOwnCursor)
         DrawGameCursor();
-    DumpFrameIfAsked(gFrameCount);
+    // Counted as the event journal counts them.
+    DumpFrameIfAsked(mWindow ? mWindow->GetFrame() : gFrameCount);
 }
 
 void Game::DrawOverlay2D()

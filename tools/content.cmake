@@ -69,6 +69,7 @@ quorrin_content(OUTPUTS bitmaps/checkerboard.bmp models/textures/stone.bmp model
 # The demo models: a stone building (".sob", its walls in the demo texture stone.bmp), the avatar (".sob"),
 # a creature (".3ds") and the houses' footprint texture.
 quorrin_content(OUTPUTS models/building.sob models/avatar.sob models/creature.3ds models/textures/footprint.bmp
+  models/textures/footprint.tga
   COMMAND make_models models models\\textures)
 
 # The four font bitmaps, rendered from the fixed-pitch face.

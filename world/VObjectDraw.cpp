@@ -12,6 +12,7 @@
 #include "common/renderer/Renderer.h"
 #include "common/renderer/WorldSprite.h"
 #include "core/Debugger.h"
+#include "core/FileFinder.h"
 #include "models/Model.h"
 #include "models/ModelDataManager.h"
 #include "world/EffectTextures.h"
@@ -81,6 +82,10 @@ bool VObject::LoadModel(int index)
     ModelDataManager* models = TheRenderer().mModelDataManager.get();
     if (!models || index < 0 || index >= kMaxModels)
         return false;
+    // Model files are found through the search folders; the model folder is one of them from the first
+    // model on (a folder met twice is kept once).
+    if (gFileFinder)
+        gFileFinder->AddSearchPath(String(ModelFolder()));
     std::string file = std::string(ModelFolder()) + mRsrcName.CStr();
     if (s.mNumRsrc > 1)
         file += std::to_string(index);

@@ -1,7 +1,7 @@
 // make_models <model folder> <texture folder>: writes the demo models into the model folder: a small stone
 // building with a pointed roof as a ".sob" file, the avatar (a gold and violet double pyramid) as a ".sob"
 // file, and a creature-sized shape (a body and a head) as a ".3ds" file; and the houses' footprint texture
-// "footprint.bmp" into the texture folder. The building's walls use the demo texture "stone.bmp", which the
+// ("footprint.bmp", and "footprint.tga" with alpha for alpha-blended effects) into the texture folder. The building's walls use the demo texture "stone.bmp", which the
 // game's material script describes.
 #include <algorithm>
 #include <array>
@@ -126,17 +126,23 @@ tools::SobModel Avatar()
     return model;
 }
 
-// The houses' footprint: a dark square fading towards its edges.
-tools::ImagePixels Footprint()
+// The houses' footprint: a dark square fading towards its edges; with `alpha` a 32-bit picture whose
+// edges grow transparent.
+tools::ImagePixels Footprint(bool alpha)
 {
     constexpr int kSide = 32;
-    tools::ImagePixels image = tools::SolidImage(kSide, kSide);
+    tools::ImagePixels image;
+    image.width = image.height = kSide;
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
         {
             const int edge = std::min(std::min(x, kSide - 1 - x), std::min(y, kSide - 1 - y));
             const int shade = std::min(40 + edge * 6, 110);
-            tools::SetPixel(image, x, y, shade * 3 / 4, shade * 2 / 3, shade / 2);
+            image.bytes.insert(image.bytes.end(), {static_cast<uint8_t>(shade / 2),
+                                                   static_cast<uint8_t>(shade * 2 / 3),
+                                                   static_cast<uint8_t>(shade * 3 / 4)});
+            if (alpha)
+                image.bytes.push_back(static_cast<uint8_t>(std::min(edge * 24, 200)));
         }
     return image;
 }
@@ -197,7 +203,8 @@ int main(int argc, char** argv)
     const std::string models = argv[1];
     const bool ok = tools::WriteSob(In(models, "building.sob"), Building()) &&
                     tools::WriteSob(In(models, "avatar.sob"), Avatar()) &&
-                    tools::WriteBmp24(In(argv[2], "footprint.bmp"), Footprint()) &&
+                    tools::WriteBmp24(In(argv[2], "footprint.bmp"), Footprint(false)) &&
+                    tools::WriteTga32(In(argv[2], "footprint.tga"), Footprint(true)) &&
                     tools::WriteModel3ds(In(models, "creature.3ds"), Creature());
     if (!ok)
     {
