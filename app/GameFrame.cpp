@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/FrameDump.h"
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "app/Settings.h"
@@ -181,8 +180,6 @@ void Game::Draw2DFrame()
     DrawStateOverlay();
     if (mFlags & kFlagOwnCursor)
         DrawGameCursor();
-    // Counted as the event journal counts them.
-    DumpFrameIfAsked(mWindow ? mWindow->GetFrame() : gFrameCount);
 }
 
 void Game::DrawOverlay2D()

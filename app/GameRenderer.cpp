@@ -3,6 +3,7 @@
 // taking the renderer down again.
 #include <cmath>
 
+#include "app/FrameDumps.h"
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "app/Settings.h"
@@ -51,6 +52,7 @@ void OnFrame2D()
 {
     if (gRendererGame)
         gRendererGame->Draw2DFrame();
+    DumpFrameIfAsked(gFrameCount);
 }
 
 // The cursor slots' frames: normal, go, kill, object, kill-x, object-x.

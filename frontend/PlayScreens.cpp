@@ -2,7 +2,7 @@
 
 #include "app/Game.h"
 #include "app/Input.h"
-#include "frontend/Hotkeys.h"
+#include "frontend/InGameKeys.h"
 #include "terrain/DayNightCycle.h"
 #include "terrain/Terrain.h"
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/FrameDump.h"
 #include "app/Game.h"
 #include "app/Settings.h"
 #include "common/math/Matrix4.h"
@@ -169,14 +168,4 @@ TEST(DeviceView, TheEyeFramesAxesBecomeRightUpAndDepth)
     }
 }
 
-TEST(FrameDumps, TheSwitchNamesFramesAndFiles)
-{
-    using Dumps = std::vector<std::pair<uint32_t, std::string>>;
-    testsupport::LogCapture log;
-    EXPECT_EQ(ParseFrameDumps(nullptr), Dumps{});
-    EXPECT_EQ(ParseFrameDumps("12:a.bmp"), (Dumps{{12, "a.bmp"}}));
-    EXPECT_EQ(ParseFrameDumps("3:x.bmp,40:y.bmp"), (Dumps{{3, "x.bmp"}, {40, "y.bmp"}}));
-    EXPECT_EQ(ParseFrameDumps("a:b.bmp,:c.bmp,5:,-1:d.bmp,7:e.bmp,,"), (Dumps{{7, "e.bmp"}}));
-    EXPECT_TRUE(log.Contains("QUORRIN_DUMP_FRAME entry ignored: a:b.bmp")) << log.Text();
-}
 }  // namespace

@@ -1,8 +1,9 @@
-// Whole frames of the running program, taken with QUORRIN_DUMP_FRAME and compared with stored pictures
-// within a tolerance. QUORRIN_UPDATE_GOLDEN=1 writes the pictures afresh (look at them before committing).
+// Whole frames of the running program (QUORRIN_DUMP_FRAMES) compared with stored pictures: the world
+// behind the main menu, the game cursor, the error window, the default scenario's things, a flight.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,13 +14,17 @@
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "app/Program.h"
+#include "core/Random.h"
+#include "common/renderer/BMPImage.h"
 #include "frontend/PlayScreens.h"
 #include "frontend/StateHandlers.h"
 #include "platform/sys/Clock.h"
 #include "platform/window/EventJournal.h"
 #include "server/ServerFacade.h"
+#include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
+#include "tools/writers/ImageWriter.h"
 #include "world/Spectre.h"
 
 namespace
@@ -27,7 +32,7 @@ namespace
 using platform::WindowMessage;
 using platform::WindowMessageType;
 
-// Red, green, blue bytes, rows top first.
+// Red, green, blue bytes of a screen dump, rows top first.
 struct Picture
 {
     int width = 0;
@@ -35,125 +40,64 @@ struct Picture
     std::vector<uint8_t> rgb;
 };
 
-// A 24-bit bottom-up bitmap as the screen dumps write it.
 bool ReadDump(const std::filesystem::path& path, Picture& out)
 {
-    const std::string bytes = gametest::ReadText(path);
-    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M')
+    std::ifstream in(path, std::ios::binary);
+    BMPImage bitmap;
+    if (!in || bitmap.Read(in) != BMPImage::kOk || bitmap.infoHeader.bitCount != 24)
         return false;
-    const auto u32 = [&](size_t at)
-    {
-        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
-               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
-               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
-               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
-    };
-    out.width = static_cast<int>(u32(18));
-    out.height = static_cast<int>(u32(22));
-    const size_t offset = u32(10);
-    const size_t row = (static_cast<size_t>(out.width) * 3 + 3) & ~size_t{3};
-    if (out.width <= 0 || out.height <= 0 || bytes.size() < offset + row * static_cast<size_t>(out.height))
-        return false;
+    out.width = bitmap.infoHeader.width;
+    out.height = std::abs(bitmap.infoHeader.height);
     out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-        {
-            const size_t from = offset + row * static_cast<size_t>(out.height - 1 - y) + static_cast<size_t>(x) * 3;
-            uint8_t* to = &out.rgb[(static_cast<size_t>(y) * out.width + x) * 3];
-            to[0] = static_cast<uint8_t>(bytes[from + 2]);
-            to[1] = static_cast<uint8_t>(bytes[from + 1]);
-            to[2] = static_cast<uint8_t>(bytes[from]);
-        }
+    for (size_t i = 0; i < out.rgb.size(); i += 3)
+    {
+        out.rgb[i] = bitmap.pixels[i + 2];
+        out.rgb[i + 1] = bitmap.pixels[i + 1];
+        out.rgb[i + 2] = bitmap.pixels[i];
+    }
     return true;
 }
 
-// A part of a picture.
-Picture Crop(const Picture& in, int left, int top, int width, int height)
+// A part of a picture, written as a 24-bit bitmap.
+bool WriteCrop(const Picture& in, int left, int top, int width, int height, const std::filesystem::path& path)
 {
-    Picture out;
-    out.width = width;
-    out.height = height;
-    for (int y = top; y < top + height; ++y)
-        for (int x = left; x < left + width; ++x)
-            for (int c = 0; c < 3; ++c)
-            {
-                const bool inside = x >= 0 && y >= 0 && x < in.width && y < in.height;
-                out.rgb.push_back(inside ? in.rgb[(static_cast<size_t>(y) * in.width + x) * 3 + c] : 0);
-            }
-    return out;
+    tools::ImagePixels out = tools::SolidImage(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const int sx = left + x;
+            const int sy = top + y;
+            if (sx < 0 || sy < 0 || sx >= in.width || sy >= in.height)
+                continue;
+            const uint8_t* p = &in.rgb[(static_cast<size_t>(sy) * in.width + sx) * 3];
+            tools::SetPixel(out, x, y, p[0], p[1], p[2]);
+        }
+    return tools::WriteBmp24(path.string(), out);
 }
 
-// Half the size, each pixel the mean of four (keeps the stored pictures small).
-Picture Half(const Picture& in)
+// Share of the pixels of a rectangle whose colours differ by more than a little.
+double DifferingShare(const Picture& a, const Picture& b, int left, int top, int width, int height)
 {
-    Picture out;
-    out.width = in.width / 2;
-    out.height = in.height / 2;
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            for (int c = 0; c < 3; ++c)
-            {
-                int sum = 0;
-                for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx)
-                        sum += in.rgb[(static_cast<size_t>(2 * y + dy) * in.width + 2 * x + dx) * 3 + c];
-                out.rgb.push_back(static_cast<uint8_t>(sum / 4));
-            }
-    return out;
-}
-
-bool WritePpm(const std::filesystem::path& path, const Picture& picture)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << picture.width << " " << picture.height << "\n255\n";
-    out.write(reinterpret_cast<const char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
-    return static_cast<bool>(out);
-}
-
-bool ReadPpm(const std::filesystem::path& path, Picture& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    if (!(in >> magic >> out.width >> out.height >> maxValue) || magic != "P6" || maxValue != 255 ||
-        out.width <= 0 || out.height <= 0)
-        return false;
-    in.get();
-    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
-    in.read(reinterpret_cast<char*>(out.rgb.data()), static_cast<std::streamsize>(out.rgb.size()));
-    return in.gcount() == static_cast<std::streamsize>(out.rgb.size());
-}
-
-// Share of the pixels whose colours differ by more than a little.
-double DifferingShare(const Picture& a, const Picture& b)
-{
-    if (a.width != b.width || a.height != b.height)
+    if (a.width != b.width || a.height != b.height || left + width > a.width || top + height > a.height)
         return 1.0;
     size_t differing = 0;
-    for (size_t i = 0; i < a.rgb.size(); i += 3)
-    {
-        int worst = 0;
-        for (int c = 0; c < 3; ++c)
-            worst = std::max(worst, std::abs(a.rgb[i + c] - b.rgb[i + c]));
-        differing += worst > 24 ? 1 : 0;
-    }
-    return static_cast<double>(differing) / static_cast<double>(a.rgb.size() / 3);
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+        {
+            const size_t i = (static_cast<size_t>(y) * a.width + x) * 3;
+            int worst = 0;
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(a.rgb[i + c] - b.rgb[i + c]));
+            differing += worst > 24 ? 1 : 0;
+        }
+    return static_cast<double>(differing) / static_cast<double>(width * height);
 }
 
-// Compares with the stored picture (or stores it): edges may move by a pixel, nothing may change much.
-void ExpectGolden(const std::string& name, const Picture& picture)
+std::string DumpName(uint32_t frame)
 {
-    const std::filesystem::path path = std::filesystem::path(QUORRIN_GOLDEN_DIR) / (name + ".ppm");
-    const char* update = std::getenv("QUORRIN_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1")
-    {
-        std::filesystem::create_directories(path.parent_path());
-        ASSERT_TRUE(WritePpm(path, picture)) << path;
-        return;
-    }
-    Picture golden;
-    ASSERT_TRUE(ReadPpm(path, golden)) << "missing or bad golden picture " << path;
-    EXPECT_LE(DifferingShare(picture, golden), 0.01) << name;
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame%05u.bmp", frame);
+    return name;
 }
 
 std::string Key(uint32_t frame, WindowMessageType type, uint32_t scanCode)
@@ -238,19 +182,20 @@ protected:
     ~FrameGolden() override
     {
         unsetenv("QUORRIN_JOURNAL");
-        unsetenv("QUORRIN_DUMP_FRAME");
+        unsetenv("QUORRIN_DUMP_FRAMES");
         platform::UseRealClock();
         gStateHandlers = nullptr;
         gGameServices = GameServices();
     }
 
-    // Runs the program in-process for `frames` frames with the dumps and journal given.
+    // Runs the program in-process for `frames` frames with the frame dumps and journal given.
     void Run(unsigned frames, const std::string& dumps, const std::string& journal, const char* commandLine)
     {
         gametest::UseHeadlessEnvironment(frames, mDir.Path());
-        // In this process the clock was chosen at start: the same fixed step, from the same time.
+        // The same fixed clock and random draws in every run.
         platform::UseFixedClock(33, 1000000);
-        setenv("QUORRIN_DUMP_FRAME", dumps.c_str(), 1);
+        Random::Seed(1);
+        setenv("QUORRIN_DUMP_FRAMES", dumps.c_str(), 1);
         if (!journal.empty())
         {
             mDir.Write("run.journal", "QuorrinJournal 1\n" + journal);
@@ -259,10 +204,12 @@ protected:
         EXPECT_EQ(WinMain(commandLine), kExitOk);
     }
 
-    Picture Dump(const char* name)
+    std::filesystem::path DumpPath(uint32_t frame) const { return mDir.Path() / DumpName(frame); }
+
+    Picture Dump(uint32_t frame)
     {
         Picture picture;
-        EXPECT_TRUE(ReadDump(mDir.Path() / name, picture)) << name << "\n" << Log();
+        EXPECT_TRUE(ReadDump(DumpPath(frame), picture)) << frame << "\n" << Log();
         return picture;
     }
 
@@ -277,26 +224,27 @@ protected:
 // where the mouse was moved.
 TEST_F(FrameGolden, TheMainMenuOverTheRunningWorldAndTheGameCursor)
 {
-    Run(42, "80:menu.bmp", MouseTo(4, 400, 400), "");
-    const Picture menu = Dump("menu.bmp");
+    Run(42, "40", MouseTo(2, 400, 400), "");
+    const Picture menu = Dump(40);
     ASSERT_EQ(menu.width, 640);
-    ExpectGolden("main_menu", Half(menu));
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(40), "menu_over_world"), "");
     // The cursor's top-left corner is its hot spot (1, 1) up and left of the (smoothed) mouse.
-    ExpectGolden("game_cursor", Crop(menu, 380, 380, 40, 40));
+    ASSERT_TRUE(WriteCrop(menu, 380, 380, 40, 40, mDir.Path() / "cursor.bmp"));
+    EXPECT_EQ(gametest::CompareWithGolden(mDir.Path() / "cursor.bmp", "game_cursor"), "");
 }
 
 TEST_F(FrameGolden, AScenarioThatCannotBeReadShowsTheErrorWindow)
 {
-    Run(12, "20:error.bmp", MouseTo(4, 320, 300), "kst=nosuch.kst");
+    Run(12, "10", MouseTo(2, 320, 300), "kst=nosuch.kst");
     EXPECT_NE(Log().find("Game state 12 -> 35"), std::string::npos) << Log();
-    ExpectGolden("error_window", Half(Dump("error.bmp")));
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(10), "error_window"), "");
 }
 
 TEST_F(FrameGolden, TheDefaultScenariosHousesAndAnotherArmysAvatar)
 {
     gPlaceView = true;
-    Run(6, "8:houses.bmp", "", "kst=Kestrune.kst");
-    ExpectGolden("houses_and_avatar", Half(Dump("houses.bmp")));
+    Run(6, "4", "", "kst=Kestrune.kst");
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(4), "houses_and_avatar"), "");
 }
 
 // The avatar flies forward on the bound key (Up) while it is held and stops when it is let go; the
@@ -304,24 +252,23 @@ TEST_F(FrameGolden, TheDefaultScenariosHousesAndAnotherArmysAvatar)
 TEST_F(FrameGolden, TheAvatarFliesWithTheBoundKeysAndTheViewMoves)
 {
     constexpr uint32_t kUp = 200;
-    // Journal and dumps count two frames a main-loop pass: 30 passes of 33 ms with the key held.
-    Run(44, "8:before.bmp,84:after.bmp",
-        Key(10, WindowMessageType::KeyDown, kUp) + Key(70, WindowMessageType::KeyUp, kUp), "kst=Kestrune.kst");
+    // 30 frames of 33 ms with the key held.
+    Run(44, "4,42", Key(5, WindowMessageType::KeyDown, kUp) + Key(35, WindowMessageType::KeyUp, kUp),
+        "kst=Kestrune.kst");
     ASSERT_TRUE(gAvatar.seen) << Log();
     const Vector3 moved = gAvatar.position - gAvatar.start;
     Vector3 ahead(gAvatar.view.x, gAvatar.view.y, 0.0f);
     ahead = ahead.Normalized();
-    // 30 frames of 33 ms: 100 units a second growing by 200 a second, about 200 units in all.
+    // 100 units a second growing by 200 a second for about a second, along the level view: about
+    // 200 x cos 35 degrees.
     EXPECT_GT(moved.Dot(ahead), 120.0f) << Log();
-    EXPECT_LT(moved.Dot(ahead), 320.0f);
+    EXPECT_LT(moved.Dot(ahead), 220.0f);
     EXPECT_LT(std::fabs(moved.Dot(Vector3::UnitZ.Cross(ahead))), 1.0f) << "no sideways drift";
 
-    const Picture before = Dump("before.bmp");
-    const Picture after = Dump("after.bmp");
-    // The 3D view (right of the side panel, above the interface) changed; the flight stopped before
-    // the second picture, which is stored.
-    EXPECT_GT(DifferingShare(Crop(before, 66, 0, 574, 320), Crop(after, 66, 0, 574, 320)), 0.005);
-    ExpectGolden("flight_before", Half(before));
-    ExpectGolden("flight_after", Half(after));
+    // The 3D view (right of the side panel, above the interface) changed; the flight had stopped
+    // before the second picture, which is stored.
+    EXPECT_GT(DifferingShare(Dump(4), Dump(42), 66, 0, 574, 320), 0.005);
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(4), "flight_before"), "");
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(42), "flight_after"), "");
 }
 }  // namespace
