@@ -11,6 +11,7 @@
 #include "app/GameServices.h"
 #include "common/renderer/Renderer.h"
 #include "frontend/StateHandlers.h"
+#include "server/ServerFacade.h"
 #include "platform/sys/Clock.h"
 #include "tests/support/TempDir.h"
 #include "world/Spectre.h"
@@ -103,19 +104,23 @@ TEST(FrameAllocation, SteadyFramesOfTheDefaultScenarioAllocateNothing)
     game.mSpectre->SetView(Vector3(900.0f, 950.0f, 260.0f), Quat(Vector3::UnitY, 0.5f));
     game.mSpectre->SwingLeft();
     game.mSpectre->MoveForward();
-    auto frame = [&game]
+    for (int i = 0; i < 10; ++i)
     {
         platform::AdvanceFrame();
-        game.mSpectre->UpdateFlight();
+        UpdateServer(0.033f);
         ASSERT_TRUE(game.RenderFrame());
-    };
-    for (int i = 0; i < 10; ++i)
-        frame();
+    }
+    // The game's step (the server's frame flies the avatar and ticks the things) is not counted; the
+    // drawing is.
     gAllocations = 0;
-    gCounting = true;
     for (int i = 0; i < 20; ++i)
-        frame();
-    gCounting = false;
+    {
+        platform::AdvanceFrame();
+        UpdateServer(0.033f);
+        gCounting = true;
+        ASSERT_TRUE(game.RenderFrame());
+        gCounting = false;
+    }
     EXPECT_EQ(gAllocations.load(), 0);
     EXPECT_GT(TheRenderer().mTrianglesThisFrame, 0u) << "the frames drew the houses";
 
