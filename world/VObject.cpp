@@ -10,6 +10,7 @@
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "core/StringTable.h"
+#include "models/AnimatedModel.h"
 #include "server/Buffer.h"
 #include "world/GroundOverlays.h"
 #include "world/GroundQuery.h"
@@ -186,9 +187,20 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         mbVisible = !world || world->IsThingVisible(this) ? 1 : 0;
         TickOverlay();
         if (payload)
+        {
+            StepMotion(*static_cast<const float*>(payload));
             TickTimers(*static_cast<const float*>(payload));
+        }
         break;
     }
+    case ThingMsgPlayMotion:
+        if (payload)
+        {
+            const int32_t index = *static_cast<const int32_t*>(payload) % 14;
+            const bool interruptible = extra && *reinterpret_cast<const bool*>(extra);
+            PlayMotion(index, interruptible, false);
+        }
+        break;
     case ThingMsgAfterLoad:
         if ((GameThing::s.mRsrcType == 1 || GameThing::s.mRsrcType == 2) && !mSpriteFrames && !mRsrcName.IsEmpty())
             LoadSpriteFrames(GameThing::s.mRsrcType == 1);

@@ -13,6 +13,7 @@
 #include "common/renderer/WorldSprite.h"
 #include "core/Debugger.h"
 #include "core/FileFinder.h"
+#include "models/AnimatedModel.h"
 #include "models/Model.h"
 #include "models/ModelDataManager.h"
 #include "world/EffectTextures.h"
@@ -65,6 +66,10 @@ void VObject::LoadResources()
         else if ((type == kSpriteFrameType || type == kSpriteType) && !mSpriteFrames)
         {
             LoadSpriteFrames(type == kSpriteFrameType);
+        }
+        else if (type == kAnimatedModelType)
+        {
+            LoadAnimatedModel();
         }
         if (type == kStaticModelType || type == kAnimatedModelType)
             if (const Model* model = GetCurrentModel())
@@ -209,6 +214,8 @@ int VObject::GetDetailLevel() const
 
 Model* VObject::GetCurrentModel() const
 {
+    if (mAnimatedModel)
+        return mAnimatedModel->GetCurrentModel();
     if (s.mNumRsrc <= 1)
         return mModels[0];
     return mModels[std::clamp(GetDetailLevel(), 0, kMaxModels - 1)];
@@ -240,7 +247,9 @@ void VObject::Draw()
                                                             GameThing::s.mPosition);
         return;
     }
-    if (type == kStaticModelType || type == kAnimatedModelType)
+    if (type == kAnimatedModelType && mAnimatedModel)
+        mAnimatedModel->DrawAt(GameThing::s.mPosition, s.mOrientation, s.mScale, ModelDrawAll);
+    else if (type == kStaticModelType)
         if (Model* model = GetCurrentModel())
             model->DrawAt(GameThing::s.mPosition, s.mOrientation, s.mScale, ModelDrawAll);
 }
