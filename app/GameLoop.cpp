@@ -168,6 +168,8 @@ void Game::LobbyStep()
         textures->UpdateAnimatedTextures(step);
     RenderFrame();
     gnet::update();
+    if (gGameServices.mUpdateLobby && mStateMachine->GetState() == Lobby)
+        gGameServices.mUpdateLobby();
 }
 
 void Game::CommonWork()

@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "app/Settings.h"
 #include "frontend/Menu.h"
+#include "frontend/NetworkScreens.h"
 #include "frontend/OptionPages.h"
 
 namespace
@@ -137,8 +138,9 @@ void ActivateMenuItem(int choice)
         if (settings)
             GraphicChangeConfirmChoice(choice);
         break;
-    // Campaign, instant action, multiplayer, the lists, saves, the in-game menus, the lobby and the
-    // network screens wait for the game start, the saves and the network.
+    case Lobby: LobbyChoice(choice); break;
+    // Campaign, instant action, multiplayer, the lists, saves, the in-game menus and the other
+    // network screens wait for the game start, the saves and their lists.
     default: break;
     }
 }

@@ -6,6 +6,7 @@
 #include "frontend/Menu.h"
 #include "frontend/MenuScreens.h"
 #include "frontend/MovieScreens.h"
+#include "frontend/NetworkScreens.h"
 #include "frontend/PlayScreens.h"
 
 namespace
@@ -53,6 +54,14 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[ResumeSingle] = EnterResumeSingle;
         handlers.mEnter[Loading] = EnterLoading;
         handlers.mExit[Loading] = ExitLoading;
+        handlers.mEnter[ClientLoading] = EnterClientLoading;
+        handlers.mExit[ClientLoading] = ExitClientLoading;
+        handlers.mEnter[ServerScenarioLoad] = EnterServerScenarioLoad;
+        handlers.mExit[ServerScenarioLoad] = ExitServerScenarioLoad;
+        handlers.mEnter[Lobby] = EnterLobby;
+        handlers.mExit[Lobby] = ExitLobby;
+        handlers.mEnter[PlayMultiplayer] = EnterPlayMultiplayer;
+        handlers.mEnter[ErrorScreen] = EnterErrorScreen;
         return handlers;
     }();
     return table;
@@ -65,4 +74,6 @@ void InstallMenuServices(GameServices& services)
     services.mDrawMenu = DrawMenu;
     services.mIsMenuShown = IsMenuShown;
     services.mDrawLoadingScreen = DrawLoadingScreen;
+    services.mShowLobby = ShowLobby;
+    services.mUpdateLobby = UpdateLobby;
 }

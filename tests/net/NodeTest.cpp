@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "net/Node.h"
-#include "tests/net/NetTestSupport.h"
+#include "tests/support/NetTestSupport.h"
 
 using namespace nettest;
 using net::Address;

@@ -7,7 +7,7 @@
 #include "net/Connection.h"
 #include "net/Messages.h"
 #include "net/Transport.h"
-#include "tests/net/NetTestSupport.h"
+#include "tests/support/NetTestSupport.h"
 
 using namespace nettest;
 using net::Address;
