@@ -375,6 +375,32 @@ TEST_F(HostingServer, ThingsSpawnedOnTheHostAreAnnouncedWithTheirIds)
     EXPECT_EQ(Get<float>(message, 5 + 7 + 4), 5.0f);
 }
 
+TEST_F(HostingServer, TheHostedGameIsFoundOnTheLoopback)
+{
+    // A second host on an announce port of its own, found by the browser of this machine.
+    DestroyServer();
+    mServer = new RealServer(&mWorld, nullptr);
+    gServer = mServer;
+    ASSERT_TRUE(mServer->Start());
+    const uint16_t announcePort = FreeUdpPort();
+    ASSERT_TRUE(gnet::startup("Host", "Lakeside"));
+    ASSERT_TRUE(gnet::host(0, announcePort));
+    ASSERT_TRUE(gnet::find_games(0, announcePort));
+    PumpUntil(
+        [] {
+            gnet::poll_found_games();
+            return gnet::found_game_count() == 1;
+        },
+        [] { gnet::update(); });
+    ASSERT_EQ(gnet::found_game_count(), 1u);
+    String name;
+    EXPECT_TRUE(gnet::found_game_name(0, name));
+    EXPECT_STREQ(name.CStr(), "Lakeside");
+    EXPECT_FALSE(gnet::found_game_name(1, name));
+    EXPECT_FALSE(gnet::join_found_game(1));
+    EXPECT_TRUE(gnet::is_host()) << "a failed join leaves the node alone";
+}
+
 namespace
 {
 // A joining server whose host is the test.

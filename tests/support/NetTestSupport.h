@@ -198,6 +198,17 @@ inline uint16_t ClosedPort()
     return local.mPort;
 }
 
+// A UDP port nobody uses: bound, then given back.
+inline uint16_t FreeUdpPort()
+{
+    const sock::SocketHandle socket = sock::OpenUdpSocket(false);
+    sock::Bind(socket, sock::Endpoint{Loopback(), 0}, false);
+    sock::Endpoint local;
+    sock::LocalEndpoint(socket, local);
+    sock::CloseSocket(socket);
+    return local.mPort;
+}
+
 // A plain UDP socket bound to 127.0.0.x.
 class RawUdp
 {
