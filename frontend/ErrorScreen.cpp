@@ -1,7 +1,12 @@
 #include "frontend/ErrorScreen.h"
 
+#include <string>
+
 #include "app/Game.h"
 #include "app/Input.h"
+#include "core/Debugger.h"
+#include "core/StringTable.h"
+#include "frontend/Menu.h"
 
 namespace
 {
@@ -37,6 +42,14 @@ void EnterErrorScreen(int)
     if (game.mInput)
         game.mInput->SetHandlers(&ErrorScreenHandlers());
     game.SetCursorMode(true);
+    // The text, with the menus' mark-up sign taken out, and the way back.
+    std::string text = game.mErrorText.CStr();
+    for (char& c : text)
+        if (c == '$')
+            c = ' ';
+    LogLine("Error screen: ", text);
+    if (game.mMenu)
+        game.mMenu->Build(GetLocalizedString("ErrorScreen", text.c_str()));
 }
 
 void ErrorScreenKeyUp(uint32_t keyCode)

@@ -12,7 +12,7 @@
 #include "frontend/Menu.h"
 #include "frontend/MenuInput.h"
 #include "frontend/PlayScreens.h"
-#include "interface/InGameInput.h"
+#include "frontend/InGameKeys.h"
 #include "sound/StandardCues.h"
 #include "server/Buffer.h"
 #include "server/NetGlue.h"
@@ -22,8 +22,6 @@
 
 namespace
 {
-constexpr uint32_t kEnter = 28;
-
 const InputHandlers& NoInputHandlers()
 {
     static const InputHandlers handlers{};
@@ -55,40 +53,6 @@ int PresentPlayers()
     return present;
 }
 
-void LeaveErrorScreen()
-{
-    Game& game = TheGame();
-    game.EndGame();
-    if (game.mStateMachine)
-    {
-        game.mStateMachine->SetState(MainMenu, true);
-        game.mStateMachine->ClearHistory();
-    }
-}
-
-void ErrorKeyUp(uint32_t keyCode)
-{
-    if ((keyCode & 0xFF) != kEnter)
-        LeaveErrorScreen();
-}
-
-void ErrorLeftUp(int, int)
-{
-    LeaveErrorScreen();
-}
-
-const InputHandlers& ErrorInputHandlers()
-{
-    static const InputHandlers handlers = []
-    {
-        InputHandlers set{};
-        set.mKeyUpFirst = ErrorKeyUp;
-        set.mLeftUpFirst = ErrorLeftUp;
-        return set;
-    }();
-    return handlers;
-}
-
 // The menus' mark-up sign cannot come from a text shown as it is.
 std::string Plain(const char* text)
 {
@@ -105,7 +69,8 @@ void EnterClientLoading(int)
     Game& game = TheGame();
     if (game.mMenu)
         game.mMenu->Clear();
-    CreateLoadingScreen(kLoadingJoin);
+    if (!GetLoadingScreen())
+        CreateLoadingScreen(kLoadingJoin);
     SetHandlers(NoInputHandlers());
 }
 
@@ -115,12 +80,15 @@ void ExitClientLoading(int next)
         DestroyLoadingScreen();
 }
 
-void EnterServerScenarioLoad(int previous)
+void EnterServerScenarioLoad(int)
 {
     Game& game = TheGame();
-    if (previous != ClientLoading)
+    if (!GetLoadingScreen())
         CreateLoadingScreen(kLoadingJoin);
     SetHandlers(NoInputHandlers());
+    // The scenario is the host's: without a joining server there is nothing to read.
+    if (!gServer || IsServer())
+        return;
     if (!game.LoadJoinedScenario())
     {
         game.mErrorText = GetLocalizedString("ERR_KSTReaderFailed");
@@ -233,7 +201,7 @@ void EnterPlayMultiplayer(int previous)
     if (game.mMenu)
         game.mMenu->Clear();
     if (game.mInput)
-        game.mInput->SetHandlers(&InGameMouseHandlers());
+        game.mInput->SetHandlers(&InGameInputHandlers());
     game.UpdateViewport(true);
     SetDayNightMenuFlag(false);
     if (IsServer())
@@ -248,17 +216,4 @@ void EnterPlayMultiplayer(int previous)
             RemoveOpenPlayerSlots();
     }
     game.SetCursorMode(true);
-}
-
-void EnterErrorScreen(int)
-{
-    Game& game = TheGame();
-    game.SetCursorMode(true);
-    LogLine("Error screen: ", game.mErrorText.CStr());
-    if (game.mMenu)
-    {
-        const std::string text = GetLocalizedString("ErrorScreen", Plain(game.mErrorText.CStr()).c_str());
-        game.mMenu->Build(text.c_str());
-    }
-    SetHandlers(ErrorInputHandlers());
 }

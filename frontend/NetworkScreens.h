@@ -1,5 +1,5 @@
 // The screens of a network game around play: the joining machine's loading (connecting, then the
-// host's scenario), the host's lobby, entering network play, and the error screen.
+// host's scenario), the host's lobby and entering network play.
 #pragma once
 
 void EnterClientLoading(int previous);
@@ -9,7 +9,6 @@ void ExitServerScenarioLoad(int next);
 void EnterLobby(int previous);
 void ExitLobby(int next);
 void EnterPlayMultiplayer(int previous);
-void EnterErrorScreen(int previous);
 
 // Rebuilds the lobby's menu: the players that joined, then start and cancel.
 void ShowLobby();

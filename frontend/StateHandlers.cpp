@@ -63,7 +63,6 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[Lobby] = EnterLobby;
         handlers.mExit[Lobby] = ExitLobby;
         handlers.mEnter[PlayMultiplayer] = EnterPlayMultiplayer;
-        handlers.mEnter[ErrorScreen] = EnterErrorScreen;
         return handlers;
     }();
     return table;

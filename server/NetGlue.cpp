@@ -464,5 +464,7 @@ void ConnectToServerFailed()
         }
     }
     LogLine("SNI:: We have failed to connect to server");
+    // The dead connection goes at the next network update, not inside its own callback.
+    gnet::mark_disconnected();
 }
 }  // namespace SNI

@@ -502,7 +502,8 @@ TEST_F(LoadingScreens, AFailedLoadEndsTheGameAndShowsTheErrorScreen)
     EXPECT_FALSE(game.IsGameLoaded());
     EXPECT_NE(game.mFlags & kFlagOwnCursor, 0u);
     EXPECT_EQ(GetLoadingScreen(), nullptr);
-    EXPECT_EQ(TheMenu().GetCount(), 0);
+    // The error screen's menu: the text and the way back.
+    EXPECT_EQ(TheMenu().GetCount(), 2);
     EXPECT_EQ(game.mStateMachine->GetHistoryEntry(game.mStateMachine->GetHistoryCount()), Loading);
     game.mFlags &= ~kFlagRendererUp;
 }
