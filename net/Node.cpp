@@ -20,22 +20,30 @@ void NetNode::Pump(Connection* connection, bool dispatch)
     if (!dispatch)
         return;
     IncomingRecord record;
+    int dropped = 0;
     while (IsActive() && connection->PopReceived(record))
     {
         const int8_t source = record.mSource;
         std::unique_ptr<NetMessage> message = CreateMessage(source, std::move(record.mSender), record.mBuffer);
         if (!message)
         {
-            uint16_t id = 0;
-            record.mBuffer.Rewind();
-            record.mBuffer.ReadU16(id);
-            LogLine("NetNode: dropped a message of id ", id, " and ", record.mBuffer.Length(),
-                    " bytes from source ", static_cast<int>(source), ": unknown, malformed or not that source's");
+            // A peer that sends nothing but rubbish does not flood the log.
+            if (++dropped <= kLoggedDropsPerUpdate)
+            {
+                uint16_t id = 0;
+                record.mBuffer.Rewind();
+                record.mBuffer.ReadU16(id);
+                LogLine("NetNode: dropped a message of id ", id, " and ", record.mBuffer.Length(),
+                        " bytes from source ", static_cast<int>(source), ": unknown, malformed or not that source's");
+            }
             continue;
         }
         if (message->GetSource() != kSourceHostUdp)
             message->Dispatch(*this);
     }
+    if (dropped > kLoggedDropsPerUpdate)
+        LogLine("NetNode: dropped ", dropped - kLoggedDropsPerUpdate, " more messages from connection ",
+                static_cast<int>(connection->GetId()));
 }
 
 // ---- Host ----

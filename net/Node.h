@@ -51,6 +51,8 @@ public:
     const LocalHost& GetLocalHost() const { return mLocalHost; }
 
 protected:
+    // Dropped messages logged one by one in an update; the rest are counted in one line.
+    static constexpr int kLoggedDropsPerUpdate = 8;
     // Updates the connection and, with dispatch, hands each arriving message to this node.
     void Pump(Connection* connection, bool dispatch);
 

@@ -327,3 +327,26 @@ TEST_F(NodeFixture, APeerThatNeverReadsIsDroppedAndTheOthersAreServedOnTime)
                           }));
     EXPECT_EQ(good->GetState(), net::StateConnected);
 }
+
+TEST_F(NodeFixture, APeerSendingOnlyRubbishDoesNotFloodTheLog)
+{
+    RawStream rogue;
+    ASSERT_TRUE(rogue.Connect(mHost.ListeningPort()));
+    ASSERT_TRUE(PumpUntil([&] { return mHost.UsedSlots() == 1; }, [&] { mHost.Update(); }));
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 100; ++i)
+    {
+        const std::vector<uint8_t> frame = MessageFrame({0x77, 0x77, 1, 2});
+        burst.insert(burst.end(), frame.begin(), frame.end());
+    }
+    LogCapture log;
+    ASSERT_TRUE(rogue.Write(burst));
+    PumpFor(30, [&] { mHost.Update(); });
+    int single = 0;
+    for (const std::string& line : log.Lines())
+        single += line.find("dropped a message of id") != std::string::npos ? 1 : 0;
+    EXPECT_GT(single, 0);
+    EXPECT_LT(single, 100);
+    EXPECT_TRUE(log.Contains("more messages from connection 1"));
+    EXPECT_TRUE(mHost.IsSlotUsed(1));
+}
