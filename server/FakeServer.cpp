@@ -486,12 +486,19 @@ void FakeServer::ReadThingState(Buffer& message)
         LogLine("FakeServer: no template \"", name, "\" for thing ", static_cast<int32_t>(id));
         return;
     }
+    // Only this machine's avatar is steered here; the host moves everything else.
+    const bool ours = thing == GetLocalSpectre();
     if (!made)
+    {
+        // A thing the scenario already put here stays as it is, but follows the host from now on.
+        if (!ours)
+            thing->HandleMessage(ThingMsgArrived, nullptr, 0);
         return;
+    }
     thing->HandleMessage(ThingMsgReadState, &message, 0);
     mWorld->AddThing(thing);
     RecomputeLevel(static_cast<int32_t>(owner));
-    if (GetLocalSpectre())
+    if (thing != GetLocalSpectre())
         thing->HandleMessage(ThingMsgArrived, nullptr, 0);
 }
 
