@@ -1,4 +1,4 @@
-// Rasterizer speed at 640x480 16-bit on one thread: fill rate of textured, z-tested, Gouraud-modulated,
+// Rasterizer speed at 640x480 16-bit on 1, 2, 4 and 8 threads (the benchmark's argument): fill rate of textured, z-tested, Gouraud-modulated,
 // perspective-correct layers, and throughput of small lit triangles through transform, clipping and set-up.
 #include "platform/gfx/raster/GeometryPipeline.h"
 #include "platform/gfx/raster/Rasterizer.h"
@@ -49,6 +49,7 @@ struct Frame
 void BM_FillTexturedGouraudLayers(benchmark::State& state)
 {
     Frame frame;
+    frame.rasterizer.SetThreadCount(static_cast<int>(state.range(0)));
     frame.rasterizer.SetTexture(&frame.texture);
     const float w = kWidth, h = kHeight;
     for (auto _ : state)
@@ -70,13 +71,14 @@ void BM_FillTexturedGouraudLayers(benchmark::State& state)
             frame.rasterizer.DrawTriangle(a, b, c);
             frame.rasterizer.DrawTriangle(b, d, c);
         }
+        frame.rasterizer.Flush();
         benchmark::DoNotOptimize(frame.pixels.data());
         benchmark::ClobberMemory();
     }
     state.counters["pixels/s"] =
         benchmark::Counter(3.0 * kWidth * kHeight * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FillTexturedGouraudLayers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillTexturedGouraudLayers)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The projection the renderer builds: w = tan(fov / 2) x z.
 Matrix4 Projection(float fov, float aspect, float nearZ, float farZ)
@@ -96,6 +98,7 @@ Matrix4 Projection(float fov, float aspect, float nearZ, float farZ)
 void SmallTriangles(benchmark::State& state, bool textured)
 {
     Frame frame;
+    frame.rasterizer.SetThreadCount(static_cast<int>(state.range(0)));
     GeometryPipeline pipeline(frame.rasterizer);
     Viewport viewport;
     viewport.width = kWidth;
@@ -146,6 +149,7 @@ void SmallTriangles(benchmark::State& state, bool textured)
         for (const auto& layer : layers)
             pipeline.DrawLit(PrimitiveType::TriangleList, layer.data(), static_cast<int>(layer.size()),
                              indices.data(), static_cast<int>(indices.size()));
+        frame.rasterizer.Flush();
         benchmark::DoNotOptimize(frame.pixels.data());
         benchmark::ClobberMemory();
     }
@@ -165,6 +169,6 @@ void BM_SmallLitTexturedTriangles(benchmark::State& state)
 {
     SmallTriangles(state, true);
 }
-BENCHMARK(BM_SmallLitTriangles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmallLitTexturedTriangles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallLitTriangles)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallLitTexturedTriangles)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 }  // namespace
