@@ -74,6 +74,7 @@ struct Span
     uint16_t* zb = nullptr;   // row start; null without a depth test
     int64_t z = 0;
     int c[kColorWords] = {};
+    int first = 0;  // x0's column from the row's origin, where q, uq and vq are taken
     float q = 0;
     float uq = 0;  // texels of `level`
     float vq = 0;
@@ -320,7 +321,7 @@ void GeneralSpan(const Context& ctx, const Span& span)
         if (span.level)
         {
             // As every textured span steps: from the span's start, never accumulated.
-            const float fi = static_cast<float>(x - span.x0);
+            const float fi = static_cast<float>(span.first + x - span.x0);
             const float w = 1.0f / (span.q + ctx.dq * fi);
             u = (span.uq + span.duq * fi) * w;
             v = (span.vq + span.dvq * fi) * w;
@@ -364,6 +365,7 @@ void FastSpan(const Context& ctx, const Span& span)
             t.dst = span.dst + span.x0;
             t.zb = kZ != 0 ? span.zb + span.x0 : nullptr;
             t.count = last + 1;
+            t.first = span.first;
             t.room = ctx.rowEnd - span.x0;
             t.z = static_cast<uint32_t>(span.z >> 16);
             t.dz = static_cast<uint32_t>(ctx.dz >> 16);
@@ -422,7 +424,7 @@ void FastSpan(const Context& ctx, const Span& span)
             int cb;
             if constexpr (kTex != 0)
             {
-                const float fi = static_cast<float>(x - span.x0);
+                const float fi = static_cast<float>(span.first + x - span.x0);
                 const float w = 1.0f / (q + dq * fi);
                 const int iu = FloorToInt((uq + duq * fi) * w) & maskU;
                 const int iv = FloorToInt((vq + dvq * fi) * w) & maskV;
@@ -808,10 +810,10 @@ void WalkRows(Walk& w)
                                                                   w.floatDy, (xl + xr) * 0.5, row + 0.5));
                 const float lw = static_cast<float>(span.level->width);
                 const float lh = static_cast<float>(span.level->height);
-                const double dxo = static_cast<double>(offset);
-                span.q = static_cast<float>(w.floatRow[kQ] + w.floatDx[kQ] * dxo);
-                span.uq = static_cast<float>(w.floatRow[kUQ] + w.floatDx[kUQ] * dxo) * lw;
-                span.vq = static_cast<float>(w.floatRow[kVQ] + w.floatDx[kVQ] * dxo) * lh;
+                span.first = static_cast<int>(offset);
+                span.q = static_cast<float>(w.floatRow[kQ]);
+                span.uq = static_cast<float>(w.floatRow[kUQ]) * lw;
+                span.vq = static_cast<float>(w.floatRow[kVQ]) * lh;
                 span.duq = ctx.duq * lw;
                 span.dvq = ctx.dvq * lh;
             }
@@ -1099,6 +1101,92 @@ void WalkSmall(const SmallTriangle& t)
     }
 }
 
+// Edge functions at the centre of a box's first pixel, on the 1/16 grid, wound so that the inside is
+// positive; an edge that does not own its pixel centres (right or bottom) is moved in by one so that a sign
+// test decides. Whole pixels step them by multiples of 16, so they are kept in pixel steps:
+// e + 16 f >= 0 exactly where f + floor(e / 16) >= 0. Vertex spreads within kSmallWidth and kSmallHeight
+// keep them within 16 bits over the box.
+void EdgeFunctions(const int* xs, const int* ys, int64_t area, int originX, int rowTop, int16_t* edge,
+                   int16_t* edgeDx, int16_t* edgeDy)
+{
+    const int ox = 16 * originX + 8;
+    const int oy = 16 * rowTop + 8;
+    const int second = area > 0 ? 1 : 2;
+    const int third = area > 0 ? 2 : 1;
+    const int ex[3] = {xs[0], xs[second], xs[third]};
+    const int ey[3] = {ys[0], ys[second], ys[third]};
+    for (int e = 0; e < 3; ++e)
+    {
+        const int i = e;
+        const int j = e == 2 ? 0 : e + 1;
+        const int dx = ex[j] - ex[i];
+        const int dy = ey[j] - ey[i];
+        const bool owns = dy < 0 || (dy == 0 && dx > 0);  // a left or top edge
+        const int origin = dx * (oy - ey[i]) - dy * (ox - ex[i]) - (owns ? 0 : 1);
+        edge[e] = static_cast<int16_t>(origin >> 4);
+        edgeDx[e] = static_cast<int16_t>(-dy);
+        edgeDy[e] = static_cast<int16_t>(dx);
+    }
+}
+
+// A small textured triangle whose planes the row walk has made (colours in 8.8), drawn as a block when its
+// box fits one and every plane stays within its clamps over the box, so that each pixel gets exactly what
+// the row walk gives it. False leaves the triangle to the row walk.
+bool DrawTexturedBlock(const Walk& w, const int* xs, const int* ys, int64_t area, const Context& ctx,
+                       int blockEnd, TexturedBlockFunction draw)
+{
+    const int columns = std::min(w.columnEnd, w.clipRight) - w.originX;
+    const int rows = w.rowBottom - w.rowTop;
+    if (columns > 8 || rows > 16 || w.originX + 8 > blockEnd)
+        return false;
+    auto staysWithin = [&](int i, int64_t lo, int64_t hi)
+    {
+        const int64_t a = w.fixedDx[i] * (columns - 1);
+        const int64_t b = w.fixedDy[i] * (rows - 1);
+        const int64_t low = w.fixedRow[i] + std::min<int64_t>(a, 0) + std::min<int64_t>(b, 0);
+        const int64_t high = w.fixedRow[i] + std::max<int64_t>(a, 0) + std::max<int64_t>(b, 0);
+        return low >= lo && high <= hi;
+    };
+    constexpr int64_t kLow = int64_t{kColorMin} << 16;
+    constexpr int64_t kHigh = int64_t{kColorMax} << 16;
+    if (!staysWithin(kZ, kZMin, kZMax) || !staysWithin(kR, kLow, kHigh) || !staysWithin(kG, kLow, kHigh) ||
+        !staysWithin(kB, kLow, kHigh))
+        return false;
+    const SampledTexture::Level& level = w.texture->GetLevel(0);
+    TexturedBlock b;
+    b.columns = columns;
+    b.rows = rows;
+    b.target = w.targetBytes + w.rowTop * w.targetPitch + 2 * w.originX;
+    b.targetPitch = w.targetPitch;
+    b.depth = w.depthBytes ? w.depthBytes + w.rowTop * w.depthPitch + 2 * w.originX : nullptr;
+    b.depthPitch = w.depthPitch;
+    b.owned = w.owned;
+    b.firstRow = w.rowTop;
+    EdgeFunctions(xs, ys, area, w.originX, w.rowTop, b.edge, b.edgeDx, b.edgeDy);
+    b.z = static_cast<uint32_t>(w.fixedRow[kZ] >> 16);
+    b.zDx = static_cast<uint32_t>(w.fixedDx[kZ] >> 16);
+    b.zDy = static_cast<uint32_t>(w.fixedDy[kZ] >> 16);
+    for (int i = 0; i < 3; ++i)
+    {
+        b.colour[i] = static_cast<uint16_t>(w.fixedRow[kR + i] >> 24);
+        b.colourDx[i] = static_cast<uint16_t>(w.fixedDx[kR + i] >> 24);
+        b.colourDy[i] = static_cast<uint16_t>(w.fixedDy[kR + i] >> 24);
+    }
+    b.q = w.floatRow[kQ], b.uq = w.floatRow[kUQ], b.vq = w.floatRow[kVQ];
+    b.qDy = w.floatDy[kQ], b.uqDy = w.floatDy[kUQ], b.vqDy = w.floatDy[kVQ];
+    b.width = static_cast<float>(level.width);
+    b.height = static_cast<float>(level.height);
+    b.dq = ctx.dq;
+    b.duq = ctx.duq * b.width;
+    b.dvq = ctx.dvq * b.height;
+    b.texels = level.texels;
+    b.shift = level.widthShift;
+    b.maskU = level.width - 1;
+    b.maskV = level.height - 1;
+    draw(b);
+    return true;
+}
+
 using SmallWalker = void (*)(const SmallTriangle&);
 constexpr SmallWalker kSmallWalkers[2][3] = {
     {WalkSmall<0, PixelFormat::Rgb565>, WalkSmall<1, PixelFormat::Rgb565>, WalkSmall<2, PixelFormat::Rgb565>},
@@ -1146,9 +1234,11 @@ void Rasterizer::ChoosePath()
     mPath.mip = textured && IsMipFilter(s.textureFilter) && mTexture->LevelCount() > 1;
     mPath.tex = !textured ? 0 : modulate ? 1 : 2;
     mPath.zmode = !depthActive ? 0 : s.zFunc == CompareFunction::LessEqual ? 1 : 2;
-    mPath.simd = mPath.fast && textured
-                     ? SimdTexturedSpan(mSimdLevel, mPath.tex, mPath.zmode, mTarget.format)
-                     : nullptr;
+    mPath.simd = mPath.fast && textured ? SimdTexturedSpan(mSimdLevel, mPath.tex, mPath.zmode, mTarget.format)
+                                        : nullptr;
+    mPath.block = mPath.simd && !mPath.mip && mTexture->GetLevel(0).powerOfTwo
+                      ? SimdTexturedBlock(mSimdLevel, mPath.tex, mPath.zmode, mTarget.format)
+                      : nullptr;
     mPathState = mState;
     mPathTexture = mTexture;
     mPathTextureVersion = mTexture ? mTexture->Version() : 0;
@@ -1325,6 +1415,11 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     w.mip = mPath.mip;
     w.owned = mOwnedBands;
 
+#if defined(__SSE2__)
+    if (mPath.block && smallBox && maxX - minX <= kSmallWidth && w.y2 - w.y0 <= kSmallHeight &&
+        DrawTexturedBlock(w, xs, ys, area, ctx, ctx.rowEnd, mPath.block))
+        return;
+#endif
     Walker walker;
     if (!mPath.fast)
         walker =
@@ -1393,28 +1488,7 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
     t.depthPitch = mDepth.pitch;
     t.owned = mOwnedBands;
     t.firstRow = rowTop;
-    // Edge functions at the centre of the box's first pixel, on the 1/16 grid, wound so that the inside is
-    // positive; an edge that does not own its pixel centres (right or bottom) is moved in by one so that a
-    // sign test decides. Whole pixels step them by multiples of 16, so they are kept in pixel steps:
-    // e + 16 f >= 0 exactly where f + floor(e / 16) >= 0.
-    const int ox = 16 * originX + 8;
-    const int oy = 16 * rowTop + 8;
-    const int second = area > 0 ? 1 : 2;
-    const int third = area > 0 ? 2 : 1;
-    const int ex[3] = {xs[0], xs[second], xs[third]};
-    const int ey[3] = {ys[0], ys[second], ys[third]};
-    for (int e = 0; e < 3; ++e)
-    {
-        const int i = e;
-        const int j = e == 2 ? 0 : e + 1;
-        const int dx = ex[j] - ex[i];
-        const int dy = ey[j] - ey[i];
-        const bool owns = dy < 0 || (dy == 0 && dx > 0);  // a left or top edge
-        const int origin = dx * (oy - ey[i]) - dy * (ox - ex[i]) - (owns ? 0 : 1);
-        t.edge[e] = static_cast<int16_t>(origin >> 4);
-        t.edgeDx[e] = static_cast<int16_t>(-dy);
-        t.edgeDy[e] = static_cast<int16_t>(dx);
-    }
+    EdgeFunctions(xs, ys, area, originX, rowTop, t.edge, t.edgeDx, t.edgeDy);
     const bool rgb565 = mTarget.format == PixelFormat::Rgb565;
     kSmallWalkers[rgb565 ? 0 : 1][mPath.zmode](t);
     return true;

@@ -28,7 +28,7 @@ public:
     // Larger targets and depth buffers are refused.
     static constexpr int kMaxTargetSize = 8192;
     // Rows of a band when a frame is split across threads; bands go to the threads in turn.
-    static constexpr int kBandShift = 4;
+    static constexpr int kBandShift = kBandRowShift;
     static constexpr int kMaxThreads = 16;
 
     // Draws on this many threads (held to 1..kMaxThreads; 1 draws at once, on the calling thread). With more,
@@ -102,6 +102,7 @@ private:
         int tex = 0;
         int zmode = 0;
         detail::TexturedSpanFunction simd = nullptr;
+        detail::TexturedBlockFunction block = nullptr;  // small textured triangles
     };
 
     RenderTargetView mTarget;

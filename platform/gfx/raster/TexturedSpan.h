@@ -1,7 +1,8 @@
 // Opaque textured spans from a power-of-two level, nearest texel, modulated by or replacing the colour,
 // with an optional depth test: one pixel at a time (the reference), or eight at a time in SIMD lanes.
-// Every form computes the same values in the same float operations, so all give the same pixels:
-// q, u/w and v/w at pixel i are start + step x i, the texel is at floor(uq / q), floor(vq / q).
+// Every form computes the same values in the same float operations, so all give the same pixels: q, u/w
+// and v/w at a pixel are the row's value + step x (its column from the row's origin), and the texel is at
+// floor(uq / q), floor(vq / q).
 #pragma once
 
 #include "platform/gfx/PixelFormat.h"
@@ -29,12 +30,13 @@ struct TexturedSpan
     uint16_t* dst;  // the span's first pixel
     uint16_t* zb;   // its depth; null without a depth test
     int count;      // pixels in the span
+    int first;      // the first pixel's column from the row's origin
     int room;       // pixels that may be read and written back unchanged from dst (and zb), at least count
     uint32_t z;     // 16.16, whole part 0..65535 over the span
     uint32_t dz;
     int r, g, b;  // 16.16, whole parts 0..255 over the span
     int dr, dg, db;
-    float q, uq, vq;  // at the first pixel; uq and vq in texels
+    float q, uq, vq;  // at the row's origin; uq and vq in texels
     float dq, duq, dvq;
     const uint32_t* texels;
     int shift;  // log2 of the level's width
@@ -52,7 +54,7 @@ template <int kTex, int kZ, PixelFormat kFormat>
         if (kZ == 1 ? zi > s.zb[i] : zi >= s.zb[i])
             return;
     }
-    const float fi = static_cast<float>(i);
+    const float fi = static_cast<float>(s.first + i);
     const float q = s.q + s.dq * fi;
     const float w = 1.0f / q;
     const float u = (s.uq + s.duq * fi) * w;
@@ -77,8 +79,42 @@ template <int kTex, int kZ, PixelFormat kFormat>
 
 using TexturedSpanFunction = void (*)(const TexturedSpan&);
 
+// A small textured triangle as a box of eight columns: coverage from edge functions, the row walk's
+// values at each covered pixel (its planes stepped exactly as the row walk steps them).
+struct TexturedBlock
+{
+    int columns;  // 1 to 8; the eight columns from `target` may be read and written back
+    int rows;
+    uint8_t* target;  // the box's first pixel
+    long targetPitch;
+    uint8_t* depth;  // null without a depth test
+    long depthPitch;
+    const uint8_t* owned;  // a byte a band of rows: drawn where set; null draws every row
+    int firstRow;
+    // Edge functions in pixel steps: a pixel is inside where all three are at least 0.
+    int16_t edge[3];
+    int16_t edgeDx[3];
+    int16_t edgeDy[3];
+    uint32_t z;  // 16.16 at the first pixel, whole part 0..65535 over the box
+    uint32_t zDx;
+    uint32_t zDy;
+    uint16_t colour[3];  // r, g, b in 8.8, below 256 over the box
+    uint16_t colourDx[3];
+    uint16_t colourDy[3];
+    double q, uq, vq;  // at the first row, in texture units; stepped by the row deltas
+    double qDy, uqDy, vqDy;
+    float dq, duq, dvq;   // per column; duq and dvq in texels
+    float width, height;  // the level's
+    const uint32_t* texels;
+    int shift;
+    int maskU, maskV;
+};
+
+using TexturedBlockFunction = void (*)(const TexturedBlock&);
+
 // The span function for a level (never None: the caller keeps the scalar form), or null where the
 // processor lacks it.
 TexturedSpanFunction SimdTexturedSpan(SimdLevel level, int tex, int zmode, PixelFormat format);
+TexturedBlockFunction SimdTexturedBlock(SimdLevel level, int tex, int zmode, PixelFormat format);
 }  // namespace detail
 }  // namespace platform::gfx::raster
