@@ -1,4 +1,5 @@
-// Rasterizer speed at 640x480 16-bit on 1, 2, 4 and 8 threads (the benchmark's argument): fill rate of textured, z-tested, Gouraud-modulated,
+// Rasterizer speed at 640x480 16-bit on 1, 2, 4 and 8 threads (the first argument) with the best SIMD level
+// the processor has, and on one thread with the one-pixel spans and with SSE2 (the second argument): fill rate of textured, z-tested, Gouraud-modulated,
 // perspective-correct layers, and throughput of small lit triangles through transform, clipping and set-up.
 #include "platform/gfx/raster/GeometryPipeline.h"
 #include "platform/gfx/raster/Rasterizer.h"
@@ -44,12 +45,22 @@ struct Frame
     }
 };
 
+void ThreadsAndSimd(benchmark::internal::Benchmark* b)
+{
+    const int best = static_cast<int>(SupportedSimdLevel());
+    for (int threads : {1, 2, 4, 8})
+        b->Args({threads, best});
+    for (int simd = 0; simd < best; ++simd)
+        b->Args({1, simd});
+}
+
 // Three full-screen layers, each nearer than the last so every pixel passes, tilted in depth so that w
 // varies across the screen.
 void BM_FillTexturedGouraudLayers(benchmark::State& state)
 {
     Frame frame;
     frame.rasterizer.SetThreadCount(static_cast<int>(state.range(0)));
+    frame.rasterizer.SetSimdLevel(static_cast<SimdLevel>(state.range(1)));
     frame.rasterizer.SetTexture(&frame.texture);
     const float w = kWidth, h = kHeight;
     for (auto _ : state)
@@ -78,7 +89,7 @@ void BM_FillTexturedGouraudLayers(benchmark::State& state)
     state.counters["pixels/s"] =
         benchmark::Counter(3.0 * kWidth * kHeight * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FillTexturedGouraudLayers)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillTexturedGouraudLayers)->Apply(ThreadsAndSimd)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The projection the renderer builds: w = tan(fov / 2) x z.
 Matrix4 Projection(float fov, float aspect, float nearZ, float farZ)
@@ -99,6 +110,7 @@ void SmallTriangles(benchmark::State& state, bool textured)
 {
     Frame frame;
     frame.rasterizer.SetThreadCount(static_cast<int>(state.range(0)));
+    frame.rasterizer.SetSimdLevel(static_cast<SimdLevel>(state.range(1)));
     GeometryPipeline pipeline(frame.rasterizer);
     Viewport viewport;
     viewport.width = kWidth;
@@ -169,6 +181,6 @@ void BM_SmallLitTexturedTriangles(benchmark::State& state)
 {
     SmallTriangles(state, true);
 }
-BENCHMARK(BM_SmallLitTriangles)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmallLitTexturedTriangles)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallLitTriangles)->Apply(ThreadsAndSimd)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallLitTexturedTriangles)->Apply(ThreadsAndSimd)->UseRealTime()->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -55,6 +55,11 @@ void BandPool::AddTriangle(const RasterVertex& a, const RasterVertex& b, const R
     Command command{};
     command.kind = Kind::Triangle;
     command.first = static_cast<uint32_t>(mVertices.size());
+    // Rows the triangle may touch, with a row to spare each way: threads owning none of them skip it.
+    const float top = std::min({a.y, b.y, c.y});
+    const float bottom = std::max({a.y, b.y, c.y});
+    command.rect[1] = static_cast<int>(std::max(top, -2.0f)) - 2;
+    command.rect[3] = static_cast<int>(std::min(bottom, static_cast<float>(Rasterizer::kMaxTargetSize))) + 2;
     mVertices.push_back(a);
     mVertices.push_back(b);
     mVertices.push_back(c);
@@ -109,7 +114,10 @@ void BandPool::Replay(Band& band) const
             r.SetScissor(s.scissor.left, s.scissor.top, s.scissor.right, s.scissor.bottom);
             break;
         }
-        case Kind::Triangle: r.DrawTriangle(v[0], v[1], v[2]); break;
+        case Kind::Triangle:
+            if (r.OwnsRows(std::max(c.rect[1], 0), std::min(c.rect[3], Rasterizer::kMaxTargetSize)))
+                r.DrawTriangle(v[0], v[1], v[2]);
+            break;
         case Kind::Line: r.DrawLine(v[0], v[1]); break;
         case Kind::Point: r.DrawPoint(v[0]); break;
         case Kind::Clear:

@@ -33,7 +33,8 @@ public:
 
     // Draws on this many threads (held to 1..kMaxThreads; 1 draws at once, on the calling thread). With more,
     // draws and clears are recorded and run at Flush, each thread drawing its own bands of rows, giving the
-    // pixels one thread gives. Changing the target or depth buffer flushes first.
+    // pixels one thread gives. Changing the target or depth buffer flushes first; draws still recorded when
+    // the rasterizer goes are dropped.
     void SetThreadCount(int count);
     int ThreadCount() const;
     // Draws everything recorded. Textures recorded draws use must not change before this.
@@ -82,7 +83,6 @@ private:
     // planes and fill decisions stay those of the whole target.
     void SetBands(const uint8_t* owned) { mOwnedBands = owned; }
     bool OwnsRows(int top, int bottom) const;
-    bool Recording() const { return mPool != nullptr; }
     void UpdateScissor();
     bool DepthActive() const;
     void ChoosePath();

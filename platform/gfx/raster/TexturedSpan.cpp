@@ -25,12 +25,10 @@ namespace
 // Eight pixels from their texels, colour bytes and depths (16-bit lanes holding z - 32768) to the words
 // written, the same in both instruction sets; `keep` is all ones in lanes left as they are.
 template <int kTex, int kZ, PixelFormat kFormat>
-[[gnu::always_inline]] inline void Finish(uint16_t* dst, uint16_t* zb, __m128i keep, const uint32_t* texels,
+[[gnu::always_inline]] inline void Finish(uint16_t* dst, uint16_t* zb, __m128i keep, __m128i t0, __m128i t1,
                                           __m128i z, __m128i cr, __m128i cg, __m128i cb)
 {
     const __m128i byte = _mm_set1_epi32(0xFF);
-    const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels));
-    const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + 4));
     __m128i tr = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(t0, 16), byte),
                                  _mm_and_si128(_mm_srli_epi32(t1, 16), byte));
     __m128i tg = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(t0, 8), byte),
