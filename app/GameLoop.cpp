@@ -58,7 +58,6 @@ void Game::RunMainLoop()
     {
         const uint32_t frameStart = platform::ClockMs();
         platform::AdvanceFrame();
-        mWindow->BeginFrame();
         PostMusicNotices();
         PumpMessages(*this, *mWindow);
         Tick();
