@@ -1,6 +1,7 @@
 // Rasterizer speed at 640x480 16-bit on 1, 2, 4 and 8 threads (the first argument) with the best SIMD level
-// the processor has, and on one thread with the one-pixel spans and with SSE2 (the second argument): fill rate of textured, z-tested, Gouraud-modulated,
-// perspective-correct layers, and throughput of small lit triangles through transform, clipping and set-up.
+// the processor has, and on one thread with the one-pixel spans and with SSE2 (the second argument): fill
+// rate of textured, z-tested, Gouraud-modulated, perspective-correct layers, and throughput of small lit
+// triangles through transform, clipping and set-up.
 #include "platform/gfx/raster/GeometryPipeline.h"
 #include "platform/gfx/raster/Rasterizer.h"
 
@@ -120,7 +121,8 @@ void SmallTriangles(benchmark::State& state, bool textured)
     const float aspect = static_cast<float>(kWidth) / kHeight;
     pipeline.SetProjection(Projection(fov, aspect, 1.0f, 100.0f));
     frame.rasterizer.MutableState().cullMode = CullMode::CounterClockwise;
-    if (textured) frame.rasterizer.SetTexture(&frame.texture);
+    if (textured)
+        frame.rasterizer.SetTexture(&frame.texture);
     constexpr int kColumns = 100;
     constexpr int kRows = 50;
     std::vector<LitVertex> layers[2];
@@ -166,7 +168,8 @@ void SmallTriangles(benchmark::State& state, bool textured)
         benchmark::ClobberMemory();
     }
     int covered = 0;
-    for (uint16_t p : frame.depth) covered += p != 0xFFFF ? 1 : 0;
+    for (uint16_t p : frame.depth)
+        covered += p != 0xFFFF ? 1 : 0;
     state.counters["covered"] = covered;
     state.counters["triangles/s"] =
         benchmark::Counter(static_cast<double>(pipeline.GetCounts().triangles) * state.iterations(),

@@ -592,16 +592,6 @@ void Rasterizer::Flush()
         mPool->Run(mTarget, mDepth, mSimdLevel);
 }
 
-bool Rasterizer::OwnsRows(int top, int bottom) const
-{
-    if (!mOwnedBands)
-        return true;
-    for (int band = top >> kBandShift; band <= (bottom - 1) >> kBandShift; ++band)
-        if (mOwnedBands[band])
-            return true;
-    return false;
-}
-
 void Rasterizer::SetRenderTarget(const RenderTargetView& target)
 {
     Flush();
@@ -1106,8 +1096,8 @@ void WalkSmall(const SmallTriangle& t)
 // test decides. Whole pixels step them by multiples of 16, so they are kept in pixel steps:
 // e + 16 f >= 0 exactly where f + floor(e / 16) >= 0. Vertex spreads within kSmallWidth and kSmallHeight
 // keep them within 16 bits over the box.
-void EdgeFunctions(const int* xs, const int* ys, int64_t area, int originX, int rowTop, int16_t* edge,
-                   int16_t* edgeDx, int16_t* edgeDy)
+[[gnu::always_inline]] inline void EdgeFunctions(const int* xs, const int* ys, int64_t area, int originX,
+                                                 int rowTop, int16_t* edge, int16_t* edgeDx, int16_t* edgeDy)
 {
     const int ox = 16 * originX + 8;
     const int oy = 16 * rowTop + 8;

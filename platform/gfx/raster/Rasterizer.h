@@ -82,7 +82,15 @@ private:
     // Limits drawing to the rows of the bands `owned` marks (one byte a band), or to every row for null;
     // planes and fill decisions stay those of the whole target.
     void SetBands(const uint8_t* owned) { mOwnedBands = owned; }
-    bool OwnsRows(int top, int bottom) const;
+    bool OwnsRows(int top, int bottom) const
+    {
+        if (!mOwnedBands)
+            return true;
+        for (int band = top >> kBandShift; band <= (bottom - 1) >> kBandShift; ++band)
+            if (mOwnedBands[band])
+                return true;
+        return false;
+    }
     void UpdateScissor();
     bool DepthActive() const;
     void ChoosePath();
