@@ -1,6 +1,8 @@
 #include "frontend/StateHandlers.h"
 
 #include "app/GameServices.h"
+#include "frontend/ErrorScreen.h"
+#include "frontend/GameMenuScreens.h"
 #include "frontend/LoadingScreen.h"
 #include "frontend/LoadingState.h"
 #include "frontend/Menu.h"
@@ -52,6 +54,15 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[PlaySingle] = EnterPlaySingle;
         handlers.mEnter[ResumeSingle] = EnterResumeSingle;
         handlers.mEnter[Loading] = EnterLoading;
+        handlers.mEnter[ErrorScreen] = EnterErrorScreen;
+        handlers.mEnter[Campaign] = EnterCampaign;
+        handlers.mEnter[InstantAction] = EnterInstantAction;
+        handlers.mEnter[Customize] = EnterCustomize;
+        handlers.mEnter[LoadGame] = EnterLoadGame;
+        handlers.mEnter[SaveGame] = EnterSaveGame;
+        handlers.mEnter[InGameMenu] = EnterInGameMenu;
+        handlers.mExit[InGameMenu] = ExitInGameMenu;
+        handlers.mEnter[LeaveGameConfirm] = EnterLeaveGameConfirm;
         handlers.mExit[Loading] = ExitLoading;
         return handlers;
     }();
