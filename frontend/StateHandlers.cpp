@@ -1,8 +1,10 @@
 #include "frontend/StateHandlers.h"
 
 #include "app/GameServices.h"
+#include "frontend/CreditsScreen.h"
 #include "frontend/ErrorScreen.h"
 #include "frontend/GameMenuScreens.h"
+#include "frontend/KeyPages.h"
 #include "frontend/LoadingScreen.h"
 #include "frontend/LoadingState.h"
 #include "frontend/Menu.h"
@@ -55,6 +57,10 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[ResumeSingle] = EnterResumeSingle;
         handlers.mEnter[Loading] = EnterLoading;
         handlers.mEnter[ErrorScreen] = EnterErrorScreen;
+        handlers.mEnter[Credits] = EnterCredits;
+        handlers.mEnter[CustomizeKeys1] = EnterKeyPage;
+        handlers.mEnter[CustomizeKeys2] = EnterKeyPage;
+        handlers.mExit[Credits] = ExitCredits;
         handlers.mEnter[Campaign] = EnterCampaign;
         handlers.mEnter[InstantAction] = EnterInstantAction;
         handlers.mEnter[Customize] = EnterCustomize;
@@ -76,4 +82,5 @@ void InstallMenuServices(GameServices& services)
     services.mDrawMenu = DrawMenu;
     services.mIsMenuShown = IsMenuShown;
     services.mDrawLoadingScreen = DrawLoadingScreen;
+    services.mDrawCredits = DrawCredits;
 }

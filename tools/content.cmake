@@ -66,8 +66,11 @@ quorrin_content(OUTPUTS bitmaps/checkerboard.bmp models/textures/stone.bmp model
   bitmaps/sfx/smoke.bmp bitmaps/sfx/alphafx.cxp bitmaps/sfx/clrkeyfx.cxp bitmaps/sfx/specialfx.cxp
   COMMAND make_textures bitmaps models\\textures bitmaps\\sfx)
 
-# The demo models: a stone building (".sob", its walls in the demo texture stone.bmp) and a creature (".3ds").
-quorrin_content(OUTPUTS models/building.sob models/creature.3ds COMMAND make_models models)
+# The demo models: a stone building (".sob", its walls in the demo texture stone.bmp), the avatar (".sob"),
+# a creature (".3ds") and the houses' footprint texture.
+quorrin_content(OUTPUTS models/building.sob models/avatar.sob models/creature.3ds models/textures/footprint.bmp
+  models/textures/footprint.tga
+  COMMAND make_models models models\\textures)
 
 # The animated creatures: each kind's text model and motions in a folder of its own, and the motion
 # database that names them.
@@ -96,7 +99,7 @@ foreach(step RANGE 1 21)
   endif()
 endforeach()
 quorrin_content(OUTPUTS bitmaps/menubar.bmp bitmaps/menubarfringe.bmp bitmaps/menuselect.bmp
-  bitmaps/loading.bmp bitmaps/connectingwin.bmp bitmaps/briefingbutton.bmp ${progress_pictures}
+  bitmaps/loading.bmp bitmaps/credits.bmp bitmaps/connectingwin.bmp bitmaps/briefingbutton.bmp ${progress_pictures}
   COMMAND make_menu_bitmaps bitmaps)
 
 # The in-game interface's panel background, fringes and screen-message strips.
@@ -104,12 +107,34 @@ quorrin_content(OUTPUTS bitmaps/statusbar.bmp bitmaps/fringe1.bmp bitmaps/fringe
   bitmaps/bigmapfringe1.bmp bitmaps/chatbar.bmp bitmaps/chatbarend.bmp
   COMMAND make_interface_bitmaps bitmaps)
 
+# The game's cursors (six animated shapes, 18 frames), the error screen's window and the low-frame-rate
+# indicator's two pictures.
+set(cursor_frames "")
+foreach(frame RANGE 1 8)
+  list(APPEND cursor_frames bitmaps/curnorm00${frame}.bmp)
+endforeach()
+foreach(stem curgo curkill curobj curkillx curobjx)
+  list(APPEND cursor_frames bitmaps/${stem}001.bmp bitmaps/${stem}002.bmp)
+endforeach()
+quorrin_content(OUTPUTS ${cursor_frames} bitmaps/ErrorWin.bmp bitmaps/slowframe1.bmp bitmaps/slowframe2.bmp
+  COMMAND make_cursors bitmaps)
+
 # The demo scenario's briefing (full and low resolution) and its picture.
 quorrin_content(OUTPUTS scenarios/kestrune0.txt scenarios/kestrune0low.txt bitmaps/briefkestrune.bmp
   COMMAND make_briefings scenarios bitmaps)
 
 # The default scenario, its map of hills around a lake and the ground and sky textures it names.
-quorrin_content(OUTPUTS scenarios/kestrune.kst terrain/kestrune.tgf models/textures/grass.bmp
+set(ground_textures "")
+foreach(set grass sand rock)
+  list(APPEND ground_textures models/textures/${set}.bmp models/textures/${set}2.bmp
+    models/textures/${set}3.bmp models/textures/${set}4.bmp)
+endforeach()
+foreach(set sand rock)
+  foreach(edge RANGE 1 8)
+    list(APPEND ground_textures models/textures/${set}edge${edge}.bmp)
+  endforeach()
+endforeach()
+quorrin_content(OUTPUTS scenarios/kestrune.kst terrain/kestrune.tgf ${ground_textures}
   models/textures/sky.bmp COMMAND make_scenarios scenarios terrain models\\textures)
 
 set(folder_commands "")
