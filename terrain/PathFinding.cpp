@@ -6,6 +6,7 @@
 
 #include "app/Game.h"
 #include "common/math/Geometry2.h"
+#include "terrain/ObstacleView.h"
 #include "terrain/QuadrantFile.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainAtlas.h"
@@ -407,7 +408,11 @@ bool FindPath(const Vector2& start, const Vector2& goal, Polyline2& path, bool f
         path.ComputeLength();
         return true;
     }
-    return FindPath(file->GetObstacles(firstSet ? 0 : 1), start, goal, path);
+    const bool found = FindPath(file->GetObstacles(firstSet ? 0 : 1), start, goal, path);
+    if (IsPathDisplayOn())
+        if (Terrain* terrain = TheGame().mTerrain)
+            DrawGroundPolyline(*terrain, path);
+    return found;
 }
 
 bool IsPointWalkable(const Vector2& point, float radius, bool firstSet)

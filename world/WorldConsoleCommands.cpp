@@ -334,4 +334,5 @@ void InstallWorldConsoleCommands()
     InstallConsoleHandler("DriveThru", DriveThru);
     InstallConsoleHandler("LOS", LOS);
     InstallConsoleHandler("LookAt", LookAt);
+    InstallCollisionConsoleCommands();
 }
