@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-#include "app/Game.h"
 #include "common/math/MathCore.h"
 #include "core/Debugger.h"
 #include "server/ServerFacade.h"
-#include "terrain/Terrain.h"
 #include "world/Contact.h"
 #include "world/GameThing.h"
+#include "world/GroundQuery.h"
 #include "world/ThingMessage.h"
 #include "world/VObject.h"
 #include "world/World.h"
@@ -222,7 +221,7 @@ void CollisionDetector::ResolveCollisions()
 {
     if (!mWorld)
         return;
-    const Terrain* terrain = TheGame().mTerrain;
+    const GroundQuery* ground = GetGroundQuery();
     std::vector<int32_t>& contacted = Contacted();
     for (ThingList::Iterator it(mWorld->mContactThings); it.Value(); it.Next())
     {
@@ -243,10 +242,10 @@ void CollisionDetector::ResolveCollisions()
             if (!t->IsActive())
                 continue;
         }
-        if (Has(t, CollisionType::GroundCheck) && terrain)
+        if (Has(t, CollisionType::GroundCheck) && ground)
         {
             const Vector3& p = t->GetPosition();
-            if (terrain->GetHeight(p.x, p.y) > p.z)
+            if (ground->GetHeight(p.x, p.y) > p.z)
                 t->HandleMessage(ThingMsgCollision, nullptr, 0);
         }
     }

@@ -6,11 +6,11 @@
 #include "core/Random.h"
 #include "server/ServerFacade.h"
 #include "terrain/PathFinding.h"
-#include "terrain/QuadrantFile.h"
 #include "terrain/Terrain.h"
 #include "world/CollisionDetector.h"
 #include "world/Contact.h"
 #include "world/GameThing.h"
+#include "world/GroundQuery.h"
 #include "world/VObject.h"
 #include "world/World.h"
 
@@ -25,8 +25,7 @@ bool SeenByLocalPlayer(const GameThing* thing)
     const int32_t owner = thing->GetPlayerId();
     if (owner == local || ArePlayersAllied(local, owner, 8))
         return true;
-    const VObject* visual = static_cast<const VObject*>(thing);
-    return visual->GetStatusTimer(0) < 0.0f;
+    return !thing->IsKind(ThingKind::VObject) || static_cast<const VObject*>(thing)->GetStatusTimer(0) < 0.0f;
 }
 }  // namespace
 
@@ -35,10 +34,8 @@ bool World::IsPlacementClear(int32_t templateIndex, const Vector3& point)
     const GameThing* prototype = GetPrototype(templateIndex);
     if (!prototype)
         return false;
-    const QuadrantFile* file = GetCurrentQuadrantFile();
-    const float waterLevel = file ? file->GetWaterLevel() : -1.0f;
-    if (const Terrain* terrain = TheGame().mTerrain)
-        if (terrain->GetHeight(point.x, point.y) < waterLevel)
+    if (const GroundQuery* ground = GetGroundQuery())
+        if (ground->GetHeight(point.x, point.y) < ground->GetWaterLevel())
             return false;
     const float radius = prototype->GetBlockingRadius();
     if (!IsPointWalkable(Vector2(point.x, point.y), radius, false))
