@@ -80,6 +80,7 @@ CollisionDetector::CollisionDetector(World* world, float worldSize)
 {
     ThePool();
     mBuckets.assign(mBucketCount, kEnd);
+    mByX.resize(mBucketCount);
     LogLine("Initialized collision detector. Hash table size : ", mBucketCount);
 }
 
@@ -183,15 +184,45 @@ void CollisionDetector::Rebuild()
                 Push(mBuckets[static_cast<uint32_t>(bottom)], thing);
         }
     }
+    for (uint32_t band = 0; band < mBucketCount; ++band)
+        IndexBand(band);
     mbBuilt = true;
+}
+
+void CollisionDetector::IndexBand(uint32_t band)
+{
+    BandIndexX& index = mByX[band];
+    index.mSpans.clear();
+    index.mMaxRadius = 0.0f;
+    uint32_t order = 0;
+    for (uint32_t e = mBuckets[band]; e != kEnd; e = ChainNext(e))
+    {
+        GameThing* thing = ChainThing(e);
+        index.mSpans.push_back({thing->GetWorldCollisionCenter().x, order++, thing});
+        index.mMaxRadius = std::max(index.mMaxRadius, thing->GetCollisionRadius());
+    }
+    std::sort(index.mSpans.begin(), index.mSpans.end(),
+              [](const Span& a, const Span& b) { return a.mX < b.mX; });
 }
 
 void CollisionDetector::WalkBand(GameThing* t, uint32_t band, std::vector<int32_t>& contacted)
 {
     const int32_t tid = t->GetId();
-    for (uint32_t e = mBuckets[band]; e != kEnd && t->IsActive(); e = ChainNext(e))
+    // Only things whose centres lay within reach at the rebuild can touch (pushes during the walk move
+    // things by at most about their radii); they are met in the band's chain order.
+    const BandIndexX& index = mByX[band];
+    const float reach = 3.0f * (t->GetCollisionRadius() + index.mMaxRadius);
+    const float x = t->GetWorldCollisionCenter().x;
+    auto first = std::lower_bound(index.mSpans.begin(), index.mSpans.end(), x - reach,
+                                  [](const Span& span, float value) { return span.mX < value; });
+    mCandidates.clear();
+    for (auto it = first; it != index.mSpans.end() && it->mX <= x + reach; ++it)
+        mCandidates.push_back(*it);
+    std::sort(mCandidates.begin(), mCandidates.end(),
+              [](const Span& a, const Span& b) { return a.mOrder < b.mOrder; });
+    for (std::size_t c = 0; c < mCandidates.size() && t->IsActive(); ++c)
     {
-        GameThing* o = ChainThing(e);
+        GameThing* o = mCandidates[c].mThing;
         if (o == t)
             continue;
         const int32_t oid = o->GetId();

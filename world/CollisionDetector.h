@@ -72,8 +72,25 @@ private:
     uint16_t NextStamp();
     void WalkBand(GameThing* t, uint32_t band, std::vector<int32_t>& contacted);
 
+    // A band's things by the x of their collision centres, with their place in the band's chain, so the
+    // pair walk looks only at things near enough to touch, in chain order.
+    struct Span
+    {
+        float mX;
+        uint32_t mOrder;
+        GameThing* mThing;
+    };
+    struct BandIndexX
+    {
+        std::vector<Span> mSpans;
+        float mMaxRadius = 0.0f;
+    };
+    void IndexBand(uint32_t band);
+
     World* mWorld;
     std::vector<uint32_t> mBuckets;
+    std::vector<BandIndexX> mByX;
+    std::vector<Span> mCandidates;
     bool mbBuilt = false;
     uint32_t mBucketCount = 0;
     uint16_t mStamp = 0;
