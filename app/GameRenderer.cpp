@@ -3,6 +3,7 @@
 // taking the renderer down again.
 #include <cmath>
 
+#include "app/FrameDumps.h"
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "app/Settings.h"
@@ -44,6 +45,7 @@ void OnFrame2D()
 {
     if (gRendererGame)
         gRendererGame->DrawOverlay2D();
+    DumpFrameIfAsked(gFrameCount);
 }
 
 bool IsHardwareDriver(const Renderer& renderer)
@@ -145,8 +147,11 @@ void Game::DrawOverlay2D()
         if (gGameServices.mDrawLoadingScreen)
             gGameServices.mDrawLoadingScreen();
         return;
-    // The credits, play, end-of-game and error screens draw themselves once they exist.
     case Credits:
+        if (gGameServices.mDrawCredits)
+            gGameServices.mDrawCredits();
+        return;
+    // The play, end-of-game and error screens draw themselves once they exist.
     case PlaySingle:
     case ResumeSingle:
     case PlayMultiplayer:

@@ -8,6 +8,7 @@
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "core/StringTable.h"
+#include "models/AnimatedModel.h"
 #include "server/Buffer.h"
 #include "world/GroundQuery.h"
 #include "world/ThingCursor.h"
@@ -16,6 +17,15 @@
 namespace
 {
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+
+// A finite angle taken into [0, 2 pi) in constant time.
+float WrappedHeading(float heading)
+{
+    heading = std::fmod(heading, kTwoPi);
+    if (heading < 0.0f)
+        heading += kTwoPi;
+    return heading < kTwoPi ? heading : 0.0f;
+}
 
 uint8_t FactorFromResistance(int32_t percent)
 {
@@ -94,11 +104,7 @@ void VObject::SetHeading(float heading)
 {
     if (!std::isfinite(heading))
         return;
-    while (heading < 0.0f)
-        heading += kTwoPi;
-    while (heading >= kTwoPi)
-        heading -= kTwoPi;
-    s.mHeading = heading;
+    s.mHeading = WrappedHeading(heading);
 }
 
 bool VObject::IsFacing(const Vector3& point, float tolerance) const
@@ -166,11 +172,25 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgArrived:
     case ThingMsgSpawned:
-    case ThingMsgBeginPlay: PlaceOnGround(); break;
+    case ThingMsgBeginPlay:
+        LoadAnimatedModel();
+        PlaceOnGround();
+        break;
     case ThingMsgTick:
     case ThingMsgClientTick:
         if (payload)
+        {
+            StepMotion(*static_cast<const float*>(payload));
             TickTimers(*static_cast<const float*>(payload));
+        }
+        break;
+    case ThingMsgPlayMotion:
+        if (payload)
+        {
+            const int32_t index = *static_cast<const int32_t*>(payload) % 14;
+            const bool interruptible = extra && *reinterpret_cast<const bool*>(extra);
+            PlayMotion(index, interruptible, false);
+        }
         break;
     case ThingMsgAttack: mStatusTimers[0] = -1.0f; break;
     case ThingMsgReadRecord:
@@ -196,6 +216,9 @@ bool VObject::ReadRecord(std::istream& in)
     if (!binio::ReadF32(in, s.mHeading) || !ReadVector3(in, s.mScale) || !ReadVector3(in, s.mBBoxScale) ||
         !binio::ReadI32(in, s.mCurHitPoints) || !binio::ReadI32(in, s.mTotalHitPoints))
         return false;
+    if (!std::isfinite(s.mHeading))
+        return fail("heading out of range");
+    s.mHeading = WrappedHeading(s.mHeading);
     if (s.mCurHitPoints < 1 || s.mCurHitPoints > s.mTotalHitPoints)
         s.mCurHitPoints = s.mTotalHitPoints;
     if (!binio::ReadI32(in, s.mNumRsrc) || !binio::ReadF32(in, s.mHeightOffset) ||
@@ -297,6 +320,12 @@ bool VObject::ReadState(Buffer& in, bool savedGame)
     for (float& distance : block.mLodDistances)
         if (!ReadF32(in, distance))
             return false;
+    if (!std::isfinite(block.mHeading))
+    {
+        LogLine("Bad stored state of ", mName.CStr(), ": heading ", block.mHeading);
+        return false;
+    }
+    block.mHeading = WrappedHeading(block.mHeading);
     s = block;
     int32_t textureMode = 0;
     int32_t overlayMode = 0;
