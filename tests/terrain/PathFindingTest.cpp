@@ -163,6 +163,7 @@ TEST(PathFinding, ALineThroughTwoCornersIsNotClear)
 {
     const tools::ObstacleSetSpec spec = pathtest::OneRegion({pathtest::Box(400, 400, 600, 600)});
     ObstacleSet set = pathtest::ReadSet(spec);
+    EXPECT_FALSE(set.Outline(1).IsCrossed({700, 700}, {300, 300})) << "no edge is crossed";
     EXPECT_FALSE(set.IsSegmentClear(0, {700, 700}, {300, 300}));
     Polyline2 path;
     ASSERT_TRUE(FindPath(set, {700, 700}, {300, 300}, path));
@@ -194,6 +195,7 @@ TEST(PathFinding, AStartInsideAWallLeavesTowardsTheGoal)
 {
     const tools::ObstacleSetSpec spec = pathtest::HandMadeMaps()[3].spec;
     ObstacleSet set = pathtest::ReadSet(spec);
+    EXPECT_GT(set.MoveOutOfObstacle({310, 500}, 3).x, 320.0f) << "the first edge in point order leads into the room";
     Polyline2 out;
     ASSERT_TRUE(FindPath(set, {310, 500}, {100, 500}, out));
     EXPECT_LT(out.mPoints.front().x, 300.0f) << "left the wall on the outer side";
@@ -215,6 +217,10 @@ TEST(PathFinding, OtherRegionsAndRegionsWithoutGraphs)
     EXPECT_TRUE(FindPath(regions, {100, 100}, {900, 500}, path));
     EXPECT_LE(path.mPoints.back().x, 480.0f) << "walks as close as it can";
     ExpectFreePath(two, {100, 100}, path);
+    Vector2 along;
+    int32_t crossed = -1;
+    ASSERT_TRUE(regions.MoveIntoAreaAlong({-15, 954}, {875, 480}, along, crossed));
+    EXPECT_EQ(crossed, 0) << "the first outline on the way is the other region's";
     Polyline2 outside;
     EXPECT_TRUE(FindPath(regions, {875, 480}, {-15, 954}, outside)) << "a goal off every region";
     EXPECT_GE(outside.mPoints.back().x, 520.0f) << "into the start's region, not the first one crossed";
@@ -227,4 +233,21 @@ TEST(PathFinding, OtherRegionsAndRegionsWithoutGraphs)
     EXPECT_FALSE(FindPath(noGraph, {500, 100}, {500, 900}, blocked));
     Polyline2 open;
     EXPECT_TRUE(FindPath(noGraph, {100, 100}, {100, 900}, open));
+}
+
+// Near a thin wall's end each side sees both corners' waypoints: the kept range runs backwards (first
+// after last), and a waypoint seen from both ends is kept instead of none.
+TEST(PathFinding, TrimmingKeepsAWaypointSeenFromBothEnds)
+{
+    const tools::ObstacleSetSpec spec = pathtest::HandMadeMaps()[5].spec;
+    ObstacleSet set = pathtest::ReadSet(spec);
+    const Vector2 start(400, 880);
+    const Vector2 goal(600, 890);
+    EXPECT_FALSE(set.IsSegmentClear(0, start, goal));
+    Polyline2 path;
+    ASSERT_TRUE(FindPath(set, start, goal, path));
+    ASSERT_EQ(path.GetPointCount(), 2);
+    EXPECT_GT(path.mPoints[0].y, 900.0f) << "over the wall's end";
+    ExpectNear(path.mPoints[1], goal);
+    ExpectFreePath(spec, start, path);
 }
