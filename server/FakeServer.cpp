@@ -21,6 +21,7 @@
 #include "world/GameThing.h"
 #include "world/Spectre.h"
 #include "world/ThingMessage.h"
+#include "world/CollisionDetector.h"
 #include "world/World.h"
 
 using msgfields::Read;
@@ -144,6 +145,8 @@ void FakeServer::Update(float seconds)
         ui->TickMapGrid(dt);
     mWorld->BroadcastMessage(ThingMsgClientTick, &dt, 0);
     mWorld->Update(dt);
+    // Contacts are decided by the host; the table serves this machine's queries.
+    mWorld->GetCollisionDetector()->Rebuild();
 }
 
 void FakeServer::RemoveObject(int32_t, uint32_t id)

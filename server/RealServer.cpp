@@ -18,6 +18,7 @@
 #include "terrain/DayNightCycle.h"
 #include "terrain/Terrain.h"
 #include "world/ClassFactory.h"
+#include "world/CollisionDetector.h"
 #include "world/GameThing.h"
 #include "world/GroundQuery.h"
 #include "world/Spectre.h"
@@ -50,6 +51,8 @@ RealServer::RealServer(World* world, ScenarioScript* script)
                                                 PlayerRecord(3), PlayerRecord(4), PlayerRecord(5),
                                                 PlayerRecord(6), PlayerRecord(7)}
 {
+    if (world)
+        world->GetCollisionDetector()->Rebuild();
 }
 
 RealServer::~RealServer() = default;
@@ -194,10 +197,14 @@ void RealServer::Update(float seconds)
     mWorld->BroadcastMessage(ThingMsgTick, &dt, 0);
     if (GameInterface* ui = Interface())
         ui->TickMapGrid(dt);
+    CollisionDetector* collisions = mWorld->GetCollisionDetector();
+    collisions->ResolveCollisions();
     mWorld->BroadcastMessage(ThingMsgLateTick, &dt, 0);
     if (mScript)
         mScript->Run(dt);
+    collisions->ClearBuilt();
     mWorld->Update(dt);
+    collisions->Rebuild();
     const Game& game = TheGame();
     if (game.mVictoryCheck == 1 && game.mStateMachine && game.mStateMachine->GetState() == PlayMultiplayer &&
         IsNetworkGame())

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "core/Debugger.h"
 
@@ -190,11 +191,21 @@ bool QuadrantFile::ReadTail(const Filename& name)
                      cursor.ReadU8(list[k].mSizeClass);
         }
     }
+    if (ok)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            const char* bytes = reinterpret_cast<const char*>(mMapping.Data()) + mObstacles[k].mOffset;
+            mObstacleSets[k].Read(std::string_view(bytes, mObstacles[k].mSize));
+        }
+    }
     if (!ok)
     {
         LogLine("*** quadrant file tail is damaged: ", name.CStr());
         mObstacles[0] = {};
         mObstacles[1] = {};
+        mObstacleSets[0].Clear();
+        mObstacleSets[1].Clear();
         mWaterLevel = -1.0f;
         mTailWord = 0;
     }
@@ -212,6 +223,11 @@ void QuadrantFile::Close(bool clearObstacles)
         {
             mObstacles[0] = {};
             mObstacles[1] = {};
+            for (ObstacleSet& set : mObstacleSets)
+            {
+                set.ClearGraphs();
+                set.Clear();
+            }
         }
         mbOpen = false;
         mbMapped = false;

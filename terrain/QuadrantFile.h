@@ -10,6 +10,7 @@
 #include "common/math/Vector3.h"
 #include "core/Filename.h"
 #include "platform/sys/MappedFile.h"
+#include "terrain/Polyline2.h"
 
 static_assert(std::endian::native == std::endian::little, "quadrant records are used in place");
 
@@ -101,6 +102,8 @@ public:
     float GetWaterLevel() const { return mWaterLevel; }
     uint32_t GetTailWord() const { return mTailWord; }
     const ObstacleSetExtent& GetObstacleSet(int which) const { return mObstacles[which & 1]; }
+    // The outlines of obstacle set 0 or 1, read with the tail (empty when damaged).
+    ObstacleSet& GetObstacles(int which) { return mObstacleSets[which & 1]; }
 
     int32_t GetQuadrantsPerRow() const { return static_cast<int32_t>(mHeader[0]); }
     int32_t GetRows() const { return static_cast<int32_t>(mHeader[1]); }
@@ -130,6 +133,7 @@ private:
     uint32_t mTailWord = 0;
     float mWaterLevel = -1.0f;
     ObstacleSetExtent mObstacles[2];
+    ObstacleSet mObstacleSets[2];
     std::vector<std::vector<WaterPatch>> mWaterPatches;
     float mWorldWidth = 0.0f;
     bool mbOpen = false;

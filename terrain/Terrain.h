@@ -264,6 +264,9 @@ public:
     bool SetDebugLine(int index, int count, const Vector3* points);
     bool SetGroundDebugLine(int index, int count, const Vector3* points);
     void ClearDebugLines();
+    // The debug lines become the outlines of the first or the second obstacle set (terrain/ObstacleView).
+    void ShowObstaclesA();
+    void ShowObstaclesB();
     int GetDebugLineCount() const { return static_cast<int>(mDebugLines.size()); }
     const std::vector<Direct3DLitVertex>& GetDebugLine(int index) const { return mDebugLines[index]; }
 

@@ -106,6 +106,8 @@ public:
     virtual void SetVelocity(const Vector3& velocity);
     // Tells the interface that this thing changed, then sets the owner.
     virtual void SetPlayerId(int32_t playerId);
+    // The id of the thing that launched this one (projectiles); 0 for none.
+    virtual int32_t GetLauncherId() const { return 0; }
 
     void SetPosition(const Vector3& position);
     const Vector3& GetPosition() const { return s.mPosition; }
@@ -135,6 +137,8 @@ public:
     uint32_t mKind = ThingKind::GameThing;
     uint32_t mViewFlags = 0;  // bit 5 (0x20): not drawn by the normal pass
     int32_t mScriptIndex = -1;
+    // The last collision query that visited this thing.
+    uint16_t mQueryStamp = 0;
 
 protected:
     // GameThing's part of message 78: reads the class record part; false at the first short read or bad

@@ -5,6 +5,7 @@
 
 #include "core/Debugger.h"
 #include "world/ClassFactory.h"
+#include "world/CollisionDetector.h"
 #include "world/GameThing.h"
 
 bool RemoveFromThingList(ThingList& list, const GameThing* thing)
@@ -21,10 +22,11 @@ bool RemoveFromThingList(ThingList& list, const GameThing* thing)
     return false;
 }
 
-World::World() = default;
+World::World() : mCollision(std::make_unique<CollisionDetector>(this, 65536.0f)) {}
 
 World::~World()
 {
+    mCollision.reset();
     DeleteAllThings();
     mFountains.RemoveAll();
     mThingGrid.Clear();

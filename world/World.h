@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "core/SinglyLinkedList.h"
 #include "world/ThingGrid.h"
 #include "world/ThingTable.h"
 
 class Buffer;
+class CollisionDetector;
 class GameThing;
 class Vector3;
 
@@ -61,6 +63,26 @@ public:
     // The position of the first template with exactly that name; -1 when none.
     int32_t FindPrototypeIndex(const char* name) const;
     int32_t GetPrototypeCount() const { return mTemplates.GetCount(); }
+
+    // The broad phase of collisions (world/CollisionDetector.h), made with the world.
+    CollisionDetector* GetCollisionDetector() const { return mCollision.get(); }
+    // Placement and picking (world/WorldPlacement.cpp).
+    // Whether the template may stand at the point: dry ground, walkable by the second obstacle set with
+    // its blocking radius, and no active collidable scenery overlapping.
+    bool IsPlacementClear(int32_t templateIndex, const Vector3& point);
+    // Up to `tries` random places around the centre (distance minRadius .. minRadius + extraRadius);
+    // the first clear one gets a new "SpawnPoint" of the player.
+    bool SpawnNearPoint(int32_t& id, int32_t templateIndex, int32_t player, const Vector3& centre, float minRadius,
+                        float extraRadius, int32_t tries);
+    // The visible collidable thing nearest the origin that the ray hits, unless ground hides it.
+    GameThing* PickThing(const Vector3& origin, const Vector3& direction, const GameThing* exclude);
+    // Keeps the thing as the best hit when the ray hits it ahead of the origin and nearer than the best.
+    void TestRayHit(GameThing* thing, const Vector3& origin, const Vector3& direction, float& bestDistanceSquared,
+                    GameThing*& best);
+    // The first collidable thing along the segment (beams): its id and the hit point; 0 when none or when
+    // ground lies before it (then the ground point).
+    int32_t TraceSegment(const Vector3& start, const Vector3& direction, int32_t shooterId, Vector3& hit,
+                         float length);
 
     // Every live thing's dump to the log (console command).
     void DumpThings();
@@ -124,6 +146,7 @@ private:
     GameThing* SpawnWithId(const GameThing* prototype, const Vector3& position, bool shared);
 
     float mWorldSide = 0.0f;
+    std::unique_ptr<CollisionDetector> mCollision;
 };
 
 // Takes the first node holding the thing out of the list; false when none holds it.

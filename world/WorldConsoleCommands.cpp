@@ -348,4 +348,5 @@ void InstallWorldConsoleCommands()
     InstallConsoleHandler("LOS", LOS);
     InstallConsoleHandler("LookAt", LookAt);
     InstallConsoleHandler("PlayAnimation", PlayAnimation);
+    InstallCollisionConsoleCommands();
 }

@@ -8,3 +8,6 @@ constexpr int kSavedCameraBytes = 28;
 
 // Gives the console's world and avatar rows their handlers.
 void InstallWorldConsoleCommands();
+// The rows of placement, collision queries, obstacle outlines and paths (world/CollisionConsoleCommands);
+// installed with the world's rows.
+void InstallCollisionConsoleCommands();

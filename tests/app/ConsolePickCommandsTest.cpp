@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -25,12 +26,14 @@
 #include "server/ServerConsoleCommands.h"
 #include "server/ServerFacade.h"
 #include "terrain/GroundPick.h"
+#include "terrain/PathFinding.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainConsoleCommands.h"
 #include "tests/models/AnimationFixture.h"
 #include "tests/server/ServerFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/KstWriter.h"
+#include "tools/writers/ObstacleSetWriter.h"
 #include "tools/writers/QuadrantFileWriter.h"
 #include "tools/writers/ThingRecordWriters.h"
 #include "world/Actor.h"
@@ -56,6 +59,25 @@ public:
     int ScreenWidth() const override { return 640; }
     int ScreenHeight() const override { return 480; }
 };
+
+// The map's walkable region holding the given boxes (x0, y0, x1, y1) as obstacles.
+tools::ObstacleSetSpec Area(std::initializer_list<std::array<float, 4>> boxes)
+{
+    tools::ObstacleSetSpec set;
+    tools::OutlineSpec region;
+    region.region = true;
+    region.corners = {{16, 16}, {3056, 16}, {3056, 3056}, {16, 3056}};
+    set.outlines.push_back(region);
+    set.regions.push_back(0);
+    for (const auto& b : boxes)
+    {
+        tools::OutlineSpec box;
+        box.corners = {{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}};
+        set.outlines[0].holes.push_back(static_cast<int32_t>(set.outlines.size()));
+        set.outlines.push_back(box);
+    }
+    return set;
+}
 
 bool Near(const Vector3& a, const Vector3& b, float tolerance)
 {
@@ -83,6 +105,9 @@ protected:
 
         tools::QuadrantMap map;
         map.height = Ground;
+        // Walkers go round the wall; nothing may be placed on a square about the picked point.
+        map.firstObstacles = tools::ObstacleSetBytes(Area({{1600, 200, 1664, 2800}}));
+        map.secondObstacles = tools::ObstacleSetBytes(Area({{980, 1480, 1020, 1520}}));
         mDir.Write("pick.tgf", tools::QuadrantFileBytes(map));
         mTerrain = new Terrain();
         EXPECT_EQ(mTerrain->Load("pick.tgf", nullptr, 0, nullptr), 0);
@@ -426,3 +451,41 @@ TEST_F(ConsolePickTest, RefusedInANetworkGame)
     EXPECT_EQ(mTerrain->GetDebugLineCount(), 0);
 }
 }  // namespace
+
+TEST_F(ConsolePickTest, PlacementPathsAndOutlinesOnTheMapsObstacleSets)
+{
+    ASSERT_TRUE(ExecuteConsoleCommand("PlaceTest"));
+    EXPECT_TRUE(mLog.Contains("sorry, that's too close (20 metre radius)")) << mLog.Text();
+    EXPECT_FALSE(ExecuteConsoleCommand("PathTest")) << "nothing selected";
+    mInterface.ToggleSelection(21);
+    ASSERT_TRUE(ExecuteConsoleCommand("PathTest"));
+    EXPECT_TRUE(mLog.Contains("picked [<")) << mLog.Text();
+    EXPECT_TRUE(mLog.Contains("this path is ")) << mLog.Text();
+    EXPECT_EQ(mTerrain->GetDebugLineCount(), 1) << "the path is drawn";
+
+    ASSERT_TRUE(ExecuteConsoleCommand("Impasse"));
+    EXPECT_EQ(mTerrain->GetDebugLineCount(), 2) << "the second set: region and square";
+    ASSERT_TRUE(ExecuteConsoleCommand("ObstacleView"));
+    EXPECT_EQ(mTerrain->GetDebugLineCount(), 2) << "the first set replaces it: region and wall";
+    EXPECT_EQ(mTerrain->GetDebugLine(1).size(), 8u) << "a closed square of five points";
+
+    mDir.Write("lines.pts", "2 <100, 100> <200, 200>\n3 <0, 0> <10, 0> <10, 10>\n");
+    ASSERT_TRUE(ExecuteConsoleCommand("LineSet lines"));
+    EXPECT_EQ(mTerrain->GetDebugLineCount(), 4);
+    EXPECT_FALSE(ExecuteConsoleCommand("LineSet missing"));
+    EXPECT_TRUE(mLog.Contains("problem with input from missing"));
+
+    mTerrain->ClearDebugLines();
+    ASSERT_TRUE(ExecuteConsoleCommand("Path"));
+    Polyline2 path;
+    EXPECT_TRUE(FindPath(Vector2(1400, 1500), Vector2(1900, 1500), path, true));
+    EXPECT_GE(path.GetPointCount(), 2) << "round the wall";
+    EXPECT_EQ(mTerrain->GetDebugLineCount(), 1) << "the path display draws every path found";
+    ASSERT_TRUE(ExecuteConsoleCommand("Path"));
+
+    ASSERT_TRUE(ExecuteConsoleCommand("FindObjects 5000"));
+    EXPECT_TRUE(mLog.Contains(">>>> FindObjects( 5000 ): ")) << mLog.Text();
+    EXPECT_TRUE(mLog.Contains("Found 0 buildings"));
+    ASSERT_TRUE(ExecuteConsoleCommand("BadPlant"));
+    EXPECT_TRUE(mLog.Contains("0 plants out of 0 were naughty.")) << mLog.Text();
+}

@@ -16,14 +16,19 @@
 #include "frontend/StateHandlers.h"
 #include "platform/sys/Clock.h"
 #include "server/ServerFacade.h"
+#include "terrain/PathFinding.h"
+#include "terrain/QuadrantFile.h"
 #include "terrain/Terrain.h"
 #include "server/NetGlue.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/NetTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "app/Console.h"
+#include "world/CollisionDetector.h"
 #include "world/GameThing.h"
 #include "world/Spectre.h"
 #include "world/World.h"
+#include "world/WorldConsoleCommands.h"
 
 namespace
 {
@@ -228,3 +233,32 @@ TEST_F(GameStart, AJoinThatCannotStartShowsTheErrorScreen)
     EXPECT_TRUE(game.mSetup.mHostAddress == "127.0.0.1");
 }
 }  // namespace
+
+// The demo map's obstacle sets come with its quadrant file: paths go round the lake, the lake is not
+// walkable, the console shows the outlines, and server frames resolve collisions.
+TEST_F(GameStart, TheDemoMapsPathsGoRoundTheLake)
+{
+    Game& game = TheGame();
+    game.StartGame();
+    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
+    game.BeginPlay();
+    QuadrantFile* file = GetCurrentQuadrantFile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->GetObstacles(0).HasRegions());
+    ASSERT_TRUE(file->GetObstacles(1).HasRegions());
+    const Vector2 lake(2252.8f, 1843.2f);
+    EXPECT_FALSE(IsPointWalkable(lake, 1.0f, true));
+    EXPECT_TRUE(IsPointWalkable(Vector2(600, 600), 20.0f, true));
+    Polyline2 path;
+    ASSERT_TRUE(FindPath(Vector2(lake.x, 1000), Vector2(lake.x, 2700), path, true));
+    EXPECT_GE(path.GetPointCount(), 2) << "a bend round the lake";
+    for (const Vector2& p : path.mPoints)
+        EXPECT_TRUE(IsPointWalkable(p, 0.0f, true)) << p;
+    InstallWorldConsoleCommands();
+    EXPECT_TRUE(ExecuteConsoleCommand("ObstacleView"));
+    EXPECT_GT(game.mTerrain->GetDebugLineCount(), 1);
+    for (int frame = 0; frame < 5; ++frame)
+        UpdateServer(0.033f);
+    EXPECT_TRUE(game.mWorld->GetCollisionDetector()->IsBuilt());
+    game.EndGame();
+}

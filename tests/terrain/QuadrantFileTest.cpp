@@ -59,7 +59,7 @@ std::string Outline(int32_t points, int32_t holeWord, std::vector<int32_t> holes
     return out;
 }
 
-std::string ObstacleSet(const std::vector<std::string>& outlines, std::vector<int32_t> regions)
+std::string SetBytes(const std::vector<std::string>& outlines, std::vector<int32_t> regions)
 {
     std::string out;
     AppendI32(out, static_cast<int32_t>(outlines.size()));
@@ -320,10 +320,10 @@ TEST_F(QuadrantFileTest, HostileCountsInTheTail)
     };
     const Case cases[] = {
         {"outline count", tail(huge(kHuge), 0), false},
-        {"point count", tail(ObstacleSet({Outline(0x40000000, -1, {}, 0, 0)}, {}), 0), false},
-        {"hole count", tail(ObstacleSet({Outline(3, kHuge, {}, 0, 0)}, {}), 0), false},
-        {"node count", tail(ObstacleSet({Outline(3, -1, {}, kHuge, 0)}, {}), 0), false},
-        {"link count", tail(ObstacleSet({Outline(3, -1, {}, 1, kHuge)}, {}), 0), false},
+        {"point count", tail(SetBytes({Outline(0x40000000, -1, {}, 0, 0)}, {}), 0), false},
+        {"hole count", tail(SetBytes({Outline(3, kHuge, {}, 0, 0)}, {}), 0), false},
+        {"node count", tail(SetBytes({Outline(3, -1, {}, kHuge, 0)}, {}), 0), false},
+        {"link count", tail(SetBytes({Outline(3, -1, {}, 1, kHuge)}, {}), 0), false},
         {"region count", tail(huge(0) + huge(kHuge), 0), false},
         {"water tile count", tail(tools::EmptyObstacleSetBytes(), kHuge), false},
         {"negative counts", tail(huge(-4) + huge(-1), -9), true},
@@ -345,7 +345,7 @@ TEST_F(QuadrantFileTest, ObstacleSetsAreFoundInTheTail)
 {
     tools::QuadrantHeader header;
     tools::QuadrantTail tail;
-    tail.firstObstacles = ObstacleSet({Outline(4, 1, {1}, 2, 2), Outline(3, 0, {}, 0, 0)}, {0});
+    tail.firstObstacles = SetBytes({Outline(4, 1, {1}, 2, 2), Outline(3, 0, {}, 0, 0)}, {0});
     tail.waterLevel = 30.0f;
     tail.waterTiles.assign(9, {});
     tail.waterTiles[4] = {{1500.0f, 1500.0f, 1}, {1600.0f, 1500.0f, 2}};

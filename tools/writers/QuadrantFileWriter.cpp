@@ -8,6 +8,7 @@
 
 #include "core/ByteOrder.h"
 #include "platform/sys/FileSystem.h"
+#include "tools/writers/ObstacleSetWriter.h"
 
 namespace tools
 {
@@ -284,6 +285,8 @@ std::string QuadrantFileBytes(const QuadrantMap& map)
     QuadrantTail tail;
     tail.tailWord = map.tailWord;
     tail.waterLevel = map.waterLevel;
+    tail.firstObstacles = map.firstObstacles;
+    tail.secondObstacles = map.secondObstacles;
     for (int qy = 0; qy < n; ++qy)
     {
         for (int qx = 0; qx < n; ++qx)
@@ -329,6 +332,10 @@ QuadrantMap DemoQuadrantMap(int quadrantsPerSide)
     map.quadrantsPerSide = quadrantsPerSide;
     map.height = [quadrantsPerSide](float x, float y) { return DemoTerrainHeight(x, y, quadrantsPerSide); };
     map.waterLevel = kDemoWaterLevel;
+    const MapObstacles obstacles =
+        ObstaclesFromHeights(map.height, 1024.0f * static_cast<float>(quadrantsPerSide), kDemoWaterLevel);
+    map.firstObstacles = ObstacleSetBytes(obstacles.first);
+    map.secondObstacles = ObstacleSetBytes(obstacles.second);
     return map;
 }
 }  // namespace tools

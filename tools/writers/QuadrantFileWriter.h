@@ -80,6 +80,9 @@ struct QuadrantMap
     float waterLevel = -1.0f;
     uint32_t tailWord = 0;
     std::array<std::array<float, 3>, 8> lightDirections = DefaultLightDirections();
+    // The two obstacle sets in their stream form (tools/writers/ObstacleSetWriter.h).
+    std::string firstObstacles = EmptyObstacleSetBytes();
+    std::string secondObstacles = EmptyObstacleSetBytes();
 };
 // The water tiles of quadrant (qx, qy) for that height and water level.
 std::vector<WaterTile> WaterTilesOfQuadrant(const QuadrantMap& map, int qx, int qy);
@@ -88,7 +91,7 @@ std::string QuadrantFileBytes(const QuadrantMap& map);
 bool WriteQuadrantFile(std::string_view dosPath, const QuadrantMap& map);
 
 // The demo map: rolling hills around a lake, for a map of that many quadrants per side; its water level
-// is kDemoWaterLevel.
+// is kDemoWaterLevel; its obstacle sets are made from its heights.
 inline constexpr float kDemoWaterLevel = 40.0f;
 float DemoTerrainHeight(float x, float y, int quadrantsPerSide);
 QuadrantMap DemoQuadrantMap(int quadrantsPerSide);

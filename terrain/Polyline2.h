@@ -1,0 +1,214 @@
+// Outlines of walkable ground and paths: a Polyline2 is an ordered list of 2D points with its bounds,
+// convex hull and length; a region's outline also owns the visibility graph of its corners. Closed
+// outlines repeat their first point at the end and are stored counter-clockwise (x right, y up).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/math/Vector2.h"
+
+// Little-endian reads from bytes held in memory; every read checks what is left first.
+class OutlineCursor
+{
+public:
+    explicit OutlineCursor(std::string_view bytes) : mBytes(bytes) {}
+    bool ReadI32(int32_t& value);
+    bool ReadF32(float& value);
+    std::size_t Remaining() const { return mBytes.size() - mOffset; }
+    std::size_t Offset() const { return mOffset; }
+
+private:
+    std::string_view mBytes;
+    std::size_t mOffset = 0;
+};
+
+struct VisibilityGraphLink
+{
+    int32_t mNode = 0;
+    float mCost = 1e10f;
+};
+
+class VisibilityGraphNode
+{
+public:
+    int32_t GetLinkCount() const { return static_cast<int32_t>(mLinks.size()); }
+    // 0 when i is past the end.
+    int32_t GetLinkTarget(int32_t i) const;
+    // The cost of the first link to that node; 1e10 when there is none.
+    float GetLinkCost(int32_t node) const;
+
+    int32_t mOutline = 0;
+    int32_t mVertex = 0;
+    std::vector<VisibilityGraphLink> mLinks;
+};
+
+struct PathSearchRecord
+{
+    float mDistance = 1e10f;
+    int32_t mPrevious = -1;
+    uint8_t mVisited = 0;
+};
+
+// Dijkstra over a region's corners by linear scan; the records live here, so one search at a time.
+class VisibilityGraph
+{
+public:
+    VisibilityGraph(const VisibilityGraphNode* nodes, int32_t count);
+
+    void ResetRecords();
+    // Nodes settled until the target was reached; 0 when there is no path.
+    int32_t Search(int32_t sourceOutline, int32_t sourceVertex, int32_t targetOutline, int32_t targetVertex);
+    void Relax(int32_t from, int32_t to);
+    // The first node with that pair; -1 when none.
+    int32_t FindNode(int32_t outline, int32_t vertex) const;
+
+    int32_t GetNodeCount() const { return mNodeCount; }
+    const PathSearchRecord& GetRecord(int32_t i) const { return mRecords[static_cast<std::size_t>(i)]; }
+    const VisibilityGraphNode& GetNode(int32_t i) const { return mNodes[i]; }
+
+private:
+    int32_t mNodeCount = 0;
+    std::vector<PathSearchRecord> mRecords;
+    const VisibilityGraphNode* mNodes = nullptr;
+};
+
+class Polyline2
+{
+public:
+    // Stream, saved-game and text forms refuse counts above these.
+    static constexpr int32_t kMaxPoints = 1 << 20;
+    static constexpr float kMaxCoordinate = 1.0e7f;
+
+    Polyline2() = default;
+    Polyline2(const Polyline2& other);
+    Polyline2& operator=(const Polyline2& other);
+    Polyline2(Polyline2&&) noexcept = default;
+    Polyline2& operator=(Polyline2&&) noexcept = default;
+    ~Polyline2() = default;
+
+    // No points, hull or holes, not a region; the graph stays.
+    void Clear();
+    void ClearGraph();
+    void Append(const Vector2& point);
+    void SetPointCount(int32_t n);
+
+    void ComputeBounds();
+    void ComputeConvexHull();
+    void ComputeLength();
+    // Bounds, hull and length, in that order.
+    void ComputeDerived();
+
+    // Points on a bound, on the hull or on an edge are inside.
+    bool BoundsContain(const Vector2& p) const;
+    bool HullContains(const Vector2& p) const;
+    bool Contains(const Vector2& p) const;
+    // Inside and farther than `margin` from every edge.
+    bool ContainsStrictly(const Vector2& p, float margin) const;
+    // Squared distance from the nearest edge.
+    float EdgeDistanceSquared(const Vector2& p) const;
+
+    // The crossing of a-b nearest to a (strict crossings of the math library); false when none.
+    bool FirstCrossing(const Vector2& a, const Vector2& b, float& s, int32_t& edge, Vector2& point) const;
+    // Whether a-b cuts an edge away from its own ends (1/L < s < 1 - 1/L, L the edge's length).
+    bool IsCrossed(const Vector2& a, const Vector2& b) const;
+    // Whether the inside of a-b runs through the inside of this obstacle (or leaves this region):
+    // crossings, corners that the segment passes through and segments lying wholly inside all count.
+    bool IsPassedThrough(const Vector2& a, const Vector2& b) const;
+    // Where a-b first enters the inside of this obstacle (or leaves this region) at a corner; the
+    // corner's own edge is the edge. False when it never does.
+    bool FirstCornerEntry(const Vector2& a, const Vector2& b, float& s, int32_t& edge, Vector2& point) const;
+
+    // Corner i moved `distance` along its corner normal (outward for obstacles, inward for regions).
+    Vector2 OffsetVertex(int32_t i, float distance) const;
+    // The unit corner normal of vertex i.
+    Vector2 CornerNormal(int32_t i) const;
+    int32_t NextVertex(int32_t i) const;
+    int32_t PreviousVertex(int32_t i) const;
+    // Corners of a closed outline (points - 1; 0 for fewer than 2 points).
+    int32_t CornerCount() const;
+
+    // Stream form (quadrant files): false on a short or bad form.
+    bool ReadStream(OutlineCursor& cursor);
+    // Saved-game form: appended to `out`; nothing when `out` is null.
+    void Write(std::string* out) const;
+    bool Read(OutlineCursor& cursor);
+    // Text form: a count, then that many points as "<x, y>".
+    bool ReadText(std::istream& in);
+
+    // The graph's node array and the graph built over it (null below 3 nodes).
+    void SetNodes(std::vector<VisibilityGraphNode> nodes);
+    VisibilityGraph* GetGraph() const { return mGraph.get(); }
+    const std::vector<VisibilityGraphNode>& GetNodes() const { return mNodes; }
+
+    int32_t GetPointCount() const { return static_cast<int32_t>(mPoints.size()); }
+    const Vector2& GetPoint(int32_t i) const { return mPoints[static_cast<std::size_t>(i)]; }
+
+    std::vector<Vector2> mPoints;
+    std::vector<int32_t> mHull;
+    int32_t mIsRegion = 0;
+    std::vector<int32_t> mHoles;
+    float mMinX = 0.0f;
+    float mMinY = 0.0f;
+    float mMaxX = 0.0f;
+    float mMaxY = 0.0f;
+    float mLength = 0.0f;
+
+private:
+    bool ReadBody(OutlineCursor& cursor, bool logGraph);
+    void RebuildGraph();
+
+    std::unique_ptr<VisibilityGraph> mGraph;
+    int32_t mNodeCount = 0;
+    std::vector<VisibilityGraphNode> mNodes;
+};
+
+// Every outline of one map for one kind of walker, regions and obstacles mixed.
+class ObstacleSet
+{
+public:
+    // Point corrections move this far inside or outside.
+    static constexpr float kCorrection = 0.5f;
+
+    // Outline i, growing the list when i lies past its end.
+    Polyline2& GetOutline(int32_t i);
+    int32_t GetOutlineCount() const { return static_cast<int32_t>(mOutlines.size()); }
+    const Polyline2& Outline(int32_t i) const { return mOutlines[static_cast<std::size_t>(i)]; }
+    bool HasRegions() const { return !mRegions.empty(); }
+
+    bool FindRegion(const Vector2& p, int32_t& region) const;
+    bool FindObstacle(const Vector2& p, int32_t region, int32_t& obstacle) const;
+    bool IsInObstacle(const Vector2& p, int32_t obstacle) const;
+    // The crossing of a-b nearest to a among the region's outline and its holes; a-b also meets an
+    // outline where it first passes into an obstacle (or out of the region) through a corner.
+    bool FirstHit(int32_t region, const Vector2& a, const Vector2& b, int32_t& outline, int32_t& edge,
+                  Vector2& point) const;
+    // Neither crossed nor passed through by a-b (the region's outline and its holes).
+    bool IsSegmentClear(int32_t region, const Vector2& a, const Vector2& b) const;
+    // Inside the region (its edge counts) and not strictly inside any of its holes.
+    bool IsPointFree(int32_t region, const Vector2& p) const;
+
+    Vector2 MoveIntoArea(const Vector2& p, int32_t& region) const;
+    Vector2 MoveOutOfObstacle(const Vector2& p, int32_t obstacle) const;
+    // The edge projection onto edge `edge` of an outline (the shared step of the two corrections).
+    Vector2 ProjectOntoEdge(const Vector2& p, int32_t outline, int32_t edge) const;
+    bool MoveIntoAreaAlong(const Vector2& p, const Vector2& toward, Vector2& out, int32_t& region) const;
+    bool MoveIntoRegion(const Vector2& p, const Vector2& toward, int32_t region, Vector2& out) const;
+    bool HasClearance(const Vector2& p, float radius, int32_t region) const;
+
+    void ClearGraphs();
+    void Clear();
+    // The stream form; a damaged or inconsistent form logs a line and leaves the set empty.
+    bool Read(std::string_view bytes);
+    bool Read(OutlineCursor& cursor);
+
+    std::vector<Polyline2> mOutlines;
+    std::vector<int32_t> mRegions;
+
+private:
+    bool Validate() const;
+};

@@ -1,0 +1,297 @@
+// Outlines: hull, bounds and length, containment, crossings, clearance, corner normals and point
+// corrections, and the serial forms read back from our writer or refused when damaged.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "tests/support/TempDir.h"
+#include "terrain/ObstacleView.h"
+#include "terrain/Polyline2.h"
+#include "tests/terrain/PathFixtures.h"
+#include "tools/writers/ObstacleSetWriter.h"
+
+namespace
+{
+Polyline2 Closed(std::initializer_list<Vector2> corners, bool region = false)
+{
+    Polyline2 outline;
+    for (const Vector2& p : corners)
+        outline.Append(p);
+    outline.Append(*corners.begin());
+    outline.mIsRegion = region ? 1 : 0;
+    outline.ComputeDerived();
+    return outline;
+}
+
+// Corners (0,0) (20,0) (20,10) (10,10) (10,20) (0,20): the notch (10..20, 10..20) is outside.
+Polyline2 LShape()
+{
+    return Closed({{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}});
+}
+
+Polyline2 Square10()
+{
+    return Closed({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+}
+
+struct LogCapture
+{
+    testsupport::LogCapture capture;
+    bool Has(const std::string& piece) const { return capture.Contains(piece); }
+};
+}  // namespace
+
+TEST(Outline, SquareHasAFullHullBoundsAndLength)
+{
+    const Polyline2 square = Square10();
+    EXPECT_EQ(square.mHull.size(), 5u);
+    EXPECT_EQ(square.mHull, (std::vector<int32_t>{0, 1, 2, 3, 0}));
+    EXPECT_FLOAT_EQ(square.mLength, 40.0f);
+    EXPECT_EQ(square.mMaxX, 10.0f);
+    EXPECT_EQ(square.mMinY, 0.0f);
+    Polyline2 one;
+    one.Append(Vector2(3, 4));
+    one.ComputeDerived();
+    EXPECT_TRUE(one.mHull.empty());
+    EXPECT_EQ(one.mLength, 0.0f);
+    EXPECT_EQ(one.mMinX, 3.0f);
+    EXPECT_EQ(one.mMaxY, 4.0f);
+    const Polyline2 l = LShape();
+    EXPECT_LT(l.mHull.size(), static_cast<std::size_t>(l.GetPointCount())) << "concave: the crossing count decides";
+}
+
+// Edges and corners are inside; a counting line through a corner counts once.
+TEST(Outline, ContainmentWithTouchingAndCollinearCases)
+{
+    const Polyline2 square = Square10();
+    const Polyline2 l = LShape();
+    struct Case
+    {
+        const char* what;
+        const Polyline2* outline;
+        Vector2 p;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"convex, inside by the hull", &square, {5, 5}, true},
+        {"convex, outside the bounds", &square, {15, 5}, false},
+        {"convex, on an edge", &square, {10, 5}, true},
+        {"convex, on a corner", &square, {0, 0}, true},
+        {"on the bounds, outside the hull", &l, {20, 20}, false},
+        {"the notch", &l, {15, 15}, false},
+        {"the foot", &l, {15, 5}, true},
+        {"on the notch's edge", &l, {15, 10}, true},
+        {"on the notch's corner", &l, {10, 10}, true},
+        {"on an edge collinear with the notch's", &l, {10, 15}, true},
+        {"counting line through the notch's corner", &l, {4.75f, 4.625f}, true},
+        {"just outside the notch's corner", &l, {10.01f, 10.01f}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.outline->Contains(c.p), c.inside) << c.what;
+}
+
+// Crossings are strict (touching an edge or an end is not a crossing); a segment passes through an
+// obstacle when any piece of it lies inside, also between two corners.
+TEST(Outline, CrossingAndPassingThroughWithTouchingAndCollinearCases)
+{
+    const Polyline2 square = Closed({{400, 400}, {600, 400}, {600, 600}, {400, 600}});
+    struct Case
+    {
+        const char* what;
+        Vector2 a;
+        Vector2 b;
+        bool firstCrossing;
+        bool crossed;
+        bool passedThrough;
+    };
+    const Case cases[] = {
+        {"straight across", {500, 300}, {500, 700}, true, true, true},
+        {"ending on an edge", {500, 300}, {500, 400}, false, false, false},
+        {"touching a corner from outside", {300, 500}, {500, 300}, false, false, false},
+        {"along an edge", {300, 400}, {700, 400}, false, false, false},
+        {"along part of an edge", {450, 400}, {550, 400}, false, false, false},
+        {"through two opposite corners", {700, 700}, {300, 300}, false, false, true},
+        {"corner to corner inside", {400, 400}, {600, 600}, false, false, true},
+        {"wholly inside", {450, 450}, {550, 550}, false, false, true},
+        {"leaving from on an edge", {500, 400}, {500, 300}, false, false, false},
+        {"into the square, crossing within 1/L of the start", {500, 399.9f}, {500, 450}, true, false, true},
+        {"clear of the square", {100, 100}, {300, 900}, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        float s = 0.0f;
+        int32_t edge = -1;
+        Vector2 point;
+        EXPECT_EQ(square.FirstCrossing(c.a, c.b, s, edge, point), c.firstCrossing) << c.what;
+        EXPECT_EQ(square.IsCrossed(c.a, c.b), c.crossed) << c.what;
+        EXPECT_EQ(square.IsPassedThrough(c.a, c.b), c.passedThrough) << c.what;
+    }
+    float s = 0.0f;
+    int32_t edge = -1;
+    Vector2 point;
+    ASSERT_TRUE(square.FirstCrossing({500, 300}, {500, 700}, s, edge, point));
+    EXPECT_EQ(edge, 0);
+    EXPECT_FLOAT_EQ(s, 0.25f);
+    ASSERT_TRUE(square.FirstCornerEntry({700, 700}, {300, 300}, s, edge, point));
+    EXPECT_EQ(edge, 2) << "enters at corner (600,600)";
+    EXPECT_EQ(point.x, 600.0f);
+}
+
+TEST(Outline, ClearanceCountsTheRegionsAndTheHolesEdges)
+{
+    const ObstacleSet set = pathtest::ReadSet(pathtest::OneRegion({pathtest::Box(400, 400, 600, 600)}));
+    struct Case
+    {
+        Vector2 p;
+        float radius;
+        bool clear;
+    };
+    const Case cases[] = {
+        {{300, 500}, 100.0f, true},    // exactly the radius away: not nearer
+        {{300, 500}, 100.01f, false},  // the hole's edge is nearer
+        {{500, 50}, 49.0f, true},
+        {{500, 50}, 51.0f, false},  // the region's edge
+        {{500, 500}, 1.0f, true},   // far from every edge (inside the hole: the walkability test refuses it)
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(set.HasClearance(c.p, c.radius, 0), c.clear) << c.p << " r " << c.radius;
+}
+
+TEST(Outline, CornerNormalsAndEdgeCorrections)
+{
+    const Polyline2 obstacle = Closed({{400, 400}, {600, 400}, {600, 600}, {400, 600}});
+    const Vector2 out = obstacle.OffsetVertex(0, 16.0f);
+    EXPECT_NEAR(out.x, 388.69f, 0.01f);
+    EXPECT_NEAR(out.y, 388.69f, 0.01f);
+    const Polyline2 region = Closed({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}, true);
+    const Vector2 in = region.OffsetVertex(0, 16.0f);
+    EXPECT_NEAR(in.x, 11.31f, 0.01f) << "regions' normals point inside";
+    // A spike that turns right back takes its incoming edge's normal instead of dividing by zero.
+    const Polyline2 spike = Closed({{0, 0}, {10, 0}, {20, 0}, {10, 0.0001f}, {0, 10}});
+    const Vector2 tip = spike.OffsetVertex(2, 1.0f);
+    EXPECT_TRUE(std::isfinite(tip.x) && std::isfinite(tip.y));
+
+    ObstacleSet set = pathtest::ReadSet(pathtest::OneRegion({pathtest::Box(400, 400, 420, 600)}));
+    // Both ends of an edge move 0.5 along their corner normals, so a square's edge moves 0.5 / sqrt 2.
+    // Edge 0 of the narrow box is 20 long: the corrected point is the middle of its offset edge.
+    const Vector2 middle = set.ProjectOntoEdge({401, 401}, 1, 0);
+    EXPECT_NEAR(middle.x, 410.0f, 0.01f);
+    EXPECT_NEAR(middle.y, 399.646f, 0.01f);
+    // Edge 1 is 200 long: t is clamped to [16/L, 1 - 16/L] of the offset edge.
+    const Vector2 clamped = set.ProjectOntoEdge({419, 401}, 1, 1);
+    EXPECT_NEAR(clamped.x, 420.354f, 0.01f);
+    EXPECT_NEAR(clamped.y, 399.646f + 16.0f, 0.1f);
+    const Vector2 outside = set.MoveOutOfObstacle({415, 500}, 1);
+    EXPECT_NEAR(outside.x, 420.354f, 0.01f);
+    EXPECT_NEAR(outside.y, 500.0f, 0.01f);
+}
+
+TEST(Outline, SerialFormsReadBackFromOurWriter)
+{
+    LogCapture log;
+    // A region without holes is written with -1 and read back as a region, with its graph.
+    tools::ObstacleSetSpec spec;
+    spec.outlines.push_back(pathtest::Box(0, 0, 100, 100, true));
+    spec.regions.push_back(0);
+    ObstacleSet set;
+    ASSERT_TRUE(set.Read(tools::ObstacleSetBytes(spec)));
+    EXPECT_TRUE(set.Outline(0).mIsRegion);
+    EXPECT_TRUE(log.Has("visibility info found, creating visibility graph with 4 nodes"));
+    ASSERT_NE(set.Outline(0).GetGraph(), nullptr);
+    EXPECT_EQ(set.Outline(0).GetNodes()[0].GetLinkCount(), 3);
+
+    std::string saved;
+    set.Outline(0).Write(&saved);
+    EXPECT_TRUE(log.Has("writing visibility graph with 4 nodes."));
+    OutlineCursor cursor(saved);
+    Polyline2 back;
+    ASSERT_TRUE(back.Read(cursor));
+    EXPECT_TRUE(back.mIsRegion);
+    EXPECT_EQ(back.GetPointCount(), 5);
+    EXPECT_EQ(back.GetNodes().size(), 4u);
+
+    // An open path is written with hole word 0 and no nodes, and read back as no region.
+    Polyline2 path;
+    path.Append({1, 2});
+    path.Append({3, 4});
+    std::string pathBytes;
+    path.Write(&pathBytes);
+    path.Write(nullptr);
+    EXPECT_EQ(pathBytes.size(), 4u + 16u + 4u + 4u);
+    OutlineCursor pathCursor(pathBytes);
+    Polyline2 pathBack;
+    ASSERT_TRUE(pathBack.Read(pathCursor));
+    EXPECT_FALSE(pathBack.mIsRegion);
+    EXPECT_FLOAT_EQ(pathBack.mPoints[1].y, 4.0f);
+
+    std::istringstream text("2 <1, 2> <3.5, -4>\n1 <7, 8>");
+    std::vector<Polyline2> lines;
+    ASSERT_TRUE(ReadPolylineSet(text, lines));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_FLOAT_EQ(lines[0].mPoints[1].y, -4.0f);
+    std::istringstream bad("3 <1, 2> <3, 4>");
+    EXPECT_FALSE(ReadPolylineSet(bad, lines));
+}
+
+// Repeated points are dropped on reading (node corners renumbered), so no corner is without direction.
+TEST(Outline, RepeatedPointsAreDroppedOnReading)
+{
+    tools::GraphNodeSpec node;
+    node.outline = 0;
+    node.vertex = 3;
+    const std::string outline =
+        tools::OutlineStreamBytes({{0, 0}, {100, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}, -1, {}, {node});
+    std::string bytes;
+    bytes += std::string("\x01\x00\x00\x00", 4) + outline + std::string("\x01\x00\x00\x00\x00\x00\x00\x00", 8);
+    ObstacleSet set;
+    ASSERT_TRUE(set.Read(bytes));
+    EXPECT_EQ(set.Outline(0).GetPointCount(), 5);
+    EXPECT_EQ(set.Outline(0).GetNodes()[0].mVertex, 2) << "(100,100) is corner 2 once the repeat is gone";
+    const Vector2 n = set.Outline(0).OffsetVertex(1, 16.0f);
+    EXPECT_TRUE(std::isfinite(n.x) && std::isfinite(n.y));
+}
+
+TEST(Outline, DamagedSetsAreRefusedWithALogLine)
+{
+    const std::string good = tools::ObstacleSetBytes(pathtest::OneRegion({pathtest::Box(400, 400, 600, 600)}));
+    auto outlineSet = [](const std::string& outline, int32_t region) {
+        std::string out("\x01\x00\x00\x00", 4);
+        out += outline;
+        out += std::string("\x01\x00\x00\x00", 4);
+        out.append(reinterpret_cast<const char*>(&region), 4);
+        return out;
+    };
+    const std::vector<tools::Point2> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+    tools::GraphNodeSpec farCorner;
+    farCorner.vertex = 9;
+    tools::GraphNodeSpec badLink;
+    badLink.links = {{5, 1.0f}};
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"cut short", good.substr(0, good.size() - 3)},
+        {"empty", ""},
+        {"hole index past the set", outlineSet(tools::OutlineStreamBytes(square, 1, {7}, {}), 0)},
+        {"region list naming no region", outlineSet(tools::OutlineStreamBytes(square, 0, {}, {}), 0)},
+        {"region list past the set", outlineSet(tools::OutlineStreamBytes(square, -1, {}, {}), 3)},
+        {"region not closed", outlineSet(tools::OutlineStreamBytes({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, -1, {}, {}), 0)},
+        {"node corner past the outline", outlineSet(tools::OutlineStreamBytes(square, -1, {}, {farCorner}), 0)},
+        {"link past the graph", outlineSet(tools::OutlineStreamBytes(square, -1, {}, {badLink}), 0)},
+        {"point not a number", outlineSet(tools::OutlineStreamBytes({{0, 0}, {NAN, 0}, {10, 10}, {0, 0}}, -1, {}, {}), 0)},
+        {"hole word below -1", outlineSet(tools::OutlineStreamBytes(square, -2, {}, {}), 0)},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        ObstacleSet set;
+        EXPECT_FALSE(set.Read(c.bytes)) << c.what;
+        EXPECT_FALSE(set.HasRegions()) << c.what;
+        EXPECT_TRUE(log.Has("*** obstacle set is damaged")) << c.what;
+    }
+    ObstacleSet set;
+    EXPECT_TRUE(set.Read(good));
+}

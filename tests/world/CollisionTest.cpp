@@ -1,0 +1,295 @@
+// The contact tests and response, and the collision detector's table, pair walk and queries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "tests/support/TempDir.h"
+#include "tests/world/ThingFixtures.h"
+#include "tests/world/WorldFixtures.h"
+#include "world/CollisionDetector.h"
+#include "world/Contact.h"
+#include "world/Mover.h"
+#include "world/World.h"
+
+namespace
+{
+using namespace CollisionType;
+
+// A mover that notes the ids of the contact messages it gets.
+class Ball : public Mover
+{
+public:
+    Ball() = default;
+    Ball(const Ball& other) : Mover(other) {}
+    GameThing* Clone() const override { return new Ball(*this); }
+    int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override
+    {
+        if (id == ThingMsgCollision)
+            mContacts.push_back(static_cast<int32_t>(reinterpret_cast<intptr_t>(payload)));
+        return Mover::HandleMessage(id, payload, extra);
+    }
+    std::vector<int32_t> mContacts;
+};
+
+std::unique_ptr<Ball> MakeBall(int32_t id, Vector3 at, float radius, uint32_t collision, float mass = 1.0f,
+                               Vector3 velocity = Vector3(0, 0, 0))
+{
+    auto ball = std::make_unique<Ball>();
+    ball->GameThing::s.mId = id;
+    ball->GameThing::s.mCollisionType = collision | Collidable;
+    ball->GameThing::s.mCollisionRadius = radius;
+    ball->mMass = mass;
+    ball->SetPosition(at);
+    ball->SetVelocity(velocity);
+    return ball;
+}
+
+float Gap(const GameThing& a, const GameThing& b)
+{
+    return (a.GetWorldCollisionCenter() - b.GetWorldCollisionCenter()).Length() - a.GetCollisionRadius() -
+           b.GetCollisionRadius();
+}
+}  // namespace
+
+TEST(Contact, OverlapTestsAreStrictAndFlat)
+{
+    EXPECT_FALSE(SpheresOverlap({0, 0, 0}, 1, {2, 0, 0}, 1)) << "exactly r1 + r2 apart";
+    EXPECT_TRUE(SpheresOverlap({0, 0, 0}, 1, {1.99f, 0, 0}, 1));
+    EXPECT_TRUE(CirclesOverlap({0, 0, 0}, 1, 0, {1, 0, 50}, 1)) << "heights take no part";
+    EXPECT_TRUE(CylindersOverlap({0, 0, 0}, 1, 10, {1, 0, 500}, 1, 10));
+    EXPECT_FALSE(CylindersOverlap({0, 0, 0}, 1, -10, {1, 0, 0}, 1, 5)) << "no height between them";
+}
+
+// Head-on, glancing and resting contacts: things pushed apart never end inside each other.
+TEST(Contact, ResponseTable)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t tBits;
+        uint32_t oBits;
+        float tMass;
+        float oMass;
+        Vector3 tVelocity;
+        Vector3 oVelocity;
+        Vector3 wantT;  // velocities after
+        Vector3 wantO;
+        float tMoved;  // distance moved along the normal
+        float oMoved;
+    };
+    const Case cases[] = {
+        {"head-on, equal masses: speeds exchanged", Sphere | Pushable, Sphere | Pushable, 2, 2, {3, 0, 0}, {-3, 0, 0},
+         {-3, 0, 0}, {3, 0, 0}, 0.55f, 0.55f},
+        {"glancing into a wall: slides", Sphere | Pushable, Sphere, 2, 2, {3, 4, 0}, {0, 0, 0}, {0, 4, 0}, {0, 0, 0},
+         1.1f, 0.0f},
+        {"the other pushed", Sphere, Sphere | Pushable, 2, 2, {0, 0, 0}, {-3, 1, 0}, {0, 0, 0}, {0, 1, 0}, 0.0f, 1.1f},
+        {"resting, neither pushable", Sphere, Sphere, 2, 2, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0.55f, 0.55f},
+        {"a pushable thing of no mass stands", Sphere | Pushable, Sphere | Pushable, 0, 2, {3, 0, 0}, {-3, 0, 0},
+         {3, 0, 0}, {0, 0, 0}, 0.0f, 1.1f},
+        {"contact without push", Sphere | Pushable | ContactNoPush, Sphere | Pushable, 2, 2, {3, 0, 0}, {-3, 0, 0},
+         {3, 0, 0}, {-3, 0, 0}, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        // t at the origin, o 15 along x: radii 10 overlap by 5; the normal points from t to o.
+        auto t = MakeBall(1, {0, 0, 0}, 10, c.tBits, c.tMass, c.tVelocity);
+        auto o = MakeBall(2, {15, 0, 0}, 10, c.oBits, c.oMass, c.oVelocity);
+        Vector3 normal;
+        float depth = 0.0f;
+        ASSERT_TRUE(ContactTest(o.get(), t.get(), normal, depth)) << c.what;
+        EXPECT_FLOAT_EQ(depth, 5.0f);
+        EXPECT_FLOAT_EQ(normal.x, 1.0f) << "from t towards o";
+        ContactResponse(t.get(), o.get(), normal, depth);
+        EXPECT_TRUE(worldtest::SameVector(t->GetVelocity(), c.wantT)) << c.what;
+        EXPECT_TRUE(worldtest::SameVector(o->GetVelocity(), c.wantO)) << c.what;
+        EXPECT_FLOAT_EQ(-t->GetPosition().x, c.tMoved * 5.0f) << c.what;
+        EXPECT_FLOAT_EQ(o->GetPosition().x - 15.0f, c.oMoved * 5.0f) << c.what;
+        if (c.tMoved + c.oMoved > 0.0f)
+        {
+            EXPECT_GE(Gap(*t, *o), 0.0f) << c.what << ": apart afterwards";
+        }
+        EXPECT_EQ(t->mContacts, std::vector<int32_t>{2}) << c.what;
+        EXPECT_EQ(o->mContacts, std::vector<int32_t>{1}) << c.what;
+    }
+}
+
+TEST(Contact, ProjectilesAndNoDepthMoveNobody)
+{
+    auto shot = MakeBall(1, {0, 0, 0}, 10, Sphere | Pushable, 1, {5, 0, 0});
+    shot->mKind |= ThingKind::Projectile;
+    GameThing* wall = worldtest::MakeThing(2, 15, 0, 0, Sphere | Collidable);
+    wall->s.mCollisionRadius = 10;
+    std::unique_ptr<GameThing> owned(wall);
+    ContactResponse(shot.get(), wall, {1, 0, 0}, 5.0f);
+    EXPECT_TRUE(worldtest::SameVector(shot->GetPosition(), {0, 0, 0}));
+    EXPECT_TRUE(worldtest::SameVector(shot->GetVelocity(), {5, 0, 0})) << "a mover keeps its velocity";
+    EXPECT_EQ(shot->mContacts, std::vector<int32_t>{2});
+    auto a = MakeBall(3, {0, 0, 0}, 10, Sphere | Pushable);
+    auto b = MakeBall(4, {15, 0, 0}, 10, Sphere | Pushable);
+    for (float depth : {0.0f, -1.0f, NAN})
+        ContactResponse(a.get(), b.get(), {1, 0, 0}, depth);
+    EXPECT_TRUE(a->mContacts.empty());
+    EXPECT_TRUE(worldtest::SameVector(a->GetPosition(), {0, 0, 0}));
+}
+
+TEST(Contact, BoxesTouchWithinTheToleranceAndMeetCylindersFlat)
+{
+    auto box = [](int32_t id, Vector3 at) {
+        auto b = MakeBall(id, at, 20, OrientedBox);
+        b->mModelBounds.Set({-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f});
+        return b;
+    };
+    auto a = box(1, {0, 0, 0});
+    auto b = box(2, {0.205f, 0, 0});
+    Vector3 normal;
+    float depth = 0.0f;
+    ASSERT_TRUE(ContactTest(a.get(), b.get(), normal, depth)) << "0.005 apart still touches";
+    EXPECT_LT(depth, 0.0f);
+    ContactResponse(a.get(), b.get(), normal, depth);
+    EXPECT_TRUE(a->mContacts.empty()) << "the response ignores a negative depth";
+    auto far = box(3, {0.7f, 0, 0});
+    EXPECT_FALSE(ContactTest(a.get(), far.get(), normal, depth));
+
+    auto column = MakeBall(4, {8, 6, 300}, 10, Cylinder);
+    ASSERT_TRUE(ContactTest(a.get(), column.get(), normal, depth)) << "heights differ";
+    EXPECT_FLOAT_EQ(normal.z, 0.0f);
+    EXPECT_NEAR(normal.x, -0.8f, 1e-5f);
+    EXPECT_NEAR(normal.y, -0.6f, 1e-5f);
+}
+
+TEST(CollisionDetector, BandsRoundHalfToEvenAndQueriesSearchTheirBands)
+{
+    EXPECT_EQ(CollisionDetector::BandIndex(-0.4f), 0);
+    EXPECT_EQ(CollisionDetector::BandIndex(-1.0f), -1);
+    EXPECT_EQ(CollisionDetector::BandIndex(255.5f), 1) << "256 is even";
+    EXPECT_EQ(CollisionDetector::BandIndex(254.5f), 0);
+    World world;
+    CollisionDetector& detector = *world.GetCollisionDetector();
+    EXPECT_EQ(detector.GetBucketCount(), 256u);
+    // Band 10's middle; a big thing entered only in bands 8 and 12.
+    GameThing* big = worldtest::MakeThing(1, 100, 2688, 0, Sphere | Collidable);
+    big->s.mCollisionRadius = 600;
+    big->UpdateCollisionCenter();
+    GameThing* edge = worldtest::MakeThing(2, 0, 65535, 0, Sphere | Collidable);
+    world.AddThing(big);
+    world.AddThing(edge);
+    detector.Rebuild();
+    EXPECT_EQ(detector.BandThings(8).size(), 1u);
+    EXPECT_EQ(detector.BandThings(12).size(), 1u);
+    EXPECT_TRUE(detector.BandThings(10).empty());
+    struct Case
+    {
+        float y;
+        float radius;
+        bool found;
+    };
+    const Case cases[] = {{2688, 300, true}, {2688, 200, false}, {-1.0f, 1e6f, false},
+                          {65535, 200, true},  {65536, 1e6f, false}};
+    for (const Case& c : cases)
+    {
+        ChainHead chain;
+        EXPECT_EQ(detector.QueryCircle(chain.mHead, 100, c.y, 0, c.radius), c.found) << c.y << " r " << c.radius;
+    }
+    EXPECT_TRUE(detector.IsSphereClear({100, 3200, 0}, 10)) << "its position is beyond 256";
+    EXPECT_FALSE(detector.IsSphereClear({100, 2800, 0}, 10));
+}
+
+TEST(CollisionDetector, EveryThingOfAQueryIsFoundOnceEvenPastTheFirstPool)
+{
+    testsupport::LogCapture log;
+    World world;
+    CollisionDetector& detector = *world.GetCollisionDetector();
+    const int count = 12000;
+    for (int i = 0; i < count; ++i)
+        world.AddThing(worldtest::MakeThing(i + 1, static_cast<float>(i % 100), 1000.0f + static_cast<float>(i % 7),
+                                            ThingKind::Creature, Sphere | Collidable));
+    detector.Rebuild();
+    EXPECT_TRUE(log.Contains("collision entries ran out"));
+    for (int round = 0; round < 3; ++round)
+    {
+        std::vector<GameThing*> found;
+        ASSERT_TRUE(detector.CollectThingsInRadius(found, 50, 1003, 0, 500, false));
+        EXPECT_EQ(found.size(), static_cast<std::size_t>(count)) << "round " << round;
+    }
+    const uint32_t inUse = CollisionDetector::GetPoolInUse();
+    EXPECT_EQ(inUse, static_cast<uint32_t>(count)) << "each thing once in the table, query chains handed back";
+}
+
+TEST(CollisionDetector, ThePairWalkContactsEachPairOnceAndKeepsProjectileRules)
+{
+    World world;
+    CollisionDetector& detector = *world.GetCollisionDetector();
+    // Two active colliders touching, and a passive thing touching the first; the second straddles the
+    // bands 0 and 1 so the first meets it in both of its own bands.
+    auto a = MakeBall(5, {100, 250, 0}, 10, Sphere | ActiveCollider | Pushable);
+    auto b = MakeBall(3, {100, 262, 0}, 10, Sphere | ActiveCollider | Pushable);
+    auto wall = MakeBall(9, {82, 245, 0}, 10, Sphere);
+    Ball* pa = a.get();
+    Ball* pb = b.get();
+    Ball* pw = wall.get();
+    world.AddThing(a.release());
+    world.AddThing(b.release());
+    world.AddThing(wall.release());
+    detector.Rebuild();
+    detector.ResolveCollisions();
+    EXPECT_EQ(pb->mContacts, std::vector<int32_t>{5}) << "once, on the turn of the smaller id";
+    EXPECT_EQ(std::count(pa->mContacts.begin(), pa->mContacts.end(), 3), 1);
+    EXPECT_EQ(pw->mContacts, std::vector<int32_t>{5});
+
+    struct Case
+    {
+        const char* what;
+        uint32_t otherBits;
+        int32_t launcher;
+        bool contact;
+    };
+    const Case cases[] = {{"its launcher", Sphere, 21, false},
+                          {"another projectile", Sphere | ProjectileRules, 0, false},
+                          {"a thing touched without push", Sphere | ContactNoPush, 0, false},
+                          {"anything else", Sphere, 0, true}};
+    for (const Case& c : cases)
+    {
+        World arena;
+        class Shot : public Ball
+        {
+        public:
+            int32_t GetLauncherId() const override { return mLauncher; }
+            int32_t mLauncher = 0;
+        };
+        auto shot = std::make_unique<Shot>();
+        shot->GameThing::s.mId = 20;
+        shot->GameThing::s.mCollisionType = Sphere | Collidable | ActiveCollider | ProjectileRules;
+        shot->GameThing::s.mCollisionRadius = 5;
+        shot->mLauncher = c.launcher;
+        shot->SetPosition({500, 500, 0});
+        auto target = MakeBall(21, {505, 500, 0}, 5, c.otherBits);
+        Shot* ps = shot.get();
+        arena.AddThing(shot.release());
+        arena.AddThing(target.release());
+        arena.GetCollisionDetector()->Rebuild();
+        arena.GetCollisionDetector()->ResolveCollisions();
+        EXPECT_EQ(!ps->mContacts.empty(), c.contact) << c.what;
+    }
+}
+
+TEST(CollisionDetector, AThingBelowTheGroundHearsOfItEveryTick)
+{
+    thingtest::PlaneGround ground;
+    ground.mHeight = 50.0f;
+    thingtest::ScopedGround scoped(&ground);
+    World world;
+    auto low = MakeBall(1, {100, 100, 10}, 5, Sphere | ActiveCollider | GroundCheck);
+    auto high = MakeBall(2, {300, 100, 60}, 5, Sphere | ActiveCollider | GroundCheck);
+    Ball* pl = low.get();
+    Ball* ph = high.get();
+    world.AddThing(low.release());
+    world.AddThing(high.release());
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        world.GetCollisionDetector()->Rebuild();
+        world.GetCollisionDetector()->ResolveCollisions();
+    }
+    EXPECT_EQ(pl->mContacts, (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_TRUE(ph->mContacts.empty());
+}

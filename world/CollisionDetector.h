@@ -1,0 +1,109 @@
+// The world's broad phase: bands of 256 units along y that hold every collidable thing (entered in the
+// band of its top and of its bottom), rebuilt once per server tick, walked on the deciding machine to
+// find touching pairs, and asked for the things inside a circle or a rectangle. Query results are chains
+// of entries from one pool shared by every detector and query; each caller hands its chain back.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/math/Vector3.h"
+
+class GameThing;
+class World;
+
+class CollisionDetector
+{
+public:
+    // The end of every chain.
+    static constexpr uint32_t kEnd = 0xFFFFFFFFu;
+    // Entries the pool starts with; it grows (once logged) when a frame needs more.
+    static constexpr uint32_t kInitialPoolEntries = 10000;
+    static constexpr float kBandWidth = 256.0f;
+
+    CollisionDetector(World* world, float worldSize);
+    ~CollisionDetector();
+    CollisionDetector(const CollisionDetector&) = delete;
+    CollisionDetector& operator=(const CollisionDetector&) = delete;
+
+    // y rounded to the nearest integer (halves to even), shifted right by 8.
+    static int32_t BandIndex(float y);
+
+    void Rebuild();
+    // The per-tick pair walk over the world's active colliders (deciding machine only).
+    void ResolveCollisions();
+    void ClearBuilt() { mbBuilt = false; }
+    bool IsBuilt() const { return mbBuilt; }
+    uint32_t GetBucketCount() const { return mBucketCount; }
+
+    // Things whose position lies within the radius in the ground plane, pushed on the chain; true when
+    // the chain is not empty. Rebuilds first when the table is not built; false for a centre outside the
+    // bands.
+    bool QueryCircle(uint32_t& chain, float x, float y, float z, float radius);
+    bool QueryRect(uint32_t& chain, float x0, float y0, float x1, float y1);
+    // Creatures only (visible ones only when asked).
+    bool CollectThingsInRadius(std::vector<GameThing*>& out, float x, float y, float z, float radius,
+                               bool excludeInvisible);
+    bool CollectThingsInRect(std::vector<GameThing*>& out, float x0, float y0, float x1, float y1,
+                             bool excludeInvisible);
+    // Buildings only.
+    bool CollectSolidThingsInRadius(std::vector<GameThing*>& out, float x, float y, float z, float radius);
+    // No thing within 256 units (ground plane) whose collision sphere meets the sphere.
+    bool IsSphereClear(const Vector3& centre, float radius);
+    // Ids of what the local player may see near a point: creatures apart, everything else in `others`.
+    void CollectVisibleThingsInRadius(std::vector<int32_t>& others, std::vector<int32_t>& creatures, float x,
+                                      float y, float z, float radius);
+
+    // Chains of the pool.
+    static void FreeChain(uint32_t& chain);
+    static GameThing* ChainThing(uint32_t entry);
+    static uint32_t ChainNext(uint32_t entry);
+    static uint32_t GetPoolSize();
+    // Entries in use (tables and chains of every detector).
+    static uint32_t GetPoolInUse();
+
+    // The things of one band, for tests.
+    std::vector<GameThing*> BandThings(uint32_t band) const;
+
+private:
+    // Pushes the thing on the chain; false when no entry could be had.
+    static bool Push(uint32_t& chain, GameThing* thing);
+    // A stamp that no thing of the table carries yet.
+    uint16_t NextStamp();
+    void WalkBand(GameThing* t, uint32_t band, std::vector<int32_t>& contacted);
+
+    // A band's things by the x of their collision centres, with their place in the band's chain, so the
+    // pair walk looks only at things near enough to touch, in chain order.
+    struct Span
+    {
+        float mX;
+        uint32_t mOrder;
+        GameThing* mThing;
+    };
+    struct BandIndexX
+    {
+        std::vector<Span> mSpans;
+        float mMaxRadius = 0.0f;
+    };
+    void IndexBand(uint32_t band);
+
+    World* mWorld;
+    std::vector<uint32_t> mBuckets;
+    std::vector<BandIndexX> mByX;
+    std::vector<Span> mCandidates;
+    bool mbBuilt = false;
+    uint32_t mBucketCount = 0;
+    uint16_t mStamp = 0;
+};
+
+// Frees its chain when it goes.
+class ChainHead
+{
+public:
+    ChainHead() = default;
+    ~ChainHead() { CollisionDetector::FreeChain(mHead); }
+    ChainHead(const ChainHead&) = delete;
+    ChainHead& operator=(const ChainHead&) = delete;
+
+    uint32_t mHead = CollisionDetector::kEnd;
+};
