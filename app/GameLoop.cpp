@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/FrameDumps.h"
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "common/renderer/Renderer.h"
@@ -52,13 +53,13 @@ void PaceFrame(uint32_t frameStart)
 void Game::RunMainLoop()
 {
     mWindow->Show();
+    LoadFrameDumpRequests();
     const uint32_t limit = FrameLimit();
     uint32_t frames = 0;
     while (mStateMachine->GetState() != Quit)
     {
         const uint32_t frameStart = platform::ClockMs();
         platform::AdvanceFrame();
-        mWindow->BeginFrame();
         PostMusicNotices();
         PumpMessages(*this, *mWindow);
         Tick();
