@@ -1,7 +1,9 @@
 #include "frontend/StateHandlers.h"
 
 #include "app/GameServices.h"
+#include "frontend/CreditsScreen.h"
 #include "frontend/ErrorScreen.h"
+#include "frontend/GameMenuScreens.h"
 #include "frontend/LoadingScreen.h"
 #include "frontend/LoadingState.h"
 #include "frontend/Menu.h"
@@ -54,6 +56,16 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[ResumeSingle] = EnterResumeSingle;
         handlers.mEnter[Loading] = EnterLoading;
         handlers.mEnter[ErrorScreen] = EnterErrorScreen;
+        handlers.mEnter[Credits] = EnterCredits;
+        handlers.mExit[Credits] = ExitCredits;
+        handlers.mEnter[Campaign] = EnterCampaign;
+        handlers.mEnter[InstantAction] = EnterInstantAction;
+        handlers.mEnter[Customize] = EnterCustomize;
+        handlers.mEnter[LoadGame] = EnterLoadGame;
+        handlers.mEnter[SaveGame] = EnterSaveGame;
+        handlers.mEnter[InGameMenu] = EnterInGameMenu;
+        handlers.mExit[InGameMenu] = ExitInGameMenu;
+        handlers.mEnter[LeaveGameConfirm] = EnterLeaveGameConfirm;
         handlers.mExit[Loading] = ExitLoading;
         return handlers;
     }();
@@ -67,4 +79,5 @@ void InstallMenuServices(GameServices& services)
     services.mDrawMenu = DrawMenu;
     services.mIsMenuShown = IsMenuShown;
     services.mDrawLoadingScreen = DrawLoadingScreen;
+    services.mDrawCredits = DrawCredits;
 }

@@ -69,6 +69,17 @@ quorrin_content(OUTPUTS bitmaps/checkerboard.bmp models/textures/stone.bmp model
 # The demo models: a stone building (".sob", its walls in the demo texture stone.bmp) and a creature (".3ds").
 quorrin_content(OUTPUTS models/building.sob models/creature.3ds COMMAND make_models models)
 
+# The animated creatures: each kind's text model and motions in a folder of its own, and the motion
+# database that names them.
+set(creature_files models/motions.dat)
+foreach(kind crawler strider floater)
+  list(APPEND creature_files models/${kind}/${kind}.poz)
+  foreach(motion run walk attack idle die)
+    list(APPEND creature_files models/${kind}/${kind}${motion}.mot)
+  endforeach()
+endforeach()
+quorrin_content(OUTPUTS ${creature_files} COMMAND make_creatures Models)
+
 # The four font bitmaps, rendered from the fixed-pitch face.
 quorrin_content(OUTPUTS bitmaps/qrfont6.bmp bitmaps/qrfont13.bmp bitmaps/qrfont30.bmp bitmaps/qrfont55.bmp
   COMMAND make_fonts bitmaps)
@@ -85,7 +96,7 @@ foreach(step RANGE 1 21)
   endif()
 endforeach()
 quorrin_content(OUTPUTS bitmaps/menubar.bmp bitmaps/menubarfringe.bmp bitmaps/menuselect.bmp
-  bitmaps/loading.bmp bitmaps/connectingwin.bmp bitmaps/briefingbutton.bmp ${progress_pictures}
+  bitmaps/loading.bmp bitmaps/credits.bmp bitmaps/connectingwin.bmp bitmaps/briefingbutton.bmp ${progress_pictures}
   COMMAND make_menu_bitmaps bitmaps)
 
 # The in-game interface's panel background, fringes and screen-message strips.
@@ -98,7 +109,17 @@ quorrin_content(OUTPUTS scenarios/kestrune0.txt scenarios/kestrune0low.txt bitma
   COMMAND make_briefings scenarios bitmaps)
 
 # The default scenario, its map of hills around a lake and the ground and sky textures it names.
-quorrin_content(OUTPUTS scenarios/kestrune.kst terrain/kestrune.tgf models/textures/grass.bmp
+set(ground_textures "")
+foreach(set grass sand rock)
+  list(APPEND ground_textures models/textures/${set}.bmp models/textures/${set}2.bmp
+    models/textures/${set}3.bmp models/textures/${set}4.bmp)
+endforeach()
+foreach(set sand rock)
+  foreach(edge RANGE 1 8)
+    list(APPEND ground_textures models/textures/${set}edge${edge}.bmp)
+  endforeach()
+endforeach()
+quorrin_content(OUTPUTS scenarios/kestrune.kst terrain/kestrune.tgf ${ground_textures}
   models/textures/sky.bmp COMMAND make_scenarios scenarios terrain models\\textures)
 
 set(folder_commands "")

@@ -8,6 +8,7 @@
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "core/StringTable.h"
+#include "models/AnimatedModel.h"
 #include "server/Buffer.h"
 #include "world/GroundQuery.h"
 #include "world/ThingCursor.h"
@@ -171,11 +172,25 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgArrived:
     case ThingMsgSpawned:
-    case ThingMsgBeginPlay: PlaceOnGround(); break;
+    case ThingMsgBeginPlay:
+        LoadAnimatedModel();
+        PlaceOnGround();
+        break;
     case ThingMsgTick:
     case ThingMsgClientTick:
         if (payload)
+        {
+            StepMotion(*static_cast<const float*>(payload));
             TickTimers(*static_cast<const float*>(payload));
+        }
+        break;
+    case ThingMsgPlayMotion:
+        if (payload)
+        {
+            const int32_t index = *static_cast<const int32_t*>(payload) % 14;
+            const bool interruptible = extra && *reinterpret_cast<const bool*>(extra);
+            PlayMotion(index, interruptible, false);
+        }
         break;
     case ThingMsgAttack: mStatusTimers[0] = -1.0f; break;
     case ThingMsgReadRecord:

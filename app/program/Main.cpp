@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     gGameServices.mLoadSpecialFxTextures = LoadSpecialFxTextures;
     InstallMenuServices(gGameServices);
     gGameServices.mShownBigMapLeft = ShownBigMapLeft;
+    gGameServices.mShowScreenMessage = ShowScreenMessage;
     InstallTerrainConsoleCommands();
     InstallWorldConsoleCommands();
     InstallInterfaceConsoleCommands();

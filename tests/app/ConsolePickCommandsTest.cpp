@@ -20,11 +20,14 @@
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
 #include "interface/GameInterface.h"
+#include "models/AnimatedModel.h"
+#include "models/MotionDatabase.h"
 #include "server/ServerConsoleCommands.h"
 #include "server/ServerFacade.h"
 #include "terrain/GroundPick.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainConsoleCommands.h"
+#include "tests/models/AnimationFixture.h"
 #include "tests/server/ServerFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/KstWriter.h"
@@ -315,6 +318,55 @@ TEST_F(ConsolePickTest, NormalDrawsTheGivenAndTheStoredNormal)
     EXPECT_FALSE(ExecuteConsoleCommand("Normal"));
 }
 
+// Nodes of levels 0 to 5 that reach into the square around the picked point are always split; others and
+// the finest level keep their errors.
+TEST_F(ConsolePickTest, ForceHiSplitsEveryNodeAroundThePickedPoint)
+{
+    Vector3 point;
+    ASSERT_TRUE(GetPickedPoint(point));
+    mTerrain->UpdateResidentQuadrants(point, Matrix4());
+    struct Case
+    {
+        const char* command;
+        float radius;
+    };
+    for (const Case& c : {Case{"ForceHi 40", 40.0f}, Case{"ForceHi", 64.0f}})
+    {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(ExecuteConsoleCommand(c.command));
+        int forced = 0;
+        for (int slot = 0; slot < TerrainAtlas::kSlots; ++slot)
+        {
+            const QuadrantRecord* record = mTerrain->GetSlotRecord(slot);
+            ASSERT_NE(record, nullptr);
+            const QuadtreeBlock& block = mTerrain->GetBlock(slot);
+            for (int level = 0; level < QuadtreeBlock::kLevels; ++level)
+            {
+                for (int i = 0; i < (1 << (2 * level)); ++i)
+                {
+                    const QuadtreeNode& node = block.mLevels[level][i];
+                    const float x0 = record->mOriginX + 16.0f * node.mCorners[0][0];
+                    const float y0 = record->mOriginY + 16.0f * node.mCorners[0][1];
+                    const float x1 = record->mOriginX + 16.0f * node.mCorners[2][0];
+                    const float y1 = record->mOriginY + 16.0f * node.mCorners[2][1];
+                    const bool inside = x0 <= point.x + c.radius && x1 >= point.x - c.radius &&
+                                        y0 <= point.y + c.radius && y1 >= point.y - c.radius;
+                    if (inside && level < 6)
+                    {
+                        EXPECT_EQ(node.mError, 1e9f) << slot << " " << level << " " << i;
+                        ++forced;
+                    }
+                    else if (c.radius == 40.0f)
+                    {
+                        EXPECT_LT(node.mError, 1e9f) << slot << " " << level << " " << i;
+                    }
+                }
+            }
+        }
+        EXPECT_GE(forced, 6);
+    }
+}
+
 TEST_F(ConsolePickTest, LineOfSightFromTheFirstSelectedThing)
 {
     EXPECT_FALSE(ExecuteConsoleCommand("LOS")) << "nothing selected";
@@ -335,13 +387,37 @@ TEST_F(ConsolePickTest, LineOfSightFromTheFirstSelectedThing)
     EXPECT_EQ(line[1].x, 2200.0f);
 }
 
+TEST_F(ConsolePickTest, PlayAnimationPlaysAMotionOfTheSelectedThing)
+{
+    mDir.Write("models/stone/stone.poz", tools::PozText(animtest::TwoBoneModel()));
+    mDir.Write("models/stone/strike.mot", tools::MotText(animtest::ArmMotion("strike")));
+    mDir.Write("Models/motions.dat",
+               tools::MotionDatabaseText({{"stone", "models\\stone", 3, "strike", -1, -1}}));
+    gMotionDatabase = new MotionDatabase();
+    mStone->GameThing::s.mRsrcType = 4;
+    mStone->mRsrcName = "stone\\stone";
+    mStone->mMotionModelName = "stone";
+    ASSERT_TRUE(mStone->LoadAnimatedModel());
+
+    EXPECT_FALSE(ExecuteConsoleCommand("PlayAnimation 3")) << "nothing selected";
+    mInterface.ToggleSelection(24);
+    EXPECT_FALSE(ExecuteConsoleCommand("PlayAnimation")) << "no number";
+    ASSERT_TRUE(ExecuteConsoleCommand("playanimation 17")) << "taken modulo 14";
+    EXPECT_EQ(mStone->mCurrentMotion, 3);
+    EXPECT_EQ(mStone->mbMotionPlaying, 1);
+    EXPECT_EQ(mStone->mbMotionMovable, 0);
+    mStone->mAnimatedModel.reset();
+    delete gMotionDatabase;
+    gMotionDatabase = nullptr;
+}
+
 TEST_F(ConsolePickTest, RefusedInANetworkGame)
 {
     mInterface.ToggleSelection(21);
     mInterface.ToggleSelection(23);
     TheGame().mNetworkGame = 1;
-    for (const char* line :
-         {"Spawn Walker 2", "SpawnMarker", "DriveTo", "DriveThru", "LookAt", "Normal", "LOS"})
+    for (const char* line : {"Spawn Walker 2", "SpawnMarker", "DriveTo", "DriveThru", "LookAt", "Normal",
+                             "LOS", "PlayAnimation 1"})
         EXPECT_FALSE(ExecuteConsoleCommand(line)) << line;
     EXPECT_TRUE(Named("Walker").empty());
     EXPECT_TRUE(Named("Waypoint").empty());

@@ -40,9 +40,16 @@ TEST_F(ScreenFlow, TheMainMenuLeadsToTheOptionsAndTheQuitConfirmation)
 {
     EXPECT_EQ(TheGame().mStateMachine->GetHistoryCount(), 0u) << "the main menu clears the history";
     // The entries whose screens are not there yet choose nothing.
-    for (int choice : {0, 1, 3, 5, -1})
+    for (int choice : {1, 5, -1})
     {
         ActivateMenuItem(choice);
+        EXPECT_EQ(State(), MainMenu) << choice;
+    }
+    for (const auto& [choice, next] : {std::pair{0, Campaign}, {3, Credits}})
+    {
+        ActivateMenuItem(choice);
+        EXPECT_EQ(State(), next) << choice;
+        ExecuteFrontEndAction(1);
         EXPECT_EQ(State(), MainMenu) << choice;
     }
     ActivateMenuItem(2);
