@@ -20,6 +20,7 @@
 #include "platform/window/EventJournal.h"
 #include "server/ScenarioScript.h"
 #include "terrain/Terrain.h"
+#include "tools/writers/AnimationWriters.h"
 #include "tools/writers/BriefingWriter.h"
 #include "tools/writers/DemoScenario.h"
 #include "tools/writers/HuffmanWriter.h"
@@ -56,6 +57,7 @@ void SeedDemoContent(const fs::path& content)
     const std::map<std::string, std::string> targets = {
         {".sob", "sob"}, {".3ds", "model_3ds"},        {".bmp", "bmp"},      {".tga", "tga"},
         {".wav", "wave"}, {".cxp", "material_script"}, {".txt", "briefing"}, {".kst", "scenario"},
+        {".poz", "text_model"}, {".mot", "motion_text"}, {".dam", "motion_cache"}, {".dat", "motion_database"},
     };
     if (!fs::is_directory(content))
         return;
@@ -222,6 +224,60 @@ void SeedSoundsAndTerrain()
          tools::HuffmanCompress(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
 }
 
+void SeedAnimation()
+{
+    tools::PozModel model;
+    tools::PozBone arm;
+    arm.name = "arm";
+    arm.position = {0, 0, 1};
+    tools::PozBone hip;
+    hip.name = "hip";
+    hip.children.push_back(arm);
+    model.root = hip;
+    tools::PozMaterial skin;
+    skin.name = "skin";
+    model.materials.push_back(skin);
+    tools::PozMesh mesh;
+    mesh.name = "body";
+    mesh.vertices = {{-1, 2, 0}, {1, 2, 0}, {1, 2, 2}, {-1, 2, 2}};
+    for (int i = 0; i < 4; ++i)
+        mesh.attributes.push_back({{0, 1, 0}, 0.25f * i, 0.5f, {1, 0.5f, 0}});
+    mesh.faceGroups.push_back({-1, {{{0, 1, 2}, {0, 1, 2}}, {{0, 2, 3}, {0, 2, 3}}}});
+    mesh.bindings.push_back({"hip", {0, 1}});
+    mesh.bindings.push_back({"arm", {2, 3}});
+    model.meshes.push_back(mesh);
+    Seed("text_model", "crawler.poz", tools::PozText(model));
+
+    tools::MotMotion motion;
+    motion.name = "wave";
+    motion.lastFrame = 10;
+    tools::MotController hipTrack;
+    hipTrack.bone = "hip";
+    hipTrack.positions = {{0, {0, 0, 0}}, {10, {0, 0, 2}}};
+    hipTrack.rotations = {{0, {0, 0, 0, 1}}};
+    hipTrack.scaleKeys = 1;
+    tools::MotController armTrack;
+    armTrack.bone = "arm";
+    armTrack.rotations = {{0, {0, 0, 0, 1}}, {10, {0.7071f, 0, 0, 0.7071f}}};
+    motion.controllers = {hipTrack, armTrack};
+    Seed("motion_text", "wave.mot", tools::MotText(motion));
+
+    tools::DamMotion cache;
+    cache.boneCount = 2;
+    cache.frameCount = 11;
+    cache.name = "wave";
+    cache.root = tools::PositionTrackOf(11, {{0, {0, 0, 0}}, {10, {0, 0, 2}}});
+    cache.rotations = {tools::RotationTrackOf(11, {{0, {0, 0, 0, 1}}}),
+                       tools::RotationTrackOf(11, {{0, {0, 0, 0, 1}}, {10, {0.7071f, 0, 0, 0.7071f}}})};
+    Seed("motion_cache", "wave.dam", tools::DamBytes(cache));
+
+    Seed("motion_database", "motions.dat",
+         tools::MotionDatabaseText({{"crawler", "Models\\Crawler", 0, "wave", 3, -1},
+                                    {"crawler", "Models\\Crawler", 7, "walk", -1, 5},
+                                    {"hive", "Models\\Hive", 1, "rise", 0, 0}},
+                                   false));
+}
+
 // Messages for the server: u8 sending player, u16 length, the bytes.
 void AppendMessage(std::string& out, uint8_t player, const std::string& bytes)
 {
@@ -336,6 +392,7 @@ int main(int argc, char** argv)
     SeedImagesAndModels();
     SeedSoundsAndTerrain();
     SeedServerMessages();
+    SeedAnimation();
     SeedScenariosAndSaves();
     return 0;
 }
