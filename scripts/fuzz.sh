@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, build-fuzz/) and runs each on its corpus.
 #   scripts/fuzz.sh [seconds per target] [target names...]
-# The corpus of target NAME grows in build-fuzz/fuzz/corpus/NAME, starting from its seeds; a crash,
+# The corpus of target NAME grows in build-fuzz/fuzz/corpus/NAME, starting from its seeds (built, or
+# kept in the source beside the target for the network decoders); a crash,
 # hang, leak or sanitizer report stops that target, leaves its input beside the corpus and makes
 # the script fail.
 set -euo pipefail
@@ -29,7 +30,9 @@ for name in "${targets[@]}"; do
   crashes="$build/fuzz/crashes/$name"
   mkdir -p "$corpus" "$crashes"
   log="$build/fuzz/$name.log"
-  if "$bin/fuzz_$name" "$corpus" "$build/fuzz/seeds/$name" -max_total_time="$seconds" -timeout=20 \
+  seeds="$build/fuzz/seeds/$name"
+  [ -d "$seeds" ] || seeds="$build/fuzz/source-seeds/$name"
+  if "$bin/fuzz_$name" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=20 \
       -rss_limit_mb=2560 -max_len=1048576 -print_final_stats=1 -artifact_prefix="$crashes/" >"$log" 2>&1; then
     echo "fuzz $name: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs, $(grep -oE 'cov: [0-9]+' "$log" | tail -1)"
   else
