@@ -103,12 +103,13 @@ bool KeyTrack<Key>::Evaluate(float frame, Value& out) const
     if (k + 1 < mKeyCount && mKeys[k + 1].frame != 0)
     {
         const Key& next = mKeys[k + 1];
-        const int32_t span = next.frame - key.frame;
+        // Wide enough for key frames of a damaged file at both ends of the range.
+        const int64_t span = static_cast<int64_t>(next.frame) - key.frame;
         if (span != 0)
         {
             // Before the key (a frame ahead of the first key) the key holds, as after the last one.
-            const float s =
-                std::clamp((frame - static_cast<float>(key.frame)) / static_cast<float>(span), 0.0f, 1.0f);
+            const float s = static_cast<float>(
+                std::clamp((frame - static_cast<double>(key.frame)) / static_cast<double>(span), 0.0, 1.0));
             out = Interpolate(key.value, next.value, s);
             return true;
         }

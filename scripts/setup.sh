@@ -8,6 +8,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth sox
+  clang libclang-rt-14-dev llvm-14
 )
 
 missing=()

@@ -17,3 +17,7 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
 else
   ctest --test-dir "$build" --output-on-failure -j "$jobs"
 fi
+
+# Every fuzz target, built with clang in build-fuzz/, runs a few seconds on its corpus: a crash, hang,
+# leak or sanitizer report fails the run.
+bash "$root/scripts/fuzz.sh" 3

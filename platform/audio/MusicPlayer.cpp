@@ -114,6 +114,12 @@ AudioResult MusicPlayer::Play(uint32_t track)
     SDL_RWops* memory = SDL_RWFromConstMem(file->data(), static_cast<int>(file->size()));
     if (!memory || !SDL_LoadWAV_RW(memory, 1, &spec, &data, &length))
         return AudioResult::BadFormat;
+    if (length == 0)
+    {
+        // No sound to play (and nothing to copy).
+        SDL_FreeWAV(data);
+        return AudioResult::BadFormat;
+    }
     SDL_AudioCVT convert;
     const int built = SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_S16LSB,
                                         kMixChannels, kMixRate);

@@ -135,6 +135,19 @@ TEST(MusicPlayerTest, ChunkSizesBeyondTheFileAreRefusedBeforeAnythingIsAllocated
     }
 }
 
+TEST(MusicPlayerTest, ATrackWithoutSoundIsRefused)
+{
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentDir cwd(dir.Path());
+    const WaveFormat format = MakePcmFormat(2, 22050, 16);
+    dir.Write("Music/track01.wav",
+              tools::WaveBuilder().Format(format).Data({}).Chunk("LIST", std::string(100, '\0')).Bytes());
+    auto device = AudioDevice::OpenNull();
+    MusicPlayer player(*device, "Music");
+    EXPECT_EQ(player.Play(1), AudioResult::BadFormat);
+    EXPECT_FALSE(player.IsPlaying());
+}
+
 TEST(MusicPlayerTest, ExtensiblePcmTracksPlay)
 {
     testsupport::TempDir dir;

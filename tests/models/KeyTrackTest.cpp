@@ -219,4 +219,19 @@ TEST(MotionFileTest, DamagedOrHostileMotionFilesAreRefusedWhole)
         EXPECT_EQ(motion.GetBoneCount(), 0) << c.what;
     }
 }
+TEST(MotionFileTest, KeyFramesAtTheEndsOfTheRangeSampleWithoutOverflow)
+{
+    tools::DamMotion written = WrittenMotion();
+    written.rotations[1].keys[0].frame = -2147475456;
+    written.rotations[1].keys[1].frame = 268435456;
+    std::istringstream in(tools::DamBytes(written), std::ios::binary);
+    MotionData motion;
+    ASSERT_TRUE(motion.Read(in));
+    for (float frame : {0.0f, 5.0f, 10.0f})
+    {
+        Quat q;
+        ASSERT_TRUE(motion.GetRotation(1, q, frame)) << frame;
+        EXPECT_TRUE(std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z)) << frame;
+    }
+}
 }  // namespace

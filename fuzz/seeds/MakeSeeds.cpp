@@ -1,0 +1,398 @@
+// Writes the fuzz targets' seed corpora: make_fuzz_seeds <seeds folder> <demo content folder> <string table>.
+// Each target gets files from our writers and, by extension, the demo content made by the content
+// programs in the content folder.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/SaveSlots.h"
+#include "app/SavedGame.h"
+#include "common/renderer/BMPImage.h"
+#include "common/renderer/SurfaceCache.h"
+#include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/ScenarioSetup.h"
+#include "interface/GameInterface.h"
+#include "platform/window/EventJournal.h"
+#include "server/ScenarioScript.h"
+#include "terrain/Terrain.h"
+#include "tools/writers/AnimationWriters.h"
+#include "tools/writers/BriefingWriter.h"
+#include "tools/writers/DemoScenario.h"
+#include "tools/writers/HuffmanWriter.h"
+#include "tools/writers/ImageWriter.h"
+#include "tools/writers/MaterialScriptWriter.h"
+#include "tools/writers/Model3dsWriter.h"
+#include "tools/writers/ModelCacheWriter.h"
+#include "tools/writers/QuadrantFileWriter.h"
+#include "tools/writers/SobWriter.h"
+#include "tools/writers/WaveWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+fs::path gSeeds;
+
+void Seed(const std::string& target, const std::string& name, const std::string& bytes)
+{
+    const fs::path folder = gSeeds / target;
+    fs::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The demo content's files, sorted to their readers by extension (large ones left out).
+void SeedDemoContent(const fs::path& content)
+{
+    const std::map<std::string, std::string> targets = {
+        {".sob", "sob"}, {".3ds", "model_3ds"},        {".bmp", "bmp"},      {".tga", "tga"},
+        {".wav", "wave"}, {".cxp", "material_script"}, {".txt", "briefing"}, {".kst", "scenario"},
+        {".poz", "text_model"}, {".mot", "motion_text"}, {".dam", "motion_cache"}, {".dat", "motion_database"},
+    };
+    if (!fs::is_directory(content))
+        return;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(content))
+    {
+        const auto found = targets.find(entry.path().extension().string());
+        if (entry.is_regular_file() && found != targets.end() && entry.file_size() <= (256u << 10))
+            Seed(found->second, "demo-" + entry.path().filename().string(), ReadAll(entry.path()));
+    }
+}
+
+void SeedTexts(const fs::path& stringTable)
+{
+    const std::string table = ReadAll(stringTable);
+    Seed("string_table", "Quorrin.0", table);
+    Seed("string_table", "formats", "A\t\"%s and %d\"\nB\t\"%5.2f%%\"\nC\t\"%*d %-3s %x\"\nD\t\"%p\"\n");
+    // Every text of the table is menu mark-up to the menu builder.
+    std::istringstream lines(table);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line))
+    {
+        const std::size_t open = line.find('"');
+        const std::size_t close = line.rfind('"');
+        if (open != std::string::npos && close > open && line.find("Menu") != std::string::npos)
+            Seed("menu_markup", "text" + std::to_string(count++), line.substr(open + 1, close - open - 1));
+    }
+    Seed("profile", "Quorrin.ini",
+         "; settings\r\n[Quorrin]\r\nPlayerName = \"Ann\"\r\nMouseSpeed=3\r\nDetailLevel=-1\r\nEmpty=\r\n"
+         "NoEquals\r\n[Other]\r\nKey=value\r\n");
+    Seed("campaign", "ZezaRAraruz.cam", "Campaign\r\nMission1\r\nMission2\r\nMission3\r\n\x01\x00\x00\x00");
+    Seed("briefing", "written", tools::BriefingBytes({{"", "The hills are ours."}, {"map.bmp", "Hold them."}}));
+}
+
+void SeedJournal()
+{
+    std::string journal = "QuorrinJournal 1\n";
+    platform::WindowMessage message;
+    message.mType = platform::WindowMessageType::KeyDown;
+    message.mCode = 30;
+    journal += platform::EventJournal::FormatLine(1, message, false);
+    message.mType = platform::WindowMessageType::MouseMove;
+    message.mX = 100;
+    message.mY = -5;
+    journal += platform::EventJournal::FormatLine(2, message, true);
+    message.mType = platform::WindowMessageType::Char;
+    message.mCode = 'q';
+    journal += platform::EventJournal::FormatLine(7, message, false);
+    Seed("journal", "recorded", journal);
+}
+
+// A picture of `bytesPerPixel` bytes a pixel counting up from `first`.
+tools::ImagePixels Pattern(int width, int height, int bytesPerPixel, uint8_t first)
+{
+    tools::ImagePixels image;
+    image.width = width;
+    image.height = height;
+    for (int i = 0; i < width * height * bytesPerPixel; ++i)
+        image.bytes.push_back(static_cast<uint8_t>(first + (bytesPerPixel == 1 ? i % 3 : i * 37)));
+    return image;
+}
+
+void SeedImagesAndModels()
+{
+    tools::ImagePixels picture = tools::SolidImage(9, 5, 0x336699);
+    tools::SetPixel(picture, 3, 2, 255, 0, 0);
+    const std::string bmp24 = tools::Bmp24Bytes(picture);
+    Seed("bmp", "rgb.bmp", bmp24);
+    Seed("bmp", "indexed.bmp", tools::Bmp8Bytes(Pattern(6, 3, 1, 0), {0x000000, 0xFF00FF, 0x00FF00}));
+    Seed("tga", "plain.tga", tools::Tga32Bytes(Pattern(7, 4, 4, 9)));
+    tools::TgaOptions rle;
+    rle.runLength = true;
+    rle.topFirst = true;
+    tools::ImagePixels runs = Pattern(8, 3, 4, 0);
+    std::fill(runs.bytes.begin(), runs.bytes.begin() + 16, uint8_t{200});
+    Seed("tga", "rle.tga", tools::Tga32Bytes(runs, rle));
+    std::istringstream in(bmp24, std::ios::binary);
+    BMPImage image;
+    SurfaceCache cache;
+    if (image.Read(in) == BMPImage::kOk && cache.FromBMP(image, false))
+    {
+        std::ostringstream out(std::ios::binary);
+        cache.Write(out);
+        Seed("surface_cache", "rgb.vkb", out.str());
+    }
+    std::istringstream again(bmp24, std::ios::binary);
+    BMPImage second;
+    SurfaceCache indexed;
+    if (second.Read(again) == BMPImage::kOk && indexed.FromBMP(second, true))
+    {
+        std::ostringstream out(std::ios::binary);
+        indexed.Write(out);
+        Seed("surface_cache", "indexed.vkb", out.str());
+    }
+
+    tools::SobModel sob;
+    sob.materials.push_back({});
+    sob.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    sob.faces.push_back({});
+    Seed("sob", "triangle.sob", tools::SobBytes(sob));
+
+    tools::Scene3ds scene;
+    const tools::Color3dsKind kinds[] = {tools::Color3dsKind::Bytes, tools::Color3dsKind::Floats,
+                                         tools::Color3dsKind::BytesAndGamma, tools::Color3dsKind::GammaFloatsOnly};
+    for (tools::Color3dsKind kind : kinds)
+    {
+        tools::Material3ds material;
+        material.name = "M" + std::to_string(scene.materials.size());
+        material.colorKind = kind;
+        material.floatShininess = material.floatTransparency = kind == tools::Color3dsKind::Floats;
+        material.texture = kind == tools::Color3dsKind::Bytes ? "stone.bmp" : "";
+        scene.materials.push_back(material);
+    }
+    tools::Object3ds object;
+    object.name = "Square";
+    object.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    object.texCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    object.faces = {{0, 1, 2, 7}, {0, 2, 3, 7}};
+    object.groups = {{"M0", {0, 1}}};
+    object.matrix = std::array<float, 12>{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    object.writeMapping = true;
+    object.smoothing = true;
+    scene.objects = {object};
+    scene.keyframer = true;
+    Seed("model_3ds", "square.3ds", tools::Model3dsBytes(scene));
+
+    tools::ModelCache model;
+    model.name = "square";
+    model.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    model.materials.push_back({});
+    model.faces.push_back({});
+    model.attributes.push_back({});
+    model.groups.push_back({});
+    Seed("model_cache", "square.cache", tools::ModelCacheBytes(model));
+
+    tools::MaterialBlock block;
+    block.name = "water";
+    block.colorKey = std::array<int, 3>{0, 0, 0};
+    block.textureFormat = std::array<int, 5>{0, 5, 6, 5, 0};
+    block.mipmap = 3;
+    block.scroll = tools::MaterialScroll{};
+    block.animated = tools::MaterialAnimation{};
+    Seed("material_script", "written.cxp", tools::MaterialScriptText({block}, "seed"));
+}
+
+void SeedSoundsAndTerrain()
+{
+    const platform::WaveFormat stereo = platform::MakePcmFormat(2, 22050, 16);
+    const std::vector<uint8_t> samples = tools::Pcm16Bytes(std::vector<int16_t>(64, 1200));
+    Seed("wave", "plain.wav", tools::WaveBytes(stereo, samples));
+    Seed("wave", "extensible.wav",
+         tools::WaveBuilder().Chunk("fmt ", tools::ExtensibleFormatBytes(stereo, 1, 16)).Data(samples).Bytes());
+    Seed("wave", "chunks.wav",
+         tools::WaveBuilder().Chunk("LIST", "odd").Format(platform::MakePcmFormat(1, 11025, 8)).Data({1, 2, 3}).Bytes());
+
+    const std::string quadrants = tools::QuadrantFileBytes(tools::DemoQuadrantMap(fuzz::kSmallQuadrants));
+    Seed("quadrant_file", "small.tgf", quadrants);
+    // The header and the start of the first quadrant: the decoder runs over every byte it makes.
+    const std::string compressed = tools::HuffmanCompress(
+        std::span(reinterpret_cast<const uint8_t*>(quadrants.data()), std::min<std::size_t>(quadrants.size(), 16384)));
+    Seed("compressed_quadrant", "small.tgz", compressed);
+    const std::string text = "a short text, compressed";
+    Seed("compressed_quadrant", "text.tgz",
+         tools::HuffmanCompress(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+}
+
+void SeedAnimation()
+{
+    tools::PozModel model;
+    tools::PozBone arm;
+    arm.name = "arm";
+    arm.position = {0, 0, 1};
+    tools::PozBone hip;
+    hip.name = "hip";
+    hip.children.push_back(arm);
+    model.root = hip;
+    tools::PozMaterial skin;
+    skin.name = "skin";
+    model.materials.push_back(skin);
+    tools::PozMesh mesh;
+    mesh.name = "body";
+    mesh.vertices = {{-1, 2, 0}, {1, 2, 0}, {1, 2, 2}, {-1, 2, 2}};
+    for (int i = 0; i < 4; ++i)
+        mesh.attributes.push_back({{0, 1, 0}, 0.25f * i, 0.5f, {1, 0.5f, 0}});
+    mesh.faceGroups.push_back({-1, {{{0, 1, 2}, {0, 1, 2}}, {{0, 2, 3}, {0, 2, 3}}}});
+    mesh.bindings.push_back({"hip", {0, 1}});
+    mesh.bindings.push_back({"arm", {2, 3}});
+    model.meshes.push_back(mesh);
+    Seed("text_model", "crawler.poz", tools::PozText(model));
+
+    tools::MotMotion motion;
+    motion.name = "wave";
+    motion.lastFrame = 10;
+    tools::MotController hipTrack;
+    hipTrack.bone = "hip";
+    hipTrack.positions = {{0, {0, 0, 0}}, {10, {0, 0, 2}}};
+    hipTrack.rotations = {{0, {0, 0, 0, 1}}};
+    hipTrack.scaleKeys = 1;
+    tools::MotController armTrack;
+    armTrack.bone = "arm";
+    armTrack.rotations = {{0, {0, 0, 0, 1}}, {10, {0.7071f, 0, 0, 0.7071f}}};
+    motion.controllers = {hipTrack, armTrack};
+    Seed("motion_text", "wave.mot", tools::MotText(motion));
+
+    tools::DamMotion cache;
+    cache.boneCount = 2;
+    cache.frameCount = 11;
+    cache.name = "wave";
+    cache.root = tools::PositionTrackOf(11, {{0, {0, 0, 0}}, {10, {0, 0, 2}}});
+    cache.rotations = {tools::RotationTrackOf(11, {{0, {0, 0, 0, 1}}}),
+                       tools::RotationTrackOf(11, {{0, {0, 0, 0, 1}}, {10, {0.7071f, 0, 0, 0.7071f}}})};
+    Seed("motion_cache", "wave.dam", tools::DamBytes(cache));
+
+    Seed("motion_database", "motions.dat",
+         tools::MotionDatabaseText({{"crawler", "Models\\Crawler", 0, "wave", 3, -1},
+                                    {"crawler", "Models\\Crawler", 7, "walk", -1, 5},
+                                    {"hive", "Models\\Hive", 1, "rise", 0, 0}},
+                                   false));
+}
+
+// Messages for the server: u8 sending player, u16 length, the bytes.
+void AppendMessage(std::string& out, uint8_t player, const std::string& bytes)
+{
+    out.push_back(static_cast<char>(player));
+    out.push_back(static_cast<char>(bytes.size() & 0xFF));
+    out.push_back(static_cast<char>(bytes.size() >> 8));
+    out += bytes;
+}
+
+std::string Words(uint8_t type, std::initializer_list<uint32_t> words)
+{
+    std::string bytes(1, static_cast<char>(type));
+    for (uint32_t word : words)
+        bytes.append(reinterpret_cast<const char*>(&word), 4);
+    return bytes;
+}
+
+void SeedServerMessages()
+{
+    std::string messages;
+    AppendMessage(messages, 1, Words(77, {1, 84, 5, 0}));
+    AppendMessage(messages, 2, Words(80, {2, 0x44000000, 0x44000000, 0, 0x3F800000, 0, 0}));
+    std::string create = Words(39, {2});
+    create += "Spectre";
+    create.push_back('\0');
+    create += Words(0, {0x44800000, 0x44800000, 0}).substr(1);
+    AppendMessage(messages, 2, create);
+    AppendMessage(messages, 3, Words(41, {3}) + std::string(1, '\x02'));
+    AppendMessage(messages, 1, Words(101, {4, 2}));
+    Seed("server_messages", "mixed", messages);
+    for (uint8_t type : {uint8_t{3}, uint8_t{33}, uint8_t{36}, uint8_t{40}, uint8_t{85}, uint8_t{96}, uint8_t{104}})
+    {
+        std::string one;
+        AppendMessage(one, 1, Words(type, {1, 2, 3, 4}));
+        Seed("server_messages", "type" + std::to_string(type), one);
+    }
+}
+
+// A saved game's parts taken from a scenario read as a new game.
+class SeedParts : public SavedGameSource
+{
+public:
+    explicit SeedParts(fuzz::LoadedScenario& scenario) : mScenario(scenario) {}
+    const GameSetup& GetGameSetup() const override { return mSetup; }
+    uint32_t GetElapsedMs() const override { return 61000; }
+    bool WritePlayerTables(std::ostream& out) override
+    {
+        for (std::size_t i = 0; i < kPlayerTablesSize; ++i)
+            out.put(static_cast<char>(i % 7 == 0 ? 1 : 0));
+        return true;
+    }
+    bool SaveScriptingState(std::ostream& out) override { return mScenario.mScript && mScenario.mScript->SaveState(out); }
+    bool WriteTerrainState(std::ostream& out) override { return mScenario.mTerrain && mScenario.mTerrain->WriteState(out); }
+    bool SaveThings(std::ostream& out) override { return mScenario.mWorld.SaveThings(out); }
+    bool SaveInterface(std::ostream& out) override { return mScenario.mInterface.Save(out); }
+    bool LoadScriptingState(std::istream&) override { return false; }
+    bool ReadTerrainState(std::istream&) override { return false; }
+    bool LoadThings(std::istream&) override { return false; }
+    bool LoadInterface(std::istream&) override { return false; }
+
+    GameSetup mSetup;
+
+private:
+    fuzz::LoadedScenario& mScenario;
+};
+
+void SeedScenariosAndSaves()
+{
+    fuzz::PrepareScenarioFolders();
+    const tools::KstScenario small = fuzz::SmallDemoScenario();
+    Seed("scenario", "small.kst", tools::KstFileBytes(small));
+    Seed("scenario", "kestrune.kst", tools::KstFileBytes(tools::BuildKestruneScenario()));
+
+    // A saved game of the small scenario's things, as the saved-game target resumes it.
+    tools::WriteKstFile("scenarios\\small.kst", small);
+    fuzz::LoadedScenario scenario;
+    if (!scenario.Load("small.kst", true))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: the small demo scenario cannot be read\n");
+        return;
+    }
+    scenario.mInterface.CreateMapGrid("small.bmp");
+    scenario.mScript->AddObjective("Hold the hill");
+    SeedParts parts(scenario);
+    std::ostringstream out(std::ios::binary);
+    if (WriteSavedGame(out, parts.mSetup, parts.GetElapsedMs(), parts))
+        Seed("saved_game", "demo.sav", out.str());
+
+    std::array<SaveSlots::Record, SaveSlots::kSlotCount> slots{};
+    slots[0].mbUsed = true;
+    std::snprintf(slots[0].mName, sizeof slots[0].mName, "first");
+    slots[19].mbUsed = true;
+    Seed("slot_index", "QR.svs", SaveSlots::SerializeIndex(slots));
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+    {
+        std::fprintf(stderr, "usage: make_fuzz_seeds <seeds folder> <demo content folder> <string table>\n");
+        return 2;
+    }
+    gSeeds = fs::absolute(argv[1]);
+    const fs::path content = fs::absolute(argv[2]);
+    const fs::path table = fs::absolute(argv[3]);
+    fs::remove_all(gSeeds);
+    fuzz::Prepare(nullptr, nullptr);
+    SeedDemoContent(content);
+    SeedTexts(table);
+    SeedJournal();
+    SeedImagesAndModels();
+    SeedSoundsAndTerrain();
+    SeedServerMessages();
+    SeedAnimation();
+    SeedScenariosAndSaves();
+    return 0;
+}

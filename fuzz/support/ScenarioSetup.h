@@ -1,0 +1,45 @@
+// A game set up far enough for scenario files and saved games to be read: its settings and folders,
+// the terrain files the seed scenarios name, and the objects one read fills.
+#pragma once
+
+#include <memory>
+
+#include "interface/GameInterface.h"
+#include "tools/writers/KstWriter.h"
+#include "world/World.h"
+
+class ScenarioScript;
+class Terrain;
+
+namespace fuzz
+{
+// The small map every scenario seed of ours uses besides the demo's.
+inline constexpr const char* kSmallTerrain = "small.tgf";
+inline constexpr int kSmallQuadrants = 3;  // the smallest map the terrain takes
+
+// The demo scenario (its templates, script and layers) over the small map.
+tools::KstScenario SmallDemoScenario();
+
+// Once per process, after Prepare: the game's settings and folders and both terrain files.
+void PrepareScenarioFolders();
+
+// The world, terrain, script and interface of one read, handed to the game while alive.
+class LoadedScenario
+{
+public:
+    LoadedScenario();
+    ~LoadedScenario();
+    LoadedScenario(const LoadedScenario&) = delete;
+    LoadedScenario& operator=(const LoadedScenario&) = delete;
+
+    // Reads "scenarios\<name>" as a game start does (without the layers when resuming).
+    bool Load(const char* name, bool readLayers);
+    // The things' first ticks, as the first frames of play give them.
+    void Tick(int frames);
+
+    World mWorld;
+    Terrain* mTerrain = nullptr;
+    ScenarioScript* mScript = nullptr;
+    GameInterface mInterface;
+};
+}  // namespace fuzz

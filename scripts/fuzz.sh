@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, build-fuzz/) and runs each on its corpus.
+#   scripts/fuzz.sh [seconds per target] [target names...]
+# The corpus of target NAME grows in build-fuzz/fuzz/corpus/NAME, starting from its seeds (built, or
+# kept in the source beside the target for the network decoders); a crash,
+# hang, leak or sanitizer report stops that target, leaves its input beside the corpus and makes
+# the script fail.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-fuzz"
+seconds=${1:-3}
+shift || true
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" -DQUORRIN_FUZZ=ON -DQUORRIN_TESTS=OFF >/dev/null
+cmake --build "$build" --target fuzz_all
+
+bin="$build/fuzz/bin"
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for program in "$bin"/fuzz_*; do targets+=("$(basename "$program" | sed 's/^fuzz_//')"); done
+fi
+
+export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+failed=()
+for name in "${targets[@]}"; do
+  corpus="$build/fuzz/corpus/$name"
+  crashes="$build/fuzz/crashes/$name"
+  mkdir -p "$corpus" "$crashes"
+  log="$build/fuzz/$name.log"
+  seeds="$build/fuzz/seeds/$name"
+  [ -d "$seeds" ] || seeds="$build/fuzz/source-seeds/$name"
+  if "$bin/fuzz_$name" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=20 \
+      -rss_limit_mb=2560 -max_len=1048576 -print_final_stats=1 -artifact_prefix="$crashes/" >"$log" 2>&1; then
+    echo "fuzz $name: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs, $(grep -oE 'cov: [0-9]+' "$log" | tail -1)"
+  else
+    echo "fuzz $name: FAILED (see $log)"
+    tail -n 40 "$log"
+    failed+=("$name")
+  fi
+done
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "Fuzz targets that failed: ${failed[*]}"
+  exit 1
+fi
