@@ -243,7 +243,10 @@ void Game::DrawStateOverlay()
     case LogoMovie:
     case IntroMovie:
     case Quit: return;
-    case Credits: return;  // the credits screen draws itself once it exists
+    case Credits:
+        if (gGameServices.mDrawCredits)
+            gGameServices.mDrawCredits();
+        return;
     case PlaySingle:
     case ResumeSingle:
     case PlayMultiplayer:

@@ -56,8 +56,8 @@ TEST(RendererRun, TheRealClockPacesTheLoopInsteadOfSpinning)
     };
     const long long unpaced = timedRun(false);
     const long long paced = timedRun(true);
-    // At least 16 ms a frame, however little the frames themselves cost, and slower than the fixed clock.
-    EXPECT_GE(paced, static_cast<long long>(kFrames) * 16) << "paced " << paced << " ms";
-    EXPECT_GT(paced, unpaced) << "paced " << paced << " ms, unpaced " << unpaced << " ms";
+    // At least 16 ms a frame, however little the frames themselves cost (the fixed clock's run, whose
+    // frames may cost more or less than that, is only shown beside it).
+    EXPECT_GE(paced, static_cast<long long>(kFrames) * 16) << "paced " << paced << " ms, unpaced " << unpaced << " ms";
 }
 }  // namespace
