@@ -31,10 +31,10 @@ TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
         {{kDown, kDown, kEnter}, "options"},
         {{kEnter}, "audio_options"},
         {{kEscape, kDown, kEnter}, "graphics_options"},
-        {{kEscape, kEscape}, "main_menu"},
+        {{kEscape, kEscape}, "main_menu_again"},  // the world behind has moved on
         {{kDown, kDown, kDown, kEnter}, "credits"},
         {{kEnter, kEnter, kEnter}, "credits_page3"},
-        {{kEnter, kEnter, kEnter, kEnter, kEnter, kEnter}, "main_menu"},
+        {{kEnter, kEnter, kEnter, kEnter, kEnter, kEnter}, "main_menu_after_credits"},
         {{kDown, kDown, kDown, kDown, kEnter}, "quit_confirm"},
     };
     std::string journal = "QuorrinJournal 1\n";
