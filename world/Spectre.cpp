@@ -687,6 +687,9 @@ void Spectre::UpdateFlight()
         mHoldUntil = now + 1000u * static_cast<uint32_t>(Rand() % 3) + static_cast<uint32_t>(mAutoInterval);
         ChooseWhatToShow();
     }
+    // A flight that starts (after a reset) starts its clock now rather than at the tick count's zero.
+    if (mLastFlightTime <= 0.0f)
+        mLastFlightTime = static_cast<float>(now) * 0.001f;
     const float dt = static_cast<float>(now) * 0.001f - mLastFlightTime;
 
     Ramp(mForwardSpeed, kRamp * dt, kForwardLimit);

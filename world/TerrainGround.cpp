@@ -43,6 +43,17 @@ bool TerrainGround::IsQuadrantResident(int16_t qx, int16_t qy) const
     return atlas && atlas->IsInitialized() && atlas->GetQuadrantSlot(qx, qy) >= 0;
 }
 
+void TerrainGround::ForceHighDetailInQuadrant(int16_t qx, int16_t qy, const Vector3& low, const Vector3& high)
+{
+    if (mTerrain)
+        mTerrain->ForceHighDetailInQuadrant(qx, qy, Vector2(low.x, low.y), Vector2(high.x, high.y));
+}
+
+bool TerrainGround::IsPointVisible(const Vector3& point) const
+{
+    return !mTerrain || mTerrain->IsPointVisible(point.x, point.y);
+}
+
 void UseTerrainAsGround(Terrain* terrain)
 {
     gTerrainGround = TerrainGround(terrain);

@@ -19,6 +19,9 @@ public:
     float GetWaterLevel() const override;
     int16_t QuadrantIndex(float coordinate) const override;
     bool IsQuadrantResident(int16_t qx, int16_t qy) const override;
+    void ForceHighDetailInQuadrant(int16_t qx, int16_t qy, const Vector3& low, const Vector3& high) override;
+    // By the terrain's culling of the view (the finest culling image).
+    bool IsPointVisible(const Vector3& point) const override;
 
     Terrain* GetTerrain() const { return mTerrain; }
 

@@ -14,6 +14,7 @@
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "app/Program.h"
+#include "core/Debugger.h"
 #include "core/Random.h"
 #include "common/renderer/BMPImage.h"
 #include "frontend/PlayScreens.h"
@@ -26,6 +27,7 @@
 #include "tests/support/TempDir.h"
 #include "tools/writers/ImageWriter.h"
 #include "world/Spectre.h"
+#include "world/World.h"
 
 namespace
 {
@@ -142,11 +144,25 @@ void EnterPlayWatched(int previous)
         return;
     if (gPlaceView)
     {
-        // Behind and above the second army's avatar, looking along +x past it at its houses.
-        if (const Spectre* other = GetPlayerSpectre(2))
+        // Just behind and above the second army's avatar, looking past it at its nearest house.
+        const Spectre* other = GetPlayerSpectre(2);
+        const GameThing* house = nullptr;
+        if (other && TheGame().mWorld)
+            for (const GameThing* thing : TheGame().mWorld->GetThingTable())
+                if (thing->GetPlayerId() == 2 && thing->mName == String("StoneHouse") &&
+                    (!house || thing->GetPosition().Distance(other->GetPosition()) <
+                                   house->GetPosition().Distance(other->GetPosition())))
+                    house = thing;
+        if (other && house)
         {
-            const Vector3 place = other->GetPosition() + Vector3(-170.0f, 30.0f, 70.0f);
-            avatar->SetView(place, Quat(Vector3::UnitY, 0.52f));
+            const Vector3 from = other->GetPosition();
+            Vector3 along = house->GetPosition() - from;
+            along.z = 0.0f;
+            along = along.Normalized();
+            const Vector3 across(-along.y, along.x, 0.0f);
+            const Vector3 place = from - along * 60.0f + across * 15.0f + Vector3(0.0f, 0.0f, 30.0f);
+            const Quat look = Quat(Vector3::UnitZ, std::atan2(along.y, along.x)) * Quat(Vector3::UnitY, 0.45f);
+            avatar->SetView(place, look);
         }
     }
     gAvatar.start = avatar->GetPosition();
@@ -243,8 +259,8 @@ TEST_F(FrameGolden, AScenarioThatCannotBeReadShowsTheErrorWindow)
 TEST_F(FrameGolden, TheDefaultScenariosHousesAndAnotherArmysAvatar)
 {
     gPlaceView = true;
-    Run(6, "4", "", "kst=Kestrune.kst");
-    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(4), "houses_and_avatar"), "");
+    Run(12, "4,10", "", "kst=Kestrune.kst");
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(10), "houses_and_avatar"), "") << Log();
 }
 
 // The avatar flies forward on the bound key (Up) while it is held and stops when it is let go; the

@@ -33,10 +33,10 @@ TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
         {{kEscape, kDown, kEnter}, "graphics_options"},
         {{kEscape, kDown, kDown, kEnter}, "keys"},
         {{kEscape, kDown, kDown, kDown, kEnter}, "more_keys"},
-        {{kEscape, kEscape}, "main_menu"},
+        {{kEscape, kEscape}, "main_menu_again"},  // the world behind has moved on
         {{kDown, kDown, kDown, kEnter}, "credits"},
         {{kEnter, kEnter, kEnter}, "credits_page3"},
-        {{kEnter, kEnter, kEnter, kEnter, kEnter, kEnter}, "main_menu"},
+        {{kEnter, kEnter, kEnter, kEnter, kEnter, kEnter}, "main_menu_after_credits"},
         {{kDown, kDown, kDown, kDown, kEnter}, "quit_confirm"},
     };
     std::string journal = "QuorrinJournal 1\n";

@@ -490,3 +490,17 @@ TEST_F(AttractModeTest, TheFlightMakesANewChoiceEveryTwoToFourSeconds)
     Fly();
     EXPECT_FALSE(mSpectre->mFollowing) << "no new choice before its time";
 }
+
+// The first flight after a reset counts its time from then, not from the tick count's zero: an avatar
+// made long after the program started does not leap on its first update.
+TEST_F(SpectreTest, TheFirstFlightStartsItsClockThen)
+{
+    platform::UseFixedClock(100, 5000000);
+    mSpectre->mLastFlightTime = 0.0f;
+    mSpectre->MoveForward();
+    const Vector3 start = mSpectre->GetPosition();
+    Fly();
+    EXPECT_EQ(mSpectre->GetPosition().x, start.x);
+    Fly();
+    EXPECT_NEAR(mSpectre->GetPosition().x - start.x, 0.1f * mSpectre->mForwardSpeed, 5.0f);
+}

@@ -325,7 +325,7 @@ TEST(ThingRecordTest, DemoAvatarTemplateBecomesASpectreThatSpawnsOverTheGround)
     ASSERT_NE(spawned, nullptr);
     ASSERT_TRUE(spawned->IsKind(ThingKind::Spectre));
     spawned->HandleMessage(ThingMsgSpawned, nullptr, 0);
-    EXPECT_EQ(spawned->GetPosition().z, 240.0f);
+    EXPECT_EQ(spawned->GetPosition().z, 140.0f);
     const Spectre& avatar = static_cast<const Spectre&>(*spawned);
     EXPECT_FLOAT_EQ(avatar.mPitchRate, 60.0f * kPi / 180.0f);
     EXPECT_EQ(avatar.Actor::s.mTurnRate, 1.5f);

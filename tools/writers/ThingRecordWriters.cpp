@@ -127,7 +127,7 @@ SpectreClassRecord DemoSpectreRecord()
     record.visual.scale = {4.0f, 4.0f, 4.0f};
     record.visual.totalHitPoints = 1;
     record.visual.numRsrc = 1;
-    record.visual.heightOffset = 200.0f;
+    record.visual.heightOffset = 100.0f;  // the start view sees the ground near it clear of the fog
     record.mover.maxSpeed = 500.0f;
     record.mover.acceleration = 100.0f;
     record.actor.turnRate = 1.5f;
