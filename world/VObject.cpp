@@ -5,10 +5,13 @@
 #include <numbers>
 #include <ostream>
 
+#include "app/Game.h"
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "core/StringTable.h"
+#include "interface/GameInterface.h"
 #include "server/Buffer.h"
+#include "server/ServerFacade.h"
 #include "world/GroundQuery.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
@@ -170,7 +173,24 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgTick:
     case ThingMsgClientTick:
         if (payload)
-            TickTimers(*static_cast<const float*>(payload));
+        {
+            const float seconds = *static_cast<const float*>(payload);
+            if (id == ThingMsgTick && IsServer())
+                CheckUnderWater(seconds);
+            TickTimers(seconds);
+        }
+        break;
+    case ThingMsgDie: SpawnOnDeath(); break;
+    case ThingMsgDamage:
+        if (extra != GameThing::s.mId && IsActive())
+            TakeDamage(ThingPayloadValue(payload), static_cast<int32_t>(extra));
+        return 0;
+    case ThingMsgCollision:
+        QueueThingEvent(this, 4, GameThing::s.mId, ThingPayloadValue(payload));
+        break;
+    case ThingMsgRemoved:
+        if (GameInterface* ui = TheGame().mInterface)
+            ui->OnObjectChanged(static_cast<uint32_t>(GameThing::s.mId));
         break;
     case ThingMsgAttack: mStatusTimers[0] = -1.0f; break;
     case ThingMsgReadRecord:

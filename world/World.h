@@ -59,6 +59,16 @@ public:
     int32_t FindPrototypeIndex(const char* name) const;
     int32_t GetPrototypeCount() const { return mTemplates.GetCount(); }
 
+    // World queries (world/WorldQueries.cpp).
+    // The nearest fountain strictly within the radius that is not sunk and has a free collector slot.
+    class Fountain* FindNearestFountain(const Vector3& point, float radius) const;
+    // The player's first "ObserverPoint": its position and view heading.
+    bool FindObserverPoint(int32_t player, Vector3& position, float& heading) const;
+    // A free "SpawnPoint" of the player (of anybody for a negative player; else a neutral one next).
+    bool PlaceAtSpawnPoint(int32_t& id, int32_t player) const;
+    // Whether the local player sees the thing (owner, allies, the invisibility timer).
+    bool IsThingVisible(const GameThing* thing) const;
+
     // Every live thing's dump to the log (console command).
     void DumpThings();
 
