@@ -39,6 +39,8 @@ public:
     // The anima given to the collector (0 unless flowing or with three other collectors registered).
     float AddCollector(float amount, int32_t collectorId);
     int32_t CountCollectorsOfPlayer(int32_t player) const;
+    // Anima a second its collectors draw: the record's otherwise unused float.
+    float GetRate() const { return mRecordFloat; }
     // Applies a message 68 read from its type byte on.
     bool ReadUpdate(Buffer& message);
     void SetState(int32_t state);

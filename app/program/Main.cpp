@@ -10,6 +10,7 @@
 #include "interface/InterfaceConsoleCommands.h"
 #include "server/ServerConsoleCommands.h"
 #include "terrain/TerrainConsoleCommands.h"
+#include "things/ThingClasses.h"
 #include "world/EffectTextures.h"
 #include "world/WorldConsoleCommands.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     gGameServices.mLoadSpecialFxTextures = LoadSpecialFxTextures;
     InstallMenuServices(gGameServices);
     gGameServices.mShownBigMapLeft = ShownBigMapLeft;
+    RegisterThingClasses();
     InstallTerrainConsoleCommands();
     InstallWorldConsoleCommands();
     InstallInterfaceConsoleCommands();
