@@ -249,7 +249,12 @@ int32_t HiveBld::HandleMessage(uint32_t id, void* payload, intptr_t extra)
                 if (SoundCueId cue = thingsound::Register("hiveunderattack.wav"))
                     sound->PlayCue(cue);
         break;
-    case ThingMsgMotionFinished: RemoveAvoidedThing(GameThing::s.mId); break;
+    case ThingMsgSpawned: AddAvoidedThing(GameThing::s.mId); break;
+    case ThingMsgMotionFinished:
+        while (std::find(GetAvoidedThings().begin(), GetAvoidedThings().end(), GameThing::s.mId) !=
+               GetAvoidedThings().end())
+            RemoveAvoidedThing(GameThing::s.mId);
+        break;
     case ThingMsgRemoved:
     {
         World* world = CurrentWorld();
