@@ -257,6 +257,9 @@ int32_t HiveBld::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgRemoved:
     {
+        while (std::find(GetAvoidedThings().begin(), GetAvoidedThings().end(), GameThing::s.mId) !=
+               GetAvoidedThings().end())
+            RemoveAvoidedThing(GameThing::s.mId);
         World* world = CurrentWorld();
         for (uint32_t& held : mRuneIds)
         {

@@ -66,8 +66,16 @@ quorrin_content(OUTPUTS bitmaps/checkerboard.bmp models/textures/stone.bmp model
   bitmaps/sfx/smoke.bmp bitmaps/sfx/alphafx.cxp bitmaps/sfx/clrkeyfx.cxp bitmaps/sfx/specialfx.cxp
   COMMAND make_textures bitmaps models\\textures bitmaps\\sfx)
 
-# The demo models: a stone building (".sob", its walls in the demo texture stone.bmp) and a creature (".3ds").
-quorrin_content(OUTPUTS models/building.sob models/creature.3ds COMMAND make_models models)
+# The demo models: a stone building (".sob", its walls in the demo texture stone.bmp), a creature (".3ds"),
+# and a model with its texture for every unit, building and scenery kind (tools/writers/DemoUnits.cpp).
+set(QUORRIN_DEMO_UNIT_MODELS aaa strider floater crawler crawlerturret hive animaplant storage fence guntower
+  mine barracks fountain rune tree relic crystal mothership rock)
+set(unit_model_outputs "")
+foreach(model IN LISTS QUORRIN_DEMO_UNIT_MODELS)
+  list(APPEND unit_model_outputs models/${model}.sob models/textures/${model}.bmp)
+endforeach()
+quorrin_content(OUTPUTS models/building.sob models/creature.3ds ${unit_model_outputs}
+  COMMAND make_models models models\\textures)
 
 # The four font bitmaps, rendered from the fixed-pitch face.
 quorrin_content(OUTPUTS bitmaps/qrfont6.bmp bitmaps/qrfont13.bmp bitmaps/qrfont30.bmp bitmaps/qrfont55.bmp

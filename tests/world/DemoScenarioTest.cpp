@@ -7,6 +7,7 @@
 #include "server/ScenarioScript.h"
 #include "terrain/Terrain.h"
 #include "tests/support/TempDir.h"
+#include "things/ThingClasses.h"
 #include "tools/writers/DemoScenario.h"
 #include "tools/writers/QuadrantFileWriter.h"
 #include "world/GameThing.h"
@@ -19,6 +20,7 @@ class DemoScenarioTest : public testing::Test
 protected:
     DemoScenarioTest() : mCurrent(QUORRIN_DATA_DIR)
     {
+        RegisterThingClasses();
         mSettings = std::make_unique<Settings>();
         Game& game = TheGame();
         game.mSettings = mSettings.get();
