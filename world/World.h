@@ -69,6 +69,9 @@ public:
     // Whether the local player sees the thing (owner, allies, the invisibility timer).
     bool IsThingVisible(const GameThing* thing) const;
 
+    // A hash of every live thing's id, kind bits and network state, in list order.
+    uint64_t StateDigest() const;
+
     // Every live thing's dump to the log (console command).
     void DumpThings();
 

@@ -19,6 +19,7 @@
 #include "terrain/Terrain.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
+#include "things/ThingClasses.h"
 #include "world/GameThing.h"
 #include "world/Spectre.h"
 #include "world/World.h"
@@ -34,6 +35,7 @@ protected:
     {
         gametest::UseHeadlessEnvironment(0, mDir.Path());
         platform::UseFixedClock(33, 1000);
+        RegisterThingClasses();
         gametest::CopyDemoData(mDir.Path());
         std::filesystem::create_directory(mDir.Path() / "save");
 
