@@ -240,7 +240,7 @@ void Game::Shutdown()
     mFontManager = nullptr;
     CloseMovie();
     if (mWindow)
-        DestroyMainWindow(mWindow);
+        DestroyMainWindow(mWindow, gRestart != 0);
 }
 
 void Game::SelectCursor(int index)

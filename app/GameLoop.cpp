@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/FrameDumps.h"
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "common/renderer/Renderer.h"
@@ -74,13 +75,13 @@ void PaceFrame(uint32_t frameStart)
 void Game::RunMainLoop()
 {
     mWindow->Show();
+    LoadFrameDumpRequests();
     const uint32_t limit = FrameLimit();
     uint32_t frames = 0;
     while (mStateMachine->GetState() != Quit)
     {
         const uint32_t frameStart = platform::ClockMs();
         platform::AdvanceFrame();
-        mWindow->BeginFrame();
         PostMusicNotices();
         PumpMessages(*this, *mWindow);
         Tick();

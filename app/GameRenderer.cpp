@@ -3,6 +3,7 @@
 // taking the renderer down again.
 #include <cmath>
 
+#include "app/FrameDumps.h"
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "app/Settings.h"
@@ -44,6 +45,7 @@ void OnFrame2D()
 {
     if (gRendererGame)
         gRendererGame->DrawOverlay2D();
+    DumpFrameIfAsked(gFrameCount);
 }
 
 bool IsHardwareDriver(const Renderer& renderer)

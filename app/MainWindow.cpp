@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include <optional>
+
 #include "app/Input.h"
 #include "core/Debugger.h"
 
@@ -9,6 +11,8 @@ using platform::WindowMessageType;
 namespace
 {
 bool gRendererFailed = false;
+// The journal between the window a restart destroys and the next one.
+std::optional<platform::JournalCarry> gRestartJournal;
 }  // namespace
 
 bool RegisterWindowClass()
@@ -24,7 +28,9 @@ std::unique_ptr<platform::Window> CreateMainWindow(bool fullScreen, bool lowReso
     desc.mHeight = lowResolution ? 240 : 480;
     desc.mbFullScreen = fullScreen;
     std::string error;
-    std::unique_ptr<platform::Window> window = platform::Window::Open(desc, error);
+    std::unique_ptr<platform::Window> window =
+        platform::Window::Open(desc, error, gRestartJournal ? &*gRestartJournal : nullptr);
+    gRestartJournal.reset();
     if (!error.empty())
         LogLine(error);
     if (!window)
@@ -38,10 +44,12 @@ std::unique_ptr<platform::Window> CreateMainWindow(bool fullScreen, bool lowReso
     return window;
 }
 
-void DestroyMainWindow(std::unique_ptr<platform::Window>& window)
+void DestroyMainWindow(std::unique_ptr<platform::Window>& window, bool restarting)
 {
     if (!window)
         return;
+    if (restarting)
+        window->HandOverJournal(gRestartJournal.emplace());
     SetKeyboardHook(*window, false);
     window.reset();
 }

@@ -30,10 +30,12 @@ public:
 bool RegisterWindowClass();
 
 // The main window "Kestrune": full screen over the desktop, or a window whose client area is the
-// screen size (640x480, or 320x240 at low resolution). Null after the log line on failure.
+// screen size (640x480, or 320x240 at low resolution). Null after the log line on failure. The
+// window takes over the event journal of the window a restart destroyed.
 std::unique_ptr<platform::Window> CreateMainWindow(bool fullScreen, bool lowResolution);
-// Removes the key filter and destroys the window.
-void DestroyMainWindow(std::unique_ptr<platform::Window>& window);
+// Removes the key filter and destroys the window; for a restart its event journal is kept for the
+// next window.
+void DestroyMainWindow(std::unique_ptr<platform::Window>& window, bool restarting = false);
 
 void WindowProc(WindowClient& client, platform::Window& window, const platform::WindowMessage& message);
 // Hands every waiting message to the window procedure; never waits.

@@ -83,7 +83,10 @@ bool SaveSlots::SaveGame(int row, int column, const String& name)
     const std::string fileName = GetSaveFileName(row, column);
     if (!mSavePath.empty() && !platform::IsDirectory(mSavePath))
         platform::CreateDirectory(mSavePath);
-    if (!platform::WriteFileAtomically(fileName, file.str()))
+    // The saved game waits beside the old one until the index naming it is written, so a failure
+    // at any step leaves the old save and the old index.
+    platform::StagedFile save;
+    if (!save.Write(fileName, file.str()))
     {
         LogLine("SaveGame: cannot write ", fileName);
         return false;
@@ -99,6 +102,13 @@ bool SaveSlots::SaveGame(int row, int column, const String& name)
     if (!platform::WriteFileAtomically(kIndexFile, SerializeIndex(slots)))
     {
         LogLine("SaveGame: cannot write ", kIndexFile);
+        return false;
+    }
+    if (!save.Commit())
+    {
+        LogLine("SaveGame: cannot write ", fileName);
+        if (!platform::WriteFileAtomically(kIndexFile, SerializeIndex(mSlots)))
+            LogLine("SaveGame: cannot restore ", kIndexFile);
         return false;
     }
     mSlots = slots;

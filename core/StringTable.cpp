@@ -1,6 +1,6 @@
 #include "core/StringTable.h"
 
-#include <cstdarg>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,7 +60,13 @@ void StringTable::Clear()
 {
     for (auto& bucket : mBuckets)
         bucket.clear();
+    mMismatches.clear();
     mNext = 0;
+}
+
+bool StringTable::FirstMismatchOf(const char* key)
+{
+    return mMismatches.insert(key ? key : "").second;
 }
 
 char* StringTable::NextResult()
@@ -142,19 +148,207 @@ bool LoadStringTable(const char* fileName)
     return true;
 }
 
-char* GetLocalizedString(const char* key, ...)
+long long LocalizedArgument::AsSigned() const
+{
+    switch (mSize)
+    {
+    case 1: return static_cast<int8_t>(mBits);
+    case 2: return static_cast<int16_t>(mBits);
+    case 4: return static_cast<int32_t>(mBits);
+    default: return static_cast<long long>(mBits);
+    }
+}
+
+unsigned long long LocalizedArgument::AsUnsigned() const
+{
+    switch (mSize)
+    {
+    case 1: return static_cast<uint8_t>(mBits);
+    case 2: return static_cast<uint16_t>(mBits);
+    case 4: return static_cast<uint32_t>(mBits);
+    default: return mBits;
+    }
+}
+
+namespace
+{
+// Widths and precisions past the result buffer are refused: they could only pad it away.
+constexpr long kMaxFieldWidth = StringTable::kResultSize;
+
+bool IsIntegerKind(LocalizedArgument::Kind kind)
+{
+    return kind == LocalizedArgument::Kind::Integer || kind == LocalizedArgument::Kind::Unsigned;
+}
+
+// Writes `text` formatted with the arguments into `out` (of kResultSize bytes); false, with `out`
+// unspecified, when a conversion does not match its argument.
+bool FormatChecked(const char* text, const LocalizedArgument* arguments, std::size_t count, char* out)
+{
+    std::size_t used = 0;
+    std::size_t next = 0;
+    const std::size_t room = StringTable::kResultSize;
+    auto append = [&](const char* piece, std::size_t length)
+    {
+        const std::size_t n = std::min(length, room - 1 - used);
+        std::memcpy(out + used, piece, n);
+        used += n;
+    };
+    // A width or precision: digits, or '*' taking an integer argument; -1 for none.
+    auto field = [&](const char*& p, long& value, bool& ok)
+    {
+        value = -1;
+        if (*p == '*')
+        {
+            ++p;
+            if (next >= count || !IsIntegerKind(arguments[next].GetKind()))
+                return ok = false;
+            const long long taken = arguments[next++].AsSigned();
+            if (taken > kMaxFieldWidth || taken < -kMaxFieldWidth)
+                return ok = false;
+            value = static_cast<long>(taken);
+            return true;
+        }
+        if (*p < '0' || *p > '9')
+            return true;
+        value = 0;
+        while (*p >= '0' && *p <= '9')
+        {
+            value = value * 10 + (*p++ - '0');
+            if (value > kMaxFieldWidth)
+                return ok = false;
+        }
+        return true;
+    };
+
+    const char* p = text;
+    while (*p && used < room - 1)
+    {
+        if (*p != '%')
+        {
+            const char* percent = std::strchr(p, '%');
+            const std::size_t length = percent ? static_cast<std::size_t>(percent - p) : std::strlen(p);
+            append(p, length);
+            p += length;
+            continue;
+        }
+        ++p;
+        if (*p == '%')
+        {
+            append("%", 1);
+            ++p;
+            continue;
+        }
+        std::string spec = "%";
+        while (*p && std::strchr("-+ #0", *p))
+            spec += *p++;
+        bool ok = true;
+        long width = -1;
+        long precision = -1;
+        const bool starWidth = *p == '*';
+        field(p, width, ok);
+        if (!ok)
+            return false;
+        if (starWidth && width < 0)
+        {
+            spec += '-';
+            width = -width;
+        }
+        if (width >= 0)
+            spec += std::to_string(width);
+        if (*p == '.')
+        {
+            ++p;
+            const bool star = *p == '*';
+            field(p, precision, ok);
+            if (!ok)
+                return false;
+            if (!star && precision < 0)
+                precision = 0;
+            if (precision >= 0)
+                spec += "." + std::to_string(precision);
+        }
+        while (*p && std::strchr("hlLqjzt", *p))
+            ++p;
+        const char conversion = *p;
+        if (!conversion)
+            return false;
+        ++p;
+        if (next >= count)
+            return false;
+        const LocalizedArgument& argument = arguments[next++];
+        char piece[StringTable::kResultSize];
+        int length = -1;
+        switch (conversion)
+        {
+        case 'd':
+        case 'i':
+            if (!IsIntegerKind(argument.GetKind()))
+                return false;
+            length = std::snprintf(piece, sizeof piece, (spec + "ll" + conversion).c_str(), argument.AsSigned());
+            break;
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'X':
+            if (!IsIntegerKind(argument.GetKind()))
+                return false;
+            length = std::snprintf(piece, sizeof piece, (spec + "ll" + conversion).c_str(), argument.AsUnsigned());
+            break;
+        case 'c':
+            if (!IsIntegerKind(argument.GetKind()))
+                return false;
+            length = std::snprintf(piece, sizeof piece, (spec + 'c').c_str(), static_cast<int>(argument.AsSigned()));
+            break;
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
+            if (argument.GetKind() != LocalizedArgument::Kind::Floating)
+                return false;
+            length = std::snprintf(piece, sizeof piece, (spec + conversion).c_str(), argument.GetFloating());
+            break;
+        case 's':
+            if (argument.GetKind() != LocalizedArgument::Kind::Text)
+                return false;
+            length = std::snprintf(piece, sizeof piece, (spec + 's').c_str(),
+                                   argument.GetText() ? argument.GetText() : "(null)");
+            break;
+        case 'p':
+            if (argument.GetKind() != LocalizedArgument::Kind::Pointer)
+                return false;
+            length = std::snprintf(piece, sizeof piece, (spec + 'p').c_str(), argument.GetPointer());
+            break;
+        default: return false;  // %n and anything unknown
+        }
+        if (length < 0)
+            return false;
+        append(piece, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof piece - 1));
+    }
+    out[used] = '\0';
+    return true;
+}
+
+}  // namespace
+
+char* FormatLocalizedString(const char* key, const LocalizedArgument* arguments, std::size_t count)
 {
     StringTable& table = TheStringTable();
     char* result = table.NextResult();
     const char* text = table.Find(key);
-    if (text)
+    if (!text)
     {
-        va_list args;
-        va_start(args, key);
-        std::vsnprintf(result, StringTable::kResultSize, text, args);
-        va_end(args);
-    }
-    else
         std::snprintf(result, StringTable::kResultSize, "[\"%s\": UNKNOWN]", key ? key : "");
+        return result;
+    }
+    if (!FormatChecked(text, arguments, count, result))
+    {
+        if (table.FirstMismatchOf(key))
+            LogLine("String table text of ", key, " does not match its arguments; shown unformatted.");
+        std::snprintf(result, StringTable::kResultSize, "%s", text);
+    }
     return result;
 }

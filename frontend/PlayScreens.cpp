@@ -2,7 +2,7 @@
 
 #include "app/Game.h"
 #include "app/Input.h"
-#include "interface/InGameInput.h"
+#include "frontend/InGameKeys.h"
 #include "terrain/DayNightCycle.h"
 #include "terrain/Terrain.h"
 
@@ -13,7 +13,7 @@ void EnterPlay(int state)
 {
     Game& game = TheGame();
     if (game.mInput)
-        game.mInput->SetHandlers(&InGameMouseHandlers());
+        game.mInput->SetHandlers(&InGameInputHandlers());
     game.UpdateViewport(true);
     SetDayNightMenuFlag(false);
     if (!game.mSpectre)

@@ -1,6 +1,7 @@
 #include "frontend/StateHandlers.h"
 
 #include "app/GameServices.h"
+#include "frontend/ErrorScreen.h"
 #include "frontend/LoadingScreen.h"
 #include "frontend/LoadingState.h"
 #include "frontend/Menu.h"
@@ -52,6 +53,7 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[PlaySingle] = EnterPlaySingle;
         handlers.mEnter[ResumeSingle] = EnterResumeSingle;
         handlers.mEnter[Loading] = EnterLoading;
+        handlers.mEnter[ErrorScreen] = EnterErrorScreen;
         handlers.mExit[Loading] = ExitLoading;
         return handlers;
     }();

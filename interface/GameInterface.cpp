@@ -124,6 +124,7 @@ bool GameInterface::Create()
             return false;
     }
 
+    mChatLine.Create({ScaleX(10, width), ScaleY(455, height), ScaleX(110, width), ScaleY(470, height)});
     ClearMouseState();
     mbPanelDirty = true;
     return true;
@@ -271,6 +272,7 @@ void GameInterface::Draw()
                               back, kTextColour, 1);
     }
     DrawScreenMessages(*back);
+    mChatLine.Draw(*back, mChatLine.GetRect().left, mChatLine.GetRect().top);
 }
 
 void GameInterface::RedrawPanel()

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "interface/ChatLine.h"
+
 class GameThing;
 class MapGrid;
 class Material;
@@ -65,6 +67,8 @@ public:
     void NoteObjectOnMaps(GameThing* thing);
     // Marks the panel for redraw.
     void MarkDirty();
+    // The tool-tip, chat and console line.
+    ChatLine& GetChatLine() { return mChatLine; }
 
     // Mouse, in screen pixels (from the in-game input set). Presses and releases do nothing while the
     // game is paused.
@@ -149,6 +153,7 @@ private:
     std::unique_ptr<Surface> mPanel;
     Surface* mPanelBackground = nullptr;
     Surface* mChatBar = nullptr;
+    ChatLine mChatLine;
     Surface* mChatBarEnd = nullptr;
     Surface* mFringes[4] = {};
 

@@ -1,7 +1,9 @@
 #include "models/Read3ds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "common/renderer/Color.h"
@@ -39,6 +41,11 @@ constexpr uint16_t kShading = 0xA100;
 constexpr uint16_t kTextureMap = 0xA200;
 constexpr uint16_t kMapName = 0xA300;
 constexpr uint16_t kPercentInt = 0x0030;
+constexpr uint16_t kPercentFloat = 0x0031;
+constexpr uint16_t kColorFloat = 0x0010;
+constexpr uint16_t kColor24 = 0x0011;
+constexpr uint16_t kLinearColor24 = 0x0012;
+constexpr uint16_t kLinearColorFloat = 0x0013;
 
 std::string Hex(uint16_t id)
 {
@@ -95,16 +102,41 @@ bool ReadFinite(ByteCursor& in, float* out, int count)
     return true;
 }
 
-// The first sub-chunk of a colour chunk: red, green and blue bytes.
+// A colour chunk's sub-chunks: three bytes (0x0011) or three floats of 0 to 1 (0x0010), each with a
+// gamma-corrected twin (0x0012, 0x0013) used only when the plain kind is missing. False when no colour
+// can be read.
 bool ReadColor(ByteCursor& chunk, uint8_t rgb[3])
 {
+    bool found = false;
+    bool foundPlain = false;
     Chunk color;
     std::string why;
-    return NextChunk(chunk, color, why) == Next::Chunk && color.body.ReadBytes(rgb, 3);
+    while (NextChunk(chunk, color, why) == Next::Chunk)
+    {
+        const bool bytes = color.id == kColor24 || color.id == kLinearColor24;
+        const bool floats = color.id == kColorFloat || color.id == kLinearColorFloat;
+        if ((!bytes && !floats) || foundPlain)
+            continue;
+        uint8_t read[3];
+        if (bytes && !color.body.ReadBytes(read, 3))
+            return false;
+        if (floats)
+        {
+            float channels[3];
+            if (!ReadFinite(color.body, channels, 3))
+                return false;
+            for (int i = 0; i < 3; ++i)
+                read[i] = static_cast<uint8_t>(std::lround(std::clamp(channels[i], 0.0f, 1.0f) * 255.0f));
+        }
+        std::memcpy(rgb, read, 3);
+        found = true;
+        foundPlain = color.id == kColor24 || color.id == kColorFloat;
+    }
+    return found;
 }
 
-// A percentage sub-chunk read as a u16; any other kind of percentage is reported as nullopt after its
-// 4 bytes.
+// A percentage sub-chunk: a u16 (0x0030) or a float fraction (0x0031); any other kind is reported
+// as nullopt after its 4 bytes.
 bool ReadPercent(ByteCursor& chunk, std::optional<uint16_t>& out)
 {
     Chunk percent;
@@ -117,6 +149,14 @@ bool ReadPercent(ByteCursor& chunk, std::optional<uint16_t>& out)
         if (!percent.body.ReadU16(value))
             return false;
         out = value;
+        return true;
+    }
+    if (percent.id == kPercentFloat)
+    {
+        float fraction = 0.0f;
+        if (!ReadFinite(percent.body, &fraction, 1))
+            return false;
+        out = static_cast<uint16_t>(std::lround(std::clamp(fraction, 0.0f, 1.0f) * 100.0f));
         return true;
     }
     out.reset();

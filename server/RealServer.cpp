@@ -480,7 +480,7 @@ GameThing* RealServer::SpawnObject(int32_t player, const GameThing* prototype, c
     if (!record->inUse && !record->active)
         record->Reset();
 
-    GameThing* thing = mWorld->Spawn(prototype, position);
+    GameThing* thing = mWorld->SpawnShared(prototype, position);
     if (!thing)
         return nullptr;
     thing->SetPlayerId(player);

@@ -332,5 +332,7 @@ bool ScenarioScript::Load(std::istream& in)
     periodicAccumulator = loadedAccumulator;
     scriptTime = loadedTime;
     objectives = std::move(loadedObjectives);
+    // The last id is not saved; new objectives go after the largest loaded one.
+    lastObjectiveId = objectives.empty() ? 0 : std::max(objectives.rbegin()->first, 0);
     return true;
 }

@@ -10,6 +10,11 @@
 
 namespace
 {
+constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
+// The sub-format GUID of PCM in the extensible layout.
+constexpr uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                       0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
 uint32_t Get32(const uint8_t* p)
 {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -95,6 +100,19 @@ int32_t WaveFile::OpenRead(const char* path, platform::WaveFormat& format)
     read.avgBytesPerSec = Get32(raw + 8);
     read.blockAlign = Get16(raw + 12);
     read.bitsPerSample = Get16(raw + 14);
+    if (read.formatTag == kWaveFormatExtensible)
+    {
+        // The extensible layout carries the real format as a GUID; plain PCM in it plays as PCM.
+        uint8_t extra[24];
+        if (size < 40 || body + 40 > end || !ReadAt(mFile, body + 16, extra, sizeof extra))
+            return fail("extensible format chunk too short");
+        const uint16_t validBits = Get16(extra + 2);
+        if (std::memcmp(extra + 8, kPcmSubFormat, sizeof kPcmSubFormat) != 0)
+            return fail("not PCM (extensible format of another kind)");
+        if (validBits != read.bitsPerSample)
+            return fail("only 8 or 16-bit mono or stereo PCM plays");
+        read.formatTag = platform::kWaveFormatPcm;
+    }
     if (read.formatTag != platform::kWaveFormatPcm)
         return fail("not PCM (compressed or extended format)");
     if ((read.bitsPerSample != 8 && read.bitsPerSample != 16) || (read.channels != 1 && read.channels != 2))

@@ -49,6 +49,12 @@ float TurnStep(float heading, float desired, float turnRate, float seconds)
     return turned;
 }
 
+// Turn rates in radians a second; a negative one would never reach its heading.
+bool TurnRateInRange(float rate)
+{
+    return rate >= 0.0f && rate <= 1000.0f;
+}
+
 const char* Bool(uint8_t value)
 {
     return value ? "1" : "0";
@@ -213,8 +219,15 @@ int32_t Actor::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 
 bool Actor::ReadRecord(std::istream& in)
 {
-    return ReadVector3(in, s.mCollisionBox) && binio::ReadF32(in, s.mTurnRate) &&
-           binio::ReadF32(in, s.mSightRange) && binio::ReadF32(in, s.mTimeOfDayFactor);
+    if (!ReadVector3(in, s.mCollisionBox) || !binio::ReadF32(in, s.mTurnRate) ||
+        !binio::ReadF32(in, s.mSightRange) || !binio::ReadF32(in, s.mTimeOfDayFactor))
+        return false;
+    if (!TurnRateInRange(s.mTurnRate))
+    {
+        LogLine("Bad class record of ", mName.CStr(), ": turn rate ", s.mTurnRate);
+        return false;
+    }
+    return true;
 }
 
 void Actor::WriteRecordBlock(Buffer& out) const
@@ -229,10 +242,17 @@ bool Actor::ReadRecordBlock(Buffer& in)
 {
     if (!in.cursor || in.capacity - in.GetLength() < kRecordBytes)
         return false;
-    thingio::ReadVector3(in, s.mCollisionBox);
-    thingio::ReadF32(in, s.mTurnRate);
-    thingio::ReadF32(in, s.mSightRange);
-    thingio::ReadF32(in, s.mTimeOfDayFactor);
+    State block;
+    thingio::ReadVector3(in, block.mCollisionBox);
+    thingio::ReadF32(in, block.mTurnRate);
+    thingio::ReadF32(in, block.mSightRange);
+    thingio::ReadF32(in, block.mTimeOfDayFactor);
+    if (!TurnRateInRange(block.mTurnRate))
+    {
+        LogLine("Bad stored state of ", mName.CStr(), ": turn rate ", block.mTurnRate);
+        return false;
+    }
+    s = block;
     return true;
 }
 

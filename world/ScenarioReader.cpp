@@ -78,9 +78,37 @@ void ApplyVictoryCondition(int32_t stored)
         game.mSetup.mVictoryConditions = 2;
 }
 
+// The day/night colours (0 to 255) and their intensities and scales (finite, 0 to 100), which the
+// colour conversions rely on.
+bool EnvironmentColorsInRange(const KstEnvironmentRecord& record)
+{
+    for (std::size_t k = 0; k < 12; ++k)
+    {
+        const int32_t light = RecordI32(record, 44 + 4 * k);
+        const int32_t background = RecordI32(record, 92 + 4 * k);
+        if (light < 0 || light > 255 || background < 0 || background > 255)
+        {
+            LogLine("*** environment colour out of range: ", light, ", ", background);
+            return false;
+        }
+    }
+    for (std::size_t k = 0; k < 8; ++k)
+    {
+        const float value = RecordF32(record, 12 + 4 * k);
+        if (!(value >= 0.0f && value <= 100.0f))
+        {
+            LogLine("*** environment intensity out of range: ", value);
+            return false;
+        }
+    }
+    return true;
+}
+
 // The environment record's sky, water and day/night settings on the new terrain.
 bool ApplyEnvironment(Terrain& terrain, const KstEnvironmentRecord& record)
 {
+    if (!EnvironmentColorsInRange(record))
+        return false;
     terrain.SetBackgroundColor(RecordI32(record, 92) & 0xFF, RecordI32(record, 96) & 0xFF,
                                RecordI32(record, 100) & 0xFF);
     terrain.SetOverlayMaterial((RecordText(record, 140) + ".bmp").c_str());
@@ -294,7 +322,8 @@ bool LoadKstFile(const char* name, World* world, Terrain** terrainOut, ScenarioS
     {
         auto* script = new ScenarioScript();
         *scriptOut = script;
-        script->ReadFromKst(file, scriptValue);
+        if (!script->ReadFromKst(file, scriptValue))
+            return Fail("*** error reading the script section");
     }
 
     if (readLayers)
@@ -306,7 +335,8 @@ bool LoadKstFile(const char* name, World* world, Terrain** terrainOut, ScenarioS
         for (int32_t i = 0; i < layers; ++i)
         {
             char layerName[256];
-            binio::ReadBytes(file, layerName, sizeof layerName);
+            if (!binio::ReadBytes(file, layerName, sizeof layerName))
+                return Fail("*** error reading a layer name");
             const float span = 1.0f / static_cast<float>(layers);
             if (!world->ReadInstances(file, static_cast<float>(i) * span, span))
                 return Fail("*** error reading instances");

@@ -20,6 +20,15 @@ namespace
 {
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
+// A finite angle taken into [0, 2 pi) in constant time.
+float WrappedHeading(float heading)
+{
+    heading = std::fmod(heading, kTwoPi);
+    if (heading < 0.0f)
+        heading += kTwoPi;
+    return heading < kTwoPi ? heading : 0.0f;
+}
+
 uint8_t FactorFromResistance(int32_t percent)
 {
     const double share = std::clamp((100.0 - static_cast<double>(percent)) * 0.01, 0.0, 1.0);
@@ -97,11 +106,7 @@ void VObject::SetHeading(float heading)
 {
     if (!std::isfinite(heading))
         return;
-    while (heading < 0.0f)
-        heading += kTwoPi;
-    while (heading >= kTwoPi)
-        heading -= kTwoPi;
-    s.mHeading = heading;
+    s.mHeading = WrappedHeading(heading);
 }
 
 bool VObject::IsFacing(const Vector3& point, float tolerance) const
@@ -216,6 +221,9 @@ bool VObject::ReadRecord(std::istream& in)
     if (!binio::ReadF32(in, s.mHeading) || !ReadVector3(in, s.mScale) || !ReadVector3(in, s.mBBoxScale) ||
         !binio::ReadI32(in, s.mCurHitPoints) || !binio::ReadI32(in, s.mTotalHitPoints))
         return false;
+    if (!std::isfinite(s.mHeading))
+        return fail("heading out of range");
+    s.mHeading = WrappedHeading(s.mHeading);
     if (s.mCurHitPoints < 1 || s.mCurHitPoints > s.mTotalHitPoints)
         s.mCurHitPoints = s.mTotalHitPoints;
     if (!binio::ReadI32(in, s.mNumRsrc) || !binio::ReadF32(in, s.mHeightOffset) ||
@@ -317,6 +325,12 @@ bool VObject::ReadState(Buffer& in, bool savedGame)
     for (float& distance : block.mLodDistances)
         if (!ReadF32(in, distance))
             return false;
+    if (!std::isfinite(block.mHeading))
+    {
+        LogLine("Bad stored state of ", mName.CStr(), ": heading ", block.mHeading);
+        return false;
+    }
+    block.mHeading = WrappedHeading(block.mHeading);
     s = block;
     int32_t textureMode = 0;
     int32_t overlayMode = 0;

@@ -164,6 +164,16 @@ void World::BroadcastMessage(uint32_t id, void* payload, intptr_t extra)
 
 GameThing* World::Spawn(const GameThing* prototype, const Vector3& position)
 {
+    return SpawnWithId(prototype, position, false);
+}
+
+GameThing* World::SpawnShared(const GameThing* prototype, const Vector3& position)
+{
+    return SpawnWithId(prototype, position, true);
+}
+
+GameThing* World::SpawnWithId(const GameThing* prototype, const Vector3& position, bool shared)
+{
     if (!prototype)
         return nullptr;
     GameThing* thing = prototype->Clone();
@@ -171,7 +181,7 @@ GameThing* World::Spawn(const GameThing* prototype, const Vector3& position)
         return nullptr;
     thing->SetPlayerId(0);
     thing->SetPosition(position);
-    int32_t id = -mWorldCounter;
+    int32_t id = shared ? mWorldCounter : -mWorldCounter;
     if (mWorldCounter < INT32_MAX)
         ++mWorldCounter;
     thing->HandleMessage(ThingMsgSetId, &id, 0);

@@ -50,6 +50,9 @@ public:
     void BroadcastMessage(uint32_t id, void* payload, intptr_t extra);
     // A live copy of the template at the position, with the next local id; null when the copy fails.
     GameThing* Spawn(const GameThing* prototype, const Vector3& position);
+    // A copy made by the deciding server: as Spawn, but with the next shared id (1 and above), the
+    // id every machine and saved games know it by.
+    GameThing* SpawnShared(const GameThing* prototype, const Vector3& position);
 
     // The template at that position of the list; null outside it.
     GameThing* GetPrototype(int32_t index) const;
@@ -118,6 +121,8 @@ public:
     std::array<uint8_t, 64> mAmbientSound{};
 
 private:
+    GameThing* SpawnWithId(const GameThing* prototype, const Vector3& position, bool shared);
+
     float mWorldSide = 0.0f;
 };
 

@@ -25,6 +25,10 @@ void Renderer::RenderFrame()
     }
     else
     {
+        // Every frame starts from a clean picture: what no camera covers (and what a camera's own
+        // drawing leaves) must not keep the last frame.
+        SetCurrentViewport(mDefaultViewport);
+        ClearViewport();
         using Iterator = Mapping<String, Camera*>::Iterator;
         Iterator it(*mCameras);
         while (MappingPair<String, Camera*>* pair = it.Value())

@@ -26,6 +26,36 @@ std::string TrackPath(const std::string& folder, uint32_t track)
     return folder.empty() ? std::string(name) : folder + "\\" + name;
 }
 
+// Tracks are read whole; about 25 minutes of CD-quality sound.
+constexpr std::size_t kMaxTrackBytes = 256u << 20;
+
+uint32_t Le32(const std::string& bytes, std::size_t at)
+{
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+}
+
+// A RIFF WAVE form whose every chunk lies inside the file, so that no chunk size read from it asks
+// for more memory than the file holds.
+bool ChunksFitTheFile(const std::string& bytes)
+{
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+        return false;
+    std::size_t at = 12;
+    while (bytes.size() - at >= 8)
+    {
+        const uint64_t size = Le32(bytes, at + 4);
+        if (size > bytes.size() - at - 8)
+            return false;
+        at += 8 + static_cast<std::size_t>(size);
+        if (size % 2 != 0 && at < bytes.size())
+            ++at;
+    }
+    return true;
+}
+
 bool IsTrackName(const std::string& name)
 {
     return name.size() == 11 && std::isdigit(static_cast<unsigned char>(name[5])) &&
@@ -71,14 +101,18 @@ AudioResult MusicPlayer::Play(uint32_t track)
     mBuffer.reset();
     if (track < 1 || track > TrackCount())
         return AudioResult::InvalidParam;
-    const std::optional<std::string> path = ResolveExistingPath(TrackPath(mFolder, track));
-    if (!path)
+    const std::string name = TrackPath(mFolder, track);
+    if (!FileExists(name))
         return AudioResult::NotFound;
+    const std::optional<std::string> file = ReadWholeFile(name, kMaxTrackBytes);
+    if (!file || !ChunksFitTheFile(*file))
+        return AudioResult::BadFormat;
 
     SDL_AudioSpec spec{};
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path->c_str(), &spec, &data, &length))
+    SDL_RWops* memory = SDL_RWFromConstMem(file->data(), static_cast<int>(file->size()));
+    if (!memory || !SDL_LoadWAV_RW(memory, 1, &spec, &data, &length))
         return AudioResult::BadFormat;
     SDL_AudioCVT convert;
     const int built = SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_S16LSB,

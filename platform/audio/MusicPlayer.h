@@ -1,4 +1,4 @@
-// Music tracks played from files where the design had an audio CD: track N is the file
+// Music tracks played from files in place of an audio CD: track N is the file
 // "trackNN.wav" (two digits, from 01) in the music folder, and the number of tracks is the number of
 // such files. A track that plays to its end posts a notice with the player's device id to the music
 // notice queue, which the window pump delivers to the game.

@@ -127,6 +127,20 @@ Size SdlPresenter::DesktopSize() const
 
 void SdlPresenter::SetFullscreen(bool fullscreen)
 {
+    const Uint32 flags = SDL_GetWindowFlags(mWindow);
+    if (fullscreen == ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP))
+        return;
+    if (fullscreen)
+    {
+        // Over the whole display first: where no window manager places it, the window keeps its
+        // place when it grows.
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(mWindow)), &bounds) == 0)
+        {
+            SDL_SetWindowPosition(mWindow, bounds.x, bounds.y);
+            SDL_SetWindowSize(mWindow, bounds.w, bounds.h);
+        }
+    }
     SDL_SetWindowFullscreen(mWindow, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 }  // namespace platform::gfx

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace platform
 {
@@ -285,10 +287,69 @@ bool CreateDirectory(std::string_view dosPath)
     return ::mkdir(NativePathForWriting(dosPath).c_str(), 0777) == 0;
 }
 
-bool WriteFileAtomically(std::string_view dosPath, std::string_view bytes)
+namespace
 {
+// Removes "<name>.tmp<pid>-<n>" files beside `target` whose process no longer runs.
+void RemoveStaleTemporaries(const std::string& target)
+{
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= prefix.size() || !EqualsNoCase(name.substr(0, prefix.size()), prefix))
+            continue;
+        const std::string_view rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == rest.size() ||
+            rest.find_first_not_of("0123456789", 0) != dash ||
+            rest.find_first_not_of("0123456789", dash + 1) != std::string_view::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string path = (slash == std::string::npos ? std::string() : folder) + std::string(name);
+        ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
+// Flushes a folder's entries (a rename inside it) to the disk.
+void SyncFolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+}  // namespace
+
+StagedFile::~StagedFile()
+{
+    Discard();
+}
+
+void StagedFile::Discard()
+{
+    if (!mTemporary.empty())
+        ::unlink(mTemporary.c_str());
+    mTemporary.clear();
+    mTarget.clear();
+}
+
+bool StagedFile::Write(std::string_view dosPath, std::string_view bytes)
+{
+    Discard();
     const std::optional<std::string> existing = ResolveExistingPath(dosPath);
     const std::string target = existing ? *existing : NativePathForWriting(dosPath);
+    RemoveStaleTemporaries(target);
     // A name of this call's own beside the target, so concurrent writers never share one.
     static std::atomic<unsigned> sSerial{0};
     std::string temporary;
@@ -313,12 +374,35 @@ bool WriteFileAtomically(std::string_view dosPath, std::string_view bytes)
         written += static_cast<std::size_t>(n);
     }
     const bool ok = written == bytes.size() && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), target.c_str()) != 0)
+    if (::close(fd) != 0 || !ok)
     {
         ::unlink(temporary.c_str());
         return false;
     }
+    mTemporary = std::move(temporary);
+    mTarget = target;
     return true;
+}
+
+bool StagedFile::Commit()
+{
+    if (mTemporary.empty())
+        return false;
+    if (::rename(mTemporary.c_str(), mTarget.c_str()) != 0)
+    {
+        Discard();
+        return false;
+    }
+    mTemporary.clear();
+    SyncFolderOf(mTarget);
+    mTarget.clear();
+    return true;
+}
+
+bool WriteFileAtomically(std::string_view dosPath, std::string_view bytes)
+{
+    StagedFile file;
+    return file.Write(dosPath, bytes) && file.Commit();
 }
 
 std::optional<std::string> ReadWholeFile(std::string_view dosPath, std::size_t maxBytes)

@@ -39,8 +39,32 @@ bool RemoveFile(std::string_view dosPath);
 bool RenameFile(std::string_view fromDosPath, std::string_view toDosPath);
 bool CreateDirectory(std::string_view dosPath);
 
-// Writes a whole file or nothing: a temporary file beside it, then renamed over it. On failure
-// the old file is left as it was.
+// A whole file written and flushed beside its target under a temporary name
+// ("<name>.tmp<pid>-<n>"), put in place by Commit (renamed over the target, the folder flushed
+// too). Dropped without Commit, the temporary file is removed. Writing first removes the
+// temporary files of the target left by processes that no longer run.
+class StagedFile
+{
+public:
+    StagedFile() = default;
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // False when the bytes cannot be written and flushed whole (nothing is left behind then).
+    bool Write(std::string_view dosPath, std::string_view bytes);
+    // False when there is nothing written or the rename fails; the old file is then as it was.
+    bool Commit();
+    // Removes the written temporary file.
+    void Discard();
+
+private:
+    std::string mTemporary;
+    std::string mTarget;
+};
+
+// Writes a whole file or nothing: a staged file, committed. On failure the old file is left as it
+// was.
 bool WriteFileAtomically(std::string_view dosPath, std::string_view bytes);
 // The bytes of a regular file of at most `maxBytes`; nullopt when missing, not a regular file,
 // longer than that or unreadable.

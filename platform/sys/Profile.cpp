@@ -64,7 +64,8 @@ bool KeyAndValue(std::string_view line, std::string_view& key, std::string_view&
         return false;
     const std::size_t equals = line.find('=');
     key = Trim(line.substr(0, equals));
-    value = equals == std::string_view::npos ? std::string_view() : Trim(line.substr(equals + 1));
+    // Without '=' the value is empty, but still points into the line.
+    value = equals == std::string_view::npos ? line.substr(line.size()) : Trim(line.substr(equals + 1));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
     return !key.empty();

@@ -1,5 +1,7 @@
 #include "platform/window/EventJournal.h"
 
+#include <utility>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -46,6 +48,15 @@ bool ParseNumber(std::string_view field, long long low, long long high, long lon
 EventJournal::~EventJournal()
 {
     Close();
+}
+
+void EventJournal::Swap(EventJournal& other) noexcept
+{
+    std::swap(mMode, other.mMode);
+    std::swap(mFile, other.mFile);
+    mEntries.swap(other.mEntries);
+    std::swap(mNext, other.mNext);
+    mError.swap(other.mError);
 }
 
 void EventJournal::Close()

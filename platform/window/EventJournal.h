@@ -52,6 +52,9 @@ public:
     bool NextStaleFlushed(uint32_t frame, WindowMessage& out);
     bool IsReplayFinished() const { return mNext >= mEntries.size(); }
 
+    // Trades places with another journal (its file, its lines and how far its replay has gone).
+    void Swap(EventJournal& other) noexcept;
+
     static std::string FormatLine(uint32_t frame, const WindowMessage& message, bool flushed);
     static bool ParseLine(std::string_view line, uint32_t& frame, WindowMessage& message, bool& flushed);
 

@@ -128,8 +128,18 @@ std::unique_ptr<Window> OpenSdlWindow(const WindowDesc& desc, std::string& error
     int x = 100, y = 100, width = desc.mWidth, height = desc.mHeight;
     if (desc.mbFullScreen)
     {
+        // Made at the size and place of the whole display: where no window manager moves it, a
+        // window made smaller and centred keeps its first position when it grows.
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        x = y = SDL_WINDOWPOS_UNDEFINED;
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(0, &bounds) == 0)
+        {
+            x = bounds.x, y = bounds.y, width = bounds.w, height = bounds.h;
+        }
+        else
+        {
+            x = y = SDL_WINDOWPOS_UNDEFINED;
+        }
     }
     SDL_Window* window = SDL_CreateWindow(desc.mTitle.c_str(), x, y, width, height, flags);
     if (!window)

@@ -14,7 +14,7 @@ Window::Window(const WindowDesc& desc) : mDesc(desc) {}
 
 Window::~Window() = default;
 
-std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string& error)
+std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string& error, JournalCarry* carried)
 {
     error.clear();
     const char* video = std::getenv("QUORRIN_VIDEO");
@@ -25,13 +25,24 @@ std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string& error)
         window = OpenSdlWindow(desc, error);
     if (!window)
         return nullptr;
-    if (const char* journal = std::getenv("QUORRIN_JOURNAL"))
+    if (carried && carried->mJournal.GetMode() != EventJournal::Mode::Off)
+    {
+        window->mJournal.Swap(carried->mJournal);
+        window->mFrame = carried->mFrame;
+    }
+    else if (const char* journal = std::getenv("QUORRIN_JOURNAL"))
     {
         // A bad setting leaves the journal off; the run goes on.
         if (!window->mJournal.Configure(journal))
             error = window->mJournal.Error();
     }
     return window;
+}
+
+void Window::HandOverJournal(JournalCarry& out)
+{
+    out.mJournal.Swap(mJournal);
+    out.mFrame = mFrame;
 }
 
 void Window::BeginFrame()

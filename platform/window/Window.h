@@ -23,6 +23,14 @@ struct WindowDesc
     bool mbFullScreen = false;
 };
 
+// A journal handed from a window to the next one of the same run (a restart), with the frame it
+// had reached, so a recording or a replay goes on where it was.
+struct JournalCarry
+{
+    EventJournal mJournal;
+    uint32_t mFrame = 0;
+};
+
 class Window
 {
 public:
@@ -33,7 +41,11 @@ public:
     // Opens the window with the backend QUORRIN_VIDEO names ("null" for none, else SDL) and the
     // journal QUORRIN_JOURNAL names. Null on failure; `error` says what went wrong (also when the
     // window opened but the journal could not start).
-    static std::unique_ptr<Window> Open(const WindowDesc& desc, std::string& error);
+    // With `carried` holding a journal, the window takes that journal and its frame instead.
+    static std::unique_ptr<Window> Open(const WindowDesc& desc, std::string& error,
+                                        JournalCarry* carried = nullptr);
+    // Gives the journal and the frame count to `out` (this window's journal is then off).
+    void HandOverJournal(JournalCarry& out);
 
     // Starts the next frame of the pump; the journal numbers messages by it.
     void BeginFrame();

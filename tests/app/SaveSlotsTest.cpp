@@ -210,6 +210,31 @@ TEST_F(SaveSlotsTest, FailedSaveKeepsThePreviousSaveAndTheSlot)
     }
 }
 
+TEST_F(SaveSlotsTest, AnIndexThatCannotBeWrittenKeepsThePreviousSave)
+{
+    testsupport::LogCapture log;
+    SaveSlots slots("", &mParts);
+    ASSERT_TRUE(slots.SaveGame(5, 0, String("first")));
+    const std::string previous = ReadFile(mDir.Path() / "Save05.sav");
+    // A folder in the index file's place: the index cannot be replaced.
+    std::filesystem::remove(mDir.Path() / "QR.svs");
+    std::filesystem::create_directory(mDir.Path() / "QR.svs");
+    mParts.mElapsed = 999;  // the second save's bytes differ from the first's
+
+    EXPECT_FALSE(slots.SaveGame(5, 0, String("second")));
+    EXPECT_TRUE(log.Contains("cannot write QR.svs"));
+    EXPECT_EQ(ReadFile(mDir.Path() / "Save05.sav"), previous);
+    EXPECT_TRUE(std::filesystem::is_directory(mDir.Path() / "QR.svs"));
+    bool used = false;
+    std::string name;
+    uint32_t time = 0;
+    slots.GetSlotInfo(5, 0, used, name, time);
+    EXPECT_EQ(name, "first");
+    // Nothing of the failed save is left beside the files.
+    for (const auto& entry : std::filesystem::directory_iterator(mDir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
 TEST_F(SaveSlotsTest, SaveThatCannotBeWrittenIsReportedAndLeavesTheSlotFree)
 {
     testsupport::LogCapture log;

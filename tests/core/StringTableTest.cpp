@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -87,6 +88,48 @@ TEST_F(StringTableTest, LookupFormatsWithTheCallersArguments)
     EXPECT_STREQ(GetLocalizedString("Greet", "Bob"), "Hello Bob");
     EXPECT_STREQ(GetLocalizedString("Scale", -3), "Game speed -3, 100% sure");
     EXPECT_STREQ(GetLocalizedString("Plain"), "Game Over");
+}
+
+TEST_F(StringTableTest, ConversionsAreCheckedAgainstTheArgumentsPassed)
+{
+    struct Case
+    {
+        const char* text;
+        std::function<const char*()> format;
+        const char* expected;  // null: shown unformatted, with a log line
+    };
+    const Case cases[] = {
+        {"%s%s%s%s", [] { return GetLocalizedString("T"); }, nullptr},
+        {"%s and %s", [] { return GetLocalizedString("T", "one"); }, nullptr},
+        {"%d", [] { return GetLocalizedString("T", "text"); }, nullptr},
+        {"%s", [] { return GetLocalizedString("T", 5); }, nullptr},
+        {"%f", [] { return GetLocalizedString("T", 5); }, nullptr},
+        {"%d", [] { return GetLocalizedString("T", 2.5); }, nullptr},
+        {"%p", [] { return GetLocalizedString("T", "text"); }, nullptr},
+        {"%n", [] { return GetLocalizedString("T", 1); }, nullptr},
+        {"%*d", [] { return GetLocalizedString("T", 4); }, nullptr},
+        {"%99999d", [] { return GetLocalizedString("T", 4); }, nullptr},
+        {"%.99999f", [] { return GetLocalizedString("T", 4.0); }, nullptr},
+        {"cut %", [] { return GetLocalizedString("T", 4); }, nullptr},
+        {"%1$s", [] { return GetLocalizedString("T", "a"); }, nullptr},
+        {"%5.2f|%-4d|%04x|%c|%.3s|%%", [] { return GetLocalizedString("T", 3.14159, 7, 255u, 'Q', "abcdef"); },
+         " 3.14|7   |00ff|Q|abc|%"},
+        {"%*d|%.*f|%ld|%hd", [] { return GetLocalizedString("T", -3, 9, 1, 2.0f, 42L, 5); }, "9  |2.0|42|5"},
+        {"%u %x", [] { return GetLocalizedString("T", -1, -1); }, "4294967295 ffffffff"},
+        {"%d", [] { return GetLocalizedString("T", 3000000000u); }, "-1294967296"},
+        {"%s", [] { return GetLocalizedString("T", static_cast<const char*>(nullptr)); }, "(null)"},
+        {"only %d", [] { return GetLocalizedString("T", 1, "extra"); }, "only 1"},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(Load(std::string("T\t\"") + c.text + "\"\n"));
+        testsupport::LogCapture log;
+        EXPECT_STREQ(c.format(), c.expected ? c.expected : c.text) << c.text;
+        EXPECT_EQ(log.Contains("T does not match its arguments"), c.expected == nullptr) << c.text;
+    }
+    int object = 0;
+    ASSERT_TRUE(Load("P\t\"%p\"\n"));
+    EXPECT_STRNE(GetLocalizedString("P", &object), "%p");
 }
 
 TEST_F(StringTableTest, MissingKeyGivesTheUnknownMarker)

@@ -6,6 +6,8 @@
 #include "app/Game.h"
 #include "app/Program.h"
 #include "app/Settings.h"
+#include "platform/window/EventJournal.h"
+#include "platform/window/WindowMessage.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
@@ -74,6 +76,52 @@ TEST(Restart, SecondPassSkipsTheMoviesAppliesTheChoicesAndKeepsOtherCopiesOut)
     EXPECT_EQ(saved.UseAlpha, 1);
     EXPECT_TRUE((TheGame().mFlags & kFlagSoftware) != 0);
     gStateHandlers = nullptr;
+}
+
+uint32_t gFramesAtQuit = 0;
+int gMainMenus = 0;
+
+void EnterMainMenuRestartingOnce(int)
+{
+    Game& game = TheGame();
+    if (++gMainMenus == 1)
+    {
+        game.mPendingUseHardware = 1;
+        game.mPendingLowRes = 0;
+        game.mPendingUseAlpha = 1;
+        gRestart = 1;
+        game.mStateMachine->RequestState(Quit);
+    }
+}
+
+void EnterQuit(int)
+{
+    gFramesAtQuit = gFrameCount;
+}
+
+TEST(Restart, TheJournalCountsEachFrameOnceAndGoesOnAcrossARestart)
+{
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentDir current(dir.Path());
+    gametest::UseHeadlessEnvironment(1000, dir.Path());
+    // The window closes at the journal's frame 30: the 30th frame of the run, the restart's
+    // frames counted in.
+    platform::WindowMessage close;
+    close.mType = platform::WindowMessageType::Close;
+    dir.Write("close.journal", "QuorrinJournal 1\n" + platform::EventJournal::FormatLine(30, close, false));
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "close.journal").string()).c_str(), 1);
+    StateHandlerTable handlers;
+    handlers.mEnter[MainMenu] = EnterMainMenuRestartingOnce;
+    handlers.mEnter[Quit] = EnterQuit;
+    gStateHandlers = &handlers;
+    gFrameCount = 0;
+    gMainMenus = 0;
+
+    EXPECT_EQ(WinMain(""), kExitOk);
+    unsetenv("QUORRIN_JOURNAL");
+    gStateHandlers = nullptr;
+    EXPECT_EQ(gMainMenus, 2) << "the restart happened";
+    EXPECT_EQ(gFramesAtQuit, 30u);
 }
 
 TEST(RestartDeathTest, FatalErrorShowsItsBoxAndExitsNonZero)

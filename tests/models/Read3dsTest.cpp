@@ -246,7 +246,7 @@ TEST_F(Read3dsTest, MaterialsAloneGiveEmptyDataAndTheirPercentages)
     ASSERT_EQ(mReader.GetMaterials().GetCount(), 2);
     const Mat3ds& f = **mReader.GetMaterials().GetHead();
     EXPECT_STREQ(f.mName.CStr(), "Floaty");
-    EXPECT_EQ(f.mShininess, 50);
+    EXPECT_EQ(f.mShininess, 30);
     SinglyLinkedList<Mat3ds*>::Iterator it(mReader.GetMaterials());
     it.Next();
     const Mat3ds& s = **it.Value();
@@ -255,6 +255,54 @@ TEST_F(Read3dsTest, MaterialsAloneGiveEmptyDataAndTheirPercentages)
     EXPECT_EQ(s.mShading, 2);
     EXPECT_EQ(s.mDiffuse[0], 9);
     EXPECT_EQ(s.mAmbient[0], 50);
+}
+
+TEST_F(Read3dsTest, ColoursAndPercentagesReadInEveryStoredKind)
+{
+    using Kind = tools::Color3dsKind;
+    const std::array<uint8_t, 3> diffuse{204, 102, 26};  // 0.8, 0.4 and 0.1 as floats
+    const std::array<uint8_t, 3> gamma = tools::GammaCorrected3ds(diffuse);
+    struct Case
+    {
+        Kind kind;
+        std::array<uint8_t, 3> expected;
+    };
+    const Case cases[] = {
+        {Kind::Bytes, diffuse},          {Kind::Floats, diffuse},         {Kind::BytesAndGamma, diffuse},
+        {Kind::FloatsAndGamma, diffuse}, {Kind::GammaBytesOnly, gamma},   {Kind::GammaFloatsOnly, gamma},
+    };
+    for (const Case& c : cases)
+    {
+        tools::Scene3ds scene;
+        tools::Material3ds material = Plain("M", diffuse);
+        material.colorKind = c.kind;
+        material.shininess = 70;
+        material.transparency = 40;
+        material.floatShininess = material.floatTransparency = c.kind == Kind::Floats;
+        scene.materials = {material};
+        ModelData data;
+        ASSERT_TRUE(ReadScene(scene, data)) << static_cast<int>(c.kind);
+        const Mat3ds& m = **mReader.GetMaterials().GetHead();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(m.mDiffuse[i], c.expected[i]) << static_cast<int>(c.kind) << " channel " << i;
+        EXPECT_EQ(m.mShininess, 70) << static_cast<int>(c.kind);
+        EXPECT_EQ(m.mTransparency, 40) << static_cast<int>(c.kind);
+    }
+
+    // Floats out of 0..1 are clamped; a colour of NaNs is refused.
+    const std::string loud = tools::Chunk3ds(c3::kColorFloat, Floats({1.5f, -0.25f, 0.5f}));
+    const std::string material = tools::Chunk3ds(c3::kMaterialName, tools::ZeroTerminated("Loud")) +
+                                 tools::Chunk3ds(c3::kDiffuse, loud);
+    ModelData data;
+    ASSERT_TRUE(mReader.ReadBytes(File(tools::Chunk3ds(c3::kMaterial, material)), "loud.3ds", data));
+    const Mat3ds& m = **mReader.GetMaterials().GetHead();
+    EXPECT_EQ(m.mDiffuse[0], 255);
+    EXPECT_EQ(m.mDiffuse[1], 0);
+    EXPECT_EQ(m.mDiffuse[2], 128);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::string broken = tools::Chunk3ds(c3::kMaterialName, tools::ZeroTerminated("Nan")) +
+                               tools::Chunk3ds(c3::kDiffuse, tools::Chunk3ds(c3::kColorFloat, Floats({nan, 0, 0})));
+    EXPECT_FALSE(mReader.ReadBytes(File(tools::Chunk3ds(c3::kMaterial, broken)), "nan.3ds", data));
 }
 
 TEST_F(Read3dsTest, UnknownAndNestedChunksAreSkippedByTheirLength)

@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -156,6 +158,55 @@ TEST_F(FileSystemTree, WriteIntoMissingFolderFails)
 {
     EXPECT_FALSE(platform::WriteFileAtomically("Nowhere\\File.txt", "x"));
     EXPECT_FALSE(fs::exists(mDir.Path() / "Nowhere"));
+}
+
+TEST_F(FileSystemTree, WritingRemovesTheTemporaryFilesOfDeadProcessesOnly)
+{
+    // A process that has ended: its pid is free.
+    const pid_t child = fork();
+    if (child == 0)
+        std::_Exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::vector<std::string> stale = {"save.dat.tmp" + dead + "-0", "save.dat.tmp" + dead + "-17"};
+    const std::vector<std::string> kept = {
+        "save.dat.tmp1-3",                                // a running process (init)
+        "save.dat.tmp" + std::to_string(getpid()) + "-99",  // this one
+        "save.dat.tmp" + dead,                            // not of the written form
+        "save.dat.tmpx-1",
+        "other.dat.tmp" + dead + "-0",  // another file's
+    };
+    for (const std::string& name : stale)
+        mDir.Write(name, "half a save");
+    for (const std::string& name : kept)
+        mDir.Write(name, "kept");
+
+    ASSERT_TRUE(platform::WriteFileAtomically("SAVE.DAT", "whole"));
+    EXPECT_EQ(Read(mDir.Path() / "SAVE.DAT"), "whole");
+    for (const std::string& name : stale)
+        EXPECT_FALSE(fs::exists(mDir.Path() / name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(mDir.Path() / name)) << name;
+}
+
+TEST_F(FileSystemTree, AStagedFileIsInvisibleUntilCommitted)
+{
+    mDir.Write("save.dat", "old");
+    {
+        platform::StagedFile staged;
+        ASSERT_TRUE(staged.Write("save.dat", "new"));
+        EXPECT_EQ(Read(mDir.Path() / "save.dat"), "old");
+    }
+    EXPECT_EQ(Read(mDir.Path() / "save.dat"), "old");
+    EXPECT_EQ(platform::ListDirectory("save.dat*"), std::vector<std::string>{"save.dat"});
+
+    platform::StagedFile staged;
+    EXPECT_FALSE(staged.Commit());
+    ASSERT_TRUE(staged.Write("save.dat", "new"));
+    ASSERT_TRUE(staged.Commit());
+    EXPECT_EQ(Read(mDir.Path() / "save.dat"), "new");
+    EXPECT_EQ(platform::ListDirectory("save.dat*"), std::vector<std::string>{"save.dat"});
 }
 
 TEST_F(FileSystemTree, FailedWriteLeavesTheOldFileIntact)

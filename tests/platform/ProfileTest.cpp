@@ -82,6 +82,15 @@ TEST_F(ProfileTest, StringsAreTrimmedUnquotedAndCutToTheBuffer)
     EXPECT_STREQ(text, "d");
 }
 
+TEST_F(ProfileTest, AKeyLineWithoutAnEqualsSignReadsAsAnEmptyValue)
+{
+    mDir.Write("Quorrin.ini", "[Quorrin]\nPlayerName\nMouseSpeed\n");
+    char text[8] = "old";
+    EXPECT_EQ(platform::ReadProfileString("Quorrin", "PlayerName", "x", text, sizeof(text), "Quorrin.ini"), 0u);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(platform::ReadProfileInt("Quorrin", "MouseSpeed", 77, "Quorrin.ini"), 77);
+}
+
 TEST_F(ProfileTest, WritesReplaceOrAddOneLineAndKeepTheRest)
 {
     const auto path = mDir.Write("Quorrin.ini", kHandEdited);

@@ -122,6 +122,19 @@ TEST_F(FrameTest, WithoutCamerasTheScreenIsClearedAndTheSceneCallbackGetsNull)
     EXPECT_FALSE(r.mInScene);
 }
 
+TEST_F(FrameTest, WithCamerasTheLastFrameIsGoneEverywhere)
+{
+    // A camera over part of the screen whose scene draws nothing: neither its viewport nor the rest
+    // of the screen may keep the last frame's pixels.
+    Renderer& r = StartWindowed(160, 120);
+    Camera* camera = AddCamera("left", 40, 80, 60);
+    camera->mFrameCallback = nullptr;
+    r.mBackBuffer->ColorFill(nullptr, 0x1234);
+    r.RenderFrame();
+    for (const auto& [x, y] : {std::pair{0, 0}, {159, 119}, {60, 30}, {39, 100}})
+        EXPECT_EQ(PixelAt(*r.mBackBuffer, x, y), 0) << x << "," << y;
+}
+
 TEST_F(FrameTest, TwoCamerasDrawIntoTheirOwnViewportsInOrder)
 {
     Renderer& r = StartWindowed(640, 480);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -271,6 +272,7 @@ TEST_F(RealServerTest, SpawningFollowsTheRecordsState)
         int32_t player;
         bool spawned;
     };
+    std::set<int32_t> ids;
     for (const Case& c : {Case{2, true}, Case{3, false}, Case{6, true}, Case{9, false}, Case{-2, false}})
     {
         GameThing* thing = server.SpawnObject(c.player, creature, Vector3{10, 20, 0}, 1);
@@ -278,13 +280,44 @@ TEST_F(RealServerTest, SpawningFollowsTheRecordsState)
         if (!thing)
             continue;
         EXPECT_EQ(thing->GetPlayerId(), c.player);
-        EXPECT_LT(thing->GetId(), 0);
+        // Shared ids: kept by saved games and the same on every machine.
+        EXPECT_GT(thing->GetId(), 0);
+        EXPECT_TRUE(ids.insert(thing->GetId()).second);
         EXPECT_EQ(server.GetPlayerObjectCount(c.player), 1u);
         EXPECT_EQ(mWorld.FindThing(thing->GetId()), thing);
     }
     EXPECT_TRUE(server.IsPlayerInUse(6));  // reset for play by the spawn
     EXPECT_EQ(server.CreateObject(2, String("crawler"), Vector3{0, 0, 0}, 1)->GetPlayerId(), 2);
     EXPECT_EQ(server.CreateObject(2, String("Strider"), Vector3{0, 0, 0}, 1), nullptr);
+}
+
+TEST_F(RealServerTest, ThingsTheServerMakesSurviveASaveAndResume)
+{
+    AddTemplate(mWorld, "Crawler", ThingKind::Creature);
+    RealServer server(&mWorld, nullptr);
+    ASSERT_TRUE(server.Start());
+    GameThing* made = server.CreateObject(2, String("Crawler"), Vector3{10, 20, 0}, 1);
+    ASSERT_NE(made, nullptr);
+    const int32_t id = made->GetId();
+    GameThing* local = mWorld.Spawn(mWorld.FindPrototype("Crawler"), Vector3{5, 5, 0});
+    ASSERT_LT(local->GetId(), 0);
+    std::ostringstream out(std::ios::binary);
+    ASSERT_TRUE(mWorld.SaveThings(out));
+
+    World resumed;
+    AddTemplate(resumed, "Crawler", ThingKind::Creature);
+    std::istringstream in(out.str(), std::ios::binary);
+    ASSERT_TRUE(resumed.LoadThings(in));
+    GameThing* back = resumed.FindThing(id);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetPlayerId(), 2);
+    EXPECT_EQ(resumed.mThingTable.GetCount(), 1) << "locally spawned things stay out of saved games";
+    // Later things get ids of their own, not the loaded one's.
+    RealServer next(&resumed, nullptr);
+    ASSERT_TRUE(next.Start());
+    GameThing* later = next.CreateObject(2, String("Crawler"), Vector3{0, 0, 0}, 1);
+    ASSERT_NE(later, nullptr);
+    EXPECT_GT(later->GetId(), id);
 }
 
 TEST_F(RealServerTest, ObjectsAreWalkedBothWaysWithWrapping)

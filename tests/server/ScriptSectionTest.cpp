@@ -180,6 +180,10 @@ TEST(ScriptState, SavedStateLoadsBackIntoTheSameScenario)
     std::ostringstream again;
     ASSERT_TRUE(loaded.SaveState(again));
     EXPECT_EQ(again.str(), out.str());
+
+    // The script's next objective follows the loaded ones instead of replacing one of them.
+    EXPECT_EQ(loaded.AddObjective("Escape"), 4);
+    EXPECT_EQ(loaded.GetObjectives(changed).size(), 3u);
 }
 
 TEST(ScriptState, AShortStateIsRefusedAndChangesNothing)

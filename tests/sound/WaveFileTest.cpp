@@ -135,6 +135,53 @@ TEST_F(WaveFileTest, SkipsExtraChunksAndOddSizes)
     }
 }
 
+TEST_F(WaveFileTest, ExtensibleLayoutPlaysOnlyForPlainPcm)
+{
+    const std::vector<uint8_t> samples = {1, 2, 3, 4};
+    struct Case
+    {
+        WaveFormat format;
+        uint16_t subFormat;
+        uint16_t validBits;
+        bool plays;
+    };
+    const Case cases[] = {
+        {MakePcmFormat(2, 22050, 16), 1, 16, true},
+        {MakePcmFormat(1, 11025, 8), 1, 8, true},
+        {MakePcmFormat(2, 22050, 16), 3, 16, false},  // float
+        {MakePcmFormat(2, 22050, 16), 1, 12, false},  // fewer valid bits than stored
+        {MakePcmFormat(1, 22050, 32), 1, 32, false},
+    };
+    for (const Case& c : cases)
+    {
+        mLog.Reset();
+        const std::string bytes = tools::WaveBuilder()
+                                      .Chunk("fmt ", tools::ExtensibleFormatBytes(c.format, c.subFormat, c.validBits))
+                                      .Data(samples)
+                                      .Bytes();
+        WaveFormat read;
+        int32_t size = 0;
+        const std::string data = ReadData(Put("x.wav", bytes), read, size);
+        EXPECT_EQ(size >= 0, c.plays) << c.subFormat << "/" << c.validBits;
+        if (!c.plays)
+        {
+            EXPECT_TRUE(mLog.Contains("WaveFile: "));
+            continue;
+        }
+        EXPECT_EQ(data, "\1\2\3\4");
+        EXPECT_EQ(read.formatTag, platform::kWaveFormatPcm);
+        EXPECT_EQ(read.bitsPerSample, c.format.bitsPerSample);
+        EXPECT_EQ(read.channels, c.format.channels);
+    }
+    // Cut inside its extension.
+    const std::string cut = tools::ExtensibleFormatBytes(MakePcmFormat(2, 22050, 16), 1, 16).substr(0, 24);
+    WaveFile file;
+    WaveFormat read;
+    EXPECT_EQ(file.OpenRead(Put("cut.wav", tools::WaveBuilder().Chunk("fmt ", cut).Data(samples).Bytes()).c_str(),
+                            read),
+              -1);
+}
+
 TEST_F(WaveFileTest, RejectsBrokenAndLyingFiles)
 {
     const WaveFormat format = MakePcmFormat(2, 22050, 16);

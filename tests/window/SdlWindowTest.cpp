@@ -37,6 +37,26 @@ TEST_F(SdlWindowTest, AWindowHasExactlyTheScreenAsItsClientArea)
     EXPECT_STREQ(SDL_GetWindowTitle(native), "Kestrune");
 }
 
+TEST_F(SdlWindowTest, AFullScreenWindowIsMadeOverTheWholeDisplay)
+{
+    // Made smaller and centred, a window that then goes full screen keeps its first place where no
+    // window manager moves it, and the picture hangs off the display.
+    std::unique_ptr<platform::Window> window = platform::OpenSdlWindow({"Kestrune", 640, 480, true}, mError);
+    ASSERT_NE(window, nullptr) << mError;
+    SDL_Rect display{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
+    SDL_Window* native = platform::GetSdlWindow(*window);
+    ASSERT_NE(native, nullptr);
+    SDL_SetWindowFullscreen(native, 0);
+    int x = -1, y = -1, width = 0, height = 0;
+    SDL_GetWindowPosition(native, &x, &y);
+    SDL_GetWindowSize(native, &width, &height);
+    EXPECT_EQ(x, display.x);
+    EXPECT_EQ(y, display.y);
+    EXPECT_EQ(width, display.w);
+    EXPECT_EQ(height, display.h);
+}
+
 TEST_F(SdlWindowTest, ThePumpTranslatesAndFiltersSystemEvents)
 {
     std::unique_ptr<platform::Window> window = platform::OpenSdlWindow({"Kestrune", 640, 480, false}, mError);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,6 +319,27 @@ TEST_F(ScenarioReaderTest, FailuresEndTheLoad)
         {"no layer count", scenarioWith([](tools::KstScenario& s) { s.writeLayers = false; }),
          "*** error reading numlayers from kst file"},
         {"layer signature", whole.substr(0, whole.size() - 4) + "KS", "*** couldn't read KST signature!"},
+        {"light colour above 255",
+         scenarioWith([](tools::KstScenario& s) { s.environment.lightColors[2][1] = 256; }),
+         "*** environment colour out of range"},
+        {"huge background colour",
+         scenarioWith([](tools::KstScenario& s) { s.environment.backgroundColors[0][0] = 0x7FFFFFFF; }),
+         "*** environment colour out of range"},
+        {"negative background colour",
+         scenarioWith([](tools::KstScenario& s) { s.environment.backgroundColors[3][2] = -0x7FFFFFFF; }),
+         "*** environment colour out of range"},
+        {"intensity not a number",
+         scenarioWith([](tools::KstScenario& s)
+                      { s.environment.intensity[2][0] = std::numeric_limits<float>::quiet_NaN(); }),
+         "*** environment intensity out of range"},
+        {"infinite colour scale",
+         scenarioWith([](tools::KstScenario& s)
+                      { s.environment.intensity[0][1] = std::numeric_limits<float>::infinity(); }),
+         "*** environment intensity out of range"},
+        {"bad script section",
+         scenarioWith([](tools::KstScenario& s) { s.scriptSection = std::string("\xfe\xff\xff\xff", 4); }),
+         "*** error reading the script section"},
+        {"cut in a layer name", whole.substr(0, whole.rfind("Things") + 3), "*** error reading a layer name"},
     };
     for (const Case& c : cases)
     {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -184,6 +186,51 @@ TEST(ThingRecordTest, BadVisualValuesFailTheRecordWithALogLine)
     sprites.numRsrc = 12;
     VObject thing;
     EXPECT_EQ(ReadRecord(thing, GameThingPart(1) + tools::VObjectRecordBytes(sprites)), 1);
+}
+
+TEST(ThingRecordTest, HeadingsAreWrappedAndBadAnglesFailTheRecord)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float heading;
+        float turnRate;
+        bool read;
+        float expectedHeading;
+    };
+    const Case cases[] = {
+        {1.0f, 2.0f, true, 1.0f},
+        {-kPi / 2.0f, 2.0f, true, 1.5f * kPi},
+        {3.0e7f, 2.0f, true, std::fmod(3.0e7f, 2.0f * kPi)},  // beyond 2^24 repeated subtraction stalls
+        {-1.0e30f, 0.0f, true, std::fmod(-1.0e30f, 2.0f * kPi) + 2.0f * kPi},
+        {nan, 2.0f, false, 0.0f},
+        {inf, 2.0f, false, 0.0f},
+        {1.0f, -1.0f, false, 0.0f},
+        {1.0f, nan, false, 0.0f},
+        {1.0f, inf, false, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        tools::VObjectRecord visual = SampleVObject();
+        visual.heading = c.heading;
+        tools::ActorRecord actor;
+        actor.turnRate = c.turnRate;
+        testsupport::LogCapture log;
+        Actor thing;
+        EXPECT_EQ(ReadRecord(thing, GameThingPart() + tools::VObjectRecordBytes(visual) +
+                                        tools::MoverRecordBytes(tools::MoverRecord{}) + tools::ActorRecordBytes(actor)),
+                  c.read ? 1 : 0)
+            << c.heading << " " << c.turnRate;
+        if (!c.read)
+        {
+            EXPECT_TRUE(log.Contains("Bad class record")) << c.heading << " " << c.turnRate;
+            continue;
+        }
+        EXPECT_FLOAT_EQ(thing.VObject::s.mHeading, c.expectedHeading) << c.heading;
+        EXPECT_GE(thing.VObject::s.mHeading, 0.0f);
+        EXPECT_LT(thing.VObject::s.mHeading, 2.0f * kPi);
+    }
 }
 
 TEST(ThingRecordTest, MoverRecordLimitsSpeedAndTurnsSlopeToRadians)

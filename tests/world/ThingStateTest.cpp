@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "core/Debugger.h"
@@ -17,6 +20,8 @@ using namespace thingtest;
 
 namespace
 {
+constexpr float kPi = std::numbers::pi_v<float>;
+
 // Values in every part of a thing, none of them a default.
 void FillVisual(VObject& thing)
 {
@@ -206,6 +211,46 @@ TEST(ThingStateTest, StoredOverlayAndTextureModesOutOfRangeAreRefused)
     ReadState(copy, ThingMsgLoad, WriteState(original, ThingMsgSave));
     EXPECT_EQ(copy.mOverlayMode, 0);
     EXPECT_EQ(copy.GetPosition().z, 0.0f);
+}
+
+TEST(ThingStateTest, StoredAnglesAreWrappedOrRefused)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float heading;
+        float turnRate;
+        bool read;
+    };
+    const Case cases[] = {
+        {7.0f, 1.5f, true},     {3.0e7f, 1.5f, true}, {-4.0e9f, 1.5f, true}, {nan, 1.5f, false},
+        {1.0f, -2.0f, false},   {1.0f, nan, false},
+    };
+    for (const Case& c : cases)
+    {
+        Actor original;
+        FillActor(original);
+        original.VObject::s.mHeading = c.heading;
+        original.Actor::s.mTurnRate = c.turnRate;
+        Actor copy;
+        testsupport::LogCapture log;
+        ReadState(copy, ThingMsgLoad, WriteState(original, ThingMsgSave));
+        EXPECT_EQ(log.Contains("Bad stored state"), !c.read) << c.heading << " " << c.turnRate;
+        if (!c.read)
+        {
+            EXPECT_EQ(copy.VObject::s.mHeading, 0.0f) << c.heading << " " << c.turnRate;
+            continue;
+        }
+        EXPECT_FLOAT_EQ(copy.VObject::s.mHeading, std::fmod(std::fmod(c.heading, 2.0f * kPi) + 2.0f * kPi, 2.0f * kPi));
+    }
+    // Set directly, a huge heading is taken into range at once.
+    VObject thing;
+    for (float heading : {3.0e7f, 1.0e38f, -1.0e38f})
+    {
+        thing.SetHeading(heading);
+        EXPECT_GE(thing.s.mHeading, 0.0f) << heading;
+        EXPECT_LT(thing.s.mHeading, 2.0f * kPi) << heading;
+    }
 }
 
 TEST(ThingStateTest, CopiesKeepSettingsAndStartTheirOwnRunningState)

@@ -1,6 +1,7 @@
 #include "tools/writers/Model3dsWriter.h"
 
 #include <bit>
+#include <cmath>
 
 #include "core/ByteOrder.h"
 #include "platform/sys/FileSystem.h"
@@ -28,17 +29,52 @@ std::string ZeroTerminated(std::string_view text)
     return out;
 }
 
-namespace
+std::array<uint8_t, 3> GammaCorrected3ds(const std::array<uint8_t, 3>& rgb)
 {
-std::string ColorChunk(uint16_t id, const std::array<uint8_t, 3>& rgb)
-{
-    const std::string color{static_cast<char>(rgb[0]), static_cast<char>(rgb[1]), static_cast<char>(rgb[2])};
-    return Chunk3ds(id, Chunk3ds(chunk3ds::kColor24, color));
+    std::array<uint8_t, 3> out{};
+    for (int i = 0; i < 3; ++i)
+        out[i] = static_cast<uint8_t>(std::lround(std::pow(rgb[i] / 255.0, 1.0 / 2.2) * 255.0));
+    return out;
 }
 
-std::string PercentChunk(uint16_t id, uint16_t percent)
+std::string ColorSubChunks3ds(const std::array<uint8_t, 3>& rgb, Color3dsKind kind)
+{
+    const auto bytes = [](uint16_t id, const std::array<uint8_t, 3>& c)
+    {
+        return Chunk3ds(id, std::string{static_cast<char>(c[0]), static_cast<char>(c[1]), static_cast<char>(c[2])});
+    };
+    const auto floats = [](uint16_t id, const std::array<uint8_t, 3>& c)
+    {
+        std::string value;
+        for (uint8_t channel : c)
+            AppendF32(value, channel / 255.0f);
+        return Chunk3ds(id, value);
+    };
+    const std::array<uint8_t, 3> gamma = GammaCorrected3ds(rgb);
+    switch (kind)
+    {
+    case Color3dsKind::Bytes: return bytes(chunk3ds::kColor24, rgb);
+    case Color3dsKind::Floats: return floats(chunk3ds::kColorFloat, rgb);
+    case Color3dsKind::BytesAndGamma:
+        return bytes(chunk3ds::kColor24, rgb) + bytes(chunk3ds::kLinearColor24, gamma);
+    case Color3dsKind::FloatsAndGamma:
+        return floats(chunk3ds::kColorFloat, rgb) + floats(chunk3ds::kLinearColorFloat, gamma);
+    case Color3dsKind::GammaBytesOnly: return bytes(chunk3ds::kLinearColor24, gamma);
+    case Color3dsKind::GammaFloatsOnly: return floats(chunk3ds::kLinearColorFloat, gamma);
+    }
+    return {};
+}
+
+namespace
+{
+std::string PercentChunk(uint16_t id, uint16_t percent, bool asFloat)
 {
     std::string value;
+    if (asFloat)
+    {
+        AppendF32(value, percent / 100.0f);
+        return Chunk3ds(id, Chunk3ds(chunk3ds::kPercentFloat, value));
+    }
     AppendU16(value, percent);
     return Chunk3ds(id, Chunk3ds(chunk3ds::kPercentInt, value));
 }
@@ -47,20 +83,11 @@ std::string PercentChunk(uint16_t id, uint16_t percent)
 std::string MaterialChunk3ds(const Material3ds& material)
 {
     std::string body = Chunk3ds(chunk3ds::kMaterialName, ZeroTerminated(material.name));
-    body += ColorChunk(chunk3ds::kAmbient, material.ambient);
-    body += ColorChunk(chunk3ds::kDiffuse, material.diffuse);
-    body += ColorChunk(chunk3ds::kSpecular, material.specular);
-    if (material.floatShininess)
-    {
-        std::string value;
-        AppendF32(value, material.shininess / 100.0f);
-        body += Chunk3ds(chunk3ds::kShininess, Chunk3ds(chunk3ds::kPercentFloat, value));
-    }
-    else
-    {
-        body += PercentChunk(chunk3ds::kShininess, material.shininess);
-    }
-    body += PercentChunk(chunk3ds::kTransparency, material.transparency);
+    body += Chunk3ds(chunk3ds::kAmbient, ColorSubChunks3ds(material.ambient, material.colorKind));
+    body += Chunk3ds(chunk3ds::kDiffuse, ColorSubChunks3ds(material.diffuse, material.colorKind));
+    body += Chunk3ds(chunk3ds::kSpecular, ColorSubChunks3ds(material.specular, material.colorKind));
+    body += PercentChunk(chunk3ds::kShininess, material.shininess, material.floatShininess);
+    body += PercentChunk(chunk3ds::kTransparency, material.transparency, material.floatTransparency);
     std::string shading;
     AppendU16(shading, material.shading);
     body += Chunk3ds(chunk3ds::kShading, shading);

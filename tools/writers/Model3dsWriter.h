@@ -44,7 +44,10 @@ constexpr uint16_t kTextureMap = 0xA200;
 constexpr uint16_t kMapName = 0xA300;
 constexpr uint16_t kMapTiling = 0xA351;
 constexpr uint16_t kMapUScale = 0xA354;
+constexpr uint16_t kColorFloat = 0x0010;
 constexpr uint16_t kColor24 = 0x0011;
+constexpr uint16_t kLinearColor24 = 0x0012;
+constexpr uint16_t kLinearColorFloat = 0x0013;
 constexpr uint16_t kPercentInt = 0x0030;
 constexpr uint16_t kPercentFloat = 0x0031;
 }  // namespace chunk3ds
@@ -55,6 +58,23 @@ std::string Chunk3ds(uint16_t id, std::string_view payload);
 std::string Chunk3dsWithLength(uint16_t id, uint32_t length, std::string_view payload);
 std::string ZeroTerminated(std::string_view text);
 
+// How a material's colours are stored: three bytes or three floats of 0 to 1, alone, followed by their
+// gamma-corrected twin (gamma 2.2), or only as that twin.
+enum class Color3dsKind
+{
+    Bytes,
+    Floats,
+    BytesAndGamma,
+    FloatsAndGamma,
+    GammaBytesOnly,
+    GammaFloatsOnly,
+};
+
+// The colour sub-chunk(s) of one colour in the given kind.
+std::string ColorSubChunks3ds(const std::array<uint8_t, 3>& rgb, Color3dsKind kind);
+// The gamma-corrected twin of a colour, as the twin sub-chunks hold it.
+std::array<uint8_t, 3> GammaCorrected3ds(const std::array<uint8_t, 3>& rgb);
+
 struct Material3ds
 {
     std::string name;
@@ -62,8 +82,10 @@ struct Material3ds
     std::array<uint8_t, 3> diffuse{200, 200, 200};
     std::array<uint8_t, 3> specular{255, 255, 255};
     uint16_t shininess = 30;
-    bool floatShininess = false;  // the shininess as a float percentage sub-chunk
+    bool floatShininess = false;  // the shininess as a float percentage sub-chunk (a fraction of 1)
     uint16_t transparency = 0;
+    bool floatTransparency = false;
+    Color3dsKind colorKind = Color3dsKind::Bytes;
     uint16_t shading = 3;
     std::string texture;  // empty: no texture map
 };

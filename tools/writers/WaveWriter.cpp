@@ -17,6 +17,19 @@ std::string FormatBytes(const platform::WaveFormat& format)
     return out;
 }
 
+std::string ExtensibleFormatBytes(const platform::WaveFormat& format, uint16_t subFormat, uint16_t validBits)
+{
+    platform::WaveFormat extensible = format;
+    extensible.formatTag = 0xFFFE;
+    std::string out = FormatBytes(extensible);
+    AppendU16(out, 22);
+    AppendU16(out, validBits);
+    AppendU32(out, format.channels == 2 ? 3u : 4u);  // front left and right, or front centre
+    AppendU16(out, subFormat);
+    out.append("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+    return out;
+}
+
 WaveBuilder& WaveBuilder::Chunk(std::string_view id, std::string_view bytes)
 {
     mChunks.append(id.substr(0, 4));

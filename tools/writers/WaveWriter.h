@@ -27,6 +27,10 @@ private:
 
 // The 16 bytes of a format record.
 std::string FormatBytes(const platform::WaveFormat& format);
+// The 40 bytes of an extensible format record (tag 0xFFFE): the plain fields of `format` (its tag
+// ignored), the valid bits per sample, a channel mask and the sub-format GUID of `subFormat`
+// (1 PCM, 3 float).
+std::string ExtensibleFormatBytes(const platform::WaveFormat& format, uint16_t subFormat, uint16_t validBits);
 // A whole plain WAVE file.
 std::string WaveBytes(const platform::WaveFormat& format, const std::vector<uint8_t>& samples);
 // Writes a plain WAVE file whole or not at all.

@@ -1,0 +1,51 @@
+#include "frontend/ErrorScreen.h"
+
+#include "app/Game.h"
+#include "app/Input.h"
+
+namespace
+{
+constexpr uint32_t kEnter = 28;
+
+void BackToMainMenu()
+{
+    Game& game = TheGame();
+    game.EndGame();
+    if (game.mStateMachine)
+    {
+        game.mStateMachine->SetState(MainMenu, false);
+        game.mStateMachine->ClearHistory();
+    }
+}
+
+const InputHandlers& ErrorScreenHandlers()
+{
+    static const InputHandlers handlers = []
+    {
+        InputHandlers set{};
+        set.mKeyUpFirst = ErrorScreenKeyUp;
+        set.mLeftUpFirst = ErrorScreenLeftUp;
+        return set;
+    }();
+    return handlers;
+}
+}  // namespace
+
+void EnterErrorScreen(int)
+{
+    Game& game = TheGame();
+    if (game.mInput)
+        game.mInput->SetHandlers(&ErrorScreenHandlers());
+    game.SetCursorMode(true);
+}
+
+void ErrorScreenKeyUp(uint32_t keyCode)
+{
+    if ((keyCode & 0xFF) != kEnter)
+        BackToMainMenu();
+}
+
+void ErrorScreenLeftUp(int, int)
+{
+    BackToMainMenu();
+}

@@ -1,0 +1,183 @@
+#include "frontend/InGameKeys.h"
+
+#include "app/Game.h"
+#include "app/Input.h"
+#include "app/KeyBindings.h"
+#include "app/Settings.h"
+#include "common/renderer/Renderer.h"
+#include "core/Filename.h"
+#include "interface/ChatLine.h"
+#include "interface/GameInterface.h"
+#include "interface/InGameInput.h"
+#include "world/Spectre.h"
+
+namespace
+{
+constexpr uint32_t kEscape = 1;
+constexpr int kEndLineAction = 2;
+constexpr float kViewScaleStep = 0.05f;
+
+int ActionOf(uint32_t keyCode)
+{
+    const Settings* settings = TheGame().mSettings;
+    return settings && keyCode < static_cast<uint32_t>(kKeyCodeCount) ? settings->KeyMap[keyCode] : 0;
+}
+
+uint32_t InputMode()
+{
+    const Input* input = TheGame().mInput;
+    return input ? input->GetMode() : kInputModePlay;
+}
+
+void SetInputMode(uint32_t mode)
+{
+    if (Input* input = TheGame().mInput)
+        input->SetMode(mode);
+}
+
+// Opens the chat or console line empty.
+void OpenLine(uint32_t mode)
+{
+    GameInterface* gi = TheGame().mInterface;
+    if (!gi)
+        return;
+    gi->GetChatLine().Begin("");
+    gi->MarkDirty();
+    SetInputMode(mode);
+}
+
+void EndLine()
+{
+    GameInterface* gi = TheGame().mInterface;
+    const uint32_t mode = InputMode();
+    if (gi && mode == kInputModeChat)
+        gi->GetChatLine().Send();
+    else if (gi && mode == kInputModeConsole)
+        gi->GetChatLine().SendCommand();
+    if (gi)
+        gi->MarkDirty();
+    SetInputMode(kInputModePlay);
+}
+
+void SpectreAction(int action)
+{
+    Spectre* spectre = TheGame().mSpectre;
+    if (!spectre)
+        return;
+    switch (action)
+    {
+    case 9: spectre->MoveForward(); break;
+    case 10: spectre->MoveBackward(); break;
+    case 11: spectre->MoveUp(); break;
+    case 12: spectre->MoveDown(); break;
+    case 13: spectre->PitchUp(); break;
+    case 14: spectre->PitchDown(); break;
+    case 15: spectre->LevelView(); break;
+    case 16: spectre->SwingLeft(); break;
+    case 17: spectre->SwingRight(); break;
+    case 18: spectre->StrafeLeft(); break;
+    case 19: spectre->StrafeRight(); break;
+    default: break;
+    }
+}
+}  // namespace
+
+void HotkeyAction(int action)
+{
+    Game& game = TheGame();
+    if (game.mPaused)
+        return;
+    switch (action)
+    {
+    case 1:
+        if (InputMode() == kInputModePlay)
+            OpenLine(kInputModeChat);
+        break;
+    case kEndLineAction: EndLine(); break;
+    case 3:
+        if (InputMode() == kInputModePlay)
+            OpenLine(kInputModeConsole);
+        else if (InputMode() == kInputModeConsole)
+            SetInputMode(kInputModePlay);
+        break;
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19: SpectreAction(action); break;
+    case 23:
+        if (game.mInterface)
+            game.mInterface->CancelOrClearSelection();
+        break;
+    case 34: game.SetViewScale(game.mViewScale + kViewScaleStep); break;
+    case 35: game.SetViewScale(game.mViewScale - kViewScaleStep); break;
+    case 36: game.IncreaseTimeScale(); break;
+    case 37: game.DecreaseTimeScale(); break;
+    case 43: TheRenderer().SaveScreenshot(Filename("AutoSS.bmp")); break;
+    default: break;
+    }
+}
+
+void HotkeyRelease(int action)
+{
+    Spectre* spectre = TheGame().mSpectre;
+    if (!spectre)
+        return;
+    switch (action)
+    {
+    case 9:
+    case 10: spectre->StopForward(); break;
+    case 11:
+    case 12: spectre->StopVertical(); break;
+    case 13:
+    case 14: spectre->StopPitch(); break;
+    case 16:
+    case 17: spectre->StopSwing(); break;
+    case 18:
+    case 19: spectre->StopStrafe(); break;
+    default: break;
+    }
+}
+
+void InGameKeyDown(uint32_t keyCode)
+{
+    if (InputMode() == kInputModePlay)
+    {
+        if ((keyCode & 0xFF) != kEscape)
+            HotkeyAction(ActionOf(keyCode));
+        return;
+    }
+    if (ActionOf(keyCode) == kEndLineAction)
+    {
+        HotkeyAction(kEndLineAction);
+        return;
+    }
+    const signed char c = ScanCodeToChar(keyCode & 0xFF, (keyCode & kKeyShift) != 0);
+    if (GameInterface* gi = TheGame().mInterface)
+        gi->GetChatLine().OnChar(static_cast<uint8_t>(c));
+}
+
+void InGameKeyUp(uint32_t keyCode)
+{
+    if ((keyCode & 0xFF) == kEscape)
+        return;
+    HotkeyRelease(ActionOf(keyCode));
+}
+
+const InputHandlers& InGameInputHandlers()
+{
+    static const InputHandlers handlers = []
+    {
+        InputHandlers set = InGameMouseHandlers();
+        set.mKeyDown = InGameKeyDown;
+        set.mKeyUpFirst = InGameKeyUp;
+        return set;
+    }();
+    return handlers;
+}

@@ -1,0 +1,14 @@
+// Screen dumps of whole-program runs compared with stored pictures (tests/game/golden/<name>.tga, run-
+// length targa files), within a small tolerance. QUORRIN_UPDATE_GOLDEN=1 writes the pictures afresh
+// (look at them before committing).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace gametest
+{
+// Empty when the dump (a 24-bit bitmap) matches the stored picture; else what differs. A mismatch
+// leaves the dump in the tests' build folder as <name>.actual.bmp.
+std::string CompareWithGolden(const std::filesystem::path& dump, const std::string& name);
+}  // namespace gametest

@@ -1,0 +1,81 @@
+// Every menu page that exists, walked with the keys through the journal and compared with its stored
+// picture: each page is drawn on a clean screen, whatever page came before it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/window/EventJournal.h"
+#include "tests/game/GoldenScreen.h"
+#include "tests/game/ProgramRun.h"
+#include "tests/support/TempDir.h"
+
+namespace
+{
+using platform::WindowMessage;
+using platform::WindowMessageType;
+
+constexpr uint32_t kEscape = 1, kEnter = 28, kDown = 208;
+
+struct Step
+{
+    std::vector<uint32_t> keys;  // pressed in turn, two frames each
+    const char* page;            // the page then shown, compared after a few frames
+};
+
+TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
+{
+    const Step steps[] = {
+        {{}, "main_menu"},
+        {{kDown, kDown, kEnter}, "options"},
+        {{kEnter}, "audio_options"},
+        {{kEscape, kDown, kEnter}, "graphics_options"},
+        {{kEscape, kEscape}, "main_menu"},
+        {{kDown, kDown, kDown, kDown, kEnter}, "quit_confirm"},
+    };
+    std::string journal = "QuorrinJournal 1\n";
+    std::string dumps;
+    std::vector<uint32_t> dumpFrames;
+    uint32_t frame = 10;
+    for (const Step& step : steps)
+    {
+        for (uint32_t key : step.keys)
+        {
+            for (WindowMessageType type : {WindowMessageType::KeyDown, WindowMessageType::KeyUp})
+            {
+                WindowMessage message;
+                message.mType = type;
+                message.mCode = key;
+                journal += platform::EventJournal::FormatLine(frame++, message, false);
+            }
+        }
+        frame += 4;
+        dumpFrames.push_back(frame);
+        dumps += (dumps.empty() ? "" : ",") + std::to_string(frame);
+        frame += 2;
+    }
+
+    testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
+    gametest::UseHeadlessEnvironment(frame + 2, dir.Path());
+    dir.Write("pages.journal", journal);
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "pages.journal").string()).c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", dumps.c_str(), 1);
+    const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_DUMP_FRAMES");
+    ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+    EXPECT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 3 -> 9\n", "Game state 9 -> 27\n",
+                                                        "Game state 27 -> 9\n", "Game state 9 -> 30\n",
+                                                        "Game state 9 -> 3\n", "Game state 3 -> 17\n"}))
+        << result.mLog;
+
+    for (size_t i = 0; i < dumpFrames.size(); ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame%05u.bmp", dumpFrames[i]);
+        EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / name, steps[i].page), "") << "frame " << dumpFrames[i];
+    }
+}
+}  // namespace
