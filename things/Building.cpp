@@ -10,10 +10,10 @@
 #include "core/Debugger.h"
 #include "core/Random.h"
 #include "core/StringTable.h"
-#include "interface/GameInterface.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "world/Mover.h"
+#include "world/InterfaceNotes.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
@@ -195,9 +195,8 @@ void Building::ConstructionStep(float seconds)
             mBuildProgress = kDone;
             mbConstructing = server ? false : mbConstructing;
             thingsound::PlayAt(mCompleteSound, GameThing::s.mPosition);
-            GameInterface* ui = TheGame().mInterface;
-            if (ui && ui->IsSelected(static_cast<uint32_t>(GameThing::s.mId)))
-                ui->RefreshSelection(static_cast<uint32_t>(GameThing::s.mId));
+            if (thingui::IsSelected(GameThing::s.mId))
+                thingui::RefreshSelection(GameThing::s.mId);
             StopDebris();
             if (mDustId != 0)
                 RemoveObject(static_cast<uint32_t>(GetLocalPlayerIndex()), static_cast<uint32_t>(mDustId));
@@ -253,8 +252,7 @@ void Building::CreatureBuildStep(float seconds)
         ReleaseCreature(made);
     else if (made && made->IsKind(kRuneKind))
         DeliverRune(made);
-    if (GameInterface* ui = TheGame().mInterface)
-        ui->OnObjectChanged(static_cast<uint32_t>(GameThing::s.mId));
+    thingui::NoteChanged(GameThing::s.mId);
     std::fill(std::begin(mAnimaPaid), std::end(mAnimaPaid), 0.0f);
     QueueThingEvent(this, 7, GameThing::s.mId, GameThing::s.mPlayerId);
     mBuildPrototype = nullptr;
@@ -292,9 +290,8 @@ void Building::ReleaseCreature(GameThing* creature)
         creature->SetPosition(second);
         BroadcastObjectState(creature);
     }
-    if (GameInterface* ui = TheGame().mInterface)
-        if (ui->IsSelected(static_cast<uint32_t>(GameThing::s.mId)))
-            ui->MarkDirty();
+    if (thingui::IsSelected(GameThing::s.mId))
+        thingui::MarkPanelDirty();
 }
 
 void Building::DeliverRune(GameThing* rune)

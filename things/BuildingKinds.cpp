@@ -9,7 +9,6 @@
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "core/Random.h"
-#include "interface/GameInterface.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "sound/SoundManager.h"
@@ -18,6 +17,7 @@
 #include "things/Rune.h"
 #include "world/Fountain.h"
 #include "world/Spectre.h"
+#include "world/InterfaceNotes.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
@@ -162,8 +162,7 @@ bool HiveBld::SpendRuneCharges(int32_t type, int32_t count)
         }
     }
     if (GameThing::s.mPlayerId == GetLocalPlayerIndex())
-        if (GameInterface* ui = TheGame().mInterface)
-            ui->MarkDirty();
+        thingui::MarkPanelDirty();
     return true;
 }
 

@@ -11,12 +11,12 @@
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "core/Random.h"
-#include "interface/GameInterface.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "things/Rune.h"
 #include "world/Mover.h"
 #include "world/Spectre.h"
+#include "world/InterfaceNotes.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
@@ -275,8 +275,7 @@ void Creature::ChangeLevel(int32_t delta)
         Mover::s.mCurSpeed *= size;
     }
     if (GameThing::s.mPlayerId == GetLocalPlayerIndex())
-        if (GameInterface* ui = TheGame().mInterface)
-            ui->MarkDirty();
+        thingui::MarkPanelDirty();
 }
 
 // ---- Attacks
@@ -772,8 +771,7 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             thingsound::PlayAt(mSelectSound, GameThing::s.mPosition);
         break;
     case ThingMsgTaskEnded:
-        if (GameInterface* ui = TheGame().mInterface)
-            ui->OnObjectChanged(static_cast<uint32_t>(GameThing::s.mId));
+        thingui::NoteChanged(GameThing::s.mId);
         break;
     default: break;
     }

@@ -7,11 +7,11 @@
 #include "app/Game.h"
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
-#include "interface/GameInterface.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "things/BuildingKinds.h"
 #include "world/GroundQuery.h"
+#include "world/InterfaceNotes.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
 #include "world/World.h"
@@ -232,8 +232,7 @@ int32_t Rune::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         mHolderId = 0;
         mCarrierId = 0;
         if (GameThing::s.mPlayerId == GetLocalPlayerIndex())
-            if (GameInterface* ui = TheGame().mInterface)
-                ui->MarkDirty();
+            thingui::MarkPanelDirty();
         break;
     }
     default: break;

@@ -11,6 +11,7 @@
 #include "server/ServerConsoleCommands.h"
 #include "terrain/TerrainConsoleCommands.h"
 #include "things/ThingClasses.h"
+#include "things/ThingConsoleCommands.h"
 #include "world/EffectTextures.h"
 #include "world/WorldConsoleCommands.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     InstallWorldConsoleCommands();
     InstallInterfaceConsoleCommands();
     InstallServerConsoleCommands();
+    InstallThingConsoleCommands();
     const std::string commandLine = JoinCommandLine(argc, argv);
     return WinMain(commandLine.c_str());
 }

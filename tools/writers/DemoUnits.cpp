@@ -31,6 +31,7 @@ VObjectRecord Visual(int32_t hitPoints, const char* displayName)
     visual.standOnGround = 1;
     visual.stayAboveWater = 1;
     visual.displayName = displayName;
+    visual.flag = 1;  // selectable
     return visual;
 }
 
