@@ -13,6 +13,7 @@
 #include "core/FileFinder.h"
 #include "core/StringTable.h"
 #include "interface/GameInterface.h"
+#include "models/MotionDatabase.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/sys/Clock.h"
 #include "server/ServerFacade.h"
@@ -106,6 +107,11 @@ bool Game::SetupSubsystems()
     }
     gFileFinder = mFileFinder;
 
+    // The creatures' motions, read relative to the working folder.
+    delete gMotionDatabase;
+    gMotionDatabase = new MotionDatabase();
+    gMotionDatabase->SetLowMemory(gReducedDetail != 0);
+
     LogLine("Initializing InputHandler");
     mInput = new Input(*mSettings, mWindow.get(), *this);
 
@@ -197,6 +203,9 @@ void Game::EndGame()
     mSpectre = nullptr;
     delete mInterface;
     mInterface = nullptr;
+    // Every creature model of the game is gone: their data and motions are freed.
+    if (gMotionDatabase)
+        gMotionDatabase->Reload();
     // The server that owned it is gone.
     mScript = nullptr;
     mbLobbyStepped = false;
@@ -222,6 +231,8 @@ void Game::Shutdown()
     mFlags &= ~kFlagRendererUp;
     delete mSaveSlots;
     mSaveSlots = nullptr;
+    delete gMotionDatabase;
+    gMotionDatabase = nullptr;
     if (gFileFinder == mFileFinder)
         gFileFinder = nullptr;
     delete mFileFinder;

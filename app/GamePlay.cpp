@@ -1,5 +1,8 @@
+#include <string>
+
 #include "app/Campaign.h"
 #include "app/Game.h"
+#include "app/GameServices.h"
 #include "app/GameSetupBlock.h"
 #include "core/Debugger.h"
 #include "core/StringTable.h"
@@ -20,7 +23,10 @@ float Game::StepClock()
 void Game::SetTimeScale(float rate)
 {
     rate = mClock.SetRate(rate);
-    LogLine(GetLocalizedString("TimeScale", GameClock::ShownTimeScale(rate)));
+    const std::string text = GetLocalizedString("TimeScale", GameClock::ShownTimeScale(rate));
+    LogLine(text);
+    if (gGameServices.mShowScreenMessage)
+        gGameServices.mShowScreenMessage(text.c_str(), -1);
     if (IsNetworkGame() && IsDecidingMachine())
     {
         Buffer* message = new Buffer(5);

@@ -21,6 +21,8 @@ struct GameServices
     void (*mUpdateNetFindGame)() = nullptr;
     // The left edge in pixels of the big map while the interface shows it, else -1.
     int (*mShownBigMapLeft)() = nullptr;
+    // A line among the on-screen messages of the interface (player -1: the game's own colour).
+    void (*mShowScreenMessage)(const char* text, int player) = nullptr;
 };
 
 extern GameServices gGameServices;

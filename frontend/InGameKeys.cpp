@@ -7,6 +7,8 @@
 #include "common/renderer/Renderer.h"
 #include "core/Filename.h"
 #include "interface/ChatLine.h"
+#include "sound/SoundManager.h"
+#include "sound/StandardCues.h"
 #include "interface/GameInterface.h"
 #include "interface/InGameInput.h"
 #include "world/Spectre.h"
@@ -165,9 +167,22 @@ void InGameKeyDown(uint32_t keyCode)
 
 void InGameKeyUp(uint32_t keyCode)
 {
-    if ((keyCode & 0xFF) == kEscape)
+    if ((keyCode & 0xFF) != kEscape)
+    {
+        HotkeyRelease(ActionOf(keyCode));
         return;
-    HotkeyRelease(ActionOf(keyCode));
+    }
+    Game& game = TheGame();
+    if (InputMode() != kInputModePlay || !game.mStateMachine)
+        return;
+    if (game.mSetup.mGameType == kGameTypeNetwork)
+    {
+        game.mStateMachine->SetState(MultiplayerInGameMenu, true);
+        return;
+    }
+    if (game.mSoundManager)
+        game.mSoundManager->PlayCue(gCueMenuchange);
+    game.mStateMachine->SetState(InGameMenu, true);
 }
 
 const InputHandlers& InGameInputHandlers()

@@ -10,18 +10,22 @@
 #include "frontend/OptionPages.h"
 #include "frontend/PlayScreens.h"
 
-namespace
-{
-// Builds the screen's text into the menu and hands the input to it; false without a menu.
-bool BuildScreen(const char* key)
+bool BuildMenuScreen(const char* text)
 {
     Game& game = TheGame();
     if (!game.mMenu)
         return false;
-    game.mMenu->Build(GetLocalizedString(key));
+    game.mMenu->Build(text);
     if (game.mInput)
         game.mInput->SetHandlers(&MenuInputHandlers());
     return true;
+}
+
+namespace
+{
+bool BuildScreen(const char* key)
+{
+    return BuildMenuScreen(GetLocalizedString(key));
 }
 }  // namespace
 

@@ -2,6 +2,9 @@
 // presets the value entries from the settings and installs the menu input set.
 #pragma once
 
+// Builds the menu from a screen's mark-up and hands the input to it; false without a menu.
+bool BuildMenuScreen(const char* text);
+
 void EnterMainMenu(int previous);
 void EnterOptions(int previous);
 void EnterQuitConfirm(int previous);

@@ -2,6 +2,7 @@
 
 #include "app/Game.h"
 #include "app/Settings.h"
+#include "frontend/GameMenuScreens.h"
 #include "frontend/Menu.h"
 #include "frontend/OptionPages.h"
 
@@ -21,7 +22,8 @@ void MainMenuChoice(int choice)
 {
     switch (choice)
     {
-    // 0 (campaign), 1 (multiplayer) and 3 (credits) wait for their screens.
+    case 0: Push(Campaign); break;
+    // 1 (multiplayer) and 3 (credits) wait for their screens.
     case 2: Push(Options); break;
     case 4: Push(QuitConfirm); break;
     default: break;
@@ -104,6 +106,59 @@ void GraphicChangeConfirmChoice(int choice)
     game.mSettings->UseAlpha = game.mPendingUseAlpha;
     Push(Quit);
 }
+void CampaignChoice(int choice)
+{
+    Game& game = TheGame();
+    switch (choice)
+    {
+    case 0: game.LoadCampaignMission(0); break;
+    case 1: Push(LoadGame); break;
+    case 2: game.ContinueCampaign(); break;
+    default: break;
+    }
+}
+
+void InGameMenuChoice(int choice)
+{
+    Game& game = TheGame();
+    switch (choice)
+    {
+    case 0:
+        game.mStateAfterLoading = ResumeSingle;
+        Push(LeaveGameConfirm);
+        break;
+    case 1:
+        game.mStateAfterLoading = MainMenu;
+        Push(LeaveGameConfirm);
+        break;
+    case 2: Push(SaveGame); break;
+    case 3: Push(LoadGame); break;
+    case 4: Push(Options); break;
+    case 5: Push(QuitConfirm); break;
+    default: break;
+    }
+}
+
+void LeaveGameChoice(int choice)
+{
+    Game& game = TheGame();
+    if (choice == 1)
+    {
+        Back();
+        return;
+    }
+    if (choice != 0)
+        return;
+    if (game.mStateAfterLoading != MainMenu)
+    {
+        // The scenario starts again from its beginning.
+        game.mSetup.mbResume = 0;
+        game.StartLoading(ResumeSingle);
+        return;
+    }
+    game.EndGame();
+    Push(MainMenu);
+}
 }  // namespace
 
 void ActivateMenuItem(int choice)
@@ -137,8 +192,31 @@ void ActivateMenuItem(int choice)
         if (settings)
             GraphicChangeConfirmChoice(choice);
         break;
-    // Campaign, instant action, multiplayer, the lists, saves, the in-game menus, the lobby and the
-    // network screens wait for the game start, the saves and the network.
+    case Campaign: CampaignChoice(choice); break;
+    case InstantAction:
+        if (choice == 0)
+            Push(Customize);
+        break;
+    case Customize:
+        if (choice == 6)
+        {
+            SetUpCustomGame(menu);
+            game.StartLoading(PlaySingle);
+        }
+        break;
+    case LoadGame:
+        if (menu.GetSelectedText() && *menu.GetSelectedText() && LoadGameFromSlot(menu, false))
+            game.StartLoading(ResumeSingle);
+        break;
+    case SaveGame:
+        SaveGameToSlot(menu);
+        Back();
+        Back();
+        break;
+    case InGameMenu: InGameMenuChoice(choice); break;
+    case LeaveGameConfirm: LeaveGameChoice(choice); break;
+    // Multiplayer, the in-game menu of network games, the lobby and the network screens wait for
+    // the network.
     default: break;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/GameServices.h"
 #include "frontend/ErrorScreen.h"
+#include "frontend/GameMenuScreens.h"
 #include "frontend/LoadingScreen.h"
 #include "frontend/LoadingState.h"
 #include "frontend/Menu.h"
@@ -54,6 +55,14 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[ResumeSingle] = EnterResumeSingle;
         handlers.mEnter[Loading] = EnterLoading;
         handlers.mEnter[ErrorScreen] = EnterErrorScreen;
+        handlers.mEnter[Campaign] = EnterCampaign;
+        handlers.mEnter[InstantAction] = EnterInstantAction;
+        handlers.mEnter[Customize] = EnterCustomize;
+        handlers.mEnter[LoadGame] = EnterLoadGame;
+        handlers.mEnter[SaveGame] = EnterSaveGame;
+        handlers.mEnter[InGameMenu] = EnterInGameMenu;
+        handlers.mExit[InGameMenu] = ExitInGameMenu;
+        handlers.mEnter[LeaveGameConfirm] = EnterLeaveGameConfirm;
         handlers.mExit[Loading] = ExitLoading;
         return handlers;
     }();

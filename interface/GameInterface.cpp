@@ -518,6 +518,12 @@ void GameInterface::RefreshSelection(uint32_t id)
     }
 }
 
+void ShowScreenMessage(const char* text, int player)
+{
+    if (GameInterface* gameInterface = TheGame().mInterface)
+        gameInterface->AddScreenMessage(text, player);
+}
+
 int ShownBigMapLeft()
 {
     const GameInterface* gameInterface = TheGame().mInterface;

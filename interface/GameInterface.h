@@ -166,3 +166,5 @@ private:
 
 // The big map's left edge while the game's interface shows it, else -1.
 int ShownBigMapLeft();
+// A line among the game's interface's on-screen messages, when it exists.
+void ShowScreenMessage(const char* text, int player);

@@ -65,6 +65,7 @@ bool SoundManager::Init(void* window)
     mDevice->SetCacheSize(731);
     mDevice->SetSoundPath(mSettings.soundPath.c_str());
     mDevice->SetDistanceFactor(1.0f);
+    FillPlaylistWithTracks();
     LoadStandardCues();
     mLastTick = platform::GetTickCount();
     return true;
@@ -547,6 +548,14 @@ void SoundManager::OnCdNotify()
 uint32_t SoundManager::GetCdDeviceId() const
 {
     return mDevice && mDevice->GetCdAudio() ? mDevice->GetCdAudio()->GetDeviceId() : 0;
+}
+
+void SoundManager::FillPlaylistWithTracks()
+{
+    const CdAudio* cd = mDevice ? mDevice->GetCdAudio() : nullptr;
+    const int tracks = cd ? static_cast<int>(std::min<uint32_t>(cd->GetNumberOfTracks(), kPlaylistSize)) : 0;
+    for (int i = 0; i < kPlaylistSize; ++i)
+        mPlaylist[i] = i < tracks ? i + 1 : -1;
 }
 
 void SoundManager::SetPlaylistEntry(int index, int track)

@@ -90,6 +90,8 @@ public:
     uint32_t GetCdDeviceId() const;
     // Fills one place of the music playlist (-1 empties it).
     void SetPlaylistEntry(int index, int track);
+    // The playlist holds the music tracks present, in order (done when the device starts).
+    void FillPlaylistWithTracks();
     int GetPlaylistPosition() const { return mPlaylistPosition; }
 
     bool IsChannelInUse(int channel) const { return mChannels[channel].inUse; }

@@ -77,6 +77,17 @@ endforeach()
 quorrin_content(OUTPUTS models/building.sob models/creature.3ds ${unit_model_outputs}
   COMMAND make_models models models\\textures)
 
+# The animated creatures: each kind's text model and motions in a folder of its own, and the motion
+# database that names them.
+set(creature_files models/motions.dat)
+foreach(kind crawler strider floater)
+  list(APPEND creature_files models/${kind}/${kind}.poz)
+  foreach(motion run walk attack idle die)
+    list(APPEND creature_files models/${kind}/${kind}${motion}.mot)
+  endforeach()
+endforeach()
+quorrin_content(OUTPUTS ${creature_files} COMMAND make_creatures Models)
+
 # The four font bitmaps, rendered from the fixed-pitch face.
 quorrin_content(OUTPUTS bitmaps/qrfont6.bmp bitmaps/qrfont13.bmp bitmaps/qrfont30.bmp bitmaps/qrfont55.bmp
   COMMAND make_fonts bitmaps)

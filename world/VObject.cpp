@@ -10,6 +10,7 @@
 #include "core/Debugger.h"
 #include "core/StringTable.h"
 #include "interface/GameInterface.h"
+#include "models/AnimatedModel.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "world/GroundQuery.h"
@@ -174,7 +175,10 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgArrived:
     case ThingMsgSpawned:
-    case ThingMsgBeginPlay: PlaceOnGround(); break;
+    case ThingMsgBeginPlay:
+        LoadAnimatedModel();
+        PlaceOnGround();
+        break;
     case ThingMsgTick:
     case ThingMsgClientTick:
         if (payload)
@@ -182,6 +186,7 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             const float seconds = *static_cast<const float*>(payload);
             if (id == ThingMsgTick && IsServer())
                 CheckUnderWater(seconds);
+            StepMotion(seconds);
             TickTimers(seconds);
         }
         break;
@@ -196,6 +201,14 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgRemoved:
         if (GameInterface* ui = TheGame().mInterface)
             ui->OnObjectChanged(static_cast<uint32_t>(GameThing::s.mId));
+        break;
+    case ThingMsgPlayMotion:
+        if (payload)
+        {
+            const int32_t index = *static_cast<const int32_t*>(payload) % 14;
+            const bool interruptible = extra && *reinterpret_cast<const bool*>(extra);
+            PlayMotion(index, interruptible, false);
+        }
         break;
     case ThingMsgAttack: mStatusTimers[0] = -1.0f; break;
     case ThingMsgReadRecord:

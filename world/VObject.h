@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "common/math/Boundbox.h"
 #include "common/math/Quat.h"
@@ -12,8 +13,10 @@
 #include "core/String.h"
 #include "world/GameThing.h"
 
+class AnimatedModel;
 class Buffer;
 class Debugger;
+class Model;
 
 class VObject : public GameThing
 {
@@ -107,6 +110,20 @@ public:
     // The point a camera follows: the position raised to the middle of the model bounds.
     Vector3 GetFollowPoint() const;
 
+    // Models and motions (VObjectMotion.cpp). LoadAnimatedModel makes the animated model of a resource of
+    // type 4 ("directory\\name": parts "name", "name1", ... in "models\\directory") from the motion database.
+    bool LoadAnimatedModel();
+    // Starts a motion of the model by its id; false while the current motion may not be interrupted,
+    // without a model, or when the model has no such motion.
+    bool PlayMotion(int32_t index, bool interruptible, bool movable);
+    // Motion 5 now and then, else motion 4, as the model has them.
+    void PlayIdleMotion();
+    // The last frame of a motion of the model: 0 when it has no such motion, -1 when it is not loaded.
+    int32_t GetMotionFrames(int32_t index) const;
+    // The motion step of a tick: the clock, the pose, the trigger frames and the end of the motion.
+    void StepMotion(float seconds);
+    AnimatedModel* GetAnimatedModel() const { return mAnimatedModel.get(); }
+
     State s;
     String mIconName;
     String mMotionModelName;
@@ -121,6 +138,25 @@ public:
     uint8_t mbMotionMovable = 1;  // while a motion plays that is not movable, a mover stands still
     uint8_t mbMotionPlaying = 0;
     uint8_t mbVisible = 0;
+    // The resource's models: the parts of the animated model (not owned).
+    Model* mModels[kMaxModels] = {};
+    std::unique_ptr<AnimatedModel> mAnimatedModel;
+    int32_t mCurrentMotion = -1;
+    String mMotionName;
+    int32_t mLastFrame = 0;
+    int32_t mMotionFrame = 0;
+    float mMotionDuration = 0.0f;
+    float mMotionStartClock = 0.0f;
+    uint8_t mbNewMotion = 0;
+    // Whether the model has motions 7, 5, 4 and 8.
+    uint8_t mbHasMotion7 = 0;
+    uint8_t mbHasMotion5 = 0;
+    uint8_t mbHasMotion4 = 0;
+    uint8_t mbHasMotion8 = 0;
+    uint8_t mbTrigger1Armed = 0;
+    int32_t mTrigger1Frame = -1;
+    uint8_t mbTrigger2Armed = 0;
+    int32_t mTrigger2Frame = -1;
     String mOverlayName;
     int32_t mOverlayMode = 0;  // 0 none, 1 ground sprite, 2 terrain decal
     float mOverlayScale = 1.0f;

@@ -311,6 +311,19 @@ bool LOS(ConsoleArguments&)
     }
     return true;
 }
+
+// The selected thing plays a motion of its model by number (one that may be interrupted).
+bool PlayAnimation(ConsoleArguments& arguments)
+{
+    const GameInterface* ui = TheGame().mInterface;
+    GameThing* thing = ui ? ui->GetFirstSelected() : nullptr;
+    int32_t index = 0;
+    if (!thing || !arguments.NextInt(index))
+        return false;
+    bool interruptible = true;
+    thing->HandleMessage(ThingMsgPlayMotion, &index, reinterpret_cast<intptr_t>(&interruptible));
+    return true;
+}
 }  // namespace
 
 void InstallWorldConsoleCommands()
@@ -334,4 +347,5 @@ void InstallWorldConsoleCommands()
     InstallConsoleHandler("DriveThru", DriveThru);
     InstallConsoleHandler("LOS", LOS);
     InstallConsoleHandler("LookAt", LookAt);
+    InstallConsoleHandler("PlayAnimation", PlayAnimation);
 }

@@ -22,6 +22,7 @@ int main(int argc, char** argv)
     gGameServices.mLoadSpecialFxTextures = LoadSpecialFxTextures;
     InstallMenuServices(gGameServices);
     gGameServices.mShownBigMapLeft = ShownBigMapLeft;
+    gGameServices.mShowScreenMessage = ShowScreenMessage;
     RegisterThingClasses();
     InstallTerrainConsoleCommands();
     InstallWorldConsoleCommands();

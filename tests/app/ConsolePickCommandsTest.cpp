@@ -20,11 +20,14 @@
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
 #include "interface/GameInterface.h"
+#include "models/AnimatedModel.h"
+#include "models/MotionDatabase.h"
 #include "server/ServerConsoleCommands.h"
 #include "server/ServerFacade.h"
 #include "terrain/GroundPick.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainConsoleCommands.h"
+#include "tests/models/AnimationFixture.h"
 #include "tests/server/ServerFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/KstWriter.h"
@@ -335,13 +338,37 @@ TEST_F(ConsolePickTest, LineOfSightFromTheFirstSelectedThing)
     EXPECT_EQ(line[1].x, 2200.0f);
 }
 
+TEST_F(ConsolePickTest, PlayAnimationPlaysAMotionOfTheSelectedThing)
+{
+    mDir.Write("models/stone/stone.poz", tools::PozText(animtest::TwoBoneModel()));
+    mDir.Write("models/stone/strike.mot", tools::MotText(animtest::ArmMotion("strike")));
+    mDir.Write("Models/motions.dat",
+               tools::MotionDatabaseText({{"stone", "models\\stone", 3, "strike", -1, -1}}));
+    gMotionDatabase = new MotionDatabase();
+    mStone->GameThing::s.mRsrcType = 4;
+    mStone->mRsrcName = "stone\\stone";
+    mStone->mMotionModelName = "stone";
+    ASSERT_TRUE(mStone->LoadAnimatedModel());
+
+    EXPECT_FALSE(ExecuteConsoleCommand("PlayAnimation 3")) << "nothing selected";
+    mInterface.ToggleSelection(24);
+    EXPECT_FALSE(ExecuteConsoleCommand("PlayAnimation")) << "no number";
+    ASSERT_TRUE(ExecuteConsoleCommand("playanimation 17")) << "taken modulo 14";
+    EXPECT_EQ(mStone->mCurrentMotion, 3);
+    EXPECT_EQ(mStone->mbMotionPlaying, 1);
+    EXPECT_EQ(mStone->mbMotionMovable, 0);
+    mStone->mAnimatedModel.reset();
+    delete gMotionDatabase;
+    gMotionDatabase = nullptr;
+}
+
 TEST_F(ConsolePickTest, RefusedInANetworkGame)
 {
     mInterface.ToggleSelection(21);
     mInterface.ToggleSelection(23);
     TheGame().mNetworkGame = 1;
-    for (const char* line :
-         {"Spawn Walker 2", "SpawnMarker", "DriveTo", "DriveThru", "LookAt", "Normal", "LOS"})
+    for (const char* line : {"Spawn Walker 2", "SpawnMarker", "DriveTo", "DriveThru", "LookAt", "Normal",
+                             "LOS", "PlayAnimation 1"})
         EXPECT_FALSE(ExecuteConsoleCommand(line)) << line;
     EXPECT_TRUE(Named("Walker").empty());
     EXPECT_TRUE(Named("Waypoint").empty());

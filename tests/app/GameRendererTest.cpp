@@ -414,6 +414,8 @@ TEST_F(GameSoundTest, TheEndOfAMusicTrackReachesTheSoundManagerThroughTheWindow)
     ASSERT_NE(sound, nullptr);
     CdAudio* cd = sound->GetDevice()->GetCdAudio();
     ASSERT_NE(cd, nullptr);
+    for (int i = 0; i < SoundManager::kPlaylistSize; ++i)
+        sound->SetPlaylistEntry(i, -1);
     sound->SetPlaylistEntry(0, 2);
     sound->SetPlaylistEntry(5, 1);
     sound->PlayMusicTrack();

@@ -61,8 +61,12 @@ TEST_F(GameTest, PausedGameTimeStandsStillAndResumesWithoutCatchingUp)
     EXPECT_EQ(mGame.GetElapsedMs(), 33u);
 }
 
-TEST_F(GameTest, TimeScaleIsClampedAndStepsByTenths)
+std::vector<std::string> gScreenMessages;
+
+TEST_F(GameTest, TimeScaleIsClampedStepsByTenthsAndIsShownOnScreen)
 {
+    gScreenMessages.clear();
+    gGameServices.mShowScreenMessage = [](const char* text, int) { gScreenMessages.push_back(text); };
     mGame.SetTimeScale(3.0f);
     EXPECT_FLOAT_EQ(mGame.mClock.GetRate(), 2.0f);
     platform::AdvanceFrame();
@@ -76,6 +80,8 @@ TEST_F(GameTest, TimeScaleIsClampedAndStepsByTenths)
     EXPECT_FLOAT_EQ(mGame.mClock.GetRate(), 0.1f);
     mGame.ResetClock();
     EXPECT_EQ(mGame.mClock.GetRate(), 1.0f);
+    gGameServices.mShowScreenMessage = nullptr;
+    EXPECT_EQ(gScreenMessages.size(), 4u) << "each change of the rate is shown";
 }
 
 TEST_F(GameTest, MoviesGiveWayToTheMainMenuWhenNoneIsPlaying)

@@ -44,6 +44,16 @@ const std::map<std::string, std::string> kExpected = {
     {"LoadStage3", ""},
     {"WaitingToJoin", ""},
     {"StartButtonText", ""},
+    {"Campaign_M12", "s"},
+    {"Campaign_Middle", ""},
+    {"InstantAction_M11", ""},
+    {"Customize_M111", ""},
+    {"NetNewGameStart", ""},
+    {"LoadGame_M113", ""},
+    {"SaveGame", ""},
+    {"EmptySaveEntry", ""},
+    {"InGameMenu", ""},
+    {"LeaveGameConfirm", ""},
 };
 
 // The conversions of a printf format, one letter each ('d' for d and i, '*' for a star width or

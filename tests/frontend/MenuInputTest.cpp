@@ -149,7 +149,8 @@ TEST_F(MenuInput, EnterTypeEnterKeepsTheTextAndChoosesTheFieldOnce)
 
 TEST_F(MenuInput, EnterOnAFieldOutsideAnyScreenKeepsTheTypedText)
 {
-    TheGame().mStateMachine->SetState(MainMenu, true);
+    // The credits have no entries to choose.
+    TheGame().mStateMachine->SetState(Credits, true);
     TheMenu().Build("$B $T 20 name $E");
     for (uint32_t key : {kEnter, 16u, 17u | 0x200, kEnter})
         ExecuteFrontEndAction(key);

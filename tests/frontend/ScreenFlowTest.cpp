@@ -40,11 +40,15 @@ TEST_F(ScreenFlow, TheMainMenuLeadsToTheOptionsAndTheQuitConfirmation)
 {
     EXPECT_EQ(TheGame().mStateMachine->GetHistoryCount(), 0u) << "the main menu clears the history";
     // The entries whose screens are not there yet choose nothing.
-    for (int choice : {0, 1, 3, 5, -1})
+    for (int choice : {1, 3, 5, -1})
     {
         ActivateMenuItem(choice);
         EXPECT_EQ(State(), MainMenu) << choice;
     }
+    ActivateMenuItem(0);
+    EXPECT_EQ(State(), Campaign);
+    ExecuteFrontEndAction(1);
+    EXPECT_EQ(State(), MainMenu);
     ActivateMenuItem(2);
     EXPECT_EQ(State(), Options);
     for (int choice : {2, 3, 4})

@@ -27,6 +27,8 @@ TEST(Program, StartsFallsBackToTheMainMenuWithoutMoviesAndQuitsAtTheFrameLimit)
          "Frame limit of 10 reached\n", "Game state 3 -> 5\n"}))
         << result.mLog;
     EXPECT_EQ(result.mLog.find("No Spectre in map"), std::string::npos) << result.mLog;
+    // The creatures' motion database is read from the data folder (and again when the game ends).
+    EXPECT_EQ(result.mLog.find("MotionDatabase:"), std::string::npos) << result.mLog;
     // The settings are written back at shutdown.
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "Quorrin.ini"));
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/renderer/Light.h"
+#include "tests/models/AnimationFixture.h"
 #include "tests/models/ModelFixture.h"
 
 namespace
@@ -83,6 +84,25 @@ TEST_F(ModelAllocationTest, LightingAndDrawingAFrameAllocatesNothing)
     gCounting = true;
     for (int i = 0; i < 5; ++i)
         frame();
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+}
+TEST(AnimationAllocationTest, SteppingPosingAndSkinningAllocateNothing)
+{
+    animtest::Chain chain(4);
+    const auto walk = animtest::TurningMotion(11, {30, -20, 10, 5}, Vector3(2, 0, 0));
+    const auto turn = animtest::TurningMotion(7, {0, 90, 0, 0});
+    chain.root->PlayMotion(walk.get(), true, 0, 0.0f);
+    chain.bones[2]->PlayMotion(turn.get(), false, 0, 0.0f);
+    chain.Animate(0.0f);
+    gAllocations = 0;
+    gCounting = true;
+    for (int i = 1; i <= 40; ++i)
+    {
+        chain.Animate(static_cast<float>(i) * 0.7f);
+        if (i == 20)
+            chain.root->QueueMotion(turn.get(), false, 3, true, 0.0f, true);
+    }
     gCounting = false;
     EXPECT_EQ(gAllocations.load(), 0);
 }

@@ -367,7 +367,7 @@ TEST_F(ScriptMachineTest, SpawnAndDestroyGoThroughTheServerAndTheDestroyedHandle
     script.QueueHandler(0, 0, 0);
     script.Run(0.0f);
     const int32_t id = script.GetGlobal(0).intValue;
-    EXPECT_LT(id, 0);
+    EXPECT_GT(id, 0) << "the server's things get shared ids";
     EXPECT_EQ(script.GetGlobal(1).intValue, id);
     EXPECT_EQ(script.GetGlobal(2).intValue, 2);
     EXPECT_EQ(script.GetGlobal(3).intValue, 0);

@@ -274,8 +274,15 @@ TEST_F(SoundManagerTest, PlaylistAdvancesOnTheEndOfEachTrack)
     {
     }
     CdAudio* cd = mManager.GetDevice()->GetCdAudio();
+    // The tracks present fill the playlist from the start.
     mManager.PlayMusicTrack();
-    EXPECT_FALSE(cd->IsPlaying());  // empty playlist
+    EXPECT_TRUE(cd->IsPlaying());
+    EXPECT_EQ(cd->GetCurrentTrack(), 1);
+    for (int i = 0; i < SoundManager::kPlaylistSize; ++i)
+        mManager.SetPlaylistEntry(i, -1);
+    cd->Stop();
+    mManager.PlayMusicTrack();
+    EXPECT_FALSE(cd->IsPlaying()) << "an empty playlist plays nothing";
     mManager.SetPlaylistEntry(0, 2);
     mManager.SetPlaylistEntry(5, 1);
     mManager.PlayMusicTrack();

@@ -1,0 +1,24 @@
+// The screens of single-player games: the campaign, the custom game with its scenario list, the save
+// and load screens with their slots, the in-game menu and the leave-game confirmation; and what
+// their choices start.
+#pragma once
+
+class Menu;
+
+void EnterCampaign(int previous);
+void EnterInstantAction(int previous);
+void EnterCustomize(int previous);
+void EnterLoadGame(int previous);
+void EnterSaveGame(int previous);
+void EnterInGameMenu(int previous);
+void ExitInGameMenu(int next);
+void EnterLeaveGameConfirm(int previous);
+
+// The custom game's choices into the game set-up record.
+void SetUpCustomGame(const Menu& menu);
+// Saves the running game into the chosen slot of bank 1 under the entry's text; false when the
+// entry is empty or the save fails.
+bool SaveGameToSlot(const Menu& menu);
+// Reads the set-up record of the chosen slot's save (bank 0 with `autoSave`, else 1) into the game
+// set-up; false for a missing file, another format or a short record.
+bool LoadGameFromSlot(const Menu& menu, bool autoSave);

@@ -1,0 +1,167 @@
+// The bones of an animated model: a tree linked by parent, next sibling and first child. Each bone
+// keeps its rest pose, the vertices of each level of detail that follow it (in its own space), and the
+// motion that plays on it. Every frame the tree is stepped from the root: motion time advances, the
+// switch to a queued motion is blended in, each bone is posed from the tracks and its vertices are
+// written straight into the lit vertices of the level's DynamicModel.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "common/math/Quat.h"
+#include "common/math/Transform.h"
+#include "common/math/Vector3.h"
+#include "core/HashTable.h"
+#include "core/String.h"
+
+class Bone;
+class Model;
+class ModelData;
+class MotionData;
+
+using BoneTable = HashTable<String, Bone*>;
+
+// The vertices of one level of detail that follow a bone.
+struct BoneLevel
+{
+    ModelData* modelData = nullptr;
+    Model* model = nullptr;
+    std::vector<int32_t> vertexIndices;  // ModelData vertices
+    std::vector<Vector3> localVertices;  // the same vertices in the bone's rest space
+};
+
+// A sphere, and a capsule along the bone's own y axis.
+struct BoneBounds
+{
+    Vector3 center{0.0f, 0.0f, 0.0f};
+    float radius = 0.0f;
+    Vector3 segmentStart{0.0f, 0.0f, 0.0f};
+    Vector3 segmentEnd{0.0f, 0.0f, 0.0f};
+    float segmentRadius = 0.0f;
+};
+
+// The motion a bone hands down to its subtree.
+struct MotionState
+{
+    float frame = 0.0f;
+    const MotionData* motion = nullptr;
+    const MotionData* next = nullptr;
+    float progress = 0.0f;
+    float weight = 0.0f;
+};
+
+// What one step of the tree is asked to do.
+struct AnimateArgs
+{
+    float time = 0.0f;
+    float rate = 30.0f;  // frames per second
+    int level = 0;
+    bool pose = true;
+    bool skin = true;
+    bool scaleBones = false;
+    Vector3 poseScale{1.0f, 1.0f, 1.0f};
+    bool stepFrames = false;
+    bool forward = true;
+};
+
+class Bone
+{
+public:
+    // The longest time step a bone takes at once (seconds).
+    static constexpr float kMaxStep = 600.0f;
+
+    Bone() = default;
+    // Destroys the first child's subtree and the next sibling's chain.
+    ~Bone();
+    Bone(const Bone&) = delete;
+    Bone& operator=(const Bone&) = delete;
+
+    // Gives this bone, its subtree and its siblings n empty level records; false when a bone already
+    // has levels or n < 1.
+    bool SetLevelCount(int n);
+    int GetLevelCount() const { return static_cast<int>(mLevels.size()); }
+    BoneLevel* GetLevel(int level);
+    bool AddVertex(int32_t vertexIndex, int level);
+    // Empties a level's vertex lists here, in the subtree and in the siblings.
+    void ClearLevel(int level);
+    // Rest pose in model space, the vertices of the level in each bone's rest space, and (level 0) the
+    // bounds; for this bone, its subtree and its siblings.
+    void BindLevel(ModelData* data, Model* model, int level);
+    // Stores the data and model in the level record here, in the subtree and in the siblings.
+    void SetLevelModel(ModelData* data, Model* model, int level);
+    // Scale of this bone's offset and vertices; with descendants also the whole subtree.
+    void SetScale(const Vector3& scale, bool withSiblings, bool withDescendants);
+
+    // Both refuse (false) while a switch of this bone is under way; QueueMotion with onlyIfDifferent
+    // leaves a motion that already plays (or is being switched to) as it is, and answers true.
+    bool PlayMotion(const MotionData* motion, bool loop, int frame, float offset);
+    bool QueueMotion(const MotionData* motion, bool loop, int frame, bool blend, float offset,
+                     bool onlyIfDifferent);
+    // From this bone towards the root, the first bone that plays a motion: its frame count / frame.
+    int GetMotionLength() const;
+    float GetMotionFrame() const;
+
+    // One step of this bone, its subtree and its siblings.
+    void Animate(const AnimateArgs& args, const MotionState& inherited, bool stop);
+
+    // The number of bones in this bone's subtree and sibling chain.
+    int CountBones() const;
+
+    // The skeleton cache: the bone tree, sibling record first, then the child's, then the bone's own
+    // fields. Reading enters every bone in the table; it refuses (log line, false) more than
+    // MotionData::kMaxBones bones in all, a name met twice, numbers that are not finite and a short file.
+    void WriteTree(std::ostream& out) const;
+    bool ReadTree(std::istream& in, BoneTable& bones);
+    // One level's vertex lists: this bone, its sibling chain, then its child's subtree. Reading refuses
+    // counts beyond the file or `vertexLimit`, indices outside 0 .. vertexLimit - 1 and numbers that are
+    // not finite (a refused read leaves the level's lists empty).
+    void WriteLevel(std::ostream& out, int level) const;
+    bool ReadLevel(std::istream& in, int level, int32_t vertexLimit);
+
+    Bone* parent = nullptr;
+    Bone* nextSibling = nullptr;
+    Bone* firstChild = nullptr;
+    Vector3 restPosition{0.0f, 0.0f, 0.0f};
+    Quat restRotation;
+    Transform transform;
+    Vector3 position{0.0f, 0.0f, 0.0f};
+    Quat rotation;
+    Quat worldRotation;
+    String name;
+    int32_t trackIndex = -1;
+    Quat overrideRotation;
+    float overrideWeight = 0.0f;
+    uint8_t scaleSet = 0;
+    Vector3 scale{1.0f, 1.0f, 1.0f};
+    uint8_t playing = 0;
+    const MotionData* previousMotion = nullptr;
+    const MotionData* currentMotion = nullptr;
+    const MotionData* nextMotion = nullptr;
+    uint8_t loop = 0;
+    uint8_t nextLoop = 0;
+    uint8_t blend = 0;
+    float frame = 0.0f;
+    float lastTime = 0.0f;
+    float transitionFrames = 0.0f;
+    float transitionProgress = 0.0f;
+    uint8_t transitionActive = 0;
+    std::unique_ptr<BoneBounds> bounds = std::make_unique<BoneBounds>();
+
+private:
+    // Advances this bone's own motion and poses it; false when it has no motion to hand down (it
+    // stopped, or nothing is current).
+    bool Step(const AnimateArgs& args, const MotionState& inherited, MotionState& own);
+    void Pose(const MotionState& state, const AnimateArgs& args);
+    void Skin(const BoneLevel& level, const Vector3* vertexScale) const;
+    // The motion at `frame`, blended towards the next motion; false when the motion has no value there.
+    bool BlendedPosition(const MotionState& state, Vector3& out) const;
+    bool BlendedRotation(const MotionState& state, Quat& out) const;
+    void ComputeBounds();
+    bool ReadOne(std::istream& in, BoneTable& bones, int& count);
+    bool ReadLevelOne(std::istream& in, int level, int32_t vertexLimit);
+
+    std::vector<BoneLevel> mLevels;
+};

@@ -1,0 +1,70 @@
+// A single-player game through the menus, driven by the keys of the journal: a new campaign from
+// its first mission, the briefing, play, the in-game menu, a save, leaving for the main menu and
+// loading that save again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/window/EventJournal.h"
+#include "tests/game/ProgramRun.h"
+#include "tests/support/TempDir.h"
+
+namespace
+{
+using platform::WindowMessage;
+using platform::WindowMessageType;
+
+constexpr uint32_t kEscape = 1, kEnter = 28, kDown = 208, kX = 45;
+
+TEST(SingleGameRun, ACampaignGameIsSavedLeftAndLoadedAgain)
+{
+    // (frame, key): each key goes down at its frame and up at the next.
+    const std::vector<std::pair<uint32_t, uint32_t>> keys = {
+        {10, kEnter},                                   // main menu: Campaign
+        {20, kEnter},                                   // New campaign: the first mission loads
+        {40, kEnter},                                   // the briefing's start
+        {60, kEscape},                                  // play: the in-game menu
+        {70, kDown},  {72, kDown},   {74, kEnter},      // Save game
+        {84, kEnter}, {86, kX},      {88, kEnter},      // slot 0 named and saved: back into play
+        {100, kEscape}, {110, kDown}, {112, kEnter},    // the in-game menu: Leave game
+        {122, kEnter},                                  // Yes: the main menu
+        {140, kEnter}, {150, kDown},  {152, kEnter},    // Campaign: Load game
+        {162, kEnter},                                  // slot 0 loads
+        {180, kEnter},                                  // the briefing's start
+    };
+    std::string journal = "QuorrinJournal 1\n";
+    for (const auto& [frame, key] : keys)
+    {
+        WindowMessage message;
+        message.mCode = key;
+        message.mType = WindowMessageType::KeyDown;
+        journal += platform::EventJournal::FormatLine(frame, message, false);
+        message.mType = WindowMessageType::KeyUp;
+        journal += platform::EventJournal::FormatLine(frame + 1, message, false);
+    }
+
+    testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
+    std::filesystem::create_directories(dir.Path() / "campaign");
+    std::filesystem::create_directories(dir.Path() / "save");
+    std::filesystem::copy_file(dir.Path() / "scenarios" / "kestrune.kst", dir.Path() / "campaign" / "first.kst");
+    dir.Write("ZezaRAraruz.cam", "1\nfirst\n");
+    dir.Write("play.journal", journal);
+    gametest::UseHeadlessEnvironment(200, dir.Path());
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "play.journal").string()).c_str(), 1);
+    const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
+    unsetenv("QUORRIN_JOURNAL");
+    ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+    EXPECT_TRUE(gametest::ContainsInOrder(
+        result.mLog, {"Game state 3 -> 6\n", "Game state 6 -> 36\n", "Game state 36 -> 14\n", "Game state 14 -> 15\n",
+                      "Game state 15 -> 13\n", "Game state 13 -> 15\n", "Game state 15 -> 14\n",
+                      "Game state 14 -> 15\n", "Game state 15 -> 40\n", "Game state 40 -> 3\n",
+                      "Game state 3 -> 6\n", "Game state 6 -> 11\n", "Game state 11 -> 36\n",
+                      "Game state 36 -> 14\n"}))
+        << result.mLog;
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "save" / "Save10.sav"));
+}
+}  // namespace

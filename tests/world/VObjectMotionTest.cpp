@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "models/AnimatedModel.h"
+#include "models/MotionDatabase.h"
+#include "tests/models/AnimationFixture.h"
+#include "tests/support/TempDir.h"
+#include "world/ThingMessage.h"
+#include "world/VObject.h"
+
+using namespace animtest;
+
+namespace
+{
+constexpr float kFrame = 1.0f / 35.0f;
+
+// A visible thing that notes the motion messages it sends itself.
+class Watched : public VObject
+{
+public:
+    int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override
+    {
+        if (id == ThingMsgMotionFinished || id == ThingMsgMotionTrigger)
+            seen.emplace_back(id, ThingPayloadValue(payload), extra);
+        return VObject::HandleMessage(id, payload, extra);
+    }
+
+    void Tick(float seconds = kFrame) { HandleMessage(ThingMsgTick, &seconds, 0); }
+
+    struct Seen
+    {
+        Seen(uint32_t i, int32_t v, intptr_t e) : id(i), value(v), extra(e) {}
+        bool operator==(const Seen&) const = default;
+        uint32_t id;
+        int32_t value;
+        intptr_t extra;
+    };
+    std::vector<Seen> seen;
+};
+
+class VObjectMotionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mCwd.emplace(mDir.Path());
+        mDir.Write("models/crawler/crawler.poz", tools::PozText(TwoBoneModel()));
+        mDir.Write("models/crawler/wave.mot", tools::MotText(ArmMotion("wave")));
+        tools::MotMotion strike = ArmMotion("strike");
+        strike.lastFrame = 20;
+        strike.controllers[1].rotations[1].first = 20;
+        strike.controllers[0].positions[1].first = 20;
+        mDir.Write("models/crawler/strike.mot", tools::MotText(strike));
+        mDir.Write("Models/motions.dat", tools::MotionDatabaseText({
+                                             {"crawler", "models\\crawler", 4, "wave", 3, 6},
+                                             {"crawler", "models\\crawler", 2, "strike", -1, -1},
+                                             {"crawler", "models\\crawler", 8, "strike", 15, -1},
+                                         }));
+        gMotionDatabase = new MotionDatabase();
+        mThing.GameThing::s.mRsrcType = 4;
+        mThing.mRsrcName = "crawler\\crawler";
+        mThing.s.mNumRsrc = 1;
+        mThing.mMotionModelName = "Crawler";
+    }
+
+    void TearDown() override
+    {
+        mThing.mAnimatedModel.reset();
+        delete gMotionDatabase;
+        gMotionDatabase = nullptr;
+        mCwd.reset();
+    }
+
+    testsupport::TempDir mDir;
+    std::optional<testsupport::ScopedCurrentDir> mCwd;
+    Watched mThing;
+};
+
+TEST_F(VObjectMotionTest, TheModelLoadsWithTheMotionsItHas)
+{
+    ASSERT_TRUE(mThing.LoadAnimatedModel());
+    ASSERT_NE(mThing.GetAnimatedModel(), nullptr);
+    EXPECT_FALSE(mThing.LoadAnimatedModel()) << "once";
+    EXPECT_FLOAT_EQ(mThing.GetAnimatedModel()->framesPerSecond, 35.0f);
+    EXPECT_EQ(mThing.mModels[0], mThing.GetAnimatedModel()->GetLevelModel(0));
+    EXPECT_EQ(mThing.mbHasMotion4, 1);
+    EXPECT_EQ(mThing.mbHasMotion8, 1);
+    EXPECT_EQ(mThing.mbHasMotion5, 0);
+    EXPECT_EQ(mThing.mbHasMotion7, 0);
+    EXPECT_EQ(mThing.GetMotionFrames(4), 10) << "the last frame";
+    EXPECT_EQ(mThing.GetMotionFrames(2), 20);
+    EXPECT_EQ(mThing.GetMotionFrames(6), 0) << "no such motion";
+    gMotionDatabase->Reload();
+    EXPECT_EQ(mThing.GetMotionFrames(4), -1) << "not loaded";
+
+    // A thing of another resource type, or without lines in the database, gets no model.
+    Watched other;
+    other.GameThing::s.mRsrcType = 3;
+    other.mRsrcName = "crawler\\crawler";
+    EXPECT_FALSE(other.LoadAnimatedModel());
+    other.GameThing::s.mRsrcType = 4;
+    other.mMotionModelName = "nobody";
+    EXPECT_FALSE(other.LoadAnimatedModel());
+    EXPECT_FALSE(other.PlayMotion(4, true, true));
+}
+
+TEST_F(VObjectMotionTest, AMotionFiresItsTriggersAndEndsOnItsLastFrame)
+{
+    ASSERT_TRUE(mThing.LoadAnimatedModel());
+    ASSERT_TRUE(mThing.PlayMotion(4, true, true));
+    EXPECT_EQ(mThing.mLastFrame, 10);
+    EXPECT_NEAR(mThing.mMotionDuration, 10 * 0.028571429f, 1e-6f);
+    EXPECT_EQ(mThing.mbMotionPlaying, 1);
+    EXPECT_EQ(mThing.mbNewMotion, 1);
+
+    using S = Watched::Seen;
+    mThing.Tick();  // the model takes the motion
+    for (int i = 0; i < 3; ++i)
+        mThing.Tick();
+    EXPECT_EQ(mThing.mMotionFrame, 3);
+    EXPECT_EQ(mThing.seen, (std::vector<S>{{ThingMsgMotionTrigger, 4, 1}}));
+    for (int i = 0; i < 3; ++i)
+        mThing.Tick();
+    EXPECT_EQ(mThing.seen.back(), S(ThingMsgMotionTrigger, 4, 2));
+    for (int i = 0; i < 3; ++i)
+        mThing.Tick();
+    EXPECT_EQ(mThing.mbMotionPlaying, 1) << "frame 9";
+    mThing.Tick();
+    EXPECT_EQ(mThing.mbMotionPlaying, 0);
+    EXPECT_EQ(mThing.seen.back(), S(ThingMsgMotionFinished, 0, 0));
+    EXPECT_EQ(mThing.seen.size(), 3u);
+    mThing.Tick();
+    EXPECT_EQ(mThing.seen.size(), 3u) << "the end is told once";
+
+    // The skinned vertices followed: the hip rose two units by the last frame.
+    const auto* part = static_cast<const DynamicModel*>(mThing.mModels[0]);
+    EXPECT_NEAR(part->mVertexUsers[0][0]->z, 2.0f, 1e-3f);
+}
+
+TEST_F(VObjectMotionTest, OnlyAnInterruptibleMotionGivesWay)
+{
+    ASSERT_TRUE(mThing.LoadAnimatedModel());
+    ASSERT_TRUE(mThing.PlayMotion(2, false, false));
+    EXPECT_EQ(mThing.mbMotionMovable, 0);
+    EXPECT_FALSE(mThing.PlayMotion(4, true, true));
+    EXPECT_EQ(mThing.mCurrentMotion, 2);
+    EXPECT_FALSE(mThing.PlayMotion(11, true, true)) << "no such motion";
+
+    // When it ends the thing may be interrupted again; the idle motion is motion 4 without a motion 5.
+    for (int i = 0; i < 25; ++i)
+        mThing.Tick();
+    EXPECT_EQ(mThing.mbMotionPlaying, 0);
+    mThing.PlayIdleMotion();
+    EXPECT_EQ(mThing.mCurrentMotion, 4);
+    EXPECT_EQ(mThing.mbMotionMovable, 1);
+
+    // Another motion in the same tick is refused: the model is still switching to the first.
+    EXPECT_FALSE(mThing.PlayMotion(2, true, true));
+    EXPECT_EQ(mThing.mCurrentMotion, 4);
+    mThing.Tick();
+
+    // The play message (from the console) takes its number modulo 14 and is never movable.
+    int32_t index = 16;
+    bool interruptible = true;
+    mThing.HandleMessage(ThingMsgPlayMotion, &index, reinterpret_cast<intptr_t>(&interruptible));
+    EXPECT_EQ(mThing.mCurrentMotion, 2);
+    EXPECT_EQ(mThing.mbMotionMovable, 0);
+    EXPECT_EQ(mThing.mbInterruptible, 1);
+    mThing.Tick();
+    EXPECT_EQ(mThing.GetAnimatedModel()->GetMotionLength(""), 21);
+}
+
+TEST_F(VObjectMotionTest, BeginningPlayLoadsTheModel)
+{
+    mThing.HandleMessage(ThingMsgBeginPlay, nullptr, 0);
+    EXPECT_NE(mThing.GetAnimatedModel(), nullptr);
+    EXPECT_GT(mThing.mModelBounds.GetMax().z, 1.0f);
+}
+}  // namespace

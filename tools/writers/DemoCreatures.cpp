@@ -1,0 +1,337 @@
+#include "tools/writers/DemoCreatures.h"
+
+#include <cmath>
+#include <map>
+
+#include "platform/sys/FileSystem.h"
+
+namespace tools
+{
+namespace
+{
+constexpr float kDegrees = 3.14159265f / 180.0f;
+
+struct V
+{
+    float x, y, z;
+};
+
+V operator+(V a, V b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+// Quaternions in the game's axes (x, y, z, w), Hamilton product: a * b turns by b, then by a.
+struct Q
+{
+    float x = 0, y = 0, z = 0, w = 1;
+};
+
+Q Mul(Q a, Q b)
+{
+    return {b.w * a.x + a.w * b.x + (a.y * b.z - a.z * b.y), b.w * a.y + a.w * b.y + (a.z * b.x - a.x * b.z),
+            b.w * a.z + a.w * b.z + (a.x * b.y - a.y * b.x), a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+Q Conj(Q q)
+{
+    return {-q.x, -q.y, -q.z, q.w};
+}
+
+// A turn of `degrees` about axis 'x', 'y' or 'z'.
+Q Turn(char axis, float degrees)
+{
+    const float s = std::sin(degrees * kDegrees / 2);
+    const float c = std::cos(degrees * kDegrees / 2);
+    return {axis == 'x' ? s : 0.0f, axis == 'y' ? s : 0.0f, axis == 'z' ? s : 0.0f, c};
+}
+
+// The files keep y turned over (axis mode 1): points (x, -y, z); a rotation's vector part is turned
+// over and negated when read, so it is written as (-x, y, -z).
+Float3 FilePoint(V p)
+{
+    return {p.x, -p.y, p.z};
+}
+
+Float4 FileRotation(Q q)
+{
+    return {-q.x, q.y, -q.z, q.w};
+}
+
+struct BoneDef
+{
+    std::string name;
+    std::string parent;  // empty for the root
+    V offset;            // from the parent (the root: its place)
+};
+
+struct Box
+{
+    std::string bone;
+    V center;
+    V half;
+    Float3 color;
+};
+
+// A key: where the root stands and how far each named bone is turned.
+struct Key
+{
+    int frame;
+    V root;
+    std::map<std::string, Q> turns;
+};
+
+struct Shape
+{
+    std::vector<BoneDef> bones;
+    std::vector<Box> boxes;
+};
+
+PozBone* FindBone(PozBone& bone, const std::string& name)
+{
+    if (bone.name == name)
+        return &bone;
+    for (PozBone& child : bone.children)
+    {
+        if (PozBone* found = FindBone(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+PozModel ModelOf(const Shape& shape)
+{
+    PozModel model;
+    for (const BoneDef& def : shape.bones)
+    {
+        PozBone bone;
+        bone.name = def.name;
+        bone.position = FilePoint(def.offset);
+        if (def.parent.empty())
+            model.root = bone;
+        else
+            FindBone(*model.root, def.parent)->children.push_back(bone);
+    }
+    PozMesh mesh;
+    mesh.name = "body";
+    PozFaceGroup group;
+    std::map<std::string, PozBinding> bindings;
+    for (const Box& box : shape.boxes)
+    {
+        // Six sides, four corners each, counter-clockwise seen from outside.
+        const V n[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        for (const V& normal : n)
+        {
+            // Two directions across the side, so that u x v points out.
+            V u = normal.x != 0 ? V{0, normal.x, 0} : normal.y != 0 ? V{0, 0, normal.y} : V{normal.z, 0, 0};
+            V v = normal.x != 0 ? V{0, 0, 1} : normal.y != 0 ? V{1, 0, 0} : V{0, 1, 0};
+            const int first = static_cast<int>(mesh.vertices.size());
+            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            // A shade per side, so the boxes read as solid.
+            const float shade = normal.z > 0 ? 1.0f : normal.z < 0 ? 0.45f : normal.x != 0 ? 0.85f : 0.7f;
+            for (const auto& c : corners)
+            {
+                const V p{box.center.x + box.half.x * (normal.x + c[0] * u.x + c[1] * v.x),
+                          box.center.y + box.half.y * (normal.y + c[0] * u.y + c[1] * v.y),
+                          box.center.z + box.half.z * (normal.z + c[0] * u.z + c[1] * v.z)};
+                mesh.vertices.push_back(FilePoint(p));
+                PozAttribute a;
+                a.normal = FilePoint(normal);
+                a.u = (c[0] + 1) / 2;
+                a.v = (c[1] + 1) / 2;
+                a.color = {box.color[0] * shade, box.color[1] * shade, box.color[2] * shade};
+                mesh.attributes.push_back(a);
+                bindings[box.bone].bone = box.bone;
+                bindings[box.bone].vertices.push_back(static_cast<int32_t>(mesh.vertices.size() - 1));
+            }
+            group.faces.push_back({{first, first + 1, first + 2}, {first, first + 1, first + 2}});
+            group.faces.push_back({{first, first + 2, first + 3}, {first, first + 2, first + 3}});
+        }
+    }
+    mesh.faceGroups.push_back(group);
+    for (auto& [name, binding] : bindings)
+        mesh.bindings.push_back(binding);
+    model.meshes.push_back(mesh);
+    return model;
+}
+
+MotMotion MotionOf(const std::string& name, int lastFrame, const Shape& shape, const std::vector<Key>& keys)
+{
+    MotMotion motion;
+    motion.name = name;
+    motion.lastFrame = lastFrame;
+    for (const BoneDef& def : shape.bones)
+    {
+        MotController c;
+        c.bone = def.name;
+        Q previous;
+        for (const Key& key : keys)
+        {
+            if (def.parent.empty())
+                c.positions.push_back({key.frame, FilePoint(key.root)});
+            const auto found = key.turns.find(def.name);
+            const Q turned = found == key.turns.end() ? Q{} : found->second;
+            // Each key is written relative to the one before.
+            c.rotations.push_back({key.frame, FileRotation(Mul(turned, Conj(previous)))});
+            previous = turned;
+        }
+        motion.controllers.push_back(c);
+    }
+    return motion;
+}
+
+std::vector<DemoMotion> MotionsOf(const std::string& name, const Shape& shape, V stand,
+                                  const std::vector<std::string>& legsA,
+                                  const std::vector<std::string>& legsB, char legAxis,
+                                  const std::string& head)
+{
+    const auto swing = [&](float degrees)
+    {
+        std::map<std::string, Q> turns;
+        for (const std::string& leg : legsA)
+            turns[leg] = Turn(legAxis, degrees);
+        for (const std::string& leg : legsB)
+            turns[leg] = Turn(legAxis, -degrees);
+        return turns;
+    };
+    const V bob = stand + V{0, 0, 0.12f};
+    const std::string root = shape.bones.front().name;
+
+    std::vector<DemoMotion> motions;
+    motions.push_back({0,
+                       MotionOf(name + "run", 12, shape,
+                                {{0, stand, swing(0)},
+                                 {3, bob, swing(40)},
+                                 {6, stand, swing(0)},
+                                 {9, bob, swing(-40)},
+                                 {12, stand, swing(0)}}),
+                       -1, -1});
+    motions.push_back({1,
+                       MotionOf(name + "walk", 20, shape,
+                                {{0, stand, swing(0)},
+                                 {5, bob, swing(25)},
+                                 {10, stand, swing(0)},
+                                 {15, bob, swing(-25)},
+                                 {20, stand, swing(0)}}),
+                       -1, -1});
+    motions.push_back(
+        {2,
+         MotionOf(name + "attack", 20, shape,
+                  {{0, stand, {}},
+                   {6, stand + V{-0.3f, 0, 0}, {{root, Turn('y', -15)}, {head, Turn('y', -25)}}},
+                   {10, stand + V{0.6f, 0, 0}, {{root, Turn('y', 25)}, {head, Turn('y', 35)}}},
+                   {20, stand, {}}}),
+         10, -1});
+    motions.push_back({4,
+                       MotionOf(name + "idle", 40, shape,
+                                {{0, stand, {}},
+                                 {10, stand, {{head, Turn('z', 25)}}},
+                                 {20, stand, {}},
+                                 {30, stand, {{head, Turn('z', -25)}}},
+                                 {40, stand, {}}}),
+                       -1, -1});
+    std::map<std::string, Q> fallen = swing(35);
+    fallen[root] = Turn('x', 85);
+    motions.push_back({8,
+                       MotionOf(name + "die", 30, shape,
+                                {{0, stand, {}},
+                                 {20, V{stand.x, stand.y, stand.z * 0.6f}, fallen},
+                                 {30, V{stand.x, stand.y, stand.z * 0.6f}, fallen}}),
+                       -1, -1});
+    return motions;
+}
+
+DemoCreature Crawler()
+{
+    Shape s;
+    s.bones = {{"body", "", {0, 0, 1.2f}},
+               {"head", "body", {1.6f, 0, 0.3f}},
+               {"legfl", "body", {1.0f, 0.8f, -0.2f}},
+               {"legfr", "body", {1.0f, -0.8f, -0.2f}},
+               {"legbl", "body", {-1.0f, 0.8f, -0.2f}},
+               {"legbr", "body", {-1.0f, -0.8f, -0.2f}}};
+    const Float3 hide{0.55f, 0.35f, 0.2f};
+    const Float3 dark{0.3f, 0.2f, 0.1f};
+    s.boxes = {{"body", {0, 0, 1.3f}, {1.5f, 0.9f, 0.45f}, hide},
+               {"head", {1.9f, 0, 1.5f}, {0.45f, 0.45f, 0.4f}, {0.85f, 0.55f, 0.3f}},
+               {"legfl", {1.0f, 0.8f, 0.5f}, {0.15f, 0.15f, 0.5f}, dark},
+               {"legfr", {1.0f, -0.8f, 0.5f}, {0.15f, 0.15f, 0.5f}, dark},
+               {"legbl", {-1.0f, 0.8f, 0.5f}, {0.15f, 0.15f, 0.5f}, dark},
+               {"legbr", {-1.0f, -0.8f, 0.5f}, {0.15f, 0.15f, 0.5f}, dark}};
+    DemoCreature c{"crawler", "crawler", ModelOf(s), {}};
+    c.motions = MotionsOf("crawler", s, {0, 0, 1.2f}, {"legfl", "legbr"}, {"legfr", "legbl"}, 'y', "head");
+    return c;
+}
+
+DemoCreature Strider()
+{
+    Shape s;
+    s.bones = {{"body", "", {0, 0, 3.2f}},
+               {"head", "body", {1.0f, 0, 0.6f}},
+               {"legl", "body", {0, 0.6f, -0.3f}},
+               {"legr", "body", {0, -0.6f, -0.3f}}};
+    const Float3 skin{0.3f, 0.6f, 0.3f};
+    s.boxes = {{"body", {0, 0, 3.3f}, {1.0f, 0.7f, 0.6f}, skin},
+               {"head", {1.2f, 0, 3.9f}, {0.4f, 0.35f, 0.35f}, {0.5f, 0.8f, 0.4f}},
+               {"legl", {0, 0.6f, 1.45f}, {0.2f, 0.2f, 1.45f}, {0.2f, 0.35f, 0.2f}},
+               {"legr", {0, -0.6f, 1.45f}, {0.2f, 0.2f, 1.45f}, {0.2f, 0.35f, 0.2f}}};
+    DemoCreature c{"strider", "strider", ModelOf(s), {}};
+    c.motions = MotionsOf("strider", s, {0, 0, 3.2f}, {"legl"}, {"legr"}, 'y', "head");
+    return c;
+}
+
+DemoCreature Floater()
+{
+    Shape s;
+    s.bones = {{"body", "", {0, 0, 3.0f}},
+               {"eye", "body", {1.1f, 0, 0.2f}},
+               {"finl", "body", {0, 0.9f, 0}},
+               {"finr", "body", {0, -0.9f, 0}}};
+    const Float3 skin{0.35f, 0.4f, 0.8f};
+    s.boxes = {{"body", {0, 0, 3.0f}, {1.1f, 0.9f, 0.8f}, skin},
+               {"eye", {1.15f, 0, 3.2f}, {0.15f, 0.4f, 0.2f}, {0.95f, 0.95f, 0.9f}},
+               {"finl", {0, 1.8f, 3.0f}, {0.6f, 0.9f, 0.08f}, {0.5f, 0.55f, 0.9f}},
+               {"finr", {0, -1.8f, 3.0f}, {0.6f, 0.9f, 0.08f}, {0.5f, 0.55f, 0.9f}}};
+    DemoCreature c{"floater", "floater", ModelOf(s), {}};
+    // The fins flap about the body's length together, one up as the other goes down the other way.
+    c.motions = MotionsOf("floater", s, {0, 0, 3.0f}, {"finl"}, {"finr"}, 'x', "eye");
+    return c;
+}
+}  // namespace
+
+std::vector<DemoCreature> DemoCreatures()
+{
+    return {Crawler(), Strider(), Floater()};
+}
+
+std::vector<MotionLine> DemoMotionLines(const std::vector<DemoCreature>& creatures,
+                                        const std::string& modelsFolder)
+{
+    std::vector<MotionLine> lines;
+    for (const DemoCreature& c : creatures)
+    {
+        for (const DemoMotion& m : c.motions)
+            lines.push_back(
+                {c.name, modelsFolder + "\\" + c.directory, m.id, m.motion.name, m.trigger1, m.trigger2});
+    }
+    return lines;
+}
+
+bool WriteDemoCreatures(const std::string& modelsFolder)
+{
+    const std::vector<DemoCreature> creatures = DemoCreatures();
+    bool ok = true;
+    for (const DemoCreature& c : creatures)
+    {
+        const std::string folder = modelsFolder + "\\" + c.directory + "\\";
+        platform::CreateDirectory(modelsFolder);
+        platform::CreateDirectory(modelsFolder + "\\" + c.directory);
+        ok = WriteTextFile(folder + c.name + ".poz", PozText(c.model)) && ok;
+        for (const DemoMotion& m : c.motions)
+            ok = WriteTextFile(folder + m.motion.name + ".mot", MotText(m.motion)) && ok;
+    }
+    return WriteTextFile(modelsFolder + "\\motions.dat",
+                         MotionDatabaseText(DemoMotionLines(creatures, modelsFolder))) &&
+           ok;
+}
+}  // namespace tools

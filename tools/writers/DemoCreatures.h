@@ -1,0 +1,36 @@
+// The demo content's animated creatures, built from boxes: a crawler on four legs, a strider on two long
+// legs and a floater with two fins. Each has a text model and its motions (run 0, walk 1, attack 2,
+// idle 4, die 8), and lines in the motion database.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/writers/AnimationWriters.h"
+
+namespace tools
+{
+struct DemoMotion
+{
+    int id = 0;
+    MotMotion motion;  // its name is the motion file's, unique over every creature
+    int trigger1 = -1;
+    int trigger2 = -1;
+};
+
+struct DemoCreature
+{
+    std::string name;       // the model's name in the motion database and its file
+    std::string directory;  // below the models folder
+    PozModel model;
+    std::vector<DemoMotion> motions;
+};
+
+std::vector<DemoCreature> DemoCreatures();
+// The database lines of the creatures, their directories below `modelsFolder` ("Models").
+std::vector<MotionLine> DemoMotionLines(const std::vector<DemoCreature>& creatures,
+                                        const std::string& modelsFolder);
+// Writes every creature's files below `modelsFolder` and the database "motions.dat" in it; false when a
+// file cannot be written.
+bool WriteDemoCreatures(const std::string& modelsFolder);
+}  // namespace tools
