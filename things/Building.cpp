@@ -131,7 +131,20 @@ void Building::AdvanceMotionClock(float seconds)
 {
     if (mBuildProgress >= 1.0f)
         VObject::AdvanceMotionClock(seconds);
-    // An unfinished building's build motion follows its payments once animated models exist.
+    else if (mBuildProgress > mBuildMotionStart)
+        // The build motion follows the payments.
+        mMotionClock = mMotionStartClock +
+                       (mBuildProgress - mBuildMotionStart) * mMotionDuration / (1.0f - mBuildMotionStart);
+}
+
+void Building::ChooseMotion()
+{
+    if (mbMotionPlaying || !GetAnimatedModel())
+        return;
+    if (mBuildPrototype)
+        PlayMotion(11, true, true);
+    else
+        PlayIdleMotion();
 }
 
 void Building::NoteConstructing(bool before)
@@ -391,6 +404,7 @@ void Building::Tick(float seconds)
     }
     else
         ConstructionStep(seconds);
+    ChooseMotion();
     if (mBuildPrototype)
         SpawnZots();
     else
@@ -403,6 +417,7 @@ void Building::ClientTick(float seconds)
         UpdateDecay(seconds);
     else if (!IsFinished() && mbConstructing)
         ConstructionStep(seconds);
+    ChooseMotion();
 }
 
 int32_t Building::HandleMessage(uint32_t id, void* payload, intptr_t extra)
@@ -424,6 +439,8 @@ int32_t Building::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     {
         AcquireCues();
         const int32_t result = Scenery::HandleMessage(id, payload, extra);
+        if (PlayMotion(10, false, false))
+            AdvanceMotionClock(0.0f);
         thingsound::PlayAt(mPlacedSound, GameThing::s.mPosition);
         return result;
     }
@@ -436,7 +453,8 @@ int32_t Building::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         SetScale(Vector3(mFullScale.x * mStartSize, mFullScale.y * mStartSize, mFullScale.z * mStartSize));
         thingsound::PlayAt(mPlacedSound, GameThing::s.mPosition);
         const int32_t result = Scenery::HandleMessage(id, payload, extra);
-        mMotionClock = 0.0f;
+        PlayMotion(10, false, false);
+        mMotionClock = mMotionStartClock;
         mCostFactor = IsKind(kHiveKind) ? 1.0f : GetPlayerLevelBonus(GameThing::s.mPlayerId);
         return result;
     }

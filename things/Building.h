@@ -48,6 +48,8 @@ public:
     void ConstructionStep(float seconds);
     void CreatureBuildStep(float seconds);
     void UpdateDecay(float seconds);
+    // When no motion plays: the work motion while a creature is built, else an idle one.
+    void ChooseMotion();
 
     virtual void StartDebris() {}
     virtual void StopDebris() {}

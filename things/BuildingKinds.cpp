@@ -787,8 +787,13 @@ int32_t Mine::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgDamage:
     case ThingMsgCollision:
         // Set off by a hit, or by something touching it (not by the empty contact of the detector's
-        // own pass). Without a trigger motion to wait for, it goes off at once.
-        if (IsServer() && !(id == ThingMsgCollision && ThingPayloadValue(payload) == 0))
+        // own pass). It goes off when its trigger motion ends, or at once without one.
+        if (IsServer() && !mbExploded && !(id == ThingMsgCollision && ThingPayloadValue(payload) == 0) &&
+            !(mbMotionPlaying && mCurrentMotion == 2) && !PlayMotion(2, false, false))
+            Explode();
+        break;
+    case ThingMsgMotionFinished:
+        if (mCurrentMotion == 2 && IsServer())
             Explode();
         break;
     case ThingMsgReadRecord:

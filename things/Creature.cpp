@@ -344,9 +344,83 @@ void Creature::ScaleAttackRates(float factor)
 void Creature::PlayAttack(uint32_t targetId, int32_t motion)
 {
     mTargetId = targetId;
-    thingsound::PlayAt(mAttack1Sound, GameThing::s.mPosition);
-    // The blow lands on the attack motion's trigger; a creature without animated motions strikes at once.
-    Strike(motion, 1);
+    if (PlayMotion(motion, false, false))
+    {
+        // The blow lands on the motion's trigger.
+        thingsound::PlayAt(mAttack1Sound, GameThing::s.mPosition);
+        return;
+    }
+    // A creature without an animated model strikes at once.
+    if (!GetAnimatedModel())
+    {
+        thingsound::PlayAt(mAttack1Sound, GameThing::s.mPosition);
+        Strike(motion, 1);
+    }
+}
+
+void Creature::UpdateAttackRates()
+{
+    // Only an animated model has attack motions to cap the rates by.
+    if (GetAnimatedModel())
+    {
+        for (int attack = 0; attack < 2; ++attack)
+        {
+            const int32_t frames = GetMotionFrames(2 + attack);
+            const float cap =
+                frames < 1 ? 0.0f : mAttackSpeed / (static_cast<float>(frames) * 0.028571429f);
+            mMeleeRate[attack] = std::min(mMeleeRate[attack], cap);
+        }
+    }
+    mProjPerSecond = mMeleeRate[1];
+}
+
+void Creature::UpdateMoveMotion()
+{
+    if (!GetAnimatedModel())
+        return;
+    const float speed = CurrentSpeed();
+    const float max = GetMaxSpeed();
+    if (speed * speed > 0.005f)
+    {
+        const int32_t motion = speed * speed > 0.36f * max * max ? 0 : 1;
+        if (!mbMotionPlaying || mCurrentMotion != motion)
+            PlayMotion(motion, true, true);
+    }
+    else if (!mbMotionPlaying || (mCurrentMotion != 4 && mCurrentMotion != 5))
+        PlayIdleMotion();
+}
+
+void Creature::ChooseMotion()
+{
+    if (!GetAnimatedModel())
+        return;
+    if (mMotionTimer > 0.0f)
+    {
+        PlayMotion(13, true, false);
+        return;
+    }
+    const float speed = CurrentSpeed();
+    const float max = GetMaxSpeed();
+    if (speed * speed > 0.005f)
+        PlayMotion(speed * speed > 0.36f * max * max ? 0 : 1, true, true);
+    else
+        PlayIdleMotion();
+}
+
+void Creature::AdvanceMotionClock(float seconds)
+{
+    if (!mbMotionPlaying || mbFalling || GetStatusTimer(3) > 0.0f)
+        return;
+    const float speed = CurrentSpeed();
+    const float max = GetMaxSpeed();
+    switch (mCurrentMotion)
+    {
+    case 1: mMotionClock += seconds * std::max(max > 0.0f ? speed / (0.5f * max) : 0.0f, 0.5f); break;
+    case 0: mMotionClock += max > 0.0f ? seconds * speed * mRunFactor / max : seconds; break;
+    case 2:
+    case 3: mMotionClock += seconds * mAttackSpeed; break;
+    default: mMotionClock += seconds; break;
+    }
 }
 
 void Creature::Strike(int32_t motion, int32_t trigger)
@@ -628,6 +702,7 @@ void Creature::Tick(float seconds)
     mMeleeCooldown -= seconds;
     mMotionTimer -= seconds;
     UpdateEffects(seconds);
+    UpdateMoveMotion();
 }
 
 float Creature::CurrentSpeed() const
@@ -642,8 +717,6 @@ void Creature::Place()
     AcquireSounds();
     thingsound::StartLoop(mIdleLoopSound, GameThing::s.mId);
     mbNoGrowth = IsNoGrowth();
-    // The attack rates are capped by the attack motions' lengths once animated models exist.
-    mProjPerSecond = mMeleeRate[1];
 }
 
 void Creature::Die()
@@ -670,7 +743,8 @@ void Creature::Die()
         SendToObjectsInRadiusEverywhere(GetPosition(), 5.0f * GetCollisionRadius(), ThingMsgDamage, (amount << 8) | 9,
                                         GameThing::s.mId);
     }
-    // Blood, gibs and the death motion are effects and motions of their own classes.
+    // Blood and gibs are effects of their own classes.
+    PlayMotion(8, false, false);
     thingsound::PlayAt(mbGibOnDeath ? mGibSound : mDeathSound, GameThing::s.mPosition);
 }
 
@@ -691,6 +765,8 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgArrived:
         Place();
         Actor::HandleMessage(id, payload, extra);
+        UpdateAttackRates();
+        ChooseMotion();
         return 0;
     case ThingMsgSpawned:
     case ThingMsgBeginPlay:
@@ -700,7 +776,8 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         if (!mProjectileName.IsEmpty())
             ResolveProjectile();
         Actor::HandleMessage(id, payload, extra);
-        mProjPerSecond = mMeleeRate[1];
+        UpdateAttackRates();
+        ChooseMotion();
         return 0;
     }
     case ThingMsgOrderAppended:
@@ -712,7 +789,10 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgClientTick:
         if (payload)
+        {
             UpdateEffects(*static_cast<const float*>(payload));
+            UpdateMoveMotion();
+        }
         break;
     case ThingMsgDamage:
         if ((ThingPayloadValue(payload) >> 8) <= 0)
@@ -732,6 +812,7 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgAttack: PlayAttack(static_cast<uint32_t>(ThingPayloadValue(payload)), extra != 0 ? 3 : 2); break;
     case ThingMsgExperience: AddExperience(ThingPayloadValue(payload)); break;
     case ThingMsgMotionTrigger: Strike(ThingPayloadValue(payload), static_cast<int32_t>(extra)); break;
+    case ThingMsgMotionFinished: ChooseMotion(); break;
     case ThingMsgRemoveSelf:
         if (ThingPayloadValue(payload) != 0)
             StartDamageOverTime();

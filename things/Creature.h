@@ -35,6 +35,8 @@ public:
     float GetRequiredAnima(int32_t colour) const override;
     float GetFactor() const override { return mBuildTime; }
     float GetAnimaYield() const override;
+    // Walking and running follow the speed, attacks the attack speed; frozen things stand still.
+    void AdvanceMotionClock(float seconds) override;
     bool IsTraitor() const override { return mbTraitor; }
 
     // Attacks the brain starts: each true when an attack started (or, in melee, is cooling down).
@@ -133,6 +135,10 @@ protected:
     void UpdateTerrify(float seconds);
     void RestoreLoops(SoundCueId effectCue);
     void PlayAttack(uint32_t targetId, int32_t motion);
+    // The melee rates capped by the attack motions' lengths; the ranged rate follows the second.
+    void UpdateAttackRates();
+    void UpdateMoveMotion();
+    void ChooseMotion();
     void SendRuneMessage() const;
     float CurrentSpeed() const;
 

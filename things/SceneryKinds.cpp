@@ -9,6 +9,7 @@
 #include "core/Debugger.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
+#include "world/Spectre.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
@@ -55,7 +56,8 @@ void Foliage::SpawnDeathEffect() {}
 
 int32_t Foliage::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
-    // Idle motions start here once animated models exist.
+    if ((id == ThingMsgTick || id == ThingMsgClientTick) && !mbMotionPlaying)
+        PlayIdleMotion();
     if (id == ThingMsgRemoved)
         SpawnDeathEffect();
     return Scenery::HandleMessage(id, payload, extra);
@@ -80,6 +82,8 @@ GameThing* MarkerRelic::Clone() const
 
 int32_t MarkerRelic::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
+    if ((id == ThingMsgTick || id == ThingMsgClientTick) && !mbMotionPlaying)
+        PlayIdleMotion();
     if (id == ThingMsgReadRecord)
     {
         std::istream* in = RecordAfterScenery(*this, payload, extra);
@@ -190,9 +194,15 @@ GameThing* MotherShip::Clone() const
 
 bool MotherShip::Depart()
 {
-    // The flight is the ship's departure motion; until animated models exist it cannot start, and the
-    // countdown begins again on a later tick.
-    return false;
+    // Without its departure motion the ship stays; the countdown begins again on a later tick.
+    if (!PlayMotion(8, false, false))
+        return false;
+    mbDeparting = 1;
+    SetEffectTime1(600000.0f);
+    thingsound::PlayAt(mDepartCue, GameThing::s.mPosition);
+    if (Spectre* local = GetLocalSpectre())
+        local->Follow(GameThing::s.mId);
+    return true;
 }
 
 int32_t MotherShip::HandleMessage(uint32_t id, void* payload, intptr_t extra)

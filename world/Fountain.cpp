@@ -79,8 +79,11 @@ Fountain::Fountain(const Fountain& other)
 
 Fountain::~Fountain()
 {
-    RemoveAvoidedThing(GameThing::s.mId);
-    thingsound::Release(mEruptSound);
+    while (std::find(GetAvoidedThings().begin(), GetAvoidedThings().end(), GameThing::s.mId) !=
+           GetAvoidedThings().end())
+        RemoveAvoidedThing(GameThing::s.mId);
+    if (mbEruptAcquired)
+        thingsound::Release(mEruptSound);
 }
 
 GameThing* Fountain::Clone() const
@@ -203,10 +206,17 @@ bool Fountain::ReadUpdate(Buffer& message)
 void Fountain::SetState(int32_t state)
 {
     mState = state;
+    if (state == Rising || state == Sinking)
+    {
+        // The rise and sink motions give these states their length; without them they end at once.
+        if (PlayMotion(state == Rising ? kRiseMotion : kSinkMotion, false, false))
+        {
+            AddAvoidedThing(GameThing::s.mId);
+            mStateDuration = mStateTime = mMotionDuration;
+        }
+    }
     if (state == Rising)
     {
-        // The rise and sink motions give these states their length once animated models exist; until
-        // then they end at once.
         CheckSpray();
         thingsound::PlayAt(mEruptSound, GameThing::s.mPosition);
     }
@@ -356,6 +366,7 @@ void Fountain::SuckDamage(int32_t payload, int32_t attackerId)
         mAnima = 0.0f;
         Drain();
     }
+    PlayMotion(6, false, true);
     World* world = CurrentWorld();
     GameThing* attacker = world ? world->FindThing(attackerId) : nullptr;
     if (attacker && attacker->IsKind(0x400000) && attacker->IsKind(ThingKind::VObject))
@@ -416,7 +427,9 @@ int32_t Fountain::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgBeginPlay:
     {
         const int32_t result = Scenery::HandleMessage(id, payload, extra);
-        thingsound::Acquire(mEruptSound);
+        if (!mbEruptAcquired)
+            thingsound::Acquire(mEruptSound);
+        mbEruptAcquired = true;
         SetState(Rising);
         return result;
     }
@@ -459,7 +472,12 @@ int32_t Fountain::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             return 0;
         return payload && ReadRecord(*static_cast<std::istream*>(payload)) ? 1 : 0;
     }
-    case ThingMsgMotionFinished: RemoveAvoidedThing(GameThing::s.mId); break;
+    case ThingMsgMotionFinished:
+        if (mCurrentMotion == kRiseMotion || mCurrentMotion == kSinkMotion)
+            while (std::find(GetAvoidedThings().begin(), GetAvoidedThings().end(), GameThing::s.mId) !=
+                   GetAvoidedThings().end())
+                RemoveAvoidedThing(GameThing::s.mId);
+        break;
     case ThingMsgRemoved:
     {
         RemoveSpray();

@@ -82,6 +82,8 @@ private:
     void Sink();
     void SuckDamage(int32_t payload, int32_t attackerId);
     int32_t SpreadTime(int32_t base, int32_t spread) const;
+
+    bool mbEruptAcquired = false;
 };
 
 // The fountain a thing is, or null.

@@ -160,6 +160,8 @@ void VObject::TakeDamage(int32_t payload, int32_t attackerId)
     }
     if (damage >= 0 && mStatusTimers[1] <= 0.0f)
     {
+        if (static_cast<float>(amount) > 0.2f * static_cast<float>(s.mCurHitPoints))
+            PlayMotion(6, false, true);
         if (ui)
             ui->OnObjectChanged(static_cast<uint32_t>(id));
         PlayHurtSound(damage, attacker);
