@@ -25,7 +25,8 @@ void RealServer::SendToObjectsInRadiusEverywhere(const Vector3& centre, float ra
     // Collected first: a message may remove things or spawn new ones.
     std::vector<int32_t> ids;
     for (GameThing* thing : mWorld->GetThingTable())
-        if (thing && SpheresOverlap(thing->GetWorldCollisionCenter(), thing->GetCollisionRadius(), centre, radius))
+        if (thing &&
+            SpheresOverlap(thing->GetWorldCollisionCenter(), thing->GetCollisionRadius(), centre, radius))
             ids.push_back(thing->GetId());
     for (int32_t id : ids)
         if (GameThing* thing = mWorld->FindThing(id))
@@ -67,5 +68,6 @@ void RealServer::SendScaledDamageToObjects(const Vector3& centre, float innerRad
     }
     for (const Hit& hit : hits)
         if (GameThing* thing = mWorld->FindThing(hit.id))
-            PostThingMessage(thing, ThingMsgDamage, (hit.amount << 8) | type, static_cast<int32_t>(attackerId));
+            PostThingMessage(thing, ThingMsgDamage, (hit.amount << 8) | type,
+                             static_cast<int32_t>(attackerId));
 }

@@ -12,8 +12,8 @@
 #include "core/StringTable.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
-#include "world/Mover.h"
 #include "world/InterfaceNotes.h"
+#include "world/Mover.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
@@ -189,7 +189,8 @@ void Building::ConstructionStep(float seconds)
             StopDebris();
         else
             progress = Sum(mAnimaPaid) / totalNeed;
-        const float gained = static_cast<float>(s.mTotalHitPoints) * (progress - mBuildProgress) + mHitPointFraction;
+        const float gained =
+            static_cast<float>(s.mTotalHitPoints) * (progress - mBuildProgress) + mHitPointFraction;
         const int32_t whole = static_cast<int32_t>(gained);
         mHitPointFraction = gained - static_cast<float>(whole);
         bool unpaid = false;
@@ -260,7 +261,8 @@ void Building::CreatureBuildStep(float seconds)
     RemoveLinkedThing();
     thingsound::StopLoop(mBuildLoopSound, GameThing::s.mId);
     thingsound::PlayAt(mBuiltSound, GameThing::s.mPosition);
-    GameThing* made = SpawnObject(GameThing::s.mPlayerId, const_cast<VObject*>(prototype), &GameThing::s.mPosition, 0);
+    GameThing* made =
+        SpawnObject(GameThing::s.mPlayerId, const_cast<VObject*>(prototype), &GameThing::s.mPosition, 0);
     if (made && made->IsKind(kCreatureKind))
         ReleaseCreature(made);
     else if (made && made->IsKind(kRuneKind))
@@ -279,14 +281,15 @@ void Building::ReleaseCreature(GameThing* creature)
     const Vector3 axis = s.mOrientation.Rotate(hive ? Vector3(0.0f, 1.0f, 0.0f) : Vector3(1.0f, 0.0f, 0.0f));
     Vector3 flat(axis.x, axis.y, 0.0f);
     flat = flat.LengthSquared() > 0.0f ? flat.Normalized() : Vector3(1.0f, 0.0f, 0.0f);
-    const float distance = Random::UnitFloat() * 100.0f + GetCollisionRadius() + creature->GetCollisionRadius();
+    const float distance =
+        Random::UnitFloat() * 100.0f + GetCollisionRadius() + creature->GetCollisionRadius();
     const Vector3& at = GameThing::s.mPosition;
     const Vector3 exit(at.x + flat.x * distance, at.y + flat.y * distance, at.z);
     const float turn = Random::UnitFloat() * kPi * 0.25f;
     const float further = Random::Range(50.0f, 100.0f);
     const float c = std::cos(turn), sn = std::sin(turn);
-    const Vector3 second(exit.x + (flat.x * c - flat.y * sn) * further, exit.y + (flat.x * sn + flat.y * c) * further,
-                         exit.z);
+    const Vector3 second(exit.x + (flat.x * c - flat.y * sn) * further,
+                         exit.y + (flat.x * sn + flat.y * c) * further, exit.z);
     if (creature->GetPlayerId() != 0 && creature->IsKind(ThingKind::VObject))
     {
         auto* seen = static_cast<VObject*>(creature);
@@ -327,7 +330,8 @@ void Building::BuildCreature(int32_t prototypeIndex)
     mBuildPrototypeIndex = prototypeIndex;
     World* world = CurrentWorld();
     GameThing* prototype = world ? world->GetPrototype(prototypeIndex) : nullptr;
-    mBuildPrototype = prototype && prototype->IsKind(ThingKind::VObject) ? static_cast<VObject*>(prototype) : nullptr;
+    mBuildPrototype =
+        prototype && prototype->IsKind(ThingKind::VObject) ? static_cast<VObject*>(prototype) : nullptr;
     if (!mBuildPrototype)
     {
         mBuildPrototypeIndex = -1;
@@ -522,14 +526,15 @@ bool Building::ReadBuildingRecord(std::istream& in)
     for (float& value : unused)
         if (!binio::ReadF32(in, value))
             return false;
-    if (!ReadFixedString32(in, key) || !binio::ReadI32(in, unusedWord) || !binio::ReadF32(in, mBuildMotionStart) ||
-        !binio::ReadF32(in, mGrowThreshold) || !binio::ReadF32(in, mStartSize) || !binio::ReadF32(in, mBuildTime))
+    if (!ReadFixedString32(in, key) || !binio::ReadI32(in, unusedWord) ||
+        !binio::ReadF32(in, mBuildMotionStart) || !binio::ReadF32(in, mGrowThreshold) ||
+        !binio::ReadF32(in, mStartSize) || !binio::ReadF32(in, mBuildTime))
         return false;
     mBuildMotionStart = std::min(mBuildMotionStart, 0.99f);
     if (std::fabs(mGrowThreshold) < 0.01f || !std::isfinite(mGrowThreshold))
         return fail("grow threshold too near zero");
-    for (SoundCueId* cue :
-         {&mHitSound, &mPlacedSound, &mCompleteSound, &mDeathSound, &mSelectSound, &mBuildLoopSound, &mBuiltSound})
+    for (SoundCueId* cue : {&mHitSound, &mPlacedSound, &mCompleteSound, &mDeathSound, &mSelectSound,
+                            &mBuildLoopSound, &mBuiltSound})
         if (!ReadCue(in, *cue))
             return false;
     if (!binio::ReadI32(in, mLevel) || !binio::ReadI32(in, mZotsKind) || !binio::ReadF32(in, mRange) ||
@@ -592,8 +597,8 @@ bool Building::ReadBuildingState(Buffer& in)
         return false;
     String displayName, prototypeName;
     uint8_t hasPrototype = 0, hasBrain = 0;
-    if (!ReadText(in, displayName) || !in.Read(1, &hasPrototype) || (hasPrototype && !ReadText(in, prototypeName)) ||
-        !ReadI32(in, index) || !in.Read(1, &hasBrain))
+    if (!ReadText(in, displayName) || !in.Read(1, &hasPrototype) ||
+        (hasPrototype && !ReadText(in, prototypeName)) || !ReadI32(in, index) || !in.Read(1, &hasBrain))
         return false;
     if (hasBrain)
     {

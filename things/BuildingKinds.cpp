@@ -16,8 +16,8 @@
 #include "terrain/Terrain.h"
 #include "things/Rune.h"
 #include "world/Fountain.h"
-#include "world/Spectre.h"
 #include "world/InterfaceNotes.h"
+#include "world/Spectre.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
@@ -104,11 +104,13 @@ void HiveBld::SetRunes(const uint32_t (&ids)[kRuneSlots])
     World* world = CurrentWorld();
     for (int slot = 0; slot < kRuneSlots; ++slot)
     {
-        if (Rune* old = mRuneIds[slot] && world ? AsRune(world->FindThing(static_cast<int32_t>(mRuneIds[slot])))
-                                                 : nullptr)
+        if (Rune* old = mRuneIds[slot] && world
+                            ? AsRune(world->FindThing(static_cast<int32_t>(mRuneIds[slot])))
+                            : nullptr)
             old->SetHolder(nullptr);
         mRuneIds[slot] = ids[slot];
-        if (Rune* rune = ids[slot] && world ? AsRune(world->FindThing(static_cast<int32_t>(ids[slot]))) : nullptr)
+        if (Rune* rune =
+                ids[slot] && world ? AsRune(world->FindThing(static_cast<int32_t>(ids[slot]))) : nullptr)
             rune->SetHolder(this);
     }
     for (uint32_t held : mRuneIds)
@@ -132,7 +134,8 @@ bool HiveBld::SpendRuneCharges(int32_t type, int32_t count)
     int32_t available = 0;
     for (int slot = 0; slot < kRuneSlots; ++slot)
     {
-        Rune* rune = mRuneIds[slot] && world ? AsRune(world->FindThing(static_cast<int32_t>(mRuneIds[slot]))) : nullptr;
+        Rune* rune = mRuneIds[slot] && world ? AsRune(world->FindThing(static_cast<int32_t>(mRuneIds[slot])))
+                                             : nullptr;
         // Only runes of the type pay; the others stay where they are.
         if (rune && rune->mType == type)
         {
@@ -390,15 +393,17 @@ void AnimaPlant::CollectionStep(float seconds)
         }
     }
     if (wasCollecting != mbCollecting || wasBurst != mbBurstOn || wasColour != mColour)
-        PostThingMessage(this, ThingMsgPlantState, mbCollecting ? mColour + 1 : -(mColour + 1), mbBurstOn ? 1 : 0);
+        PostThingMessage(this, ThingMsgPlantState, mbCollecting ? mColour + 1 : -(mColour + 1),
+                         mbBurstOn ? 1 : 0);
 }
 
 void AnimaPlant::UpdatePartScale()
 {
     const float span = 1.0f - mBuildMotionStart;
-    const float scale = mBuildProgress < mBuildMotionStart || span <= 0.0f
-                            ? mPartScaleMin
-                            : mPartScaleMin + (mBuildProgress - mBuildMotionStart) * (mPartScaleMax - mPartScaleMin) / span;
+    const float scale =
+        mBuildProgress < mBuildMotionStart || span <= 0.0f
+            ? mPartScaleMin
+            : mPartScaleMin + (mBuildProgress - mBuildMotionStart) * (mPartScaleMax - mPartScaleMin) / span;
     // The bone itself turns with the animated models; the scale is kept for them.
     mPartScale = scale;
 }
@@ -437,7 +442,8 @@ int32_t AnimaPlant::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         std::istream* in = RecordAfterBuilding(*this, payload, extra);
         String cue;
         if (!in || !binio::ReadF32(*in, mCollectRadius) || !binio::ReadF32(*in, mPartScaleMin) ||
-            !binio::ReadF32(*in, mPartScaleMax) || !ReadFixedString32(*in, mPartName) || !ReadFixedString32(*in, cue))
+            !binio::ReadF32(*in, mPartScaleMax) || !ReadFixedString32(*in, mPartName) ||
+            !ReadFixedString32(*in, cue))
             return 0;
         mLoopSound = thingsound::Register(cue.CStr());
         return 1;
@@ -461,8 +467,8 @@ int32_t AnimaPlant::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             uint32_t fountain = 0;
             uint16_t colour = 0;
             uint8_t burst = 0, collecting = 0;
-            if (!ReadF32(in, mCollected) || !ReadU32(in, fountain) || !in.Read(2, &colour) || !in.Read(1, &burst) ||
-                !in.Read(1, &collecting))
+            if (!ReadF32(in, mCollected) || !ReadU32(in, fountain) || !in.Read(2, &colour) ||
+                !in.Read(1, &burst) || !in.Read(1, &collecting))
                 return 0;
             // Old saves wrote the lost fountain as -1.
             mFountainId = fountain == 0xFFFFFFFFu ? 0 : static_cast<int32_t>(fountain);
@@ -801,8 +807,8 @@ int32_t Mine::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         std::istream* in = RecordAfterBuilding(*this, payload, extra);
         int32_t unused = 0;
         if (!in || !ReadFixedString32(*in, mLeaveBehindName) || !binio::ReadI32(*in, mDamage) ||
-            !binio::ReadF32(*in, mBlastRadius) || !binio::ReadI32(*in, unused) || !binio::ReadI32(*in, mMineType) ||
-            !binio::ReadI32(*in, mDamageType))
+            !binio::ReadF32(*in, mBlastRadius) || !binio::ReadI32(*in, unused) ||
+            !binio::ReadI32(*in, mMineType) || !binio::ReadI32(*in, mDamageType))
             return 0;
         if (mMineType < 0 || mMineType > 3)
         {

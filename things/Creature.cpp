@@ -14,9 +14,9 @@
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "things/Rune.h"
+#include "world/InterfaceNotes.h"
 #include "world/Mover.h"
 #include "world/Spectre.h"
-#include "world/InterfaceNotes.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
@@ -26,11 +26,12 @@ namespace
 {
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr int32_t kExperience[Creature::kMaxLevel + 1] = {0, 100, 200, 400, 800, 1600, 3200, 6400, 12800, 25600};
+constexpr int32_t kExperience[Creature::kMaxLevel + 1] = {0,    100,  200,  400,   800,
+                                                          1600, 3200, 6400, 12800, 25600};
 constexpr float kStrainChances[6] = {0.05f, 0.1f, 0.2f, 0.4f, 0.6f, 0.8f};
 // Heading difference thresholds and the melee damage factor of each.
-constexpr float kFacing[4][2] = {{kPi / 8.0f, 0.8f}, {5.0f * kPi / 8.0f, 1.3f}, {9.0f * kPi / 8.0f, 2.0f},
-                                 {13.0f * kPi / 8.0f, 1.3f}};
+constexpr float kFacing[4][2] = {
+    {kPi / 8.0f, 0.8f}, {5.0f * kPi / 8.0f, 1.3f}, {9.0f * kPi / 8.0f, 2.0f}, {13.0f * kPi / 8.0f, 1.3f}};
 constexpr int32_t kMaxAmount = 0x7FFFFF;
 const char* const kQuakeCue = "quake$250$3000";
 const char* const kTerrifyCue = "scary$50$500";
@@ -256,7 +257,8 @@ void Creature::ChangeLevel(int32_t delta)
         size *= 0.9345794f;
         vulnerability *= 1.0526316f;
     }
-    VObject::s.mTotalHitPoints = static_cast<int32_t>(static_cast<float>(VObject::s.mTotalHitPoints) * hitPoints);
+    VObject::s.mTotalHitPoints =
+        static_cast<int32_t>(static_cast<float>(VObject::s.mTotalHitPoints) * hitPoints);
     VObject::s.mCurHitPoints = static_cast<int32_t>(static_cast<float>(VObject::s.mCurHitPoints) * hitPoints);
     for (int a = 0; a < 2; ++a)
     {
@@ -366,8 +368,7 @@ void Creature::UpdateAttackRates()
         for (int attack = 0; attack < 2; ++attack)
         {
             const int32_t frames = GetMotionFrames(2 + attack);
-            const float cap =
-                frames < 1 ? 0.0f : mAttackSpeed / (static_cast<float>(frames) * 0.028571429f);
+            const float cap = frames < 1 ? 0.0f : mAttackSpeed / (static_cast<float>(frames) * 0.028571429f);
             mMeleeRate[attack] = std::min(mMeleeRate[attack], cap);
         }
     }
@@ -740,8 +741,8 @@ void Creature::Die()
     if ((mName == "ACA" || mName == "ACB" || mName == "ACC") && IsServer())
     {
         const int32_t amount = std::clamp(5 * mMeleeMaxDamage[0], 500, 1000);
-        SendToObjectsInRadiusEverywhere(GetPosition(), 5.0f * GetCollisionRadius(), ThingMsgDamage, (amount << 8) | 9,
-                                        GameThing::s.mId);
+        SendToObjectsInRadiusEverywhere(GetPosition(), 5.0f * GetCollisionRadius(), ThingMsgDamage,
+                                        (amount << 8) | 9, GameThing::s.mId);
     }
     // Blood and gibs are effects of their own classes.
     PlayMotion(8, false, false);
@@ -809,7 +810,9 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             return 0;
         return ReadCreatureRecord(*static_cast<std::istream*>(payload)) ? 1 : 0;
     }
-    case ThingMsgAttack: PlayAttack(static_cast<uint32_t>(ThingPayloadValue(payload)), extra != 0 ? 3 : 2); break;
+    case ThingMsgAttack:
+        PlayAttack(static_cast<uint32_t>(ThingPayloadValue(payload)), extra != 0 ? 3 : 2);
+        break;
     case ThingMsgExperience: AddExperience(ThingPayloadValue(payload)); break;
     case ThingMsgMotionTrigger: Strike(ThingPayloadValue(payload), static_cast<int32_t>(extra)); break;
     case ThingMsgMotionFinished: ChooseMotion(); break;
@@ -851,9 +854,7 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         if (GameThing::s.mPlayerId == GetLocalPlayerIndex())
             thingsound::PlayAt(mSelectSound, GameThing::s.mPosition);
         break;
-    case ThingMsgTaskEnded:
-        thingui::NoteChanged(GameThing::s.mId);
-        break;
+    case ThingMsgTaskEnded: thingui::NoteChanged(GameThing::s.mId); break;
     default: break;
     }
     return Actor::HandleMessage(id, payload, extra);
@@ -864,8 +865,9 @@ bool Creature::ReadCreatureRecord(std::istream& in)
     for (float& value : mRequiredAnima)
         if (!binio::ReadF32(in, value))
             return false;
-    for (SoundCueId* cue : {&mHurtSound, &mDeathSound, &mGibSound, &mAttack1Sound, &mAttack2Sound, &mSelectSound,
-                            &mAcknowledgeSound, &mVictorySound, &mIdleLoopSound, &mMoveLoopSound})
+    for (SoundCueId* cue :
+         {&mHurtSound, &mDeathSound, &mGibSound, &mAttack1Sound, &mAttack2Sound, &mSelectSound,
+          &mAcknowledgeSound, &mVictorySound, &mIdleLoopSound, &mMoveLoopSound})
         if (!ReadCue(in, *cue))
             return false;
     int32_t canWork = 0;
@@ -873,10 +875,11 @@ bool Creature::ReadCreatureRecord(std::istream& in)
         !binio::ReadI32(in, mMeleeMinDamage[0]) || !binio::ReadI32(in, mMeleeMinDamage[1]) ||
         !binio::ReadI32(in, mMeleeMaxDamage[0]) || !binio::ReadI32(in, mMeleeMaxDamage[1]) ||
         !ReadFixedString32(in, mProjectileName) || !binio::ReadF32(in, mRangedDamageFactor) ||
-        !binio::ReadF32(in, mHealRate) || !binio::ReadF32(in, mEngageRange) || !binio::ReadF32(in, mBuildTime) ||
-        !binio::ReadF32(in, mMeleeRate[0]) || !binio::ReadF32(in, mMeleeRate[1]) || !binio::ReadF32(in, mFightBias) ||
-        !binio::ReadF32(in, mWoundBias) || !binio::ReadU32(in, mRecordValue) || !binio::ReadF32(in, mRunFactor) ||
-        !binio::ReadI32(in, mRecordLevel))
+        !binio::ReadF32(in, mHealRate) || !binio::ReadF32(in, mEngageRange) ||
+        !binio::ReadF32(in, mBuildTime) || !binio::ReadF32(in, mMeleeRate[0]) ||
+        !binio::ReadF32(in, mMeleeRate[1]) || !binio::ReadF32(in, mFightBias) ||
+        !binio::ReadF32(in, mWoundBias) || !binio::ReadU32(in, mRecordValue) ||
+        !binio::ReadF32(in, mRunFactor) || !binio::ReadI32(in, mRecordLevel))
         return false;
     mbCanWork = canWork != 0;
     if (mMeleeMinDamage[0] > mMeleeMaxDamage[0] || mMeleeMinDamage[1] > mMeleeMaxDamage[1] ||
@@ -933,8 +936,8 @@ void Creature::WriteCreatureState(Buffer& out, bool savedGame) const
     const bool substituted = mSavedLoopSounds[0] != 0 || mSavedLoopSounds[1] != 0;
     const SoundCueId idle = substituted ? mSavedLoopSounds[0] : mIdleLoopSound;
     const SoundCueId move = substituted ? mSavedLoopSounds[1] : mMoveLoopSound;
-    for (SoundCueId cue : {mGibSound, idle, move, mHurtSound, mDeathSound, mAttack1Sound, mAttack2Sound, mSelectSound,
-                           mAcknowledgeSound, mVictorySound})
+    for (SoundCueId cue : {mGibSound, idle, move, mHurtSound, mDeathSound, mAttack1Sound, mAttack2Sound,
+                           mSelectSound, mAcknowledgeSound, mVictorySound})
         WriteText(out, String(thingsound::Name(cue)));
     WriteF32(out, mMeleeRate[0]);
     WriteF32(out, mMeleeRate[1]);
@@ -947,10 +950,10 @@ bool Creature::ReadCreatureState(Buffer& in, bool savedGame)
     if (savedGame)
     {
         uint8_t traitor = 0, terrified = 0, gib = 0;
-        if (!ReadI32(in, mStrain) || !ReadF32(in, mFightBias) || !ReadF32(in, mWoundBias) || !in.Read(1, &traitor) ||
-            !ReadF32(in, mDamageOverTimeTimer) || !ReadU32(in, mRuneId) || !in.Read(1, &terrified) ||
-            !ReadF32(in, mBlastTimer) || !ReadF32(in, mTerrifyTimer) || !in.Read(1, &gib) ||
-            !ReadI32(in, mStuckRetries))
+        if (!ReadI32(in, mStrain) || !ReadF32(in, mFightBias) || !ReadF32(in, mWoundBias) ||
+            !in.Read(1, &traitor) || !ReadF32(in, mDamageOverTimeTimer) || !ReadU32(in, mRuneId) ||
+            !in.Read(1, &terrified) || !ReadF32(in, mBlastTimer) || !ReadF32(in, mTerrifyTimer) ||
+            !in.Read(1, &gib) || !ReadI32(in, mStuckRetries))
             return false;
         mbTraitor = traitor != 0;
         mbTerrified = terrified != 0;
@@ -993,8 +996,9 @@ bool Creature::ReadCreatureState(Buffer& in, bool savedGame)
     for (String& name : names)
         if (!ReadText(in, name))
             return false;
-    SoundCueId* cues[10] = {&mGibSound,    &mIdleLoopSound, &mMoveLoopSound, &mHurtSound,       &mDeathSound,
-                            &mAttack1Sound, &mAttack2Sound,  &mSelectSound,   &mAcknowledgeSound, &mVictorySound};
+    SoundCueId* cues[10] = {&mGibSound,         &mIdleLoopSound, &mMoveLoopSound, &mHurtSound,
+                            &mDeathSound,       &mAttack1Sound,  &mAttack2Sound,  &mSelectSound,
+                            &mAcknowledgeSound, &mVictorySound};
     for (int i = 0; i < 10; ++i)
         *cues[i] = thingsound::Register(names[i].CStr());
     mSavedLoopSounds[0] = mSavedLoopSounds[1] = 0;
@@ -1071,8 +1075,8 @@ int32_t Crawler::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         {
             Buffer& in = *static_cast<Buffer*>(payload);
             Quat turret;
-            if (!ReadF32(in, turret.x) || !ReadF32(in, turret.y) || !ReadF32(in, turret.z) || !ReadF32(in, turret.w) ||
-                !ReadText(in, mTurretModelName))
+            if (!ReadF32(in, turret.x) || !ReadF32(in, turret.y) || !ReadF32(in, turret.z) ||
+                !ReadF32(in, turret.w) || !ReadText(in, mTurretModelName))
                 return 0;
             mTurretOrientation = turret;
         }

@@ -142,8 +142,8 @@ void Rune::UpdatePosition(float seconds)
             index = 1;
         mOrbitAngle += seconds;
         const float angle = static_cast<float>(index) * kTwoPi / static_cast<float>(count) + mOrbitAngle;
-        SetPosition(Vector3(centre.x + kOrbitRadius * std::sin(angle), centre.y + kOrbitRadius * std::cos(angle),
-                            centre.z));
+        SetPosition(Vector3(centre.x + kOrbitRadius * std::sin(angle),
+                            centre.y + kOrbitRadius * std::cos(angle), centre.z));
         return;
     }
     // Free: sinks to its resting height above the ground.
@@ -209,9 +209,9 @@ int32_t Rune::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         if (!Scenery::HandleMessage(id, payload, extra) || !payload)
             return 0;
         std::istream& in = *static_cast<std::istream*>(payload);
-        return binio::ReadI32(in, mType) && binio::ReadI32(in, mCharges) && binio::ReadF32(in, mRequiredAnima[1]) &&
-                       binio::ReadF32(in, mRequiredAnima[0]) && binio::ReadF32(in, mRequiredAnima[2]) &&
-                       binio::ReadF32(in, mBuildTime)
+        return binio::ReadI32(in, mType) && binio::ReadI32(in, mCharges) &&
+                       binio::ReadF32(in, mRequiredAnima[1]) && binio::ReadF32(in, mRequiredAnima[0]) &&
+                       binio::ReadF32(in, mRequiredAnima[2]) && binio::ReadF32(in, mBuildTime)
                    ? 1
                    : 0;
     }
@@ -227,7 +227,8 @@ int32_t Rune::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgRemoved:
     {
         World* world = CurrentWorld();
-        if (HiveBld* hive = mHolderId && world ? AsHive(world->FindThing(static_cast<int32_t>(mHolderId))) : nullptr)
+        if (HiveBld* hive =
+                mHolderId && world ? AsHive(world->FindThing(static_cast<int32_t>(mHolderId))) : nullptr)
             hive->RemoveRune(this);
         mHolderId = 0;
         mCarrierId = 0;

@@ -99,7 +99,8 @@ AnimaCrystal::AnimaCrystal()
     mKind |= kKindBit;
 }
 
-AnimaCrystal::AnimaCrystal(const AnimaCrystal& other) : Scenery(other), mAmount(other.mAmount), mColour(other.mColour)
+AnimaCrystal::AnimaCrystal(const AnimaCrystal& other)
+    : Scenery(other), mAmount(other.mAmount), mColour(other.mColour)
 {
     mKind |= kKindBit;
 }
@@ -137,7 +138,8 @@ int32_t AnimaCrystal::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgClientTick:
         if (IsUnderWater())
         {
-            RemoveObject(static_cast<uint32_t>(GetLocalPlayerIndex()), static_cast<uint32_t>(GameThing::s.mId));
+            RemoveObject(static_cast<uint32_t>(GetLocalPlayerIndex()),
+                         static_cast<uint32_t>(GameThing::s.mId));
             return 0;
         }
         break;
@@ -224,8 +226,8 @@ int32_t MotherShip::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         if (payload)
         {
             Buffer& in = *static_cast<Buffer*>(payload);
-            if (!ReadF32(in, mDepartureTimer) || !ReadF32(in, mDepartureDelay) || !ReadF32(in, mHurtThreshold) ||
-                !in.Read(1, &mbDeparting))
+            if (!ReadF32(in, mDepartureTimer) || !ReadF32(in, mDepartureDelay) ||
+                !ReadF32(in, mHurtThreshold) || !in.Read(1, &mbDeparting))
                 return 0;
             mbCountingDown = mDepartureTimer > 0.0f;
         }
@@ -254,7 +256,8 @@ int32_t MotherShip::HandleMessage(uint32_t id, void* payload, intptr_t extra)
                 }
             }
             else if (!mbDeparting && s.mTotalHitPoints > 0 &&
-                     static_cast<float>(s.mCurHitPoints) / static_cast<float>(s.mTotalHitPoints) < mHurtThreshold)
+                     static_cast<float>(s.mCurHitPoints) / static_cast<float>(s.mTotalHitPoints) <
+                         mHurtThreshold)
             {
                 // A delay of 0 or less departs at the next tick.
                 mDepartureTimer = std::max(mDepartureDelay, 0.0f);
@@ -273,7 +276,8 @@ int32_t MotherShip::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgMotionFinished:
         if (mbDeparting)
         {
-            RemoveObject(static_cast<uint32_t>(GetLocalPlayerIndex()), static_cast<uint32_t>(GameThing::s.mId));
+            RemoveObject(static_cast<uint32_t>(GetLocalPlayerIndex()),
+                         static_cast<uint32_t>(GameThing::s.mId));
             EliminatePlayer(GetLocalPlayerIndex());
         }
         break;

@@ -32,8 +32,9 @@ bool SuckerCount(ConsoleArguments& arguments)
     const Fountain* fountain = AsFountain(thingui::FirstSelected());
     if (!fountain)
         return false;
-    const std::string text = "this fountain has " + std::to_string(fountain->CountCollectorsOfPlayer(player)) +
-                             " for team " + std::to_string(player);
+    const std::string text = "this fountain has " +
+                             std::to_string(fountain->CountCollectorsOfPlayer(player)) + " for team " +
+                             std::to_string(player);
     BroadcastText(text.c_str());
     return true;
 }

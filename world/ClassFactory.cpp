@@ -5,7 +5,8 @@
 #include "world/GameThing.h"
 
 // The classes of the world itself; the rest register theirs at start-up (RegisterThingClass).
-#define QUORRIN_WORLD_CLASSES(ROW) ROW(GameThing) ROW(Fountain) ROW(Mover) ROW(Actor) ROW(Scenery) ROW(Spectre)
+#define QUORRIN_WORLD_CLASSES(ROW) \
+    ROW(GameThing) ROW(Fountain) ROW(Mover) ROW(Actor) ROW(Scenery) ROW(Spectre)
 
 #define QUORRIN_DECLARE_CREATE(name) GameThing* New##name();
 QUORRIN_WORLD_CLASSES(QUORRIN_DECLARE_CREATE)

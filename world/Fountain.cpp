@@ -276,7 +276,8 @@ void Fountain::Sink()
             if (terrain && terrain->GetWorldSize(width, depth) && width >= 1.0f && depth >= 1.0f)
             {
                 // A full-range draw: the generator alone gives at most 32767.
-                Vector3 at(Random::Range(0.0f, std::floor(width)), Random::Range(0.0f, std::floor(depth)), 0.0f);
+                Vector3 at(Random::Range(0.0f, std::floor(width)), Random::Range(0.0f, std::floor(depth)),
+                           0.0f);
                 if (const GroundQuery* ground = GetGroundQuery())
                     at.z = ground->GetHeight(at.x, at.y);
                 SetPosition(at);
@@ -342,7 +343,8 @@ void Fountain::PruneCollectors()
             continue;
         GameThing* collector = world ? world->FindThing(id) : nullptr;
         if (mState != Flowing || !collector ||
-            (collector->IsKind(ThingKind::VObject) && static_cast<VObject*>(collector)->GetStatusTimer(3) > 0.0f))
+            (collector->IsKind(ThingKind::VObject) &&
+             static_cast<VObject*>(collector)->GetStatusTimer(3) > 0.0f))
             id = 0;
     }
 }
@@ -420,9 +422,7 @@ int32_t Fountain::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             SetState(mState);
         }
         break;
-    case ThingMsgSpawned:
-        thingsound::PlayAt(mEruptSound, GameThing::s.mPosition);
-        [[fallthrough]];
+    case ThingMsgSpawned: thingsound::PlayAt(mEruptSound, GameThing::s.mPosition); [[fallthrough]];
     case ThingMsgArrived:
     case ThingMsgBeginPlay:
     {
@@ -508,13 +508,14 @@ bool Fountain::ReadRecord(std::istream& in)
     }
     String eruptName;
     if (!binio::ReadI32(in, mAnimaColour) || !binio::ReadF32(in, mRecordFloat) ||
-        !binio::ReadF32(in, mInitialAnima) || !binio::ReadI32(in, mMoveTime) || !binio::ReadI32(in, mMoveSpread) ||
-        !binio::ReadI32(in, mFlowTime) || !binio::ReadI32(in, mFlowSpread) || !ReadFixedString32(in, eruptName))
+        !binio::ReadF32(in, mInitialAnima) || !binio::ReadI32(in, mMoveTime) ||
+        !binio::ReadI32(in, mMoveSpread) || !binio::ReadI32(in, mFlowTime) ||
+        !binio::ReadI32(in, mFlowSpread) || !ReadFixedString32(in, eruptName))
         return false;
     if (mAnimaColour < 0 || mAnimaColour > 2 || mMoveSpread < 0 || mFlowSpread < 0)
     {
-        LogLine("Bad fountain record of ", mName.CStr(), ": colour ", mAnimaColour, ", spreads ", mMoveSpread, " ",
-                mFlowSpread);
+        LogLine("Bad fountain record of ", mName.CStr(), ": colour ", mAnimaColour, ", spreads ", mMoveSpread,
+                " ", mFlowSpread);
         return false;
     }
     mFountainFlags = flags;
@@ -550,9 +551,9 @@ bool Fountain::ReadBlock(Buffer& in)
     int32_t colour = 0, moveTime = 0, moveSpread = 0, flowTime = 0, flowSpread = 0, state = 0, spawnPoint = 0;
     float recordFloat = 0.0f, initial = 0.0f, duration = 0.0f, anima = 0.0f, stateTime = 0.0f;
     if (!ReadU32(in, flags) || !ReadI32(in, colour) || !ReadF32(in, recordFloat) || !ReadF32(in, initial) ||
-        !ReadI32(in, moveTime) || !ReadI32(in, moveSpread) || !ReadI32(in, flowTime) || !ReadI32(in, flowSpread) ||
-        !ReadF32(in, duration) || !ReadF32(in, anima) || !ReadF32(in, stateTime) || !ReadI32(in, state) ||
-        !ReadI32(in, spawnPoint))
+        !ReadI32(in, moveTime) || !ReadI32(in, moveSpread) || !ReadI32(in, flowTime) ||
+        !ReadI32(in, flowSpread) || !ReadF32(in, duration) || !ReadF32(in, anima) ||
+        !ReadF32(in, stateTime) || !ReadI32(in, state) || !ReadI32(in, spawnPoint))
         return false;
     if (colour < 0 || colour > 2 || state < Flowing || state > Sinking || moveSpread < 0 || flowSpread < 0)
     {

@@ -135,8 +135,8 @@ int32_t Scenery::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 
 bool Scenery::ReadRecord(std::istream& in)
 {
-    return binio::ReadI32(in, mSprayParameter) && binio::ReadI32(in, mDeathEffect) && ReadCue(in, mAmbientCue) &&
-           ReadCue(in, mSelectCue) && ReadCue(in, mDeathCue);
+    return binio::ReadI32(in, mSprayParameter) && binio::ReadI32(in, mDeathEffect) &&
+           ReadCue(in, mAmbientCue) && ReadCue(in, mSelectCue) && ReadCue(in, mDeathCue);
 }
 
 void Scenery::WriteState(Buffer& out, bool savedGame) const

@@ -83,7 +83,7 @@ TEST_F(BuildingTest, FreeAndInstantBuildsFinishAtOnce)
     };
     for (const Case& c : {Case{"costs nothing", 0.0f, 10.0f}, Case{"no build time", 30.0f, 0.0f}})
     {
-            IncreasePlayerAnima(1, 100.0f, 0);
+        IncreasePlayerAnima(1, 100.0f, 0);
         const float before = Anima(1).x;
         Building* building = PlaceBarracks();
         building->mRequiredAnima[0] = c.cost;

@@ -6,13 +6,13 @@
 
 #include "app/Game.h"
 #include "server/ScenarioScript.h"
-#include "tools/writers/ScriptSectionWriter.h"
 #include "tests/things/ThingsFixture.h"
 #include "tests/world/ThingFixtures.h"
 #include "things/BuildingKinds.h"
 #include "things/Markers.h"
 #include "things/Rune.h"
 #include "things/SceneryKinds.h"
+#include "tools/writers/ScriptSectionWriter.h"
 #include "tools/writers/UnitRecordWriters.h"
 #include "world/ClassFactory.h"
 
@@ -110,8 +110,8 @@ TEST(ScenarioEventsTest, ThingsHandTheirDamageAndDeathToTheirScriptHandlers)
     {
         return tools::ScriptFunctionSpec{kind,
                                          {ScriptValue::kInt, ScriptValue::kInt},
-                                         {ScriptOp(kOpPushGlobal, 0), ScriptOp(kOpPushInt, amount), ScriptOp(kOpAdd),
-                                          ScriptOp(kOpStoreGlobal, 0)}};
+                                         {ScriptOp(kOpPushGlobal, 0), ScriptOp(kOpPushInt, amount),
+                                          ScriptOp(kOpAdd), ScriptOp(kOpStoreGlobal, 0)}};
     };
     section.groups = {{}, {adder(kScriptEventDamaged, 1), adder(kScriptEventDestroyed, 100)}};
     auto* script = new ScenarioScript();

@@ -60,7 +60,8 @@ TEST_F(ThingClassesTest, EveryClassIsMadeFromItsTemplateAndItsStatesRoundTrip)
 
 TEST_F(ThingClassesTest, ACutStateIsRefusedWithoutTouchingTheThing)
 {
-    for (const char* name : {"AAA", "HiveBld1", "GreenFountain", "BattleRune", "KeyPath", "Mine", "GunTower1"})
+    for (const char* name :
+         {"AAA", "HiveBld1", "GreenFountain", "BattleRune", "KeyPath", "Mine", "GunTower1"})
     {
         SCOPED_TRACE(name);
         GameThing* live = Spawn(name);
@@ -95,9 +96,12 @@ TEST_F(ThingClassesTest, RecordsWithBadValuesAreRefused)
     tools::BuildingRecord flat;
     flat.growThreshold = 0.005f;
     const std::string building = tools::BuildingRecordBytes(tools::BuildingRecord{});
-    cases.push_back({"Mine", tools::SceneryClassRecordBytes({}, {}, {}, building + tools::MineRecordBytes(badType))});
-    cases.push_back({"Mine", tools::SceneryClassRecordBytes({}, {}, {}, building + tools::MineRecordBytes(badDamage))});
-    cases.push_back({"Building", tools::SceneryClassRecordBytes({}, {}, {}, tools::BuildingRecordBytes(flat))});
+    cases.push_back(
+        {"Mine", tools::SceneryClassRecordBytes({}, {}, {}, building + tools::MineRecordBytes(badType))});
+    cases.push_back(
+        {"Mine", tools::SceneryClassRecordBytes({}, {}, {}, building + tools::MineRecordBytes(badDamage))});
+    cases.push_back(
+        {"Building", tools::SceneryClassRecordBytes({}, {}, {}, tools::BuildingRecordBytes(flat))});
     std::string crystal;
     tools::AppendI32(crystal, 40000);
     tools::AppendI32(crystal, 0);
@@ -120,6 +124,7 @@ TEST_F(ThingClassesTest, RecordsWithBadValuesAreRefused)
         std::unique_ptr<GameThing> thing(CreateThingByName(unit.kst.className.c_str()));
         std::istringstream in(unit.kst.record, std::ios::binary);
         EXPECT_EQ(thing->HandleMessage(ThingMsgReadRecord, &in, 0), 1) << unit.kst.name;
-        EXPECT_EQ(in.tellg(), static_cast<std::streamoff>(unit.kst.record.size())) << unit.kst.name << " read whole";
+        EXPECT_EQ(in.tellg(), static_cast<std::streamoff>(unit.kst.record.size()))
+            << unit.kst.name << " read whole";
     }
 }

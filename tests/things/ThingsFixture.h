@@ -60,10 +60,7 @@ protected:
         return Vector3(a, b, c);
     }
 
-    static void Tick(GameThing& thing, float seconds)
-    {
-        thing.HandleMessage(ThingMsgTick, &seconds, 0);
-    }
+    static void Tick(GameThing& thing, float seconds) { thing.HandleMessage(ThingMsgTick, &seconds, 0); }
 
     World mWorld;
     testsupport::LiveServer mServer;

@@ -62,10 +62,7 @@ protected:
         mWorld.AddThing(collector);
         return collector;
     }
-    static void Tick(Fountain& fountain, float seconds)
-    {
-        fountain.HandleMessage(ThingMsgTick, &seconds, 0);
-    }
+    static void Tick(Fountain& fountain, float seconds) { fountain.HandleMessage(ThingMsgTick, &seconds, 0); }
 
     int32_t mNextId = 50;
     World mWorld;

@@ -13,7 +13,8 @@ TEST(SceneryTest, HeadingsWrapByWholeTurnsAndKeepAFullTurnAndTheThingStandsUprig
         float heading;
         float stored;
     };
-    const Case cases[] = {{7.0f, 7.0f - 6.2831855f}, {-0.5f, 5.7831855f}, {6.2831855f, 6.2831855f}, {1.0f, 1.0f}};
+    const Case cases[] = {
+        {7.0f, 7.0f - 6.2831855f}, {-0.5f, 5.7831855f}, {6.2831855f, 6.2831855f}, {1.0f, 1.0f}};
     for (const Case& c : cases)
     {
         Scenery scenery;

@@ -36,7 +36,8 @@ VObjectRecord Visual(int32_t hitPoints, const char* displayName)
 }
 
 std::string Building(const GameThingRecord& at, const char* model, float radius, int32_t hitPoints,
-                     const char* displayName, std::array<float, 3> cost, float buildTime, const std::string& own)
+                     const char* displayName, std::array<float, 3> cost, float buildTime,
+                     const std::string& own)
 {
     BuildingRecord building;
     building.requiredAnima = cost;
@@ -104,8 +105,9 @@ const std::vector<Kind>& Kinds()
          }},
         // Buildings.
         {"HiveBld1", "HiveBld", true, false,
-         [](const GameThingRecord& at)
-         { return Building(at, "hive", 60.0f, 2000, "Hive", {0.0f, 0.0f, 0.0f}, 30.0f, ""); }},
+         [](const GameThingRecord& at) {
+             return Building(at, "hive", 60.0f, 2000, "Hive", {0.0f, 0.0f, 0.0f}, 30.0f, "");
+         }},
         {"AnimaPlant", "AnimaPlant", true, false,
          [](const GameThingRecord& at)
          {
@@ -121,8 +123,9 @@ const std::vector<Kind>& Kinds()
                              StorageRecordBytes(StorageRecord{}));
          }},
         {"Fence", "Fence", true, false,
-         [](const GameThingRecord& at)
-         { return Building(at, "fence", 20.0f, 300, "Fence", {5.0f, 0.0f, 0.0f}, 5.0f, ""); }},
+         [](const GameThingRecord& at) {
+             return Building(at, "fence", 20.0f, 300, "Fence", {5.0f, 0.0f, 0.0f}, 5.0f, "");
+         }},
         {"GunTower1", "GunTower", true, false,
          [](const GameThingRecord& at)
          {
@@ -140,8 +143,9 @@ const std::vector<Kind>& Kinds()
              return Building(at, "mine", 10.0f, 50, "Mine", {10.0f, 0.0f, 0.0f}, 5.0f, MineRecordBytes(mine));
          }},
         {"Barracks", "Building", true, false,
-         [](const GameThingRecord& at)
-         { return Building(at, "barracks", 40.0f, 1000, "Barracks", {25.0f, 0.0f, 0.0f}, 20.0f, ""); }},
+         [](const GameThingRecord& at) {
+             return Building(at, "barracks", 40.0f, 1000, "Barracks", {25.0f, 0.0f, 0.0f}, 20.0f, "");
+         }},
         // Scenery.
         {"GreenFountain", "Fountain", false, false,
          [](const GameThingRecord& at)
@@ -166,15 +170,17 @@ const std::vector<Kind>& Kinds()
                                             RuneRecordBytes(rune));
          }},
         {"Tree", "Foliage", false, false,
-         [](const GameThingRecord& at)
-         { return SceneryClassRecordBytes(Drawn(at, "tree", 10.0f, 15.0f), Visual(100, "Tree"), SceneryRecord{}); }},
+         [](const GameThingRecord& at) {
+             return SceneryClassRecordBytes(Drawn(at, "tree", 10.0f, 15.0f), Visual(100, "Tree"),
+                                            SceneryRecord{});
+         }},
         {"Relic", "MarkerRelic", false, false,
          [](const GameThingRecord& at)
          {
              std::string sound;
              AppendName32(sound, "click");
-             return SceneryClassRecordBytes(Drawn(at, "relic", 10.0f, 8.0f), Visual(500, "Relic"), SceneryRecord{},
-                                            sound);
+             return SceneryClassRecordBytes(Drawn(at, "relic", 10.0f, 8.0f), Visual(500, "Relic"),
+                                            SceneryRecord{}, sound);
          }},
         {"GreenCrystal", "AnimaCrystal", false, false,
          [](const GameThingRecord& at)
@@ -194,12 +200,14 @@ const std::vector<Kind>& Kinds()
              AppendName32(ship, "");
              AppendF32(ship, 0.25f);
              AppendF32(ship, 5.0f);
-             return SceneryClassRecordBytes(Drawn(at, "mothership", 80.0f, 40.0f), Visual(5000, "Mother ship"),
-                                            SceneryRecord{}, ship);
+             return SceneryClassRecordBytes(Drawn(at, "mothership", 80.0f, 40.0f),
+                                            Visual(5000, "Mother ship"), SceneryRecord{}, ship);
          }},
         {"Rock", "Scenery", false, false,
-         [](const GameThingRecord& at)
-         { return SceneryClassRecordBytes(Drawn(at, "rock", 15.0f, 6.0f), Visual(1000, "Rock"), SceneryRecord{}); }},
+         [](const GameThingRecord& at) {
+             return SceneryClassRecordBytes(Drawn(at, "rock", 15.0f, 6.0f), Visual(1000, "Rock"),
+                                            SceneryRecord{});
+         }},
         // Scenario markers.
         {"KeyPoint", "KeyPoint", false, true, [](const GameThingRecord& at) { return MarkerBase(at); }},
         {"ObserverPoint", "ObserverPoint", false, true,
@@ -293,7 +301,8 @@ std::vector<DemoUnitTemplate> DemoUnitTemplates()
     return templates;
 }
 
-std::string DemoUnitInstanceRecord(const std::string& templateName, int32_t id, int32_t player, float x, float y)
+std::string DemoUnitInstanceRecord(const std::string& templateName, int32_t id, int32_t player, float x,
+                                   float y)
 {
     for (const Kind& kind : Kinds())
     {

@@ -37,5 +37,6 @@ struct DemoUnitTemplate
 std::vector<DemoUnitTemplate> DemoUnitTemplates();
 
 // The instance record of a template's class at a place, for an owner and with an id.
-std::string DemoUnitInstanceRecord(const std::string& templateName, int32_t id, int32_t player, float x, float y);
+std::string DemoUnitInstanceRecord(const std::string& templateName, int32_t id, int32_t player, float x,
+                                   float y);
 }  // namespace tools
