@@ -69,7 +69,7 @@ quorrin_content(OUTPUTS bitmaps/checkerboard.bmp models/textures/stone.bmp model
 # The demo models: a stone building (".sob", its walls in the demo texture stone.bmp), a creature (".3ds"),
 # and a model with its texture for every unit, building and scenery kind (tools/writers/DemoUnits.cpp).
 set(QUORRIN_DEMO_UNIT_MODELS aaa strider floater crawler crawlerturret hive animaplant storage fence guntower
-  mine barracks fountain rune tree relic crystal mothership rock)
+  mine barracks fountain rune tree relic crystal mothership boulder)
 set(unit_model_outputs "")
 foreach(model IN LISTS QUORRIN_DEMO_UNIT_MODELS)
   list(APPEND unit_model_outputs models/${model}.sob models/textures/${model}.bmp)

@@ -205,7 +205,7 @@ const std::vector<Kind>& Kinds()
          }},
         {"Rock", "Scenery", false, false,
          [](const GameThingRecord& at) {
-             return SceneryClassRecordBytes(Drawn(at, "rock", 15.0f, 6.0f), Visual(1000, "Rock"),
+             return SceneryClassRecordBytes(Drawn(at, "boulder", 15.0f, 6.0f), Visual(1000, "Rock"),
                                             SceneryRecord{});
          }},
         // Scenario markers.
@@ -282,7 +282,7 @@ const std::vector<DemoModel>& DemoUnitModels()
         {"relic", 16.0f, 16.0f, 30.0f, 8.0f, {150, 150, 180}},
         {"crystal", 10.0f, 10.0f, 14.0f, 14.0f, {60, 220, 110}},
         {"mothership", 240.0f, 160.0f, 60.0f, 60.0f, {90, 90, 110}},
-        {"rock", 28.0f, 22.0f, 15.0f, 8.0f, {120, 115, 110}},
+        {"boulder", 28.0f, 22.0f, 15.0f, 8.0f, {120, 115, 110}},
     };
     return models;
 }
