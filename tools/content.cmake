@@ -66,15 +66,17 @@ quorrin_content(OUTPUTS bitmaps/checkerboard.bmp models/textures/stone.bmp model
   bitmaps/sfx/smoke.bmp bitmaps/sfx/alphafx.cxp bitmaps/sfx/clrkeyfx.cxp bitmaps/sfx/specialfx.cxp
   COMMAND make_textures bitmaps models\\textures bitmaps\\sfx)
 
-# The demo models: a stone building (".sob", its walls in the demo texture stone.bmp), a creature (".3ds"),
-# and a model with its texture for every unit, building and scenery kind (tools/writers/DemoUnits.cpp).
+# The demo models: a stone building (".sob", its walls in the demo texture stone.bmp), the avatar (".sob"),
+# a creature (".3ds"), the houses' footprint texture, and a model with its texture for every unit, building
+# and scenery kind (tools/writers/DemoUnits.cpp).
 set(QUORRIN_DEMO_UNIT_MODELS aaa strider floater crawler crawlerturret hive animaplant storage fence guntower
   mine barracks fountain rune tree relic crystal mothership boulder)
 set(unit_model_outputs "")
 foreach(model IN LISTS QUORRIN_DEMO_UNIT_MODELS)
   list(APPEND unit_model_outputs models/${model}.sob models/textures/${model}.bmp)
 endforeach()
-quorrin_content(OUTPUTS models/building.sob models/creature.3ds ${unit_model_outputs}
+quorrin_content(OUTPUTS models/building.sob models/avatar.sob models/creature.3ds models/textures/footprint.bmp
+  models/textures/footprint.tga ${unit_model_outputs}
   COMMAND make_models models models\\textures)
 
 # The animated creatures: each kind's text model and motions in a folder of its own, and the motion
@@ -111,6 +113,18 @@ quorrin_content(OUTPUTS bitmaps/menubar.bmp bitmaps/menubarfringe.bmp bitmaps/me
 quorrin_content(OUTPUTS bitmaps/statusbar.bmp bitmaps/fringe1.bmp bitmaps/fringe2.bmp bitmaps/fringe3.bmp
   bitmaps/bigmapfringe1.bmp bitmaps/chatbar.bmp bitmaps/chatbarend.bmp
   COMMAND make_interface_bitmaps bitmaps)
+
+# The game's cursors (six animated shapes, 18 frames), the error screen's window and the low-frame-rate
+# indicator's two pictures.
+set(cursor_frames "")
+foreach(frame RANGE 1 8)
+  list(APPEND cursor_frames bitmaps/curnorm00${frame}.bmp)
+endforeach()
+foreach(stem curgo curkill curobj curkillx curobjx)
+  list(APPEND cursor_frames bitmaps/${stem}001.bmp bitmaps/${stem}002.bmp)
+endforeach()
+quorrin_content(OUTPUTS ${cursor_frames} bitmaps/ErrorWin.bmp bitmaps/slowframe1.bmp bitmaps/slowframe2.bmp
+  COMMAND make_cursors bitmaps)
 
 # The demo scenario's briefing (full and low resolution) and its picture.
 quorrin_content(OUTPUTS scenarios/kestrune0.txt scenarios/kestrune0low.txt bitmaps/briefkestrune.bmp

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <ostream>
 
+#include "common/renderer/WorldSprite.h"
 #include "app/Game.h"
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
@@ -13,9 +14,11 @@
 #include "models/AnimatedModel.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
+#include "world/GroundOverlays.h"
 #include "world/GroundQuery.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
+#include "world/World.h"
 
 namespace
 {
@@ -176,11 +179,15 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgArrived:
     case ThingMsgSpawned:
     case ThingMsgBeginPlay:
-        LoadAnimatedModel();
+        LoadResources();
         PlaceOnGround();
         break;
     case ThingMsgTick:
     case ThingMsgClientTick:
+    {
+        const World* world = TheGame().mWorld;
+        mbVisible = !world || world->IsThingVisible(this) ? 1 : 0;
+        TickOverlay();
         if (payload)
         {
             const float seconds = *static_cast<const float*>(payload);
@@ -190,6 +197,7 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             TickTimers(seconds);
         }
         break;
+    }
     case ThingMsgDie: SpawnOnDeath(); break;
     case ThingMsgDamage:
         if (extra != GameThing::s.mId && IsActive())
@@ -209,6 +217,12 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             const bool interruptible = extra && *reinterpret_cast<const bool*>(extra);
             PlayMotion(index, interruptible, false);
         }
+        break;
+    case ThingMsgAfterLoad:
+        if ((GameThing::s.mRsrcType == 1 || GameThing::s.mRsrcType == 2) && !mSpriteFrames && !mRsrcName.IsEmpty())
+            LoadSpriteFrames(GameThing::s.mRsrcType == 1);
+        if (GameThing::s.mbPreload)
+            LoadResources();
         break;
     case ThingMsgAttack: mStatusTimers[0] = -1.0f; break;
     case ThingMsgReadRecord:

@@ -95,17 +95,3 @@ bool World::PlaceAtSpawnPoint(int32_t& id, int32_t player) const
     id = place->GetId();
     return true;
 }
-
-// The terrain's culling test of the visible candidates waits for the drawn terrain.
-bool World::IsThingVisible(const GameThing* thing) const
-{
-    if (!thing)
-        return false;
-    const int32_t local = GetLocalPlayerIndex();
-    const int32_t owner = thing->GetPlayerId();
-    if (owner == local || ArePlayersAllied(local, owner, 8))
-        return !thing->IsKind(ThingKind::Spectre) || IsNetworkGame();
-    if (thing->IsKind(ThingKind::VObject) && static_cast<const VObject*>(thing)->GetStatusTimer(0) >= 0.0f)
-        return false;
-    return true;
-}
