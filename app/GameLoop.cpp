@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <thread>
 
 #include "app/FrameDumps.h"
@@ -16,6 +18,7 @@
 #include "terrain/DayNightCycle.h"
 #include "terrain/Terrain.h"
 #include "world/Spectre.h"
+#include "world/World.h"
 
 namespace
 {
@@ -34,6 +37,25 @@ uint32_t FrameLimit()
         return 0;
     }
     return static_cast<uint32_t>(value);
+}
+
+// QUORRIN_THING_DIGEST=<file>: once a second of game time, a line "second things hash" of the world's
+// things goes to the file, so that two runs of the same game can be compared.
+void RecordThingDigest(const Game& game)
+{
+    static const char* path = std::getenv("QUORRIN_THING_DIGEST");
+    static std::unique_ptr<std::ofstream> file;
+    static uint32_t lastSecond = 0;
+    if (!path || !*path || !game.mWorld)
+        return;
+    if (!file)
+        file = std::make_unique<std::ofstream>(path, std::ios::trunc);
+    const uint32_t second = game.GetElapsedMs() / 1000;
+    if (second == lastSecond || !*file)
+        return;
+    lastSecond = second;
+    *file << second << ' ' << game.mWorld->GetThingTable().GetCount() << ' ' << std::hex
+          << game.mWorld->StateDigest() << std::dec << '\n' << std::flush;
 }
 
 // A frame that presented nothing (or presented faster than this) waits out the rest of it, so the
@@ -186,6 +208,7 @@ void Game::CommonWork()
     }
     const float step = StepClock();
     UpdateServer(step);
+    RecordThingDigest(*this);
     if (TextureManager* textures = TheRenderer().mTextureManager.get())
         textures->UpdateAnimatedTextures(step);
     if (!mMoviePlayer && mActive)

@@ -76,6 +76,12 @@ public:
     // takes all three or nothing.
     void IncreasePlayerAnima(int32_t player, float amount, int32_t kind);
     bool SpendPlayerAnima(int32_t player, float a, float b, float c);
+    // Area messages (server/AreaMessages.cpp): the message to every thing whose collision sphere meets
+    // the sphere, and damage falling off from the inner to the outer radius.
+    void SendToObjectsInRadiusEverywhere(const Vector3& centre, float radius, uint32_t message, intptr_t payload,
+                                         intptr_t extra);
+    void SendScaledDamageToObjects(const Vector3& centre, float innerRadius, float outerRadius, int32_t damage,
+                                   uint32_t attackerId, uint8_t includeAttacker);
     // Sums the anima and capacities of the player's avatar and finished buildings again.
     void RefreshPlayerObjects(int32_t player);
     void IncrementPlayerCounter1(int32_t player);

@@ -7,6 +7,7 @@
 #include "server/RealServer.h"
 #include "server/ScenarioScript.h"
 #include "server/ServerFacade.h"
+#include "world/Fountain.h"
 #include "world/GameThing.h"
 #include "world/VObject.h"
 #include "world/World.h"
@@ -162,7 +163,12 @@ void ScenarioScript::CallBuiltin(int32_t number)
     case 38: SetPlayerAlliance(args[0].intValue, args[1].intValue, 14); break;
     case 40: result.SetInt(AddObjective(TextArgument(args[0]))); break;
     case 41: RemoveObjective(args[0].intValue); break;
-    // 42: only fountains count their collectors; none exist in this build.
+    case 42:
+    {
+        const Fountain* fountain = BuiltinThing(args[0], thing) ? AsFountain(thing) : nullptr;
+        result.SetInt(fountain && fountain->CountCollectorsOfPlayer(args[1].intValue) >= 1 ? 1 : 0);
+        break;
+    }
     case 43:
         if (server->IsPlayerInUse(args[0].intValue))
             result.SetInt(static_cast<int32_t>(server->GetPlayerObjectCount(args[0].intValue)));

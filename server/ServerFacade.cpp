@@ -469,4 +469,51 @@ void SendPlayerText(const char* text)
     if (!IsNetworkGame() || !gServer || !text)
         return;
     gServer->SetPlayerName(static_cast<int16_t>(gServer->GetLocalPlayerIndex()), String(text));
+void BroadcastObjectState(GameThing* thing)
+{
+    if (!thing || !IsNetworkGame() || !gServer)
+        return;
+    auto* message = new Buffer(4096);
+    message->WriteU8(1);
+    const uint32_t id = static_cast<uint32_t>(thing->GetId());
+    message->Write(4, &id);
+    message->Write(static_cast<uint16_t>(thing->mName.Length() + 1), thing->mName.CStr());
+    const uint32_t owner = static_cast<uint32_t>(thing->GetPlayerId());
+    message->Write(4, &owner);
+    thing->HandleMessage(ThingMsgWriteState, message, 0);
+    BroadcastBuffer(message);
+}
+
+void SendToObjectsInRadiusEverywhere(const Vector3& centre, float radius, uint32_t message, intptr_t payload,
+                                     intptr_t extra)
+{
+    RealServer* server = Deciding();
+    if (!server)
+    {
+        LogLine("WARNING: SendToObjectsInRadiusEverywhere called on client");
+        return;
+    }
+    server->SendToObjectsInRadiusEverywhere(centre, radius, message, payload, extra);
+}
+
+void SendScaledDamageToObjects(const Vector3& centre, float innerRadius, float outerRadius, int32_t damage,
+                               uint32_t attackerId, uint8_t includeAttacker)
+{
+    RealServer* server = Deciding();
+    if (!server)
+    {
+        LogLine("WARNING: SendScaledDamageToObjects called on client");
+        return;
+    }
+    server->SendScaledDamageToObjects(centre, innerRadius, outerRadius, damage, attackerId, includeAttacker);
+}
+
+void QueueThingEvent(const GameThing* thing, int32_t slot, int32_t argument0, int32_t argument1)
+{
+    RealServer* server = Deciding();
+    if (!thing || !server || !server->GetScript())
+        return;
+    const int32_t function = thing->GetScriptSlot(slot);
+    if (function >= 0)
+        server->GetScript()->QueueHandler(function, argument0, argument1);
 }

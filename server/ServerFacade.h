@@ -90,6 +90,16 @@ void SendObjectCommand(uint32_t id, uint8_t command);
 void RelayThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra);
 // Relayed to the other machines first, then handed to the thing.
 void PostThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra);
+// In a network game the thing's whole state goes to the joining machines (game message 1).
+void BroadcastObjectState(GameThing* thing);
+// Area messages of the deciding server; elsewhere a warning.
+void SendToObjectsInRadiusEverywhere(const Vector3& centre, float radius, uint32_t message, intptr_t payload,
+                                     intptr_t extra);
+void SendScaledDamageToObjects(const Vector3& centre, float innerRadius, float outerRadius, int32_t damage,
+                               uint32_t attackerId, uint8_t includeAttacker);
+// Queues the script handler that the thing's slot names (nothing for an empty slot or off the
+// deciding machine) with the two arguments.
+void QueueThingEvent(const GameThing* thing, int32_t slot, int32_t argument0, int32_t argument1);
 // The owner changes here and, in a network game, on the other machines.
 void SetObjectOwner(uint32_t id, int32_t player);
 

@@ -67,9 +67,16 @@ quorrin_content(OUTPUTS bitmaps/checkerboard.bmp models/textures/stone.bmp model
   COMMAND make_textures bitmaps models\\textures bitmaps\\sfx)
 
 # The demo models: a stone building (".sob", its walls in the demo texture stone.bmp), the avatar (".sob"),
-# a creature (".3ds") and the houses' footprint texture.
+# a creature (".3ds"), the houses' footprint texture, and a model with its texture for every unit, building
+# and scenery kind (tools/writers/DemoUnits.cpp).
+set(QUORRIN_DEMO_UNIT_MODELS aaa strider floater crawler crawlerturret hive animaplant storage fence guntower
+  mine barracks fountain rune tree relic crystal mothership boulder)
+set(unit_model_outputs "")
+foreach(model IN LISTS QUORRIN_DEMO_UNIT_MODELS)
+  list(APPEND unit_model_outputs models/${model}.sob models/textures/${model}.bmp)
+endforeach()
 quorrin_content(OUTPUTS models/building.sob models/avatar.sob models/creature.3ds models/textures/footprint.bmp
-  models/textures/footprint.tga
+  models/textures/footprint.tga ${unit_model_outputs}
   COMMAND make_models models models\\textures)
 
 # The animated creatures: each kind's text model and motions in a folder of its own, and the motion

@@ -4,23 +4,85 @@
 
 #include "world/GameThing.h"
 
-// The creatable classes in factory order, one row each.
-#define QUORRIN_THING_CLASSES(ROW) ROW(GameThing) ROW(Mover) ROW(Actor) ROW(Spectre)
+// The classes of the world itself; the rest register theirs at start-up (RegisterThingClass).
+#define QUORRIN_WORLD_CLASSES(ROW) \
+    ROW(GameThing) ROW(Fountain) ROW(Mover) ROW(Actor) ROW(Scenery) ROW(Spectre)
 
 #define QUORRIN_DECLARE_CREATE(name) GameThing* New##name();
-QUORRIN_THING_CLASSES(QUORRIN_DECLARE_CREATE)
+QUORRIN_WORLD_CLASSES(QUORRIN_DECLARE_CREATE)
 #undef QUORRIN_DECLARE_CREATE
 
 namespace
 {
-#define QUORRIN_CLASS_ROW(name) {&New##name, #name},
-const ThingClassRow kThingClasses[] = {QUORRIN_THING_CLASSES(QUORRIN_CLASS_ROW){nullptr, "TERMINATOR"}};
-#undef QUORRIN_CLASS_ROW
+// Every class in factory order; a row answers only once its class is there.
+ThingClassRow gThingClasses[] = {
+    {&NewGameThing, "GameThing"},
+    {&NewFountain, "Fountain"},
+    {&NewMover, "Mover"},
+    {nullptr, "Rune"},
+    {&NewActor, "Actor"},
+    {nullptr, "Creature"},
+    {nullptr, "KeyPoint"},
+    {nullptr, "ObserverPoint"},
+    {nullptr, "SpawnPoint"},
+    {nullptr, "SpecialFx"},
+    {nullptr, "Foliage"},
+    {&NewScenery, "Scenery"},
+    {nullptr, "MarkerRelic"},
+    {nullptr, "Crawler"},
+    {nullptr, "Strider"},
+    {nullptr, "Floater"},
+    {nullptr, "DyingThing"},
+    {nullptr, "KeyRect"},
+    {nullptr, "KeyRadius"},
+    {nullptr, "KeyPath"},
+    {nullptr, "Projectile"},
+    {nullptr, "Explosion1"},
+    {nullptr, "Fireball"},
+    {nullptr, "AcidBlob"},
+    {nullptr, "AcidExplosion"},
+    {nullptr, "EnergyBallExplosion"},
+    {nullptr, "EnergyBall"},
+    {nullptr, "EnergySpiral"},
+    {nullptr, "Lightning"},
+    {nullptr, "Lightning2"},
+    {nullptr, "Lightning2Explosion"},
+    {nullptr, "PlasmaBall"},
+    {nullptr, "PlasmaSpiral"},
+    {nullptr, "AnimaCrystal"},
+    {nullptr, "Building"},
+    {nullptr, "HiveBld"},
+    {nullptr, "AnimaPlant"},
+    {nullptr, "StorageBldg"},
+    {nullptr, "Fence"},
+    {nullptr, "RadarBuilding"},
+    {nullptr, "GunTower"},
+    {nullptr, "Mine"},
+    {&NewSpectre, "Spectre"},
+    {nullptr, "BuildingProj"},
+    {nullptr, "ObjectLauncher"},
+    {nullptr, "RandomThing"},
+    {nullptr, "RandomSound"},
+    {nullptr, "FountainSpray"},
+    {nullptr, "MotherShip"},
+    {nullptr, "Gibs"},
+    {nullptr, "BloodyBits"},
+    {nullptr, "Debris"},
+    {nullptr, "AnimaBurst"},
+    {nullptr, "Zots"},
+    {nullptr, "Missile"},
+    {nullptr, "LaserBolt"},
+    {nullptr, "Vulcan"},
+    {nullptr, "SuckRay"},
+    {nullptr, "EnergyBeam"},
+    {nullptr, "Halo"},
+    {nullptr, "TERMINATOR"},
+};
 
 int32_t CountClasses()
 {
     int32_t count = 0;
-    while (std::string_view(kThingClasses[count].mName) != "TERMINATOR")
+    while (std::string_view(gThingClasses[count].mName) != "TERMINATOR")
         ++count;
     return count;
 }
@@ -53,14 +115,14 @@ const char* GetThingClassName(int32_t i)
 {
     if (i < 0 || i >= GetThingClassCount())
         return nullptr;
-    return kThingClasses[i].mName;
+    return gThingClasses[i].mName;
 }
 
 GameThing* CreateThingOfClass(int32_t i)
 {
-    if (i < 0 || i >= GetThingClassCount())
+    if (i < 0 || i >= GetThingClassCount() || !gThingClasses[i].mCreate)
         return nullptr;
-    return kThingClasses[i].mCreate();
+    return gThingClasses[i].mCreate();
 }
 
 GameThing* CreateThingByName(const char* className)
@@ -70,8 +132,22 @@ GameThing* CreateThingByName(const char* className)
     const int32_t count = GetThingClassCount();
     for (int32_t i = 0; i < count; ++i)
     {
-        if (NamesEqualIgnoringCase(kThingClasses[i].mName, className))
-            return kThingClasses[i].mCreate();
+        if (NamesEqualIgnoringCase(gThingClasses[i].mName, className))
+            return gThingClasses[i].mCreate ? gThingClasses[i].mCreate() : nullptr;
     }
     return nullptr;
+}
+
+bool RegisterThingClass(const char* className, ThingCreateFunction create)
+{
+    const int32_t count = GetThingClassCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (std::string_view(gThingClasses[i].mName) == className)
+        {
+            gThingClasses[i].mCreate = create;
+            return true;
+        }
+    }
+    return false;
 }

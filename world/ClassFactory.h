@@ -1,8 +1,8 @@
-// The class factory: the fixed table of creatable thing classes, by row or by name.
+// The class factory: the fixed table of thing classes, by row or by name.
 //
-// A class joins the table with one row in ClassFactory.cpp's list, and its own file defines the row's
-// create function, named New<Class>:
-//     GameThing* NewSpectre() { return new (std::nothrow) Spectre(); }
+// Every class has its row in ClassFactory.cpp's list. The world's own classes fill theirs there (the
+// class's file defines New<Class>); the classes of the layers above register their create functions at
+// start-up with RegisterThingClass. A row without a create function makes nothing.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,9 @@ GameThing* CreateThingOfClass(int32_t i);
 // A new thing of the first class whose name equals `className` without regard to case; null for an
 // unknown name.
 GameThing* CreateThingByName(const char* className);
+
+// Gives the row of exactly that class name its create function; false for a name without a row.
+bool RegisterThingClass(const char* className, ThingCreateFunction create);
 
 // Names of classes and templates compared without regard to (ASCII) case; two nulls are equal.
 bool NamesEqualIgnoringCase(const char* a, const char* b);

@@ -144,7 +144,9 @@ int32_t GameThing::HandleMessage(uint32_t id, void* payload, intptr_t)
         if (payload)
             LoadState(*static_cast<Buffer*>(payload));
         return 0;
-    case ThingMsgRemoveSelf: return 0;
+    case ThingMsgRemoveSelf:
+        RemoveObject(static_cast<uint32_t>(s.mPlayerId), static_cast<uint32_t>(s.mId));
+        return 0;
     case ThingMsgDump:
         if (payload)
             Dump(*static_cast<Debugger*>(payload));
@@ -158,6 +160,11 @@ void GameThing::Tick(float seconds)
     if (s.mDuration <= 0.0f)
         return;
     s.mDuration -= seconds;
+    // Things from the scenario or the host expire where the game is decided; local ones everywhere.
+    if (s.mId >= 0 && !IsServer())
+        return;
+    if (s.mDuration < 0.0001f)
+        RemoveObject(static_cast<uint32_t>(GetLocalPlayerIndex()), static_cast<uint32_t>(s.mId));
 }
 
 namespace

@@ -10,8 +10,10 @@
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "core/StringTable.h"
+#include "interface/GameInterface.h"
 #include "models/AnimatedModel.h"
 #include "server/Buffer.h"
+#include "server/ServerFacade.h"
 #include "world/GroundOverlays.h"
 #include "world/GroundQuery.h"
 #include "world/ThingCursor.h"
@@ -188,11 +190,26 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         TickOverlay();
         if (payload)
         {
-            StepMotion(*static_cast<const float*>(payload));
-            TickTimers(*static_cast<const float*>(payload));
+            const float seconds = *static_cast<const float*>(payload);
+            if (id == ThingMsgTick && IsServer())
+                CheckUnderWater(seconds);
+            StepMotion(seconds);
+            TickTimers(seconds);
         }
         break;
     }
+    case ThingMsgDie: SpawnOnDeath(); break;
+    case ThingMsgDamage:
+        if (extra != GameThing::s.mId && IsActive())
+            TakeDamage(ThingPayloadValue(payload), static_cast<int32_t>(extra));
+        return 0;
+    case ThingMsgCollision:
+        QueueThingEvent(this, 4, GameThing::s.mId, ThingPayloadValue(payload));
+        break;
+    case ThingMsgRemoved:
+        if (GameInterface* ui = TheGame().mInterface)
+            ui->OnObjectChanged(static_cast<uint32_t>(GameThing::s.mId));
+        break;
     case ThingMsgPlayMotion:
         if (payload)
         {

@@ -108,10 +108,28 @@ public:
     void SetEffectTime2(float seconds) { mStatusTimers[2] = seconds; }
     void SetEffectTime3(float seconds) { mStatusTimers[3] = seconds; }
     float GetStatusTimer(int index) const { return mStatusTimers[index]; }
-    void SetScale(const Vector3& scale) { s.mScale = scale; }
+    // A new scale; the model bounds and the collision size follow by the ratio to the old one.
+    void SetScale(const Vector3& scale);
     void SetDisplayName(const char* name) { mDisplayName = name; }
     // The display name, else the localised text of the template name.
     const char* GetDisplayName() const;
+
+    // Damage word (amount << 8) | type from the attacker; a negative amount heals.
+    void TakeDamage(int32_t payload, int32_t attackerId);
+    // Each factor (capped at 0.9) times `factor`, kept within [0.1, 1.0].
+    void ScaleDamageFactors(float factor);
+    // Never with placement bit 2; else when the water reaches the top of the model bounds.
+    bool IsUnderWater() const;
+    // While timer 0 runs only the owner and its allies see the thing.
+    bool IsVisibleToLocalPlayer() const;
+    // What a thing's death leaves as an anima crystal's worth (creatures and buildings).
+    virtual float GetAnimaYield() const { return 0.0f; }
+    // A crystal takes the anima its dead source was worth.
+    virtual void SetAnimaValue(int32_t /*amount*/) {}
+    // The id of the thing that fired a projectile; the thing's own id otherwise.
+    virtual int32_t GetShooterId() const { return GameThing::s.mId; }
+    // True for a creature turned traitor: its hits count in full even on friends.
+    virtual bool IsTraitor() const { return false; }
 
     // The point a camera follows: the position raised to the middle of the model bounds.
     Vector3 GetFollowPoint() const;
@@ -183,6 +201,11 @@ protected:
     // Stands the thing on the ground (placement bit 0) and turns it to it (bit 1).
     void PlaceOnGround();
     void TickTimers(float seconds);
+    // Drowning on the deciding machine: 80 points a second under water.
+    void CheckUnderWater(float seconds);
+    // Message 64: the death spawn on the deciding machine.
+    void SpawnOnDeath();
+    void PlayHurtSound(int32_t damage, const GameThing* attacker) const;
     // How far a thing under construction stands (1 for everything else); its footprint shows from 0.999.
     virtual float GetBuildProgress() const { return 1.0f; }
 

@@ -83,6 +83,15 @@ public:
     // ground lies before it (then the ground point).
     int32_t TraceSegment(const Vector3& start, const Vector3& direction, int32_t shooterId, Vector3& hit,
                          float length);
+    // World queries (world/WorldQueries.cpp).
+    // The nearest fountain strictly within the radius that is not sunk and has a free collector slot.
+    class Fountain* FindNearestFountain(const Vector3& point, float radius) const;
+    // The player's first "ObserverPoint": its position and view heading.
+    bool FindObserverPoint(int32_t player, Vector3& position, float& heading) const;
+    // A free "SpawnPoint" of the player (of anybody for a negative player; else a neutral one next).
+    bool PlaceAtSpawnPoint(int32_t& id, int32_t player) const;
+    // A hash of every live thing's id, kind bits and network state, in list order.
+    uint64_t StateDigest() const;
 
     // Every live thing's dump to the log (console command).
     void DumpThings();

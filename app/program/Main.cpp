@@ -10,6 +10,8 @@
 #include "interface/InterfaceConsoleCommands.h"
 #include "server/ServerConsoleCommands.h"
 #include "terrain/TerrainConsoleCommands.h"
+#include "things/ThingClasses.h"
+#include "things/ThingConsoleCommands.h"
 #include "world/EffectTextures.h"
 #include "world/WorldConsoleCommands.h"
 
@@ -21,10 +23,12 @@ int main(int argc, char** argv)
     InstallMenuServices(gGameServices);
     gGameServices.mShownBigMapLeft = ShownBigMapLeft;
     gGameServices.mShowScreenMessage = ShowScreenMessage;
+    RegisterThingClasses();
     InstallTerrainConsoleCommands();
     InstallWorldConsoleCommands();
     InstallInterfaceConsoleCommands();
     InstallServerConsoleCommands();
+    InstallThingConsoleCommands();
     const std::string commandLine = JoinCommandLine(argc, argv);
     return WinMain(commandLine.c_str());
 }

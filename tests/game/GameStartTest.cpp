@@ -25,6 +25,7 @@
 #include "tests/support/TempDir.h"
 #include "app/Console.h"
 #include "world/CollisionDetector.h"
+#include "things/ThingClasses.h"
 #include "world/GameThing.h"
 #include "world/Spectre.h"
 #include "world/World.h"
@@ -41,6 +42,7 @@ protected:
     {
         gametest::UseHeadlessEnvironment(0, mDir.Path());
         platform::UseFixedClock(33, 1000);
+        RegisterThingClasses();
         gametest::CopyDemoData(mDir.Path());
         std::filesystem::create_directory(mDir.Path() / "save");
 

@@ -20,6 +20,7 @@
 #include "platform/gfx/Surface.h"
 #include "server/ScenarioScript.h"
 #include "terrain/Terrain.h"
+#include "things/ThingClasses.h"
 #include "world/ScenarioReader.h"
 #include "world/World.h"
 
@@ -92,6 +93,8 @@ public:
         renderer.SetFarClip(std::cos(0.49751243f * 3.14159265358979f * 0.5f) * 1024.0f);
         renderer.EndScene();
         game.mCamera = nullptr;
+        // The scenario's units and buildings are made by their classes, as the program registers them.
+        RegisterThingClasses();
         mReady = LoadKstFile("Kestrune.kst", &mWorld, &mTerrain, &mScript, true, true) && mTerrain;
         if (mReady)
             SetTimeOfDay(0.0f);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "app/Game.h"
@@ -7,8 +8,11 @@
 #include "server/ScenarioScript.h"
 #include "terrain/Terrain.h"
 #include "tests/support/TempDir.h"
+#include "things/ThingClasses.h"
 #include "tools/writers/DemoScenario.h"
+#include "tools/writers/DemoUnits.h"
 #include "tools/writers/QuadrantFileWriter.h"
+#include "world/ClassFactory.h"
 #include "world/GameThing.h"
 #include "world/ScenarioReader.h"
 #include "world/World.h"
@@ -19,6 +23,7 @@ class DemoScenarioTest : public testing::Test
 protected:
     DemoScenarioTest() : mCurrent(QUORRIN_DATA_DIR)
     {
+        RegisterThingClasses();
         mSettings = std::make_unique<Settings>();
         Game& game = TheGame();
         game.mSettings = mSettings.get();
@@ -80,4 +85,32 @@ TEST_F(DemoScenarioTest, DefaultScenarioLoadsWithEveryArmysAvatar)
     EXPECT_LT(mTerrain->GetFileHeight(0.55f * side, 0.45f * side), tools::kDemoWaterLevel);
     EXPECT_GT(mTerrain->GetFileHeight(0.1f * side, 0.1f * side), tools::kDemoWaterLevel + 50.0f);
     EXPECT_EQ(mTerrain->GetDayNightCycle()->GetKeyCount(), 21);
+}
+
+TEST_F(DemoScenarioTest, EveryClassOfUnitBuildingSceneryAndMarkerLivesInTheDefaultScenario)
+{
+    ASSERT_TRUE(LoadKstFile("Kestrune.kst", &mWorld, &mTerrain, &mScript, true, true)) << mLog.Text();
+    for (const tools::DemoUnitTemplate& unit : tools::DemoUnitTemplates())
+    {
+        int instances = 0;
+        int armies = 0;
+        for (const GameThing* thing : mWorld.GetThingTable())
+        {
+            if (thing->mName != String(unit.kst.name.c_str()))
+                continue;
+            ++instances;
+            EXPECT_TRUE(NamesEqualIgnoringCase(thing->mParentName.CStr(), unit.kst.className.c_str()));
+            if (unit.owned)
+                armies |= 1 << thing->s.mPlayerId;
+        }
+        EXPECT_GE(instances, 1) << unit.kst.name;
+        if (unit.owned)
+            EXPECT_EQ(armies, 0x1E) << unit.kst.name << ": one for each of the four armies";
+    }
+    // The models and textures they draw are in the data folder.
+    for (const tools::DemoModel& model : tools::DemoUnitModels())
+    {
+        EXPECT_TRUE(std::filesystem::exists(std::string("models/") + model.name + ".sob")) << model.name;
+        EXPECT_TRUE(std::filesystem::exists(std::string("models/textures/") + model.name + ".bmp")) << model.name;
+    }
 }

@@ -1,14 +1,16 @@
 // make_models <model folder> <texture folder>: writes the demo models into the model folder: a small stone
 // building with a pointed roof as a ".sob" file, the avatar (a gold and violet double pyramid) as a ".sob"
-// file, and a creature-sized shape (a body and a head) as a ".3ds" file; and the houses' footprint texture
-// ("footprint.bmp", and "footprint.tga" with alpha for alpha-blended effects) into the texture folder. The building's walls use the demo texture "stone.bmp", which the
-// game's material script describes.
+// file, a creature-sized shape (a body and a head) as a ".3ds" file, and one model per unit, building and
+// scenery kind of the demo; and the houses' footprint texture ("footprint.bmp", and "footprint.tga" with
+// alpha for alpha-blended effects) and the unit models' textures into the texture folder. The building's
+// walls use the demo texture "stone.bmp", which the game's material script describes.
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tools/writers/DemoUnits.h"
 #include "tools/writers/ImageWriter.h"
 #include "tools/writers/Model3dsWriter.h"
 #include "tools/writers/SobWriter.h"
@@ -175,6 +177,55 @@ tools::Object3ds Diamond(const char* name, float cx, float length, float width, 
     return object;
 }
 
+// A unit's or building's model: a box body under a four-sided point, textured with its own picture.
+tools::SobModel UnitModel(const tools::DemoModel& shape)
+{
+    tools::SobModel model;
+    model.meshName = shape.name;
+    model.version = 1;
+    tools::SobMaterial skin;
+    skin.texture = std::string(shape.name) + ".bmp";
+    skin.power = 10.0f;
+    model.materials = {skin};
+    const float w = shape.width * 0.5f;
+    const float d = shape.depth * 0.5f;
+    const float h = shape.height;
+    model.vertices = {{-w, -d, 0}, {w, -d, 0}, {w, d, 0},  {-w, d, 0}, {-w, -d, h},
+                      {w, -d, h},  {w, d, h},  {-w, d, h}, {0, 0, h + shape.top}};
+    AddQuad(model, {0, 1, 5, 4}, 0, 0);
+    AddQuad(model, {1, 2, 6, 5}, 0, 0);
+    AddQuad(model, {2, 3, 7, 6}, 0, 0);
+    AddQuad(model, {3, 0, 4, 7}, 0, 0);
+    AddTriangle(model, {4, 5, 8}, 0, 0);
+    AddTriangle(model, {5, 6, 8}, 0, 0);
+    AddTriangle(model, {6, 7, 8}, 0, 0);
+    AddTriangle(model, {7, 4, 8}, 0, 0);
+    tools::SobGroup body;
+    body.name = shape.name;
+    for (uint32_t f = 0; f < model.faces.size(); ++f)
+        body.faces.push_back(f);
+    model.groups = {body};
+    return model;
+}
+
+// Its texture: the colour with darker bands, 32 x 32.
+tools::ImagePixels UnitTexture(const tools::DemoModel& shape)
+{
+    tools::ImagePixels image;
+    image.width = 32;
+    image.height = 32;
+    image.bytes.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+        {
+            uint8_t* pixel = &image.bytes[(static_cast<std::size_t>(y) * image.width + x) * 3];
+            const int shade = ((x / 4 + y / 4) % 2) ? 100 : 80;
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = static_cast<uint8_t>(shape.colour[2 - c] * shade / 100);
+        }
+    return image;
+}
+
 tools::Scene3ds Creature()
 {
     tools::Scene3ds scene;
@@ -201,11 +252,15 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string models = argv[1];
-    const bool ok = tools::WriteSob(In(models, "building.sob"), Building()) &&
-                    tools::WriteSob(In(models, "avatar.sob"), Avatar()) &&
-                    tools::WriteBmp24(In(argv[2], "footprint.bmp"), Footprint(false)) &&
-                    tools::WriteTga32(In(argv[2], "footprint.tga"), Footprint(true)) &&
-                    tools::WriteModel3ds(In(models, "creature.3ds"), Creature());
+    const std::string textures = argv[2];
+    bool ok = tools::WriteSob(In(models, "building.sob"), Building()) &&
+              tools::WriteSob(In(models, "avatar.sob"), Avatar()) &&
+              tools::WriteBmp24(In(textures, "footprint.bmp"), Footprint(false)) &&
+              tools::WriteTga32(In(textures, "footprint.tga"), Footprint(true)) &&
+              tools::WriteModel3ds(In(models, "creature.3ds"), Creature());
+    for (const tools::DemoModel& shape : tools::DemoUnitModels())
+        ok = ok && tools::WriteSob(In(models, (std::string(shape.name) + ".sob").c_str()), UnitModel(shape)) &&
+             tools::WriteBmp24(In(textures, (std::string(shape.name) + ".bmp").c_str()), UnitTexture(shape));
     if (!ok)
     {
         std::fprintf(stderr, "make_models: cannot write the models into %s\n", models.c_str());

@@ -1,7 +1,11 @@
 #include "tools/writers/DemoScenario.h"
 
+#include <array>
+#include <cmath>
 #include <string>
+#include <vector>
 
+#include "tools/writers/DemoUnits.h"
 #include "tools/writers/QuadrantFileWriter.h"
 #include "tools/writers/ThingRecordWriters.h"
 
@@ -39,6 +43,7 @@ ActorClassRecord StoneHouse(int32_t id, int32_t player, float x, float y)
     record.actor.turnRate = 0.0f;
     return record;
 }
+
 std::string TextureName(std::string_view set, int entry)
 {
     // Entries 0..3 are the variants, 4..11 the transitions of cases 1..8 (grass has none of its own).
@@ -49,6 +54,23 @@ std::string TextureName(std::string_view set, int entry)
     if (set == kDemoTextureSets[0])
         return std::string(set) + ".bmp";
     return std::string(set) + "edge" + std::to_string(entry - 3) + ".bmp";
+}
+
+// A dry spot near (x, y) about `radius` away, starting at the angle and turning until the ground is above
+// the water; the centre itself when no turn finds one.
+std::array<float, 2> DrySpot(float x, float y, float radius, float angle, float side)
+{
+    for (int turn = 0; turn < 24; ++turn)
+    {
+        const float a = angle + 0.2617994f * static_cast<float>(turn);
+        const float px = x + radius * std::cos(a);
+        const float py = y + radius * std::sin(a);
+        if (px < 64.0f || py < 64.0f || px > side - 64.0f || py > side - 64.0f)
+            continue;
+        if (DemoTerrainHeight(px, py, kDemoQuadrantsPerSide) > kDemoWaterLevel + 5.0f)
+            return {px, py};
+    }
+    return {x, y};
 }
 }  // namespace
 
@@ -139,8 +161,59 @@ KstScenario BuildKestruneScenario()
                  ActorClassRecordBytes(StoneHouse(nextId++, army + 1, hx, side - hy))});
         }
     }
+    // One of every unit and building for each army beside its start, the scenery kinds beside them for
+    // nobody, and the scenario markers.
+    for (const DemoUnitTemplate& unit : DemoUnitTemplates())
+        scenario.templates.push_back(unit.kst);
+    const auto templateIndex = [&scenario](const std::string& name)
+    {
+        for (size_t i = 0; i < scenario.templates.size(); ++i)
+            if (scenario.templates[i].name == name)
+                return static_cast<int32_t>(i);
+        return int32_t{-1};
+    };
+    KstLayer units{"Units", {}};
+    const auto place = [&](const DemoUnitTemplate& unit, int32_t player, std::array<float, 2> at)
+    {
+        // Instances store y flipped.
+        units.instances.push_back({templateIndex(unit.kst.name), unit.kst.className,
+                                   DemoUnitInstanceRecord(unit.kst.name, nextId++, player, at[0], side - at[1])});
+    };
+    const std::vector<DemoUnitTemplate> kinds = DemoUnitTemplates();
+    for (int army = 0; army < kDemoArmies; ++army)
+    {
+        const float x = side * kArmyStarts[army][0];
+        const float y = side * kArmyStarts[army][1];
+        float angle = 0.3f * static_cast<float>(army);
+        std::array<float, 2> plant{x, y};
+        for (const DemoUnitTemplate& unit : kinds)
+        {
+            if (unit.kst.name == "MotherShip" || (unit.marker && unit.kst.name != "SpawnPoint" &&
+                                                  unit.kst.name != "ObserverPoint" && army != 0))
+                continue;
+            const bool building = unit.owned && unit.kst.className != "Creature" &&
+                                  unit.kst.className != "Strider" && unit.kst.className != "Floater" &&
+                                  unit.kst.className != "Crawler";
+            const float radius = building ? 450.0f : (unit.owned ? 260.0f : 620.0f);
+            const int32_t owner = unit.owned || unit.kst.name == "SpawnPoint" || unit.kst.name == "ObserverPoint"
+                                      ? army + 1
+                                      : 0;
+            // The fountain flows beside the anima plant, within its reach.
+            const std::array<float, 2> at = unit.kst.name == "GreenFountain"
+                                                 ? DrySpot(plant[0], plant[1], 150.0f, angle, side)
+                                                 : DrySpot(x, y, radius, angle, side);
+            if (unit.kst.name == "AnimaPlant")
+                plant = at;
+            place(unit, owner, at);
+            angle += 0.55f;
+        }
+    }
+    for (const DemoUnitTemplate& unit : kinds)
+        if (unit.kst.name == "MotherShip")
+            place(unit, 0, DrySpot(0.5f * side, 0.15f * side, 0.0f, 0.0f, side));
     scenario.layers.push_back(armies);
     scenario.layers.push_back(scenery);
+    scenario.layers.push_back(units);
     return scenario;
 }
 }  // namespace tools

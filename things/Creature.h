@@ -1,0 +1,180 @@
+// The fighting unit: an actor with stats from its class record, melee and ranged attacks, experience
+// levels, the timed effects runes cast on it (blast, quake, terrify, damage over time), strain, and the
+// rune it may carry. Its kinds (Strider, Floater, Crawler) neither grow nor gain experience.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "core/String.h"
+#include "sound/StandardCues.h"
+#include "world/Actor.h"
+
+class Buffer;
+
+class Creature : public Actor
+{
+public:
+    static constexpr uint32_t kKindBit = ThingKind::Creature;
+    static constexpr uint32_t kNoGrowthKinds = 0x20004800;
+    static constexpr int kMaxLevel = 9;
+    static constexpr int kRecordBytes = 432;
+    static constexpr int kStateBlockBytes = 96;
+    static constexpr int kRuneMessageBytes = 9;
+    static constexpr int kTerrifiedMessageBytes = 6;
+    static constexpr int32_t kKillWord = (1000000 << 8) | 9;
+
+    Creature();
+    Creature(const Creature& other);
+    ~Creature() override;
+
+    GameThing* Clone() const override;
+    int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
+    void SetPlayerId(int32_t playerId) override;
+    int32_t GetLevel() const override { return mRecordLevel; }
+    float GetRequiredAnima(int32_t colour) const override;
+    float GetFactor() const override { return mBuildTime; }
+    float GetAnimaYield() const override;
+    // Walking and running follow the speed, attacks the attack speed; frozen things stand still.
+    void AdvanceMotionClock(float seconds) override;
+    bool IsTraitor() const override { return mbTraitor; }
+
+    // Attacks the brain starts: each true when an attack started (or, in melee, is cooling down).
+    bool HasProjectile() const { return mProjectile != nullptr; }
+    bool ResolveProjectile();
+    bool CanFireAt(GameThing* target);
+    bool IsWithinReach(const GameThing* target) const;
+    bool CanMeleeWith(GameThing* target, int32_t attack);
+    bool CanMelee(GameThing* target);
+    void ScaleAttackRates(float factor);
+    // The blow of an attack motion's trigger (ranged shots wait for the projectiles).
+    void Strike(int32_t motion, int32_t trigger);
+
+    void AddExperience(int32_t points);
+    void ChangeLevel(int32_t delta);
+    int32_t AddStrain(int32_t count);
+    void KillOutright();
+    void AttachRune(GameThing* rune);
+    void SetTerrified(bool on, int32_t sourceId);
+    void StartTerrify(float seconds);
+    void ArmBlast();
+    void StartQuake();
+    void StartDamageOverTime() { mDamageOverTimeTimer = 1.01f; }
+    void StopDamageOverTime() { mDamageOverTimeTimer = -1.0f; }
+    // 0..3 from the template name: the colour of blood and gibs.
+    int32_t GetKind() const;
+    bool IsNoGrowth() const;
+
+    // The copied block, in its stored order.
+    float mRequiredAnima[3] = {};
+    int32_t mExperiencePts = 0;
+    int32_t mLevel = 0;
+    int32_t mMeleeMinDamage[2] = {};
+    int32_t mMeleeMaxDamage[2] = {};
+    float mRangedCooldown = 0.0f;
+    float mMeleeCooldown = 0.0f;
+    bool mbCanWork = false;
+    float mHealRate = 0.0f;
+    float mEngageRange = 0.0f;
+    float mBuildTime = 0.0f;
+    uint32_t mTargetId = 0;
+    bool mbRangedAttack = false;
+    uint32_t mRecordValue = 0;
+    float mRunFactor = 1.0f;
+    int32_t mRecordLevel = 0;
+    float mMotionTimer = -1.0f;
+    float mAttackSpeed = 1.0f;
+    bool mbNoGrowth = false;
+    float mRangedDamageFactor = 1.0f;
+
+    String mProjectileName;
+    SoundCueId mGibSound = 0;
+    SoundCueId mIdleLoopSound = 0;
+    SoundCueId mMoveLoopSound = 0;
+    SoundCueId mHurtSound = 0;
+    SoundCueId mDeathSound = 0;
+    SoundCueId mAttack1Sound = 0;
+    SoundCueId mAttack2Sound = 0;
+    SoundCueId mSelectSound = 0;
+    SoundCueId mAcknowledgeSound = 0;
+    SoundCueId mVictorySound = 0;
+    SoundCueId mSavedLoopSounds[2] = {};
+    int32_t mStrain = 0;
+    float mFightBias = 0.0f;
+    float mWoundBias = 0.0f;
+    bool mbTraitor = false;
+    float mDamageOverTimeTimer = 0.0f;
+    uint32_t mRuneId = 0;
+    float mMeleeRate[2] = {100000.0f, 100000.0f};
+    float mProjPerSecond = 0.0f;
+    bool mbTerrified = false;
+    float mBlastTimer = 0.0f;
+    float mQuakeTimer = 0.0f;
+    float mTerrifyTimer = 0.0f;
+    bool mbGibOnDeath = false;
+    int32_t mStuckRetries = 0;
+    const GameThing* mProjectile = nullptr;
+    bool mbIdleLoopPlaying = true;
+    float mStuckCheckTimer = 0.0f;
+    Vector3 mLastGoodPosition{-1964.0f, -8.0f, -16.0f};
+
+protected:
+    bool ReadCreatureRecord(std::istream& in);
+    void WriteCreatureState(Buffer& out, bool savedGame) const;
+    bool ReadCreatureState(Buffer& in, bool savedGame);
+    void AcquireSounds();
+    void ReleaseSounds();
+    void Place();
+    void Die();
+    void Tick(float seconds);
+    void UpdateEffects(float seconds);
+    void UpdateLoopSound();
+    void UpdateDamageOverTime(float seconds);
+    void UpdateBlast(float seconds);
+    void UpdateQuake(float seconds);
+    void UpdateTerrify(float seconds);
+    void RestoreLoops(SoundCueId effectCue);
+    void PlayAttack(uint32_t targetId, int32_t motion);
+    // The melee rates capped by the attack motions' lengths; the ranged rate follows the second.
+    void UpdateAttackRates();
+    void UpdateMoveMotion();
+    void ChooseMotion();
+    void SendRuneMessage() const;
+    float CurrentSpeed() const;
+
+private:
+    bool mbSoundsAcquired = false;
+};
+
+class Strider : public Creature
+{
+public:
+    static constexpr uint32_t kKindBit = 0x20000000;
+    Strider();
+    Strider(const Strider& other);
+    GameThing* Clone() const override;
+};
+
+class Floater : public Creature
+{
+public:
+    static constexpr uint32_t kKindBit = 0x4000;
+    Floater();
+    Floater(const Floater& other);
+    GameThing* Clone() const override;
+};
+
+class Crawler : public Creature
+{
+public:
+    static constexpr uint32_t kKindBit = 0x800;
+    Crawler();
+    Crawler(const Crawler& other);
+    GameThing* Clone() const override;
+    int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
+
+    Quat mTurretOrientation;
+    String mTurretModelName;
+};
+
+Creature* AsCreature(GameThing* thing);

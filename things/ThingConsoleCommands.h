@@ -1,0 +1,4 @@
+// The debug console's commands about units and fountains.
+#pragma once
+
+void InstallThingConsoleCommands();

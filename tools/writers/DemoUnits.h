@@ -1,0 +1,42 @@
+// The demo content's units, buildings, scenery kinds and scenario markers: one template of every class,
+// the model each draws, and where the default scenario places them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/writers/KstWriter.h"
+
+namespace tools
+{
+// One demo model: a box body under a pointed top in one colour, with its own texture; sizes in world
+// units.
+struct DemoModel
+{
+    const char* name;  // "models\\<name>.sob", texture "<name>.bmp"
+    float width;
+    float depth;
+    float height;
+    float top;  // height of the point above the body
+    std::array<uint8_t, 3> colour;
+};
+
+// Every demo model of the units and buildings, in a fixed order.
+const std::vector<DemoModel>& DemoUnitModels();
+
+// One template of every class that units, buildings, scenery kinds and markers have, with the class
+// name the factory knows; `owned` marks the ones each army gets one of.
+struct DemoUnitTemplate
+{
+    KstTemplate kst;
+    bool owned = false;
+    bool marker = false;
+};
+std::vector<DemoUnitTemplate> DemoUnitTemplates();
+
+// The instance record of a template's class at a place, for an owner and with an id.
+std::string DemoUnitInstanceRecord(const std::string& templateName, int32_t id, int32_t player, float x,
+                                   float y);
+}  // namespace tools

@@ -1,0 +1,58 @@
+#include "world/ThingSounds.h"
+
+#include "app/Game.h"
+#include "sound/SoundManager.h"
+
+namespace thingsound
+{
+namespace
+{
+SoundManager* Manager()
+{
+    return TheGame().mSoundManager;
+}
+}  // namespace
+
+SoundCueId Register(const char* spec)
+{
+    SoundManager* sound = Manager();
+    return sound && spec && *spec ? sound->RegisterCue(spec) : 0;
+}
+
+void Acquire(SoundCueId cue)
+{
+    if (SoundManager* sound = Manager(); sound && cue)
+        sound->AcquireCue(cue);
+}
+
+void Release(SoundCueId cue)
+{
+    if (SoundManager* sound = Manager(); sound && cue)
+        sound->ReleaseCue(cue);
+}
+
+void PlayAt(SoundCueId cue, const Vector3& position)
+{
+    if (SoundManager* sound = Manager(); sound && cue)
+        sound->PlayCueAt(cue, position);
+}
+
+void StartLoop(SoundCueId cue, int32_t emitter)
+{
+    if (SoundManager* sound = Manager(); sound && cue)
+        sound->StartLoop(cue, static_cast<uint32_t>(emitter));
+}
+
+void StopLoop(SoundCueId cue, int32_t emitter)
+{
+    if (SoundManager* sound = Manager(); sound && cue)
+        sound->StopLoop(cue, static_cast<uint32_t>(emitter));
+}
+
+const char* Name(SoundCueId cue)
+{
+    SoundManager* sound = Manager();
+    const char* name = sound && cue ? sound->GetCueName(cue) : nullptr;
+    return name ? name : "";
+}
+}  // namespace thingsound

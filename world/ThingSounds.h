@@ -1,0 +1,22 @@
+// The sound manager as things use it: cues by id, nothing at all while no sound manager exists (id 0 is
+// no cue).
+#pragma once
+
+#include <cstdint>
+
+#include "sound/StandardCues.h"
+
+class String;
+class Vector3;
+
+namespace thingsound
+{
+SoundCueId Register(const char* spec);
+void Acquire(SoundCueId cue);
+void Release(SoundCueId cue);
+void PlayAt(SoundCueId cue, const Vector3& position);
+void StartLoop(SoundCueId cue, int32_t emitter);
+void StopLoop(SoundCueId cue, int32_t emitter);
+// The cue's file name; empty for no cue.
+const char* Name(SoundCueId cue);
+}  // namespace thingsound

@@ -1,0 +1,97 @@
+// Questions the rules of the game ask of the world: fountains to collect from, start places and
+// observer points, and what the local player sees.
+#include <vector>
+
+#include "core/Random.h"
+#include "server/ServerFacade.h"
+#include "world/Fountain.h"
+#include "world/MarkerPlaces.h"
+#include "world/Spectre.h"
+#include "world/World.h"
+
+SpawnPlace* AsSpawnPlace(GameThing* thing)
+{
+    return thing && thing->IsKind(SpawnPlace::kKindBit) ? dynamic_cast<SpawnPlace*>(thing) : nullptr;
+}
+
+ObserverView* AsObserverView(GameThing* thing)
+{
+    return thing && thing->IsKind(ObserverView::kKindBit) ? dynamic_cast<ObserverView*>(thing) : nullptr;
+}
+
+Fountain* World::FindNearestFountain(const Vector3& point, float radius) const
+{
+    Fountain* nearest = nullptr;
+    float best = radius * radius;
+    for (ThingList::Iterator it(mFountains); it.Value(); it.Next())
+    {
+        GameThing* thing = *it.Value();
+        Fountain* fountain = AsFountain(thing);
+        if (!fountain || fountain->mState == Fountain::Sunk)
+            continue;
+        bool free = false;
+        for (int32_t collector : fountain->mCollectors)
+            free = free || collector == 0;
+        if (!free)
+            continue;
+        const float distance = (thing->GetPosition() - point).LengthSquared();
+        if (distance < best)
+        {
+            best = distance;
+            nearest = fountain;
+        }
+    }
+    return nearest;
+}
+
+bool World::FindObserverPoint(int32_t player, Vector3& position, float& heading) const
+{
+    for (GameThing* thing : mThingTable)
+    {
+        if (thing->GetPlayerId() != player || thing->mName != "ObserverPoint")
+            continue;
+        if (ObserverView* view = AsObserverView(thing))
+        {
+            position = thing->GetPosition();
+            heading = view->mViewHeading;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool World::PlaceAtSpawnPoint(int32_t& id, int32_t player) const
+{
+    std::vector<int32_t> free;
+    const auto collect = [this, &free](int32_t owner)
+    {
+        free.clear();
+        for (GameThing* thing : mThingTable)
+        {
+            SpawnPlace* place = AsSpawnPlace(thing);
+            if (place && !place->mTaken && thing->mName == "SpawnPoint" &&
+                (owner < 0 || thing->GetPlayerId() == owner))
+                free.push_back(thing->GetId());
+        }
+        if (free.empty())
+            return false;
+        return true;
+    };
+    if (collect(player) || (player >= 0 && collect(0)))
+    {
+        id = free[static_cast<size_t>(RandomInt(0, static_cast<int>(free.size()) - 1))];
+        return true;
+    }
+    if (player < 0)
+        return false;
+    // The searches for a clear place near the player's avatar, hives and flagged creatures wait for the
+    // placement test; the avatar's own position is the last resort.
+    Spectre* spectre = GetPlayerSpectre(player);
+    if (!spectre)
+        return false;
+    GameThing* place = CreateObject(player, String("SpawnPoint"), spectre->GetPosition(), 1);
+    if (!place)
+        return false;
+    id = place->GetId();
+    return true;
+}
