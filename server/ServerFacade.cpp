@@ -469,6 +469,8 @@ void SendPlayerText(const char* text)
     if (!IsNetworkGame() || !gServer || !text)
         return;
     gServer->SetPlayerName(static_cast<int16_t>(gServer->GetLocalPlayerIndex()), String(text));
+}
+
 void BroadcastObjectState(GameThing* thing)
 {
     if (!thing || !IsNetworkGame() || !gServer)
