@@ -118,6 +118,8 @@ public:
     // Joining a network game: the n-th game found on the network, or the host at an address (kept in
     // the set-up block). A join that cannot start shows "ERR_TCPIPJoinGame" on the error screen.
     void JoinTcpIpGame(int32_t foundGameIndex);
+    // The joining machine reads the scenario the host named (no script: the host runs it).
+    bool LoadJoinedScenario();
     void ConnectToAddress(const char* address);
     void JoinAddress(const GameSetup& setup);
     // Takes the local avatar that the host gave this machine and starts its view.

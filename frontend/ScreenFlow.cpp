@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "frontend/GameMenuScreens.h"
 #include "frontend/Menu.h"
+#include "frontend/NetworkScreens.h"
 #include "frontend/OptionPages.h"
 
 namespace
@@ -218,8 +219,9 @@ void ActivateMenuItem(int choice)
         break;
     case InGameMenu: InGameMenuChoice(choice); break;
     case LeaveGameConfirm: LeaveGameChoice(choice); break;
-    // Multiplayer, the in-game menu of network games, the lobby and the network screens wait for
-    // the network.
+    case Lobby: LobbyChoice(choice); break;
+    // Multiplayer, the in-game menu of network games and the other network screens wait for their
+    // screens.
     default: break;
     }
 }

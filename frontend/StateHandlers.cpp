@@ -10,6 +10,7 @@
 #include "frontend/Menu.h"
 #include "frontend/MenuScreens.h"
 #include "frontend/MovieScreens.h"
+#include "frontend/NetworkScreens.h"
 #include "frontend/PlayScreens.h"
 
 namespace
@@ -70,6 +71,13 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mExit[InGameMenu] = ExitInGameMenu;
         handlers.mEnter[LeaveGameConfirm] = EnterLeaveGameConfirm;
         handlers.mExit[Loading] = ExitLoading;
+        handlers.mEnter[ClientLoading] = EnterClientLoading;
+        handlers.mExit[ClientLoading] = ExitClientLoading;
+        handlers.mEnter[ServerScenarioLoad] = EnterServerScenarioLoad;
+        handlers.mExit[ServerScenarioLoad] = ExitServerScenarioLoad;
+        handlers.mEnter[Lobby] = EnterLobby;
+        handlers.mExit[Lobby] = ExitLobby;
+        handlers.mEnter[PlayMultiplayer] = EnterPlayMultiplayer;
         return handlers;
     }();
     return table;
@@ -83,4 +91,6 @@ void InstallMenuServices(GameServices& services)
     services.mIsMenuShown = IsMenuShown;
     services.mDrawLoadingScreen = DrawLoadingScreen;
     services.mDrawCredits = DrawCredits;
+    services.mShowLobby = ShowLobby;
+    services.mUpdateLobby = UpdateLobby;
 }
