@@ -164,6 +164,10 @@ void HotkeyAction(int action)
         if (game.mInterface)
             game.mInterface->NextInfoPane();
         break;
+    case 93:
+        if (game.mInterface)
+            game.mInterface->RespondToMiniMapAlert();
+        break;
     default: break;
     }
 }

@@ -12,6 +12,7 @@
 #include "core/Debugger.h"
 #include "core/StringTable.h"
 #include "interface/MapGrid.h"
+#include "interface/MapView.h"
 #include "interface/ScreenMessageList.h"
 #include "platform/sys/Clock.h"
 #include "server/ServerFacade.h"
@@ -46,6 +47,9 @@ constexpr int kMessageTextX = 6;
 constexpr int kMessageStripMargin = 10;
 
 constexpr int kPausedY = 190;
+// The mini map's top-left corner on the reference screen.
+constexpr int kMiniMapLeft = 502;
+constexpr int kMiniMapTop = 342;
 // The strip above the panel where the pointer asks for a redraw, in screen pixels.
 constexpr int kBottomStrip = 32;
 
@@ -125,6 +129,10 @@ bool GameInterface::Create()
             return false;
     }
 
+    mMapView = std::make_unique<MapView>();
+    if (!mMapView->Create({ScaleX(kMiniMapLeft, width), ScaleY(kMiniMapTop, height),
+                           ScaleX(kMiniMapLeft + 128, width), ScaleY(kMiniMapTop + 128, height)}))
+        return false;
     CreateButtons(width, height);
     mChatLine.Create({ScaleX(10, width), ScaleY(455, height), ScaleX(110, width), ScaleY(470, height)});
     ClearMouseState();
@@ -349,8 +357,22 @@ bool GameInterface::OnPanelDoubleClick(int x, int y)
 
 void GameInterface::OnLeftClick(int x, int y)
 {
-    if (y > TheGame().GetDefaultViewHeight())
-        OnPanelLeftClick(x, y);
+    if (y <= TheGame().GetDefaultViewHeight() || OnPanelLeftClick(x, y) || !mMapView)
+        return;
+    // The mini map's rectangle is in screen pixels.
+    mMapView->OnLeftClick(x - mMapView->GetRect().left, y - mMapView->GetRect().top);
+}
+
+void GameInterface::PingMiniMap(const Vector3& point)
+{
+    if (mMapView)
+        mMapView->AddPing(point);
+}
+
+void GameInterface::RespondToMiniMapAlert()
+{
+    if (mMapView)
+        mMapView->RespondToAlert();
 }
 
 void GameInterface::HoverControls(int x, int y)
@@ -489,8 +511,8 @@ void GameInterface::OnLButtonDoubleClick(int x, int y)
 {
     mbBoxDrag = false;
     mbLeftDown = false;
-    if (y > TheGame().GetDefaultViewHeight())
-        OnPanelDoubleClick(x, y);
+    if (y > TheGame().GetDefaultViewHeight() && !OnPanelDoubleClick(x, y) && mMapView)
+        mMapView->OnDoubleClick(x - mMapView->GetRect().left, y - mMapView->GetRect().top);
 }
 
 void GameInterface::OnRButtonDoubleClick(int x, int y)
@@ -532,6 +554,8 @@ void GameInterface::Draw()
         LargeFont->DrawString(text, x, kPausedY, game.GetScreenWidth() - x, game.GetScreenHeight() - kPausedY,
                               back, kTextColour, 1);
     }
+    if (mMapView)
+        mMapView->Draw(*back, mMapView->GetRect().left, mMapView->GetRect().top);
     DrawScreenMessages(*back);
     mChatLine.Draw(*back, mChatLine.GetRect().left, mChatLine.GetRect().top);
 }
@@ -649,6 +673,8 @@ void GameInterface::CreateMapGrid(const char* bitmapName, int terrainSize)
     mMapBitmapName = bitmapName ? bitmapName : "";
     mMapGrid = std::make_unique<MapGrid>(terrainSize);
     mMessages = std::make_unique<ScreenMessageList>();
+    if (mMapView)
+        mMapView->SetMapGrid(mMapGrid.get());
 }
 
 void GameInterface::TickMapGrid(float seconds)
@@ -758,8 +784,14 @@ void GameInterface::CancelOrClearSelection()
 
 void GameInterface::NoteObjectOnMaps(GameThing* thing)
 {
-    if (thing && mMapGrid)
+    if (!thing)
+        return;
+    if (mMapGrid)
         mMapGrid->Alert(thing->GetId());
+    const int32_t local = GetLocalPlayerIndex();
+    const int32_t owner = thing->GetPlayerId();
+    if (mMapView && (owner == local || ArePlayersAllied(local, owner, 4)))
+        mMapView->AddAlert(thing->GetPosition().x, thing->GetPosition().y);
 }
 
 void GameInterface::MarkDirty()

@@ -14,6 +14,7 @@
 
 class GameThing;
 class MapGrid;
+class MapView;
 class Material;
 class ScreenMessageList;
 class Surface;
@@ -126,6 +127,11 @@ public:
     void SelectNextUnit();
     void SelectPreviousUnit();
     void SetFormation(int formation);
+    // A one-second ping on the mini map at a world point.
+    void PingMiniMap(const Vector3& point);
+    // The avatar goes to the mini map's last alert.
+    void RespondToMiniMapAlert();
+    MapView* GetMapView() const { return mMapView.get(); }
 
     // The text colour (0x00BBGGRR) of a screen message's colour index; the plain text colour for -1
     // and for indices beyond the table.
@@ -195,6 +201,7 @@ private:
     Surface* mFringes[4] = {};
 
     std::unique_ptr<InterfaceButton> mButtons[kButtonCount];
+    std::unique_ptr<MapView> mMapView;
     std::vector<GIControl*> mControls;
     InterfaceButton* mHovered = nullptr;
 
