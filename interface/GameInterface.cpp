@@ -6,6 +6,7 @@
 
 #include "app/Game.h"
 #include "common/renderer/BitmapFont.h"
+#include "common/renderer/Canvas2D.h"
 #include "common/renderer/FontManager.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
@@ -47,6 +48,10 @@ constexpr int kMessageTextX = 6;
 constexpr int kMessageStripMargin = 10;
 
 constexpr int kPausedY = 190;
+// How long a button is held before a drag begins, and the rubber band's pen.
+constexpr uint32_t kBoxDragMs = 500;
+constexpr uint32_t kRightDragMs = 250;
+constexpr int kDragPenWidth = 2;
 // The mini map's top-left corner on the reference screen.
 constexpr int kMiniMapLeft = 502;
 constexpr int kMiniMapTop = 342;
@@ -445,6 +450,8 @@ void GameInterface::CaptureMouse(bool capture)
 
 void GameInterface::OnMouseMove(int x, int y)
 {
+    mMouseX = x;
+    mMouseY = y;
     Game& game = TheGame();
     const int viewHeight = game.GetDefaultViewHeight();
     if (y < viewHeight && x < game.GetScreenWidth() && mRedrawFlags[3])
@@ -485,7 +492,9 @@ void GameInterface::OnLButtonUp(int x, int y)
 {
     if (TheGame().mPaused)
         return;
-    if (!mbBoxDrag)
+    if (mbBoxDrag)
+        BoxSelect(x, y);
+    else
         OnLeftClick(x, y);
     mbBoxDrag = false;
     mbLeftDown = false;
@@ -544,6 +553,7 @@ void GameInterface::Draw()
         mbPanelDirty = false;
     }
     DrawFringes(*back);
+    UpdateDrags(*back);
     const int viewHeight = game.GetDefaultViewHeight();
     if (mPanel)
         mPanel->BlitNoScale(*back, 0, viewHeight, Surface::kBlitPlain);
@@ -558,6 +568,67 @@ void GameInterface::Draw()
         mMapView->Draw(*back, mMapView->GetRect().left, mMapView->GetRect().top);
     DrawScreenMessages(*back);
     mChatLine.Draw(*back, mChatLine.GetRect().left, mChatLine.GetRect().top);
+}
+
+void GameInterface::UpdateDrags(Surface& back)
+{
+    const uint32_t now = platform::GetTickCount();
+    if (mbLeftDown && !mbCtrlAtLeftPress && now - mLeftPressMs > kBoxDragMs)
+    {
+        if (!mbBoxDrag)
+        {
+            mbBoxDrag = true;
+            CaptureMouse(true);
+        }
+        if (!TheGame().mPaused)
+            DrawDragBox(back);
+    }
+    else if (mbRightDown && now - mRightPressMs > kRightDragMs && !mbRightDrag)
+    {
+        mbRightDrag = true;
+        CaptureMouse(true);
+        mRightDragX = mMouseX;
+        mRightDragY = mMouseY;
+    }
+}
+
+void GameInterface::DrawDragBox(Surface& back)
+{
+    const Game& game = TheGame();
+    const int pressX = static_cast<int>(mLeftPressX);
+    const int pressY = static_cast<int>(mLeftPressY);
+    const int left = std::min(pressX, mMouseX);
+    const int right = std::max(pressX, mMouseX);
+    const int top = std::min(pressY, mMouseY);
+    const int bottom = std::min(std::max(pressY, mMouseY), game.GetDefaultViewHeight());
+    if (left > game.GetScreenWidth())
+        return;
+    const uint32_t white = back.ColorToValue(255, 255, 255, 0);
+    Canvas2D canvas(back);
+    canvas.DrawLine(left, top, right, top, white, kDragPenWidth);
+    canvas.DrawLine(right, top, right, bottom, white, kDragPenWidth);
+    canvas.DrawLine(right, bottom, left, bottom, white, kDragPenWidth);
+    canvas.DrawLine(left, bottom, left, top, white, kDragPenWidth);
+}
+
+void GameInterface::BoxSelect(int x, int y)
+{
+    CaptureMouse(false);
+    mbBoxDrag = false;
+    mbRightDrag = false;
+    const Game& game = TheGame();
+    const int bottom = std::max(static_cast<int>(mLeftPressY), y);
+    if (bottom > game.GetDefaultViewHeight())
+    {
+        OnLeftClick(x, y);
+        return;
+    }
+    const platform::Window* window = game.mWindow.get();
+    if (!(window && window->IsShiftDown()))
+    {
+        mSelection.clear();
+        RefreshSelection(0);
+    }
 }
 
 void GameInterface::RedrawPanel()

@@ -84,6 +84,8 @@ public:
     bool IsLeftButtonDown() const { return mbLeftDown; }
     bool IsRightButtonDown() const { return mbRightDown; }
     bool IsMouseLook() const { return mbMouseLook; }
+    bool IsBoxDrag() const { return mbBoxDrag; }
+    bool IsRightDrag() const { return mbRightDrag; }
 
     // Selection, in selection order (the first is the first selected). A selectable thing exists, is a
     // VObject with the selectable placement flag and is not the local avatar. Selecting makes it the
@@ -133,6 +135,9 @@ public:
     void RespondToMiniMapAlert();
     MapView* GetMapView() const { return mMapView.get(); }
 
+    // Composes the panel surface: the background, then each control.
+    void RedrawPanel();
+
     // The text colour (0x00BBGGRR) of a screen message's colour index; the plain text colour for -1
     // and for indices beyond the table.
     static uint32_t MessageColour(int colourIndex);
@@ -169,9 +174,13 @@ private:
     // Rollover and tool tip of the control under a panel point.
     void HoverControls(int x, int y);
     void StepUnit(bool forward);
+    // Drags start once a button has been held long enough; the box's rubber band is drawn.
+    void UpdateDrags(Surface& back);
+    void DrawDragBox(Surface& back);
+    // The left button let go after a box drag.
+    void BoxSelect(int x, int y);
     bool PassesStepFilter(const GameThing& thing) const;
-    // Composes the panel surface.
-    void RedrawPanel();
+
     void DrawFringes(Surface& back);
     void DrawScreenMessages(Surface& back);
 
@@ -188,6 +197,10 @@ private:
     bool mbRightDrag = false;
     bool mbCtrlAtLeftPress = false;
     bool mbCtrlAtRightPress = false;
+    int mMouseX = 0;
+    int mMouseY = 0;
+    int mRightDragX = 0;
+    int mRightDragY = 0;
     // The right button is held over the 3D view: the mouse turns the avatar.
     bool mbMouseLook = false;
 

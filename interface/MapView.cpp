@@ -39,10 +39,32 @@ uint32_t ValueOf(Surface& surface, const Rgb& colour)
     return surface.ColorToValue(colour.r, colour.g, colour.b, 0);
 }
 
-const Rgb& PlayerColour(uint32_t index)
+// The pixel values of every colour of a draw, read before the surface is locked.
+struct Palette
 {
-    return kPlayerColours[index < std::size(kPlayerColours) ? index : 0];
-}
+    uint32_t players[std::size(kPlayerColours)];
+    uint32_t fountains[std::size(kFountainColours)];
+    uint32_t white, blink, frame;
+    uint32_t reds[3], greens[3];
+
+    explicit Palette(Surface& surface)
+    {
+        for (size_t i = 0; i < std::size(kPlayerColours); ++i)
+            players[i] = ValueOf(surface, kPlayerColours[i]);
+        for (size_t i = 0; i < std::size(kFountainColours); ++i)
+            fountains[i] = ValueOf(surface, kFountainColours[i]);
+        white = ValueOf(surface, kWhite);
+        blink = ValueOf(surface, kBlink);
+        frame = ValueOf(surface, kFrameGrey);
+        for (int i = 0; i < 3; ++i)
+        {
+            reds[i] = ValueOf(surface, kAlertReds[i]);
+            greens[i] = ValueOf(surface, kPingGreens[i]);
+        }
+    }
+
+    uint32_t Player(uint32_t index) const { return players[index < std::size(players) ? index : 0]; }
+};
 
 uint32_t NowMs()
 {
@@ -193,6 +215,7 @@ void MapView::Draw(Surface& surface, int x, int y)
     if (mFog)
         mFog->BlitNoScale(surface, x, y, Surface::kBlitPlain);
 
+    const Palette palette(surface);
     Canvas2D canvas(surface);
     if (!canvas.IsReady())
         return;
@@ -208,7 +231,7 @@ void MapView::Draw(Surface& surface, int x, int y)
         const float* r = mGrid->mVisibleRect;
         canvas.FrameRect({x + static_cast<int>(r[0] * mMapSize), y + static_cast<int>(r[1] * mMapSize),
                           x + static_cast<int>(r[2] * mMapSize), y + static_cast<int>(r[3] * mMapSize)},
-                         ValueOf(surface, kFrameGrey));
+                         palette.frame);
     }
 
     const World* world = TheGame().mWorld;
@@ -216,16 +239,16 @@ void MapView::Draw(Surface& surface, int x, int y)
     {
         for (auto& [id, known] : mGrid->GetKnown())
         {
-            const Rgb* colour = &PlayerColour(known.mColourIndex);
+            uint32_t colour = palette.Player(known.mColourIndex);
             if (LowerBlink(known.mBlinkMs, elapsed))
-                colour = &kBlink;
+                colour = palette.blink;
             else if (known.mMarkerKind == kMarkerWhite)
-                colour = &kWhite;
+                colour = palette.white;
             else if (known.mMarkerKind == kMarkerFountain)
-                colour = &kFountainColours[known.mColourIndex < 3 ? known.mColourIndex : 0];
+                colour = palette.fountains[known.mColourIndex < 3 ? known.mColourIndex : 0];
             int mx = 0, my = 0;
             WorldToMap(known.mX, known.mY, mx, my);
-            canvas.FillRect({x + mx, y + my, x + mx + 2, y + my + 2}, ValueOf(surface, *colour));
+            canvas.FillRect({x + mx, y + my, x + mx + 2, y + my + 2}, colour);
         }
         auto& seen = mGrid->GetSeen();
         for (auto it = seen.begin(); it != seen.end();)
@@ -236,12 +259,12 @@ void MapView::Draw(Surface& surface, int x, int y)
                 it = seen.erase(it);
                 continue;
             }
-            const Rgb& colour = LowerBlink(it->second.mBlinkMs, elapsed)
-                                    ? kBlink
-                                    : PlayerColour(static_cast<uint32_t>(thing->GetPlayerId()));
+            const uint32_t colour = LowerBlink(it->second.mBlinkMs, elapsed)
+                                        ? palette.blink
+                                        : palette.Player(static_cast<uint32_t>(thing->GetPlayerId()));
             int mx = 0, my = 0;
             WorldToMap(thing->GetPosition().x, thing->GetPosition().y, mx, my);
-            canvas.SetPixel(x + mx, y + my, ValueOf(surface, colour));
+            canvas.SetPixel(x + mx, y + my, colour);
             ++it;
         }
     }
@@ -263,7 +286,7 @@ void MapView::Draw(Surface& surface, int x, int y)
             {x + px + static_cast<int>(std::cos(a - (1.57075 - h)) * range),
              y + py + static_cast<int>(std::sin(a - (1.57075 - h)) * range)},
         };
-        canvas.Polyline(wedge, 3, ValueOf(surface, kWhite));
+        canvas.Polyline(wedge, 3, palette.white);
     }
 
     for (auto it = mPings.begin(); it != mPings.end();)
@@ -279,7 +302,7 @@ void MapView::Draw(Surface& surface, int x, int y)
         {
             const int half = s + ring;
             canvas.FrameRect({x + it->x - half, y + it->y - half, x + it->x + half, y + it->y + half},
-                             ValueOf(surface, kPingGreens[ring]));
+                             palette.greens[ring]);
         }
         ++it;
     }
@@ -303,7 +326,7 @@ void MapView::Draw(Surface& surface, int x, int y)
             {
                 const int half = static_cast<int>(age) - ring;
                 canvas.FrameRect({x + alert.x - half, y + alert.y - half, x + alert.x + half, y + alert.y + half},
-                                 ValueOf(surface, kAlertReds[ring]));
+                                 palette.reds[ring]);
             }
         }
         ++i;

@@ -366,3 +366,60 @@ TEST_F(InterfaceControlsTest, PaneAndFormationKeysReachTheInterface)
     EXPECT_EQ(gi.mFormation, 4);
 }
 }  // namespace
+
+namespace
+{
+TEST_F(InterfaceControlsTest, AHeldLeftButtonDragsARubberBandAndAnEmptyBoxClearsTheSelection)
+{
+    GameInterface& gi = MakeInterface();
+    World world;
+    TheGame().mWorld = &world;
+    VObject* thing = new VObject();
+    thing->GameThing::s.mId = 5;
+    thing->VObject::s.mPlacementFlags = VObject::kPlaceRecordFlag;
+    world.AddThing(thing);
+    gi.SelectUnit(5);
+    ASSERT_EQ(gi.GetSelectionCount(), 1);
+
+    gi.OnLButtonDown(100, 100);
+    gi.OnMouseMove(200, 150);
+    // 500 ms held is not yet a drag; a frame later it is.
+    platform::UseFixedClock(20, 1500);
+    ClearBack();
+    gi.Draw();
+    EXPECT_FALSE(gi.IsBoxDrag());
+    platform::UseFixedClock(20, 1501);
+    ClearBack();
+    gi.Draw();
+    EXPECT_TRUE(gi.IsBoxDrag());
+    const uint32_t white = Value(0xFFFFFF);
+    // The band's four sides, two pixels thick; nothing inside.
+    for (int x : {120, 150, 180})
+    {
+        EXPECT_EQ(Pixel(x, 100), white) << x;
+        EXPECT_EQ(Pixel(x, 99), white) << x;
+        EXPECT_EQ(Pixel(x, 150), white) << x;
+    }
+    for (int y : {110, 140})
+    {
+        EXPECT_EQ(Pixel(100, y), white) << y;
+        EXPECT_EQ(Pixel(200, y), white) << y;
+        EXPECT_NE(Pixel(150, y), white) << y;
+    }
+    gi.OnLButtonUp(200, 150);
+    EXPECT_FALSE(gi.IsBoxDrag());
+    EXPECT_EQ(gi.GetSelectionCount(), 0);
+
+    // A press made with the panel inside the box is a click there instead.
+    ClickButton(gi, 4);
+    gi.OnLButtonDown(495, 300);
+    platform::UseFixedClock(20, 3000);
+    gi.Draw();
+    ASSERT_TRUE(gi.IsBoxDrag());
+    int x = 0, y = 0;
+    Middle(*gi.GetButton(4), x, y);
+    gi.OnLButtonUp(x, y);
+    EXPECT_FALSE(gi.IsBigMapOpen());
+    TheGame().mWorld = nullptr;
+}
+}  // namespace

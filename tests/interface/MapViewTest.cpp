@@ -202,3 +202,35 @@ TEST_F(MapViewTest, AClickMovesTheAvatarOnlyWithThereYaGo)
     TheGame().mSpectre = nullptr;
 }
 }  // namespace
+
+namespace
+{
+TEST_F(MapViewTest, AJumpIntoTheFogGoesToTheNearestExploredCellLookingTowardsThePoint)
+{
+    World world;
+    TheGame().mWorld = &world;
+    Spectre* spectre = new Spectre();
+    spectre->GameThing::s.mId = 1;
+    world.AddThing(spectre);
+    TheGame().mSpectre = spectre;
+    spectre->SetPosition(Vector3(3000.0f, 3000.0f, 100.0f));
+    MapGrid grid(8 * 1024 + 2048);
+
+    // Nothing explored: nothing happens.
+    grid.JumpToMapPoint(9000.0f, 9000.0f, 10.0f);
+    EXPECT_FLOAT_EQ(spectre->GetPosition().x, 3000.0f);
+
+    // Two explored cells; the nearer centre to the point wins.
+    grid.MarkExplored(1500.0f, 1500.0f);
+    grid.MarkExplored(1024.0f + 3 * 1024 + 500.0f, 1500.0f);
+    const float centreX = 1024.0f * 3.5f + 1024.0f;
+    const float centreY = static_cast<float>(grid.GetTerrainSize()) - (1024.0f * (grid.RowOf(1500.0f) + 0.5f) + 1024.0f);
+    grid.JumpToMapPoint(9000.0f, centreY, 10.0f);
+    EXPECT_FLOAT_EQ(spectre->GetPosition().x, centreX);
+    EXPECT_FLOAT_EQ(spectre->GetPosition().y, centreY);
+    const Vector3 forward = spectre->VObject::s.mOrientation.Rotate(Vector3(1.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(forward.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(forward.y, 0.0f, 1e-4f);
+    TheGame().mSpectre = nullptr;
+}
+}  // namespace
