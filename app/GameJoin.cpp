@@ -10,6 +10,7 @@
 #include "terrain/Terrain.h"
 #include "world/Spectre.h"
 #include "world/ThingMessage.h"
+#include "world/ScenarioReader.h"
 #include "world/World.h"
 
 namespace
@@ -47,6 +48,20 @@ void Join(Game& game, bool keepShownError, const std::function<bool(const String
     game.AttachJoinedSpectre();
 }
 }  // namespace
+
+bool Game::LoadJoinedScenario()
+{
+    if (!mWorld)
+        return false;
+    delete mTerrain;
+    mTerrain = nullptr;
+    if (!LoadKstFile(mSetup.mScenario, mWorld, &mTerrain, nullptr, true, false) || !mTerrain)
+        return false;
+    // The armies the host left out are left out here too.
+    PruneArmies(mSetup.mArmies);
+    mFlags |= kFlagGameLoaded;
+    return true;
+}
 
 void Game::JoinTcpIpGame(int32_t foundGameIndex)
 {

@@ -169,6 +169,8 @@ void Game::LobbyStep()
         textures->UpdateAnimatedTextures(step);
     RenderFrame();
     gnet::update();
+    if (gGameServices.mUpdateLobby && mStateMachine->GetState() == Lobby)
+        gGameServices.mUpdateLobby();
 }
 
 void Game::CommonWork()

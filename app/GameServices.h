@@ -21,6 +21,10 @@ struct GameServices
     void (*mDrawCredits)() = nullptr;
     // The list of games found on the network, refreshed each frame of the find-games state.
     void (*mUpdateNetFindGame)() = nullptr;
+    // Rebuilds the lobby's list of players (a player joined or dropped).
+    void (*mShowLobby)() = nullptr;
+    // Each frame of the lobby.
+    void (*mUpdateLobby)() = nullptr;
     // The left edge in pixels of the big map while the interface shows it, else -1.
     int (*mShownBigMapLeft)() = nullptr;
     // A line among the on-screen messages of the interface (player -1: the game's own colour).

@@ -1,7 +1,12 @@
 #include "frontend/ErrorScreen.h"
 
+#include <string>
+
 #include "app/Game.h"
 #include "app/Input.h"
+#include "core/Debugger.h"
+#include "core/StringTable.h"
+#include "frontend/Menu.h"
 
 namespace
 {
@@ -37,6 +42,10 @@ void EnterErrorScreen(int)
     if (game.mInput)
         game.mInput->SetHandlers(&ErrorScreenHandlers());
     game.SetCursorMode(true);
+    // The error window shows the text; no menu stays behind it.
+    LogLine("Error screen: ", game.mErrorText.CStr());
+    if (game.mMenu)
+        game.mMenu->Clear();
 }
 
 void ErrorScreenKeyUp(uint32_t keyCode)

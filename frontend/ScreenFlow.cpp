@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "frontend/GameMenuScreens.h"
 #include "frontend/Menu.h"
+#include "frontend/NetworkScreens.h"
 #include "frontend/OptionPages.h"
 
 namespace
@@ -37,7 +38,9 @@ void OptionsChoice(int choice)
     {
     case 0: Push(OptionAudio); break;
     case 1: Push(OptionGraphics); break;
-    // 2 and 3 (the key pages) and 4 (the multiplayer options) wait for their screens.
+    case 2: Push(CustomizeKeys1); break;
+    case 3: Push(CustomizeKeys2); break;
+    // 4 (the multiplayer options) waits for the network screens.
     default: break;
     }
 }
@@ -216,8 +219,9 @@ void ActivateMenuItem(int choice)
         break;
     case InGameMenu: InGameMenuChoice(choice); break;
     case LeaveGameConfirm: LeaveGameChoice(choice); break;
-    // Multiplayer, the in-game menu of network games, the lobby and the network screens wait for
-    // the network.
+    case Lobby: LobbyChoice(choice); break;
+    // Multiplayer, the in-game menu of network games and the other network screens wait for their
+    // screens.
     default: break;
     }
 }

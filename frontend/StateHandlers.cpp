@@ -4,11 +4,13 @@
 #include "frontend/CreditsScreen.h"
 #include "frontend/ErrorScreen.h"
 #include "frontend/GameMenuScreens.h"
+#include "frontend/KeyPages.h"
 #include "frontend/LoadingScreen.h"
 #include "frontend/LoadingState.h"
 #include "frontend/Menu.h"
 #include "frontend/MenuScreens.h"
 #include "frontend/MovieScreens.h"
+#include "frontend/NetworkScreens.h"
 #include "frontend/PlayScreens.h"
 
 namespace
@@ -57,6 +59,8 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[Loading] = EnterLoading;
         handlers.mEnter[ErrorScreen] = EnterErrorScreen;
         handlers.mEnter[Credits] = EnterCredits;
+        handlers.mEnter[CustomizeKeys1] = EnterKeyPage;
+        handlers.mEnter[CustomizeKeys2] = EnterKeyPage;
         handlers.mExit[Credits] = ExitCredits;
         handlers.mEnter[Campaign] = EnterCampaign;
         handlers.mEnter[InstantAction] = EnterInstantAction;
@@ -67,6 +71,13 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mExit[InGameMenu] = ExitInGameMenu;
         handlers.mEnter[LeaveGameConfirm] = EnterLeaveGameConfirm;
         handlers.mExit[Loading] = ExitLoading;
+        handlers.mEnter[ClientLoading] = EnterClientLoading;
+        handlers.mExit[ClientLoading] = ExitClientLoading;
+        handlers.mEnter[ServerScenarioLoad] = EnterServerScenarioLoad;
+        handlers.mExit[ServerScenarioLoad] = ExitServerScenarioLoad;
+        handlers.mEnter[Lobby] = EnterLobby;
+        handlers.mExit[Lobby] = ExitLobby;
+        handlers.mEnter[PlayMultiplayer] = EnterPlayMultiplayer;
         return handlers;
     }();
     return table;
@@ -80,4 +91,6 @@ void InstallMenuServices(GameServices& services)
     services.mIsMenuShown = IsMenuShown;
     services.mDrawLoadingScreen = DrawLoadingScreen;
     services.mDrawCredits = DrawCredits;
+    services.mShowLobby = ShowLobby;
+    services.mUpdateLobby = UpdateLobby;
 }

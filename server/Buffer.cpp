@@ -7,6 +7,11 @@
 
 Buffer::Buffer(uint16_t capacity) : capacity(capacity), data(new uint8_t[capacity]()), cursor(data) {}
 
+Buffer::Buffer(const uint8_t* bytes, uint16_t length)
+    : ownsData(0), capacity(length), data(const_cast<uint8_t*>(bytes)), cursor(data)
+{
+}
+
 Buffer::~Buffer()
 {
     if (ownsData)

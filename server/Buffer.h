@@ -8,6 +8,8 @@ class Buffer
 {
 public:
     explicit Buffer(uint16_t capacity);
+    // A view of bytes that stay the caller's, for reading.
+    Buffer(const uint8_t* bytes, uint16_t length);
     virtual ~Buffer();
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;

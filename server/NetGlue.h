@@ -1,27 +1,67 @@
-// The game's link to the network library: starting and stopping it, hosting, sending and the
-// per-frame pump. The library itself is not part of this build yet: no node is ever made, so hosting
-// and joining fail and nothing is sent.
+// The game's link to the network library: starting and stopping it, hosting and joining, sending
+// game messages in envelopes, looking for games, and the per-frame pump. The library's events come
+// back into the game through the SNI handlers.
 #pragma once
 
 #include <cstdint>
 
 class Buffer;
+class String;
 
 namespace gnet
 {
-// Keeps the names (32 bytes at most each); true when the network could be started.
+// The game byte of our games on the network.
+constexpr uint8_t kGameByte = 3;
+
+// Keeps the names (31 characters at most each); closes what an earlier game left; true when the
+// network could be started.
 bool startup(const char* playerName, const char* gameName);
-// Opens the host's listening node; false when it cannot.
+// Opens the host's listening node and its announcer; false when it cannot.
 bool host(int32_t connectPort, int32_t announcePort);
-// Connects to the host at the address, or to the n-th game found on the network; false when it cannot.
+// Starts connecting to the host at the address, or to the n-th game found; false when it cannot.
 bool join(const char* hostAddress, int32_t connectPort, int32_t announcePort);
 bool join_found_game(int32_t foundGameIndex);
-// Sends the message's bytes to that connection; the message stays the caller's. False without a node.
+// Sends the message's bytes to that connection; the message stays the caller's. False without an
+// active node.
 bool send_to_client(Buffer* message, int32_t connection);
-// Polls the network once a frame.
+// Sends the message to the host and deletes it; false without an active node.
+bool send_to_server(Buffer* message);
+// Polls the network once a frame; a shutdown asked for by a lost host happens here.
 void update();
+// Moves what is queued out to the sockets without handing anything to the game.
+void flush();
+// The host was lost: the next update shuts the network down.
+void mark_disconnected();
 // Stops the network when it runs.
 void shutdown();
-// True while a network game runs.
+// True while a network game runs (a node exists).
 bool is_network_game();
+bool is_host();
+// The port clients connect to; 0 without a host.
+uint16_t host_port();
+
+// Looking for games: a browser that asks the network; the list copied from what answered.
+bool find_games(int32_t unused, int32_t announcePort);
+void stop_finding_games();
+void poll_found_games();
+uint32_t found_game_count();
+// False for an index outside the list.
+bool found_game_name(uint32_t index, String& name);
+const char* game_name();
+const char* player_name();
+
+// Test machinery: every address of this machine is the loopback, games are looked for there and
+// datagrams from 127.0.0.1 are taken. Also set by QUORRIN_NET_LOOPBACK=1 at start-up.
+void use_loopback(bool loopback);
 }  // namespace gnet
+
+// The network's events into the game.
+namespace SNI
+{
+void UserDisconnected(int32_t id);
+void MessageFromServer(const uint8_t* bytes, uint16_t length);
+void MessageFromClient(int32_t id, const uint8_t* bytes, uint16_t length);
+void DisconnectedFromServer();
+void ConnectedToServer();
+void ConnectToServerFailed();
+}  // namespace SNI

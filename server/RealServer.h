@@ -91,6 +91,15 @@ public:
     // Sends to the player's connection; the server keeps the message.
     virtual void SendToPlayer(int32_t player, Buffer* message);
 
+    // A joining machine's connection is gone: its record is freed for another join.
+    void OnPlayerDropped(uint32_t connection);
+    // Tells the joining machines the game is over for them and waits for nobody.
+    void LeaveNetworkGame();
+    // Players that nobody took when the network game starts leave the game.
+    void RemoveOpenPlayerSlots();
+    // The player list (message 7) to every joining machine.
+    void SendPlayerList();
+
     // The relation words and setup blocks of the eight players (saved games).
     bool WritePlayerTables(std::ostream& file);
     bool ReadPlayerTables(std::istream& file);
@@ -110,9 +119,15 @@ private:
     void CheckVictory();
     void CheckTimeLimit();
     void PlaceStartSpectres();
+    void SendToConnection(uint32_t connection, Buffer& message);
+    void HandleJoin(Buffer& message, uint32_t connection);
+    // The full state of every thing in play, as message 1, to that connection.
+    void SendThingStates(uint32_t connection);
+    // True when the thing is the sender's; a log line names what was refused otherwise.
+    bool IsSendersThing(const GameThing* thing, const PlayerRecord& sender, uint8_t type) const;
     void HandleControl(uint8_t type, Buffer& message, PlayerRecord& sender);
-    void HandleRequest(uint8_t type, Buffer& message, PlayerRecord& sender);
-    void HandleUpdate(uint8_t type, Buffer& message);
+    void HandleRequest(uint8_t type, Buffer& message, PlayerRecord& sender, int depth);
+    void HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sender);
 
     std::unique_ptr<ScenarioScript> mScript;
     std::array<PlayerRecord, kPlayerCount> mRecords;

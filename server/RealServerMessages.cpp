@@ -1,66 +1,55 @@
-// The deciding server's side of the game messages that joining machines send.
+// The deciding server's side of the game messages that joining machines send: the join handshake,
+// the players' own requests and updates, and the rules of who may say what.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "app/Game.h"
+#include "app/GameServices.h"
+#include "app/GameState.h"
+#include "core/Debugger.h"
+#include "core/StringTable.h"
 #include "interface/GameInterface.h"
+#include "platform/sys/Clock.h"
 #include "server/Buffer.h"
+#include "server/MessageFields.h"
+#include "server/NetGlue.h"
 #include "server/RealServer.h"
+#include "server/ServerFacade.h"
+#include "world/Actor.h"
 #include "world/GameThing.h"
+#include "world/Spectre.h"
 #include "world/ThingMessage.h"
 #include "world/World.h"
 
+using msgfields::Read;
+using msgfields::ReadCString;
+using msgfields::Write;
+
 namespace
 {
-// A zero-terminated string read in place, within the buffer's capacity.
-bool ReadCString(Buffer& buffer, std::string& text)
+constexpr uint8_t kObjectCommandDie = 1;
+constexpr size_t kMaxOrderIds = 255;
+constexpr uint16_t kMaxWaypoints = 256;
+constexpr size_t kPowerRecordBytes = 28;
+
+int CurrentState()
 {
-    if (!buffer.cursor || !buffer.data)
-        return false;
-    const uint8_t* end = buffer.data + buffer.capacity;
-    const uint8_t* zero = std::find(static_cast<const uint8_t*>(buffer.cursor), end, uint8_t{0});
-    if (zero == end)
-        return false;
-    text.assign(reinterpret_cast<const char*>(buffer.cursor), static_cast<size_t>(zero - buffer.cursor));
-    buffer.cursor += (zero - buffer.cursor) + 1;
-    return true;
+    GameStateMachine* machine = TheGame().mStateMachine;
+    return machine ? machine->GetState() : 0;
 }
 
-// Messages from the wire may only carry values: a pointer payload from another machine would be an
-// address in this one.
-bool IsValuePayloadMessage(uint32_t id)
+// The message types a joining machine wraps in message 33 for the others.
+bool IsRelayedType(uint8_t type)
 {
-    switch (id)
-    {
-    case ThingMsgArrived:
-    case ThingMsgDie:
-    case ThingMsgDamage:
-    case ThingMsgSetHeading:
-    case ThingMsgKilledOne:
-    case ThingMsgCollision:
-    case ThingMsgAttack:
-    case ThingMsgWaypointReached:
-    case ThingMsgRefreshModel:
-    case ThingMsgExperience:
-    case ThingMsgBuildingOn:
-    case ThingMsgBuildingOff:
-    case ThingMsgMotionFinished:
-    case ThingMsgMotionTrigger:
-    case ThingMsgRemoveSelf:
-    case ThingMsgPlantState:
-    case ThingMsgDamageDone:
-    case ThingMsgSelected:
-    case ThingMsgTaskEnded: return true;
-    default: return false;
-    }
-}
-
-template <typename T>
-bool ReadField(Buffer& buffer, T& value)
-{
-    return buffer.Read(sizeof(T), &value);
+    return type == 16 || type == 77 || type == 80;
 }
 }  // namespace
+
+void RealServer::SendToConnection(uint32_t connection, Buffer& message)
+{
+    gnet::send_to_client(&message, static_cast<int32_t>(connection));
+}
 
 void RealServer::ReceiveMessage(Buffer* message, uint32_t connection)
 {
@@ -68,33 +57,169 @@ void RealServer::ReceiveMessage(Buffer* message, uint32_t connection)
         return;
     message->Rewind();
     uint8_t type = 0;
-    if (!ReadField(*message, type))
+    if (!Read(*message, type))
         return;
-    // The join handshake (18, 23) needs the network library, which this build does not have.
-    if (type == 18 || type == 23)
+    if (type == 18)
+    {
+        HandleJoin(*message, connection);
         return;
+    }
+    if (type == 23)
+    {
+        Buffer reply(32);
+        reply.WriteU8(23);
+        Write(reply, uint16_t{1});
+        Write(reply, uint16_t{0});
+        SendToConnection(connection, reply);
+        return;
+    }
     PlayerRecord* sender = RecordOfConnection(connection);
-    if (!sender)
+    if (!sender || sender->IsLocal())
+    {
+        LogLine("RealServer: dropped message ", static_cast<int>(type), " from connection ",
+                static_cast<int32_t>(connection), ", which holds no player");
         return;
+    }
     if (type < 32)
         HandleControl(type, *message, *sender);
     else if (type < 64)
-        HandleRequest(type, *message, *sender);
+        HandleRequest(type, *message, *sender, 0);
     else if (type < 128)
-        HandleUpdate(type, *message);
+        HandleUpdate(type, *message, *sender);
+}
+
+void RealServer::HandleJoin(Buffer& message, uint32_t connection)
+{
+    std::string name;
+    if (connection == 0 || connection == PlayerRecord::kLocalConnection ||
+        !ReadCString(message, name, PlayerRecord::kNameSize - 1))
+        return;
+    auto refuse = [&](uint16_t reason)
+    {
+        Buffer reply(32);
+        reply.WriteU8(21);
+        Write(reply, reason);
+        SendToConnection(connection, reply);
+    };
+    if (CurrentState() != Lobby)
+    {
+        refuse(0);
+        return;
+    }
+    // A connection that already holds a record keeps it.
+    PlayerRecord* record = RecordOfConnection(connection);
+    if (!record)
+    {
+        for (int32_t p = 1; p < kPlayerCount && !record; ++p)
+        {
+            PlayerRecord& candidate = mRecords[static_cast<size_t>(p)];
+            if (candidate.openForJoining && candidate.active && candidate.connection == 0)
+                record = &candidate;
+        }
+    }
+    if (!record)
+    {
+        refuse(1);
+        return;
+    }
+    record->SetName(name.c_str());
+    if (record->connection == 0)
+    {
+        record->openForJoining = 0;
+        // The objects the start gave the army stay with it.
+        record->active = 1;
+        record->inUse = 1;
+        record->connection = connection;
+        if (Spectre* spectre = GetPlayerSpectre(static_cast<int32_t>(record->index)))
+            spectre->mControlledLocally = 0;
+    }
+    record->busy = 1;
+    SendPlayerList();
+    Buffer index(8);
+    index.WriteU8(6);
+    Write(index, record->index);
+    SendToConnection(connection, index);
+
+    const Game& game = TheGame();
+    Buffer setup(517);
+    setup.WriteU8(20);
+    msgfields::WriteCString(setup, game.mSetup.mScenario);
+    setup.WriteU8(static_cast<uint8_t>(std::clamp(game.mSetup.mArmies, 0, 255)));
+    setup.WriteU8(static_cast<uint8_t>(std::clamp(game.mSetup.mTimeLimit, 0, 255)));
+    setup.WriteU8(static_cast<uint8_t>(std::clamp(game.mSetup.mAnimaLevel, 0, 255)));
+    setup.WriteU8(static_cast<uint8_t>(std::clamp(game.mSetup.mVictoryConditions, 0, 255)));
+    SendToConnection(connection, setup);
+    if (gGameServices.mShowLobby)
+        gGameServices.mShowLobby();
+}
+
+void RealServer::SendPlayerList()
+{
+    auto* list = new Buffer(1024);
+    list->WriteU8(static_cast<uint8_t>(GetActivePlayerCount()));
+    for (const PlayerRecord& record : mRecords)
+    {
+        if (!record.active)
+            continue;
+        Write(*list, record.index);
+        list->WriteU8(record.openForJoining ? 1 : 0);
+        msgfields::WriteCString(*list, record.name);
+    }
+    // Type first: the count was written behind a placeholder.
+    Buffer* message = new Buffer(static_cast<uint16_t>(list->GetLength() + 1));
+    message->WriteU8(7);
+    message->Write(list->GetLength(), list->GetData());
+    delete list;
+    Broadcast(message);
+}
+
+void RealServer::SendThingStates(uint32_t connection)
+{
+    if (!mWorld)
+        return;
+    for (GameThing* thing : mWorld->GetThingTable())
+    {
+        if (!thing->IsActive())
+            continue;
+        Buffer state(4096);
+        state.WriteU8(1);
+        Write(state, static_cast<uint32_t>(thing->GetId()));
+        msgfields::WriteCString(state, thing->mName.CStr());
+        Write(state, static_cast<uint32_t>(thing->GetPlayerId()));
+        thing->HandleMessage(ThingMsgWriteState, &state, 0);
+        SendToConnection(connection, state);
+    }
 }
 
 void RealServer::HandleControl(uint8_t type, Buffer& message, PlayerRecord& sender)
 {
     switch (type)
     {
+    case 3:
+    {
+        SendThingStates(sender.connection);
+        MarkAnimaChanged(static_cast<int32_t>(sender.index));
+        if (CurrentState() == Lobby && gGameServices.mShowLobby)
+            gGameServices.mShowLobby();
+        TheGame().SendPauseState();
+        Buffer started(1);
+        started.WriteU8(24);
+        SendToConnection(sender.connection, started);
+        break;
+    }
     case 16:
     {
         int16_t player = 0;
         std::string text;
-        if (ReadField(message, player) && ReadCString(message, text))
-            if (GameInterface* ui = TheGame().mInterface)
-                ui->AddScreenMessage(text.c_str(), player);
+        if (!Read(message, player) || !ReadCString(message, text, 255))
+            break;
+        if (player != static_cast<int16_t>(sender.index))
+        {
+            LogLine("RealServer: refused text of player ", player, " from player ", sender.index);
+            break;
+        }
+        if (GameInterface* ui = TheGame().mInterface)
+            ui->AddScreenMessage(text.c_str(), player);
         break;
     }
     case 25:
@@ -105,8 +230,15 @@ void RealServer::HandleControl(uint8_t type, Buffer& message, PlayerRecord& send
     {
         int16_t player = 0;
         std::string name;
-        if (ReadField(message, player) && ReadCString(message, name))
-            SetPlayerName(player, String(name.c_str()));
+        if (!Read(message, player) || !ReadCString(message, name, PlayerRecord::kNameSize - 1))
+            break;
+        if (player != static_cast<int16_t>(sender.index))
+        {
+            LogLine("RealServer: refused the name of player ", player, " from player ", sender.index);
+            break;
+        }
+        SetPlayerName(player, String(name.c_str()));
+        SendPlayerList();
         break;
     }
     case 28: sender.busy = 0; break;
@@ -114,21 +246,117 @@ void RealServer::HandleControl(uint8_t type, Buffer& message, PlayerRecord& send
     }
 }
 
-void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& sender)
+bool RealServer::IsSendersThing(const GameThing* thing, const PlayerRecord& sender, uint8_t type) const
+{
+    if (thing && thing->GetPlayerId() == static_cast<int32_t>(sender.index))
+        return true;
+    LogLine("RealServer: refused message ", static_cast<int>(type), " from player ", sender.index, " about thing ",
+            thing ? thing->GetId() : 0, (thing ? ", which is not its own" : ", which does not exist"));
+    return false;
+}
+
+void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& sender, int depth)
 {
     switch (type)
     {
     case 33:
     {
-        // The inner message follows whole: handled here as if from the sender.
-        const uint16_t length = static_cast<uint16_t>(message.capacity - message.GetLength());
-        if (length == 0)
+        // One level: the inner message is one of the updates a joining machine passes on.
+        const uint16_t length = msgfields::Remaining(message);
+        if (length == 0 || depth > 0)
             break;
+        const uint8_t innerType = message.cursor[0];
+        if (!IsRelayedType(innerType))
+        {
+            LogLine("RealServer: refused inner message ", static_cast<int>(innerType), " from player ", sender.index);
+            break;
+        }
         Buffer inner(length);
         if (!message.Read(length, inner.data))
             break;
         inner.cursor = inner.data + length;
-        ReceiveMessage(&inner, sender.connection);
+        Buffer copy(inner.data, length);
+        copy.cursor = copy.data;
+        uint8_t skipped = 0;
+        Read(copy, skipped);
+        // Refused here means refused for the others too.
+        bool accepted = false;
+        if (innerType < 32)
+        {
+            int16_t player = 0;
+            accepted = Read(copy, player) && player == static_cast<int16_t>(sender.index);
+            copy.cursor = copy.data + 1;
+            HandleControl(innerType, copy, sender);
+        }
+        else
+        {
+            uint32_t id = 0;
+            accepted = Read(copy, id) && mWorld &&
+                       mWorld->FindThing(static_cast<int32_t>(id)) &&
+                       mWorld->FindThing(static_cast<int32_t>(id))->GetPlayerId() ==
+                           static_cast<int32_t>(sender.index);
+            copy.cursor = copy.data + 1;
+            HandleUpdate(innerType, copy, sender);
+        }
+        if (!accepted)
+            break;
+        for (int32_t p = 2; p < kPlayerCount; ++p)
+        {
+            PlayerRecord& to = mRecords[static_cast<size_t>(p)];
+            if (to.connection != 0 && !to.IsLocal() && !to.openForJoining && &to != &sender)
+                SendToPlayer(p, &inner);
+        }
+        break;
+    }
+    case 34: break;
+    case 35:
+    case 36:
+    case 37:
+    {
+        uint8_t count = 0;
+        uint32_t code = 0;
+        float position[3] = {};
+        uint32_t target = 0;
+        uint8_t flag = 0;
+        uint16_t waypoints = 0;
+        if (!Read(message, count) || !Read(message, code) || !Read(message, position[0]) ||
+            !Read(message, position[1]) || !Read(message, position[2]) || !Read(message, target) ||
+            !Read(message, flag) || !Read(message, waypoints) || waypoints > kMaxWaypoints ||
+            msgfields::Remaining(message) < waypoints * 12u + count * 4u || count > kMaxOrderIds)
+        {
+            LogLine("RealServer: refused a malformed order from player ", sender.index);
+            break;
+        }
+        message.cursor += waypoints * 12u;
+        for (uint8_t i = 0; i < count; ++i)
+        {
+            uint32_t id = 0;
+            Read(message, id);
+            GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+            if (!thing)
+                continue;
+            const int32_t owner = thing->GetPlayerId();
+            if (owner != static_cast<int32_t>(sender.index) &&
+                !ArePlayersAllied(static_cast<int32_t>(sender.index), owner, 8))
+            {
+                LogLine("RealServer: refused an order of player ", sender.index, " for thing ", thing->GetId(),
+                        " of player ", owner);
+                continue;
+            }
+            // The units' brains that carry orders out are not part of this build yet.
+        }
+        break;
+    }
+    case 38:
+    {
+        uint8_t power[kPowerRecordBytes];
+        uint32_t player = 0;
+        if (!message.Read(kPowerRecordBytes, power))
+            break;
+        std::memcpy(&player, power + 24, sizeof(player));
+        if (player != sender.index)
+            LogLine("RealServer: refused a power of player ", player, " from player ", sender.index);
+        // Rune powers are not part of this build yet.
         break;
     }
     case 39:
@@ -136,16 +364,37 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
         uint32_t player = 0;
         std::string name;
         Vector3 position{0.0f, 0.0f, 0.0f};
-        if (ReadField(message, player) && ReadCString(message, name) && ReadField(message, position.x) &&
-            ReadField(message, position.y) && ReadField(message, position.z))
-            CreateObject(static_cast<int32_t>(player), String(name.c_str()), position, 1);
+        if (!Read(message, player) || !ReadCString(message, name, 100) || !Read(message, position.x) ||
+            !Read(message, position.y) || !Read(message, position.z))
+            break;
+        if (player != sender.index)
+        {
+            LogLine("RealServer: refused a thing for player ", player, " from player ", sender.index);
+            break;
+        }
+        CreateObject(static_cast<int32_t>(player), String(name.c_str()), position, 1);
+        break;
+    }
+    case 40:
+    {
+        uint32_t id = 0;
+        if (!Read(message, id))
+            break;
+        GameThing* hive = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+        if (hive && IsSendersThing(hive, sender, type) && hive->IsKind(ThingKind::GameThing))
+        {
+            // The hive's next stages are not part of this build yet.
+        }
         break;
     }
     case 41:
     {
         uint32_t id = 0;
         uint8_t command = 0;
-        if (ReadField(message, id) && ReadField(message, command))
+        if (!Read(message, id) || !Read(message, command))
+            break;
+        GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+        if (IsSendersThing(thing, sender, type))
             SendObjectCommand(id, command);
         break;
     }
@@ -153,18 +402,119 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
     }
 }
 
-void RealServer::HandleUpdate(uint8_t type, Buffer& message)
+void RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sender)
 {
-    if (type != 72 && type != 77)
+    if (type != 72 && type != 77 && type != 80)
         return;
     uint32_t id = 0;
+    if (!Read(message, id))
+        return;
+    GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+    if (!thing)
+        return;
+    if (!IsSendersThing(thing, sender, type))
+        return;
+    if (type == 80)
+    {
+        if (thing->IsKind(ThingKind::Actor))
+            static_cast<Actor*>(thing)->ApplyMoveUpdate(message);
+        return;
+    }
     uint32_t thingMessage = 0;
     uint32_t payload = 0;
     uint32_t extra = 0;
-    if (!ReadField(message, id) || !ReadField(message, thingMessage) || !ReadField(message, payload) ||
-        !ReadField(message, extra) || !IsValuePayloadMessage(thingMessage))
+    if (!Read(message, thingMessage) || !Read(message, payload) || !Read(message, extra))
         return;
-    if (GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr)
-        thing->HandleMessage(thingMessage, reinterpret_cast<void*>(static_cast<intptr_t>(payload)),
-                             static_cast<intptr_t>(extra));
+    if (!IsValuePayloadThingMessage(thingMessage))
+    {
+        LogLine("RealServer: refused thing message ", thingMessage, " from player ", sender.index);
+        return;
+    }
+    thing->HandleMessage(thingMessage, reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<int32_t>(payload))),
+                         static_cast<intptr_t>(static_cast<int32_t>(extra)));
+}
+
+void RealServer::OnPlayerDropped(uint32_t connection)
+{
+    PlayerRecord* record = RecordOfConnection(connection);
+    if (!record || record->IsLocal())
+        return;
+    const int32_t player = static_cast<int32_t>(record->index);
+    record->busy = 0;
+    record->connection = 0;
+    record->openForJoining = 1;
+    if (Spectre* spectre = GetPlayerSpectre(player))
+        spectre->mControlledLocally = 1;
+    if (CurrentState() != Lobby)
+    {
+        const PlayerObjectList objects = record->objects;
+        for (GameThing* thing : objects)
+            SendObjectCommand(static_cast<uint32_t>(thing->GetId()), kObjectCommandDie);
+        record->active = 0;
+        if (IsNetworkGame())
+        {
+            auto* dropped = new Buffer(5);
+            dropped->WriteU8(14);
+            Write(*dropped, static_cast<uint32_t>(player));
+            Broadcast(dropped);
+        }
+    }
+    LogLine("PlayerDropped ", record->name);
+    if (GameInterface* ui = TheGame().mInterface)
+        ui->AddScreenMessage(GetLocalizedString("PlayerDropped", record->name));
+    if (gGameServices.mShowLobby)
+        gGameServices.mShowLobby();
+}
+
+void RealServer::LeaveNetworkGame()
+{
+    for (const PlayerRecord& record : mRecords)
+    {
+        if (!record.inUse)
+            continue;
+        Buffer setup(555);
+        setup.WriteU8(9);
+        Write(setup, static_cast<uint16_t>(record.index));
+        setup.Write(kSetupBytes, record.setup.data());
+        for (int32_t p = 2; p < kPlayerCount; ++p)
+            SendToPlayer(p, &setup);
+    }
+    const uint32_t now = platform::GetTickCount();
+    for (int32_t p = 0; p < kPlayerCount; ++p)
+    {
+        PlayerRecord& record = mRecords[static_cast<size_t>(p)];
+        if (p >= 2 && record.inUse && record.connection != 0 && !record.IsLocal())
+        {
+            Buffer leave(32);
+            leave.WriteU8(10);
+            SendToPlayer(p, &leave);
+            record.busy = 1;
+            record.busyDeadline = now + kBusyDeadlineMs;
+        }
+        else
+        {
+            record.busy = 0;
+        }
+    }
+    gnet::flush();
+}
+
+void RealServer::RemoveOpenPlayerSlots()
+{
+    for (int32_t p = 1; p <= 4; ++p)
+    {
+        PlayerRecord& record = mRecords[static_cast<size_t>(p)];
+        if (!record.active || !record.openForJoining)
+            continue;
+        if (record.spectreId != 0)
+        {
+            RemoveObject(p, record.spectreId);
+            record.spectreId = 0;
+        }
+        const PlayerObjectList objects = record.objects;
+        for (GameThing* thing : objects)
+            SendObjectCommand(static_cast<uint32_t>(thing->GetId()), kObjectCommandDie);
+        record.active = 0;
+        record.inUse = 0;
+    }
 }

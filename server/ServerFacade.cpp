@@ -10,6 +10,7 @@
 #include "core/Debugger.h"
 #include "interface/GameInterface.h"
 #include "server/Buffer.h"
+#include "server/FakeServer.h"
 #include "server/NetGlue.h"
 #include "server/RealServer.h"
 #include "server/ScenarioScript.h"
@@ -85,12 +86,14 @@ bool CreateLocalServer(World* world, ScenarioScript* script, bool host, const ch
 
 namespace
 {
-// The joining machine's server is made once the network library can reach a host; until then the
-// connection step fails and no join starts.
-bool StartJoining(const String& playerName, const std::function<bool()>& connect)
+// The joining machine's server, then the connection to the host; the join goes on through the
+// network's events and the host's messages while the frames run.
+bool StartJoining(World* world, const String& playerName, const std::function<bool()>& connect)
 {
     DestroyServer();
-    if (!gnet::startup(playerName.CStr(), "") || !connect())
+    auto* server = new FakeServer(world);
+    gServer = server;
+    if (!server->Start() || !gnet::startup(playerName.CStr(), "") || !connect())
     {
         DestroyServer();
         return false;
@@ -104,7 +107,7 @@ bool CreateClientServer(World* world, const String& hostAddress, const String& p
 {
     if (!world)
         return false;
-    return StartJoining(playerName,
+    return StartJoining(world, playerName,
                         [&] { return gnet::join(hostAddress.CStr(), connectPort, announcePort); });
 }
 
@@ -112,7 +115,7 @@ bool CreateClientServerFromList(World* world, const String& playerName, int32_t 
 {
     if (!world)
         return false;
-    return StartJoining(playerName, [&] { return gnet::join_found_game(foundGameIndex); });
+    return StartJoining(world, playerName, [&] { return gnet::join_found_game(foundGameIndex); });
 }
 
 void DestroyServer()
@@ -447,4 +450,23 @@ void BroadcastText(const char* text)
 {
     if (text)
         SendTextLine(text, GetLocalPlayerIndex());
+}
+
+void LeaveNetworkGame()
+{
+    if (RealServer* server = DecidingOrWarn("LeaveNetworkGame"))
+        server->LeaveNetworkGame();
+}
+
+void RemoveOpenPlayerSlots()
+{
+    if (RealServer* server = DecidingOrWarn("RemoveOpenPlayerSlots"))
+        server->RemoveOpenPlayerSlots();
+}
+
+void SendPlayerText(const char* text)
+{
+    if (!IsNetworkGame() || !gServer || !text)
+        return;
+    gServer->SetPlayerName(static_cast<int16_t>(gServer->GetLocalPlayerIndex()), String(text));
 }

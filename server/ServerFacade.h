@@ -115,3 +115,9 @@ const std::map<int32_t, std::string>* GetScriptObjectives(uint8_t* changed);
 // Text lines: on screen here and, in a network game, on the other machines.
 void SendChatMessage(const char* text);
 void BroadcastText(const char* text);
+
+// Network games: the host leaving (the others are told), the players nobody took leaving when the
+// game starts, and the local player's new name sent to the others.
+void LeaveNetworkGame();
+void RemoveOpenPlayerSlots();
+void SendPlayerText(const char* text);

@@ -7,6 +7,8 @@
 #include <ostream>
 
 #include "core/BinaryStream.h"
+#include "app/Game.h"
+#include "app/Settings.h"
 #include "core/Debugger.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
@@ -196,6 +198,7 @@ int32_t Actor::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         if (mControlledLocally)
         {
             LocalUpdate(*static_cast<const float*>(payload));
+            RelayHeading();
             return 1;
         }
         RemoteUpdate(*static_cast<const float*>(payload));
@@ -345,6 +348,93 @@ void Actor::LocalUpdate(float seconds)
     }
     float step = seconds;
     Mover::HandleMessage(ThingMsgTick, &step, 0);
+    if (IsNetworkGame())
+    {
+        mRefAge += seconds;
+        const Vector3 predicted = mRefPosition + mRefVelocity * mRefAge;
+        const float tolerance = DeadReckonPositionTolerance();
+        if (mRefAge > kMoveUpdateSeconds ||
+            (predicted - GameThing::s.mPosition).LengthSquared() > tolerance * tolerance)
+            SendMoveUpdate();
+    }
+}
+
+namespace
+{
+constexpr float kPositionTolerance[10] = {24, 22, 20, 18, 16, 14, 12, 10, 8, 6};
+constexpr float kHeadingTolerance[10] = {0.785f, 0.75f, 0.7f, 0.65f, 0.6f, 0.55f, 0.5f, 0.4f, 0.3f, 0.2f};
+
+int DeadReckonIndex()
+{
+    const Settings* settings = TheGame().mSettings;
+    return settings ? std::clamp(settings->DeadReckon, 0, 9) : 0;
+}
+}  // namespace
+
+float Actor::DeadReckonPositionTolerance()
+{
+    return kPositionTolerance[DeadReckonIndex()];
+}
+
+float Actor::DeadReckonHeadingTolerance()
+{
+    return kHeadingTolerance[DeadReckonIndex()];
+}
+
+void Actor::RelayHeading()
+{
+    if (GetActivePlayerCount() <= 1 || !IsNetworkGame())
+        return;
+    const float heading = VObject::s.mHeading;
+    if (std::fabs(heading - mLastSentHeading) <= DeadReckonHeadingTolerance())
+        return;
+    const auto word = static_cast<int32_t>(heading / (2.0 * std::numbers::pi) * 2147483647.0);
+    RelayThingMessage(this, ThingMsgSetHeading, word, 0);
+    mLastSentHeading = heading;
+}
+
+void Actor::SendMoveUpdate()
+{
+    mRefAge = 0.0f;
+    mRefVelocity = GetVelocity();
+    mRefPosition = GameThing::s.mPosition;
+    auto* message = new Buffer(32);
+    message->WriteU8(80);
+    const uint32_t id = static_cast<uint32_t>(GameThing::s.mId);
+    message->Write(4, &id);
+    const float fields[6] = {mRefPosition.x, mRefPosition.y, mRefPosition.z,
+                             mRefVelocity.x, mRefVelocity.y, mRefVelocity.z};
+    for (float field : fields)
+        message->WriteF32(field);
+    BroadcastBuffer(message);
+}
+
+bool Actor::ApplyMoveUpdate(Buffer& message)
+{
+    if (!message.data || message.capacity < kMoveUpdateBytes)
+        return false;
+    message.Rewind();
+    message.cursor += 5;
+    float fields[6];
+    for (float& field : fields)
+        if (!message.Read(4, &field) || !std::isfinite(field))
+            return false;
+    mRefPosition = Vector3{fields[0], fields[1], fields[2]};
+    mRefVelocity = Vector3{fields[3], fields[4], fields[5]};
+    mRefAge = 0.0f;
+    const Vector3 position = GameThing::s.mPosition;
+    Vector3 velocity = mRefVelocity;
+    if ((position - mRefPosition).Length() >= 0.001f)
+        velocity = (mRefPosition + mRefVelocity * kCatchUpSeconds - position) * (1.0f / kCatchUpSeconds);
+    mCatchUpTime = kCatchUpSeconds;
+    SetVelocity(velocity);
+    const float reach = 4.0f * GetCollisionRadius();
+    if (mRefVelocity.LengthSquared() < 0.001f && (position - mRefPosition).LengthSquared() < reach * reach)
+    {
+        SetVelocity(Vector3{0.0f, 0.0f, 0.0f});
+        mCatchUpTime = 0.0f;
+    }
+    return true;
 }
 
 void Actor::RemoteUpdate(float seconds)

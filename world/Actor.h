@@ -17,6 +17,11 @@ public:
     // Bytes of the saved drive and turn state that follow the record block in a saved game.
     static constexpr int kSavedDriveBytes = 48;
     static constexpr float kStoppedDriveTime = 1000.0f;
+    // A locally steered actor of a network game tells the others where it is at least this often.
+    static constexpr float kMoveUpdateSeconds = 5.0f;
+    static constexpr float kCatchUpSeconds = 2.0f;
+    // Type, id, position and velocity.
+    static constexpr uint16_t kMoveUpdateBytes = 29;
 
     struct State
     {
@@ -46,6 +51,15 @@ public:
     // The speed the drive asks for: 0 without a drive, less near the end of an exact drive.
     float GetDriveSpeed() const;
 
+    // Where this actor is and how fast it goes, to the other machines.
+    void SendMoveUpdate();
+    // A movement update from the machine that steers it: the actor heads for where that machine
+    // will have it in two seconds. False for a short or non-finite update.
+    bool ApplyMoveUpdate(Buffer& message);
+    // The tolerances of the DeadReckon setting.
+    static float DeadReckonPositionTolerance();
+    static float DeadReckonHeadingTolerance();
+
     State s;
     uint8_t mDriveToActive = 0;
     uint8_t mDriveToExact = 0;
@@ -73,6 +87,7 @@ protected:
     bool ReadDriveState(Buffer& in);
     void Dump(Debugger& log) const;
     void LocalUpdate(float seconds);
+    void RelayHeading();
     void RemoteUpdate(float seconds);
     void Arrive();
     void SteerToward(const Vector3& point, float seconds);

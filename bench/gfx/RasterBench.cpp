@@ -1,5 +1,7 @@
-// Rasterizer speed at 640x480 16-bit on one thread: fill rate of textured, z-tested, Gouraud-modulated,
-// perspective-correct layers, and throughput of small lit triangles through transform, clipping and set-up.
+// Rasterizer speed at 640x480 16-bit on 1, 2, 4 and 8 threads (the first argument) with the best SIMD level
+// the processor has, and on one thread with the one-pixel spans and with SSE2 (the second argument): fill
+// rate of textured, z-tested, Gouraud-modulated, perspective-correct layers, and throughput of small lit
+// triangles through transform, clipping and set-up.
 #include "platform/gfx/raster/GeometryPipeline.h"
 #include "platform/gfx/raster/Rasterizer.h"
 
@@ -44,11 +46,22 @@ struct Frame
     }
 };
 
+void ThreadsAndSimd(benchmark::internal::Benchmark* b)
+{
+    const int best = static_cast<int>(SupportedSimdLevel());
+    for (int threads : {1, 2, 4, 8})
+        b->Args({threads, best});
+    for (int simd = 0; simd < best; ++simd)
+        b->Args({1, simd});
+}
+
 // Three full-screen layers, each nearer than the last so every pixel passes, tilted in depth so that w
 // varies across the screen.
 void BM_FillTexturedGouraudLayers(benchmark::State& state)
 {
     Frame frame;
+    frame.rasterizer.SetThreadCount(static_cast<int>(state.range(0)));
+    frame.rasterizer.SetSimdLevel(static_cast<SimdLevel>(state.range(1)));
     frame.rasterizer.SetTexture(&frame.texture);
     const float w = kWidth, h = kHeight;
     for (auto _ : state)
@@ -70,13 +83,14 @@ void BM_FillTexturedGouraudLayers(benchmark::State& state)
             frame.rasterizer.DrawTriangle(a, b, c);
             frame.rasterizer.DrawTriangle(b, d, c);
         }
+        frame.rasterizer.Flush();
         benchmark::DoNotOptimize(frame.pixels.data());
         benchmark::ClobberMemory();
     }
     state.counters["pixels/s"] =
         benchmark::Counter(3.0 * kWidth * kHeight * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FillTexturedGouraudLayers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillTexturedGouraudLayers)->Apply(ThreadsAndSimd)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The projection the renderer builds: w = tan(fov / 2) x z.
 Matrix4 Projection(float fov, float aspect, float nearZ, float farZ)
@@ -96,6 +110,8 @@ Matrix4 Projection(float fov, float aspect, float nearZ, float farZ)
 void SmallTriangles(benchmark::State& state, bool textured)
 {
     Frame frame;
+    frame.rasterizer.SetThreadCount(static_cast<int>(state.range(0)));
+    frame.rasterizer.SetSimdLevel(static_cast<SimdLevel>(state.range(1)));
     GeometryPipeline pipeline(frame.rasterizer);
     Viewport viewport;
     viewport.width = kWidth;
@@ -105,7 +121,8 @@ void SmallTriangles(benchmark::State& state, bool textured)
     const float aspect = static_cast<float>(kWidth) / kHeight;
     pipeline.SetProjection(Projection(fov, aspect, 1.0f, 100.0f));
     frame.rasterizer.MutableState().cullMode = CullMode::CounterClockwise;
-    if (textured) frame.rasterizer.SetTexture(&frame.texture);
+    if (textured)
+        frame.rasterizer.SetTexture(&frame.texture);
     constexpr int kColumns = 100;
     constexpr int kRows = 50;
     std::vector<LitVertex> layers[2];
@@ -146,11 +163,13 @@ void SmallTriangles(benchmark::State& state, bool textured)
         for (const auto& layer : layers)
             pipeline.DrawLit(PrimitiveType::TriangleList, layer.data(), static_cast<int>(layer.size()),
                              indices.data(), static_cast<int>(indices.size()));
+        frame.rasterizer.Flush();
         benchmark::DoNotOptimize(frame.pixels.data());
         benchmark::ClobberMemory();
     }
     int covered = 0;
-    for (uint16_t p : frame.depth) covered += p != 0xFFFF ? 1 : 0;
+    for (uint16_t p : frame.depth)
+        covered += p != 0xFFFF ? 1 : 0;
     state.counters["covered"] = covered;
     state.counters["triangles/s"] =
         benchmark::Counter(static_cast<double>(pipeline.GetCounts().triangles) * state.iterations(),
@@ -165,6 +184,6 @@ void BM_SmallLitTexturedTriangles(benchmark::State& state)
 {
     SmallTriangles(state, true);
 }
-BENCHMARK(BM_SmallLitTriangles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmallLitTexturedTriangles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallLitTriangles)->Apply(ThreadsAndSimd)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallLitTexturedTriangles)->Apply(ThreadsAndSimd)->UseRealTime()->Unit(benchmark::kMillisecond);
 }  // namespace

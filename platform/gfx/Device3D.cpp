@@ -115,6 +115,7 @@ DeviceResult Device3D::EndScene()
 {
     if (!mbInScene) return DeviceResult::Generic;
     mbInScene = false;
+    mRasterizer.Flush();
     return DeviceResult::Ok;
 }
 
@@ -328,6 +329,7 @@ DeviceResult Device3D::UpdateTexture(uint32_t handle, const raster::TextureView&
 {
     if (handle == 0 || handle > mTextures.size() || !mTextures[handle - 1])
         return DeviceResult::InvalidParams;
+    mRasterizer.Flush();  // draws recorded with the texture sample it as it was
     return mTextures[handle - 1]->Update(view) ? DeviceResult::Ok : DeviceResult::InvalidParams;
 }
 
@@ -335,6 +337,7 @@ DeviceResult Device3D::DeleteTexture(uint32_t handle)
 {
     if (handle == 0 || handle > mTextures.size() || !mTextures[handle - 1])
         return DeviceResult::InvalidParams;
+    mRasterizer.Flush();
     if (mRenderStates[Index(RenderStateType::TextureHandle)] == handle)
     {
         mRenderStates[Index(RenderStateType::TextureHandle)] = 0;
@@ -438,6 +441,7 @@ DeviceResult Device3D::Clear(uint32_t id, const ClearRect* rects, int count, uin
             mRasterizer.Clear(left, top, right, bottom, (flags & kClearTarget) != 0, color,
                               (flags & kClearZBuffer) != 0, 1.0f);
     }
+    if (!mbInScene) mRasterizer.Flush();  // outside a scene nothing ends it
     return DeviceResult::Ok;
 }
 
@@ -482,6 +486,7 @@ DeviceResult Device3D::Draw(PrimitiveType type, VertexType vertexType, const voi
         default:
             return DeviceResult::Unsupported;
     }
+    if (!mbInScene) mRasterizer.Flush();
     return ok ? DeviceResult::Ok : DeviceResult::InvalidParams;
 }
 }  // namespace platform::gfx

@@ -180,6 +180,11 @@ public:
                                       int vertexCount, const uint16_t* indices, int indexCount,
                                       uint32_t flags);
 
+    // Threads the rasterizer draws on (1, the default, draws at once). With more, a scene's drawing is
+    // split into bands of rows and is complete at EndScene, with the pixels one thread gives.
+    void SetRasterThreads(int count) { mRasterizer.SetThreadCount(count); }
+    int RasterThreads() const { return mRasterizer.ThreadCount(); }
+
     // Triangles and vertices sent since the last reset, for the frame statistics.
     uint32_t TrianglesDrawn() const { return mPipeline.GetCounts().triangles; }
     uint32_t VerticesDrawn() const { return mPipeline.GetCounts().vertices; }

@@ -17,7 +17,9 @@
 #include "platform/sys/Clock.h"
 #include "server/ServerFacade.h"
 #include "terrain/Terrain.h"
+#include "server/NetGlue.h"
 #include "tests/game/ProgramRun.h"
+#include "tests/support/NetTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "world/GameThing.h"
 #include "world/Spectre.h"
@@ -199,8 +201,10 @@ TEST_F(GameStart, FailuresEndTheGameOnTheErrorScreen)
 TEST_F(GameStart, AJoinThatCannotStartShowsTheErrorScreen)
 {
     Game& game = TheGame();
+    // A host address where nobody listens fails while connecting; a game that was never found at once.
+    game.mSettings->ConnectPort = nettest::ClosedPort();
     const std::function<void()> joins[] = {
-        [&] { game.ConnectToAddress("192.0.2.7"); },
+        [&] { game.ConnectToAddress("127.0.0.1"); },
         [&] { game.JoinTcpIpGame(0); },
     };
     for (const auto& join : joins)
@@ -208,14 +212,19 @@ TEST_F(GameStart, AJoinThatCannotStartShowsTheErrorScreen)
         game.mStateMachine->ClearHistory();
         game.mStateMachine->SetState(MainMenu, false);
         join();
+        nettest::PumpUntil([&] { return game.mStateMachine->GetState() == ErrorScreen; }, [] { gnet::update(); });
+        // The failed connection is taken down by the next frame's network update.
+        gnet::update();
+        EXPECT_FALSE(IsNetworkGame());
         EXPECT_EQ(game.mSetup.mGameType, kGameTypeNetwork);
         EXPECT_EQ(game.mSetup.mbHosts, 0);
         EXPECT_EQ(game.mStateMachine->GetState(), ErrorScreen);
         EXPECT_EQ(game.mStateMachine->GetHistoryEntry(game.mStateMachine->GetHistoryCount()), ClientLoading);
         EXPECT_STREQ(game.mErrorText.CStr(), "Could not join the network game.");
+        // Leaving the error screen ends the game with its server.
+        game.EndGame();
         EXPECT_EQ(gServer, nullptr);
-        EXPECT_FALSE(IsNetworkGame());
     }
-    EXPECT_TRUE(game.mSetup.mHostAddress == "192.0.2.7");
+    EXPECT_TRUE(game.mSetup.mHostAddress == "127.0.0.1");
 }
 }  // namespace

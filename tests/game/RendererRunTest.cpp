@@ -43,8 +43,10 @@ TEST(RendererRun, TheRealClockPacesTheLoopInsteadOfSpinning)
     constexpr unsigned kFrames = 120;
     auto timedRun = [](bool realClock)
     {
+        // Cheap frames: a six-second logo movie outlasts both runs, so no frame costs more than its
+        // 16 ms and the pacing shows.
         testsupport::TempDir dir;
-        gametest::CopyDemoData(dir.Path());
+        gametest::WriteSolidMovie(dir.Path() / "Movies" / "Logo.avi", 0x00FF00, 90);
         gametest::UseHeadlessEnvironment(kFrames, dir.Path());
         if (realClock)
             unsetenv("QUORRIN_CLOCK");
@@ -56,7 +58,9 @@ TEST(RendererRun, TheRealClockPacesTheLoopInsteadOfSpinning)
     };
     const long long unpaced = timedRun(false);
     const long long paced = timedRun(true);
-    // About 16 ms a frame: well over a second more for the same frames.
-    EXPECT_GE(paced - unpaced, 1200) << "paced " << paced << " ms, unpaced " << unpaced << " ms";
+    // At least 16 ms a frame, however little the frames themselves cost, and slower than the fixed clock.
+    EXPECT_GE(paced, static_cast<long long>(kFrames) * 16) << "paced " << paced << " ms";
+    EXPECT_GE(paced - unpaced, static_cast<long long>(kFrames) * 16 / 2)
+        << "paced " << paced << " ms, unpaced " << unpaced << " ms";
 }
 }  // namespace

@@ -233,6 +233,50 @@ TEST_F(Device3DTest, TexturesByHandleFollowTheirUpdatedPalette)
     EXPECT_EQ(mDevice->UpdateTexture(handle, view), DeviceResult::InvalidParams);
 }
 
+TEST_F(Device3DTest, ScenesOnSeveralThreadsLandByTheirEndAndSampleTexturesAsTheyWereWhenDrawn)
+{
+    mDevice->SetRasterThreads(4);
+    EXPECT_EQ(mDevice->RasterThreads(), 4);
+    std::vector<uint8_t> texels(4, 1);
+    std::vector<uint32_t> palette(256, 0);
+    palette[1] = 0xFF0000;
+    raster::TextureView view;
+    view.format = PixelFormat::Palette8;
+    view.palette = palette.data();
+    view.paletteSize = 256;
+    view.levelCount = 1;
+    view.levels[0] = {texels.data(), 2, 2, 2};
+    uint32_t handle = 0;
+    ASSERT_EQ(mDevice->CreateTexture(view, handle), DeviceResult::Ok);
+    mDevice->SetRenderState(RenderStateType::TextureHandle, handle);
+    mDevice->SetRenderState(RenderStateType::ZEnable, 0);
+    const auto square = Square(0xFFFFFFFF);
+
+    ASSERT_EQ(mDevice->BeginScene(), DeviceResult::Ok);
+    mDevice->DrawPrimitive(PrimitiveType::TriangleStrip, VertexType::TransformedVertex, square.data(), 4, 0);
+    palette[1] = 0x0000FF;
+    ASSERT_EQ(mDevice->UpdateTexture(handle, view), DeviceResult::Ok);
+    EXPECT_EQ(Pixel(5, 5), 0xF800) << "drawn with the texture as it was";
+    mDevice->DrawPrimitive(PrimitiveType::TriangleStrip, VertexType::TransformedVertex, square.data(), 4, 0);
+    ASSERT_EQ(mDevice->EndScene(), DeviceResult::Ok);
+    EXPECT_EQ(Pixel(5, 5), 0x001F);
+
+    // Outside a scene nothing ends the drawing, so it lands at once.
+    mDevice->SetRenderState(RenderStateType::TextureHandle, 0);
+    mDevice->DrawPrimitive(PrimitiveType::TriangleStrip, VertexType::TransformedVertex, square.data(), 4, 0);
+    EXPECT_EQ(Pixel(5, 5), 0xFFFF);
+    ClearAll(kClearTarget);
+    EXPECT_EQ(Pixel(5, 5), 0);
+
+    // A texture deleted in a scene is drawn from before it goes.
+    ASSERT_EQ(mDevice->BeginScene(), DeviceResult::Ok);
+    mDevice->SetRenderState(RenderStateType::TextureHandle, handle);
+    mDevice->DrawPrimitive(PrimitiveType::TriangleStrip, VertexType::TransformedVertex, square.data(), 4, 0);
+    ASSERT_EQ(mDevice->DeleteTexture(handle), DeviceResult::Ok);
+    ASSERT_EQ(mDevice->EndScene(), DeviceResult::Ok);
+    EXPECT_EQ(Pixel(5, 5), 0x001F);
+}
+
 TEST_F(Device3DTest, FogNeedsAModeForLitVerticesButNotForTransformedOnes)
 {
     Matrix4 projection;

@@ -30,12 +30,14 @@ namespace rastertest
 {
 namespace
 {
-class AllocationTest : public RasterFixture
+// One thread, and a frame split across threads, whose recorded draws reuse their memory.
+class AllocationTest : public RasterFixture, public ::testing::WithParamInterface<int>
 {
 };
 
-TEST_F(AllocationTest, SteadyStateFramesAllocateNothing)
+TEST_P(AllocationTest, SteadyStateFramesAllocateNothing)
 {
+    mRasterizer.SetThreadCount(GetParam());
     std::vector<uint16_t> texels(64 * 64, 0x1234);
     SampledTexture texture;
     TextureView view;
@@ -79,6 +81,7 @@ TEST_F(AllocationTest, SteadyStateFramesAllocateNothing)
         State().fillMode = FillMode::Solid;
         mRasterizer.SetTexture(nullptr);
         mPipeline.DrawLit(PrimitiveType::LineStrip, mesh.data(), 64, nullptr, 0);
+        mRasterizer.Flush();
     };
     frame();
     gAllocations = 0;
@@ -90,5 +93,7 @@ TEST_F(AllocationTest, SteadyStateFramesAllocateNothing)
     EXPECT_GT(CountPixels(PackColor(PixelFormat::Rgb565, 0xFF102030)), 0);
     EXPECT_LT(CountPixels(PackColor(PixelFormat::Rgb565, 0xFF102030)), mWidth * mHeight);
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, AllocationTest, ::testing::Values(1, 4));
 }  // namespace
 }  // namespace rastertest

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/NetTestSupport.h"
+
 #include <sstream>
 #include <string>
 
@@ -42,6 +44,7 @@ protected:
 // Every failure deletes the script it was given: the leak check of the sanitizer build sees it.
 TEST_F(ServerFacadeTest, AFailedCreateTakesTheScriptAndLeavesNoServer)
 {
+    nettest::RawListener taken;
     struct Case
     {
         const char* name;
@@ -50,11 +53,11 @@ TEST_F(ServerFacadeTest, AFailedCreateTakesTheScriptAndLeavesNoServer)
         bool host;
     };
     for (const Case& c : {Case{"no world", false, true, false}, Case{"no script", true, false, false},
-                          Case{"hosting without a network library", true, true, true}})
+                          Case{"hosting on a port another program listens on", true, true, true}})
     {
         EXPECT_FALSE(CreateLocalServer(c.withWorld ? &mWorld : nullptr,
-                                       c.withScript ? CountingScript() : nullptr, c.host, "Ann", "Game", 2346,
-                                       2347))
+                                       c.withScript ? CountingScript() : nullptr, c.host, "Ann", "Game",
+                                       taken.Port(), 0))
             << c.name;
         EXPECT_EQ(gServer, nullptr) << c.name;
         EXPECT_FALSE(IsNetworkGame()) << c.name;

@@ -26,6 +26,9 @@ struct DepthBufferView
     int height = 0;
 };
 
+// A frame split across threads goes by bands of 1 << kBandRowShift rows.
+constexpr int kBandRowShift = 4;
+
 constexpr int kMaxMipLevels = 13;
 constexpr int kMaxTextureSize = 4096;
 

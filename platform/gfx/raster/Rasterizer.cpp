@@ -1,6 +1,8 @@
 #include "platform/gfx/raster/Rasterizer.h"
 
+#include "platform/gfx/raster/BandPool.h"
 #include "platform/gfx/raster/PixelOps.h"
+#include "platform/gfx/raster/TexturedSpan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +62,8 @@ struct Context
     float dq = 0;
     float duq = 0;  // texture units per pixel
     float dvq = 0;
+    TexturedSpanFunction simd = nullptr;  // the textured fast span in SIMD lanes, or null
+    int rowEnd = 0;  // pixels of a row that may be read and written back, target and depth
 };
 
 struct Span
@@ -70,6 +74,7 @@ struct Span
     uint16_t* zb = nullptr;   // row start; null without a depth test
     int64_t z = 0;
     int c[kColorWords] = {};
+    int first = 0;  // x0's column from the row's origin, where q, uq and vq are taken
     float q = 0;
     float uq = 0;  // texels of `level`
     float vq = 0;
@@ -306,9 +311,6 @@ void GeneralSpan(const Context& ctx, const Span& span)
     int64_t z = span.z;
     int c[kColorWords];
     std::copy(span.c, span.c + kColorWords, c);
-    float q = span.q;
-    float uq = span.uq;
-    float vq = span.vq;
     int bytes[kColorWords];
     for (int x = span.x0; x < span.x1; ++x)
     {
@@ -318,18 +320,17 @@ void GeneralSpan(const Context& ctx, const Span& span)
         float v = 0;
         if (span.level)
         {
-            const float w = 1.0f / q;
-            u = uq * w;
-            v = vq * w;
+            // As every textured span steps: from the span's start, never accumulated.
+            const float fi = static_cast<float>(span.first + x - span.x0);
+            const float w = 1.0f / (span.q + ctx.dq * fi);
+            u = (span.uq + span.duq * fi) * w;
+            v = (span.vq + span.dvq * fi) * w;
         }
         ShadeFragment(ctx, span.dst + x, span.zb ? span.zb + x : nullptr, static_cast<uint32_t>(z >> 32),
                       bytes, u, v, span.level);
         z += ctx.dz;
         for (int i = 0; i < kColorWords; ++i)
             c[i] += ctx.dc[i];
-        q += ctx.dq;
-        uq += span.duq;
-        vq += span.dvq;
     }
 }
 
@@ -342,6 +343,44 @@ void FastSpan(const Context& ctx, const Span& span)
         GeneralSpan(ctx, span);
         return;
     }
+    if constexpr (kTex != 0)
+    {
+        // The SIMD lanes hold depth and colours in 32 bits: only where the whole span stays in range.
+        const int last = span.x1 - span.x0 - 1;
+        bool inRange = ctx.simd != nullptr;
+        if constexpr (kZ != 0)
+        {
+            const int64_t zLast = span.z + ctx.dz * last;
+            inRange &= span.z >= 0 && zLast >= 0 && (span.z >> 48) == 0 && (zLast >> 48) == 0;
+        }
+        if constexpr (kTex == 1)
+            for (int i = 0; i < 3; ++i)
+            {
+                const int64_t cLast = span.c[i] + static_cast<int64_t>(ctx.dc[i]) * last;
+                inRange &= span.c[i] >= 0 && span.c[i] < (256 << 16) && cLast >= 0 && cLast < (256 << 16);
+            }
+        if (inRange)
+        {
+            TexturedSpan t;
+            t.dst = span.dst + span.x0;
+            t.zb = kZ != 0 ? span.zb + span.x0 : nullptr;
+            t.count = last + 1;
+            t.first = span.first;
+            t.room = ctx.rowEnd - span.x0;
+            t.z = static_cast<uint32_t>(span.z >> 16);
+            t.dz = static_cast<uint32_t>(ctx.dz >> 16);
+            t.r = span.c[0], t.g = span.c[1], t.b = span.c[2];
+            t.dr = ctx.dc[0], t.dg = ctx.dc[1], t.db = ctx.dc[2];
+            t.q = span.q, t.uq = span.uq, t.vq = span.vq;
+            t.dq = ctx.dq, t.duq = span.duq, t.dvq = span.dvq;
+            t.texels = span.level->texels;
+            t.shift = span.level->widthShift;
+            t.maskU = span.level->width - 1;
+            t.maskV = span.level->height - 1;
+            ctx.simd(t);
+            return;
+        }
+    }
     uint16_t* const dst = span.dst;
     uint16_t* const zb = span.zb;
     int64_t z = span.z;
@@ -352,9 +391,9 @@ void FastSpan(const Context& ctx, const Span& span)
     const int dr = ctx.dc[0];
     const int dg = ctx.dc[1];
     const int db = ctx.dc[2];
-    float q = span.q;
-    float uq = span.uq;
-    float vq = span.vq;
+    const float q = span.q;
+    const float uq = span.uq;
+    const float vq = span.vq;
     const float dq = ctx.dq;
     const float duq = span.duq;
     const float dvq = span.dvq;
@@ -385,9 +424,10 @@ void FastSpan(const Context& ctx, const Span& span)
             int cb;
             if constexpr (kTex != 0)
             {
-                const float w = 1.0f / q;
-                const int iu = FloorToInt(uq * w) & maskU;
-                const int iv = FloorToInt(vq * w) & maskV;
+                const float fi = static_cast<float>(span.first + x - span.x0);
+                const float w = 1.0f / (q + dq * fi);
+                const int iu = FloorToInt((uq + duq * fi) * w) & maskU;
+                const int iv = FloorToInt((vq + dvq * fi) * w) & maskV;
                 const uint32_t t = texels[(iv << shift) | iu];
                 if constexpr (kTex == 1)
                 {
@@ -419,12 +459,6 @@ void FastSpan(const Context& ctx, const Span& span)
             r += dr;
             g += dg;
             b += db;
-        }
-        if constexpr (kTex != 0)
-        {
-            q += dq;
-            uq += duq;
-            vq += dvq;
         }
     }
 }
@@ -528,8 +562,39 @@ uint32_t UnpackColor(PixelFormat format, uint16_t pixel)
     return ExpandTexel16(format, pixel);
 }
 
+Rasterizer::Rasterizer() = default;
+Rasterizer::~Rasterizer() = default;
+
+void Rasterizer::SetThreadCount(int count)
+{
+    count = std::clamp(count, 1, kMaxThreads);
+    if (count == ThreadCount())
+        return;
+    Flush();
+    mPool = count > 1 ? std::make_unique<BandPool>(count) : nullptr;
+}
+
+void Rasterizer::SetSimdLevel(SimdLevel level)
+{
+    Flush();
+    mSimdLevel = level;
+    mbPathValid = false;
+}
+
+int Rasterizer::ThreadCount() const
+{
+    return mPool ? mPool->Threads() : 1;
+}
+
+void Rasterizer::Flush()
+{
+    if (mPool)
+        mPool->Run(mTarget, mDepth, mSimdLevel);
+}
+
 void Rasterizer::SetRenderTarget(const RenderTargetView& target)
 {
+    Flush();
     const bool valid = target.pixels != nullptr && target.width > 0 && target.height > 0 &&
                        target.width <= kMaxTargetSize && target.height <= kMaxTargetSize &&
                        target.pitch >= target.width * 2 && !IsPalettised(target.format);
@@ -540,6 +605,7 @@ void Rasterizer::SetRenderTarget(const RenderTargetView& target)
 
 void Rasterizer::SetDepthBuffer(const DepthBufferView& depth)
 {
+    Flush();
     const bool valid = depth.depth != nullptr && depth.width > 0 && depth.height > 0 &&
                        depth.width <= kMaxTargetSize && depth.height <= kMaxTargetSize &&
                        depth.pitch >= depth.width * 2;
@@ -581,6 +647,12 @@ void Rasterizer::Clear(int left, int top, int right, int bottom, bool target, ui
 {
     if (!mTarget.pixels)
         return;
+    if (mPool)
+    {
+        mPool->Sync(mState, mTexture, mRequested);
+        mPool->AddClear(left, top, right, bottom, target, argb, depth, z);
+        return;
+    }
     left = std::max(left, 0);
     top = std::max(top, 0);
     right = std::min(right, mTarget.width);
@@ -590,6 +662,8 @@ void Rasterizer::Clear(int left, int top, int right, int bottom, bool target, ui
         const uint16_t value = PackColor(mTarget.format, argb);
         for (int y = top; y < bottom; ++y)
         {
+            if (mOwnedBands && !mOwnedBands[y >> kBandShift])
+                continue;
             uint16_t* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(mTarget.pixels) +
                                                         static_cast<long>(y) * mTarget.pitch);
             std::fill(row + left, row + std::max(left, right), value);
@@ -603,6 +677,8 @@ void Rasterizer::Clear(int left, int top, int right, int bottom, bool target, ui
         const int depthBottom = std::min(bottom, mDepth.height);
         for (int y = top; y < depthBottom; ++y)
         {
+            if (mOwnedBands && !mOwnedBands[y >> kBandShift])
+                continue;
             uint16_t* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(mDepth.depth) +
                                                         static_cast<long>(y) * mDepth.pitch);
             std::fill(row + left, row + std::max(left, depthRight), value);
@@ -629,6 +705,7 @@ struct Walk
     int attributeEnd;
     const SampledTexture* texture;
     bool mip;
+    const uint8_t* owned;  // bands this thread draws; null for all
     int64_t fixedRow[kAttributeCount];
     int64_t fixedDx[kAttributeCount];
     int64_t fixedDy[kAttributeCount];
@@ -701,6 +778,8 @@ void WalkRows(Walk& w)
         EdgeWalker& right = w.middleLeft ? longEdge : shortEdge;
         for (; row < last; ++row, left.Step(), right.Step(), stepRow())
         {
+            if (w.owned && !w.owned[row >> Rasterizer::kBandShift])
+                continue;
             const int xl = std::max(left.x, clipLeft);
             const int xr = std::min(right.x, clipRight);
             if (xl >= xr)
@@ -721,10 +800,10 @@ void WalkRows(Walk& w)
                                                                   w.floatDy, (xl + xr) * 0.5, row + 0.5));
                 const float lw = static_cast<float>(span.level->width);
                 const float lh = static_cast<float>(span.level->height);
-                const double dxo = static_cast<double>(offset);
-                span.q = static_cast<float>(w.floatRow[kQ] + w.floatDx[kQ] * dxo);
-                span.uq = static_cast<float>(w.floatRow[kUQ] + w.floatDx[kUQ] * dxo) * lw;
-                span.vq = static_cast<float>(w.floatRow[kVQ] + w.floatDx[kVQ] * dxo) * lh;
+                span.first = static_cast<int>(offset);
+                span.q = static_cast<float>(w.floatRow[kQ]);
+                span.uq = static_cast<float>(w.floatRow[kUQ]) * lw;
+                span.vq = static_cast<float>(w.floatRow[kVQ]) * lh;
                 span.duq = ctx.duq * lw;
                 span.dvq = ctx.dvq * lh;
             }
@@ -799,7 +878,7 @@ void WalkPlainRowsWith(Walk& w)
         {
             const int xl = std::max(left.x, clipLeft);
             const int xr = std::min(right.x, clipRight);
-            if (xl < xr)
+            if (xl < xr && (!w.owned || w.owned[row >> Rasterizer::kBandShift]))
             {
                 const int64_t offset = xl - originX;
                 int64_t z = rowZ + offset * dxZ;
@@ -914,6 +993,8 @@ struct SmallTriangle
     uint16_t colour[3];  // r, g, b in 8.8
     uint16_t colourDx[3];
     uint16_t colourDy[3];
+    const uint8_t* owned;  // bands this thread draws, from the box's first row; null for all
+    int firstRow;
 };
 
 // Lanes i = 0..3 and 4..7 of start + i x step, wrapping.
@@ -963,7 +1044,8 @@ void WalkSmall(const SmallTriangle& t)
     {
         // All ones where a pixel is not drawn.
         __m128i reject = _mm_srai_epi16(_mm_or_si128(_mm_or_si128(e0, e1), _mm_or_si128(e2, past)), 15);
-        if (_mm_movemask_epi8(reject) != 0xFFFF)
+        if (_mm_movemask_epi8(reject) != 0xFFFF &&
+            (!t.owned || t.owned[(t.firstRow + row) >> Rasterizer::kBandShift]))
         {
             if constexpr (kZMode != 0)
             {
@@ -1007,6 +1089,92 @@ void WalkSmall(const SmallTriangle& t)
         if constexpr (kZMode != 0)
             depth += t.depthPitch;
     }
+}
+
+// Edge functions at the centre of a box's first pixel, on the 1/16 grid, wound so that the inside is
+// positive; an edge that does not own its pixel centres (right or bottom) is moved in by one so that a sign
+// test decides. Whole pixels step them by multiples of 16, so they are kept in pixel steps:
+// e + 16 f >= 0 exactly where f + floor(e / 16) >= 0. Vertex spreads within kSmallWidth and kSmallHeight
+// keep them within 16 bits over the box.
+[[gnu::always_inline]] inline void EdgeFunctions(const int* xs, const int* ys, int64_t area, int originX,
+                                                 int rowTop, int16_t* edge, int16_t* edgeDx, int16_t* edgeDy)
+{
+    const int ox = 16 * originX + 8;
+    const int oy = 16 * rowTop + 8;
+    const int second = area > 0 ? 1 : 2;
+    const int third = area > 0 ? 2 : 1;
+    const int ex[3] = {xs[0], xs[second], xs[third]};
+    const int ey[3] = {ys[0], ys[second], ys[third]};
+    for (int e = 0; e < 3; ++e)
+    {
+        const int i = e;
+        const int j = e == 2 ? 0 : e + 1;
+        const int dx = ex[j] - ex[i];
+        const int dy = ey[j] - ey[i];
+        const bool owns = dy < 0 || (dy == 0 && dx > 0);  // a left or top edge
+        const int origin = dx * (oy - ey[i]) - dy * (ox - ex[i]) - (owns ? 0 : 1);
+        edge[e] = static_cast<int16_t>(origin >> 4);
+        edgeDx[e] = static_cast<int16_t>(-dy);
+        edgeDy[e] = static_cast<int16_t>(dx);
+    }
+}
+
+// A small textured triangle whose planes the row walk has made (colours in 8.8), drawn as a block when its
+// box fits one and every plane stays within its clamps over the box, so that each pixel gets exactly what
+// the row walk gives it. False leaves the triangle to the row walk.
+bool DrawTexturedBlock(const Walk& w, const int* xs, const int* ys, int64_t area, const Context& ctx,
+                       int blockEnd, TexturedBlockFunction draw)
+{
+    const int columns = std::min(w.columnEnd, w.clipRight) - w.originX;
+    const int rows = w.rowBottom - w.rowTop;
+    if (columns > 8 || rows > 16 || w.originX + 8 > blockEnd)
+        return false;
+    auto staysWithin = [&](int i, int64_t lo, int64_t hi)
+    {
+        const int64_t a = w.fixedDx[i] * (columns - 1);
+        const int64_t b = w.fixedDy[i] * (rows - 1);
+        const int64_t low = w.fixedRow[i] + std::min<int64_t>(a, 0) + std::min<int64_t>(b, 0);
+        const int64_t high = w.fixedRow[i] + std::max<int64_t>(a, 0) + std::max<int64_t>(b, 0);
+        return low >= lo && high <= hi;
+    };
+    constexpr int64_t kLow = int64_t{kColorMin} << 16;
+    constexpr int64_t kHigh = int64_t{kColorMax} << 16;
+    if (!staysWithin(kZ, kZMin, kZMax) || !staysWithin(kR, kLow, kHigh) || !staysWithin(kG, kLow, kHigh) ||
+        !staysWithin(kB, kLow, kHigh))
+        return false;
+    const SampledTexture::Level& level = w.texture->GetLevel(0);
+    TexturedBlock b;
+    b.columns = columns;
+    b.rows = rows;
+    b.target = w.targetBytes + w.rowTop * w.targetPitch + 2 * w.originX;
+    b.targetPitch = w.targetPitch;
+    b.depth = w.depthBytes ? w.depthBytes + w.rowTop * w.depthPitch + 2 * w.originX : nullptr;
+    b.depthPitch = w.depthPitch;
+    b.owned = w.owned;
+    b.firstRow = w.rowTop;
+    EdgeFunctions(xs, ys, area, w.originX, w.rowTop, b.edge, b.edgeDx, b.edgeDy);
+    b.z = static_cast<uint32_t>(w.fixedRow[kZ] >> 16);
+    b.zDx = static_cast<uint32_t>(w.fixedDx[kZ] >> 16);
+    b.zDy = static_cast<uint32_t>(w.fixedDy[kZ] >> 16);
+    for (int i = 0; i < 3; ++i)
+    {
+        b.colour[i] = static_cast<uint16_t>(w.fixedRow[kR + i] >> 24);
+        b.colourDx[i] = static_cast<uint16_t>(w.fixedDx[kR + i] >> 24);
+        b.colourDy[i] = static_cast<uint16_t>(w.fixedDy[kR + i] >> 24);
+    }
+    b.q = w.floatRow[kQ], b.uq = w.floatRow[kUQ], b.vq = w.floatRow[kVQ];
+    b.qDy = w.floatDy[kQ], b.uqDy = w.floatDy[kUQ], b.vqDy = w.floatDy[kVQ];
+    b.width = static_cast<float>(level.width);
+    b.height = static_cast<float>(level.height);
+    b.dq = ctx.dq;
+    b.duq = ctx.duq * b.width;
+    b.dvq = ctx.dvq * b.height;
+    b.texels = level.texels;
+    b.shift = level.widthShift;
+    b.maskU = level.width - 1;
+    b.maskV = level.height - 1;
+    draw(b);
+    return true;
 }
 
 using SmallWalker = void (*)(const SmallTriangle&);
@@ -1056,6 +1224,11 @@ void Rasterizer::ChoosePath()
     mPath.mip = textured && IsMipFilter(s.textureFilter) && mTexture->LevelCount() > 1;
     mPath.tex = !textured ? 0 : modulate ? 1 : 2;
     mPath.zmode = !depthActive ? 0 : s.zFunc == CompareFunction::LessEqual ? 1 : 2;
+    mPath.simd = mPath.fast && textured ? SimdTexturedSpan(mSimdLevel, mPath.tex, mPath.zmode, mTarget.format)
+                                        : nullptr;
+    mPath.block = mPath.simd && !mPath.mip && mTexture->GetLevel(0).powerOfTwo
+                      ? SimdTexturedBlock(mSimdLevel, mPath.tex, mPath.zmode, mTarget.format)
+                      : nullptr;
     mPathState = mState;
     mPathTexture = mTexture;
     mPathTextureVersion = mTexture ? mTexture->Version() : 0;
@@ -1068,6 +1241,12 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         return;
     if (!PositionIsDrawable(a) || !PositionIsDrawable(b) || !PositionIsDrawable(c))
         return;
+    if (mPool)
+    {
+        mPool->Sync(mState, mTexture, mRequested);
+        mPool->AddTriangle(a, b, c);
+        return;
+    }
     const RasterVertex* v[3] = {&a, &b, &c};
     int xs[3];
     int ys[3];
@@ -1095,7 +1274,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     w.x2 = xs[order[2]], w.y2 = ys[order[2]];
     w.rowTop = std::max(RowStart(w.y0), mClip.top);
     w.rowBottom = std::min(RowStart(w.y2), mClip.bottom);
-    if (w.rowTop >= w.rowBottom)
+    if (w.rowTop >= w.rowBottom || !OwnsRows(w.rowTop, w.rowBottom))
         return;
     const int minX = std::min({w.x0, w.x1, w.x2});
     const int maxX = std::max({w.x0, w.x1, w.x2});
@@ -1205,6 +1384,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         ctx.fogG = (s.fogColor >> 8) & 0xFF;
         ctx.fogB = s.fogColor & 0xFF;
         ctx.dz = w.fixedDx[kZ];
+        ctx.simd = mPath.simd;
+        ctx.rowEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
         for (int i = 0; i < kColorWords && kR + i < attributeEnd; ++i)
             ctx.dc[i] = static_cast<int>(w.fixedDx[kR + i] >> 16);
     }
@@ -1222,7 +1403,13 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     w.attributeEnd = attributeEnd;
     w.texture = mTexture;
     w.mip = mPath.mip;
+    w.owned = mOwnedBands;
 
+#if defined(__SSE2__)
+    if (mPath.block && smallBox && maxX - minX <= kSmallWidth && w.y2 - w.y0 <= kSmallHeight &&
+        DrawTexturedBlock(w, xs, ys, area, ctx, ctx.rowEnd, mPath.block))
+        return;
+#endif
     Walker walker;
     if (!mPath.fast)
         walker =
@@ -1289,28 +1476,9 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
                                       rowTop * static_cast<long>(mDepth.pitch) + 2 * originX
                                 : nullptr;
     t.depthPitch = mDepth.pitch;
-    // Edge functions at the centre of the box's first pixel, on the 1/16 grid, wound so that the inside is
-    // positive; an edge that does not own its pixel centres (right or bottom) is moved in by one so that a
-    // sign test decides. Whole pixels step them by multiples of 16, so they are kept in pixel steps:
-    // e + 16 f >= 0 exactly where f + floor(e / 16) >= 0.
-    const int ox = 16 * originX + 8;
-    const int oy = 16 * rowTop + 8;
-    const int second = area > 0 ? 1 : 2;
-    const int third = area > 0 ? 2 : 1;
-    const int ex[3] = {xs[0], xs[second], xs[third]};
-    const int ey[3] = {ys[0], ys[second], ys[third]};
-    for (int e = 0; e < 3; ++e)
-    {
-        const int i = e;
-        const int j = e == 2 ? 0 : e + 1;
-        const int dx = ex[j] - ex[i];
-        const int dy = ey[j] - ey[i];
-        const bool owns = dy < 0 || (dy == 0 && dx > 0);  // a left or top edge
-        const int origin = dx * (oy - ey[i]) - dy * (ox - ex[i]) - (owns ? 0 : 1);
-        t.edge[e] = static_cast<int16_t>(origin >> 4);
-        t.edgeDx[e] = static_cast<int16_t>(-dy);
-        t.edgeDy[e] = static_cast<int16_t>(dx);
-    }
+    t.owned = mOwnedBands;
+    t.firstRow = rowTop;
+    EdgeFunctions(xs, ys, area, originX, rowTop, t.edge, t.edgeDx, t.edgeDy);
     const bool rgb565 = mTarget.format == PixelFormat::Rgb565;
     kSmallWalkers[rgb565 ? 0 : 1][mPath.zmode](t);
     return true;
@@ -1332,6 +1500,12 @@ void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
         return;
     if (!VertexIsDrawable(a) || !VertexIsDrawable(b))
         return;
+    if (mPool)
+    {
+        mPool->Sync(mState, mTexture, mRequested);
+        mPool->AddLine(a, b);
+        return;
+    }
     const bool textured = mTexture != nullptr && !mTexture->IsEmpty();
     if (textured && !(a.rhw > 0 && b.rhw > 0))
         return;
@@ -1391,6 +1565,8 @@ void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
         const int py = xMajor ? static_cast<int>(std::floor(minor)) : m;
         if (px < mClip.left || px >= mClip.right || py < mClip.top || py >= mClip.bottom)
             continue;
+        if (mOwnedBands && !mOwnedBands[py >> kBandShift])
+            continue;
         LinePoint p;
         for (int i = 0; i < kAttributeCount; ++i)
             p.value[i] = va.value[i] + (vb.value[i] - va.value[i]) * t;
@@ -1419,6 +1595,12 @@ void Rasterizer::DrawPoint(const RasterVertex& a)
 {
     if (!VertexIsDrawable(a))
         return;
+    if (mPool)
+    {
+        mPool->Sync(mState, mTexture, mRequested);
+        mPool->AddPoint(a);
+        return;
+    }
     RasterVertex b = a;
     b.x = std::floor(a.x) + 1.0f;
     RasterVertex start = a;

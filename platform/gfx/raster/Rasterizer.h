@@ -5,19 +5,44 @@
 
 #include "platform/gfx/raster/RasterTypes.h"
 #include "platform/gfx/raster/SampledTexture.h"
+#include "platform/gfx/raster/TexturedSpan.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace platform::gfx::raster
 {
+class BandPool;
+
 class Rasterizer
 {
 public:
+    Rasterizer();
+    ~Rasterizer();
+    Rasterizer(const Rasterizer&) = delete;
+    Rasterizer& operator=(const Rasterizer&) = delete;
+
     static constexpr int kSubPixelBits = 4;
     // Screen coordinates beyond this many pixels from the origin are not drawn; geometry clips to it first.
     static constexpr float kMaxCoordinate = 1 << 20;
     // Larger targets and depth buffers are refused.
     static constexpr int kMaxTargetSize = 8192;
+    // Rows of a band when a frame is split across threads; bands go to the threads in turn.
+    static constexpr int kBandShift = kBandRowShift;
+    static constexpr int kMaxThreads = 16;
+
+    // Draws on this many threads (held to 1..kMaxThreads; 1 draws at once, on the calling thread). With more,
+    // draws and clears are recorded and run at Flush, each thread drawing its own bands of rows, giving the
+    // pixels one thread gives. Changing the target or depth buffer flushes first; draws still recorded when
+    // the rasterizer goes are dropped.
+    void SetThreadCount(int count);
+    int ThreadCount() const;
+    // Draws everything recorded. Textures recorded draws use must not change before this.
+    void Flush();
+    // Holds the SIMD forms of the spans to a level (None draws with the one-pixel reference forms only);
+    // levels the processor lacks are not used. Every level draws the same pixels.
+    void SetSimdLevel(SimdLevel level);
+    SimdLevel GetSimdLevel() const { return mSimdLevel; }
 
     void SetRenderTarget(const RenderTargetView& target);
     void SetDepthBuffer(const DepthBufferView& depth);
@@ -53,6 +78,19 @@ public:
     };
 
 private:
+    friend class BandPool;
+    // Limits drawing to the rows of the bands `owned` marks (one byte a band), or to every row for null;
+    // planes and fill decisions stay those of the whole target.
+    void SetBands(const uint8_t* owned) { mOwnedBands = owned; }
+    bool OwnsRows(int top, int bottom) const
+    {
+        if (!mOwnedBands)
+            return true;
+        for (int band = top >> kBandShift; band <= (bottom - 1) >> kBandShift; ++band)
+            if (mOwnedBands[band])
+                return true;
+        return false;
+    }
     void UpdateScissor();
     bool DepthActive() const;
     void ChoosePath();
@@ -71,6 +109,8 @@ private:
         bool mip = false;
         int tex = 0;
         int zmode = 0;
+        detail::TexturedSpanFunction simd = nullptr;
+        detail::TexturedBlockFunction block = nullptr;  // small textured triangles
     };
 
     RenderTargetView mTarget;
@@ -84,6 +124,9 @@ private:
     const SampledTexture* mPathTexture = nullptr;
     uint32_t mPathTextureVersion = 0;
     bool mbPathValid = false;
+    const uint8_t* mOwnedBands = nullptr;
+    SimdLevel mSimdLevel = SupportedSimdLevel();
+    std::unique_ptr<BandPool> mPool;
 };
 
 // The 16-bit value of a colour in a target format, and back.

@@ -1,0 +1,233 @@
+#include "net/Connection.h"
+
+#include "core/Debugger.h"
+#include "net/Messages.h"
+
+namespace net
+{
+Connection::Connection(int8_t id) : mId(id)
+{
+    if (id == kSourceHostUdp)
+        mbInput = false;
+}
+
+Connection::Connection(std::unique_ptr<Transport> transport, int8_t id) : Connection(id)
+{
+    if (transport && transport->IsValid())
+        mTransport = std::move(transport);
+}
+
+Connection::~Connection()
+{
+    Close();
+}
+
+bool Connection::OpenTcp(const Address& address, uint16_t receiveSize, uint16_t sendSize)
+{
+    if (address.GetKind() != Address::Tcp)
+    {
+        mLastError = ConnWrongAddress;
+        return false;
+    }
+    Close();
+    auto stream = std::make_unique<TcpStream>(address, receiveSize, sendSize);
+    if (!stream->IsValid() || !stream->IsActive())
+    {
+        mLastError = ConnOpenFailed;
+        return false;
+    }
+    mTransport = std::move(stream);
+    mLastError = ConnNone;
+    return true;
+}
+
+bool Connection::OpenUdp(const Address& address, uint16_t receiveSize, uint16_t sendSize)
+{
+    if (address.GetKind() != Address::Udp)
+    {
+        mLastError = ConnWrongAddress;
+        return false;
+    }
+    Close();
+    auto port = std::make_unique<UdpPort>(address, receiveSize, sendSize);
+    if (!port->IsValid() || !port->IsActive())
+    {
+        mLastError = ConnOpenFailed;
+        return false;
+    }
+    mTransport = std::move(port);
+    mLastError = ConnNone;
+    return true;
+}
+
+bool Connection::Queue(const NetMessage* message, const Address* destination)
+{
+    if (!mTransport)
+    {
+        mLastError = ConnNotOpen;
+        return false;
+    }
+    if (!mbOutput || mTransport->IsDatagram() != (destination != nullptr))
+    {
+        mLastError = ConnNotAllowed;
+        return false;
+    }
+    if (!message || !message->ToCommBuffer(mWork))
+    {
+        LogLine("Connection::Send: Unable to convert message to CommBuffer");
+        mLastError = ConnBadMessage;
+        return false;
+    }
+    // A frame larger than the whole send buffer would block everything behind it for good.
+    const uint32_t frameBytes = mWork.Length() + 3u + (mTransport->IsDatagram() ? 4u : 0u);
+    if (frameBytes > mTransport->SendCapacity())
+    {
+        LogLine("Connection::Send: a message of ", mWork.Length(), " bytes can never fit the send buffer");
+        mLastError = ConnBadMessage;
+        return false;
+    }
+    if (mQueuedBytes + mWork.Length() > kMaxQueuedBytes)
+    {
+        LogLine("Connection (", static_cast<int>(mId), "): the send queue is full, the peer ",
+                PeerAddress().Describe(), " does not read; closing");
+        mTransport->Close();
+        mSendQueue.clear();
+        mQueuedBytes = 0;
+        mLastError = ConnNotOpen;
+        return false;
+    }
+    Outgoing outgoing;
+    outgoing.mBuffer = mWork;
+    if (destination)
+        outgoing.mDestination = *destination;
+    mQueuedBytes += mWork.Length();
+    mSendQueue.push_back(std::move(outgoing));
+    mLastError = ConnNone;
+    return true;
+}
+
+bool Connection::Send(const NetMessage* message)
+{
+    return Queue(message, nullptr);
+}
+
+bool Connection::Send(const Address& destination, const NetMessage* message)
+{
+    return Queue(message, &destination);
+}
+
+void Connection::Flush()
+{
+    while (mbOutput && !mSendQueue.empty())
+    {
+        Outgoing& front = mSendQueue.front();
+        const int32_t state = mTransport->GetState();
+        if (!mTransport->IsValid() || !mTransport->IsActive() || (state != StateConnected && state != StateOpen) ||
+            !mTransport->CanQueue(Transport::MessageFlags(), front.mBuffer.Length()))
+            return;
+        if (mTransport->IsDatagram())
+            mTransport->SendTo(front.mDestination, Transport::MessageFlags(), front.mBuffer.Data(),
+                               front.mBuffer.Length());
+        else
+            mTransport->Send(Transport::MessageFlags(), front.mBuffer.Data(), front.mBuffer.Length());
+        mQueuedBytes -= front.mBuffer.Length();
+        mSendQueue.pop_front();
+    }
+}
+
+void Connection::TakeFrames()
+{
+    uint32_t taken = 0;
+    while (taken < kMaxRecordsPerUpdate && mTransport->IsValid() && mTransport->IsActive())
+    {
+        const FrameKind kind = mTransport->FrontKind();
+        if (kind == FrameKind::None)
+            return;
+        if (kind != FrameKind::Message || !mbInput)
+        {
+            // Keep-alives and frames of no known kind carry nothing for the node.
+            if (kind == FrameKind::Unknown)
+                LogLine("Connection (", static_cast<int>(mId), "): skipped a frame of unknown kind from ",
+                        mTransport->FrontSource().Describe());
+            mTransport->PopFrame();
+            continue;
+        }
+        const Address source = mTransport->FrontSource();
+        if (mbFilter && !(source == mFilter))
+        {
+            mTransport->PopFrame();
+            continue;
+        }
+        if (!mTransport->TakeMessage(mWork))
+            return;
+        IncomingRecord record;
+        record.mSource = mId == kSourceDatagram ? kSourceDatagram : mId;
+        record.mBuffer = mWork;
+        if (mId == kSourceDatagram)
+            record.mSender = std::make_unique<Address>(source);
+        mReceived.push_back(std::move(record));
+        ++taken;
+    }
+}
+
+void Connection::Update()
+{
+    if (!mTransport || !mTransport->IsValid() || !mTransport->IsActive())
+        return;
+    Flush();
+    mTransport->Update();
+    if (mTransport->IsValid() && mTransport->IsActive())
+    {
+        TakeFrames();
+        // What the transport took in this update may have room to leave at once.
+        Flush();
+    }
+}
+
+void Connection::Close()
+{
+    if (!mTransport)
+        return;
+    mTransport->Close();
+    mTransport.reset();
+    mSendQueue.clear();
+    mQueuedBytes = 0;
+    mReceived.clear();
+}
+
+bool Connection::PopReceived(IncomingRecord& record)
+{
+    if (mReceived.empty())
+        return false;
+    record = std::move(mReceived.front());
+    mReceived.pop_front();
+    return true;
+}
+
+void Connection::SetFilter(const Address& address)
+{
+    mbFilter = true;
+    mFilter = address;
+}
+
+std::string Connection::Describe() const
+{
+    if (!mTransport)
+        return "Uninitialized Connection Object";
+    std::string text = "Connection (" + std::to_string(mId) + ")";
+    if (mTransport->IsActive() && !mTransport->IsDatagram())
+    {
+        text += mTransport->GetState() == StateConnecting ? ", Connecting to " : ", Connected to ";
+        text += mTransport->PeerAddress().Describe() + "\n";
+    }
+    if (!mbOutput)
+        text += ", [No Output Allowed]";
+    if (!mbInput)
+        text += ", [No Input Allowed]";
+    if (mbFilter)
+        text += ", Filtering to only allow messages from " + mFilter.Describe();
+    if (!mSendQueue.empty())
+        text += ", (At least one message pending)";
+    return text;
+}
+}  // namespace net

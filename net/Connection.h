@@ -1,0 +1,101 @@
+// One link of a node: a transport, the messages waiting to go out and the records that came in.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "net/Address.h"
+#include "net/CommBuffer.h"
+#include "net/Transport.h"
+
+namespace net
+{
+class NetMessage;
+
+struct IncomingRecord
+{
+    int8_t mSource = 0;
+    CommBuffer mBuffer;
+    std::unique_ptr<Address> mSender;  // datagrams only
+};
+
+enum ConnectionError : uint32_t
+{
+    ConnNone = 0,
+    ConnNotOpen = 4,
+    ConnNotAllowed = 7,
+    ConnWrongAddress = 10,
+    ConnOpenFailed = 12,
+    ConnBadMessage = 15,
+};
+
+class Connection
+{
+public:
+    // Bytes a connection may hold back for a peer that does not read; past this it is closed.
+    static constexpr uint32_t kMaxQueuedBytes = 512 * 1024;
+    // Records taken in one update at most; the rest wait in the transport.
+    static constexpr uint32_t kMaxRecordsPerUpdate = 256;
+
+    explicit Connection(int8_t id);
+    Connection(std::unique_ptr<Transport> transport, int8_t id);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool OpenTcp(const Address& address, uint16_t receiveSize = frame::kDefaultBufferSize,
+                 uint16_t sendSize = frame::kDefaultBufferSize);
+    bool OpenUdp(const Address& address, uint16_t receiveSize = frame::kDefaultBufferSize,
+                 uint16_t sendSize = frame::kDefaultBufferSize);
+
+    // Queues a copy of the message; it leaves at the next updates. A message that could never fit
+    // the transport's buffer is refused here.
+    bool Send(const NetMessage* message);
+    bool Send(const Address& destination, const NetMessage* message);
+    void Update();
+    void Close();
+    // The oldest record; false when none waits.
+    bool PopReceived(IncomingRecord& record);
+
+    void SetFilter(const Address& address);
+    void SetInputAllowed(bool allowed) { mbInput = allowed; }
+    void SetOutputAllowed(bool allowed) { mbOutput = allowed; }
+    void DropReceived() { mReceived.clear(); }
+
+    bool IsOpen() const { return mTransport != nullptr; }
+    int32_t GetState() const { return mTransport ? mTransport->GetState() : StateIdle; }
+    bool IsTransportUp() const { return mTransport && mTransport->IsValid() && mTransport->IsActive(); }
+    Address PeerAddress() const { return mTransport ? mTransport->PeerAddress() : Address(); }
+    Address LocalAddress() const { return mTransport ? mTransport->GetLocalAddress() : Address(); }
+    Transport* GetTransport() const { return mTransport.get(); }
+    uint32_t GetLastError() const { return mLastError; }
+    int8_t GetId() const { return mId; }
+    size_t QueuedMessages() const { return mSendQueue.size(); }
+    uint32_t QueuedBytes() const { return mQueuedBytes; }
+    std::string Describe() const;
+
+private:
+    bool Queue(const NetMessage* message, const Address* destination);
+    void Flush();
+    void TakeFrames();
+
+    std::unique_ptr<Transport> mTransport;
+    uint32_t mLastError = ConnNone;
+    int8_t mId = 0;
+    bool mbInput = true;
+    bool mbOutput = true;
+    bool mbFilter = false;
+    Address mFilter;
+    CommBuffer mWork;
+    struct Outgoing
+    {
+        CommBuffer mBuffer;
+        Address mDestination;
+    };
+    std::deque<Outgoing> mSendQueue;
+    uint32_t mQueuedBytes = 0;
+    std::deque<IncomingRecord> mReceived;
+};
+}  // namespace net

@@ -1,0 +1,86 @@
+// Finding games on the local network: an announcer answers queries for its game, a browser asks
+// and keeps what answers, one record per answering address.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "net/Address.h"
+#include "net/Node.h"
+
+namespace net
+{
+struct FoundGameRecord
+{
+    uint8_t mGame = 0;
+    std::string mName;
+    Address mAddresses[3];
+};
+
+// A name fit to show: 1 to 31 printable characters without the menus' mark-up sign.
+bool IsShowableGameName(const std::string& name);
+
+class GameBrowser : public NetNode
+{
+public:
+    // Answers from more machines than this are not recorded.
+    static constexpr size_t kMaxGames = 32;
+
+    // Binds the local UDP address and sends one query for the game (0: any game) to the target.
+    GameBrowser(uint8_t game, const Address& queryTarget, const Address& local,
+                const LocalHost& localHost = LocalHost(true, ""));
+    ~GameBrowser() override;
+
+    bool IsValid() const { return mConnection != nullptr; }
+    bool IsActive() const override;
+    void Update() override;
+    void Stop();
+    // Sends the query again.
+    bool Query();
+
+    const std::map<Address, FoundGameRecord, AddressLess>& Directory() const { return mDirectory; }
+    bool HasChanged() const { return mbChanged; }
+    void ClearChanged() { mbChanged = false; }
+    Address LocalAddress() const { return mConnection ? mConnection->LocalAddress() : Address(); }
+
+    void HandleGameAnswer(const Address& sender, const GameAnswer& answer) override;
+    void HandleGameWithdrawn(const Address& sender) override;
+
+private:
+    uint8_t mGame = 0;
+    Address mQueryTarget;
+    std::unique_ptr<Connection> mConnection;
+    std::map<Address, FoundGameRecord, AddressLess> mDirectory;
+    bool mbChanged = false;
+};
+
+class GameAnnouncer : public NetNode
+{
+public:
+    static constexpr int kMaxStopUpdates = 100;
+
+    GameAnnouncer(uint8_t game, const std::string& name, const Address (&addresses)[3], const Address& target,
+                  const Address& local, const LocalHost& localHost = LocalHost(true, ""));
+    ~GameAnnouncer() override;
+
+    bool IsValid() const { return mConnection != nullptr; }
+    bool IsActive() const override;
+    void Update() override;
+    // Sends the goodbye, flushes it for at most 100 updates and closes.
+    void Stop();
+    Address LocalAddress() const { return mConnection ? mConnection->LocalAddress() : Address(); }
+    int AnswersSent() const { return mAnswersSent; }
+
+    void HandleGameQuery(const Address& sender, uint8_t game) override;
+
+private:
+    uint8_t mGame = 0;
+    std::string mName;
+    Address mAddresses[3];
+    Address mTarget;
+    std::unique_ptr<Connection> mConnection;
+    int mAnswersSent = 0;
+};
+}  // namespace net

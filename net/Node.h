@@ -1,0 +1,141 @@
+// Nodes: a host that accepts clients into numbered slots, and a client that connects to a host.
+// Both turn what arrives into messages and report events through their notification slots, which
+// the program overrides; nothing runs unless the owner calls the update once a frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "net/Address.h"
+#include "net/Connection.h"
+#include "net/Messages.h"
+#include "net/Transport.h"
+
+namespace net
+{
+class NetNode : public MessageRegistry
+{
+public:
+    explicit NetNode(const LocalHost& localHost) : mLocalHost(localHost) {}
+    virtual ~NetNode() = default;
+    NetNode(const NetNode&) = delete;
+    NetNode& operator=(const NetNode&) = delete;
+
+    virtual void Close() {}
+    virtual void Update() {}
+    virtual bool IsActive() const { return false; }
+
+    // Notifications.
+    virtual void OnConnected(int /*id*/) {}
+    virtual void OnDisconnected(int /*id*/) {}
+    virtual void OnConnectingFailed(int /*id*/) {}
+    virtual void OnMessageFromServer(const uint8_t* /*bytes*/, uint16_t /*length*/) {}
+    virtual void OnMessageFromClient(int /*id*/, const uint8_t* /*bytes*/, uint16_t /*length*/) {}
+
+    // What arriving messages do.
+    virtual void HandleClientUdpAddress(int8_t /*source*/, const Address& /*address*/) {}
+    virtual void HandleGameQuery(const Address& /*sender*/, uint8_t /*game*/) {}
+    virtual void HandleGameAnswer(const Address& /*sender*/, const GameAnswer& /*answer*/) {}
+    virtual void HandleGameWithdrawn(const Address& /*sender*/) {}
+    virtual void HandleEnvelope(uint16_t id, int8_t source, const uint8_t* bytes, uint16_t length);
+
+    // New connections get buffers of this size instead of 1024 bytes.
+    void SetBufferSize(uint16_t size)
+    {
+        mbBufferOverride = true;
+        mBufferSize = size;
+    }
+    uint16_t BufferSize() const { return mbBufferOverride ? mBufferSize : frame::kDefaultBufferSize; }
+    const LocalHost& GetLocalHost() const { return mLocalHost; }
+
+protected:
+    // Dropped messages logged one by one in an update; the rest are counted in one line.
+    static constexpr int kLoggedDropsPerUpdate = 8;
+    // Updates the connection and, with dispatch, hands each arriving message to this node.
+    void Pump(Connection* connection, bool dispatch);
+
+    LocalHost mLocalHost;
+    bool mbBufferOverride = false;
+    uint16_t mBufferSize = frame::kDefaultBufferSize;
+};
+
+class Host : public NetNode
+{
+public:
+    static constexpr int kMaxSlots = 31;
+
+    explicit Host(const LocalHost& localHost);
+    ~Host() override;
+
+    bool Open(const Address& address);
+    bool Activate();
+    void Update() override;
+    // Everything but accepting: the connections go on, nothing is dispatched.
+    void UpdateWithoutDispatch();
+    void Close() override;
+    bool IsActive() const override;
+
+    // Id 0 is this machine: true, nothing sent. False for an id without a connected client.
+    bool SendToClient(const NetMessage& message, int id);
+    bool SendUnreliable(const NetMessage& message, int id);
+    bool SendToClients(const NetMessage& message, const std::vector<int>& ids);
+
+    // At most this many clients at once (1 to 31); a connection beyond them is closed at once.
+    void SetMaxClients(int count);
+    int GetMaxClients() const { return mMaxClients; }
+    int UsedSlots() const { return mUsed; }
+    bool IsSlotUsed(int id) const;
+    bool SlotHasDataPort(int id) const;
+    Connection* GetClientConnection(int id) const;
+    // The port clients connect to (the one asked for, or the one given for port 0).
+    uint16_t ListeningPort() const;
+    std::string DescribeClient(int id) const;
+
+    void HandleClientUdpAddress(int8_t source, const Address& address) override;
+    void HandleEnvelope(uint16_t id, int8_t source, const uint8_t* bytes, uint16_t length) override;
+
+private:
+    struct Slot
+    {
+        bool mUsed = false;
+        std::unique_ptr<Connection> mConnection;
+        Address mDataPort;
+        bool mHasDataPort = false;
+    };
+    void AcceptPending();
+    void FreeSlot(Slot& slot);
+
+    Address mAddress;
+    std::unique_ptr<TcpListener> mListener;
+    std::unique_ptr<Connection> mUdpSide;
+    std::array<Slot, kMaxSlots> mSlots;
+    int mUsed = 0;
+    int mMaxClients = kMaxSlots;
+    bool mbOpen = false;
+};
+
+class Client : public NetNode
+{
+public:
+    explicit Client(const LocalHost& localHost);
+    ~Client() override;
+
+    bool Connect(const Address& address);
+    void Update() override;
+    void UpdateWithoutDispatch();
+    void Close() override;
+    bool IsActive() const override;
+    bool SendToServer(const NetMessage& message);
+    int32_t GetState() const { return mServer ? mServer->GetState() : StateIdle; }
+    Connection* GetServerConnection() const { return mServer.get(); }
+    Connection* GetDataPort() const { return mDataPort.get(); }
+
+private:
+    void OpenDataPort();
+
+    std::unique_ptr<Connection> mServer;
+    std::unique_ptr<Connection> mDataPort;
+};
+}  // namespace net

@@ -1,0 +1,177 @@
+#include "platform/gfx/raster/BandPool.h"
+
+#include <algorithm>
+
+namespace platform::gfx::raster
+{
+BandPool::BandPool(int threads)
+{
+    const int count = std::clamp(threads, 1, Rasterizer::kMaxThreads);
+    for (int i = 0; i < count; ++i)
+    {
+        auto band = std::make_unique<Band>();
+        for (int b = 0; b < static_cast<int>(sizeof(band->owned)); ++b)
+            band->owned[b] = b % count == i ? 1 : 0;
+        band->rasterizer.SetBands(band->owned);
+        mBands.push_back(std::move(band));
+    }
+    mThreads.reserve(count - 1);
+    for (int i = 1; i < count; ++i)
+        mThreads.emplace_back([this, i] { Work(i); });
+}
+
+BandPool::~BandPool()
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mbStop = true;
+    }
+    mStart.notify_all();
+    for (std::thread& t : mThreads)
+        t.join();
+}
+
+void BandPool::Sync(const RasterState& state, const SampledTexture* texture,
+                    const Rasterizer::Scissor& scissor)
+{
+    if (mbSynced)
+    {
+        const StateRecord& last = mStates.back();
+        if (last.state == state && last.texture == texture && last.scissor.left == scissor.left &&
+            last.scissor.top == scissor.top && last.scissor.right == scissor.right &&
+            last.scissor.bottom == scissor.bottom)
+            return;
+    }
+    mStates.push_back({state, texture, scissor});
+    Command c{};
+    c.kind = Kind::State;
+    c.first = static_cast<uint32_t>(mStates.size() - 1);
+    mCommands.push_back(c);
+    mbSynced = true;
+}
+
+void BandPool::AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    Command command{};
+    command.kind = Kind::Triangle;
+    command.first = static_cast<uint32_t>(mVertices.size());
+    // Rows the triangle may touch, with a row to spare each way: threads owning none of them skip it.
+    const float top = std::min({a.y, b.y, c.y});
+    const float bottom = std::max({a.y, b.y, c.y});
+    command.rect[1] = static_cast<int>(std::max(top, -2.0f)) - 2;
+    command.rect[3] = static_cast<int>(std::min(bottom, static_cast<float>(Rasterizer::kMaxTargetSize))) + 2;
+    mVertices.push_back(a);
+    mVertices.push_back(b);
+    mVertices.push_back(c);
+    mCommands.push_back(command);
+}
+
+void BandPool::AddLine(const RasterVertex& a, const RasterVertex& b)
+{
+    Command command{};
+    command.kind = Kind::Line;
+    command.first = static_cast<uint32_t>(mVertices.size());
+    mVertices.push_back(a);
+    mVertices.push_back(b);
+    mCommands.push_back(command);
+}
+
+void BandPool::AddPoint(const RasterVertex& a)
+{
+    Command command{};
+    command.kind = Kind::Point;
+    command.first = static_cast<uint32_t>(mVertices.size());
+    mVertices.push_back(a);
+    mCommands.push_back(command);
+}
+
+void BandPool::AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
+                        float z)
+{
+    Command command{};
+    command.kind = Kind::Clear;
+    command.clearTarget = target;
+    command.clearDepth = depth;
+    command.argb = argb;
+    command.z = z;
+    command.rect[0] = left, command.rect[1] = top, command.rect[2] = right, command.rect[3] = bottom;
+    mCommands.push_back(command);
+}
+
+void BandPool::Replay(Band& band) const
+{
+    Rasterizer& r = band.rasterizer;
+    for (const Command& c : mCommands)
+    {
+        const RasterVertex* v = mVertices.data() + c.first;
+        switch (c.kind)
+        {
+        case Kind::State:
+        {
+            const StateRecord& s = mStates[c.first];
+            r.SetState(s.state);
+            r.SetTexture(s.texture);
+            r.SetScissor(s.scissor.left, s.scissor.top, s.scissor.right, s.scissor.bottom);
+            break;
+        }
+        case Kind::Triangle:
+            if (r.OwnsRows(std::max(c.rect[1], 0), std::min(c.rect[3], Rasterizer::kMaxTargetSize)))
+                r.DrawTriangle(v[0], v[1], v[2]);
+            break;
+        case Kind::Line: r.DrawLine(v[0], v[1]); break;
+        case Kind::Point: r.DrawPoint(v[0]); break;
+        case Kind::Clear:
+            r.Clear(c.rect[0], c.rect[1], c.rect[2], c.rect[3], c.clearTarget, c.argb, c.clearDepth, c.z);
+            break;
+        }
+    }
+}
+
+void BandPool::Work(int index)
+{
+    uint64_t seen = 0;
+    for (;;)
+    {
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mStart.wait(lock, [&] { return mbStop || mGeneration != seen; });
+            if (mbStop)
+                return;
+            seen = mGeneration;
+        }
+        Replay(*mBands[index]);
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (--mPending == 0)
+                mFinished.notify_one();
+        }
+    }
+}
+
+void BandPool::Run(const RenderTargetView& target, const DepthBufferView& depth, SimdLevel simd)
+{
+    if (mCommands.empty())
+        return;
+    for (auto& band : mBands)
+    {
+        band->rasterizer.SetSimdLevel(simd);
+        band->rasterizer.SetRenderTarget(target);
+        band->rasterizer.SetDepthBuffer(depth);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mPending = static_cast<int>(mThreads.size());
+        ++mGeneration;
+    }
+    mStart.notify_all();
+    Replay(*mBands[0]);
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mFinished.wait(lock, [&] { return mPending == 0; });
+    }
+    mCommands.clear();
+    mVertices.clear();
+    mStates.clear();
+    mbSynced = false;
+}
+}  // namespace platform::gfx::raster

@@ -1,0 +1,120 @@
+// Opaque textured spans from a power-of-two level, nearest texel, modulated by or replacing the colour,
+// with an optional depth test: one pixel at a time (the reference), or eight at a time in SIMD lanes.
+// Every form computes the same values in the same float operations, so all give the same pixels: q, u/w
+// and v/w at a pixel are the row's value + step x (its column from the row's origin), and the texel is at
+// floor(uq / q), floor(vq / q).
+#pragma once
+
+#include "platform/gfx/PixelFormat.h"
+#include "platform/gfx/raster/PixelOps.h"
+
+#include <cstdint>
+
+namespace platform::gfx::raster
+{
+// Instruction sets the rasterizer may use; it uses the best the processor has unless held lower.
+enum class SimdLevel : uint8_t
+{
+    None,  // one pixel at a time
+    Sse2,
+    Avx2,
+};
+
+// The best level this processor runs.
+SimdLevel SupportedSimdLevel();
+
+namespace detail
+{
+struct TexturedSpan
+{
+    uint16_t* dst;  // the span's first pixel
+    uint16_t* zb;   // its depth; null without a depth test
+    int count;      // pixels in the span
+    int first;      // the first pixel's column from the row's origin
+    int room;       // pixels that may be read and written back unchanged from dst (and zb), at least count
+    uint32_t z;     // 16.16, whole part 0..65535 over the span
+    uint32_t dz;
+    int r, g, b;  // 16.16, whole parts 0..255 over the span
+    int dr, dg, db;
+    float q, uq, vq;  // at the row's origin; uq and vq in texels
+    float dq, duq, dvq;
+    const uint32_t* texels;
+    int shift;  // log2 of the level's width
+    int maskU, maskV;
+};
+
+// One pixel of a span; kTex 1 modulates, 2 replaces the colour; kZ 0 no test, 1 less-equal, 2 less.
+template <int kTex, int kZ, PixelFormat kFormat>
+[[gnu::always_inline]] inline void TexturedPixel(const TexturedSpan& s, int i)
+{
+    uint32_t zi = 0;
+    if constexpr (kZ != 0)
+    {
+        zi = (s.z + s.dz * static_cast<uint32_t>(i)) >> 16;
+        if (kZ == 1 ? zi > s.zb[i] : zi >= s.zb[i])
+            return;
+    }
+    const float fi = static_cast<float>(s.first + i);
+    const float q = s.q + s.dq * fi;
+    const float w = 1.0f / q;
+    const float u = (s.uq + s.duq * fi) * w;
+    const float v = (s.vq + s.dvq * fi) * w;
+    const int iu = FloorToInt(u) & s.maskU;
+    const int iv = FloorToInt(v) & s.maskV;
+    const uint32_t t = s.texels[(iv << s.shift) | iu];
+    int cr = (t >> 16) & 0xFF;
+    int cg = (t >> 8) & 0xFF;
+    int cb = t & 0xFF;
+    if constexpr (kTex == 1)
+    {
+        const uint32_t k = static_cast<uint32_t>(i);
+        cr = Mul8(cr, static_cast<int>(static_cast<uint32_t>(s.r) + static_cast<uint32_t>(s.dr) * k) >> 16);
+        cg = Mul8(cg, static_cast<int>(static_cast<uint32_t>(s.g) + static_cast<uint32_t>(s.dg) * k) >> 16);
+        cb = Mul8(cb, static_cast<int>(static_cast<uint32_t>(s.b) + static_cast<uint32_t>(s.db) * k) >> 16);
+    }
+    s.dst[i] = Pack<kFormat>(cr, cg, cb, 255);
+    if constexpr (kZ != 0)
+        s.zb[i] = static_cast<uint16_t>(zi);
+}
+
+using TexturedSpanFunction = void (*)(const TexturedSpan&);
+
+// A small textured triangle as a box of eight columns: coverage from edge functions, the row walk's
+// values at each covered pixel (its planes stepped exactly as the row walk steps them).
+struct TexturedBlock
+{
+    int columns;  // 1 to 8; the eight columns from `target` may be read and written back
+    int rows;
+    uint8_t* target;  // the box's first pixel
+    long targetPitch;
+    uint8_t* depth;  // null without a depth test
+    long depthPitch;
+    const uint8_t* owned;  // a byte a band of rows: drawn where set; null draws every row
+    int firstRow;
+    // Edge functions in pixel steps: a pixel is inside where all three are at least 0.
+    int16_t edge[3];
+    int16_t edgeDx[3];
+    int16_t edgeDy[3];
+    uint32_t z;  // 16.16 at the first pixel, whole part 0..65535 over the box
+    uint32_t zDx;
+    uint32_t zDy;
+    uint16_t colour[3];  // r, g, b in 8.8, below 256 over the box
+    uint16_t colourDx[3];
+    uint16_t colourDy[3];
+    double q, uq, vq;  // at the first row, in texture units; stepped by the row deltas
+    double qDy, uqDy, vqDy;
+    float dq, duq, dvq;   // per column; duq and dvq in texels
+    float width, height;  // the level's
+    const uint32_t* texels;
+    int shift;
+    int maskU, maskV;
+};
+
+using TexturedBlockFunction = void (*)(const TexturedBlock&);
+
+// The span function for a level (never None: the caller keeps the scalar form), or null where the
+// processor lacks it.
+TexturedSpanFunction SimdTexturedSpan(SimdLevel level, int tex, int zmode, PixelFormat format);
+TexturedBlockFunction SimdTexturedBlock(SimdLevel level, int tex, int zmode, PixelFormat format);
+}  // namespace detail
+}  // namespace platform::gfx::raster

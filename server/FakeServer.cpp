@@ -1,0 +1,850 @@
+#include "server/FakeServer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "app/Game.h"
+#include "app/GameState.h"
+#include "core/Debugger.h"
+#include "core/String.h"
+#include "core/StringTable.h"
+#include "frontend/LoadingScreen.h"
+#include "interface/GameInterface.h"
+#include "server/Buffer.h"
+#include "server/MessageFields.h"
+#include "server/NetGlue.h"
+#include "server/ServerFacade.h"
+#include "terrain/DayNightCycle.h"
+#include "terrain/Terrain.h"
+#include "world/Actor.h"
+#include "world/GameThing.h"
+#include "world/Spectre.h"
+#include "world/ThingMessage.h"
+#include "world/World.h"
+
+using msgfields::Read;
+using msgfields::ReadCString;
+using msgfields::Write;
+
+bool gDisconnectPending = false;
+
+namespace
+{
+constexpr uint32_t kHiveKind = 0x80;
+constexpr uint32_t kLiveBit = 0x2000;
+constexpr size_t kTemplateNameLength = 100;
+
+GameInterface* Interface()
+{
+    return TheGame().mInterface;
+}
+
+void SetGameState(int state)
+{
+    if (GameStateMachine* machine = TheGame().mStateMachine)
+        machine->SetState(state, true);
+}
+
+int CurrentState()
+{
+    GameStateMachine* machine = TheGame().mStateMachine;
+    return machine ? machine->GetState() : 0;
+}
+
+bool IsPlayerObject(const GameThing* thing)
+{
+    return thing->IsKind(ThingKind::Building | ThingKind::Creature);
+}
+
+// The scenario a host names may only be a file of the scenario folder.
+bool IsPlainScenarioName(const std::string& name)
+{
+    if (name.size() < 5 || name.size() >= sizeof(GameSetup::mScenario))
+        return false;
+    if (name.find_first_of("/\\:") != std::string::npos || name.find("..") != std::string::npos)
+        return false;
+    std::string tail = name.substr(name.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    return tail == ".kst";
+}
+}  // namespace
+
+FakeServer::FakeServer(World* world) : GServer(world)
+{
+    gDisconnectPending = false;
+    for (size_t i = 0; i < mRecords.size(); ++i)
+        mRecords[i].index = static_cast<uint32_t>(i);
+}
+
+ClientPlayerRecord* FakeServer::GetRecord(int32_t player)
+{
+    if (player < 0 || player >= kPlayerCount)
+        return nullptr;
+    return &mRecords[static_cast<size_t>(player)];
+}
+
+bool FakeServer::Start()
+{
+    return mWorld != nullptr;
+}
+
+void FakeServer::SendToHost(Buffer* message)
+{
+    gnet::send_to_server(message);
+}
+
+void FakeServer::OnConnected()
+{
+    auto* hello = new Buffer(32);
+    hello->WriteU8(23);
+    SendToHost(hello);
+}
+
+void FakeServer::OnServerDisconnected()
+{
+    const int state = CurrentState();
+    if (state == EndGameScreenA || state == EndGameScreenB || state == MissionEndA || state == MissionEndB)
+    {
+        gDisconnectPending = true;
+        return;
+    }
+    TheGame().mErrorText = GetLocalizedString("ServerDisconnected");
+    SetGameState(ErrorScreen);
+}
+
+void FakeServer::Update(float seconds)
+{
+    if (gDisconnectPending)
+    {
+        gnet::shutdown();
+        gDisconnectPending = false;
+    }
+    Game& game = TheGame();
+    if (!mWorld || game.mPaused)
+        return;
+    float dt = seconds;
+    Spectre* local = GetLocalSpectre();
+    if (local)
+        local->HandleMessage(ThingMsgTick, &dt, 1);
+    if (Terrain* terrain = game.mTerrain)
+    {
+        if (local)
+        {
+            Matrix4 frame;
+            Vector3 eye;
+            local->GetViewFrame(frame, eye);
+            terrain->UpdateResidentQuadrants(eye, frame);
+        }
+        if (DayNightCycle* cycle = terrain->GetDayNightCycle())
+            cycle->Advance(dt);
+        terrain->UpdateBackground(dt);
+    }
+    if (GameInterface* ui = Interface())
+        ui->TickMapGrid(dt);
+    mWorld->BroadcastMessage(ThingMsgClientTick, &dt, 0);
+    mWorld->Update(dt);
+}
+
+void FakeServer::RemoveObject(int32_t, uint32_t id)
+{
+    GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+    if (!thing)
+        return;
+    const int32_t ownerIndex = thing->GetPlayerId();
+    ClientPlayerRecord* owner = GetRecord(ownerIndex);
+    if (owner && IsPlayerObject(thing))
+    {
+        owner->objects.remove(thing);
+        if (owner->hiveId == id)
+        {
+            owner->hiveId = 0;
+            if (GameInterface* ui = Interface())
+                ui->MarkDirty();
+        }
+        RecomputeLevel(ownerIndex);
+    }
+    if (owner && owner->spectreId == id)
+        owner->spectreId = 0;
+    if (ownerIndex == mLocalPlayer && thing->IsKind(ThingKind::Spectre | ThingKind::Building))
+        SumLocalCapacities();
+    mWorld->RemoveThing(thing);
+}
+
+void FakeServer::SetPlayerName(int16_t player, const String& name)
+{
+    const char* text = name.CStr();
+    auto* message = new Buffer(static_cast<uint16_t>(std::min<size_t>(std::strlen(text), 60) + 4));
+    message->WriteU8(26);
+    Write(*message, player);
+    msgfields::WriteCString(*message, text);
+    SendToHost(message);
+}
+
+uint32_t FakeServer::GetActivePlayerCount()
+{
+    uint32_t count = 0;
+    for (const ClientPlayerRecord& record : mRecords)
+        count += record.active ? 1 : 0;
+    return count;
+}
+
+Spectre* FakeServer::GetLocalSpectre()
+{
+    return GetPlayerSpectre(mLocalPlayer);
+}
+
+Spectre* FakeServer::GetPlayerSpectre(int32_t player)
+{
+    ClientPlayerRecord* record = GetRecord(player);
+    if (!record || record->spectreId == 0 || !mWorld)
+        return nullptr;
+    GameThing* thing = mWorld->FindThing(static_cast<int32_t>(record->spectreId));
+    return thing && thing->IsKind(ThingKind::Spectre) ? static_cast<Spectre*>(thing) : nullptr;
+}
+
+PlayerObjectList::iterator FakeServer::GetPlayerObjectsBegin(int32_t player)
+{
+    ClientPlayerRecord* record = GetRecord(player);
+    return record ? record->objects.begin() : mNoObjects.begin();
+}
+
+PlayerObjectList::iterator FakeServer::GetPlayerObjectsEnd(int32_t player)
+{
+    ClientPlayerRecord* record = GetRecord(player);
+    return record ? record->objects.end() : mNoObjects.end();
+}
+
+GameThing* FakeServer::GetNextPlayerObject(int32_t player, uint32_t id)
+{
+    ClientPlayerRecord* record = GetRecord(player);
+    if (!record || !record->active || record->objects.empty())
+        return nullptr;
+    auto it = std::find_if(record->objects.begin(), record->objects.end(),
+                           [id](const GameThing* t) { return static_cast<uint32_t>(t->GetId()) == id; });
+    if (id == 0 || it == record->objects.end())
+        return record->objects.front();
+    ++it;
+    return it == record->objects.end() ? record->objects.front() : *it;
+}
+
+GameThing* FakeServer::GetPreviousPlayerObject(int32_t player, uint32_t id)
+{
+    ClientPlayerRecord* record = GetRecord(player);
+    if (!record || !record->active || record->objects.empty())
+        return nullptr;
+    auto it = std::find_if(record->objects.begin(), record->objects.end(),
+                           [id](const GameThing* t) { return static_cast<uint32_t>(t->GetId()) == id; });
+    if (id == 0 || it == record->objects.end() || it == record->objects.begin())
+        return record->objects.back();
+    return *std::prev(it);
+}
+
+uint32_t FakeServer::GetPlayerObjectCount(int32_t player)
+{
+    ClientPlayerRecord* record = GetRecord(player);
+    return record ? static_cast<uint32_t>(record->objects.size()) : 0;
+}
+
+uint8_t FakeServer::GetPlayerInfo(int32_t n, String* name, int32_t* index, uint8_t* open)
+{
+    int32_t seen = 0;
+    for (ClientPlayerRecord& record : mRecords)
+    {
+        if (!record.active)
+            continue;
+        if (seen++ != n)
+            continue;
+        if (name)
+            *name = String(record.name);
+        if (index)
+            *index = static_cast<int32_t>(record.index);
+        if (open)
+            *open = record.flag;
+        return 1;
+    }
+    return 0;
+}
+
+const char* FakeServer::GetPlayerName(int32_t player)
+{
+    ClientPlayerRecord* record = GetRecord(player);
+    return record && record->inUse ? record->name : nullptr;
+}
+
+uint8_t* FakeServer::GetPlayerSetup(int32_t player)
+{
+    ClientPlayerRecord* record = GetRecord(player);
+    return record && record->setupValid ? record->setup.data() : nullptr;
+}
+
+void FakeServer::SendObjectCommand(uint32_t id, uint8_t command)
+{
+    auto* message = new Buffer(6);
+    message->WriteU8(41);
+    Write(*message, id);
+    Write(*message, command);
+    SendToHost(message);
+}
+
+void FakeServer::RelayThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra)
+{
+    if (!thing)
+        return;
+    auto* inner = new Buffer(64);
+    inner->WriteU8(77);
+    Write(*inner, static_cast<uint32_t>(thing->GetId()));
+    Write(*inner, message);
+    Write(*inner, static_cast<uint32_t>(payload));
+    Write(*inner, static_cast<uint32_t>(extra));
+    Broadcast(inner);
+}
+
+bool FakeServer::IsPlayerConnected(int32_t player)
+{
+    if (player == 1)
+        return true;
+    if (player < 2 || player > 4)
+        return false;
+    const ClientPlayerRecord& record = mRecords[static_cast<size_t>(player)];
+    return record.active && !record.flag;
+}
+
+bool FakeServer::IsPlayerSlotUsed(int32_t player)
+{
+    ClientPlayerRecord* record = GetRecord(player);
+    return record && record->active;
+}
+
+void FakeServer::Broadcast(Buffer* message)
+{
+    if (!message)
+        return;
+    const uint16_t length = message->GetLength();
+    auto* wrapped = new Buffer(static_cast<uint16_t>(std::min<int>(length + 1, 0xFFFF)));
+    wrapped->WriteU8(33);
+    wrapped->Write(static_cast<uint16_t>(std::min<int>(length, 0xFFFE)), message->GetData());
+    delete message;
+    SendToHost(wrapped);
+}
+
+bool FakeServer::ArePlayersAllied(int32_t a, int32_t b, uint32_t mask)
+{
+    ClientPlayerRecord* first = GetRecord(a);
+    ClientPlayerRecord* second = GetRecord(b);
+    if (!first || !second || !first->active || !second->inUse)
+        return false;
+    return (first->relation[static_cast<size_t>(b)] & mask) != 0;
+}
+
+bool FakeServer::TestPlayerRelation(int32_t player, int32_t other, uint32_t mask)
+{
+    return ArePlayersAllied(player, other, mask);
+}
+
+void FakeServer::GetPlayerAnima(int32_t player, float* a, float* b, float* c)
+{
+    ClientPlayerRecord* record = GetRecord(player);
+    if (!record)
+        return;
+    if (a)
+        *a = record->anima[0];
+    if (b)
+        *b = record->anima[1];
+    if (c)
+        *c = record->anima[2];
+}
+
+void FakeServer::GetPlayerAnimaCapacity(int32_t player, float* a, float* b, float* c)
+{
+    ClientPlayerRecord* record = GetRecord(player);
+    if (!record)
+        return;
+    if (a)
+        *a = record->animaCapacity[0];
+    if (b)
+        *b = record->animaCapacity[1];
+    if (c)
+        *c = record->animaCapacity[2];
+}
+
+GameThing* FakeServer::GetPlayerHive(int32_t)
+{
+    ClientPlayerRecord* record = GetRecord(mLocalPlayer);
+    if (!record || record->hiveId == 0 || !mWorld)
+        return nullptr;
+    return mWorld->FindThing(static_cast<int32_t>(record->hiveId));
+}
+
+GameThing* FakeServer::CreateObject(int32_t player, const String& templateName, const Vector3& position, uint8_t)
+{
+    const size_t length = std::min<size_t>(std::strlen(templateName.CStr()), 200);
+    auto* message = new Buffer(static_cast<uint16_t>(length + 27));
+    message->WriteU8(39);
+    Write(*message, static_cast<uint32_t>(player));
+    msgfields::WriteCString(*message, templateName.CStr());
+    Write(*message, position.x);
+    Write(*message, position.y);
+    Write(*message, position.z);
+    SendToHost(message);
+    return nullptr;
+}
+
+int32_t FakeServer::GetPlayerLevel(int32_t player)
+{
+    ClientPlayerRecord* record = GetRecord(player);
+    return record ? record->level : 0;
+}
+
+void FakeServer::RecomputeLevel(int32_t player)
+{
+    ClientPlayerRecord* record = GetRecord(player);
+    if (!record)
+        return;
+    int32_t level = 0;
+    for (GameThing* thing : record->objects)
+        if (thing->IsKind(ThingKind::VObject))
+            level += static_cast<VObject*>(thing)->GetLevel();
+    record->level = level;
+}
+
+void FakeServer::SumLocalCapacities()
+{
+    ClientPlayerRecord* record = GetRecord(mLocalPlayer);
+    if (!record)
+        return;
+    record->animaCapacity = {0.0f, 0.0f, 0.0f};
+    if (Spectre* spectre = GetLocalSpectre())
+    {
+        record->animaCapacity[0] += spectre->mAnimaCapacities.x;
+        record->animaCapacity[1] += spectre->mAnimaCapacities.y;
+        record->animaCapacity[2] += spectre->mAnimaCapacities.z;
+    }
+    if (GameInterface* ui = Interface())
+        ui->MarkDirty();
+}
+
+GameThing* FakeServer::MakeThing(int32_t id, const std::string& templateName, int32_t owner, bool* made)
+{
+    *made = false;
+    if (!mWorld)
+        return nullptr;
+    if (GameThing* existing = mWorld->FindThing(id))
+        return existing;
+    GameThing* prototype = mWorld->FindPrototype(templateName.c_str());
+    if (!prototype || id == 0)
+        return nullptr;
+    GameThing* thing = prototype->Clone();
+    if (!thing)
+        return nullptr;
+    thing->SetPlayerId(owner);
+    int32_t newId = id;
+    thing->HandleMessage(ThingMsgSetId, &newId, 0);
+    *made = true;
+    if (ClientPlayerRecord* record = GetRecord(owner))
+    {
+        if (IsPlayerObject(thing))
+            record->objects.push_back(thing);
+        if (thing->IsKind(ThingKind::Spectre))
+            record->spectreId = static_cast<uint32_t>(id);
+        if (thing->IsKind(kHiveKind))
+            record->hiveId = static_cast<uint32_t>(id);
+    }
+    return thing;
+}
+
+void FakeServer::ReceiveMessage(Buffer* message, uint32_t connection)
+{
+    if (!message || !message->data || connection != static_cast<uint32_t>(-1))
+        return;
+    if (CurrentState() == ErrorScreen)
+    {
+        LogLine("RECEIVED MESSAGE WHILE IN ERROR STATE!");
+        return;
+    }
+    message->Rewind();
+    uint8_t type = 0;
+    if (!Read(*message, type))
+        return;
+    if (type < 32)
+        HandleControl(type, *message);
+    else if (type >= 64 && type < 128)
+        HandleUpdate(type, *message);
+}
+
+void FakeServer::ReadThingState(Buffer& message)
+{
+    uint32_t id = 0;
+    uint32_t owner = 0;
+    std::string name;
+    if (!Read(message, id) || !ReadCString(message, name, kTemplateNameLength) || !Read(message, owner))
+        return;
+    bool made = false;
+    GameThing* thing = MakeThing(static_cast<int32_t>(id), name, static_cast<int32_t>(owner), &made);
+    if (!thing)
+    {
+        LogLine("FakeServer: no template \"", name, "\" for thing ", static_cast<int32_t>(id));
+        return;
+    }
+    // Only this machine's avatar is steered here; the host moves everything else.
+    const bool ours = thing == GetLocalSpectre();
+    if (!made)
+    {
+        // A thing the scenario already put here stays as it is, but follows the host from now on.
+        if (!ours)
+            thing->HandleMessage(ThingMsgArrived, nullptr, 0);
+        return;
+    }
+    thing->HandleMessage(ThingMsgReadState, &message, 0);
+    mWorld->AddThing(thing);
+    RecomputeLevel(static_cast<int32_t>(owner));
+    if (thing != GetLocalSpectre())
+        thing->HandleMessage(ThingMsgArrived, nullptr, 0);
+}
+
+void FakeServer::SpawnFromHost(Buffer& message)
+{
+    uint32_t id = 0;
+    uint32_t owner = 0;
+    std::string name;
+    Vector3 position{0.0f, 0.0f, 0.0f};
+    if (!Read(message, id) || !ReadCString(message, name, kTemplateNameLength) || !Read(message, owner) ||
+        !Read(message, position.x) || !Read(message, position.y) || !Read(message, position.z))
+        return;
+    const int state = CurrentState();
+    if (state == ClientLoading || state == ServerScenarioLoad)
+    {
+        int stage = 0;
+        float fraction = 0.0f;
+        GetLoadingProgress(&stage, &fraction);
+        SetLoadingProgress(stage, std::min(1.0f, fraction + 0.2f));
+    }
+    bool made = false;
+    GameThing* thing = MakeThing(static_cast<int32_t>(id), name, static_cast<int32_t>(owner), &made);
+    if (!thing || !made)
+        return;
+    thing->SetPosition(position);
+    mWorld->AddThing(thing);
+    thing->HandleMessage(ThingMsgSpawned, nullptr, 0);
+    // The avatar of this machine is steered here; everything else follows the host.
+    const bool ours = static_cast<int32_t>(owner) == mLocalPlayer && thing->IsKind(ThingKind::Spectre);
+    if (GetLocalSpectre() && !ours)
+        thing->HandleMessage(ThingMsgArrived, nullptr, 0);
+    RecomputeLevel(static_cast<int32_t>(owner));
+    if (static_cast<int32_t>(owner) == mLocalPlayer && thing->IsKind(ThingKind::Spectre | ThingKind::Building))
+        SumLocalCapacities();
+}
+
+void FakeServer::RemoveFromHost(Buffer& message)
+{
+    uint32_t id = 0;
+    uint8_t kind = 0;
+    if (!Read(message, id) || !Read(message, kind))
+        return;
+    GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+    if (thing)
+    {
+        if (ClientPlayerRecord* owner = GetRecord(thing->GetPlayerId()))
+            if (IsPlayerObject(thing))
+                owner->objects.remove(thing);
+        mWorld->RemoveThing(thing);
+        if (kind == 1)
+            mWorld->DeleteRemovedThings(true);
+    }
+    if (GameInterface* ui = Interface())
+        ui->OnObjectChanged(id);
+}
+
+void FakeServer::HandleControl(uint8_t type, Buffer& message)
+{
+    Game& game = TheGame();
+    switch (type)
+    {
+    case 1: ReadThingState(message); break;
+    case 4:
+    {
+        float exponent = 0.0f;
+        float timeOfDay = 0.0f;
+        if (!Read(message, exponent) || !Read(message, timeOfDay))
+            break;
+        gLevelFactorBase = exponent;
+        if (game.mTerrain)
+            if (DayNightCycle* cycle = game.mTerrain->GetDayNightCycle())
+                cycle->SetTime(timeOfDay);
+        SetGameState(PlayMultiplayer);
+        break;
+    }
+    case 6:
+    {
+        uint32_t index = 0;
+        if (Read(message, index) && index < static_cast<uint32_t>(kPlayerCount))
+            mLocalPlayer = static_cast<int32_t>(index);
+        break;
+    }
+    case 7:
+    {
+        uint8_t count = 0;
+        if (!Read(message, count))
+            break;
+        for (ClientPlayerRecord& record : mRecords)
+            if (static_cast<int32_t>(record.index) != mLocalPlayer)
+                record.inUse = 0;
+        for (uint8_t i = 0; i < count && i < kPlayerCount; ++i)
+        {
+            uint32_t index = 0;
+            uint8_t open = 0;
+            std::string name;
+            if (!Read(message, index) || !Read(message, open) ||
+                !ReadCString(message, name, ClientPlayerRecord::kNameSize - 1))
+                break;
+            ClientPlayerRecord* record = GetRecord(static_cast<int32_t>(index));
+            if (!record)
+                continue;
+            record->active = 1;
+            record->inUse = 1;
+            record->flag = open;
+            if (name.empty())
+                name = game.mSetup.mPlayerName;
+            std::memset(record->name, 0, sizeof(record->name));
+            std::strncpy(record->name, name.c_str(), sizeof(record->name) - 1);
+            record->relation.fill(1);
+        }
+        break;
+    }
+    case 9:
+    {
+        uint16_t player = 0;
+        ClientPlayerRecord* record = Read(message, player) ? GetRecord(player) : nullptr;
+        if (record && message.Read(GServer::kSetupBytes, record->setup.data()))
+            record->setupValid = 1;
+        break;
+    }
+    case 10:
+    {
+        auto* reply = new Buffer(1);
+        reply->WriteU8(28);
+        SendToHost(reply);
+        SetGameState(EndGameScreenA);
+        break;
+    }
+    case 14:
+    {
+        uint32_t player = 0;
+        const char* name = Read(message, player) ? GetPlayerName(static_cast<int32_t>(player)) : nullptr;
+        if (name)
+            if (GameInterface* ui = Interface())
+                ui->AddScreenMessage(GetLocalizedString("PlayerDropped", name));
+        break;
+    }
+    case 16:
+    {
+        int16_t player = 0;
+        std::string text;
+        if (Read(message, player) && ReadCString(message, text, 255))
+            if (GameInterface* ui = Interface())
+                ui->AddScreenMessage(text.c_str(), player);
+        break;
+    }
+    case 17: SpawnFromHost(message); break;
+    case 20:
+    {
+        std::string scenario;
+        uint8_t armies = 0;
+        uint8_t timeLimit = 0;
+        uint8_t setting = 0;
+        uint8_t victory = 0;
+        if (!ReadCString(message, scenario, 259) || !Read(message, armies) || !Read(message, timeLimit) ||
+            !Read(message, setting) || !Read(message, victory))
+            break;
+        if (!scenario.empty())
+        {
+            if (!IsPlainScenarioName(scenario))
+            {
+                LogLine("FakeServer: refused the scenario name \"", scenario, "\" of the host");
+                break;
+            }
+            mScenarioName = scenario;
+            std::strncpy(game.mSetup.mScenario, scenario.c_str(), sizeof(game.mSetup.mScenario) - 1);
+        }
+        game.mSetup.mArmies = std::clamp<int>(armies, 1, kPlayerCount - 1);
+        game.mSetup.mTimeLimit = timeLimit;
+        game.mSetup.mAnimaLevel = std::clamp<int>(setting, 0, 3);
+        game.mSetup.mVictoryConditions = std::min<int>(victory, 3);
+        SetGameState(ServerScenarioLoad);
+        break;
+    }
+    case 21:
+    {
+        uint16_t reason = 0xFFFF;
+        Read(message, reason);
+        if (reason == 0)
+            game.mErrorText = GetLocalizedString("GameStarted");
+        else if (reason == 1)
+            game.mErrorText = GetLocalizedString("FullDeck");
+        SetGameState(ErrorScreen);
+        break;
+    }
+    case 22: RemoveFromHost(message); break;
+    case 23:
+    {
+        uint16_t major = 0;
+        uint16_t minor = 0;
+        if (!Read(message, major) || !Read(message, minor))
+            break;
+        if (major != 1 || minor != 0)
+        {
+            game.mErrorText = GetLocalizedString("ERR_ServerVersion");
+            SetGameState(ErrorScreen);
+            break;
+        }
+        auto* reply = new Buffer(65);
+        reply->WriteU8(18);
+        msgfields::WriteCString(*reply, gnet::player_name());
+        SendToHost(reply);
+        break;
+    }
+    case 24:
+    {
+        game.mStartedFlags |= 1;
+        auto* reply = new Buffer(1);
+        reply->WriteU8(25);
+        SendToHost(reply);
+        SumLocalCapacities();
+        SetLoadingProgress(3, 1.0f);
+        break;
+    }
+    case 27:
+    {
+        int16_t player = 0;
+        std::string name;
+        ClientPlayerRecord* record = nullptr;
+        if (Read(message, player) && ReadCString(message, name, ClientPlayerRecord::kNameSize - 1) &&
+            (record = GetRecord(player)) != nullptr)
+        {
+            std::memset(record->name, 0, sizeof(record->name));
+            std::strncpy(record->name, name.c_str(), sizeof(record->name) - 1);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
+{
+    Game& game = TheGame();
+    switch (type)
+    {
+    case 77:
+    {
+        uint32_t id = 0;
+        uint32_t thingMessage = 0;
+        uint32_t payload = 0;
+        uint32_t extra = 0;
+        if (!Read(message, id) || !Read(message, thingMessage) || !Read(message, payload) || !Read(message, extra))
+            break;
+        if (!IsValuePayloadThingMessage(thingMessage))
+        {
+            LogLine("FakeServer: refused thing message ", thingMessage, " from the network");
+            break;
+        }
+        if (GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr)
+            thing->HandleMessage(thingMessage, reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<int32_t>(payload))),
+                                 static_cast<intptr_t>(static_cast<int32_t>(extra)));
+        break;
+    }
+    case 80:
+    {
+        uint32_t id = 0;
+        if (!Read(message, id))
+            break;
+        GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+        if (thing && thing->IsKind(ThingKind::Mover) && thing->IsKind(ThingKind::Actor))
+            static_cast<Actor*>(thing)->ApplyMoveUpdate(message);
+        break;
+    }
+    case 81:
+    {
+        uint32_t winner = 0;
+        if (!Read(message, winner))
+            break;
+        auto* reply = new Buffer(1);
+        reply->WriteU8(28);
+        SendToHost(reply);
+        const int32_t w = static_cast<int32_t>(winner);
+        if (w == mLocalPlayer || (mOutcome == 0 && !ArePlayersAllied(w, mLocalPlayer, 1)))
+        {
+            mOutcome = 1;
+            SetGameState(MissionEndA);
+        }
+        else
+        {
+            mOutcome = (w == 0 && mOutcome == 0) ? 3 : 2;
+            SetGameState(MissionEndB);
+        }
+        break;
+    }
+    case 82:
+    {
+        uint32_t player = 0;
+        if (Read(message, player) && static_cast<int32_t>(player) == mLocalPlayer)
+            mOutcome = 2;
+        break;
+    }
+    case 85:
+    {
+        ClientPlayerRecord* record = GetRecord(mLocalPlayer);
+        float amounts[3] = {};
+        if (record && Read(message, amounts[0]) && Read(message, amounts[1]) && Read(message, amounts[2]))
+        {
+            record->anima = {amounts[0], amounts[1], amounts[2]};
+            if (GameInterface* ui = Interface())
+                ui->MarkDirty();
+        }
+        break;
+    }
+    case 92:
+    {
+        float scale = 0.0f;
+        if (Read(message, scale))
+            game.SetTimeScale(scale);
+        break;
+    }
+    case 95:
+    {
+        uint8_t paused = 0;
+        if (Read(message, paused))
+            game.mPaused = paused != 0;
+        break;
+    }
+    case 101:
+    {
+        uint32_t id = 0;
+        uint32_t owner = 0;
+        if (!Read(message, id) || !Read(message, owner) || owner >= static_cast<uint32_t>(kPlayerCount))
+            break;
+        GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+        if (!thing)
+            break;
+        if (IsPlayerObject(thing))
+            if (ClientPlayerRecord* old = GetRecord(thing->GetPlayerId()))
+                old->objects.remove(thing);
+        thing->SetPlayerId(static_cast<int32_t>(owner));
+        if (IsPlayerObject(thing))
+            mRecords[owner].objects.push_back(thing);
+        break;
+    }
+    case 102:
+    {
+        uint32_t a = 0;
+        uint32_t b = 0;
+        uint32_t word = 0;
+        if (!Read(message, a) || !Read(message, b) || !Read(message, word) || a >= kPlayerCount || b >= kPlayerCount)
+            break;
+        mRecords[a].relation[b] = word;
+        mRecords[b].relation[a] = word;
+        break;
+    }
+    default: break;
+    }
+}

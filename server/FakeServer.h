@@ -1,0 +1,101 @@
+// The server of a joining machine: it decides nothing. Requests become game messages to the host,
+// the host's messages are applied to this machine's copy of the world and of the player records.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "server/GServer.h"
+
+struct ClientPlayerRecord
+{
+    static constexpr int kNameSize = 33;
+
+    uint8_t active = 0;
+    uint8_t inUse = 0;
+    uint8_t flag = 0;  // open for joining
+    char name[kNameSize] = {};
+    uint32_t index = 0;
+    PlayerObjectList objects;
+    std::array<float, 3> anima{};
+    std::array<float, 3> animaCapacity{};
+    uint32_t spectreId = 0;
+    uint32_t hiveId = 0;
+    int32_t level = 0;
+    std::array<uint32_t, GServer::kPlayerCount> relation;
+    std::array<uint8_t, GServer::kSetupBytes> setup{};
+    uint8_t setupValid = 0;
+
+    ClientPlayerRecord() { relation.fill(1); }
+};
+
+// Set when the host is lost while the end screens show; the next frame shuts the network down.
+extern bool gDisconnectPending;
+
+class FakeServer : public GServer
+{
+public:
+    explicit FakeServer(World* world);
+    ~FakeServer() override = default;
+
+    bool Start() override;
+    void Shutdown() override {}
+    void Update(float seconds) override;
+    bool IsServer() override { return false; }
+    void RemoveObject(int32_t player, uint32_t id) override;
+    void SetPlayerName(int16_t player, const String& name) override;
+    int32_t GetLocalPlayerIndex() override { return mLocalPlayer; }
+    uint32_t GetActivePlayerCount() override;
+    Spectre* GetLocalSpectre() override;
+    Spectre* GetPlayerSpectre(int32_t player) override;
+    PlayerObjectList::iterator GetPlayerObjectsBegin(int32_t player) override;
+    PlayerObjectList::iterator GetPlayerObjectsEnd(int32_t player) override;
+    GameThing* GetNextPlayerObject(int32_t player, uint32_t id) override;
+    GameThing* GetPreviousPlayerObject(int32_t player, uint32_t id) override;
+    uint32_t GetPlayerObjectCount(int32_t player) override;
+    uint8_t GetPlayerInfo(int32_t n, String* name, int32_t* index, uint8_t* open) override;
+    const char* GetPlayerName(int32_t player) override;
+    uint8_t* GetPlayerSetup(int32_t player) override;
+    bool IsPlayerInUse(int32_t) override { return true; }
+    void SendObjectCommand(uint32_t id, uint8_t command) override;
+    void RelayThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra) override;
+    bool IsPlayerConnected(int32_t player) override;
+    bool IsPlayerSlotUsed(int32_t player) override;
+    void Broadcast(Buffer* message) override;
+    void ReceiveMessage(Buffer* message, uint32_t connection) override;
+    bool ArePlayersAllied(int32_t a, int32_t b, uint32_t mask) override;
+    bool TestPlayerRelation(int32_t player, int32_t other, uint32_t mask) override;
+    void GetPlayerAnima(int32_t player, float* a, float* b, float* c) override;
+    void GetPlayerAnimaCapacity(int32_t player, float* a, float* b, float* c) override;
+    GameThing* GetPlayerHive(int32_t player) override;
+    GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position,
+                            uint8_t flag) override;
+    int32_t GetPlayerLevel(int32_t player) override;
+
+    // The connection to the host is up: the hello.
+    void OnConnected();
+    // The host is gone.
+    void OnServerDisconnected();
+
+    ClientPlayerRecord* GetRecord(int32_t player);
+    // The name the host sent last in message 20.
+    const std::string& GetScenarioName() const { return mScenarioName; }
+
+private:
+    void HandleControl(uint8_t type, Buffer& message);
+    void HandleUpdate(uint8_t type, Buffer& message);
+    void ReadThingState(Buffer& message);
+    void SpawnFromHost(Buffer& message);
+    void RemoveFromHost(Buffer& message);
+    // A copy of the template with the host's id and owner, put into play; null for an unknown template.
+    GameThing* MakeThing(int32_t id, const std::string& templateName, int32_t owner, bool* made);
+    void SumLocalCapacities();
+    void RecomputeLevel(int32_t player);
+    void SendToHost(Buffer* message);
+
+    std::array<ClientPlayerRecord, kPlayerCount> mRecords;
+    int32_t mLocalPlayer = -1;
+    std::string mScenarioName;
+    PlayerObjectList mNoObjects;
+};

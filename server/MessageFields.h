@@ -1,0 +1,87 @@
+// Reading the fields of a received game message: every read stays inside the message.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "server/Buffer.h"
+#include "world/ThingMessage.h"
+
+namespace msgfields
+{
+template <typename T>
+bool Read(Buffer& buffer, T& value)
+{
+    return buffer.Read(sizeof(T), &value);
+}
+
+template <typename T>
+void Write(Buffer& buffer, const T& value)
+{
+    buffer.Write(sizeof(T), &value);
+}
+
+// A zero-terminated string read in place; false when no terminator lies inside the message. The
+// text is cut to `maxLength` characters.
+inline bool ReadCString(Buffer& buffer, std::string& text, size_t maxLength = 4096)
+{
+    if (!buffer.cursor || !buffer.data)
+        return false;
+    const uint8_t* end = buffer.data + buffer.capacity;
+    const uint8_t* zero = std::find(static_cast<const uint8_t*>(buffer.cursor), end, uint8_t{0});
+    if (zero == end)
+        return false;
+    const size_t length = static_cast<size_t>(zero - buffer.cursor);
+    text.assign(reinterpret_cast<const char*>(buffer.cursor), std::min(length, maxLength));
+    buffer.cursor += length + 1;
+    return true;
+}
+
+// Writes the text and its terminator, cut to what the message can still hold.
+inline void WriteCString(Buffer& buffer, const char* text)
+{
+    const size_t room = static_cast<size_t>(buffer.capacity - buffer.GetLength());
+    if (room == 0)
+        return;
+    const size_t length = std::min(text ? std::char_traits<char>::length(text) : 0, room - 1);
+    if (length)
+        buffer.Write(static_cast<uint16_t>(length), text);
+    buffer.WriteU8(0);
+}
+
+inline uint16_t Remaining(const Buffer& buffer)
+{
+    return static_cast<uint16_t>(buffer.capacity - buffer.GetLength());
+}
+}  // namespace msgfields
+
+// Messages from the wire may only carry values: a pointer payload from another machine would be an
+// address in this one.
+inline bool IsValuePayloadThingMessage(uint32_t id)
+{
+    switch (id)
+    {
+    case ThingMsgArrived:
+    case ThingMsgDie:
+    case ThingMsgDamage:
+    case ThingMsgSetHeading:
+    case ThingMsgKilledOne:
+    case ThingMsgCollision:
+    case ThingMsgAttack:
+    case ThingMsgWaypointReached:
+    case ThingMsgRefreshModel:
+    case ThingMsgExperience:
+    case ThingMsgBuildingOn:
+    case ThingMsgBuildingOff:
+    case ThingMsgMotionFinished:
+    case ThingMsgMotionTrigger:
+    case ThingMsgRemoveSelf:
+    case ThingMsgPlantState:
+    case ThingMsgDamageDone:
+    case ThingMsgSelected:
+    case ThingMsgTaskEnded: return true;
+    default: return false;
+    }
+}
+

@@ -1,0 +1,282 @@
+// The SIMD spans against the one-pixel reference, and frames split across threads against one thread:
+// random triangles (perspective, depth tests that pass and fail, spans reaching the row's end, scissors)
+// must give exactly the same pixels and depths.
+#include "platform/gfx/raster/Rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace
+{
+using namespace platform::gfx;
+using namespace platform::gfx::raster;
+
+constexpr int kWidth = 101;  // rows end off the eight-pixel groups
+constexpr int kHeight = 75;
+
+struct Target
+{
+    std::vector<uint16_t> pixels = std::vector<uint16_t>(kWidth * kHeight);
+    std::vector<uint16_t> depth = std::vector<uint16_t>(kWidth * kHeight);
+    Rasterizer rasterizer;
+
+    Target(PixelFormat format, SimdLevel simd, int threads)
+    {
+        // A ramp of stored depths, so that tests pass in some places and fail in others.
+        for (size_t i = 0; i < depth.size(); ++i)
+            depth[i] = static_cast<uint16_t>(i * 977);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<uint16_t>(i * 31);
+        rasterizer.SetRenderTarget({pixels.data(), kWidth * 2, kWidth, kHeight, format});
+        rasterizer.SetDepthBuffer({depth.data(), kWidth * 2, kWidth, kHeight});
+        rasterizer.SetSimdLevel(simd);
+        rasterizer.SetThreadCount(threads);
+    }
+};
+
+// Textures: power-of-two sides (the SIMD spans' case) and not, with mip levels.
+struct Textures
+{
+    std::vector<uint16_t> texels;
+    SampledTexture wide;    // 64 x 16, two levels
+    SampledTexture square;  // 8 x 8
+    SampledTexture uneven;  // 12 x 10
+    SampledTexture keyed;   // 16 x 16 with a colour key
+
+    Textures()
+    {
+        std::mt19937 rng(99);
+        texels.resize(64 * 16 + 32 * 8 + 64 + 120 + 256);
+        for (uint16_t& t : texels)
+            t = static_cast<uint16_t>(rng());
+        TextureView view;
+        view.format = PixelFormat::Rgb565;
+        view.levelCount = 2;
+        view.levels[0] = {texels.data(), 128, 64, 16};
+        view.levels[1] = {texels.data() + 1024, 64, 32, 8};
+        EXPECT_TRUE(wide.Update(view));
+        view.levelCount = 1;
+        view.levels[0] = {texels.data() + 1280, 16, 8, 8};
+        EXPECT_TRUE(square.Update(view));
+        view.levels[0] = {texels.data() + 1344, 24, 12, 10};
+        EXPECT_TRUE(uneven.Update(view));
+        view.levels[0] = {texels.data() + 1464, 32, 16, 16};
+        view.hasColorKey = true;
+        view.colorKey = texels[1464];
+        EXPECT_TRUE(keyed.Update(view));
+    }
+};
+
+// A random triangle: small ones mostly, some across the whole target, perspective from random w.
+void RandomTriangle(std::mt19937& rng, RasterVertex v[3])
+{
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const bool large = rng() % 4 == 0;
+    const float cx = unit(rng) * (kWidth + 20) - 10;
+    const float cy = unit(rng) * (kHeight + 20) - 10;
+    const float spread = large ? 120.0f : 14.0f;
+    for (int k = 0; k < 3; ++k)
+    {
+        v[k].x = cx + (unit(rng) - 0.5f) * spread;
+        v[k].y = cy + (unit(rng) - 0.5f) * spread;
+        if (rng() % 3 == 0)  // on the half-pixel grid, where the fill rule decides
+            v[k].x = static_cast<float>(static_cast<int>(v[k].x * 2)) / 2;
+        v[k].z = unit(rng) * 1.3f - 0.15f;
+        v[k].rhw = 0.05f + unit(rng) * 2.0f;
+        v[k].u = (unit(rng) - 0.3f) * 6.0f;
+        v[k].v = (unit(rng) - 0.3f) * 6.0f;
+        v[k].diffuse = static_cast<uint32_t>(rng());
+        v[k].specular = static_cast<uint32_t>(rng());
+        v[k].fog = unit(rng);
+    }
+}
+
+int Differences(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        n += a[i] != b[i] ? 1 : 0;
+    return n;
+}
+
+struct SpanCase
+{
+    PixelFormat format;
+    bool zEnable;
+    CompareFunction zFunc;
+    TextureBlend blend;
+    TextureFilter filter;
+    ShadeMode shade;
+};
+
+TEST(SimdSpanTest, TexturedSpansMatchTheOnePixelReference)
+{
+    const SpanCase cases[] = {
+        {PixelFormat::Rgb565, true, CompareFunction::LessEqual, TextureBlend::Modulate,
+         TextureFilter::Nearest, ShadeMode::Gouraud},
+        {PixelFormat::Rgb565, true, CompareFunction::Less, TextureBlend::ModulateMask,
+         TextureFilter::MipNearest, ShadeMode::Gouraud},
+        {PixelFormat::Rgb565, false, CompareFunction::LessEqual, TextureBlend::Decal, TextureFilter::Nearest,
+         ShadeMode::Flat},
+        {PixelFormat::Xrgb1555, true, CompareFunction::LessEqual, TextureBlend::Copy,
+         TextureFilter::MipNearest, ShadeMode::Gouraud},
+        {PixelFormat::Xrgb1555, false, CompareFunction::Less, TextureBlend::Modulate, TextureFilter::Nearest,
+         ShadeMode::Gouraud},
+        {PixelFormat::Xrgb1555, true, CompareFunction::Less, TextureBlend::DecalMask, TextureFilter::Nearest,
+         ShadeMode::Flat},
+    };
+    Textures textures;
+    const SampledTexture* const all[] = {&textures.wide, &textures.square, &textures.uneven};
+    for (const SpanCase& c : cases)
+        for (const SimdLevel simd : {SimdLevel::Sse2, SimdLevel::Avx2})
+        {
+            Target reference(c.format, SimdLevel::None, 1);
+            Target fast(c.format, simd, 1);
+            for (Target* t : {&reference, &fast})
+            {
+                RasterState& s = t->rasterizer.MutableState();
+                s.cullMode = CullMode::None;
+                s.zEnable = c.zEnable;
+                s.zFunc = c.zFunc;
+                s.textureBlend = c.blend;
+                s.textureFilter = c.filter;
+                s.shadeMode = c.shade;
+            }
+            std::mt19937 rng(static_cast<uint32_t>(c.blend) * 7 + static_cast<uint32_t>(c.format));
+            for (int i = 0; i < 1500; ++i)
+            {
+                const SampledTexture* texture = all[i % 3];
+                RasterVertex v[3];
+                RandomTriangle(rng, v);
+                const bool scissored = i % 50 == 0;
+                for (Target* t : {&reference, &fast})
+                {
+                    t->rasterizer.SetTexture(texture);
+                    if (scissored)
+                        t->rasterizer.SetScissor(i % 7, i % 5, kWidth - i % 11, kHeight - i % 3);
+                    t->rasterizer.DrawTriangle(v[0], v[1], v[2]);
+                    if (scissored)
+                        t->rasterizer.SetScissor(0, 0, kWidth, kHeight);
+                }
+            }
+            EXPECT_EQ(Differences(reference.pixels, fast.pixels), 0)
+                << "SIMD " << static_cast<int>(simd) << ", blend " << static_cast<int>(c.blend) << ", format "
+                << static_cast<int>(c.format);
+            EXPECT_EQ(Differences(reference.depth, fast.depth), 0)
+                << "SIMD " << static_cast<int>(simd) << ", z " << static_cast<int>(c.zFunc);
+            // The frames were drawn, not left as they started.
+            const Target untouched(c.format, SimdLevel::None, 1);
+            EXPECT_GT(Differences(untouched.pixels, fast.pixels), kWidth * kHeight / 2);
+        }
+}
+
+// One of a frame's random steps: a state, a scissor, a clear, a triangle, a line or a point.
+void RandomStep(std::mt19937& rng, Rasterizer& r, const Textures& textures)
+{
+    RasterVertex v[3];
+    RandomTriangle(rng, v);
+    const uint32_t pick = rng() % 40;
+    if (pick < 6)
+    {
+        RasterState s;
+        s.cullMode = CullMode::None;
+        s.zFunc = rng() % 2 ? CompareFunction::LessEqual : CompareFunction::Greater;
+        s.zWriteEnable = rng() % 4 != 0;
+        s.shadeMode = rng() % 3 == 0 ? ShadeMode::Flat : ShadeMode::Gouraud;
+        s.textureFilter = static_cast<TextureFilter>(1 + rng() % 6);
+        s.textureBlend = static_cast<TextureBlend>(1 + rng() % 8);
+        s.fogEnable = rng() % 4 == 0;
+        s.fogColor = 0xFF405060;
+        s.specularEnable = rng() % 5 == 0;
+        s.alphaBlendEnable = rng() % 4 == 0;
+        s.srcBlend = BlendFactor::SrcAlpha;
+        s.destBlend = BlendFactor::InvSrcAlpha;
+        s.colorKeyEnable = rng() % 2 == 0;
+        r.SetState(s);
+        const SampledTexture* const choice[] = {nullptr, &textures.wide, &textures.square, &textures.uneven,
+                                                &textures.keyed};
+        r.SetTexture(choice[rng() % 5]);
+    }
+    else if (pick < 8)
+    {
+        const int left = static_cast<int>(rng() % 40), top = static_cast<int>(rng() % 40);
+        r.SetScissor(left, top, left + 10 + static_cast<int>(rng() % 90),
+                     top + 5 + static_cast<int>(rng() % 70));
+    }
+    else if (pick < 9)
+    {
+        r.SetScissor(0, 0, kWidth, kHeight);
+    }
+    else if (pick < 10)
+    {
+        const int left = static_cast<int>(rng() % kWidth), top = static_cast<int>(rng() % kHeight);
+        r.Clear(left, top, left + 30, top + 20, rng() % 2 == 0, static_cast<uint32_t>(rng()), rng() % 2 == 0,
+                static_cast<float>(rng() % 100) / 100);
+    }
+    else if (pick < 13)
+    {
+        r.DrawLine(v[0], v[1]);
+    }
+    else if (pick < 15)
+    {
+        r.DrawPoint(v[2]);
+    }
+    else
+    {
+        r.DrawTriangle(v[0], v[1], v[2]);
+    }
+}
+
+TEST(FrameSplitTest, ThreadedFramesMatchOneThreadExactly)
+{
+    Textures textures;
+    for (const PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Argb4444})
+    {
+        Target single(format, SupportedSimdLevel(), 1);
+        std::mt19937 rng(5);
+        for (int i = 0; i < 3000; ++i)
+            RandomStep(rng, single.rasterizer, textures);
+        for (const int threads : {2, 3, 4, 8, Rasterizer::kMaxThreads})
+        {
+            Target split(format, SupportedSimdLevel(), threads);
+            EXPECT_EQ(split.rasterizer.ThreadCount(), threads);
+            std::mt19937 again(5);
+            for (int i = 0; i < 3000; ++i)
+            {
+                RandomStep(again, split.rasterizer, textures);
+                if (i % 1000 == 999)  // several flushes a frame, as a scene's end and a texture's update do
+                    split.rasterizer.Flush();
+            }
+            split.rasterizer.Flush();
+            EXPECT_EQ(Differences(single.pixels, split.pixels), 0) << threads << " threads";
+            EXPECT_EQ(Differences(single.depth, split.depth), 0) << threads << " threads";
+        }
+    }
+}
+
+TEST(FrameSplitTest, RecordedDrawsLandBeforeTheTargetChangesOrTheThreadsDo)
+{
+    std::vector<uint16_t> first(kWidth * kHeight), second(kWidth * kHeight);
+    Rasterizer r;
+    r.SetThreadCount(4);
+    r.SetRenderTarget({first.data(), kWidth * 2, kWidth, kHeight, PixelFormat::Rgb565});
+    r.Clear(0, 0, kWidth, kHeight, true, 0xFFFFFFFF, false, 1.0f);
+    EXPECT_EQ(first[0], 0) << "drawn before a flush";
+    r.SetRenderTarget({second.data(), kWidth * 2, kWidth, kHeight, PixelFormat::Rgb565});
+    EXPECT_EQ(first[0], 0xFFFF);
+    EXPECT_EQ(first.back(), 0xFFFF);
+    r.Clear(0, 0, kWidth, kHeight, true, 0xFFFFFFFF, false, 1.0f);
+    r.SetThreadCount(1);
+    EXPECT_EQ(second.back(), 0xFFFF);
+    // One thread draws at once again; counts beyond the range are held to it.
+    r.Clear(0, 0, 1, 1, true, 0, false, 1.0f);
+    EXPECT_EQ(second[0], 0);
+    r.SetThreadCount(0);
+    EXPECT_EQ(r.ThreadCount(), 1);
+    r.SetThreadCount(1000);
+    EXPECT_EQ(r.ThreadCount(), Rasterizer::kMaxThreads);
+}
+}  // namespace

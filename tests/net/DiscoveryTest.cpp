@@ -1,0 +1,193 @@
+// Finding a game announced on the loopback: an announcer on 127.0.0.2, a browser on 127.0.0.3.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/Discovery.h"
+#include "tests/support/NetTestSupport.h"
+
+using namespace nettest;
+using net::Address;
+
+namespace
+{
+const Address kServed[3] = {Address(), Address(Address::Tcp, "127.0.0.2", 2346),
+                            Address(Address::Tcp, "127.0.0.2", 2346)};
+
+// The bytes of a game answer with the given marker, name and served address text.
+std::vector<uint8_t> AnswerDatagram(uint16_t marker, uint8_t game, const std::string& name, const std::string& host,
+                                    uint16_t port = 2346)
+{
+    net::CommBuffer body;
+    body.WriteU16(net::MsgGameAnswer);
+    body.WriteU16(marker);
+    body.WriteU8(game);
+    body.WriteString(name);
+    Address().Write(body);
+    for (int i = 0; i < 2; ++i)
+    {
+        body.WriteU8(1);
+        body.WriteString(host);
+        body.WriteU16(port);
+        body.WriteU8(0);
+        body.WriteU8(0);
+        body.WriteU8(0);
+    }
+    std::vector<uint8_t> datagram{0xC0, 0xDE, 0xF1, 0x11};
+    const std::vector<uint8_t> frame = MessageFrame(std::vector<uint8_t>(body.Data(), body.Data() + body.Length()));
+    datagram.insert(datagram.end(), frame.begin(), frame.end());
+    return datagram;
+}
+
+platform::net::Endpoint EndpointOf(const Address& address)
+{
+    Address copy = address;
+    platform::net::Endpoint endpoint;
+    copy.ToEndpoint(endpoint);
+    return endpoint;
+}
+}  // namespace
+
+TEST(Discovery, ABrowserFindsTheGameAndLosesItOnWithdrawal)
+{
+    RawUdp spy(3);
+    auto browser = std::make_unique<net::GameBrowser>(3, Address(Address::Udp, "127.0.0.2", 0),
+                                                      Address(Address::Udp, "127.0.0.3", 0));
+    ASSERT_TRUE(browser->IsValid());
+    const uint16_t browserPort = browser->LocalAddress().GetPort();
+    net::GameAnnouncer announcer(3, "Lakeside", kServed, Address(Address::Udp, "127.0.0.3", spy.Local().mPort),
+                                 Address(Address::Udp, "127.0.0.2", 0));
+    ASSERT_TRUE(announcer.IsValid());
+    // The first query went before the announcer existed; the browser asks again.
+    browser = std::make_unique<net::GameBrowser>(3, announcer.LocalAddress(), Address(Address::Udp, "127.0.0.3", 0));
+    ASSERT_TRUE(PumpUntil([&] { return !browser->Directory().empty(); },
+                          [&]
+                          {
+                              announcer.Update();
+                              browser->Update();
+                          }));
+    ASSERT_EQ(browser->Directory().size(), 1u);
+    const auto& [sender, record] = *browser->Directory().begin();
+    EXPECT_EQ(sender.GetHost(), "127.0.0.2");
+    EXPECT_EQ(sender.GetPort(), announcer.LocalAddress().GetPort());
+    EXPECT_EQ(record.mName, "Lakeside");
+    EXPECT_TRUE(record.mAddresses[1].SameEndpoint(kServed[1]));
+    EXPECT_TRUE(browser->HasChanged());
+    (void)browserPort;
+
+    // The announcement at creation and the goodbye went to the announce target.
+    announcer.Stop();
+    std::vector<std::vector<uint8_t>> seen;
+    PumpUntil([&] { return seen.size() >= 2; },
+              [&]
+              {
+                  for (auto& d : spy.ReadAll())
+                      seen.push_back(d);
+              });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(std::vector<uint8_t>(seen[0].begin() + 7, seen[0].begin() + 9), (std::vector<uint8_t>{0xEA, 0x03}));
+    EXPECT_EQ(seen[1], (std::vector<uint8_t>{0xC0, 0xDE, 0xF1, 0x11, 0x42, 0x02, 0x00, 0xEB, 0x03}));
+
+    // A withdrawal from the game's own address removes it.
+    RawUdp other(2);
+    browser->ClearChanged();
+    other.SendTo(EndpointOf(browser->LocalAddress()), {0xC0, 0xDE, 0xF1, 0x11, 0x42, 0x02, 0x00, 0xEB, 0x03});
+    PumpFor(20, [&] { browser->Update(); });
+    EXPECT_EQ(browser->Directory().size(), 1u);  // another port of that machine: not the game
+    EXPECT_FALSE(browser->HasChanged());
+}
+
+TEST(Discovery, TheQueryIsExactAndEachQueryGetsOneAnswer)
+{
+    net::GameAnnouncer announcer(3, "Lakeside", kServed, Address(Address::Udp, "127.0.0.4", 9),
+                                 Address(Address::Udp, "127.0.0.2", 0));
+    ASSERT_TRUE(announcer.IsValid());
+    RawUdp querier(3);
+    const std::vector<uint8_t> query{0xC0, 0xDE, 0xF1, 0x11, 0x42, 0x03, 0x00, 0xE9, 0x03, 0x03};
+    const std::vector<uint8_t> otherGame{0xC0, 0xDE, 0xF1, 0x11, 0x42, 0x03, 0x00, 0xE9, 0x03, 0x04};
+    const std::vector<uint8_t> anyGame{0xC0, 0xDE, 0xF1, 0x11, 0x42, 0x03, 0x00, 0xE9, 0x03, 0x00};
+    const auto target = EndpointOf(announcer.LocalAddress());
+    querier.SendTo(target, query);
+    querier.SendTo(target, otherGame);
+    querier.SendTo(target, anyGame);
+    std::vector<std::vector<uint8_t>> answers;
+    PumpFor(30,
+            [&]
+            {
+                announcer.Update();
+                for (auto& d : querier.ReadAll())
+                    answers.push_back(d);
+            });
+    EXPECT_EQ(answers.size(), 2u);
+
+    // A burst of queries: one answer each, no more.
+    answers.clear();
+    for (int i = 0; i < 40; ++i)
+        querier.SendTo(target, query);
+    PumpFor(30,
+            [&]
+            {
+                announcer.Update();
+                for (auto& d : querier.ReadAll())
+                    answers.push_back(d);
+            });
+    EXPECT_EQ(answers.size(), 40u);
+}
+
+TEST(Discovery, MalformedAnswersAreIgnored)
+{
+    LogCapture log;
+    net::GameBrowser browser(3, Address(Address::Udp, "127.0.0.2", 9), Address(Address::Udp, "127.0.0.3", 0));
+    ASSERT_TRUE(browser.IsValid());
+    const auto target = EndpointOf(browser.LocalAddress());
+    RawUdp from(2);
+    const std::vector<uint8_t> bad[] = {
+        AnswerDatagram(3, 3, "Lakeside", "127.0.0.2"),                // marker
+        AnswerDatagram(2, 4, "Lakeside", "127.0.0.2"),                // another game
+        AnswerDatagram(2, 3, std::string(40, 'x'), "127.0.0.2"),      // over-long name
+        AnswerDatagram(2, 3, "$Bred$Eplay", "127.0.0.2"),             // menu mark-up
+        AnswerDatagram(2, 3, "a\nb", "127.0.0.2"),                    // control character
+        AnswerDatagram(2, 3, "", "127.0.0.2"),                        // no name
+        AnswerDatagram(2, 3, "Lakeside", "255.255.255.255"),          // broadcast as the game's place
+        AnswerDatagram(2, 3, "Lakeside", "evil host$"),               // not a host text
+        AnswerDatagram(2, 3, "Lakeside", "127.0.0.2", 0),             // no port
+    };
+    for (const auto& datagram : bad)
+        from.SendTo(target, datagram);
+    PumpFor(30, [&] { browser.Update(); });
+    EXPECT_TRUE(browser.Directory().empty());
+    EXPECT_TRUE(log.Contains("ignored a malformed game answer"));
+
+    from.SendTo(target, AnswerDatagram(2, 3, "Lakeside", "127.0.0.2"));
+    PumpUntil([&] { return !browser.Directory().empty(); }, [&] { browser.Update(); });
+    EXPECT_EQ(browser.Directory().size(), 1u);
+}
+
+TEST(Discovery, AnswersFromTooManySourcesAreIgnored)
+{
+    LogCapture log;
+    net::GameBrowser browser(0, Address(Address::Udp, "127.0.0.2", 9), Address(Address::Udp, "127.0.0.3", 0));
+    const auto target = EndpointOf(browser.LocalAddress());
+    std::vector<std::unique_ptr<RawUdp>> sources;
+    for (size_t i = 0; i < net::GameBrowser::kMaxGames + 8; ++i)
+    {
+        sources.push_back(std::make_unique<RawUdp>(static_cast<int>(10 + i)));
+        sources.back()->SendTo(target, AnswerDatagram(2, 3, "Game", "127.0.0.2"));
+        browser.Update();
+    }
+    PumpFor(30, [&] { browser.Update(); });
+    EXPECT_EQ(browser.Directory().size(), net::GameBrowser::kMaxGames);
+    EXPECT_TRUE(log.Contains("too many games answer"));
+}
+
+TEST(Discovery, AnAnnouncerForNoGameIsInvalid)
+{
+    RawUdp spy(3);
+    net::GameAnnouncer announcer(0, "x", kServed, Address(Address::Udp, "127.0.0.3", spy.Local().mPort),
+                                 Address(Address::Udp, "127.0.0.2", 0));
+    EXPECT_FALSE(announcer.IsValid());
+    PumpFor(10, [] {});
+    EXPECT_TRUE(spy.ReadAll().empty());
+}

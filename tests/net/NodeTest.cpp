@@ -1,0 +1,352 @@
+// A host and clients of ours, and raw peers that misbehave, on the loopback.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/Node.h"
+#include "tests/support/NetTestSupport.h"
+
+using namespace nettest;
+using net::Address;
+
+namespace
+{
+struct Event
+{
+    std::string mWhat;
+    int mId;
+    bool operator==(const Event&) const = default;
+};
+
+struct Arrival
+{
+    int mId;
+    std::vector<uint8_t> mBytes;
+};
+
+class TestHost : public net::Host
+{
+public:
+    TestHost() : net::Host(net::LocalHost(true, "127.0.0.1"))
+    {
+        RegisterMessageFactory(net::MsgServerEnvelope, net::MakeGameEnvelope);
+        RegisterMessageFactory(net::MsgClientEnvelope, net::MakeGameEnvelope);
+    }
+    void OnConnected(int id) override { mEvents.push_back({"connected", id}); }
+    void OnDisconnected(int id) override { mEvents.push_back({"disconnected", id}); }
+    void OnMessageFromClient(int id, const uint8_t* bytes, uint16_t length) override
+    {
+        mArrivals.push_back({id, std::vector<uint8_t>(bytes, bytes + length)});
+    }
+    std::vector<Event> mEvents;
+    std::vector<Arrival> mArrivals;
+};
+
+class TestClient : public net::Client
+{
+public:
+    explicit TestClient(bool offersUdp = true) : net::Client(net::LocalHost(offersUdp, "127.0.0.1"))
+    {
+        RegisterMessageFactory(net::MsgServerEnvelope, net::MakeGameEnvelope);
+        RegisterMessageFactory(net::MsgClientEnvelope, net::MakeGameEnvelope);
+    }
+    void OnConnected(int id) override { mEvents.push_back({"connected", id}); }
+    void OnDisconnected(int id) override { mEvents.push_back({"disconnected", id}); }
+    void OnConnectingFailed(int id) override { mEvents.push_back({"failed", id}); }
+    void OnMessageFromServer(const uint8_t* bytes, uint16_t length) override
+    {
+        mArrivals.push_back({-1, std::vector<uint8_t>(bytes, bytes + length)});
+    }
+    void OnMessageFromClient(int id, const uint8_t* bytes, uint16_t length) override
+    {
+        mArrivals.push_back({id, std::vector<uint8_t>(bytes, bytes + length)});
+    }
+    std::vector<Event> mEvents;
+    std::vector<Arrival> mArrivals;
+};
+
+class NodeFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mHost.Open(Address(Address::Tcp, "127.0.0.1", 0)));
+        ASSERT_TRUE(mHost.Activate());
+    }
+
+    std::unique_ptr<TestClient> Join()
+    {
+        auto client = std::make_unique<TestClient>();
+        EXPECT_TRUE(client->Connect(Address(Address::Tcp, "127.0.0.1", mHost.ListeningPort())));
+        const size_t before = mHost.mEvents.size();
+        PumpUntil([&] { return mHost.mEvents.size() > before && client->GetState() == net::StateConnected; },
+                  [&]
+                  {
+                      mHost.Update();
+                      client->Update();
+                  });
+        return client;
+    }
+
+    void Run(int rounds, const std::vector<net::NetNode*>& nodes)
+    {
+        PumpFor(rounds,
+                [&]
+                {
+                    mHost.Update();
+                    for (net::NetNode* node : nodes)
+                        node->Update();
+                });
+    }
+
+    TestHost mHost;
+};
+
+std::unique_ptr<net::GameEnvelope> Envelope(uint16_t id, const std::vector<uint8_t>& bytes)
+{
+    return std::make_unique<net::GameEnvelope>(id, bytes.data(), static_cast<uint16_t>(bytes.size()));
+}
+}  // namespace
+
+TEST_F(NodeFixture, ClientsTakeTheFirstFreeSlotAndLeavingFreesIt)
+{
+    auto one = Join();
+    auto two = Join();
+    auto three = Join();
+    EXPECT_EQ(mHost.UsedSlots(), 3);
+    two.reset();
+    ASSERT_TRUE(PumpUntil([&] { return mHost.UsedSlots() == 2; }, [&] { mHost.Update(); }));
+    auto four = Join();
+    EXPECT_EQ(mHost.mEvents, (std::vector<Event>{{"connected", 1},
+                                                 {"connected", 2},
+                                                 {"connected", 3},
+                                                 {"disconnected", 2},
+                                                 {"connected", 2}}));
+    EXPECT_EQ(one->mEvents, (std::vector<Event>{{"connected", -1}}));
+}
+
+TEST_F(NodeFixture, EnvelopesCrossBothWaysWithTheirSenders)
+{
+    auto one = Join();
+    auto two = Join();
+    std::vector<uint8_t> large(4096);
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<uint8_t>(i * 7);
+    mHost.SetBufferSize(net::kEnvelopeFrameBytes);
+    one->SetBufferSize(net::kEnvelopeFrameBytes);
+    // Buffers are sized when a connection is made: this client joins with the large ones.
+    auto big = std::make_unique<TestClient>();
+    big->SetBufferSize(net::kEnvelopeFrameBytes);
+    ASSERT_TRUE(big->Connect(Address(Address::Tcp, "127.0.0.1", mHost.ListeningPort())));
+    ASSERT_TRUE(PumpUntil([&] { return big->GetState() == net::StateConnected && mHost.UsedSlots() == 3; },
+                          [&]
+                          {
+                              mHost.Update();
+                              big->Update();
+                          }));
+    ASSERT_TRUE(two->SendToServer(*Envelope(net::MsgClientEnvelope, {9, 8})));
+    ASSERT_TRUE(big->SendToServer(*Envelope(net::MsgClientEnvelope, large)));
+    ASSERT_TRUE(mHost.SendToClient(*Envelope(net::MsgClientEnvelope, {1, 2, 3}), 1));
+    ASSERT_TRUE(mHost.SendToClient(*Envelope(net::MsgClientEnvelope, large), 3));
+    EXPECT_TRUE(mHost.SendToClient(*Envelope(net::MsgClientEnvelope, {1}), 0));
+    EXPECT_FALSE(mHost.SendToClient(*Envelope(net::MsgClientEnvelope, {1}), 7));
+    PumpUntil([&] { return mHost.mArrivals.size() == 2 && !one->mArrivals.empty() && !big->mArrivals.empty(); },
+              [&]
+              {
+                  mHost.Update();
+                  one->Update();
+                  two->Update();
+                  big->Update();
+              });
+    ASSERT_EQ(mHost.mArrivals.size(), 2u);
+    EXPECT_EQ(mHost.mArrivals[0].mId, 2);
+    EXPECT_EQ(mHost.mArrivals[0].mBytes, (std::vector<uint8_t>{9, 8}));
+    EXPECT_EQ(mHost.mArrivals[1].mId, 3);
+    EXPECT_EQ(mHost.mArrivals[1].mBytes, large);
+    ASSERT_EQ(one->mArrivals.size(), 1u);
+    EXPECT_EQ(one->mArrivals[0].mId, -1);
+    EXPECT_EQ(big->mArrivals.at(0).mBytes, large);
+}
+
+TEST_F(NodeFixture, AJoinWhereNobodyListensFailsWithoutDisconnecting)
+{
+    TestClient client;
+    ASSERT_TRUE(client.Connect(Address(Address::Tcp, "127.0.0.1", ClosedPort())));
+    PumpUntil([&] { return !client.mEvents.empty(); }, [&] { client.Update(); });
+    EXPECT_EQ(client.mEvents, (std::vector<Event>{{"failed", -1}}));
+}
+
+TEST_F(NodeFixture, TheClientsDataPortIsRecordedAndReachedByDatagram)
+{
+    auto client = Join();
+    ASSERT_TRUE(PumpUntil([&] { return mHost.SlotHasDataPort(1); },
+                          [&]
+                          {
+                              mHost.Update();
+                              client->Update();
+                          }));
+    // The data port is filtered to the host, whose datagrams come from 127.0.0.1 here.
+    net::UdpPort::SetAcceptLoopbackSource(true);
+    ASSERT_TRUE(mHost.SendUnreliable(*Envelope(net::MsgClientEnvelope, {5}), 1));
+    PumpUntil([&] { return !client->mArrivals.empty(); },
+              [&]
+              {
+                  mHost.Update();
+                  client->Update();
+              });
+    net::UdpPort::SetAcceptLoopbackSource(false);
+    ASSERT_EQ(client->mArrivals.size(), 1u);
+    EXPECT_EQ(client->mArrivals[0].mBytes, std::vector<uint8_t>{5});
+
+    // A client without a data port is reached over its stream.
+    auto reliable = std::make_unique<TestClient>(false);
+    ASSERT_TRUE(reliable->Connect(Address(Address::Tcp, "127.0.0.1", mHost.ListeningPort())));
+    PumpUntil([&] { return reliable->GetState() == net::StateConnected && mHost.UsedSlots() == 2; },
+              [&]
+              {
+                  mHost.Update();
+                  reliable->Update();
+              });
+    EXPECT_FALSE(mHost.SlotHasDataPort(2));
+    ASSERT_TRUE(mHost.SendUnreliable(*Envelope(net::MsgClientEnvelope, {6}), 2));
+    PumpUntil([&] { return !reliable->mArrivals.empty(); },
+              [&]
+              {
+                  mHost.Update();
+                  reliable->Update();
+              });
+    ASSERT_EQ(reliable->mArrivals.size(), 1u);
+}
+
+TEST_F(NodeFixture, HostileClientsAreRefusedWhileTheOthersGoOn)
+{
+    auto good = Join();
+    struct Case
+    {
+        std::vector<uint8_t> bytes;
+        const char* logged;
+        bool dropsPeer;
+    };
+    // A data port on another machine, a server envelope from a client, a frame too large to ever fit.
+    std::vector<uint8_t> forgedPort{0x01, 0x00, 0x02, 0x09, 0x00};
+    for (char c : std::string("127.0.0.9"))
+        forgedPort.push_back(static_cast<uint8_t>(c));
+    forgedPort.insert(forgedPort.end(), {0x40, 0x9C, 0x00, 0x00, 0x00});
+    const Case cases[] = {
+        {MessageFrame(forgedPort), "which is not the client's own address", false},
+        {EnvelopeFrame(3001, {16, 0, 0}), "refused an envelope of id 3001", false},
+        {{0x42, 0xFF, 0xFF}, "longer than the receive buffer", true},
+        {{0x42, 0x08, 0x00, 0xBA, 0x0B, 0x09, 0x00, 1, 2, 3, 4}, "dropped a message of id 3002", false},  // envelope lying about its length
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        RawStream rogue;
+        ASSERT_TRUE(rogue.Connect(mHost.ListeningPort()));
+        ASSERT_TRUE(PumpUntil([&] { return mHost.UsedSlots() == 2; }, [&] { mHost.Update(); }));
+        const int rogueId = mHost.mEvents.back().mId;
+        ASSERT_TRUE(rogue.Write(c.bytes));
+        Run(30, {good.get()});
+        EXPECT_TRUE(log.Contains(c.logged)) << c.logged;
+        EXPECT_FALSE(mHost.SlotHasDataPort(rogueId));
+        EXPECT_EQ(mHost.IsSlotUsed(rogueId), !c.dropsPeer) << c.logged;
+        EXPECT_TRUE(mHost.mArrivals.empty());
+        // The good client is still served.
+        ASSERT_TRUE(good->SendToServer(*Envelope(net::MsgClientEnvelope, {1})));
+        ASSERT_TRUE(PumpUntil([&] { return !mHost.mArrivals.empty(); },
+                              [&]
+                              {
+                                  mHost.Update();
+                                  good->Update();
+                              }));
+        mHost.mArrivals.clear();
+        rogue.Close();
+        ASSERT_TRUE(PumpUntil([&] { return mHost.UsedSlots() == 1; }, [&] { mHost.Update(); }));
+    }
+}
+
+TEST_F(NodeFixture, ConnectionsBeyondTheSlotsAreClosedAtOnce)
+{
+    LogCapture log;
+    mHost.SetMaxClients(2);
+    auto one = Join();
+    auto two = Join();
+    RawStream third;
+    ASSERT_TRUE(third.Connect(mHost.ListeningPort()));
+    bool closed = false;
+    PumpUntil([&] { return closed; },
+              [&]
+              {
+                  mHost.Update();
+                  third.ReadAvailable(&closed);
+              });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(mHost.UsedSlots(), 2);
+    EXPECT_TRUE(log.Contains("no free slot"));
+    // A slot freed by a vanished client takes the next join.
+    one.reset();
+    ASSERT_TRUE(PumpUntil([&] { return mHost.UsedSlots() == 1; }, [&] { mHost.Update(); }));
+    auto again = Join();
+    EXPECT_EQ(mHost.UsedSlots(), 2);
+    EXPECT_EQ(mHost.mEvents.back(), (Event{"connected", 1}));
+}
+
+TEST_F(NodeFixture, APeerThatNeverReadsIsDroppedAndTheOthersAreServedOnTime)
+{
+    LogCapture log;
+    auto good = Join();
+    RawStream sleeper;
+    ASSERT_TRUE(sleeper.Connect(mHost.ListeningPort()));
+    ASSERT_TRUE(PumpUntil([&] { return mHost.UsedSlots() == 2; }, [&] { mHost.Update(); }));
+    const std::vector<uint8_t> payload(1000, 3);
+    bool dropped = false;
+    int sentToGood = 0;
+    // Every round both get a message; the sleeper's kernel buffers fill, then its queue.
+    PumpUntil([&] { return dropped; },
+              [&]
+              {
+                  for (int i = 0; i < 50; ++i)
+                  {
+                      mHost.SendToClient(*Envelope(net::MsgClientEnvelope, payload), 2);
+                  }
+                  if (mHost.SendToClient(*Envelope(net::MsgClientEnvelope, payload), 1))
+                      ++sentToGood;
+                  mHost.Update();
+                  good->Update();
+                  dropped = !mHost.IsSlotUsed(2);
+              });
+    EXPECT_TRUE(dropped);
+    EXPECT_TRUE(log.Contains("the send queue is full"));
+    ASSERT_TRUE(PumpUntil([&] { return static_cast<int>(good->mArrivals.size()) == sentToGood; },
+                          [&]
+                          {
+                              mHost.Update();
+                              good->Update();
+                          }));
+    EXPECT_EQ(good->GetState(), net::StateConnected);
+}
+
+TEST_F(NodeFixture, APeerSendingOnlyRubbishDoesNotFloodTheLog)
+{
+    RawStream rogue;
+    ASSERT_TRUE(rogue.Connect(mHost.ListeningPort()));
+    ASSERT_TRUE(PumpUntil([&] { return mHost.UsedSlots() == 1; }, [&] { mHost.Update(); }));
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 100; ++i)
+    {
+        const std::vector<uint8_t> frame = MessageFrame({0x77, 0x77, 1, 2});
+        burst.insert(burst.end(), frame.begin(), frame.end());
+    }
+    LogCapture log;
+    ASSERT_TRUE(rogue.Write(burst));
+    PumpFor(30, [&] { mHost.Update(); });
+    int single = 0;
+    for (const std::string& line : log.Lines())
+        single += line.find("dropped a message of id") != std::string::npos ? 1 : 0;
+    EXPECT_GT(single, 0);
+    EXPECT_LT(single, 100);
+    EXPECT_TRUE(log.Contains("more messages from connection 1"));
+    EXPECT_TRUE(mHost.IsSlotUsed(1));
+}

@@ -1,0 +1,524 @@
+// Network play over the loopback: the deciding server hosting a peer of the test's own that speaks
+// the game's messages, and a joining server whose host is the test. Bad messages are refused with a
+// log line while the game goes on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Game.h"
+#include "app/GameStateMachine.h"
+#include "core/StringTable.h"
+#include "server/Buffer.h"
+#include "server/FakeServer.h"
+#include "server/NetGlue.h"
+#include "server/RealServer.h"
+#include "server/ServerFacade.h"
+#include "tests/server/ServerFixtures.h"
+#include "tests/support/NetTestSupport.h"
+#include "world/Spectre.h"
+#include "world/ThingMessage.h"
+#include "world/World.h"
+
+using namespace nettest;
+using namespace servertest;
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+template <typename T>
+void Put(Bytes& bytes, T value)
+{
+    const auto* raw = reinterpret_cast<const uint8_t*>(&value);
+    bytes.insert(bytes.end(), raw, raw + sizeof(T));
+}
+
+void PutText(Bytes& bytes, const std::string& text)
+{
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    bytes.push_back(0);
+}
+
+template <typename T>
+T Get(const Bytes& bytes, size_t offset)
+{
+    T value{};
+    std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    return value;
+}
+
+// A peer of the test's own on a raw stream: it sends game messages in envelopes and collects the
+// game messages that come back.
+class GamePeer
+{
+public:
+    explicit GamePeer(RawStream stream) : mStream(std::move(stream)) {}
+    GamePeer() = default;
+
+    bool Connect(uint16_t port) { return mStream.Connect(port); }
+    void Send(uint16_t envelopeId, const Bytes& game) { mStream.Write(EnvelopeFrame(envelopeId, game)); }
+    void Close() { mStream.Close(); }
+
+    // Splits what has arrived into the game messages of envelopes.
+    void Take()
+    {
+        bool closed = false;
+        const Bytes more = mStream.ReadAvailable(&closed);
+        mClosed = mClosed || closed;
+        mPending.insert(mPending.end(), more.begin(), more.end());
+        for (;;)
+        {
+            while (!mPending.empty() && mPending[0] == 0x20)
+                mPending.erase(mPending.begin());
+            if (mPending.size() < 3)
+                return;
+            const size_t length = mPending[1] | (mPending[2] << 8);
+            if (mPending.size() < 3 + length)
+                return;
+            if (length >= 4)
+                mMessages.emplace_back(mPending.begin() + 7, mPending.begin() + 3 + length);
+            mPending.erase(mPending.begin(), mPending.begin() + 3 + length);
+        }
+    }
+    // The first game message of that type received so far, or empty.
+    Bytes Find(uint8_t type) const
+    {
+        for (const Bytes& message : mMessages)
+            if (!message.empty() && message[0] == type)
+                return message;
+        return {};
+    }
+    int Count(uint8_t type) const
+    {
+        int count = 0;
+        for (const Bytes& message : mMessages)
+            count += !message.empty() && message[0] == type ? 1 : 0;
+        return count;
+    }
+
+    std::vector<Bytes> mMessages;
+    bool mClosed = false;
+
+private:
+    RawStream mStream;
+    Bytes mPending;
+};
+
+Bytes Join(const std::string& name)
+{
+    Bytes bytes{18};
+    PutText(bytes, name);
+    return bytes;
+}
+
+// The deciding server of a world with two armies, hosting on the loopback in its lobby.
+class HostingServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Game& game = TheGame();
+        game.mNoAvatar = 1;
+        game.mSetup.mArmies = 2;
+        std::strcpy(game.mSetup.mScenario, "kestrune.kst");
+        mMachine.RegisterStates({});
+        game.mStateMachine = &mMachine;
+        mMachine.SetState(Lobby, false);
+        AddSpectre(mWorld, 10, 1, {0, 0, 0});
+        mJoinerSpectre = AddSpectre(mWorld, 20, 2, {0, 0, 0});
+        AddThing(mWorld, 11, 1, ThingKind::Creature);
+        AddThing(mWorld, 21, 2, ThingKind::Creature);
+        mServer = new RealServer(&mWorld, nullptr);
+        gServer = mServer;
+        ASSERT_TRUE(mServer->Start());
+        ASSERT_TRUE(mServer->JoinLocalPlayer(1, "Host"));
+        gnet::use_loopback(true);
+        ASSERT_TRUE(gnet::startup("Host", "Lakeside"));
+        ASSERT_TRUE(gnet::host(0, 0));
+    }
+
+    void TearDown() override
+    {
+        DestroyServer();
+        gnet::use_loopback(false);
+        TheGame().mStateMachine = nullptr;
+    }
+
+    // A peer connected to the host and, with a name, joined.
+    std::unique_ptr<GamePeer> Peer(const std::string& name = "")
+    {
+        auto peer = std::make_unique<GamePeer>();
+        EXPECT_TRUE(peer->Connect(gnet::host_port()));
+        if (!name.empty())
+        {
+            peer->Send(3002, Join(name));
+            EXPECT_TRUE(Until([&] { return !peer->Find(20).empty(); }, *peer));
+        }
+        return peer;
+    }
+
+    bool Until(const std::function<bool()>& done, GamePeer& peer)
+    {
+        return PumpUntil(done,
+                         [&]
+                         {
+                             gnet::update();
+                             peer.Take();
+                         });
+    }
+
+    void Run(GamePeer& peer, int rounds = 30)
+    {
+        PumpFor(rounds,
+                [&]
+                {
+                    gnet::update();
+                    peer.Take();
+                });
+    }
+
+    GameSettingsGuard mGuard;
+    GameStateMachine mMachine;
+    World mWorld;
+    RealServer* mServer = nullptr;
+    Spectre* mJoinerSpectre = nullptr;
+};
+}  // namespace
+
+TEST_F(HostingServer, AJoinIsAnsweredWithThePlayersTheIndexAndTheScenario)
+{
+    auto peer = Peer();
+    peer->Send(3002, {23});
+    ASSERT_TRUE(Until([&] { return !peer->Find(23).empty(); }, *peer));
+    EXPECT_EQ(peer->Find(23), (Bytes{23, 1, 0, 0, 0}));
+
+    peer->Send(3002, Join("Ann"));
+    ASSERT_TRUE(Until([&] { return !peer->Find(20).empty(); }, *peer));
+    const Bytes list = peer->Find(7);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list[1], 2);  // the host and Ann
+    EXPECT_EQ(Get<uint32_t>(peer->Find(6), 1), 2u);
+    const Bytes scenario = peer->Find(20);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(scenario.data() + 1)), "kestrune.kst");
+    EXPECT_STREQ(mServer->GetPlayerName(2), "Ann");
+    EXPECT_FALSE(mJoinerSpectre->mControlledLocally) << "the joiner steers its own avatar";
+
+    // The same connection joining again keeps its record.
+    peer->Send(3002, Join("Ann again, with a name far too long for the record"));
+    ASSERT_TRUE(Until([&] { return peer->Count(6) == 2; }, *peer));
+    EXPECT_EQ(Get<uint32_t>(peer->mMessages.back().size() ? peer->Find(6) : Bytes{}, 1), 2u);
+    EXPECT_EQ(std::strlen(mServer->GetPlayerName(2)), 31u);
+    int records = 0;
+    for (int p = 0; p < 8; ++p)
+        records += mServer->GetRecord(p)->connection != 0 && !mServer->GetRecord(p)->IsLocal() ? 1 : 0;
+    EXPECT_EQ(records, 1);
+}
+
+TEST_F(HostingServer, JoinsAfterTheStartOrBeyondTheArmiesAreRefused)
+{
+    auto first = Peer("Ann");
+    auto second = Peer();
+    second->Send(3002, Join("Bob"));
+    ASSERT_TRUE(Until([&] { return !second->Find(21).empty(); }, *second));
+    EXPECT_EQ(Get<uint16_t>(second->Find(21), 1), 1) << "no free place";
+
+    mMachine.SetState(PlayMultiplayer, false);
+    auto late = Peer();
+    late->Send(3002, Join("Cy"));
+    ASSERT_TRUE(Until([&] { return !late->Find(21).empty(); }, *late));
+    EXPECT_EQ(Get<uint16_t>(late->Find(21), 1), 0) << "already started";
+}
+
+TEST_F(HostingServer, AJoinerMaySpeakOnlyForItselfAndItsOwnThings)
+{
+    auto peer = Peer("Ann");
+    Bytes ownThingDamage{77};
+    Put<uint32_t>(ownThingDamage, 21);
+    Put<uint32_t>(ownThingDamage, ThingMsgWriteState);  // a pointer payload
+    Put<uint32_t>(ownThingDamage, 0x1000);
+    Put<uint32_t>(ownThingDamage, 0);
+    Bytes hostThing{77};
+    Put<uint32_t>(hostThing, 11);
+    Put<uint32_t>(hostThing, ThingMsgDamage);
+    Put<uint32_t>(hostThing, 100 << 8);
+    Put<uint32_t>(hostThing, 0);
+    Bytes otherText{16};
+    Put<int16_t>(otherText, 3);
+    PutText(otherText, "I am player 3");
+    Bytes otherName{26};
+    Put<int16_t>(otherName, 1);
+    PutText(otherName, "Mallory");
+    Bytes otherSpawn{39};
+    Put<uint32_t>(otherSpawn, 1);
+    PutText(otherSpawn, "Thing");
+    for (int i = 0; i < 3; ++i)
+        Put<float>(otherSpawn, 0.0f);
+    Bytes command{41};
+    Put<uint32_t>(command, 11);
+    command.push_back(1);
+    Bytes nested{33, 33, 77};
+    nested.insert(nested.end(), hostThing.begin() + 1, hostThing.end());
+    Bytes wrappedSpawn{33};
+    wrappedSpawn.insert(wrappedSpawn.end(), otherSpawn.begin(), otherSpawn.end());
+    Bytes wrappedForeign{33};
+    wrappedForeign.insert(wrappedForeign.end(), hostThing.begin(), hostThing.end());
+    Bytes order{36, 1};
+    Put<uint32_t>(order, 9);
+    for (int i = 0; i < 3; ++i)
+        Put<float>(order, 0.0f);
+    Put<uint32_t>(order, 0);
+    order.push_back(0);
+    Put<uint16_t>(order, 0);
+    Put<uint32_t>(order, 11);
+    Bytes shortOrder{36, 200};
+
+    struct Case
+    {
+        Bytes message;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {ownThingDamage, "refused thing message 1"},
+        {hostThing, "refused message 77 from player 2 about thing 11"},
+        {otherText, "refused text of player 3"},
+        {otherName, "refused the name of player 1"},
+        {otherSpawn, "refused a thing for player 1"},
+        {command, "refused message 41 from player 2 about thing 11"},
+        {nested, "refused inner message 33"},
+        {wrappedSpawn, "refused inner message 39"},
+        {wrappedForeign, "refused message 77 from player 2 about thing 11"},
+        {order, "refused an order of player 2 for thing 11"},
+        {shortOrder, "refused a malformed order"},
+    };
+    const std::string hostName = mServer->GetPlayerName(1);
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        peer->Send(3002, c.message);
+        Run(*peer);
+        EXPECT_TRUE(log.Contains(c.logged)) << c.logged;
+    }
+    EXPECT_EQ(mServer->GetPlayerName(1), hostName);
+    EXPECT_EQ(mWorld.FindThing(11)->IsActive(), true);
+    EXPECT_EQ(mServer->GetPlayerObjectCount(1), 1u);
+
+    // A peer that never joined is not listened to.
+    auto stranger = Peer();
+    LogCapture log;
+    stranger->Send(3002, hostThing);
+    Run(*stranger);
+    EXPECT_TRUE(log.Contains("which holds no player"));
+    // A server envelope from a client is refused by the host node.
+    peer->Send(3001, otherText);
+    Run(*peer);
+    EXPECT_TRUE(log.Contains("refused an envelope of id 3001"));
+}
+
+TEST_F(HostingServer, TheJoinersMoveUpdatesMoveItsAvatarOnTheHost)
+{
+    auto peer = Peer("Ann");
+    Bytes move{33, 80};
+    Put<uint32_t>(move, 20);
+    for (float v : {500.0f, 600.0f, 70.0f, 10.0f, 0.0f, 0.0f})
+        Put<float>(move, v);
+    peer->Send(3002, move);
+    Run(*peer);
+    EXPECT_EQ(mJoinerSpectre->mRefPosition.x, 500.0f);
+    float dt = 1.0f;
+    const float before = mJoinerSpectre->GetPosition().x;
+    mJoinerSpectre->HandleMessage(ThingMsgTick, &dt, 0);
+    EXPECT_GT(mJoinerSpectre->GetPosition().x, before) << "the host moves it toward where the joiner has it";
+
+    // Short or non-finite updates change nothing.
+    const Vector3 reference = mJoinerSpectre->mRefPosition;
+    Bytes cut{33, 80};
+    Put<uint32_t>(cut, 20);
+    Put<float>(cut, 1.0f);
+    Bytes notANumber{33, 80};
+    Put<uint32_t>(notANumber, 20);
+    for (int i = 0; i < 6; ++i)
+        Put<uint32_t>(notANumber, 0x7FC00000u);
+    peer->Send(3002, cut);
+    peer->Send(3002, notANumber);
+    Run(*peer);
+    EXPECT_EQ(mJoinerSpectre->mRefPosition.x, reference.x);
+}
+
+TEST_F(HostingServer, ADroppedJoinerFreesItsPlaceAndTheHostGoesOn)
+{
+    auto peer = Peer("Ann");
+    LogCapture log;
+    peer->Close();
+    PumpUntil([&] { return log.Contains("SNI::UserDisconnected 1"); }, [] { gnet::update(); });
+    EXPECT_TRUE(log.Contains("PlayerDropped Ann"));
+    EXPECT_EQ(mServer->GetRecord(2)->connection, 0u);
+    EXPECT_TRUE(mServer->GetRecord(2)->openForJoining);
+    EXPECT_TRUE(mJoinerSpectre->mControlledLocally);
+
+    auto again = Peer("Bob");
+    EXPECT_EQ(Get<uint32_t>(again->Find(6), 1), 2u);
+}
+
+TEST_F(HostingServer, ThingsSpawnedOnTheHostAreAnnouncedWithTheirIds)
+{
+    auto peer = Peer("Ann");
+    GameThing* prototype = AddTemplate(mWorld, "Marker");
+    GameThing* spawned = mServer->SpawnObject(2, prototype, Vector3{5.0f, 6.0f, 7.0f}, 0);
+    ASSERT_NE(spawned, nullptr);
+    ASSERT_TRUE(Until([&] { return !peer->Find(17).empty(); }, *peer));
+    const Bytes message = peer->Find(17);
+    EXPECT_EQ(Get<int32_t>(message, 1), spawned->GetId());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(message.data() + 5)), "Marker");
+    EXPECT_EQ(Get<float>(message, 5 + 7 + 4), 5.0f);
+}
+
+TEST_F(HostingServer, TheHostedGameIsFoundOnTheLoopback)
+{
+    // A second host on an announce port of its own, found by the browser of this machine.
+    DestroyServer();
+    mServer = new RealServer(&mWorld, nullptr);
+    gServer = mServer;
+    ASSERT_TRUE(mServer->Start());
+    const uint16_t announcePort = FreeUdpPort();
+    ASSERT_TRUE(gnet::startup("Host", "Lakeside"));
+    ASSERT_TRUE(gnet::host(0, announcePort));
+    ASSERT_TRUE(gnet::find_games(0, announcePort));
+    PumpUntil(
+        [] {
+            gnet::poll_found_games();
+            return gnet::found_game_count() == 1;
+        },
+        [] { gnet::update(); });
+    ASSERT_EQ(gnet::found_game_count(), 1u);
+    String name;
+    EXPECT_TRUE(gnet::found_game_name(0, name));
+    EXPECT_STREQ(name.CStr(), "Lakeside");
+    EXPECT_FALSE(gnet::found_game_name(1, name));
+    EXPECT_FALSE(gnet::join_found_game(1));
+    EXPECT_TRUE(gnet::is_host()) << "a failed join leaves the node alone";
+}
+
+namespace
+{
+// A joining server whose host is the test.
+class JoiningServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mMachine.RegisterStates({});
+        TheGame().mStateMachine = &mMachine;
+        mMachine.SetState(ClientLoading, false);
+        AddTemplate(mWorld, "Marker");
+        ASSERT_TRUE(CreateClientServer(&mWorld, String("127.0.0.1"), String("Ann"), mListener.Port(), 0));
+        mHost = GamePeer(mListener.Accept([] { gnet::update(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !mHost.Find(23).empty(); }, [&] { Step(); }));
+        mHost.Send(3002, {23, 1, 0, 0, 0});
+        ASSERT_TRUE(PumpUntil([&] { return !mHost.Find(18).empty(); }, [&] { Step(); }));
+        Bytes index{6};
+        Put<uint32_t>(index, 2);
+        mHost.Send(3002, index);
+    }
+    void TearDown() override
+    {
+        DestroyServer();
+        TheGame().mStateMachine = nullptr;
+    }
+    void Step()
+    {
+        gnet::update();
+        mHost.Take();
+    }
+    void Run(int rounds = 30) { PumpFor(rounds, [&] { Step(); }); }
+    FakeServer& Server() { return *static_cast<FakeServer*>(gServer); }
+
+    GameSettingsGuard mGuard;
+    GameStateMachine mMachine;
+    World mWorld;
+    RawListener mListener;
+    GamePeer mHost;
+};
+}  // namespace
+
+TEST_F(JoiningServer, TheHelloNamesThePlayerAndTheScenarioStartsTheLoad)
+{
+    EXPECT_EQ(mHost.Find(18), (Bytes{18, 'A', 'n', 'n', 0}));
+    Bytes setup{20};
+    PutText(setup, "kestrune.kst");
+    setup.insert(setup.end(), {2, 0, 1, 0});
+    mHost.Send(3002, setup);
+    Run();
+    EXPECT_EQ(mMachine.GetState(), ServerScenarioLoad);
+    EXPECT_STREQ(TheGame().mSetup.mScenario, "kestrune.kst");
+    EXPECT_EQ(Server().GetLocalPlayerIndex(), 2);
+}
+
+TEST_F(JoiningServer, ScenarioNamesThatLeaveTheScenarioFolderAreRefused)
+{
+    for (const char* name : {"../../etc/passwd.kst", "/tmp/x.kst", "sub\\x.kst", "notes.txt"})
+    {
+        LogCapture log;
+        Bytes setup{20};
+        PutText(setup, name);
+        setup.insert(setup.end(), {2, 0, 1, 0});
+        mHost.Send(3002, setup);
+        Run();
+        EXPECT_TRUE(log.Contains("refused the scenario name")) << name;
+        EXPECT_EQ(mMachine.GetState(), ClientLoading) << name;
+    }
+}
+
+TEST_F(JoiningServer, ThingsTheHostSpawnsAppearWithTheHostsIds)
+{
+    Bytes spawn{17};
+    Put<int32_t>(spawn, -7);
+    PutText(spawn, "Marker");
+    Put<uint32_t>(spawn, 0);
+    for (float v : {1.0f, 2.0f, 3.0f})
+        Put<float>(spawn, v);
+    Bytes unknown = spawn;
+    unknown[5] = 'X';  // no such template
+    Bytes cut(spawn.begin(), spawn.begin() + 12);
+    mHost.Send(3002, unknown);
+    mHost.Send(3002, cut);
+    mHost.Send(3002, spawn);
+    Run();
+    GameThing* thing = mWorld.FindThing(-7);
+    ASSERT_NE(thing, nullptr);
+    EXPECT_EQ(thing->GetPosition().y, 2.0f);
+    EXPECT_EQ(mWorld.GetThingTable().GetCount(), 1);
+}
+
+TEST_F(JoiningServer, TheLocalAvatarTellsTheHostWhereItIs)
+{
+    Spectre* avatar = AddSpectre(mWorld, 30, 2, {0, 0, 0});
+    Run();
+    Server().GetRecord(2)->spectreId = 30;
+    avatar->SetPosition(Vector3{100.0f, 0.0f, 50.0f});
+    float dt = 0.1f;
+    avatar->HandleMessage(ThingMsgTick, &dt, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !mHost.Find(33).empty(); }, [&] { Step(); }));
+    const Bytes wrapped = mHost.Find(33);
+    ASSERT_EQ(wrapped.size(), 30u);
+    EXPECT_EQ(wrapped[1], 80);
+    EXPECT_EQ(Get<uint32_t>(wrapped, 2), 30u);
+    EXPECT_EQ(Get<float>(wrapped, 6), 100.0f);
+}
+
+TEST_F(JoiningServer, ALostHostShowsTheErrorScreenAndLaterMessagesAreDropped)
+{
+    LogCapture log;
+    mMachine.SetState(PlayMultiplayer, false);
+    mHost.Close();
+    ASSERT_TRUE(PumpUntil([&] { return mMachine.GetState() == ErrorScreen; }, [&] { gnet::update(); }));
+    EXPECT_STREQ(TheGame().mErrorText.CStr(), GetLocalizedString("ServerDisconnected"));
+    EXPECT_TRUE(log.Contains("SNI:: We have disconnected to server"));
+    gnet::update();
+    EXPECT_FALSE(IsNetworkGame()) << "the network is shut down by the next update";
+    Buffer late(reinterpret_cast<const uint8_t*>("\x10\x00\x00x\x00"), 5);
+    gServer->ReceiveMessage(&late, static_cast<uint32_t>(-1));
+    EXPECT_TRUE(log.Contains("RECEIVED MESSAGE WHILE IN ERROR STATE!"));
+}

@@ -1,0 +1,267 @@
+// Loopback helpers for the network tests: a raw peer made of plain sockets, bounded waiting, the
+// log lines written meanwhile.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Debugger.h"
+#include "platform/net/Sockets.h"
+
+namespace nettest
+{
+namespace sock = platform::net;
+
+inline uint32_t Loopback(int last = 1)
+{
+    uint32_t address = 0;
+    sock::ParseDotted(("127.0.0." + std::to_string(last)).c_str(), address);
+    return address;
+}
+
+// Runs `step` until `done` holds: at most 3000 rounds and 3 seconds.
+inline bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& step)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (int round = 0; round < 3000 && std::chrono::steady_clock::now() < deadline; ++round)
+    {
+        step();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+// Runs `step` a fixed number of rounds with a short pause between.
+inline void PumpFor(int rounds, const std::function<void()>& step)
+{
+    for (int round = 0; round < rounds; ++round)
+    {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Every log line written while it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        Current() = this;
+        TheDebugger().SetCallback(&LogCapture::Take);
+    }
+    ~LogCapture()
+    {
+        TheDebugger().SetCallback(nullptr);
+        Current() = nullptr;
+    }
+    bool Contains(const std::string& part) const
+    {
+        for (const std::string& line : mLines)
+            if (line.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+    const std::vector<std::string>& Lines() const { return mLines; }
+
+private:
+    static LogCapture*& Current()
+    {
+        static LogCapture* current = nullptr;
+        return current;
+    }
+    static void Take(char* text)
+    {
+        if (Current() && text)
+            Current()->mLines.emplace_back(text);
+    }
+    std::vector<std::string> mLines;
+};
+
+// A plain TCP socket of the test's own.
+class RawStream
+{
+public:
+    RawStream() = default;
+    explicit RawStream(sock::SocketHandle socket) : mSocket(socket) {}
+    ~RawStream() { Close(); }
+    RawStream(RawStream&& other) noexcept : mSocket(other.mSocket) { other.mSocket = sock::kNoSocket; }
+    RawStream& operator=(RawStream&& other) noexcept
+    {
+        Close();
+        mSocket = other.mSocket;
+        other.mSocket = sock::kNoSocket;
+        return *this;
+    }
+
+    // Connects to 127.0.0.1:port, waiting at most a few seconds.
+    bool Connect(uint16_t port)
+    {
+        mSocket = sock::OpenTcpSocket(true);
+        const sock::Endpoint peer{Loopback(), port};
+        sock::SocketResult result = sock::SocketResult::InProgress;
+        PumpUntil([&] { return result != sock::SocketResult::InProgress; },
+                  [&] { result = sock::Connect(mSocket, peer); });
+        return result == sock::SocketResult::Ok;
+    }
+    bool Write(const std::vector<uint8_t>& bytes)
+    {
+        size_t done = 0;
+        PumpUntil([&] { return done == bytes.size(); },
+                  [&]
+                  {
+                      size_t count = 0;
+                      if (sock::Send(mSocket, bytes.data() + done, bytes.size() - done, count) ==
+                          sock::SocketResult::Ok)
+                          done += count;
+                  });
+        return done == bytes.size();
+    }
+    // What has arrived so far (non-blocking).
+    std::vector<uint8_t> ReadAvailable(bool* closed = nullptr)
+    {
+        std::vector<uint8_t> bytes;
+        uint8_t chunk[4096];
+        for (;;)
+        {
+            size_t count = 0;
+            const sock::SocketResult result = sock::Receive(mSocket, chunk, sizeof(chunk), count);
+            if (result == sock::SocketResult::Ok)
+            {
+                bytes.insert(bytes.end(), chunk, chunk + count);
+                continue;
+            }
+            if (closed)
+                *closed = result == sock::SocketResult::PeerClosed;
+            break;
+        }
+        return bytes;
+    }
+    void Close()
+    {
+        sock::CloseSocket(mSocket);
+        mSocket = sock::kNoSocket;
+    }
+    sock::SocketHandle Handle() const { return mSocket; }
+
+private:
+    sock::SocketHandle mSocket = sock::kNoSocket;
+};
+
+// A plain listening socket on 127.0.0.1 with a port of the system's choosing.
+class RawListener
+{
+public:
+    RawListener()
+    {
+        mSocket = sock::OpenTcpSocket(false);
+        sock::Bind(mSocket, sock::Endpoint{Loopback(), 0}, false);
+        sock::Listen(mSocket, 5);
+        sock::Endpoint local;
+        sock::LocalEndpoint(mSocket, local);
+        mPort = local.mPort;
+    }
+    ~RawListener() { sock::CloseSocket(mSocket); }
+    uint16_t Port() const { return mPort; }
+    // Accepts one connection while the caller's step runs.
+    RawStream Accept(const std::function<void()>& step)
+    {
+        sock::SocketHandle accepted = sock::kNoSocket;
+        PumpUntil([&] { return accepted != sock::kNoSocket; },
+                  [&]
+                  {
+                      step();
+                      sock::Accept(mSocket, accepted);
+                  });
+        return RawStream(accepted);
+    }
+
+private:
+    sock::SocketHandle mSocket = sock::kNoSocket;
+    uint16_t mPort = 0;
+};
+
+// A port nobody listens on: bound, then given back.
+inline uint16_t ClosedPort()
+{
+    const sock::SocketHandle socket = sock::OpenTcpSocket(false);
+    sock::Bind(socket, sock::Endpoint{Loopback(), 0}, false);
+    sock::Endpoint local;
+    sock::LocalEndpoint(socket, local);
+    sock::CloseSocket(socket);
+    return local.mPort;
+}
+
+// A UDP port nobody uses: bound, then given back.
+inline uint16_t FreeUdpPort()
+{
+    const sock::SocketHandle socket = sock::OpenUdpSocket(false);
+    sock::Bind(socket, sock::Endpoint{Loopback(), 0}, false);
+    sock::Endpoint local;
+    sock::LocalEndpoint(socket, local);
+    sock::CloseSocket(socket);
+    return local.mPort;
+}
+
+// A plain UDP socket bound to 127.0.0.x.
+class RawUdp
+{
+public:
+    explicit RawUdp(int last = 1)
+    {
+        mSocket = sock::OpenUdpSocket(false);
+        sock::Bind(mSocket, sock::Endpoint{Loopback(last), 0}, false);
+        sock::LocalEndpoint(mSocket, mLocal);
+    }
+    ~RawUdp() { sock::CloseSocket(mSocket); }
+    bool SendTo(const sock::Endpoint& to, const std::vector<uint8_t>& bytes)
+    {
+        size_t count = 0;
+        return sock::SendTo(mSocket, to, bytes.data(), bytes.size(), count) == sock::SocketResult::Ok;
+    }
+    // The datagrams that have arrived so far.
+    std::vector<std::vector<uint8_t>> ReadAll()
+    {
+        std::vector<std::vector<uint8_t>> datagrams;
+        uint8_t chunk[8192];
+        for (int i = 0; i < 1000; ++i)
+        {
+            size_t count = 0;
+            bool truncated = false;
+            sock::Endpoint from;
+            if (sock::ReceiveFrom(mSocket, chunk, sizeof(chunk), count, from, truncated) != sock::SocketResult::Ok)
+                break;
+            datagrams.emplace_back(chunk, chunk + count);
+        }
+        return datagrams;
+    }
+    const sock::Endpoint& Local() const { return mLocal; }
+
+private:
+    sock::SocketHandle mSocket = sock::kNoSocket;
+    sock::Endpoint mLocal;
+};
+
+// A frame of a message: 42, the u16 length, the payload.
+inline std::vector<uint8_t> MessageFrame(const std::vector<uint8_t>& payload)
+{
+    std::vector<uint8_t> frame{0x42, static_cast<uint8_t>(payload.size()), static_cast<uint8_t>(payload.size() >> 8)};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return frame;
+}
+
+// An envelope 3001 or 3002 around the game bytes, as a frame.
+inline std::vector<uint8_t> EnvelopeFrame(uint16_t id, const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> payload{static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
+                                 static_cast<uint8_t>(bytes.size()), static_cast<uint8_t>(bytes.size() >> 8)};
+    payload.insert(payload.end(), bytes.begin(), bytes.end());
+    return MessageFrame(payload);
+}
+}  // namespace nettest
