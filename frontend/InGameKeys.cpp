@@ -61,6 +61,18 @@ void EndLine()
     SetInputMode(kInputModePlay);
 }
 
+// The pane keys: big map, creatures, structures, message log, objectives.
+void ShowPaneByKey(int action)
+{
+    GameInterface* gi = TheGame().mInterface;
+    if (!gi)
+        return;
+    const int button = action == 44 ? 4 : action == 95 ? 1 : action == 96 ? 3 : action == 97 ? 0 : 2;
+    gi->ShowInfoPane(button);
+    gi->mbPanelDirty = true;
+    gi->MarkDirty();
+}
+
 void SpectreAction(int action)
 {
     Spectre* spectre = TheGame().mSpectre;
@@ -117,11 +129,45 @@ void HotkeyAction(int action)
         if (game.mInterface)
             game.mInterface->CancelOrClearSelection();
         break;
+    case 24:
+    case 25:
+        if (game.mInterface)
+            game.mInterface->SelectNextUnit();
+        break;
+    case 26:
+    case 27:
+        if (game.mInterface)
+            game.mInterface->SelectPreviousUnit();
+        break;
     case 34: game.SetViewScale(game.mViewScale + kViewScaleStep); break;
     case 35: game.SetViewScale(game.mViewScale - kViewScaleStep); break;
     case 36: game.IncreaseTimeScale(); break;
     case 37: game.DecreaseTimeScale(); break;
     case 43: TheRenderer().SaveScreenshot(Filename("AutoSS.bmp")); break;
+    case 44:
+    case 95:
+    case 96:
+    case 97:
+    case 98: ShowPaneByKey(action); break;
+    case 45:
+    case 47:
+    case 48:
+    case 49:
+        if (game.mInterface)
+            game.mInterface->SetFormation(action - 45);
+        break;
+    case 91:
+        if (game.mInterface)
+            game.mInterface->PreviousInfoPane();
+        break;
+    case 92:
+        if (game.mInterface)
+            game.mInterface->NextInfoPane();
+        break;
+    case 93:
+        if (game.mInterface)
+            game.mInterface->RespondToMiniMapAlert();
+        break;
     default: break;
     }
 }

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "interface/ChatLine.h"
+#include "interface/GIControl.h"
 
 class GameThing;
 class MapGrid;
+class MapView;
 class Material;
 class ScreenMessageList;
 class Surface;
@@ -82,6 +84,8 @@ public:
     bool IsLeftButtonDown() const { return mbLeftDown; }
     bool IsRightButtonDown() const { return mbRightDown; }
     bool IsMouseLook() const { return mbMouseLook; }
+    bool IsBoxDrag() const { return mbBoxDrag; }
+    bool IsRightDrag() const { return mbRightDrag; }
 
     // Selection, in selection order (the first is the first selected). A selectable thing exists, is a
     // VObject with the selectable placement flag and is not the local avatar. Selecting makes it the
@@ -99,6 +103,40 @@ public:
     bool IsSelected(uint32_t id) const;
     // The first selected thing, or null.
     GameThing* GetFirstSelected() const;
+
+    // The panel's buttons by id (5 is kept empty); null for other ids or before Create.
+    static constexpr int kButtonCount = 11;
+    static constexpr int kCreatureFilterButton = 8;
+    static constexpr int kBuildingFilterButton = 9;
+    static constexpr int kBothFilterButton = 10;
+    InterfaceButton* GetButton(int id) const;
+    // The panel controls in click and draw order.
+    const std::vector<GIControl*>& GetControls() const { return mControls; }
+    // The control under a panel point (list order), or null.
+    GIControl* ControlAt(int x, int y) const;
+    // A panel button was clicked: 0..4 open or close an information pane, 6 and 7 step through the
+    // player's things, 8..10 choose the stepping filter.
+    void OnButton(int id);
+    // Opens the big map on the pane of button n (0..4), or closes it when that button is already down.
+    void ShowInfoPane(int button);
+    // The information pane shown: 0 big map, 1 creatures, 2 structures, 3 message log, 4 objectives.
+    int GetInfoPane() const { return mInfoPane; }
+    // With the big map open the next (previous) pane; closed, the big map opens.
+    void NextInfoPane();
+    void PreviousInfoPane();
+    // The local player's next (previous) thing after the first selected one that passes the filter
+    // buttons becomes the selection.
+    void SelectNextUnit();
+    void SelectPreviousUnit();
+    void SetFormation(int formation);
+    // A one-second ping on the mini map at a world point.
+    void PingMiniMap(const Vector3& point);
+    // The avatar goes to the mini map's last alert.
+    void RespondToMiniMapAlert();
+    MapView* GetMapView() const { return mMapView.get(); }
+
+    // Composes the panel surface: the background, then each control.
+    void RedrawPanel();
 
     // The text colour (0x00BBGGRR) of a screen message's colour index; the plain text colour for -1
     // and for indices beyond the table.
@@ -127,8 +165,22 @@ private:
     void NotePress(int x, int y, uint32_t& tick, float& pressX, float& pressY, bool& ctrl);
     // The mouse held inside the window (mouse look), or let go.
     void CaptureMouse(bool capture);
-    // Composes the panel surface.
-    void RedrawPanel();
+    void CreateButtons(int width, int height);
+    // Screen point to the panel controls; false when none took it.
+    bool OnPanelLeftClick(int x, int y);
+    bool OnPanelRightClick(int x, int y);
+    bool OnPanelDoubleClick(int x, int y);
+    void OnLeftClick(int x, int y);
+    // Rollover and tool tip of the control under a panel point.
+    void HoverControls(int x, int y);
+    void StepUnit(bool forward);
+    // Drags start once a button has been held long enough; the box's rubber band is drawn.
+    void UpdateDrags(Surface& back);
+    void DrawDragBox(Surface& back);
+    // The left button let go after a box drag.
+    void BoxSelect(int x, int y);
+    bool PassesStepFilter(const GameThing& thing) const;
+
     void DrawFringes(Surface& back);
     void DrawScreenMessages(Surface& back);
 
@@ -145,6 +197,10 @@ private:
     bool mbRightDrag = false;
     bool mbCtrlAtLeftPress = false;
     bool mbCtrlAtRightPress = false;
+    int mMouseX = 0;
+    int mMouseY = 0;
+    int mRightDragX = 0;
+    int mRightDragY = 0;
     // The right button is held over the 3D view: the mouse turns the avatar.
     bool mbMouseLook = false;
 
@@ -157,7 +213,13 @@ private:
     Surface* mChatBarEnd = nullptr;
     Surface* mFringes[4] = {};
 
+    std::unique_ptr<InterfaceButton> mButtons[kButtonCount];
+    std::unique_ptr<MapView> mMapView;
+    std::vector<GIControl*> mControls;
+    InterfaceButton* mHovered = nullptr;
+
     bool mbBigMapOpen = false;
+    int mInfoPane = 0;
     std::unique_ptr<MapGrid> mMapGrid;
     std::unique_ptr<ScreenMessageList> mMessages;
     std::vector<uint32_t> mSelection;

@@ -9,6 +9,7 @@
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "world/GameThing.h"
+#include "world/Spectre.h"
 #include "world/World.h"
 
 namespace
@@ -56,6 +57,42 @@ uint8_t MapGrid::GetCell(int column, int row) const
 bool MapGrid::IsExplored(float x, float y) const
 {
     return GetCell(ColumnOf(x), RowOf(y)) != 0;
+}
+
+void MapGrid::JumpToMapPoint(float x, float y, float height)
+{
+    Spectre* spectre = TheGame().mSpectre;
+    if (!spectre)
+        return;
+    if ((TheGame().mFlags & kFlagMapViews) || IsExplored(x, y))
+    {
+        spectre->JumpToPosition(Vector3(x, y, height));
+        return;
+    }
+    bool found = false;
+    float bestDistance = 0.0f, bestX = 0.0f, bestY = 0.0f;
+    for (int row = 0; row < mHeight; ++row)
+    {
+        for (int column = 0; column < mWidth; ++column)
+        {
+            if (!GetCell(column, row))
+                continue;
+            const float cx = kCellSize * (column + 0.5f) + kCellSize;
+            const float cy = static_cast<float>(mTerrainSize) - (kCellSize * (row + 0.5f) + kCellSize);
+            const float distance = (cx - x) * (cx - x) + (cy - y) * (cy - y);
+            if (!found || distance < bestDistance)
+            {
+                found = true;
+                bestDistance = distance;
+                bestX = cx;
+                bestY = cy;
+            }
+        }
+    }
+    if (!found)
+        return;
+    const float heading = std::atan2(y - bestY, x - bestX);
+    spectre->SetView(Vector3(bestX, bestY, height), Quat(Vector3(0.0f, 0.0f, 1.0f), heading));
 }
 
 void MapGrid::MarkExplored(float x, float y)

@@ -49,6 +49,11 @@ public:
     uint8_t GetCell(int column, int row) const;
     bool IsExplored(float x, float y) const;
 
+    // Moves the local avatar to a world point: there when the fog of war is off or its cell is explored,
+    // else to the explored cell nearest to it at `height`, looking towards it; nothing when no cell is
+    // explored.
+    void JumpToMapPoint(float x, float y, float height);
+
     // Marks the cell of a world point explored.
     void MarkExplored(float x, float y);
 
@@ -75,6 +80,9 @@ public:
 
     const std::map<int32_t, KnownThing>& GetKnown() const { return mKnown; }
     const std::map<int32_t, SeenThing>& GetSeen() const { return mSeen; }
+    // The maps lower blink times and drop seen things that are gone as they draw.
+    std::map<int32_t, KnownThing>& GetKnown() { return mKnown; }
+    std::map<int32_t, SeenThing>& GetSeen() { return mSeen; }
     uint8_t GetStamp() const { return mStamp; }
     float GetTimer() const { return mTimer; }
 

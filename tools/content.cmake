@@ -109,9 +109,16 @@ quorrin_content(OUTPUTS bitmaps/menubar.bmp bitmaps/menubarfringe.bmp bitmaps/me
   bitmaps/loading.bmp bitmaps/credits.bmp bitmaps/connectingwin.bmp bitmaps/briefingbutton.bmp ${progress_pictures}
   COMMAND make_menu_bitmaps bitmaps)
 
-# The in-game interface's panel background, fringes and screen-message strips.
+# The in-game interface's panel background, fringes, screen-message strips and panel buttons.
+set(interface_buttons "")
+foreach(name bmchat bmchatsel bmchatroll bmcreatures bmcreaturessel bmcreaturesroll bmobjectives
+    bmobjectivessel bmobjectivesroll bmplants bmpplantssel bmplantsroll bmup bmupsel bmuproll left
+    leftselected leftrollover right rightselected rightrollover florafauna florafaunaselected
+    florafaunarollover fauna faunaselected faunarollover flora floraselected florarollover)
+  list(APPEND interface_buttons bitmaps/${name}.bmp)
+endforeach()
 quorrin_content(OUTPUTS bitmaps/statusbar.bmp bitmaps/fringe1.bmp bitmaps/fringe2.bmp bitmaps/fringe3.bmp
-  bitmaps/bigmapfringe1.bmp bitmaps/chatbar.bmp bitmaps/chatbarend.bmp
+  bitmaps/bigmapfringe1.bmp bitmaps/chatbar.bmp bitmaps/chatbarend.bmp ${interface_buttons}
   COMMAND make_interface_bitmaps bitmaps)
 
 # The game's cursors (six animated shapes, 18 frames), the error screen's window and the low-frame-rate
