@@ -118,8 +118,13 @@ namespace
 }  // namespace
 }  // namespace sse2
 
+// Clang takes the target from an attribute on every function instead of GCC's pragma.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2
 {
 namespace
@@ -129,7 +134,11 @@ namespace
 #undef QUORRIN_LANES_AVX2
 }  // namespace
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace
 {
