@@ -32,6 +32,11 @@ for name in "${targets[@]}"; do
   log="$build/fuzz/$name.log"
   seeds="$build/fuzz/seeds/$name"
   [ -d "$seeds" ] || seeds="$build/fuzz/source-seeds/$name"
+  # A target whose seeds could not be made starts from its corpus alone.
+  if [ ! -d "$seeds" ]; then
+    echo "fuzz $name: no seeds, starting from the corpus alone"
+    seeds="$corpus"
+  fi
   if "$bin/fuzz_$name" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=20 \
       -rss_limit_mb=2560 -max_len=1048576 -print_final_stats=1 -artifact_prefix="$crashes/" >"$log" 2>&1; then
     echo "fuzz $name: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs, $(grep -oE 'cov: [0-9]+' "$log" | tail -1)"

@@ -346,6 +346,12 @@ private:
 
 void SeedScenariosAndSaves()
 {
+    std::array<SaveSlots::Record, SaveSlots::kSlotCount> slots{};
+    slots[0].mbUsed = true;
+    std::snprintf(slots[0].mName, sizeof slots[0].mName, "first");
+    slots[19].mbUsed = true;
+    Seed("slot_index", "QR.svs", SaveSlots::SerializeIndex(slots));
+
     fuzz::PrepareScenarioFolders();
     const tools::KstScenario small = fuzz::SmallDemoScenario();
     Seed("scenario", "small.kst", tools::KstFileBytes(small));
@@ -366,11 +372,6 @@ void SeedScenariosAndSaves()
     if (WriteSavedGame(out, parts.mSetup, parts.GetElapsedMs(), parts))
         Seed("saved_game", "demo.sav", out.str());
 
-    std::array<SaveSlots::Record, SaveSlots::kSlotCount> slots{};
-    slots[0].mbUsed = true;
-    std::snprintf(slots[0].mName, sizeof slots[0].mName, "first");
-    slots[19].mbUsed = true;
-    Seed("slot_index", "QR.svs", SaveSlots::SerializeIndex(slots));
 }
 }  // namespace
 
