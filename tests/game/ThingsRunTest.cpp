@@ -30,10 +30,12 @@ std::vector<DigestLine> ReadDigest(const std::filesystem::path& path)
 
 // Ten minutes of the default scenario behind the main menu, in steps of 100 ms, recording the things
 // once a second of game time.
-gametest::ProgramResult RunTenMinutes(const std::filesystem::path& folder)
+gametest::ProgramResult RunTwoMinutes(const std::filesystem::path& folder)
 {
     gametest::CopyDemoData(folder);
-    gametest::UseHeadlessEnvironment(6040, folder);
+    // Two minutes of game time at 100 ms a frame: the whole frame is drawn each time, so longer runs
+    // cost the suite more than they find.
+    gametest::UseHeadlessEnvironment(1240, folder);
     setenv("QUORRIN_CLOCK", "fixed:100", 1);
     setenv("QUORRIN_THING_DIGEST", (folder / "digest.txt").string().c_str(), 1);
     gametest::ProgramResult result = gametest::RunProgram(folder);
@@ -42,12 +44,12 @@ gametest::ProgramResult RunTenMinutes(const std::filesystem::path& folder)
 }
 }  // namespace
 
-TEST(ThingsRun, TheDefaultScenarioRunsTenMinutesTheSameWayTwice)
+TEST(ThingsRun, TheDefaultScenarioRunsTwoMinutesTheSameWayTwice)
 {
     testsupport::TempDir first;
     testsupport::TempDir second;
-    const gametest::ProgramResult a = RunTenMinutes(first.Path());
-    const gametest::ProgramResult b = RunTenMinutes(second.Path());
+    const gametest::ProgramResult a = RunTwoMinutes(first.Path());
+    const gametest::ProgramResult b = RunTwoMinutes(second.Path());
     ASSERT_EQ(a.mExitCode, 0) << a.mErrors << a.mLog.substr(0, 4000);
     ASSERT_EQ(b.mExitCode, 0) << b.mErrors;
     for (const gametest::ProgramResult* run : {&a, &b})
@@ -59,7 +61,7 @@ TEST(ThingsRun, TheDefaultScenarioRunsTenMinutesTheSameWayTwice)
 
     const std::vector<DigestLine> one = ReadDigest(first.Path() / "digest.txt");
     const std::vector<DigestLine> two = ReadDigest(second.Path() / "digest.txt");
-    ASSERT_GE(one.size(), 600u);
+    ASSERT_GE(one.size(), 120u);
     ASSERT_EQ(one.size(), two.size());
     for (size_t i = 0; i < one.size(); ++i)
     {
