@@ -433,7 +433,10 @@ void Creature::Strike(int32_t motion, int32_t trigger)
     if (!target || !target->IsActive() || !target->IsKind(ThingKind::VObject))
         return;
     if (mbRangedAttack)
-        return;  // the shot is the projectile's, which comes with the projectile classes
+    {
+        FireProjectile(target);
+        return;
+    }
     if (target->IsKind(ThingKind::Mover) && static_cast<Mover*>(target)->mbFalling)
         return;
     const int32_t attack = motion == 3 ? 1 : 0;
@@ -491,7 +494,10 @@ int32_t Creature::AddStrain(int32_t count)
         if (Random::UnitFloat() < kStrainChances[index])
             KillOutright();
         else
+        {
             thingsound::PlayAt(mHurtSound, GameThing::s.mPosition);
+            SpawnBloodyBits(GetKind(), 0);
+        }
     }
     return mStrain - 5;
 }
@@ -744,7 +750,7 @@ void Creature::Die()
         SendToObjectsInRadiusEverywhere(GetPosition(), 5.0f * GetCollisionRadius(), ThingMsgDamage,
                                         (amount << 8) | 9, GameThing::s.mId);
     }
-    // Blood and gibs are effects of their own classes.
+    SpawnRemains(GetKind());
     PlayMotion(8, false, false);
     thingsound::PlayAt(mbGibOnDeath ? mGibSound : mDeathSound, GameThing::s.mPosition);
 }
@@ -768,6 +774,8 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         Actor::HandleMessage(id, payload, extra);
         UpdateAttackRates();
         ChooseMotion();
+        if (GameThing::s.mPlayerId != 5 && !mbNoGrowth)
+            SpawnHalo();
         return 0;
     case ThingMsgSpawned:
     case ThingMsgBeginPlay:
@@ -779,6 +787,8 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         Actor::HandleMessage(id, payload, extra);
         UpdateAttackRates();
         ChooseMotion();
+        if (GameThing::s.mPlayerId != 5 && !mbNoGrowth)
+            SpawnHalo();
         return 0;
     }
     case ThingMsgOrderAppended:
@@ -803,6 +813,7 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         }
         else
             thingsound::PlayAt(mHurtSound, GameThing::s.mPosition);
+        SpawnBloodyBits(GetKind(), 0);
         break;
     case ThingMsgReadRecord:
     {
