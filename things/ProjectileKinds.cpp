@@ -596,7 +596,26 @@ void SuckRay::DrawLook(const Vector3& viewer)
         mSprites[1].Draw(facing * -1.0f, at, -1);
     }
     mBalls[0].RenderSprites();
-    (void)viewer;
+    // The ray: five line segments zigzagging a little about it, blended.
+    const Vector3 side = facing.Cross((viewer - mOrigin).Normalized()).Normalized() * 3.0f;
+    Direct3DLitVertex lines[10];
+    for (int i = 0; i < 5; ++i)
+    {
+        const Vector3 from = mOrigin + along * (static_cast<float>(i) / 5.0f) + side * (i % 2 ? 1.0f : -1.0f);
+        const Vector3 to =
+            mOrigin + along * (static_cast<float>(i + 1) / 5.0f) + side * (i % 2 ? -1.0f : 1.0f);
+        lines[2 * i].SetPosition(from.x, from.y, from.z);
+        lines[2 * i + 1].SetPosition(to.x, to.y, to.z);
+        lines[2 * i].color = lines[2 * i + 1].color = 0xC0D080FFu;
+    }
+    Renderer& renderer = TheRenderer();
+    renderer.SetWorldMatrix43(Transform());
+    renderer.SetTexture(nullptr);
+    renderer.mRenderStateCache.SetAlphaBlend(RenderStateAlphaBlendOn);
+    if (renderer.mDevice)
+        renderer.mDevice->DrawPrimitive(platform::gfx::PrimitiveType::LineList,
+                                        platform::gfx::VertexType::LitVertex, lines, 10, 0);
+    renderer.mRenderStateCache.SetAlphaBlend(RenderStateAlphaBlendOff);
 }
 
 // ---- Energy beam

@@ -26,18 +26,20 @@
 #include "things/ProjectileKinds.h"
 #include "things/SprayEffects.h"
 #include "tools/writers/ImageWriter.h"
+#include "world/EffectTextures.h"
 #include "world/GroundQuery.h"
 #include "world/Spectre.h"
 #include "world/World.h"
 
 namespace
 {
-// Where each effect stands in the view: ahead of the avatar, to its left, middle and right.
+// The three effects over the lake of the default scenario, in front of the avatar: the fireball on the
+// left flying further left, the fountain's spray in the middle, the blast on the right.
 struct Placed
 {
     bool done = false;
+    uint32_t frame = 0;  // the frame play began in
     int32_t fireballId = 0;
-    Vector3 fireballStart{0.0f, 0.0f, 0.0f};
 };
 Placed gPlaced;
 
@@ -55,27 +57,24 @@ void EnterPlayWithEffects(int previous)
     World* world = TheGame().mWorld;
     if (!avatar || !world)
         return;
-    const Vector3 view = avatar->VObject::s.mOrientation.Rotate(Vector3::UnitX);
-    Vector3 ahead(view.x, view.y, 0.0f);
-    ahead = ahead.Normalized();
-    const Vector3 across(-ahead.y, ahead.x, 0.0f);
-    const Vector3 base = avatar->GetPosition() + ahead * 260.0f;
-    // The level view: the avatar looks straight ahead at the three.
-    avatar->SetView(OnGround(avatar->GetPosition(), 60.0f),
-                    Quat(Vector3::UnitZ, std::atan2(ahead.y, ahead.x)));
+    const float side = world->GetWorldSide();
+    const Vector3 lake(0.55f * side, 0.45f * side, 0.0f);
+    // Looking along +x from the lake's west shore: +y is to the left.
+    avatar->SetView(OnGround(lake - Vector3(300.0f, 0.0f, 0.0f), 50.0f), Quat());
     gPlaced.done = true;
+    gPlaced.frame = gFrameCount;
 
-    effects::SpawnLocal("Explosion1", OnGround(base + across * 90.0f, 40.0f));
+    effects::SpawnLocal("Explosion1", OnGround(lake + Vector3(0.0f, -70.0f, 0.0f), 12.0f));
     if (auto* spray =
-            dynamic_cast<FountainSpray*>(effects::SpawnLocal("FountainSpray", OnGround(base, 0.0f))))
+            dynamic_cast<FountainSpray*>(effects::SpawnLocal("FountainSpray", OnGround(lake, 0.0f))))
         spray->Start(1);
-    Vector3 start = OnGround(base - across * 110.0f, 45.0f);
+    Vector3 start = OnGround(lake + Vector3(0.0f, 60.0f, 0.0f), 12.0f);
     GameThing* prototype = world->FindPrototype("Fireball");
     if (auto* ball = dynamic_cast<Fireball*>(prototype ? SpawnObject(1, prototype, &start, 0) : nullptr))
     {
-        ball->mTarget.SetPoint(start - across * 2000.0f);
+        ball->mTarget.SetPoint(start + Vector3(0.0f, 2000.0f, 0.0f));
+        ball->Mover::s.mMaxSpeed = 60.0f;
         gPlaced.fireballId = ball->GetId();
-        gPlaced.fireballStart = start;
     }
 }
 
@@ -130,6 +129,9 @@ protected:
         mHandlers.mEnter[PlaySingle] = EnterPlayWithEffects;
         gStateHandlers = &mHandlers;
         InstallMenuServices(gGameServices);
+        // As the program installs them: the effect materials, blended or keyed.
+        gGameServices.mAlphaEffectsEnabled = AlphaEffectsEnabled;
+        gGameServices.mLoadSpecialFxTextures = LoadSpecialFxTextures;
         gametest::CopyDemoData(mDir.Path());
     }
     ~EffectGolden() override
@@ -147,18 +149,25 @@ protected:
 
 TEST_F(EffectGolden, ABlastAFountainsSprayAndAFireballInFlight)
 {
-    gametest::UseHeadlessEnvironment(14, mDir.Path());
+    gametest::UseHeadlessEnvironment(30, mDir.Path());
     platform::UseFixedClock(33, 1000000);
     Random::Seed(1);
     effects::SeedRandom(1);
-    setenv("QUORRIN_DUMP_FRAMES", "12", 1);
+    std::string dumps;
+    for (int frame = 6; frame <= 28; ++frame)
+        dumps += (dumps.empty() ? "" : ",") + std::to_string(frame);
+    setenv("QUORRIN_DUMP_FRAMES", dumps.c_str(), 1);
     EXPECT_EQ(WinMain("kst=Kestrune.kst"), kExitOk);
     const std::string log = gametest::ReadText(mDir.Path() / "Quorrin.log");
     ASSERT_TRUE(gPlaced.done) << log;
     ASSERT_NE(gPlaced.fireballId, 0) << log;
 
+    // A quarter of a second after they were made.
+    const uint32_t shown = gPlaced.frame + 8;
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame%05u.bmp", shown);
     Picture frame;
-    ASSERT_TRUE(ReadDump(mDir.Path() / "frame00012.bmp", frame)) << log;
+    ASSERT_TRUE(ReadDump(mDir.Path() / name, frame)) << shown << "\n" << log;
     ASSERT_EQ(frame.width, 640);
     // The view right of the side panel, above the interface, in three columns.
     const struct

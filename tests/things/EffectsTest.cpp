@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "server/Buffer.h"
+#include "server/FakeServer.h"
 #include "tests/things/EffectsFixture.h"
 #include "things/Creature.h"
 #include "things/DyingThing.h"
@@ -408,5 +409,39 @@ TEST_F(EffectsTest, ALauncherWithNothingToThrowMakesNothingAndLeaves)
             EXPECT_GE(thing->GetVelocity().z, 0.0f) << "thrown upward, for player 5";
         }
     }
+}
+}  // namespace
+
+namespace
+{
+// A joining machine neither throws nor rolls: what the host makes arrives there as spawned things.
+TEST_F(EffectsTest, LaunchersAndRandomThingsActOnlyWhereTheGameIsDecided)
+{
+    auto* launcher = dynamic_cast<ObjectLauncher*>(CreateThingByName("ObjectLauncher"));
+    launcher->mNames[0] = "AAA";
+    launcher->mCounts[0] = 3;
+    launcher->s.mId = 5004;
+    mWorld.AddThing(launcher);
+    auto* roll = dynamic_cast<RandomThing*>(CreateThingByName("RandomThing"));
+    roll->mNames[0] = "AAA";
+    roll->mChances[0] = 1.0f;
+    roll->s.mId = 5005;
+    mWorld.AddThing(roll);
+    const int before = CountNamed("AAA");
+    {
+        FakeServer joining(&mWorld);
+        GServer* host = gServer;
+        gServer = &joining;
+        Tick(*launcher, 0.05f);
+        Tick(*roll, 0.05f);
+        gServer = host;
+    }
+    EXPECT_EQ(launcher->mMade, 0);
+    EXPECT_EQ(roll->mMade, nullptr);
+    EXPECT_EQ(CountNamed("AAA"), before);
+    // Where the game is decided they act once and leave.
+    Tick(*roll, 0.05f);
+    EXPECT_NE(roll->mMade, nullptr);
+    EXPECT_TRUE(Gone(5005));
 }
 }  // namespace
