@@ -147,8 +147,11 @@ void Game::DrawOverlay2D()
         if (gGameServices.mDrawLoadingScreen)
             gGameServices.mDrawLoadingScreen();
         return;
-    // The credits, play, end-of-game and error screens draw themselves once they exist.
     case Credits:
+        if (gGameServices.mDrawCredits)
+            gGameServices.mDrawCredits();
+        return;
+    // The play, end-of-game and error screens draw themselves once they exist.
     case PlaySingle:
     case ResumeSingle:
     case PlayMultiplayer:

@@ -17,6 +17,8 @@ struct GameServices
     bool (*mIsMenuShown)(const Menu& menu) = nullptr;
     // The loading screen of the loading states, drawn in the 2D frame while it exists.
     void (*mDrawLoadingScreen)() = nullptr;
+    // The credits, drawn in the 2D frame while they are shown.
+    void (*mDrawCredits)() = nullptr;
     // The list of games found on the network, refreshed each frame of the find-games state.
     void (*mUpdateNetFindGame)() = nullptr;
     // The left edge in pixels of the big map while the interface shows it, else -1.

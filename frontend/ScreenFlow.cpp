@@ -23,8 +23,9 @@ void MainMenuChoice(int choice)
     switch (choice)
     {
     case 0: Push(Campaign); break;
-    // 1 (multiplayer) and 3 (credits) wait for their screens.
+    // 1 (multiplayer) waits for the network screens.
     case 2: Push(Options); break;
+    case 3: Push(Credits); break;
     case 4: Push(QuitConfirm); break;
     default: break;
     }

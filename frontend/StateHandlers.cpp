@@ -1,6 +1,7 @@
 #include "frontend/StateHandlers.h"
 
 #include "app/GameServices.h"
+#include "frontend/CreditsScreen.h"
 #include "frontend/ErrorScreen.h"
 #include "frontend/GameMenuScreens.h"
 #include "frontend/LoadingScreen.h"
@@ -55,6 +56,8 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[ResumeSingle] = EnterResumeSingle;
         handlers.mEnter[Loading] = EnterLoading;
         handlers.mEnter[ErrorScreen] = EnterErrorScreen;
+        handlers.mEnter[Credits] = EnterCredits;
+        handlers.mExit[Credits] = ExitCredits;
         handlers.mEnter[Campaign] = EnterCampaign;
         handlers.mEnter[InstantAction] = EnterInstantAction;
         handlers.mEnter[Customize] = EnterCustomize;
@@ -76,4 +79,5 @@ void InstallMenuServices(GameServices& services)
     services.mDrawMenu = DrawMenu;
     services.mIsMenuShown = IsMenuShown;
     services.mDrawLoadingScreen = DrawLoadingScreen;
+    services.mDrawCredits = DrawCredits;
 }

@@ -65,11 +65,16 @@ float GetTerrainDetail(int index)
     return gDetailTable[std::clamp(index, 0, 9)];
 }
 
-Terrain::Terrain() : mDetail(GetTerrainDetail(TerrainLOD())) {}
+Terrain::Terrain()
+    : mDetail(GetTerrainDetail(TerrainLOD())), mBlocks(std::make_unique<QuadtreeBlock[]>(TerrainAtlas::kSlots))
+{
+}
 
 Terrain::~Terrain()
 {
     Renderer& renderer = TheRenderer();
+    for (auto& surface : mWaterSurfaces)
+        surface.reset();
     if (mOverlayMaterial)
         renderer.ReleaseMaterial(mOverlayMaterial);
     ReleaseWaterMaterials();
@@ -185,7 +190,10 @@ void Terrain::LoadTextures(int count, const char* const* names)
         count = kMaxWaterMaterials;
     }
     if (count < 1 || !names)
+    {
+        BuildWater();
         return;
+    }
     Renderer& renderer = TheRenderer();
     for (int i = 0; i < count; ++i)
     {
@@ -196,6 +204,7 @@ void Terrain::LoadTextures(int count, const char* const* names)
         mWaterMaterials[i] = renderer.GetMaterial((name + ".bmp").c_str(), true);
     }
     mWaterMaterialCount = count;
+    BuildWater();
 }
 
 bool Terrain::SetBackgroundColor(int r, int g, int b)
@@ -267,8 +276,19 @@ bool Terrain::GetWorldSize(float& x, float& y) const
     return true;
 }
 
-void Terrain::UpdateResidentQuadrants(const Vector3& viewer, const Matrix4& viewFrame)
+void Terrain::UpdateResidentQuadrants(const Vector3& viewer, const Matrix4& eyeFrame)
 {
+    // The eye frame's columns are forward, left and up; the terrain's view has x to the right, y up and
+    // looks along -z.
+    Matrix4 viewFrame = eyeFrame;
+    for (int row = 0; row < 4; ++row)
+    {
+        const float* in = eyeFrame.m + 4 * row;
+        float* out = viewFrame.m + 4 * row;
+        out[0] = -in[1];
+        out[1] = in[2];
+        out[2] = -in[0];
+    }
     for (int k = 0; k < 16; ++k)
     {
         if (!(std::fabs(viewFrame.m[k] - mViewMatrix.m[k]) < kViewEpsilon))
@@ -279,9 +299,40 @@ void Terrain::UpdateResidentQuadrants(const Vector3& viewer, const Matrix4& view
         }
     }
     mEyePoint = viewer;
-    if (!mAtlas)
+    if (!mAtlas || !mAtlas->IsInitialized())
         return;
-    mAtlas->UpdateResidency(mEyePoint, mSlotRecords, mSlotChanged);
+    if (!mAtlas->UpdateResidency(mEyePoint, mSlotRecords, mSlotChanged))
+    {
+        UpdateView();
+        return;
+    }
+    for (int slot = 0; slot < TerrainAtlas::kSlots; ++slot)
+    {
+        if (mSlotChanged[slot])
+            BuildBlock(slot);
+    }
+    for (int slot = 0; slot < TerrainAtlas::kSlots; ++slot)
+    {
+        int16_t qx = 0;
+        int16_t qy = 0;
+        mAtlas->GetSlotQuadrant(slot, qx, qy);
+        if (qx == TerrainAtlas::kFreeSlot || !mSlotRecords[slot])
+            continue;
+        const int16_t around[4][2] = {{qx, static_cast<int16_t>(qy - 1)},
+                                      {static_cast<int16_t>(qx + 1), qy},
+                                      {qx, static_cast<int16_t>(qy + 1)},
+                                      {static_cast<int16_t>(qx - 1), qy}};
+        QuadtreeNode* neighbours[4] = {};
+        for (int s = 0; s < 4; ++s)
+        {
+            const int other = mAtlas->GetQuadrantSlot(around[s][0], around[s][1]);
+            if (other >= 0 && mSlotRecords[other])
+                neighbours[s] = mBlocks[other].Root();
+        }
+        LinkBlockNeighbours(mBlocks[slot].Root(), neighbours);
+    }
+    mbViewChanged = 1;
+    UpdateView();
 }
 
 void Terrain::UpdateBackground(float seconds)
@@ -306,11 +357,7 @@ void Terrain::UpdateBackground(float seconds)
         mBackgroundMaterial->Update();
         SetViewportBackground(mBackgroundMaterial);
     }
-}
-
-int Terrain::Draw()
-{
-    return 0;
+    UpdateWater(seconds);
 }
 
 float Terrain::GetFileHeight(float x, float y) const
@@ -325,6 +372,12 @@ Vector3 Terrain::GetFileNormal(float x, float y) const
 
 float Terrain::GetHeight(float x, float y) const
 {
+    float height = 0.0f;
+    for (int slot = 0; slot < TerrainAtlas::kSlots; ++slot)
+    {
+        if (mSlotRecords[slot] && SearchHeight(mBlocks[slot].Root(), 0, *mSlotRecords[slot], x, y, height))
+            return height;
+    }
     return GetFileHeight(x, y);
 }
 

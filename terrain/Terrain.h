@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "common/math/Matrix4.h"
+#include "common/math/Vector2.h"
 #include "common/math/Vector3.h"
+#include "common/math/Vector4.h"
 #include "common/renderer/Direct3DLitVertex.h"
 #include "terrain/CullingImage.h"
 #include "terrain/DayNightCycle.h"
+#include "terrain/QuadtreeBlock.h"
 #include "terrain/TerrainAtlas.h"
+#include "terrain/WaterSurface.h"
 
 class Material;
 
@@ -24,6 +28,19 @@ struct TerrainTextureSet
     static constexpr int kMaterials = 12;
     Material* mMaterials[kMaterials] = {};
 };
+
+// Planar texture co-ordinates of a point in a tile (1/32 per unit): axis 0 projects along z, 1 along y, 2
+// along x; a co-ordinate within 0.01 of 1.0 becomes 0.99.
+void GetTextureCoordinates(const Vector3& p, const Vector3& origin, float& u, float& v, int axis);
+// The transition case 0..8 of a texture word and the texture set it is drawn from.
+int DecodeTextureWord(uint32_t word, int& textureSet);
+// Where the ray meets the sky's sphere from inside (the far root when the near one lies behind).
+bool IntersectRayWithSky(const Vector3& origin, const Vector3& direction, const Vector3& centre, float radius,
+                         Vector3& hit, float& t);
+// Sutherland-Hodgman clipping of a closed polygon of homogeneous points against x >= b0 w, x <= b1 w,
+// y >= b2 w, y <= b3 w, z >= b4 w, z <= b5 w. `count` is the point count in and out; `out` holds at least
+// count + 6 points. False when nothing is left.
+bool ClipToViewVolume(const float bounds[6], int& count, const Vector4* points, Vector4* out);
 
 // Sets entry `index` (0..9) of the terrain detail table; any other index logs "*** Bad detail value.".
 void SetTerrainDetail(int index, float value);
@@ -39,6 +56,20 @@ public:
     static constexpr int kMaxWaterMaterials = 12;
     static constexpr std::size_t kGridSizeUnknown = static_cast<std::size_t>(-1);
     static constexpr int kMaxDebugLines = 1000;
+    static constexpr int kFanVertices = 258;
+    static constexpr int kSkyVertices = 30;
+
+    // What the last Draw did.
+    struct DrawStats
+    {
+        int mBlocksSelected = 0;     // blocks whose root passed the culling images
+        int mBlocksDrawn = 0;        // blocks with a drawn node
+        int mNodesDrawn = 0;         // leaves drawn, as quads or fans
+        int mFans = 0;               // of those, drawn as fans
+        int mNodesHidden = 0;        // hidden behind nearer ground
+        int mWaterTiles = 0;         // water tiles drawn
+        bool mSkyDrawn = false;
+    };
 
     Terrain();
     ~Terrain();
@@ -89,12 +120,86 @@ public:
     // min x, min y, max x, max y (0, 0, world side, world side once a map is loaded).
     const uint32_t* GetStartView() const { return mStartView; }
 
-    // Each tick: the view transform and the eye; keeps the 3 x 3 quadrants around the eye resident.
-    void UpdateResidentQuadrants(const Vector3& viewer, const Matrix4& viewFrame);
-    // Each tick: the sky's offsets and the background colour of the day/night cycle.
+    // Each tick: the eye and the viewer's eye frame (world to eye, its columns the forward, left and up
+    // axes: Spectre::GetViewFrame); keeps the 3 x 3 quadrants around the eye resident, rebuilds the blocks
+    // of quadrants that became resident and updates the view.
+    void UpdateResidentQuadrants(const Vector3& viewer, const Matrix4& eyeFrame);
+    // Each tick: the sky's offsets, the background colour of the day/night cycle and the water.
     void UpdateBackground(float seconds);
-    // Drawing is not done yet: no triangles.
+    // Draws the sky, the ground and the water of the resident quadrants; the triangles drawn.
     int Draw();
+    const DrawStats& GetDrawStats() const { return mStats; }
+    int GetTriangleCount() const { return static_cast<int>(mTriangleCount); }
+    int16_t GetFrameStamp() const { return mFrameStamp; }
+    void SetFrameStamp(int16_t stamp) { mFrameStamp = stamp; }
+
+    // The camera's view: field of view in degrees, aspect, near and far distance.
+    void SetView(float fieldOfViewDegrees, float aspect, float nearDistance, float farDistance);
+    // Takes the renderer's view parameters, the far corners of the view and the footprint; rebuilds the
+    // culling images when the view changed.
+    void UpdateView();
+    // The ground outline of the view from the eye, the far corners a (bottom left), b (bottom right), c (top
+    // left), d (top right) and the far point straight ahead.
+    void SetViewFootprint(const Vector3& eye, const Vector3& a, const Vector3& b, const Vector3& c,
+                          const Vector3& d, const Vector3& far);
+    int GetFootprintCount() const { return mFootprintCount; }
+    Vector2 GetFootprintPoint(int k) const { return mFootprintPoints[mFootprintOrder[k]]; }
+    const Matrix4& GetViewProjection() const { return mViewProjection; }
+    float GetHalfFieldOfView() const { return mHalfFieldOfView; }
+    float GetAspectRatio() const { return mAspectRatio; }
+
+    // Every node of levels 0..5 over the rectangle of corners a and b is always split.
+    void ForceHighDetail(const Vector2& a, const Vector2& b);
+    // The same inside the one quadrant, when it is resident.
+    void ForceHighDetailInQuadrant(int16_t qx, int16_t qy, const Vector2& low, const Vector2& high);
+
+    // The culling images from the footprint: false (images clear) when there is nothing to fill.
+    bool UpdateCullingImages();
+    bool BuildCullingImages(float& originX, float& originY, float& scale);
+    // Sets the debug flag that logs the next fill's edge lists.
+    void LogNextCullingEdges() { mbLogCullingEdges = true; }
+    // Hides nodes that stay below nearer ground in every screen column they cover.
+    void HorizonCullBlocks();
+    // Gathers the drawn nodes under a node for the horizon pass.
+    bool HorizonCullNode(QuadtreeNode* node, int level);
+    bool HorizonTestNode(QuadtreeNode* node, int level, bool keepHorizon);
+
+    // The quadtree of a slot, rebuilt from its record.
+    void BuildBlock(int slot);
+    void BuildNode(int slot, QuadtreeNode* node, int level, uint32_t parentWord);
+    void LinkBlockNeighbours(QuadtreeNode* node, QuadtreeNode* const neighbours[4]);
+    QuadtreeBlock& GetBlock(int slot) { return mBlocks[slot]; }
+    const QuadtreeBlock& GetBlock(int slot) const { return mBlocks[slot]; }
+    void SelectDetail();
+    int SelectNodeDetail(QuadtreeNode* node, int level);
+    void DrawBlocks();
+    void DrawNode(QuadtreeNode* node, int level);
+    void DrawLeafNode(QuadtreeNode* node, int level);
+    bool IsNodeFrontFacing(const QuadtreeNode* node) const;
+    // For each side, the deepest level its stamped neighbour is drawn to along that side (-1 for none).
+    void GetNeighbourDepths(const QuadtreeNode* node, int level, int depths[4]) const;
+    bool IsNodeSelected(const QuadtreeNode* node) const
+    {
+        return node->mStamp == mFrameStamp || node->mStamp == -mFrameStamp;
+    }
+    // The texture axis 0..2 of a node.
+    int ChooseTextureAxis(const QuadtreeNode* node, const Vector3 corners[4]) const;
+
+    // The sky over the horizon, from the eye towards the look-at point.
+    void DrawSkyDome(const Vector3& lookAt, const Vector3& eye);
+    int GetSkyVertexCount() const { return mSkyVertexCount; }
+    const Direct3DLitVertex* GetSkyVertices() const { return mSkyVertices; }
+
+    // Water tiles: the three surfaces rebuilt (WaterOn picks grids or flat quads), stepped and drawn.
+    void BuildWater();
+    void UpdateWater(float seconds);
+    void AnimateWater();
+    void DrawWater();
+    const WaterSurface* GetWaterSurface(int sizeClass) const
+    {
+        return sizeClass >= 0 && sizeClass < kWaterSurfaces ? mWaterSurfaces[sizeClass].get() : nullptr;
+    }
+    void SetDrawWater(bool on) { mbDrawWater = on ? 1 : 0; }
 
     // Ground queries on the quadrant file (x and y clamped to the map).
     float GetFileHeight(float x, float y) const;
@@ -116,6 +221,17 @@ public:
     bool IntersectEyeRay(const Vector3& direction, Vector3& hit);
     const Vector3& GetLastHit() const { return mLastHit; }
     float GetFarDistance() const { return mFarDistance; }
+    // Keeps the eye point and the direction as the pick ray drawn by the debug display.
+    void SetPickRay(const Vector3& direction);
+
+    // Visibility from the culling images: the finest level at a point; a tile of a level at a world
+    // point (its cell or the three beyond it); a node at its corner 0.
+    bool IsPointVisible(float x, float y) const;
+    bool IsAreaVisible(const Vector3& a, const Vector3& b) const;
+    bool IsCellCornerVisible(float x, float y, int level) const;
+    bool IsNodeVisible(const QuadtreeNode* node, int level) const;
+    // rows x columns points on the 16-unit lattice from the point (rounded), each on the file's ground.
+    void SampleHeightGrid(const Vector3& point, int columns, int rows, Vector3* out) const;
 
     // Drawing switches of the console.
     void ToggleWireframe() { mWireframe = mWireframe ? 0 : 1; }
@@ -164,6 +280,7 @@ public:
     Material* GetBackgroundMaterial() const { return mBackgroundMaterial; }
     Material* GetWhiteMaterial() const { return mWhiteMaterial; }
     const Vector3& GetEyePoint() const { return mEyePoint; }
+    // The view kept from the eye frame: x to the right, y up, looking along -z.
     const Matrix4& GetViewMatrix() const { return mViewMatrix; }
     const Matrix4& GetProjectionMatrix() const { return mProjection; }
     bool IsViewChanged() const { return mbViewChanged != 0; }
@@ -180,8 +297,27 @@ public:
     const float* GetWaterPhases() const { return mWaterPhases; }
 
 private:
+    static constexpr int kWaterSurfaces = 3;
+
     void ReleaseTextureSets();
     void ReleaseWaterMaterials();
+    // World position, light and texture of sample (x, y) of a slot's record.
+    void MakeVertex(const QuadrantRecord& record, int x, int y, int axis, const Vector3& tileOrigin,
+                    Direct3DLitVertex& out) const;
+    void SetNodeMaterial(const QuadtreeNode* node);
+    void DrawNodeQuad(const QuadtreeNode* node);
+    void DrawNodeFan(const QuadtreeNode* node, int level, const int depths[4]);
+    // The midpoints along the shared side of a neighbour refined deeper, in fan order.
+    void EmitEdgeVertices(const QuadtreeNode* neighbour, int level, int side, int& count);
+    void DrawFan(int count);
+    void DrawNormalLines(const Direct3DLitVertex* vertices, const Vector3* normals, int count);
+    bool SearchHeight(const QuadtreeNode* node, int depth, const QuadrantRecord& record, float x, float y,
+                      float& height) const;
+    bool FindNodeNormal(const QuadtreeNode* node, int level, const QuadrantRecord& record, float x, float y,
+                        Vector3& normal) const;
+    Vector3 CornerPoint(const QuadrantRecord& record, const QuadtreeNode* node, int corner) const;
+    void DrawDebugOverlays();
+    bool HideCoveredNode(QuadtreeNode* node, int level);
 
     std::unique_ptr<TerrainAtlas> mAtlas;
     std::unique_ptr<DayNightCycle> mDayNight;
@@ -235,4 +371,42 @@ private:
     float mFogEnd = 350.0f;
     uint8_t mbRandomTextures = 1;
     uint32_t mStartView[4] = {};
+
+    std::unique_ptr<QuadtreeBlock[]> mBlocks;
+    Vector2 mFootprintPoints[5];
+    int mFootprintOrder[5] = {};
+    int mFootprintCount = 0;
+    float mViewDirectionX = 1.0f;
+    float mViewDirectionY = 0.0f;
+    float mHorizon[641] = {};
+    std::vector<float> mWideHorizon;  // for viewports wider than 640
+    float* mHorizonBuffer = mHorizon;
+    int mHorizonWidth = 640;
+    bool mbLogCullingEdges = false;
+    struct HorizonNode
+    {
+        QuadtreeNode* mNode;
+        float mDistance;
+        int16_t mSlot;
+        int16_t mLevel;
+    };
+    std::vector<HorizonNode> mHorizonNodes;
+    std::vector<int> mRowLeft;
+    std::vector<int> mRowRight;
+    Material* mCurrentMaterial = nullptr;
+    Direct3DLitVertex mQuadVertices[4];
+    Direct3DLitVertex mFanVertices[kFanVertices];
+    Vector3 mFanNormals[kFanVertices];
+    int mFanCursor = 0;
+    const QuadrantRecord* mFanRecord = nullptr;
+    int mFanAxis = 0;
+    Vector3 mFanTileOrigin{0.0f, 0.0f, 0.0f};
+    Direct3DLitVertex mSkyVertices[kSkyVertices];
+    int mSkyVertexCount = 0;
+    DrawStats mStats;
+    uint8_t mbDrawWater = 1;
+    std::unique_ptr<WaterSurface> mWaterSurfaces[kWaterSurfaces];
+    int mLastWaterOn = -1;
+    float mWaterElapsed = 0.0f;
+    float mLastAspect = 0.0f;
 };

@@ -12,6 +12,7 @@ namespace
 {
 // How long the drawn normals are.
 constexpr float kNormalLineLength = 20.0f;
+constexpr float kForceHighDetailRadius = 64.0f;
 
 Terrain* GetTerrain()
 {
@@ -118,6 +119,8 @@ bool DumpCull(ConsoleArguments& arguments)
     Terrain* terrain = GetTerrain();
     if (!terrain || !arguments.NextWord(name))
         return false;
+    // The next fill of the images also logs its edge lists.
+    terrain->LogNextCullingEdges();
     return terrain->DumpCullingImages(name.c_str());
 }
 
@@ -177,6 +180,19 @@ bool Normal(ConsoleArguments&)
     const bool stored = DrawNormalLine(*terrain, point, terrain->GetFileNormal(point.x, point.y));
     return given && stored;
 }
+// (radius, default 64): full terrain detail over the square of that half side around the picked point.
+bool ForceHi(ConsoleArguments& arguments)
+{
+    float radius = kForceHighDetailRadius;
+    Terrain* terrain = GetTerrain();
+    Vector3 point;
+    if (!terrain || !GetPickedPoint(point))
+        return false;
+    if (!arguments.NextFloat(radius))
+        radius = kForceHighDetailRadius;
+    terrain->ForceHighDetail(Vector2(point.x - radius, point.y - radius), Vector2(point.x + radius, point.y + radius));
+    return true;
+}
 }  // namespace
 
 void InstallTerrainConsoleCommands()
@@ -196,4 +212,5 @@ void InstallTerrainConsoleCommands()
     InstallConsoleHandler("Normals", Normals);
     InstallConsoleHandler("Waves", Waves);
     InstallConsoleHandler("Normal", Normal);
+    InstallConsoleHandler("ForceHi", ForceHi);
 }

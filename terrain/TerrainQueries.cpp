@@ -143,6 +143,12 @@ int FarSideExit(const Vector3& p, const Vector3& d, const Vector3 corners[4], fl
 
 Vector3 Terrain::GetNormal(float x, float y) const
 {
+    Vector3 normal(0.0f, 0.0f, 1.0f);
+    for (int slot = 0; slot < TerrainAtlas::kSlots; ++slot)
+    {
+        if (mSlotRecords[slot] && FindNodeNormal(mBlocks[slot].Root(), 0, *mSlotRecords[slot], x, y, normal))
+            return normal;
+    }
     return GetFileNormal(x, y);
 }
 

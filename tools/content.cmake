@@ -96,7 +96,7 @@ foreach(step RANGE 1 21)
   endif()
 endforeach()
 quorrin_content(OUTPUTS bitmaps/menubar.bmp bitmaps/menubarfringe.bmp bitmaps/menuselect.bmp
-  bitmaps/loading.bmp bitmaps/connectingwin.bmp bitmaps/briefingbutton.bmp ${progress_pictures}
+  bitmaps/loading.bmp bitmaps/credits.bmp bitmaps/connectingwin.bmp bitmaps/briefingbutton.bmp ${progress_pictures}
   COMMAND make_menu_bitmaps bitmaps)
 
 # The in-game interface's panel background, fringes and screen-message strips.
@@ -109,7 +109,17 @@ quorrin_content(OUTPUTS scenarios/kestrune0.txt scenarios/kestrune0low.txt bitma
   COMMAND make_briefings scenarios bitmaps)
 
 # The default scenario, its map of hills around a lake and the ground and sky textures it names.
-quorrin_content(OUTPUTS scenarios/kestrune.kst terrain/kestrune.tgf models/textures/grass.bmp
+set(ground_textures "")
+foreach(set grass sand rock)
+  list(APPEND ground_textures models/textures/${set}.bmp models/textures/${set}2.bmp
+    models/textures/${set}3.bmp models/textures/${set}4.bmp)
+endforeach()
+foreach(set sand rock)
+  foreach(edge RANGE 1 8)
+    list(APPEND ground_textures models/textures/${set}edge${edge}.bmp)
+  endforeach()
+endforeach()
+quorrin_content(OUTPUTS scenarios/kestrune.kst terrain/kestrune.tgf ${ground_textures}
   models/textures/sky.bmp COMMAND make_scenarios scenarios terrain models\\textures)
 
 set(folder_commands "")

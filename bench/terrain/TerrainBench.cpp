@@ -6,6 +6,7 @@
 
 #include "core/Debugger.h"
 #include "terrain/Terrain.h"
+#include "tests/terrain/DemoTerrainScene.h"
 #include "tools/writers/QuadrantFileWriter.h"
 
 namespace
@@ -79,4 +80,50 @@ void BM_TerrainResidency(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TerrainResidency);
+
+// Terrain::Draw alone at 640 x 480 on the default scenario, at the lake shore with the game's default
+// settings (fog, sky, water): the view turns between two headings every frame, so selection, culling,
+// the sky, the ground and the water all run. Reported beside the time: the triangles the device drew and
+// the pixels of the frame the terrain wrote, per frame.
+void BM_TerrainDraw(benchmark::State& state)
+{
+    TheDebugger().SetEcho(false);
+    terraintest::DemoTerrainScene scene(QUORRIN_DATA_DIR, 640, 480);
+    if (!scene.Ready())
+    {
+        state.SkipWithError("the default scenario did not load");
+        return;
+    }
+    Terrain& terrain = scene.GetTerrain();
+    const Vector3 eye(1500.0f, 1790.0f, terrain.GetFileHeight(1500.0f, 1790.0f) + 40.0f);
+    const float headings[2] = {0.30f, 0.32f};
+
+    // The exact figures of one frame: drawn against a colour the terrain never has.
+    scene.Look(eye, headings[0], -0.15f);
+    Renderer& renderer = TheRenderer();
+    renderer.mDevice->ResetCounts();
+    scene.Render(0xFF00FF);
+    const uint32_t triangles = renderer.mDevice->TrianglesDrawn();
+    int written = 0;
+    for (uint32_t pixel : scene.Pixels())
+        written += pixel != 0xFF00FF ? 1 : 0;
+
+    int frame = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        scene.Look(eye, headings[++frame & 1], -0.15f);
+        renderer.BeginScene();
+        renderer.ClearViewport();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(terrain.Draw());
+        state.PauseTiming();
+        renderer.EndScene();
+        state.ResumeTiming();
+    }
+    state.counters["triangles"] = triangles;
+    state.counters["pixels"] = written;
+    state.counters["terrainTriangles"] = terrain.GetTriangleCount();
+}
+BENCHMARK(BM_TerrainDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

@@ -318,6 +318,55 @@ TEST_F(ConsolePickTest, NormalDrawsTheGivenAndTheStoredNormal)
     EXPECT_FALSE(ExecuteConsoleCommand("Normal"));
 }
 
+// Nodes of levels 0 to 5 that reach into the square around the picked point are always split; others and
+// the finest level keep their errors.
+TEST_F(ConsolePickTest, ForceHiSplitsEveryNodeAroundThePickedPoint)
+{
+    Vector3 point;
+    ASSERT_TRUE(GetPickedPoint(point));
+    mTerrain->UpdateResidentQuadrants(point, Matrix4());
+    struct Case
+    {
+        const char* command;
+        float radius;
+    };
+    for (const Case& c : {Case{"ForceHi 40", 40.0f}, Case{"ForceHi", 64.0f}})
+    {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(ExecuteConsoleCommand(c.command));
+        int forced = 0;
+        for (int slot = 0; slot < TerrainAtlas::kSlots; ++slot)
+        {
+            const QuadrantRecord* record = mTerrain->GetSlotRecord(slot);
+            ASSERT_NE(record, nullptr);
+            const QuadtreeBlock& block = mTerrain->GetBlock(slot);
+            for (int level = 0; level < QuadtreeBlock::kLevels; ++level)
+            {
+                for (int i = 0; i < (1 << (2 * level)); ++i)
+                {
+                    const QuadtreeNode& node = block.mLevels[level][i];
+                    const float x0 = record->mOriginX + 16.0f * node.mCorners[0][0];
+                    const float y0 = record->mOriginY + 16.0f * node.mCorners[0][1];
+                    const float x1 = record->mOriginX + 16.0f * node.mCorners[2][0];
+                    const float y1 = record->mOriginY + 16.0f * node.mCorners[2][1];
+                    const bool inside = x0 <= point.x + c.radius && x1 >= point.x - c.radius &&
+                                        y0 <= point.y + c.radius && y1 >= point.y - c.radius;
+                    if (inside && level < 6)
+                    {
+                        EXPECT_EQ(node.mError, 1e9f) << slot << " " << level << " " << i;
+                        ++forced;
+                    }
+                    else if (c.radius == 40.0f)
+                    {
+                        EXPECT_LT(node.mError, 1e9f) << slot << " " << level << " " << i;
+                    }
+                }
+            }
+        }
+        EXPECT_GE(forced, 6);
+    }
+}
+
 TEST_F(ConsolePickTest, LineOfSightFromTheFirstSelectedThing)
 {
     EXPECT_FALSE(ExecuteConsoleCommand("LOS")) << "nothing selected";

@@ -54,6 +54,15 @@ const std::map<std::string, std::string> kExpected = {
     {"EmptySaveEntry", ""},
     {"InGameMenu", ""},
     {"LeaveGameConfirm", ""},
+    {"CreditLine0", ""},
+    {"CreditLine1", ""},
+    {"CreditLine2", ""},
+    {"CreditLine3", ""},
+    {"CreditLine4", ""},
+    {"CreditLine5", ""},
+    {"CreditLine6", ""},
+    {"CreditLine7", ""},
+    {"CreditLine8", ""},
 };
 
 // The conversions of a printf format, one letter each ('d' for d and i, '*' for a star width or

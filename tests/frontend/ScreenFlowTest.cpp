@@ -40,15 +40,18 @@ TEST_F(ScreenFlow, TheMainMenuLeadsToTheOptionsAndTheQuitConfirmation)
 {
     EXPECT_EQ(TheGame().mStateMachine->GetHistoryCount(), 0u) << "the main menu clears the history";
     // The entries whose screens are not there yet choose nothing.
-    for (int choice : {1, 3, 5, -1})
+    for (int choice : {1, 5, -1})
     {
         ActivateMenuItem(choice);
         EXPECT_EQ(State(), MainMenu) << choice;
     }
-    ActivateMenuItem(0);
-    EXPECT_EQ(State(), Campaign);
-    ExecuteFrontEndAction(1);
-    EXPECT_EQ(State(), MainMenu);
+    for (const auto& [choice, next] : {std::pair{0, Campaign}, {3, Credits}})
+    {
+        ActivateMenuItem(choice);
+        EXPECT_EQ(State(), next) << choice;
+        ExecuteFrontEndAction(1);
+        EXPECT_EQ(State(), MainMenu) << choice;
+    }
     ActivateMenuItem(2);
     EXPECT_EQ(State(), Options);
     for (int choice : {2, 3, 4})

@@ -32,6 +32,9 @@ TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
         {{kEnter}, "audio_options"},
         {{kEscape, kDown, kEnter}, "graphics_options"},
         {{kEscape, kEscape}, "main_menu"},
+        {{kDown, kDown, kDown, kEnter}, "credits"},
+        {{kEnter, kEnter, kEnter}, "credits_page3"},
+        {{kEnter, kEnter, kEnter, kEnter, kEnter, kEnter}, "main_menu"},
         {{kDown, kDown, kDown, kDown, kEnter}, "quit_confirm"},
     };
     std::string journal = "QuorrinJournal 1\n";
@@ -68,7 +71,8 @@ TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
     ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
     EXPECT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 3 -> 9\n", "Game state 9 -> 27\n",
                                                         "Game state 27 -> 9\n", "Game state 9 -> 30\n",
-                                                        "Game state 9 -> 3\n", "Game state 3 -> 17\n"}))
+                                                        "Game state 9 -> 3\n", "Game state 3 -> 4\n",
+                                                        "Game state 4 -> 3\n", "Game state 3 -> 17\n"}))
         << result.mLog;
 
     for (size_t i = 0; i < dumpFrames.size(); ++i)

@@ -1,7 +1,7 @@
 // make_menu_bitmaps <folder>: writes the menu's bitmaps into the folder: the top bar (menubar.bmp),
 // its ragged lower edge (menubarfringe.bmp, black where the picture shows through) and the selection
 // marker (menuselect.bmp, a right-pointing arrow on black); and the loading screen's: the backgrounds
-// (loading.bmp, connectingwin.bmp), the start button (briefingbutton.bmp) and the 21 progress pictures
+// (loading.bmp, connectingwin.bmp) and the credits' (credits.bmp), the start button (briefingbutton.bmp) and the 21 progress pictures
 // (load001.bmp .. load021.bmp, a bar filling from the left).
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +110,7 @@ tools::ImagePixels ProgressBar(int step)
 bool WriteLoadingBitmaps(const std::string& folder)
 {
     if (!tools::WriteBmp24(folder + "loading.bmp", Background(0, 16, 40)) ||
+        !tools::WriteBmp24(folder + "credits.bmp", Background(20, 0, 30)) ||
         !tools::WriteBmp24(folder + "connectingwin.bmp", Background(10, 10, 30)) ||
         !tools::WriteBmp24(folder + "briefingbutton.bmp", StartButton()))
         return false;

@@ -35,7 +35,28 @@ ActorClassRecord StoneHouse(int32_t id, int32_t player, float x, float y)
     record.actor.turnRate = 0.0f;
     return record;
 }
+std::string TextureName(std::string_view set, int entry)
+{
+    // Entries 0..3 are the variants, 4..11 the transitions of cases 1..8 (grass has none of its own).
+    if (entry == 0)
+        return std::string(set) + ".bmp";
+    if (entry < 4)
+        return std::string(set) + std::to_string(entry + 1) + ".bmp";
+    if (set == kDemoTextureSets[0])
+        return std::string(set) + ".bmp";
+    return std::string(set) + "edge" + std::to_string(entry - 3) + ".bmp";
+}
 }  // namespace
+
+int DemoTextureSet(float x, float y)
+{
+    const float height = DemoTerrainHeight(x, y, kDemoQuadrantsPerSide);
+    if (height < kDemoSandHeight)
+        return 1;
+    if (height > kDemoRockHeight)
+        return 2;
+    return 0;
+}
 
 KstScenario BuildKestruneScenario()
 {
@@ -48,13 +69,31 @@ KstScenario BuildKestruneScenario()
     environment.skyTexture = std::string(kDemoSkyTexture);
     environment.skyHeight = 1500.0f;
     environment.skyScroll = {0.005f, 0.002f};
-    environment.waterSettings = {4, 0, 0};
-    for (KstTextureSet& set : scenario.terrain.textureSets)
-        for (std::string& texture : set.textures)
-            texture = std::string(kDemoGroundTexture) + ".bmp";
-    // Every texture-index byte names the one ground set.
-    for (uint8_t& index : scenario.terrain.textureIndexGrid)
-        index = 1;
+    // The sky's picture repeats every 1024 units of its sphere.
+    environment.skyScale = 1.0f / 1024.0f;
+    environment.waterSettings = {1, 0, 0};
+    scenario.terrain.textureSets.clear();
+    for (std::string_view name : kDemoTextureSets)
+    {
+        KstTextureSet set;
+        set.name = std::string(name);
+        for (std::size_t entry = 0; entry < set.textures.size(); ++entry)
+            set.textures[entry] = TextureName(name, static_cast<int>(entry));
+        scenario.terrain.textureSets.push_back(set);
+    }
+    // One byte per 32 x 32 units, row 0 the highest y: set k is byte k + 1.
+    const int gridSide = kDemoQuadrantsPerSide * 64 * 16 / 32;
+    scenario.terrain.textureIndexGrid.assign(static_cast<std::size_t>(gridSide) * gridSide, 1);
+    for (int row = 0; row < gridSide; ++row)
+    {
+        for (int column = 0; column < gridSide; ++column)
+        {
+            const float x = 32.0f * static_cast<float>(column);
+            const float y = 32.0f * static_cast<float>(gridSide - 1 - row);
+            scenario.terrain.textureIndexGrid[static_cast<std::size_t>(row) * gridSide + column] =
+                static_cast<uint8_t>(DemoTextureSet(x, y) + 1);
+        }
+    }
 
     const int32_t spectreTemplate = static_cast<int32_t>(scenario.templates.size());
     scenario.templates.push_back(DemoSpectreTemplate());

@@ -12,9 +12,19 @@ inline constexpr std::string_view kDemoScenarioFile = "kestrune.kst";
 inline constexpr std::string_view kDemoTerrainFile = "kestrune.tgf";
 inline constexpr int kDemoQuadrantsPerSide = 4;
 inline constexpr int kDemoArmies = 4;
-// The terrain set's ground texture and the sky's (".bmp" files of the texture folder).
+// The ground's texture sets: grass everywhere (set 0), sand along the lake shore (set 1) and rock on the
+// high hills (set 2). Each is four variants "<name>.bmp", "<name>2.bmp" .. "<name>4.bmp" and, for sand and
+// rock, the eight transitions from grass "<name>edge1.bmp" .. "<name>edge8.bmp" (".bmp" files of the
+// texture folder); the sky's texture likewise.
 inline constexpr std::string_view kDemoGroundTexture = "grass";
+inline constexpr std::string_view kDemoTextureSets[3] = {"grass", "sand", "rock"};
 inline constexpr std::string_view kDemoSkyTexture = "sky";
+// Ground below this height is sand, above the other rock.
+inline constexpr float kDemoSandHeight = 48.0f;
+inline constexpr float kDemoRockHeight = 125.0f;
+
+// The texture set (0..2) of the ground at a world point.
+int DemoTextureSet(float x, float y);
 
 KstScenario BuildKestruneScenario();
 }  // namespace tools

@@ -19,6 +19,9 @@ constexpr std::size_t kNodesOffset = 12;
 constexpr std::size_t kHeightsOffset = 43700;
 constexpr std::size_t kNormalsOffset = 47926;
 constexpr std::size_t kLightOffset = 56376;
+// Node errors are stored in units of 1/kErrorScale of a world unit: the terrain compares the error over the
+// distance with its detail value (0 to 32), so this makes that value roughly a tolerance in pixels.
+constexpr float kErrorScale = 320.0f;
 
 void PutU16At(std::string& out, std::size_t offset, uint16_t value)
 {
@@ -62,7 +65,8 @@ public:
                 lowest = (x == 0 && y == 0) ? h : std::min(lowest, h);
             }
         }
-        mBase = std::floor(lowest);
+        // An even base quantises the samples that neighbouring quadrants share to the same height.
+        mBase = 2.0f * std::floor(lowest * 0.5f);
         for (int k = 0; k < kQuadrantSamples * kQuadrantSamples; ++k)
         {
             const float steps = std::round((mSamples[k] - mBase) * 0.5f);
@@ -118,7 +122,7 @@ public:
         const std::size_t entry = kNodesOffset + 8u * static_cast<std::size_t>(kLevelStart[level] + index);
         PutU16At(out, entry, EncodeUnitNormal(upper.x, upper.y, upper.z));
         PutU16At(out, entry + 2, EncodeUnitNormal(lower.x, lower.y, lower.z));
-        PutF32At(out, entry + 4, error);
+        PutF32At(out, entry + 4, error * kErrorScale);
         if (level + 1 >= kLevels)
             return;
         const int half = size / 2;
@@ -261,8 +265,8 @@ std::vector<WaterTile> WaterTilesOfQuadrant(const QuadrantMap& map, int qx, int 
                 }
             }
             if (wet)
-                tiles.push_back({originX + 128.0f * static_cast<float>(tx) + 64.0f,
-                                 originY + 128.0f * static_cast<float>(ty) + 64.0f, 0});
+                tiles.push_back({originX + 128.0f * static_cast<float>(tx),
+                                 originY + 128.0f * static_cast<float>(ty), 0});
         }
     }
     return tiles;

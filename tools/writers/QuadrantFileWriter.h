@@ -42,13 +42,14 @@ using HeightFunction = std::function<float(float x, float y)>;
 // (0..127) and elevation step e (0..31) of pi / 64; a normal below the horizon gets elevation 0.
 uint16_t EncodeUnitNormal(float x, float y, float z);
 
-// One quadrant's 60604-byte record: origin (x, y), the height base (the lowest sample, rounded down to a
-// whole unit) and the samples of the height function (heights above the base beyond 510 are clamped);
-// ground light bit d is set where the ground faces light direction d.
+// One quadrant's 60604-byte record: origin (x, y), the height base (the lowest sample, rounded down to an
+// even whole unit, so that the samples two quadrants share come out equal) and the samples of the height function (heights above the base beyond 510 are clamped);
+// ground light bit d is set where the ground faces light direction d. Node errors are the largest height
+// difference between the samples and the node's triangles, times 320.
 std::string QuadrantRecordBytes(float originX, float originY, const HeightFunction& height,
                                 const std::array<std::array<float, 3>, 8>& lightDirections);
 
-// One water tile place of a quadrant: its centre and size class (0: 128 units, 1: 64, 2: 32).
+// One water tile place of a quadrant: its low corner and size class (0: 128 units, 1: 64, 2: 32).
 struct WaterTile
 {
     float x = 0.0f;
