@@ -19,6 +19,7 @@
 #include "server/ServerFacade.h"
 #include "sound/SoundManager.h"
 #include "terrain/Terrain.h"
+#include "world/TerrainGround.h"
 #include "world/World.h"
 
 uint8_t gRestart = 0;
@@ -198,6 +199,7 @@ void Game::EndGame()
     mThings.clear();
     delete mWorld;
     mWorld = nullptr;
+    UseTerrainAsGround(nullptr);
     delete mTerrain;
     mTerrain = nullptr;
     mSpectre = nullptr;

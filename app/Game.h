@@ -29,7 +29,9 @@ class SaveSlots;
 class Settings;
 class SoundManager;
 class Spectre;
+class Surface;
 class Terrain;
+class Transform;
 class TimedAnimSprite;
 class World;
 
@@ -72,8 +74,28 @@ public:
     // A scale within [0.25, 1.0] for the scaled view; a change of 0.01 or less is ignored.
     void SetViewScale(float scale);
     bool IsRendererUp() const;
-    // The 2D frame callback's work: what the current state shows over the picture.
+    // The 3D frame callback's work: the view from the local avatar, the terrain, the things around it
+    // and the interface's markers.
+    void Draw3DFrame();
+    // The 2D frame callback's work: view border, software edge, the state's overlay, the game cursor.
+    void Draw2DFrame();
     void DrawOverlay2D();
+    void DrawTriangleCount(int count);
+    void DrawViewBorder();
+    // A black strip 2 pixels wide at the right edge of the screen (software drivers).
+    void DrawSoftwareEdge();
+    // What the current state shows: its screen, the interface or the menu.
+    void DrawStateOverlay();
+    void DrawErrorWindow();
+    void DrawMissionEndText();
+    void DrawGameCursor();
+    // The six cursor sprites (100 ms frames, looping) and the low-frame-rate indicator's two bitmaps;
+    // cursor 0 selected and the game's own cursor on.
+    void LoadCursors();
+    void FreeCursors();
+    // The main camera's viewport size; without one, the view the 3D frame would have.
+    int GetViewportWidth() const;
+    int GetViewportHeight() const;
     void DestroyMenu();
     // Hides the system cursor; with `ownCursor` the game draws its own (kFlagOwnCursor).
     void SetCursorMode(bool ownCursor);
@@ -223,6 +245,12 @@ private:
     // Textures loaded at half or quarter size: by the SubSample setting, or when texture memory is short.
     void ChooseTextureSubsampling(uint32_t memoryBase);
     void UpdateSoundListener();
+    void DrawLobbyWait();
+    bool UsesHardwareDriver() const;
+    // The big map's left edge while the interface shows it, else -1.
+    int GetBigMapLeftShown() const;
+    // The error screen's bitmap (the bitmap manager's), loaded on first use.
+    Surface* mErrorWindow = nullptr;
     // The sound manager's view of the settings, kept in step with them.
     SoundSettings mSoundSettings;
     // What the save slots write of the running game.
@@ -247,6 +275,12 @@ extern uint8_t gForcedReducedDetail;
 extern const StateHandlerTable* gStateHandlers;
 // The field of view of the 3D view (pi / 4).
 extern float gFieldOfView;
+// The effects density factor ((SpecialFX + 1) x 0.1) and the extra-gore flag, set by each 3D frame for
+// the drawing of things.
+extern float gEffectsDensity;
+extern uint8_t gExtraGore;
+// The device's view transform of an eye frame (columns forward, left, up): x right, y up, z forward.
+Transform MakeDeviceView(const Transform& eyeFrame);
 // Test hook: called after every successful start of the renderer, with the start flags.
 using RendererStartHook = void (*)(Renderer& renderer, uint32_t flags);
 extern RendererStartHook gRendererStartHook;

@@ -7,6 +7,7 @@
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "app/Settings.h"
+#include "common/renderer/AnimSprite.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Material.h"
 #include "common/renderer/MaterialManager.h"
@@ -41,12 +42,37 @@ bool OnDeviceDestroyed()
     return true;
 }
 
+void OnFrame3D(Camera*)
+{
+    if (gRendererGame)
+        gRendererGame->Draw3DFrame();
+}
+
 void OnFrame2D()
 {
     if (gRendererGame)
-        gRendererGame->DrawOverlay2D();
+        gRendererGame->Draw2DFrame();
     DumpFrameIfAsked(gFrameCount);
 }
+
+// The cursor slots' frames: normal, go, kill, object, kill-x, object-x.
+constexpr const char* kNormalCursor[] = {"curnorm001.bmp", "curnorm002.bmp", "curnorm003.bmp", "curnorm004.bmp",
+                                         "curnorm005.bmp", "curnorm006.bmp", "curnorm007.bmp", "curnorm008.bmp"};
+constexpr const char* kGoCursor[] = {"curgo001.bmp", "curgo002.bmp"};
+constexpr const char* kKillCursor[] = {"curkill001.bmp", "curkill002.bmp"};
+constexpr const char* kObjectCursor[] = {"curobj001.bmp", "curobj002.bmp"};
+constexpr const char* kKillXCursor[] = {"curkillx001.bmp", "curkillx002.bmp"};
+constexpr const char* kObjectXCursor[] = {"curobjx001.bmp", "curobjx002.bmp"};
+struct CursorFrames
+{
+    int count;
+    const char* const* names;
+};
+constexpr CursorFrames kCursorFrames[Game::kCursorCount] = {
+    {8, kNormalCursor}, {2, kGoCursor}, {2, kKillCursor}, {2, kObjectCursor}, {2, kKillXCursor}, {2, kObjectXCursor}};
+constexpr uint32_t kCursorFrameMs = 100;
+// The low-frame-rate indicator's two pictures.
+constexpr const char* kSlowFrameBitmaps[2] = {"slowframe1.bmp", "slowframe2.bmp"};
 
 bool IsHardwareDriver(const Renderer& renderer)
 {
@@ -104,6 +130,7 @@ void Game::InitializeRenderer()
         LogLine("InitializeRenderer() failed.");
         return;
     }
+    renderer.SetFrameCallback3D(&OnFrame3D);
     renderer.SetFrameCallback2D(&OnFrame2D);
     if (IsHardwareDriver(renderer) && !gForcedReducedDetail)
         gReducedDetail = 0;
@@ -124,7 +151,39 @@ void Game::InitializeRenderer()
     DestroyMenu();
     if (gGameServices.mMakeMenu)
         mMenu = gGameServices.mMakeMenu();
+    LoadCursors();
     mFlags |= kFlagRendererUp;
+}
+
+void Game::LoadCursors()
+{
+    FreeCursors();
+    Renderer& renderer = TheRenderer();
+    for (int slot = 0; slot < kCursorCount; ++slot)
+    {
+        auto* sprite = new TimedAnimSprite();
+        sprite->SetFrames(kCursorFrames[slot].count, kCursorFrames[slot].names);
+        sprite->mInterval = kCursorFrameMs;
+        sprite->mbLoop = true;
+        mCursors[slot] = sprite;
+    }
+    for (int i = 0; i < 2; ++i)
+        renderer.mLowFrameRateBitmaps[i] = renderer.GetBitmap(kSlowFrameBitmaps[i]);
+    SelectCursor(0);
+    SetCursorMode(true);
+}
+
+void Game::FreeCursors()
+{
+    for (TimedAnimSprite*& sprite : mCursors)
+    {
+        delete sprite;
+        sprite = nullptr;
+    }
+    Renderer& renderer = TheRenderer();
+    renderer.mLowFrameRateBitmaps[0] = nullptr;
+    renderer.mLowFrameRateBitmaps[1] = nullptr;
+    mErrorWindow = nullptr;
 }
 
 void Game::DestroyMenu()
@@ -132,36 +191,6 @@ void Game::DestroyMenu()
     if (mMenu && gGameServices.mDestroyMenu)
         gGameServices.mDestroyMenu(mMenu);
     mMenu = nullptr;
-}
-
-void Game::DrawOverlay2D()
-{
-    switch (mStateMachine ? mStateMachine->GetState() : 0)
-    {
-    case LogoMovie:
-    case IntroMovie:
-    case Quit: return;
-    case ClientLoading:
-    case ServerScenarioLoad:
-    case Loading:
-        if (gGameServices.mDrawLoadingScreen)
-            gGameServices.mDrawLoadingScreen();
-        return;
-    case Credits:
-        if (gGameServices.mDrawCredits)
-            gGameServices.mDrawCredits();
-        return;
-    // The play, end-of-game and error screens draw themselves once they exist.
-    case PlaySingle:
-    case ResumeSingle:
-    case PlayMultiplayer:
-    case EndGameScreenA:
-    case EndGameScreenB:
-    case ErrorScreen: return;
-    default: break;
-    }
-    if (mMenu && gGameServices.mDrawMenu)
-        gGameServices.mDrawMenu(*mMenu);
 }
 
 bool Game::ChooseDefaultTextureFormat(uint32_t& memoryBase)
@@ -357,6 +386,7 @@ bool Game::SetupMainCamera(int width, int height)
     DropMainCamera();
     mCamera = new Camera();
 
+    mCamera->mFrameCallback = &OnFrame3D;
     // The full 3D view: right of the side panel, the whole height of the screen.
     viewport->mData.mX = GetPanelWidth();
     viewport->mData.mY = 0;
@@ -402,6 +432,8 @@ void Game::DropMainCamera()
 void Game::ShutDownRenderer()
 {
     mFlags &= ~kFlagRendererUp;
+    // The cursors' and the error window's pictures go with the renderer's bitmaps.
+    FreeCursors();
     if (gRendererGame != this)
         return;
     DropMainCamera();

@@ -16,6 +16,7 @@
 #include "world/GameThing.h"
 #include "world/ScenarioReader.h"
 #include "world/Spectre.h"
+#include "world/TerrainGround.h"
 #include "world/ThingMessage.h"
 #include "world/World.h"
 
@@ -51,6 +52,8 @@ void Game::StartGame()
     // Until the server takes it over, the script is ours.
     std::unique_ptr<ScenarioScript> script(loadedScript);
     mScript = script.get();
+    // The things stand on this map's ground from now on.
+    UseTerrainAsGround(mTerrain);
     if (!loaded)
     {
         FailStart(*this, "ERR_KSTReaderFailed");

@@ -278,10 +278,15 @@ void Settings::SetModelLOD(int value)
     }
 }
 
-void Settings::ResetKeyBindings()
+void Settings::ResetKeyMap()
 {
     std::memset(KeyMap, 0, sizeof(KeyMap));
     for (const KeyBinding& row : KeyBindingTable())
         KeyMap[row.mDefaultCode] = static_cast<uint8_t>(row.mAction);
+}
+
+void Settings::ResetKeyBindings()
+{
+    ResetKeyMap();
     Save(nullptr);
 }

@@ -26,6 +26,8 @@ public:
 
     // Binds every action to its default key and saves.
     void ResetKeyBindings();
+    // Binds every action to its default key (nothing saved).
+    void ResetKeyMap();
 
     char CampaignPath[260];
     char ScenarioPath[260];

@@ -37,7 +37,9 @@ void OptionsChoice(int choice)
     {
     case 0: Push(OptionAudio); break;
     case 1: Push(OptionGraphics); break;
-    // 2 and 3 (the key pages) and 4 (the multiplayer options) wait for their screens.
+    case 2: Push(CustomizeKeys1); break;
+    case 3: Push(CustomizeKeys2); break;
+    // 4 (the multiplayer options) waits for the network screens.
     default: break;
     }
 }

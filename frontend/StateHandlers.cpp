@@ -4,6 +4,7 @@
 #include "frontend/CreditsScreen.h"
 #include "frontend/ErrorScreen.h"
 #include "frontend/GameMenuScreens.h"
+#include "frontend/KeyPages.h"
 #include "frontend/LoadingScreen.h"
 #include "frontend/LoadingState.h"
 #include "frontend/Menu.h"
@@ -57,6 +58,8 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[Loading] = EnterLoading;
         handlers.mEnter[ErrorScreen] = EnterErrorScreen;
         handlers.mEnter[Credits] = EnterCredits;
+        handlers.mEnter[CustomizeKeys1] = EnterKeyPage;
+        handlers.mEnter[CustomizeKeys2] = EnterKeyPage;
         handlers.mExit[Credits] = ExitCredits;
         handlers.mEnter[Campaign] = EnterCampaign;
         handlers.mEnter[InstantAction] = EnterInstantAction;

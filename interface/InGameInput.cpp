@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "app/Input.h"
 #include "interface/GameInterface.h"
+#include "world/Spectre.h"
 
 namespace
 {
@@ -59,7 +60,19 @@ void InGameMouseMove(int x, int y)
     Game& game = TheGame();
     if (game.mPaused || !game.mSpectre)
         return;
-    if (GameInterface* gi = Interface())
+    GameInterface* gi = Interface();
+    // Mouse look: the avatar turns by the pointer's movement, which goes back to the middle.
+    if (gi && gi->IsMouseLook() && game.mInput)
+    {
+        const int dx = game.mInput->GetMouseX() - game.mInput->GetPrevX();
+        const int dy = game.mInput->GetMouseY() - game.mInput->GetPrevY();
+        if (dx != 0 || dy != 0)
+        {
+            game.mSpectre->ApplyMouseMotion(dx, dy);
+            game.mInput->CenterMouse();
+        }
+    }
+    if (gi)
         gi->OnMouseMove(x, y);
 }
 

@@ -8,6 +8,7 @@ struct InputHandlers;
 // front end's hotkeys to fill in.
 const InputHandlers& InGameMouseHandlers();
 
-// The set's pointer handler: nothing while paused or without a local avatar; else the interface's
-// pointer movement.
+// The set's pointer handler: nothing while paused or without a local avatar; with the interface's mouse
+// look the avatar turns by the movement and the pointer goes back to the middle of the screen; then the
+// interface's pointer movement.
 void InGameMouseMove(int x, int y);

@@ -66,8 +66,11 @@ quorrin_content(OUTPUTS bitmaps/checkerboard.bmp models/textures/stone.bmp model
   bitmaps/sfx/smoke.bmp bitmaps/sfx/alphafx.cxp bitmaps/sfx/clrkeyfx.cxp bitmaps/sfx/specialfx.cxp
   COMMAND make_textures bitmaps models\\textures bitmaps\\sfx)
 
-# The demo models: a stone building (".sob", its walls in the demo texture stone.bmp) and a creature (".3ds").
-quorrin_content(OUTPUTS models/building.sob models/creature.3ds COMMAND make_models models)
+# The demo models: a stone building (".sob", its walls in the demo texture stone.bmp), the avatar (".sob"),
+# a creature (".3ds") and the houses' footprint texture.
+quorrin_content(OUTPUTS models/building.sob models/avatar.sob models/creature.3ds models/textures/footprint.bmp
+  models/textures/footprint.tga
+  COMMAND make_models models models\\textures)
 
 # The animated creatures: each kind's text model and motions in a folder of its own, and the motion
 # database that names them.
@@ -103,6 +106,18 @@ quorrin_content(OUTPUTS bitmaps/menubar.bmp bitmaps/menubarfringe.bmp bitmaps/me
 quorrin_content(OUTPUTS bitmaps/statusbar.bmp bitmaps/fringe1.bmp bitmaps/fringe2.bmp bitmaps/fringe3.bmp
   bitmaps/bigmapfringe1.bmp bitmaps/chatbar.bmp bitmaps/chatbarend.bmp
   COMMAND make_interface_bitmaps bitmaps)
+
+# The game's cursors (six animated shapes, 18 frames), the error screen's window and the low-frame-rate
+# indicator's two pictures.
+set(cursor_frames "")
+foreach(frame RANGE 1 8)
+  list(APPEND cursor_frames bitmaps/curnorm00${frame}.bmp)
+endforeach()
+foreach(stem curgo curkill curobj curkillx curobjx)
+  list(APPEND cursor_frames bitmaps/${stem}001.bmp bitmaps/${stem}002.bmp)
+endforeach()
+quorrin_content(OUTPUTS ${cursor_frames} bitmaps/ErrorWin.bmp bitmaps/slowframe1.bmp bitmaps/slowframe2.bmp
+  COMMAND make_cursors bitmaps)
 
 # The demo scenario's briefing (full and low resolution) and its picture.
 quorrin_content(OUTPUTS scenarios/kestrune0.txt scenarios/kestrune0low.txt bitmaps/briefkestrune.bmp

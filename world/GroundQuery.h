@@ -3,6 +3,8 @@
 // follow the ground are skipped.
 #pragma once
 
+#include <cstdint>
+
 #include "common/math/Vector3.h"
 
 class GroundQuery
@@ -15,6 +17,16 @@ public:
     virtual float GetFileHeight(float x, float y) const = 0;
     virtual Vector3 GetFileNormal(float x, float y) const = 0;
     virtual float GetWaterLevel() const = 0;
+
+    // What the things' drawing asks: the quadrant of a world coordinate, whether a quadrant is resident,
+    // full detail forced over a rectangle of one quadrant, and whether a point lies in the view.
+    virtual int16_t QuadrantIndex(float coordinate) const { return static_cast<int16_t>(coordinate / 1024.0f); }
+    virtual bool IsQuadrantResident(int16_t /*qx*/, int16_t /*qy*/) const { return true; }
+    virtual void ForceHighDetailInQuadrant(int16_t /*qx*/, int16_t /*qy*/, const Vector3& /*low*/,
+                                           const Vector3& /*high*/)
+    {
+    }
+    virtual bool IsPointVisible(const Vector3& /*point*/) const { return true; }
 };
 
 // The ground of the running game (not owned); null outside a game.

@@ -10,6 +10,7 @@
 #include "app/Game.h"
 #include "app/Settings.h"
 #include "core/BinaryStream.h"
+#include "core/Random.h"
 #include "platform/sys/Clock.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
@@ -607,6 +608,69 @@ void Spectre::StopFollowing()
     mSwingRate = 0.0f;
 }
 
+// ---- attract mode ----
+
+void Spectre::ChooseWhatToShow()
+{
+    const float r = static_cast<float>(Rand()) / 32768.0f;
+    if (mAutoPlayer < 0)
+        mAutoPlayer = GetPlayerId();
+    const int32_t count = GetPlayerObjectCount(mAutoPlayer);
+    if (count <= 0)
+    {
+        StopFollowing();
+        MoveForward();
+    }
+    else if (count == 1)
+    {
+        const auto only = GetPlayerObjectsBegin(mAutoPlayer);
+        if (only != GetPlayerObjectsEnd(mAutoPlayer) && *only && *only != this)
+            Follow((*only)->GetId());
+    }
+    else if (!mFollowing || r < 0.5f)
+    {
+        constexpr int kMaxChoices = 10;
+        GameThing* creatures[kMaxChoices];
+        GameThing* buildings[kMaxChoices];
+        int creatureCount = 0;
+        int buildingCount = 0;
+        GameThing* last = nullptr;
+        for (auto it = GetPlayerObjectsBegin(mAutoPlayer); it != GetPlayerObjectsEnd(mAutoPlayer); ++it)
+        {
+            GameThing* thing = *it;
+            if (!thing || thing == this || (mFollowing && thing->GetId() == mFollowId))
+                continue;
+            if (thing->IsKind(ThingKind::Creature) && creatureCount < kMaxChoices)
+                creatures[creatureCount++] = thing;
+            else if (thing->IsKind(ThingKind::Building) && buildingCount < kMaxChoices)
+                buildings[buildingCount++] = thing;
+            last = thing;
+        }
+        GameThing* chosen = last;
+        if (creatureCount > 0)
+            chosen = creatures[Rand() % creatureCount];
+        else if (buildingCount > 0)
+            chosen = buildings[Rand() % buildingCount];
+        if (!chosen)
+            return;
+        Follow(chosen->GetId());
+        StopSwing();
+        StopForward();
+        StopStrafe();
+        StopPitch();
+        StopVertical();
+    }
+    if (r < 0.2f)
+        SwingLeft();
+    else if (r < 0.4f)
+        SwingRight();
+    else
+        StopSwing();
+    if (r > 0.1f && r < 0.3f)
+        MoveForward();
+    mSwingRate *= 0.5f;
+}
+
 // ---- flight ----
 
 void Spectre::UpdateFlight()
@@ -617,6 +681,11 @@ void Spectre::UpdateFlight()
         if (now <= mHoldUntil)
             return;
         mAutoPilot = 1;
+    }
+    if (mAutoPilot && now > mHoldUntil)
+    {
+        mHoldUntil = now + 1000u * static_cast<uint32_t>(Rand() % 3) + static_cast<uint32_t>(mAutoInterval);
+        ChooseWhatToShow();
     }
     const float dt = static_cast<float>(now) * 0.001f - mLastFlightTime;
 
@@ -696,6 +765,13 @@ void Spectre::UpdateFlight()
     }
     StoreView(GetViewDirection());
     mLastFlightTime += dt;
+}
+
+void Spectre::Draw()
+{
+    if (GetPlayerId() == GetLocalPlayerIndex())
+        return;
+    VObject::Draw();
 }
 
 GameThing* NewSpectre()

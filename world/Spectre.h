@@ -37,6 +37,8 @@ public:
 
     GameThing* Clone() const override;
     int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
+    // The local player's own avatar is the camera and is not drawn.
+    void Draw() override;
 
     // Key entry points: presses and releases of the camera keys.
     void SwingLeft();
@@ -72,6 +74,9 @@ public:
 
     // One step of the local avatar's flight by the tick count.
     void UpdateFlight();
+    // Attract mode: picks one of its player's things to follow (a creature, else a building, else any)
+    // and a random swing.
+    void ChooseWhatToShow();
 
     // Record block (class record, network state, saved game).
     float mPitchRate = 0.0f;  // radians per second; also the orbit rate

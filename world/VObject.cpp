@@ -5,14 +5,18 @@
 #include <numbers>
 #include <ostream>
 
+#include "common/renderer/WorldSprite.h"
+#include "app/Game.h"
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "core/StringTable.h"
 #include "models/AnimatedModel.h"
 #include "server/Buffer.h"
+#include "world/GroundOverlays.h"
 #include "world/GroundQuery.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
+#include "world/World.h"
 
 namespace
 {
@@ -173,17 +177,22 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgArrived:
     case ThingMsgSpawned:
     case ThingMsgBeginPlay:
-        LoadAnimatedModel();
+        LoadResources();
         PlaceOnGround();
         break;
     case ThingMsgTick:
     case ThingMsgClientTick:
+    {
+        const World* world = TheGame().mWorld;
+        mbVisible = !world || world->IsThingVisible(this) ? 1 : 0;
+        TickOverlay();
         if (payload)
         {
             StepMotion(*static_cast<const float*>(payload));
             TickTimers(*static_cast<const float*>(payload));
         }
         break;
+    }
     case ThingMsgPlayMotion:
         if (payload)
         {
@@ -191,6 +200,12 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             const bool interruptible = extra && *reinterpret_cast<const bool*>(extra);
             PlayMotion(index, interruptible, false);
         }
+        break;
+    case ThingMsgAfterLoad:
+        if ((GameThing::s.mRsrcType == 1 || GameThing::s.mRsrcType == 2) && !mSpriteFrames && !mRsrcName.IsEmpty())
+            LoadSpriteFrames(GameThing::s.mRsrcType == 1);
+        if (GameThing::s.mbPreload)
+            LoadResources();
         break;
     case ThingMsgAttack: mStatusTimers[0] = -1.0f; break;
     case ThingMsgReadRecord:

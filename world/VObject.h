@@ -17,6 +17,9 @@ class AnimatedModel;
 class Buffer;
 class Debugger;
 class Model;
+class TerrainDecal;
+class ThingGroundSprite;
+class WorldSprite;
 
 class VObject : public GameThing
 {
@@ -78,6 +81,27 @@ public:
     virtual int32_t GetLevel() const { return 0; }
     virtual float GetRequiredAnima(int32_t /*colour*/) const { return 0.0f; }
     virtual float GetFactor() const { return 1.0f; }
+    // Slot 20: the thing at its place (sprite frame facing the camera or model), when visible.
+    virtual void Draw();
+    // Slot 21: the ground sprite or terrain decal under the thing.
+    virtual void DrawOverlay();
+
+    // Loads the thing's sprite frames or models (once), takes the bounds and the collision size from
+    // them and makes the overlay.
+    void LoadResources();
+    // The level of detail by the viewer's distance and the ModelLOD setting, at most the last resource.
+    int GetDetailLevel() const;
+    // Model 0 with one resource, else the model of the detail level (null when it did not load).
+    Model* GetCurrentModel() const;
+    // Collision radius and centre from the model bounds (a radius above 127.99 is cut, the bounds
+    // with it); the overlay decal follows the bounds.
+    void UpdateBounds();
+    bool AreResourcesLoaded() const { return mbResourcesLoaded != 0; }
+    // The ground overlay's per-tick upkeep: a decal's terrain detail while the thing is seen.
+    void TickOverlay();
+    int GetSpriteFrameCount() const { return mSpriteFrames ? s.mNumRsrc : 0; }
+    const ThingGroundSprite* GetOverlaySprite() const { return mOverlaySprite.get(); }
+    const TerrainDecal* GetOverlayDecal() const { return mOverlayDecal.get(); }
 
     void SetEffectTime0(float seconds) { mStatusTimers[0] = seconds; }
     void SetEffectTime1(float seconds) { mStatusTimers[1] = seconds; }
@@ -120,7 +144,8 @@ public:
     uint8_t mbMotionMovable = 1;  // while a motion plays that is not movable, a mover stands still
     uint8_t mbMotionPlaying = 0;
     uint8_t mbVisible = 0;
-    // The resource's models: the parts of the animated model (not owned).
+    // The resource's models, not owned: shared static models (one per level of detail) or the parts of
+    // the animated model.
     Model* mModels[kMaxModels] = {};
     std::unique_ptr<AnimatedModel> mAnimatedModel;
     int32_t mCurrentMotion = -1;
@@ -143,6 +168,11 @@ public:
     int32_t mOverlayMode = 0;  // 0 none, 1 ground sprite, 2 terrain decal
     float mOverlayScale = 1.0f;
     int32_t mTextureMode = 0;
+    // Sprite frames of a sprite resource, owned.
+    std::unique_ptr<WorldSprite[]> mSpriteFrames;
+    std::unique_ptr<ThingGroundSprite> mOverlaySprite;
+    std::unique_ptr<TerrainDecal> mOverlayDecal;
+    uint8_t mbResourcesLoaded = 0;
 
 protected:
     // This class's part of each stored form; false on a short read or a bad value.
@@ -153,4 +183,12 @@ protected:
     // Stands the thing on the ground (placement bit 0) and turns it to it (bit 1).
     void PlaceOnGround();
     void TickTimers(float seconds);
+    // How far a thing under construction stands (1 for everything else); its footprint shows from 0.999.
+    virtual float GetBuildProgress() const { return 1.0f; }
+
+private:
+    // Model file of resource i: the model folder + name (+ i with more than one) + ".sob".
+    bool LoadModel(int index);
+    void LoadSpriteFrames(bool singleTexture);
+    void MakeOverlay();
 };

@@ -65,6 +65,19 @@ public:
     // Every live thing's dump to the log (console command).
     void DumpThings();
 
+    // Drawing the things around the viewer (the 3 x 3 grid cells around it), from the frame's 3D pass.
+    // Both passes and the overlays, with the render states of an opaque and a late pass.
+    void DrawNearbyThings();
+    // Sets the walk's start around the viewer and draws the ground overlays (with ModelShadowsOn).
+    void DrawThingOverlays(ThingGridIterator& iterator);
+    // The opaque pass over a copy of the iterator: visible drawable things not marked for the late pass.
+    void DrawCellThings(const ThingGridIterator& iterator);
+    // The late pass, walking the iterator itself: things with view bit 0x20 or a late kind.
+    void DrawCellThingsLate(ThingGridIterator& iterator);
+    // Whether the local player sees the thing: its own and allied things (avatars only in a network
+    // game), others' unless hidden, and then only where the terrain's view reaches.
+    bool IsThingVisible(const GameThing* thing) const;
+
     // Scenario file: the template list and one layer of instances (the rest of the reader is
     // LoadKstFile, world/ScenarioReader.h).
     bool ReadTemplates(std::istream& file);

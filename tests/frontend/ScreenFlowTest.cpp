@@ -1,5 +1,6 @@
 #include "frontend/MenuInput.h"
 #include "frontend/OptionPages.h"
+#include "frontend/KeyPages.h"
 #include "frontend/ScreenFlow.h"
 #include "tests/frontend/FrontEndFixture.h"
 
@@ -54,9 +55,13 @@ TEST_F(ScreenFlow, TheMainMenuLeadsToTheOptionsAndTheQuitConfirmation)
     }
     ActivateMenuItem(2);
     EXPECT_EQ(State(), Options);
-    for (int choice : {2, 3, 4})
+    ActivateMenuItem(4);
+    EXPECT_EQ(State(), Options) << "the multiplayer options wait for the network screens";
+    for (const auto& [choice, page] : {std::pair{2, CustomizeKeys1}, {3, CustomizeKeys2}})
     {
         ActivateMenuItem(choice);
+        EXPECT_EQ(State(), page) << choice;
+        KeyPageKeyDown(1);
         EXPECT_EQ(State(), Options) << choice;
     }
     ExecuteFrontEndAction(1);

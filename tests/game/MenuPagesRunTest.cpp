@@ -31,6 +31,8 @@ TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
         {{kDown, kDown, kEnter}, "options"},
         {{kEnter}, "audio_options"},
         {{kEscape, kDown, kEnter}, "graphics_options"},
+        {{kEscape, kDown, kDown, kEnter}, "keys"},
+        {{kEscape, kDown, kDown, kDown, kEnter}, "more_keys"},
         {{kEscape, kEscape}, "main_menu"},
         {{kDown, kDown, kDown, kEnter}, "credits"},
         {{kEnter, kEnter, kEnter}, "credits_page3"},
@@ -71,6 +73,8 @@ TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
     ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
     EXPECT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 3 -> 9\n", "Game state 9 -> 27\n",
                                                         "Game state 27 -> 9\n", "Game state 9 -> 30\n",
+                                                        "Game state 9 -> 28\n", "Game state 28 -> 9\n",
+                                                        "Game state 9 -> 29\n", "Game state 29 -> 9\n",
                                                         "Game state 9 -> 3\n", "Game state 3 -> 4\n",
                                                         "Game state 4 -> 3\n", "Game state 3 -> 17\n"}))
         << result.mLog;

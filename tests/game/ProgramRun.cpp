@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/sys/Clock.h"
 #include "platform/sys/Process.h"
 #include "tools/writers/AviWriter.h"
 
@@ -14,6 +15,8 @@ void UseHeadlessEnvironment(unsigned frames, const std::filesystem::path& folder
     setenv("QUORRIN_VIDEO", "null", 1);
     setenv("QUORRIN_AUDIO", "null", 1);
     setenv("QUORRIN_CLOCK", "fixed:33", 1);
+    // A program run inside this process takes the clock as set now, whatever read it before.
+    platform::ConfigureClockFromEnvironment();
     setenv("QUORRIN_INSTANCE", ("quorrin-test-" + folder.filename().string()).c_str(), 1);
     if (frames)
         setenv("QUORRIN_FRAMES", std::to_string(frames).c_str(), 1);

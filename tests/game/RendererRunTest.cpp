@@ -56,7 +56,8 @@ TEST(RendererRun, TheRealClockPacesTheLoopInsteadOfSpinning)
     };
     const long long unpaced = timedRun(false);
     const long long paced = timedRun(true);
-    // About 16 ms a frame: well over a second more for the same frames.
-    EXPECT_GE(paced - unpaced, 1200) << "paced " << paced << " ms, unpaced " << unpaced << " ms";
+    // At least 16 ms a frame, however little the frames themselves cost, and slower than the fixed clock.
+    EXPECT_GE(paced, static_cast<long long>(kFrames) * 16) << "paced " << paced << " ms";
+    EXPECT_GT(paced, unpaced) << "paced " << paced << " ms, unpaced " << unpaced << " ms";
 }
 }  // namespace

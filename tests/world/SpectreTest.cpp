@@ -9,6 +9,8 @@
 #include "app/Settings.h"
 #include "common/math/Transform.h"
 #include "platform/sys/Clock.h"
+#include "server/ServerFacade.h"
+#include "tests/support/StubServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/world/ThingFixtures.h"
 #include "world/Spectre.h"
@@ -397,4 +399,94 @@ TEST_F(SpectreTest, SpawnedAvatarStandsItsHeightOverGroundOrWater)
     mSpectre->VObject::s.mHeightOffset = 150.0f;
     mSpectre->HandleMessage(ThingMsgSpawned, nullptr, 0);
     EXPECT_EQ(mSpectre->GetPosition().z, 185.0f);
+}
+
+namespace
+{
+// A server whose player 1 owns the given things.
+class OwnerServer : public StubServer
+{
+public:
+    PlayerObjectList::iterator GetPlayerObjectsBegin(int32_t player) override
+    {
+        return player == 1 ? mObjects.begin() : mNone.begin();
+    }
+    PlayerObjectList::iterator GetPlayerObjectsEnd(int32_t player) override
+    {
+        return player == 1 ? mObjects.end() : mNone.end();
+    }
+    uint32_t GetPlayerObjectCount(int32_t player) override
+    {
+        return player == 1 ? static_cast<uint32_t>(mObjects.size()) : 0u;
+    }
+
+    PlayerObjectList mObjects;
+    PlayerObjectList mNone;
+};
+
+class AttractModeTest : public SpectreTest
+{
+protected:
+    AttractModeTest()
+    {
+        mPrevious = gServer;
+        gServer = &mServer;
+        mSpectre->GameThing::s.mPlayerId = 1;
+        mSpectre->mAutoPilot = 1;
+    }
+    ~AttractModeTest() override { gServer = mPrevious; }
+
+    OwnerServer mServer;
+    GServer* mPrevious = nullptr;
+};
+}  // namespace
+
+TEST_F(AttractModeTest, WithNothingToShowTheAvatarFliesOn)
+{
+    mSpectre->ChooseWhatToShow();
+    EXPECT_FALSE(mSpectre->mFollowing);
+    EXPECT_EQ(mSpectre->mForwardSpeed, Spectre::kForwardKeySpeed);
+    EXPECT_EQ(mSpectre->mAutoPlayer, 1) << "its own player";
+}
+
+TEST_F(AttractModeTest, ACreatureIsPreferredToABuildingAndABuildingToAnythingElse)
+{
+    VObject* house = AddThing(20, Vector3(3100.0f, 3000.0f, 0.0f), 30.0f);
+    VObject* building = AddThing(21, Vector3(3200.0f, 3000.0f, 0.0f), 30.0f);
+    building->mKind |= ThingKind::Building;
+    VObject* creature = AddThing(22, Vector3(3300.0f, 3000.0f, 0.0f), 5.0f);
+    creature->mKind |= ThingKind::Creature;
+    mServer.mObjects = {mSpectre, house, building, creature};
+    for (int i = 0; i < 20; ++i)
+    {
+        mSpectre->StopFollowing();
+        mSpectre->ChooseWhatToShow();
+        EXPECT_EQ(mSpectre->mFollowId, 22);
+    }
+    mServer.mObjects = {mSpectre, house, building};
+    mSpectre->StopFollowing();
+    mSpectre->ChooseWhatToShow();
+    EXPECT_EQ(mSpectre->mFollowId, 21);
+    mServer.mObjects = {house, mSpectre};
+    mSpectre->StopFollowing();
+    mSpectre->ChooseWhatToShow();
+    EXPECT_TRUE(mSpectre->mFollowing);
+    EXPECT_EQ(mSpectre->mFollowId, 20);
+    EXPECT_LE(std::fabs(mSpectre->mSwingRate), mSpectre->Actor::s.mTurnRate * 0.5f) << "a swing at half rate";
+}
+
+TEST_F(AttractModeTest, TheFlightMakesANewChoiceEveryTwoToFourSeconds)
+{
+    VObject* house = AddThing(20, Vector3(3100.0f, 3000.0f, 0.0f), 30.0f);
+    mServer.mObjects = {mSpectre, house};
+    Fly();
+    EXPECT_EQ(mSpectre->mFollowId, 20);
+    const uint32_t next = mSpectre->mHoldUntil;
+    const uint32_t now = platform::GetTickCount();
+    EXPECT_GE(next, now + 2000u);
+    EXPECT_LE(next, now + 4000u);
+    mSpectre->mFollowId = 0;
+    mSpectre->mFollowing = 0;
+    Fly();
+    EXPECT_FALSE(mSpectre->mFollowing) << "no new choice before its time";
 }

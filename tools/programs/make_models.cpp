@@ -1,11 +1,15 @@
-// make_models <model folder>: writes the demo models into the model folder: a small stone building with a
-// pointed roof as a ".sob" file, and a creature-sized shape (a body and a head) as a ".3ds" file. The
-// building's walls use the demo texture "stone.bmp", which the game's material script describes.
+// make_models <model folder> <texture folder>: writes the demo models into the model folder: a small stone
+// building with a pointed roof as a ".sob" file, the avatar (a gold and violet double pyramid) as a ".sob"
+// file, and a creature-sized shape (a body and a head) as a ".3ds" file; and the houses' footprint texture
+// ("footprint.bmp", and "footprint.tga" with alpha for alpha-blended effects) into the texture folder. The building's walls use the demo texture "stone.bmp", which the
+// game's material script describes.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tools/writers/ImageWriter.h"
 #include "tools/writers/Model3dsWriter.h"
 #include "tools/writers/SobWriter.h"
 
@@ -85,6 +89,64 @@ tools::SobModel Building()
     return model;
 }
 
+// The avatar: a double pyramid 5 long, 2.4 wide and 2 high around its origin, the nose along +x; the
+// upper faces gold, the lower violet.
+tools::SobModel Avatar()
+{
+    tools::SobModel model;
+    model.meshName = "avatar";
+    model.version = 1;
+    model.materials = {tools::SobMaterial{}};
+    model.vertices = {{3, 0, 0}, {0, 1.2f, 0}, {-2, 0, 0}, {0, -1.2f, 0}, {0, 0, 1}, {0, 0, -1}};
+    constexpr uint32_t kTop = 4;
+    constexpr uint32_t kBottom = 5;
+    const auto face = [&](std::array<uint32_t, 3> v, std::array<int32_t, 3> colour)
+    {
+        const auto first = static_cast<uint32_t>(model.attributes.size());
+        for (int c = 0; c < 3; ++c)
+            model.attributes.push_back({0.5f, 0.5f, colour});
+        tools::SobFace f;
+        f.vertex = v;
+        f.attribute = {first, first + 1, first + 2};
+        model.faces.push_back(f);
+    };
+    // The ring nose, left, tail, right runs counter-clockwise seen from above.
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        const uint32_t a = i;
+        const uint32_t b = (i + 1) % 4;
+        face({a, b, kTop}, {240, 200, 60});
+        face({b, a, kBottom}, {130, 70, 210});
+    }
+    tools::SobGroup body;
+    body.name = "body";
+    for (uint32_t f = 0; f < model.faces.size(); ++f)
+        body.faces.push_back(f);
+    model.groups = {body};
+    return model;
+}
+
+// The houses' footprint: a dark square fading towards its edges; with `alpha` a 32-bit picture whose
+// edges grow transparent.
+tools::ImagePixels Footprint(bool alpha)
+{
+    constexpr int kSide = 32;
+    tools::ImagePixels image;
+    image.width = image.height = kSide;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+        {
+            const int edge = std::min(std::min(x, kSide - 1 - x), std::min(y, kSide - 1 - y));
+            const int shade = std::min(40 + edge * 6, 110);
+            image.bytes.insert(image.bytes.end(), {static_cast<uint8_t>(shade / 2),
+                                                   static_cast<uint8_t>(shade * 2 / 3),
+                                                   static_cast<uint8_t>(shade * 3 / 4)});
+            if (alpha)
+                image.bytes.push_back(static_cast<uint8_t>(std::min(edge * 24, 200)));
+        }
+    return image;
+}
+
 // A stretched diamond of a body, 1.6 long, and a smaller diamond of a head in front of it.
 tools::Object3ds Diamond(const char* name, float cx, float length, float width, float height, float z,
                          const char* material)
@@ -133,13 +195,16 @@ tools::Scene3ds Creature()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 3)
     {
-        std::fprintf(stderr, "usage: make_models <model folder>\n");
+        std::fprintf(stderr, "usage: make_models <model folder> <texture folder>\n");
         return 2;
     }
     const std::string models = argv[1];
     const bool ok = tools::WriteSob(In(models, "building.sob"), Building()) &&
+                    tools::WriteSob(In(models, "avatar.sob"), Avatar()) &&
+                    tools::WriteBmp24(In(argv[2], "footprint.bmp"), Footprint(false)) &&
+                    tools::WriteTga32(In(argv[2], "footprint.tga"), Footprint(true)) &&
                     tools::WriteModel3ds(In(models, "creature.3ds"), Creature());
     if (!ok)
     {

@@ -25,8 +25,12 @@ ActorClassRecord StoneHouse(int32_t id, int32_t player, float x, float y)
     record.thing.collisionCenter = {0.0f, 0.0f, 20.0f};
     record.thing.rsrcType = 3;  // static model
     record.thing.rsrcName = "building";
+    record.visual.scale = {5.0f, 5.0f, 5.0f};  // the model is 8 wide
     record.visual.totalHitPoints = 500;
     record.visual.numRsrc = 1;
+    record.visual.overlayName = "footprint";  // a terrain decal under the house
+    record.visual.overlayMode = 2;
+    record.visual.overlayScale = 1.0f;
     record.visual.standOnGround = 1;
     record.visual.displayName = "Stone house";
     record.mover.maxSpeed = 0.0f;

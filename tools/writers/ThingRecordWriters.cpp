@@ -122,8 +122,11 @@ SpectreClassRecord DemoSpectreRecord()
 {
     SpectreClassRecord record;
     record.thing.collisionRadius = 10.0f;
+    record.thing.rsrcType = 3;  // static model
+    record.thing.rsrcName = "avatar";
+    record.visual.scale = {4.0f, 4.0f, 4.0f};
     record.visual.totalHitPoints = 1;
-    record.visual.numRsrc = 0;
+    record.visual.numRsrc = 1;
     record.visual.heightOffset = 200.0f;
     record.mover.maxSpeed = 500.0f;
     record.mover.acceleration = 100.0f;

@@ -1,0 +1,22 @@
+// The two key pages of the options: each bindable action with its key; an entry chosen waits for a new
+// key. Changes are made on a working copy of the settings that replaces the live ones on save.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class Settings;
+
+// The key's name as the pages show it: "Shift+", "Ctrl+" before it, then its character or its name.
+std::string FormatKeyName(uint32_t keyCode);
+// The lowest key code bound to the action; 0 for none.
+uint32_t FindKeyForAction(const Settings& settings, int action);
+// The page's mark-up (page 0: camera, panes and chat; page 1: unit commands).
+std::string BuildKeyPageText(const Settings& settings, int page);
+// The action of a choice of the page; 0 for the choices that are not bindings.
+int KeyPageAction(int page, int choice);
+
+void EnterKeyPage(int previous);
+void KeyPageKeyDown(uint32_t keyCode);
+// The working copy while a page is shown (for tests).
+const Settings* KeyPageWorkingCopy();

@@ -1,0 +1,274 @@
+// Whole frames of the running program (QUORRIN_DUMP_FRAMES) compared with stored pictures: the world
+// behind the main menu, the game cursor, the error window, the default scenario's things, a flight.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/Game.h"
+#include "app/GameServices.h"
+#include "app/Program.h"
+#include "core/Random.h"
+#include "common/renderer/BMPImage.h"
+#include "frontend/PlayScreens.h"
+#include "frontend/StateHandlers.h"
+#include "platform/sys/Clock.h"
+#include "platform/window/EventJournal.h"
+#include "server/ServerFacade.h"
+#include "tests/game/GoldenScreen.h"
+#include "tests/game/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "tools/writers/ImageWriter.h"
+#include "world/Spectre.h"
+
+namespace
+{
+using platform::WindowMessage;
+using platform::WindowMessageType;
+
+// Red, green, blue bytes of a screen dump, rows top first.
+struct Picture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+bool ReadDump(const std::filesystem::path& path, Picture& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    BMPImage bitmap;
+    if (!in || bitmap.Read(in) != BMPImage::kOk || bitmap.infoHeader.bitCount != 24)
+        return false;
+    out.width = bitmap.infoHeader.width;
+    out.height = std::abs(bitmap.infoHeader.height);
+    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
+    for (size_t i = 0; i < out.rgb.size(); i += 3)
+    {
+        out.rgb[i] = bitmap.pixels[i + 2];
+        out.rgb[i + 1] = bitmap.pixels[i + 1];
+        out.rgb[i + 2] = bitmap.pixels[i];
+    }
+    return true;
+}
+
+// A part of a picture, written as a 24-bit bitmap.
+bool WriteCrop(const Picture& in, int left, int top, int width, int height, const std::filesystem::path& path)
+{
+    tools::ImagePixels out = tools::SolidImage(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const int sx = left + x;
+            const int sy = top + y;
+            if (sx < 0 || sy < 0 || sx >= in.width || sy >= in.height)
+                continue;
+            const uint8_t* p = &in.rgb[(static_cast<size_t>(sy) * in.width + sx) * 3];
+            tools::SetPixel(out, x, y, p[0], p[1], p[2]);
+        }
+    return tools::WriteBmp24(path.string(), out);
+}
+
+// Share of the pixels of a rectangle whose colours differ by more than a little.
+double DifferingShare(const Picture& a, const Picture& b, int left, int top, int width, int height)
+{
+    if (a.width != b.width || a.height != b.height || left + width > a.width || top + height > a.height)
+        return 1.0;
+    size_t differing = 0;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+        {
+            const size_t i = (static_cast<size_t>(y) * a.width + x) * 3;
+            int worst = 0;
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(a.rgb[i + c] - b.rgb[i + c]));
+            differing += worst > 24 ? 1 : 0;
+        }
+    return static_cast<double>(differing) / static_cast<double>(width * height);
+}
+
+std::string DumpName(uint32_t frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame%05u.bmp", frame);
+    return name;
+}
+
+std::string Key(uint32_t frame, WindowMessageType type, uint32_t scanCode)
+{
+    WindowMessage message;
+    message.mType = type;
+    message.mCode = scanCode;
+    return platform::EventJournal::FormatLine(frame, message, false);
+}
+
+std::string MouseTo(uint32_t frame, int x, int y)
+{
+    WindowMessage message;
+    message.mType = WindowMessageType::MouseMove;
+    message.mX = x;
+    message.mY = y;
+    return platform::EventJournal::FormatLine(frame, message, false);
+}
+
+// Where the local avatar was when play ended.
+struct AvatarSeen
+{
+    bool seen = false;
+    Vector3 position{0.0f, 0.0f, 0.0f};
+    Vector3 start{0.0f, 0.0f, 0.0f};
+    Vector3 view{1.0f, 0.0f, 0.0f};
+};
+AvatarSeen gAvatar;
+// Where the view is put when play begins (none when unset).
+bool gPlaceView = false;
+
+Vector3 ViewOf(const Spectre& avatar)
+{
+    return avatar.VObject::s.mOrientation.Rotate(Vector3::UnitX);
+}
+
+void EnterPlayWatched(int previous)
+{
+    EnterPlaySingle(previous);
+    Spectre* avatar = TheGame().mSpectre;
+    if (!avatar)
+        return;
+    if (gPlaceView)
+    {
+        // Behind and above the second army's avatar, looking along +x past it at its houses.
+        if (const Spectre* other = GetPlayerSpectre(2))
+        {
+            const Vector3 place = other->GetPosition() + Vector3(-170.0f, 30.0f, 70.0f);
+            avatar->SetView(place, Quat(Vector3::UnitY, 0.52f));
+        }
+    }
+    gAvatar.start = avatar->GetPosition();
+    gAvatar.view = ViewOf(*avatar);
+}
+
+void ExitPlayWatched(int next)
+{
+    if (const Spectre* avatar = TheGame().mSpectre)
+    {
+        gAvatar.seen = true;
+        gAvatar.position = avatar->GetPosition();
+    }
+    if (const auto exit = FrontEndStateHandlers().mExit[PlaySingle])
+        exit(next);
+}
+
+class FrameGolden : public testing::Test
+{
+protected:
+    FrameGolden()
+    {
+        gFrameCount = 0;
+        gAvatar = AvatarSeen();
+        gPlaceView = false;
+        mHandlers = FrontEndStateHandlers();
+        mHandlers.mEnter[PlaySingle] = EnterPlayWatched;
+        mHandlers.mExit[PlaySingle] = ExitPlayWatched;
+        gStateHandlers = &mHandlers;
+        InstallMenuServices(gGameServices);
+        gametest::CopyDemoData(mDir.Path());
+    }
+    ~FrameGolden() override
+    {
+        unsetenv("QUORRIN_JOURNAL");
+        unsetenv("QUORRIN_DUMP_FRAMES");
+        platform::UseRealClock();
+        gStateHandlers = nullptr;
+        gGameServices = GameServices();
+    }
+
+    // Runs the program in-process for `frames` frames with the frame dumps and journal given.
+    void Run(unsigned frames, const std::string& dumps, const std::string& journal, const char* commandLine)
+    {
+        gametest::UseHeadlessEnvironment(frames, mDir.Path());
+        // The same fixed clock and random draws in every run.
+        platform::UseFixedClock(33, 1000000);
+        Random::Seed(1);
+        setenv("QUORRIN_DUMP_FRAMES", dumps.c_str(), 1);
+        if (!journal.empty())
+        {
+            mDir.Write("run.journal", "QuorrinJournal 1\n" + journal);
+            setenv("QUORRIN_JOURNAL", ("replay:" + (mDir.Path() / "run.journal").string()).c_str(), 1);
+        }
+        EXPECT_EQ(WinMain(commandLine), kExitOk);
+    }
+
+    std::filesystem::path DumpPath(uint32_t frame) const { return mDir.Path() / DumpName(frame); }
+
+    Picture Dump(uint32_t frame)
+    {
+        Picture picture;
+        EXPECT_TRUE(ReadDump(DumpPath(frame), picture)) << frame << "\n" << Log();
+        return picture;
+    }
+
+    std::string Log() const { return gametest::ReadText(mDir.Path() / "Quorrin.log"); }
+
+    testsupport::TempDir mDir;
+    testsupport::ScopedCurrentDir mCurrent{mDir.Path()};
+    StateHandlerTable mHandlers;
+};
+
+// The main menu over the world of the default scenario, its avatar flying by itself; the game's cursor
+// where the mouse was moved.
+TEST_F(FrameGolden, TheMainMenuOverTheRunningWorldAndTheGameCursor)
+{
+    Run(42, "40", MouseTo(2, 400, 400), "");
+    const Picture menu = Dump(40);
+    ASSERT_EQ(menu.width, 640);
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(40), "menu_over_world"), "");
+    // The cursor's top-left corner is its hot spot (1, 1) up and left of the (smoothed) mouse.
+    ASSERT_TRUE(WriteCrop(menu, 380, 380, 40, 40, mDir.Path() / "cursor.bmp"));
+    EXPECT_EQ(gametest::CompareWithGolden(mDir.Path() / "cursor.bmp", "game_cursor"), "");
+}
+
+TEST_F(FrameGolden, AScenarioThatCannotBeReadShowsTheErrorWindow)
+{
+    Run(12, "10", MouseTo(2, 320, 300), "kst=nosuch.kst");
+    EXPECT_NE(Log().find("Game state 12 -> 35"), std::string::npos) << Log();
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(10), "error_window"), "");
+}
+
+TEST_F(FrameGolden, TheDefaultScenariosHousesAndAnotherArmysAvatar)
+{
+    gPlaceView = true;
+    Run(6, "4", "", "kst=Kestrune.kst");
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(4), "houses_and_avatar"), "");
+}
+
+// The avatar flies forward on the bound key (Up) while it is held and stops when it is let go; the
+// picture moves with it.
+TEST_F(FrameGolden, TheAvatarFliesWithTheBoundKeysAndTheViewMoves)
+{
+    constexpr uint32_t kUp = 200;
+    // 30 frames of 33 ms with the key held.
+    Run(44, "4,42", Key(5, WindowMessageType::KeyDown, kUp) + Key(35, WindowMessageType::KeyUp, kUp),
+        "kst=Kestrune.kst");
+    ASSERT_TRUE(gAvatar.seen) << Log();
+    const Vector3 moved = gAvatar.position - gAvatar.start;
+    Vector3 ahead(gAvatar.view.x, gAvatar.view.y, 0.0f);
+    ahead = ahead.Normalized();
+    // 100 units a second growing by 200 a second for about a second, along the level view: about
+    // 200 x cos 35 degrees.
+    EXPECT_GT(moved.Dot(ahead), 120.0f) << Log();
+    EXPECT_LT(moved.Dot(ahead), 220.0f);
+    EXPECT_LT(std::fabs(moved.Dot(Vector3::UnitZ.Cross(ahead))), 1.0f) << "no sideways drift";
+
+    // The 3D view (right of the side panel, above the interface) changed; the flight had stopped
+    // before the second picture, which is stored.
+    EXPECT_GT(DifferingShare(Dump(4), Dump(42), 66, 0, 574, 320), 0.005);
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(4), "flight_before"), "");
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(42), "flight_after"), "");
+}
+}  // namespace

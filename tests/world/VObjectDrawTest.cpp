@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/Game.h"
+#include "app/Settings.h"
+#include "common/renderer/Camera.h"
+#include "models/Model.h"
+#include "server/ServerFacade.h"
+#include "tests/renderer/TextureFixture.h"
+#include "tests/support/StubServer.h"
+#include "tests/world/ThingFixtures.h"
+#include "tools/writers/SobWriter.h"
+#include "world/GroundOverlays.h"
+#include "world/Spectre.h"
+#include "world/VObject.h"
+#include "world/World.h"
+#include "world/WorldDraw.h"
+
+using namespace rendertest;
+using thingtest::PlaneGround;
+using thingtest::ScopedGround;
+
+namespace
+{
+// A box 4 wide, 6 deep and 2 high standing on its base, in one white untextured material.
+tools::SobModel BoxModel()
+{
+    tools::SobModel model;
+    model.version = 1;
+    model.materials = {tools::SobMaterial{}};
+    model.vertices = {{-2, -3, 0}, {2, -3, 0}, {2, 3, 0}, {-2, 3, 0}, {-2, -3, 2}, {2, -3, 2}, {2, 3, 2}, {-2, 3, 2}};
+    model.attributes = {{0, 0, {255, 255, 255}}, {1, 0, {255, 255, 255}}, {1, 1, {255, 255, 255}}};
+    const uint32_t faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                   {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    tools::SobGroup group;
+    for (uint32_t f = 0; f < 12; ++f)
+    {
+        tools::SobFace face;
+        face.vertex = {faces[f][0], faces[f][1], faces[f][2]};
+        model.faces.push_back(face);
+        group.faces.push_back(f);
+    }
+    model.groups = {group};
+    return model;
+}
+
+class VObjectDrawTest : public TextureFixture
+{
+protected:
+    void SetUp() override
+    {
+        TextureFixture::SetUp();
+        StartWindowed(0);
+        std::filesystem::create_directories(mDir.Path() / "Models");
+        ASSERT_TRUE(tools::WriteSob("Models\\box.sob", BoxModel()));
+        std::snprintf(mSettings.ModelPath, sizeof mSettings.ModelPath, ".\\Models\\");
+        mSettings.ModelLOD = 2;
+        mSettings.TerrainShadowsOn = 1;
+        TheGame().mSettings = &mSettings;
+    }
+    void TearDown() override
+    {
+        TheGame().mSettings = nullptr;
+        TheGame().mCamera = nullptr;
+        TextureFixture::TearDown();
+    }
+
+    // A model thing of radius 10 at (100, 100) over the plane ground.
+    VObject& Thing(const char* model, float scale = 1.0f)
+    {
+        mThing.mRsrcName = model;
+        mThing.GameThing::s.mRsrcType = 3;
+        mThing.GameThing::s.mCollisionRadius = 10.0f;
+        mThing.s.mNumRsrc = 1;
+        mThing.s.mScale = Vector3(scale, scale, scale);
+        mThing.SetPosition(Vector3(100.0f, 100.0f, 0.0f));
+        return mThing;
+    }
+
+    Settings mSettings;
+    PlaneGround mGround;
+    ScopedGround mScoped{&mGround};
+    VObject mThing;
+};
+
+TEST_F(VObjectDrawTest, AModelGivesTheBoundsAndCollisionSizeScaledAndDrawsWhereTheThingStands)
+{
+    VObject& thing = Thing("box", 2.0f);
+    thing.HandleMessage(ThingMsgBeginPlay, nullptr, 0);
+    ASSERT_NE(thing.GetCurrentModel(), nullptr);
+    EXPECT_LT(thing.mModelBounds.GetMin().Distance(Vector3(-4.0f, -6.0f, 0.0f)), 1e-4f);
+    EXPECT_LT(thing.mModelBounds.GetMax().Distance(Vector3(4.0f, 6.0f, 4.0f)), 1e-4f);
+    EXPECT_LT(thing.GameThing::s.mCollisionCenter.Distance(Vector3(0.0f, 0.0f, 2.0f)), 1e-4f);
+    EXPECT_FLOAT_EQ(thing.GetCollisionRadius(), std::sqrt(16.0f + 36.0f + 4.0f));
+
+    Renderer& renderer = TheRenderer();
+    renderer.BeginFrame();
+    renderer.BeginScene();
+    thing.Draw();
+    EXPECT_EQ(renderer.mTrianglesThisFrame, 0u) << "not seen: not drawn";
+    thing.mbVisible = 1;
+    thing.Draw();
+    renderer.EndScene();
+    EXPECT_EQ(renderer.mTrianglesThisFrame, 12u);
+}
+
+// Without its model a thing keeps a square of its radius; bounds below the origin count from it; a
+// thing drawn as a flat sprite measures its radius across; the largest radius is 127.99.
+TEST_F(VObjectDrawTest, BoundsGiveTheCollisionSizeWithinItsLimits)
+{
+    testsupport::LogCapture log;
+    VObject& missing = Thing("nosuchmodel");
+    missing.LoadResources();
+    EXPECT_EQ(missing.GetCurrentModel(), nullptr);
+    EXPECT_TRUE(log.Contains("No model of")) << log.Text();
+    EXPECT_NEAR(missing.GetCollisionRadius(), 10.0f, 1e-4f);
+    EXPECT_LT(missing.GameThing::s.mCollisionCenter.Distance(Vector3(0.0f, 0.0f, 0.0f)), 1e-4f);
+
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        Vector3 low, high;
+        float radius;
+        Vector3 centre;
+    };
+    const Case cases[] = {
+        {"below the origin", 3, {-3, -4, -10}, {3, 4, 12}, std::sqrt(9.0f + 16.0f + 36.0f), {0, 0, 6}},
+        {"flat sprite", 1, {-3, -4, 0}, {3, 4, 50}, 5.0f, {0, 0, 25}},
+        {"too large", 3, {-300, 0, 0}, {300, 0, 0}, 127.99f, {0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VObject thing;
+        thing.GameThing::s.mRsrcType = c.type;
+        thing.mModelBounds.Set(c.low, c.high);
+        thing.UpdateBounds();
+        EXPECT_NEAR(thing.GetCollisionRadius(), c.radius, 1e-3f);
+        EXPECT_LT(thing.GameThing::s.mCollisionCenter.Distance(c.centre), 1e-4f);
+    }
+    VObject huge;
+    huge.mModelBounds.Set({-300, 0, 0}, {300, 0, 0});
+    huge.UpdateBounds();
+    EXPECT_NEAR(huge.mModelBounds.GetMax().x, 127.99f, 1e-3f) << "the bounds shrink with the radius";
+}
+
+TEST_F(VObjectDrawTest, TheDetailLevelFollowsTheViewersDistanceAndTheSetting)
+{
+    Camera camera;
+    VObject thing;
+    thing.s.mNumRsrc = 4;
+    thing.s.mLodDistances[0] = 100.0f;
+    thing.s.mLodDistances[1] = 200.0f;
+    thing.s.mLodDistances[2] = 400.0f;
+    thing.SetPosition(Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(thing.GetDetailLevel(), 0) << "no camera";
+    TheGame().mCamera = &camera;
+    struct Case
+    {
+        int setting;
+        float distance;
+        int resources;
+        int level;
+    };
+    const Case cases[] = {{2, 50, 4, 0},  {2, 150, 4, 1}, {2, 250, 4, 2}, {2, 450, 4, 3}, {2, 450, 2, 1},
+                          {1, 50, 4, 1},  {1, 150, 4, 2}, {0, 50, 4, 3},  {0, 50, 1, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.setting << " " << c.distance << " " << c.resources);
+        mSettings.ModelLOD = c.setting;
+        thing.s.mNumRsrc = c.resources;
+        SetDrawEye(Vector3(c.distance, 0.0f, 0.0f));
+        EXPECT_EQ(thing.GetDetailLevel(), c.level);
+    }
+}
+
+TEST_F(VObjectDrawTest, ADecalOverlayLiesUnderTheBoundsAndForcesDetailWhileSeen)
+{
+    WriteBmp("footprint.bmp", Plain(8, 8, kBlue));
+    VObject& thing = Thing("box", 8.0f);
+    thing.mOverlayName = "footprint";
+    thing.mOverlayMode = 2;
+    thing.HandleMessage(ThingMsgBeginPlay, nullptr, 0);
+    const TerrainDecal* decal = thing.GetOverlayDecal();
+    ASSERT_NE(decal, nullptr);
+    EXPECT_EQ(thing.mOverlayMode, 2);
+    // The box is 32 x 48 around (100, 100): cell points 5..7 across and 5..8 along.
+    EXPECT_EQ(decal->GetColumns(), 3);
+    EXPECT_EQ(decal->GetRows(), 4);
+    EXPECT_TRUE(decal->NeedsRefresh());
+    thing.mbVisible = 1;
+    thing.TickOverlay();
+    EXPECT_FALSE(decal->NeedsRefresh()) << "refreshed while seen";
+
+    VObject sprite;
+    sprite.mOverlayName = "footprint";
+    sprite.mOverlayMode = 1;
+    sprite.GameThing::s.mCollisionRadius = 14.142135f;  // a square of 20 x 20
+    sprite.LoadResources();
+    ASSERT_NE(sprite.GetOverlaySprite(), nullptr);
+    EXPECT_NEAR(sprite.GetOverlaySprite()->GetHalfWidth(), 10.0f, 1e-3f);
+
+    testsupport::LogCapture log;
+    VObject nameless;
+    nameless.mOverlayMode = 2;
+    nameless.LoadResources();
+    EXPECT_EQ(nameless.mOverlayMode, 0);
+    VObject flat;
+    flat.mOverlayName = "footprint";
+    flat.mOverlayMode = 2;
+    flat.LoadResources();  // bounds of no height or width: an empty decal that draws nothing
+    ASSERT_NE(flat.GetOverlayDecal(), nullptr);
+    EXPECT_TRUE(flat.GetOverlayDecal()->IsEmpty());
+}
+
+// The local player sees its own and its allies' things (its avatars only in a network game) and the
+// others' things unless they are hidden.
+class VisibilityServer : public StubServer
+{
+public:
+    int32_t GetLocalPlayerIndex() override { return 1; }
+    bool ArePlayersAllied(int32_t a, int32_t b, uint32_t) override { return (a == 1 && b == 2) || (a == 2 && b == 1); }
+};
+
+TEST(ThingVisibility, OwnAndAlliedThingsOthersUnlessHidden)
+{
+    VisibilityServer server;
+    GServer* previous = gServer;
+    gServer = &server;
+    World world;
+    struct Case
+    {
+        const char* name;
+        int32_t player;
+        bool avatar;
+        float hiddenTimer;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"own", 1, false, -1.0f, true},        {"own hidden", 1, false, 5.0f, true},
+        {"ally", 2, false, -1.0f, true},       {"other", 3, false, -1.0f, true},
+        {"other hidden", 3, false, 0.0f, false}, {"own avatar", 1, true, -1.0f, false},
+        {"other avatar", 3, true, -1.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Spectre avatar;
+        VObject thing;
+        VObject& subject = c.avatar ? static_cast<VObject&>(avatar) : thing;
+        subject.GameThing::s.mPlayerId = c.player;
+        subject.SetEffectTime0(c.hiddenTimer);
+        EXPECT_EQ(world.IsThingVisible(&subject), c.visible);
+    }
+    gServer = previous;
+}
+}  // namespace

@@ -1,0 +1,30 @@
+// The terrain of the running game as the ground the things ask about: heights and normals, the water
+// level, the resident quadrants. The game installs it when a map is read and takes it away before the
+// terrain goes.
+#pragma once
+
+#include "world/GroundQuery.h"
+
+class Terrain;
+
+class TerrainGround : public GroundQuery
+{
+public:
+    explicit TerrainGround(Terrain* terrain = nullptr) : mTerrain(terrain) {}
+
+    float GetHeight(float x, float y) const override;
+    float GetFileHeight(float x, float y) const override;
+    Vector3 GetFileNormal(float x, float y) const override;
+    // -1 (no water) without a map.
+    float GetWaterLevel() const override;
+    int16_t QuadrantIndex(float coordinate) const override;
+    bool IsQuadrantResident(int16_t qx, int16_t qy) const override;
+
+    Terrain* GetTerrain() const { return mTerrain; }
+
+private:
+    Terrain* mTerrain;
+};
+
+// Makes the terrain (null: none) the ground of the world's things.
+void UseTerrainAsGround(Terrain* terrain);
