@@ -344,7 +344,8 @@ private:
     fuzz::LoadedScenario& mScenario;
 };
 
-void SeedScenariosAndSaves()
+// False when a seed cannot be made: the build stops rather than fuzz a target blind.
+bool SeedScenariosAndSaves()
 {
     std::array<SaveSlots::Record, SaveSlots::kSlotCount> slots{};
     slots[0].mbUsed = true;
@@ -363,15 +364,19 @@ void SeedScenariosAndSaves()
     if (!scenario.Load("small.kst", true))
     {
         std::fprintf(stderr, "make_fuzz_seeds: the small demo scenario cannot be read\n");
-        return;
+        return false;
     }
     scenario.mInterface.CreateMapGrid("small.bmp");
     scenario.mScript->AddObjective("Hold the hill");
     SeedParts parts(scenario);
     std::ostringstream out(std::ios::binary);
-    if (WriteSavedGame(out, parts.mSetup, parts.GetElapsedMs(), parts))
-        Seed("saved_game", "demo.sav", out.str());
-
+    if (!WriteSavedGame(out, parts.mSetup, parts.GetElapsedMs(), parts))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: the small scenario's saved game cannot be written\n");
+        return false;
+    }
+    Seed("saved_game", "demo.sav", out.str());
+    return true;
 }
 }  // namespace
 
@@ -394,6 +399,5 @@ int main(int argc, char** argv)
     SeedSoundsAndTerrain();
     SeedServerMessages();
     SeedAnimation();
-    SeedScenariosAndSaves();
-    return 0;
+    return SeedScenariosAndSaves() ? 0 : 1;
 }
