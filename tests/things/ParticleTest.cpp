@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "common/renderer/Renderer.h"
+#include "tests/support/allocations/AllocationCounter.h"
 #include "things/AnimatedSprite.h"
 #include "things/EffectsCommon.h"
 #include "things/ParticleFountain.h"
@@ -236,5 +237,38 @@ TEST(AnimatedSprite, FramesTimesAndCorners)
     const uint32_t before = TheRenderer().mTrianglesThisFrame;
     sprite.Draw(Vector3(0.0f, 1.0f, 0.0f), kOrigin, -1);
     EXPECT_EQ(TheRenderer().mTrianglesThisFrame, before);
+}
+}  // namespace
+
+namespace
+{
+// Particles are reused by index: a running fountain allocates nothing from frame to frame.
+TEST(ParticleFountain, RunningFountainsAllocateNothing)
+{
+    AnimatedSprite sprite;
+    SpriteFountain ball;
+    ball.SetSprite(&sprite);
+    ball.SetShape(1, 500, 50, nullptr, kOrigin, 10.0f);
+    ball.SetLifeTime(0.3f);
+    ball.EmitAll();
+    SpriteStream stream;
+    const Vector3 points[3] = {kOrigin, Vector3(50.0f, 0.0f, 0.0f), Vector3(50.0f, 50.0f, 0.0f)};
+    stream.SetShape(1, 150, 10, nullptr, 3, points, 150.0f);
+    stream.SetLifeTime(1.0f);
+    stream.EmitAll();
+    ConicalSpriteFountain cone;
+    cone.SetShape(1, 200, 20, nullptr, kOrigin, Vector3(0.0f, 0.0f, 1.0f), 40.0f);
+    cone.SetLifeTime(0.5f);
+    cone.EmitAll();
+    testsupport::StartCountingAllocations();
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        ball.Update(0.033f);
+        stream.Update(0.033f);
+        cone.Update(0.033f);
+        ball.RenderSprites();
+    }
+    EXPECT_EQ(testsupport::StopCountingAllocations(), 0);
+    EXPECT_GT(ball.GetLiveCount(), 0);
 }
 }  // namespace
