@@ -15,8 +15,6 @@
 
 namespace
 {
-constexpr float kFinished = 0.999f;
-
 Debris* FindDebris(int32_t id)
 {
     World* world = effects::CurrentWorld();
