@@ -54,7 +54,7 @@ endforeach()
 # Generated content: one quorrin_content() call per file set.
 
 # Every standard sound cue (sounds/*.wav; one named here) and the two music tracks.
-quorrin_content(OUTPUTS sounds/click.wav music/track01.wav music/track02.wav COMMAND make_sounds sounds music)
+quorrin_content(OUTPUTS sounds/click.wav sounds/napalmshotlnch.wav music/track01.wav music/track02.wav COMMAND make_sounds sounds music)
 
 # The logo, intro and won-campaign movies.
 quorrin_content(OUTPUTS movies/Logo.avi movies/Intro.avi movies/woncampaign.avi COMMAND make_movies movies)
@@ -63,7 +63,7 @@ quorrin_content(OUTPUTS movies/Logo.avi movies/Intro.avi movies/woncampaign.avi 
 quorrin_content(OUTPUTS bitmaps/checkerboard.bmp models/textures/stone.bmp models/textures/water.bmp
   models/textures/water1.bmp models/textures/water2.bmp models/textures/water3.bmp models/textures/marker.tga
   models/textures/quorrin.cxp models/textures/qrnalpha.cxp bitmaps/sfx/spark.tga bitmaps/sfx/spark.bmp
-  bitmaps/sfx/smoke.bmp bitmaps/sfx/alphafx.cxp bitmaps/sfx/clrkeyfx.cxp bitmaps/sfx/specialfx.cxp
+  bitmaps/sfx/smoke.bmp bitmaps/sfx/explosion_anim.tga bitmaps/sfx/explosion_anim.bmp bitmaps/sfx/alphafx.cxp bitmaps/sfx/clrkeyfx.cxp bitmaps/sfx/specialfx.cxp
   COMMAND make_textures bitmaps models\\textures bitmaps\\sfx)
 
 # The demo models: a stone building (".sob", its walls in the demo texture stone.bmp), the avatar (".sob"),
