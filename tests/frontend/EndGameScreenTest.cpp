@@ -7,6 +7,7 @@
 #include "app/Game.h"
 #include "frontend/EndGameScreens.h"
 #include "server/PlayerRecord.h"
+#include "tests/support/NetTestSupport.h"
 #include "tests/frontend/FrontEndFixture.h"
 
 namespace
@@ -108,6 +109,14 @@ TEST(EndGameStatistics, TheServersBlockGivesKillsRazingsAnimaAndClassCounts)
 class EndGameScreenTest : public fronttest::FrontEnd
 {
 protected:
+    // The main menu here starts no game of its own once the game has ended.
+    static void QuietMainMenu()
+    {
+        StateHandlerTable quiet = FrontEndStateHandlers();
+        quiet.mEnter[MainMenu] = nullptr;
+        TheGame().mStateMachine->RegisterStates(quiet);
+    }
+
     static std::array<EndGameScreen::Player, 5> TwoPlayers()
     {
         std::array<EndGameScreen::Player, 5> players{};
@@ -181,11 +190,33 @@ TEST_F(EndGameScreenTest, MultiplayerPagesTurnByArrowsTabsAndKeys)
     EXPECT_EQ(screen.GetPage(), 1);
     screen.OnLeftUp(610, 40, later);  // the right arrow
     EXPECT_EQ(screen.GetPage(), 2);
+    // Every page draws, filling or filled.
+    for (int page = 0; page < endgame::kPageCount; ++page)
+    {
+        screen.Draw(EndGameScreen::kStepMs);
+        screen.Draw(later);
+        screen.OnKeyUp(kRight, later);
+    }
 
     // A campaign page has no other pages.
     EndGameScreen campaign(true, true, 0);
     campaign.OnKeyUp(kRight, 0);
     EXPECT_EQ(campaign.GetPage(), 0);
+}
+
+TEST_F(EndGameScreenTest, ContinuingAfterTheLastMissionPlaysTheWonCampaignMovie)
+{
+    Game& game = TheGame();
+    ASSERT_TRUE(platform::WriteFileAtomically("ZezaRAraruz.cam", "3\r\none\r\ntwo\r\nthree\r\n"));
+    game.mSetup.mbCampaign = 1;
+    game.mSetup.mCampaignMission = 2;
+    QuietMainMenu();
+    game.mStateMachine->SetState(EndGameScreenA, false);
+    testsupport::LogCapture log;
+    game.mInput->GetHandlers()->mKeyUpFirst(kEnter);
+    EXPECT_TRUE(log.Contains("Game state 33 -> 39"));
+    game.mSetup.mbCampaign = 0;
+    game.mSetup.mCampaignMission = -1;
 }
 
 TEST_F(EndGameScreenTest, TheMissionEndPauseIgnoresReleasesForItsFirstMoments)
@@ -210,9 +241,7 @@ TEST_F(EndGameScreenTest, TheMissionEndPauseIgnoresReleasesForItsFirstMoments)
     game.mInput->GetHandlers()->mLeftUpFirst(10, 10);
     EXPECT_EQ(State(), EndGameScreenB);
     // Escape leaves the statistics (and ends the game) for the main menu, which here starts no game.
-    StateHandlerTable quiet = FrontEndStateHandlers();
-    quiet.mEnter[MainMenu] = nullptr;
-    game.mStateMachine->RegisterStates(quiet);
+    QuietMainMenu();
     game.mInput->GetHandlers()->mKeyUpFirst(kEscape);
     EXPECT_EQ(State(), MainMenu);
 }
