@@ -151,6 +151,22 @@ endforeach()
 quorrin_content(OUTPUTS scenarios/kestrune.kst terrain/kestrune.tgf ${ground_textures}
   models/textures/sky.bmp COMMAND make_scenarios scenarios terrain models\\textures)
 
+# The demo campaign: its file, and each mission's scenario and briefing in the campaign folder.
+set(campaign_files ZezaRAraruz.cam)
+foreach(mission zeza1 zeza2 zeza3)
+  list(APPEND campaign_files campaign/${mission}.kst campaign/${mission}0.txt campaign/${mission}0low.txt)
+endforeach()
+quorrin_content(OUTPUTS ${campaign_files} COMMAND make_campaign campaign)
+
+# The end-of-game screens' pages, tab markers and icons.
+set(end_pictures bitmaps/vicdefsingle.bmp bitmaps/vicdefsingledefeat.bmp bitmaps/vicdefmulti.bmp
+  bitmaps/scoreicon.bmp bitmaps/killicon.bmp bitmaps/razingicon.bmp bitmaps/animar.bmp bitmaps/animag.bmp
+  bitmaps/animab.bmp bitmaps/creatureicon.bmp bitmaps/structureicon.bmp)
+foreach(n RANGE 1 6)
+  list(APPEND end_pictures bitmaps/multidot${n}.bmp)
+endforeach()
+quorrin_content(OUTPUTS ${end_pictures} COMMAND make_end_pictures bitmaps)
+
 set(folder_commands "")
 foreach(folder IN LISTS QUORRIN_DATA_FOLDERS)
   list(APPEND folder_commands COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORRIN_DATA_DIR}/${folder})
