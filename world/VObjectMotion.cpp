@@ -158,6 +158,8 @@ void VObject::StepMotion(float seconds)
             const Model* part = mAnimatedModel->GetCurrentModel();
             if (part)
                 mModelBounds = part->mBounds;
+            for (int32_t& tint : mAppliedTints)
+                tint = kTintNone;
         }
     }
 }
