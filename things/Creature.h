@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "core/String.h"
 #include "sound/StandardCues.h"
 #include "world/Actor.h"
 
+class AI;
 class Buffer;
 
 class Creature : public Actor
@@ -47,6 +49,11 @@ public:
             return kTintTerrified;
         return mDamageOverTimeTimer > 0.0f ? kTintDark : kTintNone;
     }
+
+    // The creature's brain; null until it is spawned or placed.
+    AI* GetBrain() const { return mBrain.get(); }
+    void MakeBrain();
+    void SetBrain(std::unique_ptr<AI> brain);
 
     // Attacks the brain starts: each true when an attack started (or, in melee, is cooling down).
     bool HasProjectile() const { return mProjectile != nullptr; }
@@ -152,7 +159,10 @@ protected:
     float CurrentSpeed() const;
 
 private:
+    void PostEvent(int32_t code, int32_t id);
+
     bool mbSoundsAcquired = false;
+    std::unique_ptr<AI> mBrain;
 };
 
 class Strider : public Creature
