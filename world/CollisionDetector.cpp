@@ -232,7 +232,7 @@ void CollisionDetector::WalkBand(GameThing* t, uint32_t band, std::vector<int32_
             continue;
         const bool tProjectile = Has(t, CollisionType::ProjectileRules);
         const bool oProjectile = Has(o, CollisionType::ProjectileRules);
-        if ((tProjectile && t->GetLauncherId() == oid) || (oProjectile && o->GetLauncherId() == tid) ||
+        if ((tProjectile && t->GetShooterId() == oid) || (oProjectile && o->GetShooterId() == tid) ||
             (tProjectile && Has(o, CollisionType::ProjectileRules | CollisionType::ContactNoPush)) ||
             (oProjectile && Has(t, CollisionType::ContactNoPush)))
             continue;

@@ -254,7 +254,7 @@ TEST(CollisionDetector, ThePairWalkContactsEachPairOnceAndKeepsProjectileRules)
         class Shot : public Ball
         {
         public:
-            int32_t GetLauncherId() const override { return mLauncher; }
+            int32_t GetShooterId() const override { return mLauncher; }
             int32_t mLauncher = 0;
         };
         auto shot = std::make_unique<Shot>();
