@@ -38,6 +38,7 @@ public:
     // Walking and running follow the speed, attacks the attack speed; frozen things stand still.
     void AdvanceMotionClock(float seconds) override;
     bool IsTraitor() const override { return mbTraitor; }
+    bool CanWork() const override { return mbCanWork; }
 
     // Attacks the brain starts: each true when an attack started (or, in melee, is cooling down).
     bool HasProjectile() const { return mProjectile != nullptr; }

@@ -20,6 +20,7 @@ constexpr uint32_t GameThing = 0x1;
 constexpr uint32_t Actor = 0x2;
 constexpr uint32_t Mover = 0x4;
 constexpr uint32_t Building = 0x8;
+constexpr uint32_t Hive = 0x80;
 constexpr uint32_t Fence = 0x100;
 constexpr uint32_t RadarBuilding = 0x200;
 constexpr uint32_t Creature = 0x1000;

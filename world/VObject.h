@@ -128,6 +128,8 @@ public:
     virtual void SetAnimaValue(int32_t /*amount*/) {}
     // True for a creature turned traitor: its hits count in full even on friends.
     virtual bool IsTraitor() const { return false; }
+    // True for a creature that takes work orders: a player's start place may be made beside it.
+    virtual bool CanWork() const { return false; }
 
     // The point a camera follows: the position raised to the middle of the model bounds.
     Vector3 GetFollowPoint() const;
