@@ -2,7 +2,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "app/FrameDumps.h"
@@ -17,6 +19,7 @@
 #include "sound/SoundManager.h"
 #include "terrain/DayNightCycle.h"
 #include "terrain/Terrain.h"
+#include "world/GameThing.h"
 #include "world/Spectre.h"
 #include "world/World.h"
 
@@ -58,6 +61,43 @@ void RecordThingDigest(const Game& game)
           << game.mWorld->StateDigest() << std::dec << '\n' << std::flush;
 }
 
+// QUORRIN_THING_CENSUS=<file>: when the frame limit ends the run, a line "name count" for each template
+// name of the world's things, so that a long run can show which kinds were still in play.
+void WriteThingCensus(const Game& game)
+{
+    const char* path = std::getenv("QUORRIN_THING_CENSUS");
+    if (!path || !*path || !game.mWorld)
+        return;
+    std::map<std::string, uint32_t> counts;
+    for (const GameThing* thing : game.mWorld->GetThingTable())
+        ++counts[thing->mName.CStr()];
+    std::ofstream file(path, std::ios::trunc);
+    for (const auto& [name, count] : counts)
+        file << (name.empty() ? "-" : name) << ' ' << count << '\n';
+}
+
+// QUORRIN_DRAW_EVERY=<n>: while a game runs only one frame in n is drawn (none for 0); the world and the
+// server still run every frame. For long headless runs; unset, every frame is drawn.
+bool IsGameFrameDrawn()
+{
+    static const uint32_t interval = []
+    {
+        const char* text = std::getenv("QUORRIN_DRAW_EVERY");
+        if (!text || !*text)
+            return 1u;
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long value = std::strtoul(text, &end, 10);
+        if (errno != 0 || *end != '\0' || value > 0xFFFFFFFFul)
+        {
+            LogLine("QUORRIN_DRAW_EVERY ignored: ", text);
+            return 1u;
+        }
+        return static_cast<uint32_t>(value);
+    }();
+    return interval != 0 && gFrameCount % interval == 0;
+}
+
 // A frame that presented nothing (or presented faster than this) waits out the rest of it, so the
 // loop never spins a core. The fixed clock of a test run is not paced.
 constexpr uint32_t kFrameMs = 16;
@@ -89,6 +129,7 @@ void Game::RunMainLoop()
         if (limit != 0 && ++frames >= limit && mStateMachine->GetState() != Quit)
         {
             LogLine("Frame limit of ", limit, " reached");
+            WriteThingCensus(*this);
             mStateMachine->SetState(Quit, true);
         }
     }
@@ -211,6 +252,6 @@ void Game::CommonWork()
     RecordThingDigest(*this);
     if (TextureManager* textures = TheRenderer().mTextureManager.get())
         textures->UpdateAnimatedTextures(step);
-    if (!mMoviePlayer && mActive)
+    if (!mMoviePlayer && mActive && IsGameFrameDrawn())
         RenderFrame();
 }

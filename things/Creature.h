@@ -49,6 +49,7 @@ public:
             return kTintTerrified;
         return mDamageOverTimeTimer > 0.0f ? kTintDark : kTintNone;
     }
+    bool CanWork() const override { return mbCanWork; }
 
     // The creature's brain; null until it is spawned or placed.
     AI* GetBrain() const { return mBrain.get(); }

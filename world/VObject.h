@@ -143,10 +143,10 @@ public:
     virtual float GetAnimaYield() const { return 0.0f; }
     // A crystal takes the anima its dead source was worth.
     virtual void SetAnimaValue(int32_t /*amount*/) {}
-    // The id of the thing that fired a projectile; the thing's own id otherwise.
-    virtual int32_t GetShooterId() const { return GameThing::s.mId; }
     // True for a creature turned traitor: its hits count in full even on friends.
     virtual bool IsTraitor() const { return false; }
+    // True for a creature that takes work orders: a player's start place may be made beside it.
+    virtual bool CanWork() const { return false; }
 
     // The point a camera follows: the position raised to the middle of the model bounds.
     Vector3 GetFollowPoint() const;
