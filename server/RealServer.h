@@ -59,6 +59,10 @@ public:
     GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position,
                             uint8_t flag) override;
     int32_t GetPlayerLevel(int32_t player) override;
+    // Powers and hive upgrades (server/ServerPowers.cpp): a power is applied here, then sent to the
+    // joining machines (message 90); the next stage of a hive takes its place, runes and anima.
+    void UseSpectrePower(const PowerRecord& power) override;
+    void UpgradeHive(GameThing* hive) override;
 
     // The record of a player; null outside 0-7.
     PlayerRecord* GetRecord(int32_t player);

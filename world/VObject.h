@@ -126,6 +126,10 @@ public:
     virtual float GetAnimaYield() const { return 0.0f; }
     // A crystal takes the anima its dead source was worth.
     virtual void SetAnimaValue(int32_t /*amount*/) {}
+    // A store of the player's anima (finished buildings in play): its three amounts and their bounds;
+    // null for things that keep none.
+    virtual float* GetAnimaStore() { return nullptr; }
+    virtual const float* GetAnimaStoreCapacity() const { return nullptr; }
     // The id of the thing that fired a projectile; the thing's own id otherwise.
     virtual int32_t GetShooterId() const { return GameThing::s.mId; }
     // True for a creature turned traitor: its hits count in full even on friends.
