@@ -7,6 +7,7 @@
 #include <string>
 
 #include "server/GServer.h"
+#include "server/OrderMessages.h"
 
 struct ClientPlayerRecord
 {
@@ -75,6 +76,10 @@ public:
     // Asked of the host (messages 38 and 40); a power takes effect here when the host sends it back.
     void UseSpectrePower(const PowerRecord& power) override;
     void UpgradeHive(GameThing* hive) override;
+    void AppendOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
+    void CancelOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
+    void SetOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
+    void SendOrder(OrderKind kind, const uint32_t* ids, int32_t count, const Order& order);
 
     // The connection to the host is up: the hello.
     void OnConnected();

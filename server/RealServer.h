@@ -11,6 +11,7 @@
 #include <string>
 
 #include "server/GServer.h"
+#include "server/OrderMessages.h"
 #include "server/PlayerRecord.h"
 
 class ScenarioScript;
@@ -63,6 +64,11 @@ public:
     // joining machines (message 90); the next stage of a hive takes its place, runes and anima.
     void UseSpectrePower(const PowerRecord& power) override;
     void UpgradeHive(GameThing* hive) override;
+    void AppendOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
+    void CancelOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
+    void SetOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
+    // Each of the ids that the player may command hands a copy of the order to its brain.
+    void ApplyOrder(OrderKind kind, int32_t player, const uint32_t* ids, int32_t count, const Order& order);
 
     // The record of a player; null outside 0-7.
     PlayerRecord* GetRecord(int32_t player);

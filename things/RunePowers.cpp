@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "ai/AI.h"
 #include "core/Debugger.h"
 #include "core/Random.h"
 #include "server/PowerRecord.h"
@@ -19,8 +21,6 @@
 
 namespace
 {
-PowerBrainHooks gBrainHooks;
-
 enum class Target : uint8_t
 {
     None,
@@ -49,10 +49,7 @@ const PowerRow kPowers[PowerRecord::kKindCount] = {
     {Target::None, &gCueRuneprosper2, true},        {Target::None, &gCueRuneprosper2, true},
 };
 
-constexpr uint32_t kOrderFrozen = 13;
-constexpr uint32_t kOrderDistracted = 14;
-constexpr uint32_t kOrderTraitor = 15;
-constexpr int32_t kTeleportEventValue = 10;
+constexpr int32_t kTeleportEventValue = WhereTheHellAmI;
 constexpr float kSpeedFactor = 1.1f;
 
 bool Fits(Target need, const GameThing* target)
@@ -67,10 +64,17 @@ bool Fits(Target need, const GameThing* target)
     return false;
 }
 
-void GiveOrder(GameThing& unit, uint32_t code, const Vector3& point, uint32_t target)
+// In place of the unit's orders, when it has a brain that takes them.
+void GiveOrder(GameThing& unit, OrderCode code, const Vector3& point, uint32_t target)
 {
-    if (gBrainHooks.setOrder)
-        gBrainHooks.setOrder(unit, code, point, target);
+    AI* brain = GetThingAI(&unit);
+    if (!brain)
+        return;
+    auto order = std::make_unique<Order>();
+    order->code = code;
+    order->position = point;
+    order->target = static_cast<int32_t>(target);
+    brain->SetOrder(std::move(order));
 }
 
 void Strain(GameThing* target)
@@ -114,8 +118,13 @@ void Teleport(World& world, GameThing& target, const Vector3& point, bool decide
         }
     target.SetPosition(point);
     thingsound::PlayAt(gCueRunetransport3, target.GetPosition());
-    if (decides && gBrainHooks.whereAmI)
-        gBrainHooks.whereAmI(target, point, kTeleportEventValue);
+    if (AI* brain = decides ? GetThingAI(&target) : nullptr)
+    {
+        EventMsg event;
+        event.code = kTeleportEventValue;
+        event.position = point;
+        brain->HandleEvent(event);
+    }
     world.RebuildThingGrid();
 }
 
@@ -140,11 +149,6 @@ void RaiseFountain(World& world, const char* templateName, int32_t player)
         thingsound::PlayAt(gCueRuneprosper2, spawned->GetPosition());
 }
 }  // namespace
-
-void InstallPowerBrainHooks(const PowerBrainHooks& hooks)
-{
-    gBrainHooks = hooks;
-}
 
 void InstallRunePowers()
 {
@@ -207,13 +211,13 @@ void ApplyRunePower(World& world, const PowerRecord& power, bool decides)
         creature->ChangeLevel(10);
         Strain(target);
         break;
-    case 6: GiveOrder(*target, kOrderDistracted, power.point, power.targetId); break;
+    case 6: GiveOrder(*target, OrderDistracted, power.point, power.targetId); break;
     case 7:
         visual->SetEffectTime3(20.0f);
         if (decides && creature)
-            GiveOrder(*target, kOrderFrozen, power.point, power.targetId);
+            GiveOrder(*target, OrderFrozen, power.point, power.targetId);
         break;
-    case 8: GiveOrder(*target, kOrderTraitor, power.point, power.targetId); break;
+    case 8: GiveOrder(*target, OrderTraitor, power.point, power.targetId); break;
     case 9:
         Hasten(*static_cast<Mover*>(target));
         Strain(target);

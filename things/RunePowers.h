@@ -8,16 +8,6 @@ class Vector3;
 class World;
 struct PowerRecord;
 
-// What the powers ask of a unit's brain, given by the brains' library when it starts: an order that
-// replaces the unit's orders (13 frozen, 14 distracted, 15 traitor) and the teleport's event.
-struct PowerBrainHooks
-{
-    void (*setOrder)(GameThing& unit, uint32_t code, const Vector3& point, uint32_t target) = nullptr;
-    void (*whereAmI)(GameThing& unit, const Vector3& point, int32_t value) = nullptr;
-};
-
-void InstallPowerBrainHooks(const PowerBrainHooks& hooks);
-
 // Gives the server the powers and the hive hand-over (with the thing classes at start-up).
 void InstallRunePowers();
 

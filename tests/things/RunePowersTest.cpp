@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "ai/AI.h"
+#include "ai/SlaveCreatureAI.h"
 #include "server/PowerRecord.h"
 #include "server/ScenarioScript.h"
 #include "tests/support/TempDir.h"
@@ -21,36 +23,23 @@ using namespace thingstest;
 
 namespace
 {
-struct BrainCall
-{
-    int32_t unit;
-    uint32_t code;  // 0 for the teleport's event
-    Vector3 point;
-    int32_t value;
-};
-
-std::vector<BrainCall>& BrainCalls()
-{
-    static std::vector<BrainCall> calls;
-    return calls;
-}
-
 class RunePowersTest : public ThingsTest
 {
 protected:
     RunePowersTest()
     {
-        BrainCalls().clear();
-        PowerBrainHooks hooks;
-        hooks.setOrder = [](GameThing& unit, uint32_t code, const Vector3& point, uint32_t target)
-        { BrainCalls().push_back({unit.GetId(), code, point, static_cast<int32_t>(target)}); };
-        hooks.whereAmI = [](GameThing& unit, const Vector3& point, int32_t value)
-        { BrainCalls().push_back({unit.GetId(), 0, point, value}); };
-        InstallPowerBrainHooks(hooks);
         mHive = Spawn<HiveBld>("HiveBld1", 1, {0.0f, 0.0f, 0.0f});
         mTarget = Spawn<Creature>("AAA", 2, {300.0f, 300.0f, 0.0f});
     }
-    ~RunePowersTest() override { InstallPowerBrainHooks({}); }
+
+    // The code, point and target of the last order waiting in the creature's brain; code -1 for none.
+    static Order LastOrder(const Creature& creature)
+    {
+        Order none;
+        none.code = -1;
+        const AI* brain = creature.GetBrain();
+        return brain && !brain->GetOrders().empty() ? *brain->GetOrders().back() : none;
+    }
 
     // A rune of the family with charges, held by player 1's hive.
     Rune* HeldRune(int32_t family, int32_t charges)
@@ -126,23 +115,27 @@ TEST_F(RunePowersTest, ThePowersThatCommandGiveTheirOrdersOnlyWhereTheGameIsDeci
 {
     Rune* rune = HeldRune(2, 20);
     const Vector3 point(50.0f, 60.0f, 0.0f);
-    UseSpectrePower(Power(6, mTarget, rune, point));
-    UseSpectrePower(Power(7, mTarget, rune, point));
-    UseSpectrePower(Power(8, mTarget, rune, point));
-    ASSERT_EQ(BrainCalls().size(), 3u);
-    EXPECT_EQ(BrainCalls()[0].code, 14u);  // distracted, toward the point
-    EXPECT_EQ(BrainCalls()[0].point.x, 50.0f);
-    EXPECT_EQ(BrainCalls()[1].code, 13u);  // frozen
-    EXPECT_EQ(BrainCalls()[2].code, 15u);  // traitor
-    EXPECT_EQ(BrainCalls()[2].unit, mTarget->GetId());
+    struct Case
+    {
+        uint32_t kind;
+        int32_t code;
+    };
+    for (const Case& c : {Case{6, OrderDistracted}, Case{7, OrderFrozen}, Case{8, OrderTraitor}})
+    {
+        UseSpectrePower(Power(c.kind, mTarget, rune, point));
+        const Order order = LastOrder(*mTarget);
+        EXPECT_EQ(order.code, c.code) << "kind " << c.kind;
+        EXPECT_EQ(order.position.x, 50.0f);
+        EXPECT_EQ(order.target, mTarget->GetId());
+    }
     EXPECT_EQ(rune->mCharges, 20 - 1 - 2 - 3);
 
     // A joining machine pays as the host did and leaves orders and things to the host's messages.
-    BrainCalls().clear();
     auto* other = Spawn<Creature>("AAA", 2);
+    ASSERT_NE(other->GetBrain(), nullptr);
     for (uint32_t kind : {6u, 7u, 8u})
         ApplyRunePower(mWorld, Power(kind, other, rune), false);
-    EXPECT_TRUE(BrainCalls().empty());
+    EXPECT_EQ(LastOrder(*other).code, -1);
     EXPECT_EQ(other->GetStatusTimer(3), 20.0f) << "the freeze's timer runs everywhere";
     EXPECT_EQ(rune->mCharges, 14 - 6);
     Rune* prosperity = HeldRune(5, 10);
@@ -207,9 +200,9 @@ TEST_F(RunePowersTest, TheTeleportMovesTheTargetAndTellsItsBrain)
     UseSpectrePower(Power(11, mTarget, rune, point));
     EXPECT_EQ(mTarget->GetPosition().x, 900.0f);
     EXPECT_EQ(mTarget->GetPosition().y, 800.0f);
-    ASSERT_EQ(BrainCalls().size(), 1u);
-    EXPECT_EQ(BrainCalls()[0].value, 10);
-    EXPECT_EQ(BrainCalls()[0].point.y, 800.0f);
+    auto* brain = dynamic_cast<SlaveCreatureAI*>(mTarget->GetBrain());
+    ASSERT_NE(brain, nullptr);
+    EXPECT_EQ(brain->mHome.y, 800.0f) << "the brain heard where it is now";
     EXPECT_EQ(rune->mCharges, 0);
 }
 
