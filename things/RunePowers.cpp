@@ -13,6 +13,7 @@
 #include "things/BuildingKinds.h"
 #include "things/Creature.h"
 #include "things/Rune.h"
+#include "things/SpecialFx.h"
 #include "world/Fountain.h"
 #include "world/InterfaceNotes.h"
 #include "world/MarkerPlaces.h"
@@ -51,6 +52,7 @@ const PowerRow kPowers[PowerRecord::kKindCount] = {
 
 constexpr int32_t kTeleportEventValue = WhereTheHellAmI;
 constexpr float kSpeedFactor = 1.1f;
+constexpr float kTeleportBlastSize = 1.5f;
 
 bool Fits(Target need, const GameThing* target)
 {
@@ -109,13 +111,10 @@ void Enlarge(Creature& creature)
 void Teleport(World& world, GameThing& target, const Vector3& point, bool decides)
 {
     thingsound::PlayAt(gCueTeleport, point);
-    if (decides)
-        if (GameThing* blast = world.FindPrototype("Explosion1"))
-        {
-            const Vector3 from = target.GetPosition();
-            SpawnObject(0, blast, &from, 1);
-            SpawnObject(0, blast, &point, 1);
-        }
+    // Every machine makes its own flashes where the target leaves and lands.
+    for (const Vector3& at : {target.GetPosition(), point})
+        if (Explosion1* blast = SpawnExplosion(at, -1, kTeleportBlastSize))
+            blast->SetupYellowBlast(kTeleportBlastSize);
     target.SetPosition(point);
     thingsound::PlayAt(gCueRunetransport3, target.GetPosition());
     if (AI* brain = decides ? GetThingAI(&target) : nullptr)

@@ -1,5 +1,6 @@
 #include "things/ThingClasses.h"
 
+#include "things/EffectClasses.h"
 #include "things/RunePowers.h"
 #include "world/ClassFactory.h"
 
@@ -19,5 +20,6 @@ void RegisterThingClasses()
 #define QUORRIN_REGISTER(name) RegisterThingClass(#name, &New##name);
     QUORRIN_THINGS_CLASSES(QUORRIN_REGISTER)
 #undef QUORRIN_REGISTER
+    RegisterEffectClasses();
     InstallRunePowers();
 }

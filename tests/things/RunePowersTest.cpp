@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <vector>
 
 #include "ai/AI.h"
@@ -17,6 +18,8 @@
 #include "things/Markers.h"
 #include "things/Rune.h"
 #include "things/RunePowers.h"
+#include "things/SpecialFx.h"
+#include "tools/writers/DemoEffects.h"
 #include "world/Fountain.h"
 
 using namespace thingstest;
@@ -195,9 +198,16 @@ TEST_F(RunePowersTest, NothingHappensAndNothingIsPaidWhenAPowerCannotBeCast)
 
 TEST_F(RunePowersTest, TheTeleportMovesTheTargetAndTellsItsBrain)
 {
+    std::istringstream effects(tools::KstTemplatesBytes(tools::DemoEffectTemplates()), std::ios::binary);
+    ASSERT_TRUE(mWorld.ReadTemplates(effects));
     Rune* rune = HeldRune(3, 3);
     const Vector3 point(900.0f, 800.0f, 0.0f);
     UseSpectrePower(Power(11, mTarget, rune, point));
+    int yellowFlashes = 0;
+    for (GameThing* thing : mWorld.GetThingTable())
+        if (auto* blast = dynamic_cast<Explosion1*>(thing); blast && blast->mTexture == "yellow_blast_anim")
+            ++yellowFlashes;
+    EXPECT_EQ(yellowFlashes, 2) << "where it left and where it landed";
     EXPECT_EQ(mTarget->GetPosition().x, 900.0f);
     EXPECT_EQ(mTarget->GetPosition().y, 800.0f);
     auto* brain = dynamic_cast<SlaveCreatureAI*>(mTarget->GetBrain());
