@@ -15,6 +15,7 @@
 #include "server/Buffer.h"
 #include "server/MessageFields.h"
 #include "server/NetGlue.h"
+#include "server/PowerRecord.h"
 #include "server/ServerFacade.h"
 #include "terrain/DayNightCycle.h"
 #include "terrain/Terrain.h"
@@ -23,6 +24,7 @@
 #include "world/Spectre.h"
 #include "world/ThingMessage.h"
 #include "world/CollisionDetector.h"
+#include "world/VObject.h"
 #include "world/World.h"
 
 using msgfields::Read;
@@ -417,6 +419,11 @@ void FakeServer::SumLocalCapacities()
     if (!record)
         return;
     record->animaCapacity = {0.0f, 0.0f, 0.0f};
+    for (GameThing* thing : record->objects)
+        if (thing->IsKind(ThingKind::Building) && thing->IsKind(ThingKind::VObject))
+            if (const float* capacity = static_cast<VObject*>(thing)->GetAnimaStoreCapacity())
+                for (size_t k = 0; k < 3; ++k)
+                    record->animaCapacity[k] += capacity[k];
     if (Spectre* spectre = GetLocalSpectre())
     {
         record->animaCapacity[0] += spectre->mAnimaCapacities.x;
@@ -804,6 +811,13 @@ void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
             if (GameInterface* ui = Interface())
                 ui->MarkDirty();
         }
+        break;
+    }
+    case 90:
+    {
+        PowerRecord power;
+        if (power.Read(message))
+            ApplySpectrePower(power);
         break;
     }
     case 92:

@@ -44,6 +44,14 @@ void WriteField(Buffer& buffer, const T& value)
     buffer.Write(sizeof(T), &value);
 }
 
+// The three anima amounts a building of the player keeps; null for other things and unfinished ones.
+float* AnimaStoreOf(GameThing* thing)
+{
+    if (!thing->IsKind(ThingKind::Building) || !thing->IsKind(ThingKind::VObject))
+        return nullptr;
+    auto* visual = static_cast<VObject*>(thing);
+    return visual->GetAnimaStoreCapacity() ? visual->GetAnimaStore() : nullptr;
+}
 }  // namespace
 
 RealServer::RealServer(World* world, ScenarioScript* script)
@@ -233,6 +241,12 @@ void RealServer::RemoveObject(int32_t, uint32_t id)
         RecomputeLevel(ownerIndex);
     }
     mWorld->RemoveThing(thing);
+    // A store that leaves takes its anima with it.
+    if (thing->IsKind(ThingKind::Building) && GetRecord(ownerIndex))
+    {
+        RefreshPlayerObjects(ownerIndex);
+        MarkAnimaChanged(ownerIndex);
+    }
     if (GameInterface* ui = Interface())
         ui->OnObjectChanged(id);
 }
@@ -507,6 +521,9 @@ GameThing* RealServer::SpawnObject(int32_t player, const GameThing* prototype, c
     if (IsPlayerObject(thing))
     {
         record->objects.push_back(thing);
+        // A player's first hive (or one after the last was lost) is its hive.
+        if (thing->IsKind(kHiveKind) && !GetPlayerHive(player))
+            record->hiveId = static_cast<uint32_t>(thing->GetId());
         RefreshPlayerObjects(player);
         RecomputeLevel(player);
     }
@@ -559,8 +576,7 @@ void RealServer::IncreasePlayerAnima(int32_t player, float amount, int32_t kind)
     PlayerRecord* record = GetRecord(player);
     if (!record || !(amount >= 0.0f) || kind < 0 || kind > 2)
         return;
-    // Finished storage buildings take what the avatar cannot once buildings exist; the avatar is
-    // the only store so far.
+    // The avatar first, then the finished buildings in the order they joined.
     float stored = 0.0f;
     if (Spectre* spectre = GetPlayerSpectre(player))
     {
@@ -568,6 +584,18 @@ void RealServer::IncreasePlayerAnima(int32_t player, float amount, int32_t kind)
         const float room = std::max(0.0f, (&spectre->mAnimaCapacities.x)[kind] - held);
         stored = std::min(amount, room);
         held += stored;
+    }
+    for (GameThing* thing : record->objects)
+    {
+        if (stored >= amount)
+            break;
+        float* held = AnimaStoreOf(thing);
+        if (!held)
+            continue;
+        const float capacity = static_cast<VObject*>(thing)->GetAnimaStoreCapacity()[kind];
+        const float part = std::min(amount - stored, std::max(0.0f, capacity - held[kind]));
+        held[kind] += part;
+        stored += part;
     }
     if (stored <= 0.0f)
         return;
@@ -595,10 +623,23 @@ bool RealServer::SpendPlayerAnima(int32_t player, float a, float b, float c)
         record->anima[k] -= amounts[k];
         const int offset = PlayerSetup::kSpent + 4 * static_cast<int>(k);
         record->SetSetupF32(offset, record->GetSetupF32(offset) + amounts[k]);
+        // The buildings pay first, in the order they joined, then the avatar.
+        float left = amounts[k];
+        for (GameThing* thing : record->objects)
+        {
+            if (left <= 0.0f)
+                break;
+            if (float* held = AnimaStoreOf(thing))
+            {
+                const float part = std::min(left, std::max(0.0f, held[k]));
+                held[k] -= part;
+                left -= part;
+            }
+        }
         if (spectre)
         {
             float& held = (&spectre->mAnimaAmounts.x)[k];
-            held = std::max(0.0f, held - amounts[k]);
+            held = std::max(0.0f, held - left);
         }
     }
     MarkAnimaChanged(player);
@@ -612,6 +653,16 @@ void RealServer::RefreshPlayerObjects(int32_t player)
         return;
     record->anima.fill(0.0f);
     record->animaCapacity.fill(0.0f);
+    for (GameThing* thing : record->objects)
+        if (const float* held = AnimaStoreOf(thing))
+        {
+            const float* capacity = static_cast<VObject*>(thing)->GetAnimaStoreCapacity();
+            for (size_t k = 0; k < 3; ++k)
+            {
+                record->anima[k] += held[k];
+                record->animaCapacity[k] += capacity[k];
+            }
+        }
     if (Spectre* spectre = GetPlayerSpectre(player))
         for (size_t k = 0; k < 3; ++k)
         {

@@ -196,7 +196,10 @@ void ScenarioScript::CallBuiltin(int32_t number)
         break;
     }
     case 34: SetObjectOwner(static_cast<uint32_t>(args[0].intValue), args[1].intValue); break;
-    // 35: only hive buildings upgrade; none exist in this build.
+    case 35:
+        if (BuiltinThing(args[0], thing) && thing->IsKind(0x80))
+            UpgradeHive(thing);
+        break;
     case 36: SetPlayerAlliance(args[0].intValue, args[1].intValue, 6); break;
     case 37:
     case 39: SetPlayerAlliance(args[0].intValue, args[1].intValue, 1); break;

@@ -137,7 +137,8 @@ quorrin_content(OUTPUTS ${cursor_frames} bitmaps/ErrorWin.bmp bitmaps/slowframe1
 quorrin_content(OUTPUTS scenarios/kestrune0.txt scenarios/kestrune0low.txt bitmaps/briefkestrune.bmp
   COMMAND make_briefings scenarios bitmaps)
 
-# The default scenario, its map of hills around a lake and the ground and sky textures it names.
+# The default scenario, its map of hills around a lake and the ground and sky textures it names, and the
+# skirmish on the same map.
 set(ground_textures "")
 foreach(set grass sand rock)
   list(APPEND ground_textures models/textures/${set}.bmp models/textures/${set}2.bmp
@@ -148,7 +149,7 @@ foreach(set sand rock)
     list(APPEND ground_textures models/textures/${set}edge${edge}.bmp)
   endforeach()
 endforeach()
-quorrin_content(OUTPUTS scenarios/kestrune.kst terrain/kestrune.tgf ${ground_textures}
+quorrin_content(OUTPUTS scenarios/kestrune.kst scenarios/hollowmere.kst terrain/kestrune.tgf ${ground_textures}
   models/textures/sky.bmp COMMAND make_scenarios scenarios terrain models\\textures)
 
 # The demo campaign: its file, and each mission's scenario and briefing in the campaign folder.

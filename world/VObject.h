@@ -143,6 +143,10 @@ public:
     virtual float GetAnimaYield() const { return 0.0f; }
     // A crystal takes the anima its dead source was worth.
     virtual void SetAnimaValue(int32_t /*amount*/) {}
+    // A store of the player's anima (finished buildings in play): its three amounts and their bounds;
+    // null for things that keep none.
+    virtual float* GetAnimaStore() { return nullptr; }
+    virtual const float* GetAnimaStoreCapacity() const { return nullptr; }
     // True for a creature turned traitor: its hits count in full even on friends.
     virtual bool IsTraitor() const { return false; }
     // True for a creature that takes work orders: a player's start place may be made beside it.

@@ -135,6 +135,8 @@ public:
     int32_t GetWorldCounter() const { return mWorldCounter; }
     const ThingTable& GetThingTable() const { return mThingTable; }
     const ThingGrid& GetThingGrid() const { return mThingGrid; }
+    // At once, for a thing that jumped far (the timed rebuild catches up with walkers).
+    void RebuildThingGrid() { mThingGrid.Rebuild(mThingTable); }
     GameThing* FindThing(int32_t id) const { return mThingTable.Find(id); }
 
     ThingList mActors;

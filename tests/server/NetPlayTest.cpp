@@ -14,6 +14,7 @@
 #include "server/Buffer.h"
 #include "server/FakeServer.h"
 #include "server/NetGlue.h"
+#include "server/PowerRecord.h"
 #include "server/RealServer.h"
 #include "server/ServerFacade.h"
 #include "tests/server/ServerFixtures.h"
@@ -375,6 +376,27 @@ TEST_F(HostingServer, ThingsSpawnedOnTheHostAreAnnouncedWithTheirIds)
     EXPECT_EQ(Get<float>(message, 5 + 7 + 4), 5.0f);
 }
 
+TEST_F(HostingServer, AJoinersPowerIsCastOnTheHostAndSentBackToTheJoiners)
+{
+    auto peer = Peer("Ann");
+    AddThing(mWorld, 42, 2);  // the rune that pays
+    Bytes power{38};
+    for (uint32_t word : {4u, 0x42C80000u, 0u, 0u, 21u, 42u, 2u})
+        Put<uint32_t>(power, word);
+    peer->Send(3002, power);
+    ASSERT_TRUE(Until([&] { return !peer->Find(90).empty(); }, *peer));
+    const Bytes relayed = peer->Find(90);
+    EXPECT_EQ(Bytes(relayed.begin() + 1, relayed.end()), Bytes(power.begin() + 1, power.end()));
+
+    // The host's own power goes out the same way.
+    PowerRecord own;
+    own.kind = 9;
+    own.runeId = 42;
+    own.player = 1;
+    UseSpectrePower(own);
+    ASSERT_TRUE(Until([&] { return peer->Count(90) == 2; }, *peer));
+}
+
 TEST_F(HostingServer, TheHostedGameIsFoundOnTheLoopback)
 {
     // A second host on an announce port of its own, found by the browser of this machine.
@@ -490,6 +512,24 @@ TEST_F(JoiningServer, ThingsTheHostSpawnsAppearWithTheHostsIds)
     ASSERT_NE(thing, nullptr);
     EXPECT_EQ(thing->GetPosition().y, 2.0f);
     EXPECT_EQ(mWorld.GetThingTable().GetCount(), 1);
+}
+
+TEST_F(JoiningServer, PowersAndHiveUpgradesAreAskedOfTheHost)
+{
+    PowerRecord power;
+    power.kind = 16;
+    power.runeId = 5;
+    power.player = 2;
+    UseSpectrePower(power);
+    GameThing* hive = AddThing(mWorld, 31, 2, 0x80);
+    UpgradeHive(hive);
+    ASSERT_TRUE(PumpUntil([&] { return !mHost.Find(38).empty() && !mHost.Find(40).empty(); }, [&] { Step(); }));
+    const Bytes asked = mHost.Find(38);
+    ASSERT_EQ(asked.size(), 1u + PowerRecord::kBytes);
+    EXPECT_EQ(Get<uint32_t>(asked, 1), 16u);
+    EXPECT_EQ(Get<uint32_t>(asked, 21), 5u);
+    EXPECT_EQ(Get<uint32_t>(mHost.Find(40), 1), 31u);
+    EXPECT_EQ(mWorld.FindThing(31), hive) << "nothing changes before the host answers";
 }
 
 TEST_F(JoiningServer, TheLocalAvatarTellsTheHostWhereItIs)

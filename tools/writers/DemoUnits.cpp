@@ -306,6 +306,25 @@ std::vector<DemoUnitTemplate> DemoUnitTemplates()
     return templates;
 }
 
+std::string DemoUnitRecord(const std::string& kindName, const GameThingRecord& at)
+{
+    for (const Kind& kind : Kinds())
+        if (kindName == kind.templateName)
+            return kind.record(at);
+    return std::string();
+}
+
+std::string DemoRuneRecord(int32_t type, int32_t charges, const char* displayName, const GameThingRecord& at)
+{
+    RuneRecord rune;
+    rune.type = type;
+    rune.charges = charges;
+    rune.requiredAnima = {15.0f, 0.0f, 0.0f};
+    VObjectRecord visual = Visual(100, displayName);
+    visual.standOnGround = 0;
+    return SceneryClassRecordBytes(Drawn(at, "rune", 6.0f, 3.0f), visual, SceneryRecord{}, RuneRecordBytes(rune));
+}
+
 std::string DemoUnitInstanceRecord(const std::string& templateName, int32_t id, int32_t player, float x,
                                    float y)
 {
