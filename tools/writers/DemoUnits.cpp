@@ -23,6 +23,14 @@ GameThingRecord Drawn(const GameThingRecord& at, const char* model, float radius
     return thing;
 }
 
+// Map symbols (the records' kill kind): buildings count as kills of kind 1.
+constexpr int32_t kMarkBuilding = 1;
+constexpr int32_t kMarkCreature = 2;
+constexpr int32_t kMarkScenery = 3;
+constexpr int32_t kMarkCrystal = 4;
+constexpr int32_t kMarkFountain = 5;
+constexpr int32_t kMarkRune = 6;
+
 VObjectRecord Visual(int32_t hitPoints, const char* displayName)
 {
     VObjectRecord visual;
@@ -45,8 +53,11 @@ std::string Building(const GameThingRecord& at, const char* model, float radius,
     building.buildTime = buildTime;
     building.range = 400.0f;
     building.nightFactor = 0.75f;
-    return SceneryClassRecordBytes(Drawn(at, model, radius, radius * 0.5f), Visual(hitPoints, displayName),
-                                   SceneryRecord{}, BuildingRecordBytes(building) + own);
+    VObjectRecord visual = Visual(hitPoints, displayName);
+    visual.iconName = std::string("i") + model + ".bmp";
+    visual.killKind = kMarkBuilding;
+    return SceneryClassRecordBytes(Drawn(at, model, radius, radius * 0.5f), visual, SceneryRecord{},
+                                   BuildingRecordBytes(building) + own);
 }
 
 std::string CreatureRecordOf(const GameThingRecord& at, const char* model, float radius, int32_t hitPoints,
@@ -56,6 +67,8 @@ std::string CreatureRecordOf(const GameThingRecord& at, const char* model, float
     actor.thing = Drawn(at, model, radius, radius);
     actor.thing.collisionType = kCylinderCollidable | 0x40;  // pushable
     actor.visual = Visual(hitPoints, "");
+    actor.visual.iconName = std::string("i") + model + ".bmp";
+    actor.visual.killKind = kMarkCreature;
     actor.visual.stayAboveWater = 0;
     actor.mover.maxSpeed = 60.0f;
     actor.mover.acceleration = 120.0f;
@@ -156,6 +169,7 @@ const std::vector<Kind>& Kinds()
              VObjectRecord visual = Visual(-57, "Fountain");
              visual.curHitPoints = 0;
              visual.totalHitPoints = 1000;
+             visual.killKind = kMarkFountain;
              return SceneryClassRecordBytes(Drawn(at, "fountain", 25.0f, 10.0f), visual, SceneryRecord{},
                                             FountainRecordBytes(fountain));
          }},
@@ -166,6 +180,7 @@ const std::vector<Kind>& Kinds()
              rune.requiredAnima = {15.0f, 0.0f, 0.0f};
              VObjectRecord visual = Visual(100, "Battle rune");
              visual.standOnGround = 0;
+             visual.killKind = kMarkRune;
              return SceneryClassRecordBytes(Drawn(at, "rune", 6.0f, 3.0f), visual, SceneryRecord{},
                                             RuneRecordBytes(rune));
          }},
@@ -179,8 +194,9 @@ const std::vector<Kind>& Kinds()
          {
              std::string sound;
              AppendName32(sound, "click");
-             return SceneryClassRecordBytes(Drawn(at, "relic", 10.0f, 8.0f), Visual(500, "Relic"),
-                                            SceneryRecord{}, sound);
+             VObjectRecord visual = Visual(500, "Relic");
+             visual.killKind = kMarkScenery;
+             return SceneryClassRecordBytes(Drawn(at, "relic", 10.0f, 8.0f), visual, SceneryRecord{}, sound);
          }},
         {"GreenCrystal", "AnimaCrystal", false, false,
          [](const GameThingRecord& at)
@@ -188,8 +204,9 @@ const std::vector<Kind>& Kinds()
              std::string crystal;
              AppendI32(crystal, 50);
              AppendI32(crystal, 0);
-             return SceneryClassRecordBytes(Drawn(at, "crystal", 6.0f, 4.0f), Visual(50, "Anima crystal"),
-                                            SceneryRecord{}, crystal);
+             VObjectRecord visual = Visual(50, "Anima crystal");
+             visual.killKind = kMarkCrystal;
+             return SceneryClassRecordBytes(Drawn(at, "crystal", 6.0f, 4.0f), visual, SceneryRecord{}, crystal);
          }},
         {"MotherShip", "MotherShip", false, false,
          [](const GameThingRecord& at)
