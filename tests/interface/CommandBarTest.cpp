@@ -393,3 +393,90 @@ TEST_F(CommandBarTest, ShortcutsWaitingForATargetAndGroups)
     EXPECT_EQ(mInterface->mCurrentGroup, 3);
 }
 }  // namespace
+
+namespace
+{
+// What the interface sent, read back from its order lines.
+int CountOrders(const testsupport::LogCapture& log, const std::string& piece)
+{
+    int count = 0;
+    for (size_t at = log.Text().find(piece); at != std::string::npos; at = log.Text().find(piece, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(CommandBarTest, ClickedThingsAndGroundBecomeOrdersOrSelections)
+{
+    auto* warrior = Add(new Creature(), 1);
+    auto* engineerA = Add(new Creature(), 1);
+    engineerA->mbCanWork = true;
+    auto* engineerB = Add(new Creature(), 1);
+    engineerB->mbCanWork = true;
+    auto* crystal = Add(new VObject(), 0);
+    crystal->mKind |= 0x4000000;
+    auto* rune = Add(new Rune(), 0);
+    auto* enemy = Add(new Creature(), 2);
+    enemy->GameThing::s.mbTargetable = 1;
+    const std::string a = std::to_string(engineerA->GetId());
+    const std::string e = std::to_string(enemy->GetId());
+
+    const auto selectAll = [&]
+    {
+        mInterface->SelectUnit(static_cast<uint32_t>(warrior->GetId()));
+        mInterface->ToggleSelection(static_cast<uint32_t>(engineerA->GetId()));
+        mInterface->ToggleSelection(static_cast<uint32_t>(engineerB->GetId()));
+    };
+    {
+        // A crystal: one collect order to the first engineer only; a rune likewise, to get it.
+        testsupport::LogCapture log;
+        selectAll();
+        mInterface->OnObjectTarget(crystal);
+        mInterface->OnObjectTarget(rune);
+        EXPECT_EQ(CountOrders(log, "order 4 set for 1 things"), 1) << log.Text();
+        EXPECT_EQ(CountOrders(log, "order 2 set for 1 things"), 1) << log.Text();
+        EXPECT_EQ(CountOrders(log, "ids " + a), 2) << log.Text();
+        EXPECT_EQ(mInterface->GetSelectionCount(), 3);
+    }
+    {
+        // An enemy with commandable units selected: one attack order for the three of them.
+        testsupport::LogCapture log;
+        mInterface->OnObjectTarget(enemy);
+        EXPECT_EQ(CountOrders(log, "order 1 set for 3 things"), 1) << log.Text();
+        EXPECT_NE(log.Text().find("target " + e), std::string::npos);
+    }
+    {
+        // Nothing commandable selected: the enemy becomes the selection.
+        testsupport::LogCapture log;
+        mInterface->CancelOrClearSelection();
+        mInterface->OnObjectTarget(enemy);
+        EXPECT_EQ(log.Text().find("order "), std::string::npos);
+        ASSERT_EQ(mInterface->GetSelectionCount(), 1);
+        EXPECT_EQ(mInterface->GetSelection()[0], static_cast<uint32_t>(enemy->GetId()));
+        // An order on the ground for it goes nowhere: it is not the player's.
+        mInterface->OnGroundTarget(Vector3(500.0f, 500.0f, 0.0f));
+        EXPECT_EQ(log.Text().find("order 9 set"), std::string::npos) << log.Text();
+    }
+    {
+        // The ground: one unit moves there; three are laid out, each with its own point.
+        testsupport::LogCapture log;
+        mInterface->SelectUnit(static_cast<uint32_t>(warrior->GetId()));
+        mInterface->OnGroundTarget(Vector3(500.0f, 500.0f, 0.0f));
+        EXPECT_EQ(CountOrders(log, "order 9 set for 1 things at 500 500"), 1) << log.Text();
+        log.Reset();
+        selectAll();
+        mInterface->OnGroundTarget(Vector3(500.0f, 500.0f, 0.0f));
+        EXPECT_EQ(CountOrders(log, "order 9 set for 1 things"), 3) << log.Text();
+        // A ground target waited for by the bar takes the point instead.
+        log.Reset();
+        Bar().Execute(CommandBar::kPatrol);
+        mInterface->OnGroundTarget(Vector3(700.0f, 500.0f, 0.0f));
+        EXPECT_EQ(CountOrders(log, "order 10 set"), 3) << log.Text();
+        EXPECT_EQ(mInterface->mGroundTarget, nullptr);
+        // A right click in the view gives no order.
+        log.Reset();
+        mInterface->OnRButtonDown(300, 100);
+        mInterface->OnRButtonUp(300, 100);
+        EXPECT_EQ(log.Text().find("order "), std::string::npos) << log.Text();
+    }
+}
+}  // namespace
