@@ -862,10 +862,12 @@ void CommandBar::GetToolTip(int x, int y, char* out)
             return;
         const bool fixed = prototype->IsKind(Rune::kKindBit) || dynamic_cast<const HiveBld*>(prototype);
         const float factor = fixed ? 1.0f : GetPlayerLevelBonus(GetLocalPlayerIndex());
-        std::snprintf(out, kToolTipSize, GetLocalizedString("BuildThingWithCost"), GetLocalizedString(key),
-                      static_cast<int>(object->GetRequiredAnima(0) * factor),
-                      static_cast<int>(object->GetRequiredAnima(1) * factor),
-                      static_cast<int>(object->GetRequiredAnima(2) * factor));
+        const std::string name = GetLocalizedString(key);
+        std::snprintf(out, kToolTipSize, "%s",
+                      GetLocalizedString("BuildThingWithCost", name.c_str(),
+                                         static_cast<int>(object->GetRequiredAnima(0) * factor),
+                                         static_cast<int>(object->GetRequiredAnima(1) * factor),
+                                         static_cast<int>(object->GetRequiredAnima(2) * factor)));
         return;
     }
     if (command >= kFirstRunePower && command <= 71)
@@ -876,14 +878,17 @@ void CommandBar::GetToolTip(int x, int y, char* out)
         int levels[6];
         SumHiveRunes(hive, levels);
         const int index = static_cast<int>(command - kFirstRunePower);
-        std::snprintf(out, kToolTipSize, GetLocalizedString(key), index % 3 + 1, levels[index / 3]);
+        std::snprintf(out, kToolTipSize, "%s", GetLocalizedString(key, index % 3 + 1, levels[index / 3]));
         return;
     }
     const int action = ActionOfCommand(command);
     const Settings* settings = TheGame().mSettings;
     const uint32_t code = action && settings ? FindKeyForAction(*settings, action) : 0;
     if (code)
-        std::snprintf(out, kToolTipSize, "%s (%s)", GetLocalizedString(key), FormatKeyName(code).c_str());
+    {
+        const std::string text = GetLocalizedString(key);
+        std::snprintf(out, kToolTipSize, "%s (%s)", text.c_str(), FormatKeyName(code).c_str());
+    }
     else
         std::snprintf(out, kToolTipSize, "%s", GetLocalizedString(key));
 }

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <istream>
 #include <ostream>
 
 #include "app/Game.h"
+#include "app/GameState.h"
+#include "app/GameStateMachine.h"
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/Canvas2D.h"
 #include "common/renderer/FontManager.h"
@@ -1151,10 +1154,13 @@ void GameInterface::OnRButtonDoubleClick(int x, int y)
 void GameInterface::Draw()
 {
     Game& game = TheGame();
-    if (!(game.mFlags & kFlagInterfaceShown))
-        return;
     Surface* back = TheRenderer().GetBackBufferSurface();
     if (!back)
+        return;
+    if (game.IsNetworkGame() && mbPlayersPageShown && game.mStateMachine &&
+        game.mStateMachine->GetState() == PlayMultiplayer)
+        DrawPlayersPage(*back, true);
+    if (!(game.mFlags & kFlagInterfaceShown))
         return;
     DropVanishedFromSelection();
     if (mbSelectionChanged)
@@ -1194,6 +1200,7 @@ void GameInterface::Draw()
     const int viewHeight = game.GetDefaultViewHeight();
     if (mPanel)
         mPanel->BlitNoScale(*back, 0, viewHeight, Surface::kBlitPlain);
+    DrawFollowCaption(*back);
     if (game.mPaused && LargeFont)
     {
         const char* text = GetLocalizedString("Paused");
@@ -1205,6 +1212,103 @@ void GameInterface::Draw()
         mMapView->Draw(*back, mMapView->GetRect().left, mMapView->GetRect().top);
     DrawScreenMessages(*back);
     mChatLine.Draw(*back, mChatLine.GetRect().left, mChatLine.GetRect().top);
+}
+
+void GameInterface::DrawPlayersPage(Surface& back, bool inPlay)
+{
+    Game& game = TheGame();
+    BitmapFont* title = MediumFont;
+    BitmapFont* lines = inPlay ? MediumFont : SmallFont;
+    if (GetActivePlayerCount() == 0 || !title || !lines)
+        return;
+    const int width = game.GetScreenWidth();
+    const int height = game.GetScreenHeight();
+    // Laid out on the 640-wide screen and scaled for the small one.
+    const auto text = [&](BitmapFont* font, const char* line, int x, int y)
+    {
+        const int sx = ScaleX(x, width);
+        const int sy = ScaleY(y, height);
+        font->DrawString(line, sx, sy, width - sx, height - sy, &back, kTextColour);
+    };
+    text(title, GetLocalizedString("PlayersConnected"), 10, inPlay ? 5 : 15);
+    int row = inPlay ? 44 : 54;
+    const int32_t local = GetLocalPlayerIndex();
+    char line[160];
+    for (int32_t player = 1; player <= 4; ++player)
+    {
+        String name;
+        int32_t index = 0;
+        uint8_t open = 0;
+        if (!IsPlayerConnected(player) || !GetPlayerInfo(player, &name, &index, &open))
+            continue;
+        if (mUnitView)
+            if (Surface* army = mUnitView->GetArmyBitmap(index))
+                BlitClipped(*army, {0, 0, army->mWidth, army->mHeight}, back, ScaleX(10, width),
+                            ScaleY(row, height));
+        std::string shown = name.CStr();
+        if (player == local)
+            shown = GetLocalizedString("YouLabel", name.CStr());
+        else if (player == 1)
+            shown = GetLocalizedString("ServerLabel", name.CStr());
+        text(lines, shown.c_str(), 55, inPlay ? row - 2 : row + 8);
+        row += 36;
+    }
+    text(title, GetLocalizedString("GameRules"), 12, row);
+    const int step = inPlay ? 26 : 18;
+    int ruleY = row + 34;
+    const GameSetup& setup = game.mSetup;
+    if (setup.mTimeLimit == 255 || setup.mTimeLimit == -1)
+        std::snprintf(line, sizeof(line), "%s %s", std::string(GetLocalizedString("TimeLimit")).c_str(),
+                      GetLocalizedString("None"));
+    else
+        std::snprintf(line, sizeof(line), "%s %d", GetLocalizedString("TimeLimit"), setup.mTimeLimit);
+    text(lines, line, 12, ruleY);
+    ruleY += step;
+    char key[40];
+    std::snprintf(key, sizeof(key), "VictoryConditions%d", setup.mVictoryConditions);
+    std::snprintf(line, sizeof(line), "%s %s", std::string(GetLocalizedString("VictoryConditions")).c_str(),
+                  GetLocalizedString(key));
+    text(lines, line, 12, ruleY);
+    ruleY += step;
+    std::string map = setup.mScenario;
+    std::replace(map.begin(), map.end(), '_', ' ');
+    std::snprintf(line, sizeof(line), "%s %s", GetLocalizedString("GRMap"), map.c_str());
+    text(lines, line, 12, ruleY);
+    if (inPlay)
+        return;
+    ruleY += step;
+    std::snprintf(line, sizeof(line), "%s %d", GetLocalizedString("MaxPlayers"), setup.mArmies);
+    text(lines, line, 12, ruleY);
+    ruleY += step;
+    std::snprintf(key, sizeof(key), "AnimaLevel%d", setup.mAnimaLevel);
+    std::snprintf(line, sizeof(line), "%s %s", std::string(GetLocalizedString("AnimaLevel")).c_str(),
+                  GetLocalizedString(key));
+    text(lines, line, 12, ruleY);
+}
+
+void GameInterface::DrawFollowCaption(Surface& back)
+{
+    Game& game = TheGame();
+    const Spectre* spectre = game.mSpectre;
+    const int state = game.mStateMachine ? game.mStateMachine->GetState() : NoState;
+    if (mbBigMapOpen || !spectre || !spectre->mFollowing || !MediumFont || !game.mWorld ||
+        (state != PlaySingle && state != ResumeSingle && state != PlayMultiplayer))
+        return;
+    const auto* followed = dynamic_cast<const VObject*>(game.mWorld->FindThing(spectre->mFollowId));
+    if (!followed)
+        return;
+    String playerName;
+    const char* name = followed->GetDisplayName();
+    int32_t index = 0;
+    uint8_t open = 0;
+    if (followed->IsKind(ThingKind::Spectre) && IsNetworkGame() &&
+        GetPlayerInfo(followed->GetPlayerId(), &playerName, &index, &open))
+        name = playerName.CStr();
+    char text[128];
+    std::snprintf(text, sizeof(text), "%s", GetLocalizedString("Follow", name ? name : ""));
+    const int x = (game.GetScreenWidth() - MediumFont->GetStringWidth(text)) / 2;
+    const int y = ScaleY(9, game.GetScreenHeight());
+    MediumFont->DrawString(text, x, y, game.GetScreenWidth() - x, game.GetScreenHeight() - y, &back, kTextColour);
 }
 
 void GameInterface::UpdateDrags(Surface& back)

@@ -282,6 +282,10 @@ private:
     bool PassesStepFilter(const GameThing& thing) const;
 
     void DrawFringes(Surface& back);
+    // The connected players and the game's rules over the view (in play, or the lobby's smaller lines).
+    void DrawPlayersPage(Surface& back, bool inPlay);
+    // "Follow" and the name of what the avatar follows, over the view.
+    void DrawFollowCaption(Surface& back);
     void DrawScreenMessages(Surface& back);
 
     // Mouse state.

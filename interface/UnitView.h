@@ -46,6 +46,8 @@ public:
     static const char* TaskIconName(int taskType);
 
     const Portrait& GetPortrait(int i) const { return mPortraits[i]; }
+    // The army colour of an owner 0..5, or null.
+    Surface* GetArmyBitmap(int owner) const { return owner >= 0 && owner < kArmies ? mArmies[owner] : nullptr; }
 
 private:
     // The portrait under a point relative to the view, or -1.

@@ -1,7 +1,8 @@
 // The in-game interface driven by the mouse and keys of a journal in the running program: a box over
-// the first army's units, one of them chosen from the panel, a move order on the ground, a tool tip,
-// the buildings' filter, the big map and its panes, and the console. Each stage's screen is compared
-// with its stored picture.
+// the first army's units, one of them chosen from the panel (with the pyramid over where it was last
+// sent), a move order on the ground, a tool tip,
+// the buildings' filter, the big map and its panes, the console, and an engineer's building placed.
+// Each stage's screen is compared with its stored picture.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,8 +39,9 @@ struct Seen
 {
     bool played = false;
     int selected = 0;
-    std::string firstName;
+    bool engineer = false;
     bool collisionBoxes = false;
+    bool placing = false;
 };
 Seen gSeen;
 
@@ -62,6 +64,10 @@ void EnterPlayOverTheArmy(int previous)
     if (!target)
         return;
     const Vector3 centre = target->GetPosition();
+    // Each of the army's creatures was last sent a little way off: a selected one shows where.
+    for (GameThing* thing : game.mWorld->GetThingTable())
+        if (auto* creature = dynamic_cast<Creature*>(thing); creature && creature->GetPlayerId() == 1)
+            creature->mDriveToPosition = creature->GetPosition() + Vector3(30.0f, 50.0f, 0.0f);
     const Vector3 place = centre + Vector3(-130.0f, -30.0f, 80.0f);
     Vector3 along = centre - place;
     const float yaw = std::atan2(along.y, along.x);
@@ -77,8 +83,9 @@ void ExitPlayWatched(int next)
         gSeen.played = true;
         gSeen.selected = gi->GetSelectionCount();
         gSeen.collisionBoxes = gi->mbShowCollisionBoxes;
-        if (const auto* first = dynamic_cast<const VObject*>(gi->GetFirstSelected()))
-            gSeen.firstName = first->GetDisplayName();
+        gSeen.placing = gi->IsPlacing();
+        if (const auto* first = dynamic_cast<const Creature*>(gi->GetFirstSelected()))
+            gSeen.engineer = first->mbCanWork;
     }
     if (const auto exit = FrontEndStateHandlers().mExit[PlaySingle])
         exit(next);
@@ -127,6 +134,14 @@ protected:
         ++mFrame;
     }
 
+    void KeyPress(WindowMessageType type, uint32_t scanCode)
+    {
+        WindowMessage message;
+        message.mType = type;
+        message.mCode = scanCode;
+        mJournal += platform::EventJournal::FormatLine(mFrame++, message, false);
+    }
+
     void Key(uint32_t scanCode)
     {
         for (WindowMessageType type : {WindowMessageType::KeyDown, WindowMessageType::KeyUp})
@@ -170,7 +185,7 @@ protected:
     std::vector<std::pair<uint32_t, std::string>> mDumps;
 };
 
-constexpr uint32_t kEnter = 28, kGrave = 41, kM = 50;
+constexpr uint32_t kEnter = 28, kGrave = 41, kM = 50, kControl = 29;
 // Scan codes of the letters typed on the console line.
 uint32_t ScanCodeOf(char c)
 {
@@ -234,6 +249,15 @@ TEST_F(InterfaceRun, SelectOrderOpenTheBigMapAndUseTheConsole)
     Dump("interface_console_line");
     Key(kEnter);
     Dump("interface_console");
+    // Ctrl+E selects the engineers; the engineer's build menu, the anima plant, and its ring on the ground
+    // under the pointer.
+    KeyPress(WindowMessageType::KeyDown, kControl);
+    Key(ScanCodeOf('e'));
+    KeyPress(WindowMessageType::KeyUp, kControl);
+    Click(195 + 6 * 37 + 10, 332 + 15 + 37 + 10);
+    Click(195 + 10, 332 + 15 + 10);
+    Mouse(WindowMessageType::MouseMove, 350, 200);
+    Dump("interface_placement");
     Run();
 
     const std::string log = Log();
@@ -241,7 +265,8 @@ TEST_F(InterfaceRun, SelectOrderOpenTheBigMapAndUseTheConsole)
     EXPECT_NE(log.find("GameInterface: order 9 set"), std::string::npos) << log;
     EXPECT_TRUE(gSeen.collisionBoxes);
     EXPECT_EQ(gSeen.selected, 1);
-    EXPECT_EQ(gSeen.firstName, "keep");
+    EXPECT_TRUE(gSeen.engineer);
+    EXPECT_TRUE(gSeen.placing);
     for (const auto& [frame, name] : mDumps)
     {
         char dump[32];

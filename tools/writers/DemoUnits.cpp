@@ -20,6 +20,8 @@ GameThingRecord Drawn(const GameThingRecord& at, const char* model, float radius
     thing.collisionCenter = {0.0f, 0.0f, centreHeight};
     thing.rsrcType = 3;
     thing.rsrcName = model;
+    // Every demo kind is enabled: the build menus offer it.
+    thing.preload = 1;
     return thing;
 }
 
@@ -61,7 +63,7 @@ std::string Building(const GameThingRecord& at, const char* model, float radius,
 }
 
 std::string CreatureRecordOf(const GameThingRecord& at, const char* model, float radius, int32_t hitPoints,
-                             int32_t meleeMin, int32_t meleeMax, const std::string& own)
+                             int32_t meleeMin, int32_t meleeMax, const std::string& own, bool engineer = false)
 {
     ActorClassRecord actor;
     actor.thing = Drawn(at, model, radius, radius);
@@ -78,6 +80,7 @@ std::string CreatureRecordOf(const GameThingRecord& at, const char* model, float
     creature.requiredAnima = {20.0f, 0.0f, 0.0f};
     creature.meleeMin = {meleeMin, meleeMin};
     creature.meleeMax = {meleeMax, meleeMax};
+    creature.canWork = engineer ? 1 : 0;
     return CreatureClassRecordBytes(actor, creature, own);
 }
 
@@ -104,7 +107,7 @@ const std::vector<Kind>& Kinds()
     static const std::vector<Kind> kinds = {
         // Creatures.
         {"AAA", "Creature", true, false,
-         [](const GameThingRecord& at) { return CreatureRecordOf(at, "aaa", 12.0f, 200, 10, 20, ""); }},
+         [](const GameThingRecord& at) { return CreatureRecordOf(at, "aaa", 12.0f, 200, 10, 20, "", true); }},
         {"Strider1", "Strider", true, false,
          [](const GameThingRecord& at) { return CreatureRecordOf(at, "strider", 18.0f, 300, 15, 25, ""); }},
         {"Floater1", "Floater", true, false,
