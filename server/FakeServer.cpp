@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/AI.h"
 #include "app/Game.h"
 #include "app/GameState.h"
 #include "core/Debugger.h"
@@ -33,7 +34,6 @@ bool gDisconnectPending = false;
 namespace
 {
 constexpr uint32_t kHiveKind = 0x80;
-constexpr uint32_t kLiveBit = 0x2000;
 constexpr size_t kTemplateNameLength = 100;
 
 GameInterface* Interface()
@@ -848,6 +848,10 @@ void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
         mRecords[b].relation[a] = word;
         break;
     }
+    case AI::kTaskMessage:
+        if (mWorld && !AI::ApplyTaskMessage(*mWorld, message))
+            LogLine("FakeServer: refused a malformed task message");
+        break;
     default: break;
     }
 }

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "common/math/Vector3.h"
 #include "core/String.h"
 #include "world/Scenery.h"
 
+class AI;
 class Buffer;
 
 class Building : public Scenery
@@ -43,6 +45,9 @@ public:
     // Paid share of the creature or rune being built; 0 when idle.
     float GetCreatureBuildProgress() const;
     void SetFreeBuild(bool free) { mbFreeBuild = free; }
+    // The building's brain; null until it is placed or spawned.
+    AI* GetBrain() const { return mBrain.get(); }
+    void MakeBrain();
 
     // One step of construction, of the creature build, and of decay.
     void ConstructionStep(float seconds);
@@ -109,6 +114,7 @@ protected:
 
 private:
     bool mbCuesAcquired = false;
+    std::unique_ptr<AI> mBrain;
 };
 
 // The building a thing is, or null.

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "core/String.h"
 #include "sound/StandardCues.h"
 #include "world/Actor.h"
 
+class AI;
 class Buffer;
 
 class Creature : public Actor
@@ -38,6 +40,11 @@ public:
     // Walking and running follow the speed, attacks the attack speed; frozen things stand still.
     void AdvanceMotionClock(float seconds) override;
     bool IsTraitor() const override { return mbTraitor; }
+
+    // The creature's brain; null until it is spawned or placed.
+    AI* GetBrain() const { return mBrain.get(); }
+    void MakeBrain();
+    void SetBrain(std::unique_ptr<AI> brain);
 
     // Attacks the brain starts: each true when an attack started (or, in melee, is cooling down).
     bool HasProjectile() const { return mProjectile != nullptr; }
@@ -143,7 +150,10 @@ protected:
     float CurrentSpeed() const;
 
 private:
+    void PostEvent(int32_t code, int32_t id);
+
     bool mbSoundsAcquired = false;
+    std::unique_ptr<AI> mBrain;
 };
 
 class Strider : public Creature

@@ -26,6 +26,8 @@ const std::map<std::string, std::string> kExpected = {
     {"FullDeck", ""},
     {"ERR_ServerVersion", ""},
     {"PlayerDropped", "s"},
+    {"WonOverCreature", "s"},
+    {"Seduction", "sd"},
     {"Lobby", "d"},
     {"StartGame", ""},
     {"CancelCmd", ""},
