@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "ai/AI.h"
+#include "ai/Order.h"
 #include "app/Game.h"
 #include "app/Settings.h"
 #include "common/renderer/ClippedBlit.h"
@@ -454,11 +456,28 @@ void CommandBar::CountQueuedBuilds(GameThing* building)
         slot.queued = 0;
         slot.progress = -1.0f;
     }
-    // The queue itself lives in the building's brain; its progress is the building's own.
+    // Build orders waiting in the building's brain, by the prototype they build.
     const auto* built = dynamic_cast<const Building*>(building);
-    if (!built)
+    const AI* brain = built ? built->GetBrain() : nullptr;
+    if (!brain)
         return;
-    (void)built;
+    for (const auto& order : brain->GetOrders())
+    {
+        if (!order || order->code != OrderBuild)
+            continue;
+        for (uint32_t command = 1; command < kCommandCount; ++command)
+        {
+            if (mRecords[command].prototype != order->target || mRecords[command].command == 0)
+                continue;
+            for (Slot& slot : mSlots)
+                if (slot.command == command)
+                {
+                    ++slot.queued;
+                    break;
+                }
+            break;
+        }
+    }
 }
 
 void CommandBar::ResetTargeting()
@@ -526,9 +545,9 @@ void CommandBar::QueueBuild(uint32_t command, bool cancel)
         return;
     const int32_t prototype = mRecords[command].prototype;
     if (cancel)
-        gi->CancelOrderOfFirstSelected(GameInterface::kOrderBuild, Vector3(0.0f, 0.0f, 0.0f), prototype);
+        gi->CancelOrderOfFirstSelected(OrderBuild, Vector3(0.0f, 0.0f, 0.0f), prototype);
     else
-        gi->AppendOrderToFirstSelected(GameInterface::kOrderBuild, Vector3(0.0f, 0.0f, 0.0f), prototype);
+        gi->AppendOrderToFirstSelected(OrderBuild, Vector3(0.0f, 0.0f, 0.0f), prototype);
     gi->mbPanelDirty = true;
     gi->MarkDirty();
 }
@@ -571,15 +590,15 @@ void CommandBar::Execute(uint32_t command)
     case kTeleport: ArmObject(command, kTargetAny, 3); return;
     case kStop:
         if (gi)
-            gi->OrderSelection(GameInterface::kOrderHoldPosition, Vector3(0.0f, 0.0f, 0.0f), 0);
+            gi->OrderSelection(OrderHoldPosition, Vector3(0.0f, 0.0f, 0.0f), 0);
         return;
     case kScatter:
         if (gi)
-            gi->OrderSelection(GameInterface::kOrderScatter, Vector3(0.0f, 0.0f, 0.0f), 0);
+            gi->OrderSelection(OrderScatter, Vector3(0.0f, 0.0f, 0.0f), 0);
         return;
     case kFollowMe:
         if (gi && TheGame().mSpectre)
-            gi->OrderSelection(GameInterface::kOrderGuardObject, TheGame().mSpectre->GetPosition(),
+            gi->OrderSelection(OrderGuardObject, TheGame().mSpectre->GetPosition(),
                                TheGame().mSpectre->GetId());
         return;
     case kGroup:
@@ -595,7 +614,7 @@ void CommandBar::Execute(uint32_t command)
                     ++count;
                 }
             if (count > 0)
-                gi->OrderToPosition(GameInterface::kOrderMove, sum * (1.0f / static_cast<float>(count)));
+                gi->OrderToPosition(OrderMove, sum * (1.0f / static_cast<float>(count)));
         }
         return;
     case kSuicide:
@@ -664,15 +683,15 @@ bool CommandBar::OnTargetPosition(const Vector3& position)
     const uint32_t command = mPending;
     switch (command)
     {
-    case kMove: gi->OrderToPosition(GameInterface::kOrderMove, position); break;
-    case kPatrol: gi->OrderToPosition(GameInterface::kOrderPatrol, position); break;
+    case kMove: gi->OrderToPosition(OrderMove, position); break;
+    case kPatrol: gi->OrderToPosition(OrderPatrol, position); break;
     case kGuard:
         ResetTargeting();
-        gi->OrderSelection(GameInterface::kOrderGuardPosition, position, 0);
+        gi->OrderSelection(OrderGuardPosition, position, 0);
         break;
     case kCollect:
         ResetTargeting();
-        gi->OrderSelection(GameInterface::kOrderCollect, position, 0);
+        gi->OrderSelection(OrderCollect, position, 0);
         break;
     case kBuildHive:
     {
@@ -700,7 +719,7 @@ bool CommandBar::OnTargetPosition(const Vector3& position)
                 PlayCue(gCueNocando);
                 return false;
             }
-            gi->OrderFirstSelected(GameInterface::kOrderBuild, position, index);
+            gi->OrderFirstSelected(OrderBuild, position, index);
         }
         break;
     }
@@ -728,12 +747,12 @@ bool CommandBar::OnTargetObject(GameThing* thing)
         mTeleportObject = static_cast<uint32_t>(id);
         ArmGround(kTeleport);
         return true;
-    case kGuard: gi->OrderSelection(GameInterface::kOrderGuardObject, position, id); break;
+    case kGuard: gi->OrderSelection(OrderGuardObject, position, id); break;
     case kCollect:
         if (thing->IsKind(0x4000000))
         {
             ResetTargeting();
-            gi->OrderSelection(GameInterface::kOrderCollect, position, id);
+            gi->OrderSelection(OrderCollect, position, id);
         }
         else
             PlayCue(gCueNocando);
@@ -741,18 +760,18 @@ bool CommandBar::OnTargetObject(GameThing* thing)
     case kAttack:
         if (!IsHostile(*thing) || !thing->s.mbTargetable)
             return false;
-        gi->OrderSelection(GameInterface::kOrderAttack, position, id);
+        gi->OrderSelection(OrderAttack, position, id);
         break;
     case kGetRune:
     {
         const auto* rune = dynamic_cast<const Rune*>(thing);
         if (rune && !rune->mCarrierId && !rune->mHolderId)
-            gi->OrderSelection(GameInterface::kOrderGetRune, position, id);
+            gi->OrderSelection(OrderGetRune, position, id);
         else
             PlayCue(gCueNocando);
         break;
     }
-    case kHeal: gi->OrderSelection(GameInterface::kOrderHeal, position, id); break;
+    case kHeal: gi->OrderSelection(OrderHeal, position, id); break;
     default:
     {
         bool fits = false;

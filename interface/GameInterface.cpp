@@ -7,6 +7,7 @@
 #include <istream>
 #include <ostream>
 
+#include "ai/Order.h"
 #include "app/Game.h"
 #include "app/GameState.h"
 #include "app/GameStateMachine.h"
@@ -44,6 +45,7 @@
 #include "world/GroundQuery.h"
 #include "world/GameThing.h"
 #include "world/Spectre.h"
+#include "world/ThingMessage.h"
 #include "world/VObject.h"
 #include "world/World.h"
 
@@ -679,7 +681,7 @@ void GameInterface::OnGroundTarget(const Vector3& point)
         return;
     }
     if (!mObjectTarget)
-        OrderToPosition(kOrderMove, point);
+        OrderToPosition(OrderMove, point);
 }
 
 void GameInterface::OnObjectTarget(GameThing* thing)
@@ -704,7 +706,7 @@ void GameInterface::OnObjectTarget(GameThing* thing)
             const auto* creature = dynamic_cast<const Creature*>(world->FindThing(static_cast<int32_t>(id)));
             if (creature && creature->mbCanWork && IsCommandable(*creature))
             {
-                SendOrderToObject(crystal ? kOrderCollect : kOrderGetRune, thing->GetPosition(), thing->GetId(), id);
+                SendOrderToObject(crystal ? OrderCollect : OrderGetRune, thing->GetPosition(), thing->GetId(), id);
                 return;
             }
         }
@@ -719,7 +721,7 @@ void GameInterface::OnObjectTarget(GameThing* thing)
             const GameThing* selected = world->FindThing(static_cast<int32_t>(id));
             if (selected && IsCommandable(*selected))
             {
-                OrderSelection(kOrderAttack, thing->GetPosition(), thing->GetId());
+                OrderSelection(OrderAttack, thing->GetPosition(), thing->GetId());
                 return;
             }
         }
@@ -801,11 +803,26 @@ void GameInterface::OrderFirstSelected(int32_t code, const Vector3& position, in
 void GameInterface::DeliverOrder(OrderCall call, const uint32_t* ids, int count, int32_t code,
                                  const Vector3& position, int32_t target)
 {
-    if (count <= 0)
+    // Without a server there is nobody to take orders (the server's calls would end the program).
+    if (count <= 0 || !gServer)
         return;
-    // The server's order calls and the units' brains take these once they exist.
-    LogLine("GameInterface: order ", code, call == OrderCall::Set ? " set" : call == OrderCall::Append ? " appended" : " cancelled",
-            " for ", count, " things at ", position.x, " ", position.y, " target ", target, " ids ", ids[0]);
+    Order order;
+    order.code = code;
+    order.position = position;
+    order.target = target;
+    const int32_t local = GetLocalPlayerIndex();
+    switch (call)
+    {
+    case OrderCall::Set: SetOrder(local, ids, count, &order); break;
+    case OrderCall::Append: AppendOrder(local, ids, count, &order); break;
+    case OrderCall::Cancel: CancelOrder(local, ids, count, &order); break;
+    }
+    // Each unit hears of its order (a set one as 36, else 35): it answers with its sound.
+    const World* world = TheGame().mWorld;
+    const uint32_t message = call == OrderCall::Set ? ThingMsgOrderSet : ThingMsgOrderAppended;
+    for (int i = 0; world && i < count; ++i)
+        if (GameThing* thing = world->FindThing(static_cast<int32_t>(ids[i])))
+            thing->HandleMessage(message, &order, 0);
 }
 
 void GameInterface::UpdateCommandBarPage()

@@ -33,21 +33,6 @@ public:
     static constexpr int kBigMapReferenceWidth = 332;
     static constexpr int kStartFormation = 2;
 
-    // Order codes the interface gives.
-    enum OrderKind : int32_t
-    {
-        kOrderAttack = 1,
-        kOrderGetRune = 2,
-        kOrderBuild = 3,
-        kOrderCollect = 4,
-        kOrderGuardPosition = 6,
-        kOrderGuardObject = 7,
-        kOrderHeal = 8,
-        kOrderMove = 9,
-        kOrderPatrol = 10,
-        kOrderScatter = 11,
-        kOrderHoldPosition = 18,
-    };
     // How an order reaches the server: replacing the units' orders, queued after them, or cancelled.
     enum class OrderCall
     {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/AI.h"
+#include "ai/Task.h"
 #include "app/Game.h"
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/Canvas2D.h"
@@ -755,15 +757,21 @@ void ListPane::Draw(Surface& surface, int x, int y)
                                                             static_cast<float>(object->s.mTotalHitPoints)) -
                                        1])
                 BlitClipped(*bar, {0, 0, bar->mWidth, bar->mHeight}, surface, healthX, rowTop + 4);
-        if (!font || !mbCreatures)
+        if (!font)
             continue;
-        if (const auto* creature = dynamic_cast<const Creature*>(object))
+        int labelX = healthX + (mContext.hiRes ? 48 : 20);
+        if (const auto* creature = dynamic_cast<const Creature*>(object); creature && mbCreatures)
         {
             char level[48];
             std::snprintf(level, sizeof(level), "%s %d", GetLocalizedString("LevelAbbreviation"), creature->mLevel);
-            const int levelX = healthX + (mContext.hiRes ? 48 : 20);
-            font->DrawString(level, levelX, rowTop + 2, right - levelX, kRowHeight, &surface, kYellow);
+            font->DrawString(level, labelX, rowTop + 2, right - labelX, kRowHeight, &surface, kYellow);
+            labelX += mContext.hiRes ? 56 : 40;
         }
+        const AI* brain = GetThingAI(const_cast<VObject*>(object));
+        const Task* task = brain ? brain->FrontTask() : nullptr;
+        if (const char* label = task ? TaskLabel(task->GetType()) : nullptr)
+            font->DrawString(GetLocalizedString(label), labelX, rowTop + 2, right - labelX, kRowHeight, &surface,
+                             kYellow);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ai/AI.h"
+#include "ai/Task.h"
 #include "app/Game.h"
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/ClippedBlit.h"
@@ -286,9 +288,11 @@ void UnitView::DrawSingle(uint32_t id, Surface& surface, int x, int y)
     const int taskY = ScaleY(28);
     if (creature && gi->IsCommandable(*thing))
     {
-        // The brain's front task takes the place of the moving icon once units have one.
+        const Task* task = creature->GetBrain() ? creature->GetBrain()->FrontTask() : nullptr;
         if (creature->mDamageOverTimeTimer > 0.0f)
             Blit(mTaskIcons[kDamageOverTimeTask], surface, taskX, taskY);
+        else if (task && task->GetType() < kTaskTypes)
+            Blit(mTaskIcons[task->GetType()], surface, taskX, taskY);
         else if (creature->IsMoving())
             Blit(mTaskIcons[kMoveTask], surface, taskX, taskY);
     }

@@ -5,6 +5,7 @@
 // Each stage's screen is compared with its stored picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,9 @@ struct Seen
     bool engineer = false;
     bool collisionBoxes = false;
     bool placing = false;
+    // The first army's creatures where play began, and the furthest any of them went.
+    std::vector<std::pair<int32_t, Vector3>> starts;
+    float furthest = 0.0f;
 };
 Seen gSeen;
 
@@ -67,7 +71,10 @@ void EnterPlayOverTheArmy(int previous)
     // Each of the army's creatures was last sent a little way off: a selected one shows where.
     for (GameThing* thing : game.mWorld->GetThingTable())
         if (auto* creature = dynamic_cast<Creature*>(thing); creature && creature->GetPlayerId() == 1)
+        {
             creature->mDriveToPosition = creature->GetPosition() + Vector3(30.0f, 50.0f, 0.0f);
+            gSeen.starts.emplace_back(creature->GetId(), creature->GetPosition());
+        }
     const Vector3 place = centre + Vector3(-130.0f, -30.0f, 80.0f);
     Vector3 along = centre - place;
     const float yaw = std::atan2(along.y, along.x);
@@ -84,6 +91,11 @@ void ExitPlayWatched(int next)
         gSeen.selected = gi->GetSelectionCount();
         gSeen.collisionBoxes = gi->mbShowCollisionBoxes;
         gSeen.placing = gi->IsPlacing();
+        for (const auto& [id, start] : gSeen.starts)
+            if (const auto* thing = dynamic_cast<const Creature*>(game.mWorld ? game.mWorld->FindThing(id) : nullptr))
+            {
+                gSeen.furthest = std::max(gSeen.furthest, thing->GetPosition().Distance(start));
+            }
         if (const auto* first = dynamic_cast<const Creature*>(gi->GetFirstSelected()))
             gSeen.engineer = first->mbCanWork;
     }
@@ -218,8 +230,8 @@ TEST_F(InterfaceRun, SelectOrderOpenTheBigMapAndUseTheConsole)
     // The first portrait of the unit view: that unit alone.
     Click(40, 362);
     Dump("interface_one");
-    // The ground in the middle of the view: a move order.
-    Click(350, 170);
+    // Open ground up the view, a hundred units from the unit: a move order.
+    Click(150, 100);
     // A tool tip over the command bar's first button.
     Mouse(WindowMessageType::MouseMove, 205, 356);
     Dump("interface_tooltip");
@@ -262,7 +274,8 @@ TEST_F(InterfaceRun, SelectOrderOpenTheBigMapAndUseTheConsole)
 
     const std::string log = Log();
     ASSERT_TRUE(gSeen.played) << log;
-    EXPECT_NE(log.find("GameInterface: order 9 set"), std::string::npos) << log;
+    // The move order reached the unit's brain: it walked most of the hundred units to the point.
+    EXPECT_GT(gSeen.furthest, 50.0f) << log;
     EXPECT_TRUE(gSeen.collisionBoxes);
     EXPECT_EQ(gSeen.selected, 1);
     EXPECT_TRUE(gSeen.engineer);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/Order.h"
 #include "interface/CommandBar.h"
 #include "interface/UnitView.h"
 #include "server/ServerFacade.h"
@@ -37,7 +38,28 @@ public:
     }
     GameThing* GetPlayerHive(int32_t player) override { return player == 1 ? mHive : nullptr; }
     bool IsPlayerInUse(int32_t player) override { return player >= 1 && player <= 3; }
+    // The orders given, in turn.
+    struct Call
+    {
+        char kind;  // 's'et, 'a'ppend, 'c'ancel
+        int32_t player;
+        std::vector<uint32_t> ids;
+        Order order;
+    };
+    void SetOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override
+    {
+        mCalls.push_back({'s', player, {ids, ids + count}, order});
+    }
+    void AppendOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override
+    {
+        mCalls.push_back({'a', player, {ids, ids + count}, order});
+    }
+    void CancelOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override
+    {
+        mCalls.push_back({'c', player, {ids, ids + count}, order});
+    }
     GameThing* mHive = nullptr;
+    std::vector<Call> mCalls;
 };
 
 class CommandBarTest : public InterfaceFixture
@@ -396,15 +418,6 @@ TEST_F(CommandBarTest, ShortcutsWaitingForATargetAndGroups)
 
 namespace
 {
-// What the interface sent, read back from its order lines.
-int CountOrders(const testsupport::LogCapture& log, const std::string& piece)
-{
-    int count = 0;
-    for (size_t at = log.Text().find(piece); at != std::string::npos; at = log.Text().find(piece, at + 1))
-        ++count;
-    return count;
-}
-
 TEST_F(CommandBarTest, ClickedThingsAndGroundBecomeOrdersOrSelections)
 {
     auto* warrior = Add(new Creature(), 1);
@@ -417,66 +430,81 @@ TEST_F(CommandBarTest, ClickedThingsAndGroundBecomeOrdersOrSelections)
     auto* rune = Add(new Rune(), 0);
     auto* enemy = Add(new Creature(), 2);
     enemy->GameThing::s.mbTargetable = 1;
-    const std::string a = std::to_string(engineerA->GetId());
-    const std::string e = std::to_string(enemy->GetId());
-
+    const auto id = [](const GameThing* thing) { return static_cast<uint32_t>(thing->GetId()); };
     const auto selectAll = [&]
     {
-        mInterface->SelectUnit(static_cast<uint32_t>(warrior->GetId()));
-        mInterface->ToggleSelection(static_cast<uint32_t>(engineerA->GetId()));
-        mInterface->ToggleSelection(static_cast<uint32_t>(engineerB->GetId()));
+        mInterface->SelectUnit(id(warrior));
+        mInterface->ToggleSelection(id(engineerA));
+        mInterface->ToggleSelection(id(engineerB));
     };
+    auto& calls = mServer->mCalls;
+
+    // A crystal: one collect order to the first engineer only; a rune likewise, to get it.
+    selectAll();
+    mInterface->OnObjectTarget(crystal);
+    mInterface->OnObjectTarget(rune);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].kind, 's');
+    EXPECT_EQ(calls[0].player, 1);
+    EXPECT_EQ(calls[0].ids, std::vector<uint32_t>{id(engineerA)});
+    EXPECT_EQ(calls[0].order.code, OrderCollect);
+    EXPECT_EQ(calls[0].order.target, crystal->GetId());
+    EXPECT_EQ(calls[1].ids, std::vector<uint32_t>{id(engineerA)});
+    EXPECT_EQ(calls[1].order.code, OrderGetRune);
+    EXPECT_EQ(mInterface->GetSelectionCount(), 3);
+
+    // An enemy with commandable units selected: one attack order for the three of them.
+    calls.clear();
+    mInterface->OnObjectTarget(enemy);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].ids, (std::vector<uint32_t>{id(warrior), id(engineerA), id(engineerB)}));
+    EXPECT_EQ(calls[0].order.code, OrderAttack);
+    EXPECT_EQ(calls[0].order.target, enemy->GetId());
+
+    // Nothing commandable selected: the enemy becomes the selection, and a ground order for it goes
+    // nowhere.
+    calls.clear();
+    mInterface->CancelOrClearSelection();
+    mInterface->OnObjectTarget(enemy);
+    ASSERT_EQ(mInterface->GetSelectionCount(), 1);
+    EXPECT_EQ(mInterface->GetSelection()[0], id(enemy));
+    mInterface->OnGroundTarget(Vector3(500.0f, 500.0f, 0.0f));
+    EXPECT_TRUE(calls.empty());
+
+    // The ground: one unit moves there; three are laid out, each with its own point.
+    mInterface->SelectUnit(id(warrior));
+    mInterface->OnGroundTarget(Vector3(500.0f, 500.0f, 0.0f));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].order.code, OrderMove);
+    EXPECT_FLOAT_EQ(calls[0].order.position.x, 500.0f);
+    EXPECT_EQ(calls[0].order.target, 0);
+    calls.clear();
+    selectAll();
+    mInterface->OnGroundTarget(Vector3(500.0f, 500.0f, 0.0f));
+    ASSERT_EQ(calls.size(), 3u);
+    for (const auto& call : calls)
     {
-        // A crystal: one collect order to the first engineer only; a rune likewise, to get it.
-        testsupport::LogCapture log;
-        selectAll();
-        mInterface->OnObjectTarget(crystal);
-        mInterface->OnObjectTarget(rune);
-        EXPECT_EQ(CountOrders(log, "order 4 set for 1 things"), 1) << log.Text();
-        EXPECT_EQ(CountOrders(log, "order 2 set for 1 things"), 1) << log.Text();
-        EXPECT_EQ(CountOrders(log, "ids " + a), 2) << log.Text();
-        EXPECT_EQ(mInterface->GetSelectionCount(), 3);
+        EXPECT_EQ(call.ids.size(), 1u);
+        EXPECT_EQ(call.order.code, OrderMove);
     }
-    {
-        // An enemy with commandable units selected: one attack order for the three of them.
-        testsupport::LogCapture log;
-        mInterface->OnObjectTarget(enemy);
-        EXPECT_EQ(CountOrders(log, "order 1 set for 3 things"), 1) << log.Text();
-        EXPECT_NE(log.Text().find("target " + e), std::string::npos);
-    }
-    {
-        // Nothing commandable selected: the enemy becomes the selection.
-        testsupport::LogCapture log;
-        mInterface->CancelOrClearSelection();
-        mInterface->OnObjectTarget(enemy);
-        EXPECT_EQ(log.Text().find("order "), std::string::npos);
-        ASSERT_EQ(mInterface->GetSelectionCount(), 1);
-        EXPECT_EQ(mInterface->GetSelection()[0], static_cast<uint32_t>(enemy->GetId()));
-        // An order on the ground for it goes nowhere: it is not the player's.
-        mInterface->OnGroundTarget(Vector3(500.0f, 500.0f, 0.0f));
-        EXPECT_EQ(log.Text().find("order 9 set"), std::string::npos) << log.Text();
-    }
-    {
-        // The ground: one unit moves there; three are laid out, each with its own point.
-        testsupport::LogCapture log;
-        mInterface->SelectUnit(static_cast<uint32_t>(warrior->GetId()));
-        mInterface->OnGroundTarget(Vector3(500.0f, 500.0f, 0.0f));
-        EXPECT_EQ(CountOrders(log, "order 9 set for 1 things at 500 500"), 1) << log.Text();
-        log.Reset();
-        selectAll();
-        mInterface->OnGroundTarget(Vector3(500.0f, 500.0f, 0.0f));
-        EXPECT_EQ(CountOrders(log, "order 9 set for 1 things"), 3) << log.Text();
-        // A ground target waited for by the bar takes the point instead.
-        log.Reset();
-        Bar().Execute(CommandBar::kPatrol);
-        mInterface->OnGroundTarget(Vector3(700.0f, 500.0f, 0.0f));
-        EXPECT_EQ(CountOrders(log, "order 10 set"), 3) << log.Text();
-        EXPECT_EQ(mInterface->mGroundTarget, nullptr);
-        // A right click in the view gives no order.
-        log.Reset();
-        mInterface->OnRButtonDown(300, 100);
-        mInterface->OnRButtonUp(300, 100);
-        EXPECT_EQ(log.Text().find("order "), std::string::npos) << log.Text();
-    }
+    EXPECT_GT(calls[0].order.position.Distance(calls[1].order.position), 1.0f);
+    EXPECT_GT(calls[1].order.position.Distance(calls[2].order.position), 1.0f);
+    // A ground target waited for by the bar takes the point instead.
+    calls.clear();
+    Bar().Execute(CommandBar::kPatrol);
+    mInterface->OnGroundTarget(Vector3(700.0f, 500.0f, 0.0f));
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].order.code, OrderPatrol);
+    EXPECT_EQ(mInterface->mGroundTarget, nullptr);
+    // A right click in the view gives no order.
+    calls.clear();
+    mInterface->OnRButtonDown(300, 100);
+    mInterface->OnRButtonUp(300, 100);
+    EXPECT_TRUE(calls.empty());
+    // The stop button: one order to hold for the whole selection.
+    Bar().Execute(CommandBar::kStop);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].order.code, OrderHoldPosition);
+    EXPECT_EQ(calls[0].ids.size(), 3u);
 }
 }  // namespace
