@@ -63,7 +63,8 @@ std::string Building(const GameThingRecord& at, const char* model, float radius,
 }
 
 std::string CreatureRecordOf(const GameThingRecord& at, const char* model, float radius, int32_t hitPoints,
-                             int32_t meleeMin, int32_t meleeMax, const std::string& own, bool engineer = false)
+                             int32_t meleeMin, int32_t meleeMax, const std::string& own,
+                             const char* projectile = "", bool engineer = false)
 {
     ActorClassRecord actor;
     actor.thing = Drawn(at, model, radius, radius);
@@ -81,6 +82,9 @@ std::string CreatureRecordOf(const GameThingRecord& at, const char* model, float
     creature.meleeMin = {meleeMin, meleeMin};
     creature.meleeMax = {meleeMax, meleeMax};
     creature.canWork = engineer ? 1 : 0;
+    creature.projectileName = projectile;
+    // A dead creature leaves its body, which leaves a crystal (tools/writers/DemoEffects.cpp).
+    actor.visual.deathSpawnName = "DyingBody";
     return CreatureClassRecordBytes(actor, creature, own);
 }
 
@@ -107,11 +111,12 @@ const std::vector<Kind>& Kinds()
     static const std::vector<Kind> kinds = {
         // Creatures.
         {"AAA", "Creature", true, false,
-         [](const GameThingRecord& at) { return CreatureRecordOf(at, "aaa", 12.0f, 200, 10, 20, "", true); }},
+         [](const GameThingRecord& at) { return CreatureRecordOf(at, "aaa", 12.0f, 200, 10, 20, "", "", true); }},
         {"Strider1", "Strider", true, false,
          [](const GameThingRecord& at) { return CreatureRecordOf(at, "strider", 18.0f, 300, 15, 25, ""); }},
         {"Floater1", "Floater", true, false,
-         [](const GameThingRecord& at) { return CreatureRecordOf(at, "floater", 14.0f, 150, 8, 12, ""); }},
+         [](const GameThingRecord& at)
+         { return CreatureRecordOf(at, "floater", 14.0f, 150, 8, 12, "", "Fireball"); }},
         {"Crawler1", "Crawler", true, false,
          [](const GameThingRecord& at)
          {
