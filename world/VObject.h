@@ -173,6 +173,8 @@ public:
 
     State s;
     String mIconName;
+    // The player's numbered group (1..9), 0 for none.
+    uint8_t mGroup = 0;
     String mMotionModelName;
     String mDeathSpawnName;
     String mDisplayName;
