@@ -78,6 +78,12 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[Lobby] = EnterLobby;
         handlers.mExit[Lobby] = ExitLobby;
         handlers.mEnter[PlayMultiplayer] = EnterPlayMultiplayer;
+        handlers.mEnter[Multiplayer] = EnterMultiplayer;
+        handlers.mEnter[NetNewGame] = EnterNetNewGame;
+        handlers.mEnter[NetJoinGame] = EnterNetJoinGame;
+        handlers.mEnter[NetFindGame] = EnterNetFindGame;
+        handlers.mEnter[ManualJoinGame] = EnterManualJoinGame;
+        handlers.mEnter[MultiplayerOptions] = EnterMultiplayerOptions;
         return handlers;
     }();
     return table;
@@ -93,4 +99,5 @@ void InstallMenuServices(GameServices& services)
     services.mDrawCredits = DrawCredits;
     services.mShowLobby = ShowLobby;
     services.mUpdateLobby = UpdateLobby;
+    services.mUpdateNetFindGame = UpdateNetFindGame;
 }
