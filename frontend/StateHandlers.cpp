@@ -2,6 +2,7 @@
 
 #include "app/GameServices.h"
 #include "frontend/CreditsScreen.h"
+#include "frontend/EndGameScreens.h"
 #include "frontend/ErrorScreen.h"
 #include "frontend/GameMenuScreens.h"
 #include "frontend/KeyPages.h"
@@ -84,6 +85,12 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[NetFindGame] = EnterNetFindGame;
         handlers.mEnter[ManualJoinGame] = EnterManualJoinGame;
         handlers.mEnter[MultiplayerOptions] = EnterMultiplayerOptions;
+        handlers.mEnter[MissionEndA] = EnterMissionEnd;
+        handlers.mEnter[MissionEndB] = EnterMissionEnd;
+        handlers.mEnter[EndGameScreenA] = EnterEndGameScreen;
+        handlers.mEnter[EndGameScreenB] = EnterEndGameScreen;
+        handlers.mExit[EndGameScreenA] = ExitEndGameScreen;
+        handlers.mExit[EndGameScreenB] = ExitEndGameScreen;
         return handlers;
     }();
     return table;
@@ -97,6 +104,7 @@ void InstallMenuServices(GameServices& services)
     services.mIsMenuShown = IsMenuShown;
     services.mDrawLoadingScreen = DrawLoadingScreen;
     services.mDrawCredits = DrawCredits;
+    services.mDrawEndGameScreen = DrawEndGameScreen;
     services.mShowLobby = ShowLobby;
     services.mUpdateLobby = UpdateLobby;
     services.mUpdateNetFindGame = UpdateNetFindGame;

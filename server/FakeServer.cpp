@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/AI.h"
 #include "app/Game.h"
 #include "app/GameState.h"
 #include "core/Debugger.h"
@@ -38,7 +39,6 @@ bool gDisconnectPending = false;
 namespace
 {
 constexpr uint32_t kHiveKind = 0x80;
-constexpr uint32_t kLiveBit = 0x2000;
 constexpr size_t kTemplateNameLength = 100;
 
 GameInterface* Interface()
@@ -833,6 +833,10 @@ void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
         mRecords[b].relation[a] = word;
         break;
     }
+    case AI::kTaskMessage:
+        if (mWorld && !AI::ApplyTaskMessage(*mWorld, message))
+            LogLine("FakeServer: refused a malformed task message");
+        break;
     case 68:
     {
         uint32_t id = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "server/GServer.h"
+#include "server/OrderMessages.h"
 
 struct ClientPlayerRecord
 {
@@ -72,6 +73,10 @@ public:
     GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position,
                             uint8_t flag) override;
     int32_t GetPlayerLevel(int32_t player) override;
+    void AppendOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
+    void CancelOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
+    void SetOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
+    void SendOrder(OrderKind kind, const uint32_t* ids, int32_t count, const Order& order);
 
     // The connection to the host is up: the hello.
     void OnConnected();

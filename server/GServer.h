@@ -8,6 +8,7 @@
 
 class Buffer;
 class GameThing;
+struct Order;
 class Spectre;
 class String;
 class Vector3;
@@ -82,6 +83,10 @@ public:
     virtual GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position,
                                     uint8_t flag) = 0;
     virtual int32_t GetPlayerLevel(int32_t player) = 0;
+    // Orders of a player for things: appended to their orders, cancelled, or in place of their orders.
+    virtual void AppendOrder(int32_t /*player*/, const uint32_t* /*ids*/, int32_t /*count*/, const Order&) {}
+    virtual void CancelOrder(int32_t /*player*/, const uint32_t* /*ids*/, int32_t /*count*/, const Order&) {}
+    virtual void SetOrder(int32_t /*player*/, const uint32_t* /*ids*/, int32_t /*count*/, const Order&) {}
 
     // The player's level raised to the level exponent, times 0.001.
     float GetPlayerLevelFactor(int32_t player);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "server/GServer.h"
+#include "server/OrderMessages.h"
 #include "server/PlayerRecord.h"
 
 class ScenarioScript;
@@ -59,6 +60,11 @@ public:
     GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position,
                             uint8_t flag) override;
     int32_t GetPlayerLevel(int32_t player) override;
+    void AppendOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
+    void CancelOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
+    void SetOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
+    // Each of the ids that the player may command hands a copy of the order to its brain.
+    void ApplyOrder(OrderKind kind, int32_t player, const uint32_t* ids, int32_t count, const Order& order);
 
     // The record of a player; null outside 0-7.
     PlayerRecord* GetRecord(int32_t player);

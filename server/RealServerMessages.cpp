@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "ai/Order.h"
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "app/GameState.h"
@@ -29,8 +31,6 @@ using msgfields::Write;
 namespace
 {
 constexpr uint8_t kObjectCommandDie = 1;
-constexpr size_t kMaxOrderIds = 255;
-constexpr uint16_t kMaxWaypoints = 256;
 constexpr size_t kPowerRecordBytes = 28;
 
 int CurrentState()
@@ -313,38 +313,15 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
     case 36:
     case 37:
     {
-        uint8_t count = 0;
-        uint32_t code = 0;
-        float position[3] = {};
-        uint32_t target = 0;
-        uint8_t flag = 0;
-        uint16_t waypoints = 0;
-        if (!Read(message, count) || !Read(message, code) || !Read(message, position[0]) ||
-            !Read(message, position[1]) || !Read(message, position[2]) || !Read(message, target) ||
-            !Read(message, flag) || !Read(message, waypoints) || waypoints > kMaxWaypoints ||
-            msgfields::Remaining(message) < waypoints * 12u + count * 4u || count > kMaxOrderIds)
+        OrderKind kind = OrderKind::Append;
+        std::vector<uint32_t> ids;
+        Order order;
+        if (!DecodeOrderMessage(message.data, message.capacity, kind, ids, order))
         {
             LogLine("RealServer: refused a malformed order from player ", sender.index);
             break;
         }
-        message.cursor += waypoints * 12u;
-        for (uint8_t i = 0; i < count; ++i)
-        {
-            uint32_t id = 0;
-            Read(message, id);
-            GameThing* thing = FindThingById(id);
-            if (!thing)
-                continue;
-            const int32_t owner = thing->GetPlayerId();
-            if (owner != static_cast<int32_t>(sender.index) &&
-                !ArePlayersAllied(static_cast<int32_t>(sender.index), owner, 8))
-            {
-                LogLine("RealServer: refused an order of player ", sender.index, " for thing ", thing->GetId(),
-                        " of player ", owner);
-                continue;
-            }
-            // The units' brains that carry orders out are not part of this build yet.
-        }
+        ApplyOrder(kind, static_cast<int32_t>(sender.index), ids.data(), static_cast<int32_t>(ids.size()), order);
         break;
     }
     case 38:

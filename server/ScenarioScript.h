@@ -207,6 +207,8 @@ private:
     // Ends the game for the player once: a win or a loss.
     void EndGameForPlayer(int32_t player, bool wins);
     bool BuiltinThing(const ScriptValue& argument, GameThing*& thing) const;
+    // Built-ins 9-20 (server/OrderBuiltins.cpp).
+    void GiveScriptOrder(int32_t number, const ScriptValue* args);
     void ApplyOperator(uint32_t opcode);
     ScriptValue Pop();
     ScriptValue* Local(int32_t index);

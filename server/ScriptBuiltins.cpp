@@ -117,8 +117,18 @@ void ScenarioScript::CallBuiltin(int32_t number)
         SetEndText(TextArgument(args[0]).c_str());
         BroadcastText(TextArgument(args[0]).c_str());
         break;
-    // 9-20: orders go to the brains of buildings and creatures; no kind of thing in this build has
-    // one, so every unit is of "another kind" and is left alone.
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20: GiveScriptOrder(number, args); break;
     case 21:
     case 22:
     case 23:

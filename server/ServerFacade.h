@@ -11,6 +11,7 @@
 
 class Buffer;
 class GameThing;
+struct Order;
 class RealServer;
 class ScenarioScript;
 class Spectre;
@@ -102,6 +103,13 @@ void SendScaledDamageToObjects(const Vector3& centre, float innerRadius, float o
 void QueueThingEvent(const GameThing* thing, int32_t slot, int32_t argument0, int32_t argument1);
 // The owner changes here and, in a network game, on the other machines.
 void SetObjectOwner(uint32_t id, int32_t player);
+
+// Orders of a player for things (server/Orders.cpp): each thing's brain appends the order, cancels it,
+// or takes it in place of its orders; on a joining machine the order goes to the host. Without a
+// server this is a fatal error.
+void AppendOrder(int32_t player, const uint32_t* ids, int32_t count, const Order* order);
+void CancelOrder(int32_t player, const uint32_t* ids, int32_t count, const Order* order);
+void SetOrder(int32_t player, const uint32_t* ids, int32_t count, const Order* order);
 
 // Players.
 void SetPlayerAlliance(int32_t a, int32_t b, uint32_t word);

@@ -5,6 +5,7 @@
 #include <new>
 #include <numbers>
 
+#include "ai/AI.h"
 #include "app/Game.h"
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
@@ -88,6 +89,7 @@ Building::Building(const Building& other)
 
 Building::~Building()
 {
+    mBrain.reset();
     thingsound::StopLoop(mBuildLoopSound, GameThing::s.mId);
     ReleaseCues();
 }
@@ -206,6 +208,8 @@ void Building::ConstructionStep(float seconds)
         {
             std::fill(std::begin(mAnimaPaid), std::end(mAnimaPaid), 0.0f);
             s.mCurHitPoints = s.mTotalHitPoints;
+            if (mBuildProgress < kFinished)
+                QueueThingEvent(this, 7, GameThing::s.mId, GameThing::s.mPlayerId);
             mBuildProgress = kDone;
             mbConstructing = server ? false : mbConstructing;
             thingsound::PlayAt(mCompleteSound, GameThing::s.mPosition);
@@ -270,6 +274,8 @@ void Building::CreatureBuildStep(float seconds)
     thingui::NoteChanged(GameThing::s.mId);
     std::fill(std::begin(mAnimaPaid), std::end(mAnimaPaid), 0.0f);
     QueueThingEvent(this, 7, GameThing::s.mId, GameThing::s.mPlayerId);
+    if (mBrain)
+        mBrain->HandleEvent(EventMsg{BuildCompleteEvt, 0, {}});
     mBuildPrototype = nullptr;
     mBuildPrototypeIndex = -1;
     SendBuildUpdate();
@@ -403,6 +409,8 @@ void Building::Tick(float seconds)
     }
     if (IsFinished())
     {
+        if (mBrain)
+            mBrain->Update(seconds);
         if (mBuildPrototype)
             CreatureBuildStep(seconds);
     }
@@ -441,6 +449,8 @@ int32_t Building::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgArrived:
     case ThingMsgBeginPlay:
     {
+        if (!mBrain)
+            MakeBrain();
         AcquireCues();
         const int32_t result = Scenery::HandleMessage(id, payload, extra);
         if (PlayMotion(10, false, false))
@@ -450,6 +460,7 @@ int32_t Building::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     }
     case ThingMsgSpawned:
     {
+        MakeBrain();
         AcquireCues();
         mFullScale = s.mScale;
         mBuildProgress = 0.0f;
@@ -462,7 +473,17 @@ int32_t Building::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         mCostFactor = IsKind(kHiveKind) ? 1.0f : GetPlayerLevelBonus(GameThing::s.mPlayerId);
         return result;
     }
-    case ThingMsgDie: thingsound::PlayAt(mDeathSound, GameThing::s.mPosition); break;
+    case ThingMsgDie:
+        thingsound::PlayAt(mDeathSound, GameThing::s.mPosition);
+        if (mBrain)
+            mBrain->HandleEvent(EventMsg{DeathEvt, 0, {}});
+        break;
+    case ThingMsgSetId:
+        if (!mBrain)
+            MakeBrain();
+        if (mBrain && payload)
+            mBrain->SetOwnerId(*static_cast<const int32_t*>(payload));
+        break;
     case ThingMsgTick:
         if (payload)
             Tick(*static_cast<const float*>(payload));
@@ -490,7 +511,7 @@ int32_t Building::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             mDecayTimer = ThingPayloadValue(payload) != 0 ? kDecayPeriod : -1.0f;
         return 0;
     case ThingMsgRemoved:
-        SpawnDeathEffect();
+        // The death effect comes from the Scenery handler below (once).
         if (IsServer())
             RefreshPlayerObjects(GameThing::s.mPlayerId);
         if (mDustId != 0)
@@ -574,8 +595,9 @@ void Building::WriteBuildingState(Buffer& out) const
     else
         out.WriteU8(0);
     WriteI32(out, mBuildPrototypeIndex);
-    // No brain yet: the unit brains come with their own part.
-    out.WriteU8(0);
+    out.WriteU8(mBrain ? 1 : 0);
+    if (mBrain)
+        mBrain->Save(out);
 }
 
 bool Building::ReadBuildingState(Buffer& in)
@@ -600,11 +622,17 @@ bool Building::ReadBuildingState(Buffer& in)
     if (!ReadText(in, displayName) || !in.Read(1, &hasPrototype) ||
         (hasPrototype && !ReadText(in, prototypeName)) || !ReadI32(in, index) || !in.Read(1, &hasBrain))
         return false;
+    std::unique_ptr<AI> brain;
     if (hasBrain)
     {
-        LogLine("Stored state of ", mName.CStr(), " carries a brain this build cannot read");
-        return false;
+        brain = CreateAI(this);
+        if (!brain || !brain->Load(in))
+        {
+            LogLine("Stored state of ", mName.CStr(), " carries a brain that cannot be read");
+            return false;
+        }
     }
+    mBrain = std::move(brain);
     std::copy(capacity, capacity + 3, mAnimaCapacity);
     std::copy(stored, stored + 3, mAnimaStored);
     std::copy(required, required + 3, mRequiredAnima);
@@ -635,6 +663,11 @@ bool Building::ReadBuildingState(Buffer& in)
         for (int c = 0; c < 3; ++c)
             mAnimaPaid[c] = mRequiredAnima[c] * mCostFactor * std::max(mBuildProgress, 0.0f);
     return true;
+}
+
+void Building::MakeBrain()
+{
+    mBrain = CreateAI(this);
 }
 
 GameThing* NewBuilding()

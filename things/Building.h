@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "common/math/Vector3.h"
 #include "core/String.h"
 #include "world/Scenery.h"
 
+class AI;
 class Buffer;
 
 class Building : public Scenery
@@ -43,6 +45,9 @@ public:
     // Paid share of the creature or rune being built; 0 when idle.
     float GetCreatureBuildProgress() const;
     void SetFreeBuild(bool free) { mbFreeBuild = free; }
+    // The building's brain; null until it is placed or spawned.
+    AI* GetBrain() const { return mBrain.get(); }
+    void MakeBrain();
 
     // One step of construction, of the creature build, and of decay.
     void ConstructionStep(float seconds);
@@ -51,9 +56,10 @@ public:
     // When no motion plays: the work motion while a creature is built, else an idle one.
     void ChooseMotion();
 
-    virtual void StartDebris() {}
-    virtual void StopDebris() {}
-    virtual void SpawnZots() {}
+    // The dust of building work and the sparks of a creature being built (things/BuildingEffects.cpp).
+    virtual void StartDebris();
+    virtual void StopDebris();
+    virtual void SpawnZots();
     virtual void RemoveLinkedThing();
     // A finished creature or rune leaves the building.
     virtual void ReleaseCreature(GameThing* creature);
@@ -109,6 +115,7 @@ protected:
 
 private:
     bool mbCuesAcquired = false;
+    std::unique_ptr<AI> mBrain;
 };
 
 // The building a thing is, or null.

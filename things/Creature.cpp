@@ -6,6 +6,7 @@
 #include <new>
 #include <numbers>
 
+#include "ai/AI.h"
 #include "app/Game.h"
 #include "app/Settings.h"
 #include "core/BinaryStream.h"
@@ -120,6 +121,7 @@ Creature::Creature(const Creature& other)
 
 Creature::~Creature()
 {
+    mBrain.reset();
     RemoveAllAvoided(GameThing::s.mId);
     ReleaseSounds();
 }
@@ -163,7 +165,25 @@ int32_t Creature::GetKind() const
 void Creature::SetPlayerId(int32_t playerId)
 {
     Actor::SetPlayerId(playerId);
-    // A new brain for the new owner comes with the unit brains.
+    if (IsServer() && mBrain)
+        MakeBrain();
+}
+
+void Creature::MakeBrain()
+{
+    mBrain.reset();
+    mBrain = CreateAI(this);
+}
+
+void Creature::SetBrain(std::unique_ptr<AI> brain)
+{
+    mBrain = std::move(brain);
+}
+
+void Creature::PostEvent(int32_t code, int32_t id)
+{
+    if (mBrain)
+        mBrain->HandleEvent(EventMsg{code, id, {}});
 }
 
 // ---- Sounds
@@ -433,7 +453,10 @@ void Creature::Strike(int32_t motion, int32_t trigger)
     if (!target || !target->IsActive() || !target->IsKind(ThingKind::VObject))
         return;
     if (mbRangedAttack)
-        return;  // the shot is the projectile's, which comes with the projectile classes
+    {
+        FireProjectile(target);
+        return;
+    }
     if (target->IsKind(ThingKind::Mover) && static_cast<Mover*>(target)->mbFalling)
         return;
     const int32_t attack = motion == 3 ? 1 : 0;
@@ -491,7 +514,10 @@ int32_t Creature::AddStrain(int32_t count)
         if (Random::UnitFloat() < kStrainChances[index])
             KillOutright();
         else
+        {
             thingsound::PlayAt(mHurtSound, GameThing::s.mPosition);
+            SpawnBloodyBits(GetKind(), 0);
+        }
     }
     return mStrain - 5;
 }
@@ -540,9 +566,15 @@ void Creature::AttachRune(GameThing* thing)
         thingsound::PlayAt(cue, GameThing::s.mPosition);
 }
 
-void Creature::SetTerrified(bool on, int32_t)
+void Creature::SetTerrified(bool on, int32_t sourceId)
 {
-    // The flight order itself is queued on the brain, which comes with the unit brains.
+    if (on && !mbTerrified && mBrain)
+    {
+        auto order = std::make_unique<Order>();
+        order->code = OrderTerrified;
+        order->target = sourceId;
+        mBrain->QueueOrder(std::move(order));
+    }
     mbTerrified = on;
     if (IsServer() && IsNetworkGame())
     {
@@ -702,6 +734,8 @@ void Creature::Tick(float seconds)
     mRangedCooldown -= seconds;
     mMeleeCooldown -= seconds;
     mMotionTimer -= seconds;
+    if (mBrain)
+        mBrain->Update(seconds);
     UpdateEffects(seconds);
     UpdateMoveMotion();
 }
@@ -744,9 +778,10 @@ void Creature::Die()
         SendToObjectsInRadiusEverywhere(GetPosition(), 5.0f * GetCollisionRadius(), ThingMsgDamage,
                                         (amount << 8) | 9, GameThing::s.mId);
     }
-    // Blood and gibs are effects of their own classes.
+    SpawnRemains(GetKind());
     PlayMotion(8, false, false);
     thingsound::PlayAt(mbGibOnDeath ? mGibSound : mDeathSound, GameThing::s.mPosition);
+    PostEvent(DeathEvt, 0);
 }
 
 int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
@@ -756,22 +791,42 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgWriteState:
     case ThingMsgSave:
         if (payload)
-            WriteCreatureState(*static_cast<Buffer*>(payload), id == ThingMsgSave);
+        {
+            Buffer& out = *static_cast<Buffer*>(payload);
+            WriteCreatureState(out, id == ThingMsgSave);
+            if (mBrain)
+                mBrain->Save(out);
+            else if (std::unique_ptr<AI> fresh = CreateAI(this))
+                fresh->Save(out);
+        }
         break;
     case ThingMsgReadState:
     case ThingMsgLoad:
-        if (payload && !ReadCreatureState(*static_cast<Buffer*>(payload), id == ThingMsgLoad))
+    {
+        if (!payload)
+            break;
+        Buffer& in = *static_cast<Buffer*>(payload);
+        if (!ReadCreatureState(in, id == ThingMsgLoad))
             return 0;
+        std::unique_ptr<AI> brain = CreateAI(this);
+        if (brain && !brain->Load(in))
+            return 0;
+        mBrain = std::move(brain);
         break;
+    }
     case ThingMsgArrived:
         Place();
         Actor::HandleMessage(id, payload, extra);
         UpdateAttackRates();
         ChooseMotion();
+        if (GameThing::s.mPlayerId != 5 && !mbNoGrowth)
+            SpawnHalo();
         return 0;
     case ThingMsgSpawned:
     case ThingMsgBeginPlay:
     {
+        if (!mBrain)
+            MakeBrain();
         Place();
         AddExperience(0);
         if (!mProjectileName.IsEmpty())
@@ -779,6 +834,8 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         Actor::HandleMessage(id, payload, extra);
         UpdateAttackRates();
         ChooseMotion();
+        if (GameThing::s.mPlayerId != 5 && !mbNoGrowth)
+            SpawnHalo();
         return 0;
     }
     case ThingMsgOrderAppended:
@@ -802,7 +859,17 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
                 thingsound::PlayAt(cue, GameThing::s.mPosition);
         }
         else
+        {
             thingsound::PlayAt(mHurtSound, GameThing::s.mPosition);
+            PostEvent(AttackedEvt, static_cast<int32_t>(extra));
+        }
+        SpawnBloodyBits(GetKind(), 0);
+        break;
+    case ThingMsgCollision: PostEvent(CollisionEvt, ThingPayloadValue(payload)); break;
+    case ThingMsgWaypointReached: PostEvent(WaypointReachedEvt, 0); break;
+    case ThingMsgSetId:
+        if (IsServer() && mBrain && payload)
+            mBrain->SetOwnerId(*static_cast<const int32_t*>(payload));
         break;
     case ThingMsgReadRecord:
     {
@@ -812,10 +879,17 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     }
     case ThingMsgAttack:
         PlayAttack(static_cast<uint32_t>(ThingPayloadValue(payload)), extra != 0 ? 3 : 2);
+        PostEvent(DeathToInfidels, 0);
         break;
     case ThingMsgExperience: AddExperience(ThingPayloadValue(payload)); break;
-    case ThingMsgMotionTrigger: Strike(ThingPayloadValue(payload), static_cast<int32_t>(extra)); break;
-    case ThingMsgMotionFinished: ChooseMotion(); break;
+    case ThingMsgMotionTrigger:
+        Strike(ThingPayloadValue(payload), static_cast<int32_t>(extra));
+        PostEvent(AnimationTrigger, 0);
+        break;
+    case ThingMsgMotionFinished:
+        ChooseMotion();
+        PostEvent(AnimationFinished, 0);
+        break;
     case ThingMsgRemoveSelf:
         if (ThingPayloadValue(payload) != 0)
             StartDamageOverTime();
@@ -825,6 +899,7 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgDamageDone:
         if (IsServer() && GameThing::s.mPlayerId != 5 && extra != 0)
             PostThingMessage(this, ThingMsgExperience, static_cast<int32_t>(extra), 0);
+        PostEvent(DamageDone, ThingPayloadValue(payload));
         break;
     case ThingMsgDump:
         if (payload)

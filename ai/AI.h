@@ -1,0 +1,150 @@
+// The brain of a unit or building: it thinks at a fixed interval, turns queued orders into tasks, runs
+// the front task of its list, hears what happens to its owner, keeps the units that guard its owner,
+// and copies its task list to the owner's machine when that is another one.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/ContactInfo.h"
+#include "ai/Events.h"
+#include "ai/Order.h"
+#include "ai/Task.h"
+
+class Buffer;
+class GameThing;
+class World;
+
+enum class AIKind : uint8_t
+{
+    SlaveCreature,
+    Human,
+    GunTower,
+    MinePlant,
+    Building,
+};
+
+class AI
+{
+public:
+    static constexpr float kThinkInterval = 2.0f;
+    // The base record without tasks and orders.
+    static constexpr int kEmptyRecordBytes = 19;
+    // Game message 104 and its sub-codes.
+    static constexpr uint8_t kTaskMessage = 104;
+    enum TaskMessageCode : uint8_t
+    {
+        TaskMessageInterrupt = 0,
+        TaskMessageAdd = 1,
+        TaskMessageRemove = 2,
+        TaskMessageClear = 3,
+    };
+    // The longest game message the stream framing carries whole.
+    static constexpr size_t kMaxTaskMessageBytes = 1017;
+
+    AI(World* world, GameThing* owner, float interval);
+    virtual ~AI();
+    AI(const AI&) = delete;
+    AI& operator=(const AI&) = delete;
+
+    virtual AIKind GetKind() const = 0;
+    virtual void Think() = 0;
+    virtual bool AcceptsOrder(const Order& order) const = 0;
+    virtual void SetGuard(int32_t id, bool add);
+    virtual void HandleEvent(const EventMsg& event);
+    virtual void ScanContacts() {}
+
+    void Update(float dt);
+
+    // Each takes the order over.
+    void SetOrder(std::unique_ptr<Order> order);
+    void QueueOrder(std::unique_ptr<Order> order);
+    void AppendOrder(std::unique_ptr<Order> order);
+    void CancelOrder(std::unique_ptr<Order> order);
+
+    // The task-list operations, each copied to the owner's machine when that is another one.
+    void AddTask(std::unique_ptr<Task> task);
+    void InterruptWithTask(std::unique_ptr<Task> task);
+    void RemoveTask(uint32_t serial);
+    void ClearTasks();
+    // Orders and tasks go; the units guarding the owner stay registered.
+    void ClearAll();
+
+    // The record of saved games and network state; the kinds add their own fields. With too many
+    // tasks for `room` bytes the record is written without its tasks and orders.
+    void Save(ai::RecordWriter& out) const;
+    bool Load(ai::RecordReader& in);
+    // The record into a thing's state message, whole: without tasks and orders when they do not fit.
+    void Save(Buffer& out) const;
+    bool Load(Buffer& in);
+
+    // Message 104 on the joining machine: the task-list operation it names, applied to the thing's
+    // brain. False for a malformed message.
+    static bool ApplyTaskMessage(World& world, Buffer& message);
+    // The bytes of message 104 (empty when too long to send).
+    static std::string EncodeTaskMessage(int32_t ownerId, uint8_t subCode, const Task* task, uint32_t serial);
+    static bool ShouldReplicate(bool networkGame, bool server, bool ownerExists, bool ownerIsLocal);
+
+    GameThing* GetOwner() const;
+    GameThing* Find(int32_t id) const;
+    World* GetWorld() const { return mWorld; }
+    int32_t GetOwnerId() const { return mOwnerId; }
+    void SetOwnerId(int32_t id) { mOwnerId = id; }
+    bool IsIdle() const { return mTasks.empty() && mOrders.empty(); }
+    Task* FrontTask() const { return mTasks.empty() ? nullptr : mTasks.front().get(); }
+    const std::deque<std::unique_ptr<Task>>& GetTasks() const { return mTasks; }
+    const std::deque<std::unique_ptr<Order>>& GetOrders() const { return mOrders; }
+    const std::vector<int32_t>& GetGuards() const { return mGuards; }
+    const ContactInfo& GetContacts() const { return mContacts; }
+    ContactInfo& GetContacts() { return mContacts; }
+    // Removes every non-front task that matches, without copying the change (old detours).
+    template <typename Pred>
+    void DropTasksBehindFront(Pred pred)
+    {
+        for (size_t i = 1; i < mTasks.size();)
+        {
+            if (pred(*mTasks[i]))
+                mTasks.erase(mTasks.begin() + static_cast<std::ptrdiff_t>(i));
+            else
+                ++i;
+        }
+    }
+
+    float mThinkTimer = kThinkInterval;
+    uint8_t mThinkNow = 1;
+    int32_t mOwnerId = 0;
+    float mThinkInterval = kThinkInterval;
+    uint8_t mEnabled = 1;
+    uint8_t mSpare = 0;
+    int32_t mDetourCount = 0;
+
+protected:
+    virtual void SaveFields(ai::RecordWriter&) const {}
+    virtual bool LoadFields(ai::RecordReader& in) { return in.Ok(); }
+    void SaveRecord(ai::RecordWriter& out, bool withQueues) const;
+    void Replicate(uint8_t subCode, const Task* task, uint32_t serial) const;
+    std::unique_ptr<Order> PopOrder();
+
+    World* mWorld = nullptr;
+    std::vector<int32_t> mGuards;
+    ContactInfo mContacts;
+    std::deque<std::unique_ptr<Order>> mOrders;
+    std::deque<std::unique_ptr<Task>> mTasks;
+
+private:
+    // Takes a task out of the list; the running one is kept alive until its run is over.
+    void Discard(std::deque<std::unique_ptr<Task>>::iterator it);
+
+    Task* mRunning = nullptr;
+    std::unique_ptr<Task> mRunningDiscarded;
+    bool mLoading = false;
+};
+
+// The brain for a thing: by name, then by its kind bits; null for things without one.
+std::unique_ptr<AI> CreateAI(GameThing* thing);
+std::unique_ptr<AI> CreateAI(World* world, GameThing* thing);
+// The brain of a creature or building; null for other things.
+AI* GetThingAI(GameThing* thing);

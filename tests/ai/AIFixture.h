@@ -1,0 +1,93 @@
+// The things' test world with brains: a probe task whose run result the test sets, and helpers to
+// tick brains and to read their task lists.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ai/AI.h"
+#include "ai/Record.h"
+#include "tests/things/ThingsFixture.h"
+#include "things/Building.h"
+#include "things/Creature.h"
+
+// Exact equality of points, for the tests' expectations.
+inline bool operator==(const Vector3& a, const Vector3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+namespace aitest
+{
+// A task that answers what the test says; it can push a task in front of itself while it runs.
+class ProbeTask : public Task
+{
+public:
+    ProbeTask(AI* ai, int32_t owner, int32_t status = TaskRunning) : Task(ai, TaskFollow, owner), mStatus(status)
+    {
+    }
+    int32_t Run() override
+    {
+        ++mRuns;
+        if (mPushInFront)
+        {
+            mPushInFront = false;
+            mAI->InterruptWithTask(std::make_unique<ProbeTask>(mAI, mOwnerId));
+        }
+        return mStatus;
+    }
+    bool End() override
+    {
+        ++*mEnds;
+        return true;
+    }
+    void Abort() override
+    {
+        Task::Abort();
+        ++*mAborts;
+    }
+    const char* GetName() const override { return "Probe"; }
+
+    int32_t mStatus;
+    int32_t mRuns = 0;
+    bool mPushInFront = false;
+    std::shared_ptr<int32_t> mEnds = std::make_shared<int32_t>(0);
+    std::shared_ptr<int32_t> mAborts = std::make_shared<int32_t>(0);
+};
+
+class AITest : public thingstest::ThingsTest
+{
+protected:
+    AITest() { TheGame().mClock.SetElapsedMs(1000); }
+
+    Creature* Unit(int32_t player = 1, Vector3 at = {100.0f, 100.0f, 0.0f})
+    {
+        return Spawn<Creature>("AAA", player, at);
+    }
+    static AI& Brain(GameThing* thing)
+    {
+        AI* brain = GetThingAI(thing);
+        EXPECT_NE(brain, nullptr);
+        return *brain;
+    }
+    static std::unique_ptr<Order> MakeOrder(int32_t code, int32_t target = 0, Vector3 at = {0.0f, 0.0f, 0.0f})
+    {
+        auto order = std::make_unique<Order>();
+        order->code = code;
+        order->target = target;
+        order->position = at;
+        return order;
+    }
+    static void AdvanceClock(uint32_t ms) { TheGame().mClock.SetElapsedMs(TheGame().GetElapsedMs() + ms); }
+    static TaskType FrontType(const AI& brain)
+    {
+        return brain.FrontTask() ? brain.FrontTask()->GetType() : TaskTypeCount;
+    }
+    static std::string RecordOf(const AI& brain)
+    {
+        ai::RecordWriter out;
+        brain.Save(out);
+        return out.Bytes();
+    }
+};
+}  // namespace aitest

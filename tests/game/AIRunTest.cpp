@@ -1,0 +1,193 @@
+// Units of the running demo game carrying out orders: walks round the lake on the demo map, a walk
+// that cannot get there, and a scenario script that orders a creature to a marker.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ai/AI.h"
+#include "ai/MoveTasks.h"
+#include "app/Game.h"
+#include "app/GameServices.h"
+#include "app/GameSetupBlock.h"
+#include "app/SaveSlots.h"
+#include "app/Settings.h"
+#include "core/StringTable.h"
+#include "platform/sys/Clock.h"
+#include "server/ScenarioScript.h"
+#include "server/ServerFacade.h"
+#include "terrain/PathFinding.h"
+#include "tests/game/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "things/Creature.h"
+#include "things/ThingClasses.h"
+#include "tools/writers/DemoScenario.h"
+#include "tools/writers/DemoUnits.h"
+#include "tools/writers/ScriptSectionWriter.h"
+#include "world/World.h"
+
+namespace
+{
+constexpr float kSide = 4096.0f;
+const Vector2 kLake(2252.8f, 1843.2f);
+
+class AIRun : public testing::Test
+{
+protected:
+    AIRun()
+    {
+        gametest::UseHeadlessEnvironment(0, mDir.Path());
+        platform::UseFixedClock(33, 1000);
+        RegisterThingClasses();
+        gametest::CopyDemoData(mDir.Path());
+        std::filesystem::create_directory(mDir.Path() / "save");
+        Game& game = TheGame();
+        game.mFlags &= ~(kFlagFullScreen | kFlagGameLoaded);
+        game.mFlags |= kFlagNoSound;
+        game.mSettings = new Settings();
+        game.mSettings->Load(nullptr);
+        game.mWindow = CreateMainWindow(false, false);
+        game.mStateMachine = new GameStateMachine(&game);
+        game.mStateMachine->RegisterStates({});
+        game.mSaveSlots = new SaveSlots(game.mSettings->SavePath, nullptr);
+        LoadStringTable("Quorrin.0");
+        ResetGameSetup(game.mSetup);
+    }
+
+    ~AIRun() override
+    {
+        Game& game = TheGame();
+        delete game.mSaveSlots;
+        game.mSaveSlots = nullptr;
+        game.Shutdown();
+        game.ShutDownRenderer();
+        game.mSetup = GameSetup();
+        game.mErrorText = "";
+        platform::UseRealClock();
+    }
+
+    static void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            TheGame().mClock.SetElapsedMs(TheGame().GetElapsedMs() + 33);
+            UpdateServer(0.033f);
+        }
+    }
+    // A walker of player 1 at a point of the map.
+    static Creature* Walker(Vector3 at)
+    {
+        World* world = TheGame().mWorld;
+        auto* unit = static_cast<Creature*>(SpawnObject(1, world->FindPrototype("AAA"), &at, 0));
+        unit->Mover::s.mMaxSpeed = 200.0f;
+        return unit;
+    }
+    // Frames until the unit's brain has nothing left to do (at most `limit`).
+    static int WalkUntilIdle(Creature& unit, int limit)
+    {
+        int frames = 0;
+        while (frames < limit && !(unit.GetBrain()->IsIdle() && frames > 0))
+        {
+            Frames(1);
+            ++frames;
+        }
+        return frames;
+    }
+
+    testsupport::TempDir mDir;
+    testsupport::ScopedCurrentDir mCurrent{mDir.Path()};
+};
+}  // namespace
+
+TEST_F(AIRun, AWalkGoesRoundTheLakeAndOneIntoTheLakeGivesUp)
+{
+    Game& game = TheGame();
+    game.StartGame();
+    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
+    game.BeginPlay();
+    Creature* unit = Walker({kLake.x, 1000.0f, 0.0f});
+    const uint32_t id = static_cast<uint32_t>(unit->GetId());
+    Order move;
+    move.code = OrderMove;
+    move.position = Vector3(kLake.x, 2700.0f, 0.0f);
+    SetOrder(1, &id, 1, &move);
+    Frames(2);
+    ASSERT_NE(unit->GetBrain()->FrontTask(), nullptr);
+    const auto* walk = static_cast<const MoveToPosition*>(unit->GetBrain()->FrontTask());
+    EXPECT_GE(walk->mPath.GetPointCount(), 2) << "a bend round the lake";
+    const float reach = walk->mReach;
+    float nearestToLake = 1e9f;
+    int frames = 0;
+    while (frames < 3000 && !unit->GetBrain()->IsIdle())
+    {
+        Frames(1);
+        ++frames;
+        const Vector3 at = unit->GetPosition();
+        nearestToLake = std::min(nearestToLake, (Vector2(at.x, at.y) - kLake).Length());
+        EXPECT_TRUE(IsPointWalkable(Vector2(at.x, at.y), 0.0f, false)) << at << " at frame " << frames;
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    const Vector3 end = unit->GetPosition();
+    EXPECT_LE((Vector2(end.x, end.y) - Vector2(kLake.x, 2700.0f)).Length(), reach) << end << " after " << frames;
+
+    // Into the middle of the lake: the walk ends without getting there.
+    move.position = Vector3(kLake.x, kLake.y, 0.0f);
+    SetOrder(1, &id, 1, &move);
+    frames = WalkUntilIdle(*unit, 3000);
+    EXPECT_LT(frames, 3000) << "the walk gave up";
+    const Vector3 stop = unit->GetPosition();
+    EXPECT_TRUE(IsPointWalkable(Vector2(stop.x, stop.y), 0.0f, false)) << stop;
+    EXPECT_GT((Vector2(stop.x, stop.y) - kLake).Length(), 20.0f) << stop;
+    game.EndGame();
+}
+
+TEST_F(AIRun, AScenarioScriptOrdersACreatureToAMarker)
+{
+    using tools::ScriptOp;
+    constexpr int32_t kUnitId = 5000;
+    constexpr int32_t kMarkerId = 5001;
+    const Vector3 from(1200.0f, 900.0f, 0.0f);
+    const Vector3 to(1500.0f, 1100.0f, 0.0f);
+    tools::KstScenario scenario = tools::BuildKestruneScenario();
+    const auto templateIndex = [&scenario](const std::string& name)
+    {
+        for (size_t i = 0; i < scenario.templates.size(); ++i)
+            if (scenario.templates[i].name == name)
+                return static_cast<int32_t>(i);
+        return int32_t{-1};
+    };
+    tools::KstLayer orders{"Orders", {}};
+    // Instances store y flipped.
+    orders.instances.push_back({templateIndex("AAA"), "Creature",
+                                tools::DemoUnitInstanceRecord("AAA", kUnitId, 1, from.x, kSide - from.y)});
+    orders.instances.push_back({templateIndex("KeyPoint"), "KeyPoint",
+                                tools::DemoUnitInstanceRecord("KeyPoint", kMarkerId, 0, to.x, kSide - to.y)});
+    scenario.layers.push_back(orders);
+    tools::ScriptSectionSpec section;
+    section.groups = {{tools::ScriptFunctionSpec{
+        kScriptEventStart,
+        {},
+        {ScriptOp(kOpPushInt, kUnitId), ScriptOp(kOpPushInt, kMarkerId), ScriptOp(kOpCallBuiltin, 17)}}}};
+    scenario.scriptSection = tools::ScriptSectionBytes(section);
+    ASSERT_TRUE(tools::WriteKstFile((mDir.Path() / "scenarios" / std::string(tools::kDemoScenarioFile)).string(),
+                                    scenario));
+
+    Game& game = TheGame();
+    game.StartGame();
+    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
+    auto* unit = dynamic_cast<Creature*>(game.mWorld->FindThing(kUnitId));
+    ASSERT_NE(unit, nullptr);
+    const Vector3 start = unit->GetPosition();
+    EXPECT_LT((Vector2(start.x, start.y) - Vector2(from.x, from.y)).Length(), 1.0f) << start;
+    // Play begins: the things are placed (and get their brains), then the script's start handler runs.
+    game.BeginPlay();
+    ASSERT_NE(unit->GetBrain(), nullptr);
+    Frames(3);
+    ASSERT_NE(unit->GetBrain()->FrontTask(), nullptr);
+    const float reach = static_cast<const MoveToPosition*>(unit->GetBrain()->FrontTask())->mReach;
+    Frames(900);
+    const Vector3 end = unit->GetPosition();
+    EXPECT_TRUE(unit->GetBrain()->IsIdle());
+    EXPECT_LE((Vector2(end.x, end.y) - Vector2(to.x, to.y)).Length(), reach) << end;
+    game.EndGame();
+}
