@@ -73,7 +73,8 @@ void Game::JoinTcpIpGame(int32_t foundGameIndex)
     String host;
     int32_t port = 0;
     const bool found = foundGameIndex >= 0 && gnet::found_game_address(static_cast<uint32_t>(foundGameIndex), host, port);
-    mSetup.mHostAddress = host;
+    if (found)
+        mSetup.mHostAddress = host;
     // The connection's own failure may already have shown the error screen with its text.
     Join(*this, true,
          [&](const String& playerName)
