@@ -104,6 +104,9 @@ public:
     uint32_t GetOutcome() const { return mOutcome; }
 
 protected:
+    // The world's thing with that id (as the wire carries it), or null.
+    GameThing* FindThingById(uint32_t id) const;
+
     World* mWorld = nullptr;
     // The result of the game for the local player: 0 running, 1 won, 2 lost, 3 timed out.
     uint32_t mOutcome = 0;

@@ -13,6 +13,7 @@
 #include "platform/sys/Clock.h"
 #include "server/Buffer.h"
 #include "server/NetGlue.h"
+#include "server/RecordQueries.h"
 #include "server/ScenarioScript.h"
 #include "server/ServerFacade.h"
 #include "terrain/DayNightCycle.h"
@@ -222,7 +223,7 @@ void RealServer::Update(float seconds)
 
 void RealServer::RemoveObject(int32_t, uint32_t id)
 {
-    GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+    GameThing* thing = FindThingById(id);
     if (!thing)
         return;
     const int32_t ownerIndex = thing->GetPlayerId();
@@ -292,11 +293,7 @@ Spectre* RealServer::GetLocalSpectre()
 
 Spectre* RealServer::GetPlayerSpectre(int32_t player)
 {
-    PlayerRecord* record = GetRecord(player);
-    if (!record || record->spectreId == 0 || !mWorld)
-        return nullptr;
-    GameThing* thing = mWorld->FindThing(static_cast<int32_t>(record->spectreId));
-    return thing && thing->IsKind(ThingKind::Spectre) ? static_cast<Spectre*>(thing) : nullptr;
+    return recordquery::Avatar(mWorld, GetRecord(player));
 }
 
 PlayerObjectList::iterator RealServer::GetPlayerObjectsBegin(int32_t player)
@@ -313,29 +310,12 @@ PlayerObjectList::iterator RealServer::GetPlayerObjectsEnd(int32_t player)
 
 GameThing* RealServer::GetNextPlayerObject(int32_t player, uint32_t id)
 {
-    PlayerRecord* record = GetRecord(player);
-    if (!record || !record->active || record->objects.empty())
-        return nullptr;
-    auto& objects = record->objects;
-    auto it = std::find_if(objects.begin(), objects.end(),
-                           [id](const GameThing* t) { return static_cast<uint32_t>(t->GetId()) == id; });
-    if (id == 0 || it == objects.end())
-        return objects.front();
-    ++it;
-    return it == objects.end() ? objects.front() : *it;
+    return recordquery::NextObject(GetRecord(player), id);
 }
 
 GameThing* RealServer::GetPreviousPlayerObject(int32_t player, uint32_t id)
 {
-    PlayerRecord* record = GetRecord(player);
-    if (!record || !record->active || record->objects.empty())
-        return nullptr;
-    auto& objects = record->objects;
-    auto it = std::find_if(objects.begin(), objects.end(),
-                           [id](const GameThing* t) { return static_cast<uint32_t>(t->GetId()) == id; });
-    if (id == 0 || it == objects.end() || it == objects.begin())
-        return objects.back();
-    return *std::prev(it);
+    return recordquery::PreviousObject(GetRecord(player), id);
 }
 
 uint32_t RealServer::GetPlayerObjectCount(int32_t player)
@@ -378,7 +358,7 @@ bool RealServer::IsPlayerInUse(int32_t player)
 
 void RealServer::SendObjectCommand(uint32_t id, uint8_t command)
 {
-    GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+    GameThing* thing = FindThingById(id);
     PostThingMessage(thing, ThingMsgRemoveSelf, command, 0);
 }
 
@@ -440,36 +420,19 @@ bool RealServer::TestPlayerRelation(int32_t player, int32_t other, uint32_t mask
 
 void RealServer::GetPlayerAnima(int32_t player, float* a, float* b, float* c)
 {
-    PlayerRecord* record = GetRecord(player);
-    if (!record)
-        return;
-    if (a)
-        *a = record->anima[0];
-    if (b)
-        *b = record->anima[1];
-    if (c)
-        *c = record->anima[2];
+    if (const PlayerRecord* record = GetRecord(player))
+        recordquery::CopyAmounts(record->anima, a, b, c);
 }
 
 void RealServer::GetPlayerAnimaCapacity(int32_t player, float* a, float* b, float* c)
 {
-    PlayerRecord* record = GetRecord(player);
-    if (!record)
-        return;
-    if (a)
-        *a = record->animaCapacity[0];
-    if (b)
-        *b = record->animaCapacity[1];
-    if (c)
-        *c = record->animaCapacity[2];
+    if (const PlayerRecord* record = GetRecord(player))
+        recordquery::CopyAmounts(record->animaCapacity, a, b, c);
 }
 
 GameThing* RealServer::GetPlayerHive(int32_t player)
 {
-    PlayerRecord* record = GetRecord(player);
-    if (!record || record->hiveId == 0 || !mWorld)
-        return nullptr;
-    return mWorld->FindThing(static_cast<int32_t>(record->hiveId));
+    return recordquery::Hive(mWorld, GetRecord(player));
 }
 
 GameThing* RealServer::CreateObject(int32_t player, const String& templateName, const Vector3& position,
@@ -539,7 +502,7 @@ GameThing* RealServer::SpawnObject(int32_t player, const GameThing* prototype, c
 
 void RealServer::SetObjectOwner(uint32_t id, int32_t player)
 {
-    GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+    GameThing* thing = FindThingById(id);
     if (!thing)
         return;
     if (!IsPlayerObject(thing))

@@ -366,7 +366,7 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
         uint32_t id = 0;
         if (!Read(message, id))
             break;
-        GameThing* hive = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+        GameThing* hive = FindThingById(id);
         if (hive && IsSendersThing(hive, sender, type) && hive->IsKind(ThingKind::GameThing))
             UpgradeHive(hive);
         break;
@@ -377,7 +377,7 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
         uint8_t command = 0;
         if (!Read(message, id) || !Read(message, command))
             break;
-        GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+        GameThing* thing = FindThingById(id);
         if (IsSendersThing(thing, sender, type))
             SendObjectCommand(id, command);
         break;
@@ -393,7 +393,7 @@ void RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sende
     uint32_t id = 0;
     if (!Read(message, id))
         return;
-    GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+    GameThing* thing = FindThingById(id);
     if (!thing)
         return;
     if (!IsSendersThing(thing, sender, type))
