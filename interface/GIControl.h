@@ -64,6 +64,7 @@ public:
         kRollover = 2,
     };
 
+    using GIControl::Create;
     // Null bitmap names load nothing. Missing bitmaps are logged; the button still works.
     bool Create(const Rect& rect, const char* normal, const char* selected, const char* rollover, int id);
     bool OnLeftClick(int x, int y) override;

@@ -34,7 +34,6 @@ bool gDisconnectPending = false;
 namespace
 {
 constexpr uint32_t kHiveKind = 0x80;
-constexpr uint32_t kLiveBit = 0x2000;
 constexpr size_t kTemplateNameLength = 100;
 
 GameInterface* Interface()

@@ -146,6 +146,8 @@ public:
     int32_t GetMotionFrames(int32_t index) const;
     // The motion step of a tick: the clock, the pose, the trigger frames and the end of the motion.
     void StepMotion(float seconds);
+    // The animated model's part follows the detail level; true when it changed.
+    bool FollowDetailLevel();
     AnimatedModel* GetAnimatedModel() const { return mAnimatedModel.get(); }
 
     State s;

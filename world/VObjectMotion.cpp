@@ -131,11 +131,38 @@ int32_t VObject::GetMotionFrames(int32_t index) const
     return frames < 0 ? -1 : frames - 1;
 }
 
+bool VObject::FollowDetailLevel()
+{
+    // A creature in low-memory mode keeps its one part.
+    if (gReducedDetail && IsKind(ThingKind::Creature))
+        return false;
+    const int level = GetDetailLevel();
+    if (level == mAnimatedModel->currentLevel || level >= mAnimatedModel->GetLevelCount())
+        return false;
+    mAnimatedModel->SetCurrentLevel(level);
+    return true;
+}
+
 void VObject::StepMotion(float seconds)
 {
-    if (!mAnimatedModel || !mbMotionPlaying)
+    if (!mAnimatedModel)
         return;
+    if (!mbMotionPlaying)
+    {
+        // A part that comes into use, or one left unskinned while out of view, is posed as the model stands.
+        const bool stale = !mAnimatedModel->skin;
+        if (mbVisible && (FollowDetailLevel() || stale))
+        {
+            mAnimatedModel->skin = 1;
+            mAnimatedModel->Animate(mMotionClock);
+        }
+        return;
+    }
     AdvanceMotionClock(seconds);
+    // Only a thing in view has its vertices moved.
+    if (mbVisible)
+        FollowDetailLevel();
+    mAnimatedModel->skin = mbVisible;
     mAnimatedModel->Animate(mMotionClock);
     mMotionFrame = static_cast<int32_t>(std::floor(mAnimatedModel->GetMotionFrame(String()) + 0.9f));
     if (mbTrigger1Armed && mTrigger1Frame <= mMotionFrame)
@@ -153,11 +180,19 @@ void VObject::StepMotion(float seconds)
         mbMotionPlaying = 0;
         mbInterruptible = 1;
         HandleMessage(ThingMsgMotionFinished, nullptr, 0);
-        if (mCurrentMotion == 10 && mModels[0])
+        // After the build motion the bounds are those of the grown model.
+        if (mCurrentMotion == 10)
         {
-            const Model* part = mAnimatedModel->GetCurrentModel();
-            if (part)
-                mModelBounds = part->mBounds;
+            if (const Model* part = mAnimatedModel->GetCurrentModel())
+            {
+                const Vector3 scale(s.mScale.x * s.mBBoxScale.x, s.mScale.y * s.mBBoxScale.y,
+                                    s.mScale.z * s.mBBoxScale.z);
+                const Vector3 lo = part->mBounds.GetMin();
+                const Vector3 hi = part->mBounds.GetMax();
+                mModelBounds.Set(Vector3(lo.x * scale.x, lo.y * scale.y, lo.z * scale.z),
+                                 Vector3(hi.x * scale.x, hi.y * scale.y, hi.z * scale.z));
+                UpdateBounds();
+            }
         }
     }
 }

@@ -21,6 +21,7 @@
 #include "server/ScenarioScript.h"
 #include "terrain/Terrain.h"
 #include "tools/writers/AnimationWriters.h"
+#include "tools/writers/SampleAnimation.h"
 #include "tools/writers/BriefingWriter.h"
 #include "tools/writers/DemoScenario.h"
 #include "tools/writers/HuffmanWriter.h"
@@ -226,41 +227,8 @@ void SeedSoundsAndTerrain()
 
 void SeedAnimation()
 {
-    tools::PozModel model;
-    tools::PozBone arm;
-    arm.name = "arm";
-    arm.position = {0, 0, 1};
-    tools::PozBone hip;
-    hip.name = "hip";
-    hip.children.push_back(arm);
-    model.root = hip;
-    tools::PozMaterial skin;
-    skin.name = "skin";
-    model.materials.push_back(skin);
-    tools::PozMesh mesh;
-    mesh.name = "body";
-    mesh.vertices = {{-1, 2, 0}, {1, 2, 0}, {1, 2, 2}, {-1, 2, 2}};
-    for (int i = 0; i < 4; ++i)
-        mesh.attributes.push_back({{0, 1, 0}, 0.25f * i, 0.5f, {1, 0.5f, 0}});
-    mesh.faceGroups.push_back({-1, {{{0, 1, 2}, {0, 1, 2}}, {{0, 2, 3}, {0, 2, 3}}}});
-    mesh.bindings.push_back({"hip", {0, 1}});
-    mesh.bindings.push_back({"arm", {2, 3}});
-    model.meshes.push_back(mesh);
-    Seed("text_model", "crawler.poz", tools::PozText(model));
-
-    tools::MotMotion motion;
-    motion.name = "wave";
-    motion.lastFrame = 10;
-    tools::MotController hipTrack;
-    hipTrack.bone = "hip";
-    hipTrack.positions = {{0, {0, 0, 0}}, {10, {0, 0, 2}}};
-    hipTrack.rotations = {{0, {0, 0, 0, 1}}};
-    hipTrack.scaleKeys = 1;
-    tools::MotController armTrack;
-    armTrack.bone = "arm";
-    armTrack.rotations = {{0, {0, 0, 0, 1}}, {10, {0.7071f, 0, 0, 0.7071f}}};
-    motion.controllers = {hipTrack, armTrack};
-    Seed("motion_text", "wave.mot", tools::MotText(motion));
+    Seed("text_model", "crawler.poz", tools::PozText(tools::TwoBoneModel()));
+    Seed("motion_text", "wave.mot", tools::MotText(tools::ArmMotion()));
 
     tools::DamMotion cache;
     cache.boneCount = 2;
@@ -344,7 +312,8 @@ private:
     fuzz::LoadedScenario& mScenario;
 };
 
-void SeedScenariosAndSaves()
+// False when a seed cannot be made: the build stops rather than fuzz a target blind.
+bool SeedScenariosAndSaves()
 {
     std::array<SaveSlots::Record, SaveSlots::kSlotCount> slots{};
     slots[0].mbUsed = true;
@@ -363,15 +332,19 @@ void SeedScenariosAndSaves()
     if (!scenario.Load("small.kst", true))
     {
         std::fprintf(stderr, "make_fuzz_seeds: the small demo scenario cannot be read\n");
-        return;
+        return false;
     }
     scenario.mInterface.CreateMapGrid("small.bmp");
     scenario.mScript->AddObjective("Hold the hill");
     SeedParts parts(scenario);
     std::ostringstream out(std::ios::binary);
-    if (WriteSavedGame(out, parts.mSetup, parts.GetElapsedMs(), parts))
-        Seed("saved_game", "demo.sav", out.str());
-
+    if (!WriteSavedGame(out, parts.mSetup, parts.GetElapsedMs(), parts))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: the small scenario's saved game cannot be written\n");
+        return false;
+    }
+    Seed("saved_game", "demo.sav", out.str());
+    return true;
 }
 }  // namespace
 
@@ -394,6 +367,5 @@ int main(int argc, char** argv)
     SeedSoundsAndTerrain();
     SeedServerMessages();
     SeedAnimation();
-    SeedScenariosAndSaves();
-    return 0;
+    return SeedScenariosAndSaves() ? 0 : 1;
 }

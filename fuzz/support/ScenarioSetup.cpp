@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "server/ScenarioScript.h"
 #include "terrain/Terrain.h"
+#include "things/ThingClasses.h"
 #include "tools/writers/DemoScenario.h"
 #include "tools/writers/QuadrantFileWriter.h"
 #include "world/ScenarioReader.h"
@@ -31,6 +32,7 @@ void PrepareScenarioFolders()
     if (!game.mSettings)
         game.mSettings = new Settings();  // the game's own, deleted with it
     game.mSetup.mVictoryConditions = 3;
+    RegisterThingClasses();  // the scenarios' templates name the game's classes
 }
 
 LoadedScenario::LoadedScenario()

@@ -2,10 +2,8 @@
 // play, the avatar flying, the world's things, overlays, interface and cursor drawn each frame.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 
 #include "app/Game.h"
 #include "app/GameServices.h"
@@ -14,71 +12,8 @@
 #include "server/ServerFacade.h"
 #include "platform/sys/Clock.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/allocations/AllocationCounter.h"
 #include "world/Spectre.h"
-
-namespace
-{
-std::atomic<bool> gCounting{false};
-std::atomic<int> gAllocations{0};
-}  // namespace
-
-namespace
-{
-void* Allocate(std::size_t size)
-{
-    if (gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-
-void* AllocateOrThrow(std::size_t size)
-{
-    if (void* p = Allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    return AllocateOrThrow(size);
-}
-void* operator new[](std::size_t size)
-{
-    return AllocateOrThrow(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -112,16 +47,17 @@ TEST(FrameAllocation, SteadyFramesOfTheDefaultScenarioAllocateNothing)
     }
     // The game's step (the server's frame flies the avatar and ticks the things) is not counted; the
     // drawing is.
-    gAllocations = 0;
+    int allocations = 0;
     for (int i = 0; i < 20; ++i)
     {
         platform::AdvanceFrame();
         UpdateServer(0.033f);
-        gCounting = true;
-        ASSERT_TRUE(game.RenderFrame());
-        gCounting = false;
+        testsupport::StartCountingAllocations();
+        const bool drawn = game.RenderFrame();
+        allocations += testsupport::StopCountingAllocations();
+        ASSERT_TRUE(drawn);
     }
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(allocations, 0);
     EXPECT_GT(TheRenderer().mTrianglesThisFrame, 0u) << "the frames drew the houses";
 
     game.Shutdown();

@@ -16,7 +16,6 @@
 #include "app/Program.h"
 #include "core/Debugger.h"
 #include "core/Random.h"
-#include "common/renderer/BMPImage.h"
 #include "frontend/PlayScreens.h"
 #include "frontend/StateHandlers.h"
 #include "platform/sys/Clock.h"
@@ -34,31 +33,7 @@ namespace
 using platform::WindowMessage;
 using platform::WindowMessageType;
 
-// Red, green, blue bytes of a screen dump, rows top first.
-struct Picture
-{
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-bool ReadDump(const std::filesystem::path& path, Picture& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    BMPImage bitmap;
-    if (!in || bitmap.Read(in) != BMPImage::kOk || bitmap.infoHeader.bitCount != 24)
-        return false;
-    out.width = bitmap.infoHeader.width;
-    out.height = std::abs(bitmap.infoHeader.height);
-    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
-    for (size_t i = 0; i < out.rgb.size(); i += 3)
-    {
-        out.rgb[i] = bitmap.pixels[i + 2];
-        out.rgb[i + 1] = bitmap.pixels[i + 1];
-        out.rgb[i + 2] = bitmap.pixels[i];
-    }
-    return true;
-}
+using Picture = gametest::ScreenPicture;
 
 // A part of a picture, written as a 24-bit bitmap.
 bool WriteCrop(const Picture& in, int left, int top, int width, int height, const std::filesystem::path& path)
@@ -71,7 +46,7 @@ bool WriteCrop(const Picture& in, int left, int top, int width, int height, cons
             const int sy = top + y;
             if (sx < 0 || sy < 0 || sx >= in.width || sy >= in.height)
                 continue;
-            const uint8_t* p = &in.rgb[(static_cast<size_t>(sy) * in.width + sx) * 3];
+            const uint8_t* p = &in.bytes[(static_cast<size_t>(sy) * in.width + sx) * 3];
             tools::SetPixel(out, x, y, p[0], p[1], p[2]);
         }
     return tools::WriteBmp24(path.string(), out);
@@ -89,7 +64,7 @@ double DifferingShare(const Picture& a, const Picture& b, int left, int top, int
             const size_t i = (static_cast<size_t>(y) * a.width + x) * 3;
             int worst = 0;
             for (int c = 0; c < 3; ++c)
-                worst = std::max(worst, std::abs(a.rgb[i + c] - b.rgb[i + c]));
+                worst = std::max(worst, std::abs(a.bytes[i + c] - b.bytes[i + c]));
             differing += worst > 24 ? 1 : 0;
         }
     return static_cast<double>(differing) / static_cast<double>(width * height);
@@ -225,7 +200,7 @@ protected:
     Picture Dump(uint32_t frame)
     {
         Picture picture;
-        EXPECT_TRUE(ReadDump(DumpPath(frame), picture)) << frame << "\n" << Log();
+        EXPECT_TRUE(gametest::ReadScreenDump(DumpPath(frame), picture)) << frame << "\n" << Log();
         return picture;
     }
 

@@ -18,30 +18,7 @@ constexpr int kChannelTolerance = 24;
 // ...and this share of the pixels may be off by more.
 constexpr double kPixelShare = 0.002;
 
-struct Rgb
-{
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> bytes;  // red, green, blue; rows top first
-};
-
-bool ReadDump(const std::filesystem::path& path, Rgb& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    BMPImage bitmap;
-    if (!in || bitmap.Read(in) != BMPImage::kOk || bitmap.infoHeader.bitCount != 24)
-        return false;
-    out.width = bitmap.infoHeader.width;
-    out.height = std::abs(bitmap.infoHeader.height);
-    out.bytes.resize(static_cast<size_t>(out.width) * out.height * 3);
-    for (size_t i = 0; i < out.bytes.size(); i += 3)
-    {
-        out.bytes[i] = bitmap.pixels[i + 2];
-        out.bytes[i + 1] = bitmap.pixels[i + 1];
-        out.bytes[i + 2] = bitmap.pixels[i];
-    }
-    return true;
-}
+using Rgb = ScreenPicture;
 
 bool ReadGolden(const std::filesystem::path& path, Rgb& out)
 {
@@ -86,10 +63,28 @@ bool WriteGolden(const std::filesystem::path& path, const Rgb& picture)
 }
 }  // namespace
 
+bool ReadScreenDump(const std::filesystem::path& path, ScreenPicture& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    BMPImage bitmap;
+    if (!in || bitmap.Read(in) != BMPImage::kOk || bitmap.infoHeader.bitCount != 24)
+        return false;
+    out.width = bitmap.infoHeader.width;
+    out.height = std::abs(bitmap.infoHeader.height);
+    out.bytes.resize(static_cast<size_t>(out.width) * out.height * 3);
+    for (size_t i = 0; i < out.bytes.size(); i += 3)
+    {
+        out.bytes[i] = bitmap.pixels[i + 2];
+        out.bytes[i + 1] = bitmap.pixels[i + 1];
+        out.bytes[i + 2] = bitmap.pixels[i];
+    }
+    return true;
+}
+
 std::string CompareWithGolden(const std::filesystem::path& dump, const std::string& name)
 {
     Rgb actual;
-    if (!ReadDump(dump, actual))
+    if (!ReadScreenDump(dump, actual))
         return "no screen dump " + dump.string();
     const std::filesystem::path golden = std::filesystem::path(QUORRIN_GAME_GOLDEN_DIR) / (name + ".tga");
     const char* update = std::getenv("QUORRIN_UPDATE_GOLDEN");

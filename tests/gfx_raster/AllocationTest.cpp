@@ -1,30 +1,7 @@
 // Drawing a frame allocates nothing once the pipeline's scratch space has grown to the scene.
 #include "RasterFixture.h"
+#include "tests/support/allocations/AllocationCounter.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<bool> gCounting{false};
-std::atomic<int> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace rastertest
 {
@@ -84,12 +61,10 @@ TEST_P(AllocationTest, SteadyStateFramesAllocateNothing)
         mRasterizer.Flush();
     };
     frame();
-    gAllocations = 0;
-    gCounting = true;
+    testsupport::StartCountingAllocations();
     frame();
     frame();
-    gCounting = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(testsupport::StopCountingAllocations(), 0);
     EXPECT_GT(CountPixels(PackColor(PixelFormat::Rgb565, 0xFF102030)), 0);
     EXPECT_LT(CountPixels(PackColor(PixelFormat::Rgb565, 0xFF102030)), mWidth * mHeight);
 }

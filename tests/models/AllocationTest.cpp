@@ -1,51 +1,11 @@
 // Lighting and drawing a model allocate nothing once it is built.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "common/renderer/Light.h"
 #include "tests/models/AnimationFixture.h"
+#include "tests/support/allocations/AllocationCounter.h"
 #include "tests/models/ModelFixture.h"
-
-namespace
-{
-std::atomic<bool> gCounting{false};
-std::atomic<int> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-// The library's temporary buffers come from the nothrow form; it must pair with the delete above.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -80,13 +40,12 @@ TEST_F(ModelAllocationTest, LightingAndDrawingAFrameAllocatesNothing)
         model.DrawAt(Vector3(1, 2, 3), Quat(), Vector3(1, 1, 1), ModelDrawAll);
     };
     frame();  // the render-state stacks grow once
-    gAllocations = 0;
-    gCounting = true;
+    testsupport::StartCountingAllocations();
     for (int i = 0; i < 5; ++i)
         frame();
-    gCounting = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(testsupport::StopCountingAllocations(), 0);
 }
+
 TEST(AnimationAllocationTest, SteppingPosingAndSkinningAllocateNothing)
 {
     animtest::Chain chain(4);
@@ -95,15 +54,13 @@ TEST(AnimationAllocationTest, SteppingPosingAndSkinningAllocateNothing)
     chain.root->PlayMotion(walk.get(), true, 0, 0.0f);
     chain.bones[2]->PlayMotion(turn.get(), false, 0, 0.0f);
     chain.Animate(0.0f);
-    gAllocations = 0;
-    gCounting = true;
+    testsupport::StartCountingAllocations();
     for (int i = 1; i <= 40; ++i)
     {
         chain.Animate(static_cast<float>(i) * 0.7f);
         if (i == 20)
             chain.root->QueueMotion(turn.get(), false, 3, true, 0.0f, true);
     }
-    gCounting = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(testsupport::StopCountingAllocations(), 0);
 }
 }  // namespace

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 
 #include "models/AnimatedModel.h"
@@ -485,5 +488,86 @@ TEST_F(AnimationFilesTest, TheTextModelsOptionalPartsAndAxisModes)
     EXPECT_VEC_NEAR(p, 0 + 5 + 1, 1 + 6, 7);
     ASSERT_EQ(arm->GetLevel(0)->vertexIndices.size(), 3u);
     EXPECT_EQ(arm->GetLevel(0)->vertexIndices[2], 4 + 1);
+}
+}  // namespace
+
+namespace
+{
+// Bytes of a good file changed at random places: every reader ends with an answer, never a crash or a hang.
+TEST_F(AnimationFilesTest, RandomlyDamagedFilesAreReadSafely)
+{
+    std::mt19937 random(1234);
+    const auto damage = [&random](std::string bytes)
+    {
+        const int changes = 1 + static_cast<int>(random() % 6);
+        for (int i = 0; i < changes && !bytes.empty(); ++i)
+        {
+            const size_t at = random() % bytes.size();
+            switch (random() % 3)
+            {
+            case 0: bytes[at] = static_cast<char>(random()); break;
+            case 1: bytes.erase(at, 1 + random() % 8); break;
+            default: bytes.insert(at, 1, "0123456789{}-.e \n"[random() % 17]); break;
+            }
+        }
+        return bytes;
+    };
+
+    // The caches of a good load, to damage in their turn.
+    ASSERT_NE(Load(), nullptr);
+    ASSERT_TRUE(Load()->LoadMotion(kDirectory, "wave", ""));
+    const auto read = [this](const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string poz = read(File("crawler.poz"));
+    const std::string mot = read(File("wave.mot"));
+    const std::string skl = read(File("crawler.SKL"));
+    const std::string crp = read(File("crawler.CRP"));
+    const std::string dam = read(File("wave.DAM"));
+    for (const char* name : {"crawler.SKL", "crawler.CRP", "wave.DAM"})
+        fs::remove(File(name));
+
+    testsupport::LogCapture quiet;
+    for (int round = 0; round < 60; ++round)
+    {
+        SCOPED_TRACE(round);
+        // The text model.
+        mDir.Write("Models/Crawler/crawler.poz", damage(poz));
+        const auto model = Load();
+        if (model)
+            model->Animate(0.5f);
+        for (const char* name : {"crawler.SKL", "crawler.CRP"})
+            fs::remove(File(name));
+
+        // The skeleton and level caches, newer than a good text.
+        mDir.Write("Models/Crawler/crawler.poz", poz);
+        MakeOld("crawler.poz");
+        mDir.Write("Models/Crawler/crawler.SKL", damage(skl));
+        mDir.Write("Models/Crawler/crawler.CRP", round % 2 ? damage(crp) : crp);
+        const auto cached = Load();
+        ASSERT_NE(cached, nullptr) << "a damaged cache gives way to the text";
+
+        // The text motion and the motion cache.
+        mDir.Write("Models/Crawler/wave.mot", damage(mot));
+        cached->LoadMotion(kDirectory, "wave", "");
+        delete mMotions->Lookup("wave");
+        mMotions = std::make_unique<MotionTable>(String(), nullptr, MotionDatabase::kMotionSlots);
+        fs::remove(File("wave.DAM"));
+        std::istringstream in(damage(dam), std::ios::binary);
+        MotionData motion;
+        if (motion.Read(in))
+        {
+            Quat q;
+            motion.GetRotation(1, q, 3.5f);
+        }
+
+        // The motion database.
+        mDir.Write("Models/motions.dat", damage("crawler,Models\\Crawler,2,wave,4,8\ncrawler,Models\\Crawler,1,x,-1,-1\n"));
+        MotionDatabase database;
+        String file;
+        database.GetMotionFile("crawler", 2, file);
+    }
 }
 }  // namespace

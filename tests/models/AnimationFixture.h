@@ -15,6 +15,7 @@
 #include "models/ModelData.h"
 #include "models/MotionData.h"
 #include "tools/writers/AnimationWriters.h"
+#include "tools/writers/SampleAnimation.h"
 
 namespace animtest
 {
@@ -123,50 +124,6 @@ struct Chain
     DynamicModel model;
 };
 
-// A two-bone creature's text model (axis mode 1 turns y over): the root "hip" at the origin and "arm"
-// one unit up z; a square of four vertices, two on each bone.
-inline tools::PozModel TwoBoneModel()
-{
-    tools::PozModel model;
-    tools::PozBone arm;
-    arm.name = "arm";
-    arm.position = {0, 0, 1};
-    tools::PozBone hip;
-    hip.name = "hip";
-    hip.children.push_back(arm);
-    model.root = hip;
-    tools::PozMaterial skin;
-    skin.name = "skin";
-    model.materials.push_back(skin);
-    tools::PozMesh mesh;
-    mesh.name = "body";
-    mesh.vertices = {{-1, 2, 0}, {1, 2, 0}, {1, 2, 2}, {-1, 2, 2}};
-    for (int i = 0; i < 4; ++i)
-        mesh.attributes.push_back({{0, 1, 0}, 0.25f * i, 0.5f, {1, 0.5f, 0}});
-    mesh.faceGroups.push_back({-1, {{{0, 1, 2}, {0, 1, 2}}, {{0, 2, 3}, {0, 2, 3}}}});
-    mesh.bindings.push_back({"hip", {0, 1}});
-    mesh.bindings.push_back({"arm", {2, 3}});
-    model.meshes.push_back(mesh);
-    return model;
-}
-
-// A motion of 11 frames: the arm turns a quarter about x by frame 10 (two relative keys); the root rises
-// two units.
-inline tools::MotMotion ArmMotion(const char* name = "wave")
-{
-    tools::MotMotion motion;
-    motion.name = name;
-    motion.lastFrame = 10;
-    tools::MotController hip;
-    hip.bone = "hip";
-    hip.positions = {{0, {0, 0, 0}}, {10, {0, 0, 2}}};
-    hip.rotations = {{0, {0, 0, 0, 1}}};
-    hip.scaleKeys = 1;
-    tools::MotController arm;
-    arm.bone = "arm";
-    const float h = std::sqrt(0.5f);
-    arm.rotations = {{0, {0, 0, 0, 1}}, {10, {h, 0, 0, h}}};
-    motion.controllers = {hip, arm};
-    return motion;
-}
+using tools::ArmMotion;
+using tools::TwoBoneModel;
 }  // namespace animtest
