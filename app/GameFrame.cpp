@@ -261,7 +261,10 @@ void Game::DrawStateOverlay()
             gGameServices.mDrawLoadingScreen();
         return;
     case EndGameScreenA:
-    case EndGameScreenB: return;  // the end-of-game screen draws itself once it exists
+    case EndGameScreenB:
+        if (gGameServices.mDrawEndGameScreen)
+            gGameServices.mDrawEndGameScreen();
+        return;
     case ErrorScreen: DrawErrorWindow(); return;
     case MissionEndA:
     case MissionEndB: DrawMissionEndText(); break;

@@ -19,6 +19,8 @@ struct GameServices
     void (*mDrawLoadingScreen)() = nullptr;
     // The credits, drawn in the 2D frame while they are shown.
     void (*mDrawCredits)() = nullptr;
+    // The end-of-game statistics, drawn in the 2D frame while they are shown.
+    void (*mDrawEndGameScreen)() = nullptr;
     // The list of games found on the network, refreshed each frame of the find-games state.
     void (*mUpdateNetFindGame)() = nullptr;
     // Rebuilds the lobby's list of players (a player joined or dropped).

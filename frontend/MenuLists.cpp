@@ -76,7 +76,7 @@ void AppendSaveSlotLines(std::string& text, const SaveSlots& slots, int bank, bo
                           forLoading ? "$B$F 1 %32s  $E$B$F 1$N$2%2d:%02d    %d/%d/%d$E"
                                      : "$B$F 1$T 128%32s  $E$B$F 1$N$2%2d:%02d    %d/%d/%d$E",
                           name.c_str(), local.tm_hour, local.tm_min, local.tm_mon + 1, local.tm_mday,
-                          local.tm_year);
+                          local.tm_year + 1900);
         }
         else
         {

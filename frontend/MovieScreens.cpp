@@ -1,10 +1,51 @@
 #include "frontend/MovieScreens.h"
 
 #include "app/Game.h"
+#include "app/Input.h"
 #include "sound/SoundManager.h"
+
+namespace
+{
+// A key skips the movie; a click does nothing.
+const InputHandlers& MovieInputHandlers()
+{
+    static const InputHandlers handlers = []
+    {
+        InputHandlers set{};
+        set.mKeyDown = SkipMovie;
+        return set;
+    }();
+    return handlers;
+}
+
+void InstallMovieInput()
+{
+    if (Input* input = TheGame().mInput)
+        input->SetHandlers(&MovieInputHandlers());
+}
+}  // namespace
+
+void SkipMovie(uint32_t)
+{
+    GameStateMachine* machine = TheGame().mStateMachine;
+    if (!machine)
+        return;
+    switch (machine->GetState())
+    {
+    case LogoMovie: machine->SetState(IntroMovie, false); return;
+    case WonCampaignMovie:
+        // The credits follow, with the main menu beneath them.
+        machine->ClearHistory();
+        machine->SetState(MainMenu, false);
+        machine->SetState(Credits, true);
+        return;
+    default: machine->SetState(MainMenu, false); return;
+    }
+}
 
 void EnterLogoMovie(int)
 {
+    InstallMovieInput();
     TheGame().PlayLogoMovie();
 }
 
@@ -17,6 +58,7 @@ void ExitLogoMovie(int next)
 
 void EnterIntroMovie(int)
 {
+    InstallMovieInput();
     TheGame().PlayIntroMovie();
 }
 
@@ -34,6 +76,7 @@ void EnterWonCampaignMovie(int)
         game.mSoundManager->StopMusic();
     }
     game.EndGame();
+    InstallMovieInput();
     game.PlayMovieFromFolder("woncampaign.avi");
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/GameServices.h"
 #include "frontend/CreditsScreen.h"
+#include "frontend/EndGameScreens.h"
 #include "frontend/ErrorScreen.h"
 #include "frontend/GameMenuScreens.h"
 #include "frontend/KeyPages.h"
@@ -78,6 +79,12 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[Lobby] = EnterLobby;
         handlers.mExit[Lobby] = ExitLobby;
         handlers.mEnter[PlayMultiplayer] = EnterPlayMultiplayer;
+        handlers.mEnter[MissionEndA] = EnterMissionEnd;
+        handlers.mEnter[MissionEndB] = EnterMissionEnd;
+        handlers.mEnter[EndGameScreenA] = EnterEndGameScreen;
+        handlers.mEnter[EndGameScreenB] = EnterEndGameScreen;
+        handlers.mExit[EndGameScreenA] = ExitEndGameScreen;
+        handlers.mExit[EndGameScreenB] = ExitEndGameScreen;
         return handlers;
     }();
     return table;
@@ -91,6 +98,7 @@ void InstallMenuServices(GameServices& services)
     services.mIsMenuShown = IsMenuShown;
     services.mDrawLoadingScreen = DrawLoadingScreen;
     services.mDrawCredits = DrawCredits;
+    services.mDrawEndGameScreen = DrawEndGameScreen;
     services.mShowLobby = ShowLobby;
     services.mUpdateLobby = UpdateLobby;
 }

@@ -511,7 +511,7 @@ int32_t Building::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             mDecayTimer = ThingPayloadValue(payload) != 0 ? kDecayPeriod : -1.0f;
         return 0;
     case ThingMsgRemoved:
-        SpawnDeathEffect();
+        // The death effect comes from the Scenery handler below (once).
         if (IsServer())
             RefreshPlayerObjects(GameThing::s.mPlayerId);
         if (mDustId != 0)

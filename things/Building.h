@@ -56,9 +56,10 @@ public:
     // When no motion plays: the work motion while a creature is built, else an idle one.
     void ChooseMotion();
 
-    virtual void StartDebris() {}
-    virtual void StopDebris() {}
-    virtual void SpawnZots() {}
+    // The dust of building work and the sparks of a creature being built (things/BuildingEffects.cpp).
+    virtual void StartDebris();
+    virtual void StopDebris();
+    virtual void SpawnZots();
     virtual void RemoveLinkedThing();
     // A finished creature or rune leaves the building.
     virtual void ReleaseCreature(GameThing* creature);

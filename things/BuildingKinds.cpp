@@ -332,9 +332,7 @@ void AnimaPlant::StopCollecting()
     {
         mColour = -1;
         mbBurstOn = false;
-        if (mBurstId != 0)
-            RemoveObject(static_cast<uint32_t>(GetLocalPlayerIndex()), static_cast<uint32_t>(mBurstId));
-        mBurstId = 0;
+        TickBurst(0.0f);
     }
 }
 
@@ -378,7 +376,6 @@ void AnimaPlant::CollectionStep(float seconds)
     {
         thingsound::StartLoop(mLoopSound, GameThing::s.mId);
         mbCollecting = true;
-        // The burst itself is an effect thing; its state is kept until the effects exist.
         mbBurstOn = true;
         mColour = fountain->mAnimaColour;
         mCollected += fountain->GetRate() * seconds;
@@ -430,11 +427,14 @@ int32_t AnimaPlant::HandleMessage(uint32_t id, void* payload, intptr_t extra)
                 CollectionStep(*static_cast<const float*>(payload));
             else
                 UpdatePartScale();
+            TickBurst(*static_cast<const float*>(payload));
         }
         break;
     case ThingMsgClientTick:
         if (!IsFinished())
             UpdatePartScale();
+        if (payload)
+            TickBurst(*static_cast<const float*>(payload));
         break;
     case ThingMsgReadRecord:
     {
@@ -652,7 +652,9 @@ bool GunTower::AttackStep(GameThing* target)
         return true;
     }
     mTargetId = static_cast<uint32_t>(target->GetId());
-    // The shot leaves on the attack motion's trigger once the motions and projectiles exist.
+    // The shot leaves on the attack motion's trigger; a tower without the motion fires at once.
+    if (!PlayMotion(2, false, false))
+        Fire();
     mFireCooldown = 1.0f / mFireRate;
     return true;
 }
@@ -696,6 +698,10 @@ int32_t GunTower::HandleMessage(uint32_t id, void* payload, intptr_t extra)
                 TurnTurret(seconds);
             mFireCooldown -= seconds;
         }
+        break;
+    case ThingMsgMotionTrigger:
+        if (ThingPayloadValue(payload) == 2 || ThingPayloadValue(payload) == 3)
+            Fire();
         break;
     case ThingMsgReadRecord:
     {

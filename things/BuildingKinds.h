@@ -31,6 +31,8 @@ public:
     // Game message 105 on the owner's machine.
     void ApplyBuildCreature(int32_t index, const float (&paid)[3], float costFactor);
     void SendRuneUpdate() const;
+    void StartDebris() override;
+    void SpawnDeathEffect() override;
 
     uint32_t mRuneIds[kRuneSlots] = {};
 };
@@ -57,6 +59,11 @@ public:
 
     void CollectionStep(float seconds);
     void UpdatePartScale();
+    void StartDebris() override {}
+    void StopDebris() override {}
+    // The AnimaBurst over the plant while it gathers: made when missing, pulsed once a second in the
+    // plant's colour; removed when the gathering stops (things/BuildingEffects.cpp).
+    void TickBurst(float seconds);
 
     float mCollectRadius = 0.0f;
     float mCollected = 0.0f;
@@ -70,6 +77,7 @@ public:
     int32_t mLastFrame = 0;
     bool mbBurstOn = false;
     bool mbCollecting = false;
+    float mBurstTimer = 0.0f;
     SoundCueId mLoopSound = 0;
 
 private:
@@ -110,6 +118,8 @@ public:
     void TurnTurret(float seconds);
     // mNightFactor at night, else 1.
     float GetTimeOfDayFactor() const;
+    // The shot from the muzzle at the target (the attack motion's trigger, or at once without motions).
+    void Fire();
 
     float mFireRate = 0.0f;
     String mProjectileName;
@@ -135,6 +145,7 @@ public:
     GameThing* Clone() const override;
     int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
     void Explode();
+    void SpawnDeathEffect() override;
 
     int32_t mMineType = 0;
     int32_t mDamageType = 0;

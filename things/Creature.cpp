@@ -453,7 +453,10 @@ void Creature::Strike(int32_t motion, int32_t trigger)
     if (!target || !target->IsActive() || !target->IsKind(ThingKind::VObject))
         return;
     if (mbRangedAttack)
-        return;  // the shot is the projectile's, which comes with the projectile classes
+    {
+        FireProjectile(target);
+        return;
+    }
     if (target->IsKind(ThingKind::Mover) && static_cast<Mover*>(target)->mbFalling)
         return;
     const int32_t attack = motion == 3 ? 1 : 0;
@@ -511,7 +514,10 @@ int32_t Creature::AddStrain(int32_t count)
         if (Random::UnitFloat() < kStrainChances[index])
             KillOutright();
         else
+        {
             thingsound::PlayAt(mHurtSound, GameThing::s.mPosition);
+            SpawnBloodyBits(GetKind(), 0);
+        }
     }
     return mStrain - 5;
 }
@@ -772,7 +778,7 @@ void Creature::Die()
         SendToObjectsInRadiusEverywhere(GetPosition(), 5.0f * GetCollisionRadius(), ThingMsgDamage,
                                         (amount << 8) | 9, GameThing::s.mId);
     }
-    // Blood and gibs are effects of their own classes.
+    SpawnRemains(GetKind());
     PlayMotion(8, false, false);
     thingsound::PlayAt(mbGibOnDeath ? mGibSound : mDeathSound, GameThing::s.mPosition);
     PostEvent(DeathEvt, 0);
@@ -813,6 +819,8 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         Actor::HandleMessage(id, payload, extra);
         UpdateAttackRates();
         ChooseMotion();
+        if (GameThing::s.mPlayerId != 5 && !mbNoGrowth)
+            SpawnHalo();
         return 0;
     case ThingMsgSpawned:
     case ThingMsgBeginPlay:
@@ -826,6 +834,8 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         Actor::HandleMessage(id, payload, extra);
         UpdateAttackRates();
         ChooseMotion();
+        if (GameThing::s.mPlayerId != 5 && !mbNoGrowth)
+            SpawnHalo();
         return 0;
     }
     case ThingMsgOrderAppended:
@@ -853,6 +863,7 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             thingsound::PlayAt(mHurtSound, GameThing::s.mPosition);
             PostEvent(AttackedEvt, static_cast<int32_t>(extra));
         }
+        SpawnBloodyBits(GetKind(), 0);
         break;
     case ThingMsgCollision: PostEvent(CollisionEvt, ThingPayloadValue(payload)); break;
     case ThingMsgWaypointReached: PostEvent(WaypointReachedEvt, 0); break;

@@ -70,6 +70,19 @@ public:
     void StopDamageOverTime() { mDamageOverTimeTimer = -1.0f; }
     // 0..3 from the template name: the colour of blood and gibs.
     int32_t GetKind() const;
+
+    // The effects a creature leaves (things/CreatureEffects.cpp); each does nothing without its template.
+    void SpawnBloodyBits(int32_t kind, int32_t splat);
+    void SpawnGibs(int32_t kind);
+    // 0 green, 1 blue, 2 red, 3 fire blast; others leave the blast as spawned.
+    void SpawnExplosion(float size, int32_t variant);
+    void SpawnHalo();
+    // The blast of an exploding kind, else blood and perhaps gibs.
+    void SpawnRemains(int32_t kind);
+    // The ranged shot from the muzzle at the target (deciding machine).
+    void FireProjectile(GameThing* target);
+    // The muzzle: the launch offset of the creature's name through its scale, turn and place.
+    Vector3 GetMuzzle() const;
     bool IsNoGrowth() const;
 
     // The copied block, in its stored order.

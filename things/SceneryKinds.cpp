@@ -52,7 +52,6 @@ GameThing* Foliage::Clone() const
 }
 
 // The grey smoke is an effect thing; until the effects exist no template qualifies.
-void Foliage::SpawnDeathEffect() {}
 
 int32_t Foliage::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {

@@ -1,5 +1,6 @@
 #include "things/ThingClasses.h"
 
+#include "things/EffectClasses.h"
 #include "world/ClassFactory.h"
 
 #define QUORRIN_THINGS_CLASSES(ROW)                                                              \
@@ -18,4 +19,5 @@ void RegisterThingClasses()
 #define QUORRIN_REGISTER(name) RegisterThingClass(#name, &New##name);
     QUORRIN_THINGS_CLASSES(QUORRIN_REGISTER)
 #undef QUORRIN_REGISTER
+    RegisterEffectClasses();
 }

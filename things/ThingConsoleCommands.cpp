@@ -44,4 +44,5 @@ void InstallThingConsoleCommands()
 {
     InstallConsoleHandler("DoSpecial", DoSpecial);
     InstallConsoleHandler("SuckerCount", SuckerCount);
+    InstallEffectConsoleCommands();
 }

@@ -2,3 +2,5 @@
 #pragma once
 
 void InstallThingConsoleCommands();
+// Boom (things/EffectConsoleCommands.cpp).
+void InstallEffectConsoleCommands();

@@ -54,7 +54,7 @@ endforeach()
 # Generated content: one quorrin_content() call per file set.
 
 # Every standard sound cue (sounds/*.wav; one named here) and the two music tracks.
-quorrin_content(OUTPUTS sounds/click.wav music/track01.wav music/track02.wav COMMAND make_sounds sounds music)
+quorrin_content(OUTPUTS sounds/click.wav sounds/napalmshotlnch.wav music/track01.wav music/track02.wav COMMAND make_sounds sounds music)
 
 # The logo, intro and won-campaign movies.
 quorrin_content(OUTPUTS movies/Logo.avi movies/Intro.avi movies/woncampaign.avi COMMAND make_movies movies)
@@ -63,7 +63,7 @@ quorrin_content(OUTPUTS movies/Logo.avi movies/Intro.avi movies/woncampaign.avi 
 quorrin_content(OUTPUTS bitmaps/checkerboard.bmp models/textures/stone.bmp models/textures/water.bmp
   models/textures/water1.bmp models/textures/water2.bmp models/textures/water3.bmp models/textures/marker.tga
   models/textures/quorrin.cxp models/textures/qrnalpha.cxp bitmaps/sfx/spark.tga bitmaps/sfx/spark.bmp
-  bitmaps/sfx/smoke.bmp bitmaps/sfx/alphafx.cxp bitmaps/sfx/clrkeyfx.cxp bitmaps/sfx/specialfx.cxp
+  bitmaps/sfx/smoke.bmp bitmaps/sfx/explosion_anim.tga bitmaps/sfx/explosion_anim.bmp bitmaps/sfx/alphafx.cxp bitmaps/sfx/clrkeyfx.cxp bitmaps/sfx/specialfx.cxp
   COMMAND make_textures bitmaps models\\textures bitmaps\\sfx)
 
 # The demo models: a stone building (".sob", its walls in the demo texture stone.bmp), the avatar (".sob"),
@@ -150,6 +150,22 @@ foreach(set sand rock)
 endforeach()
 quorrin_content(OUTPUTS scenarios/kestrune.kst terrain/kestrune.tgf ${ground_textures}
   models/textures/sky.bmp COMMAND make_scenarios scenarios terrain models\\textures)
+
+# The demo campaign: its file, and each mission's scenario and briefing in the campaign folder.
+set(campaign_files ZezaRAraruz.cam)
+foreach(mission zeza1 zeza2 zeza3)
+  list(APPEND campaign_files campaign/${mission}.kst campaign/${mission}0.txt campaign/${mission}0low.txt)
+endforeach()
+quorrin_content(OUTPUTS ${campaign_files} COMMAND make_campaign campaign)
+
+# The end-of-game screens' pages, tab markers and icons.
+set(end_pictures bitmaps/vicdefsingle.bmp bitmaps/vicdefsingledefeat.bmp bitmaps/vicdefmulti.bmp
+  bitmaps/scoreicon.bmp bitmaps/killicon.bmp bitmaps/razingicon.bmp bitmaps/animar.bmp bitmaps/animag.bmp
+  bitmaps/animab.bmp bitmaps/creatureicon.bmp bitmaps/structureicon.bmp)
+foreach(n RANGE 1 6)
+  list(APPEND end_pictures bitmaps/multidot${n}.bmp)
+endforeach()
+quorrin_content(OUTPUTS ${end_pictures} COMMAND make_end_pictures bitmaps)
 
 set(folder_commands "")
 foreach(folder IN LISTS QUORRIN_DATA_FOLDERS)

@@ -13,6 +13,7 @@
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "terrain/Terrain.h"
+#include "world/EffectHooks.h"
 #include "world/GroundQuery.h"
 #include "world/MarkerPlaces.h"
 #include "world/Spectre.h"
@@ -217,6 +218,7 @@ void Fountain::SetState(int32_t state)
     }
     if (state == Rising)
     {
+        StartDebris();
         CheckSpray();
         thingsound::PlayAt(mEruptSound, GameThing::s.mPosition);
     }
@@ -225,7 +227,38 @@ void Fountain::SetState(int32_t state)
 
 void Fountain::CheckSpray()
 {
-    // The spray and the debris are effect things; until the effects exist no template qualifies.
+    if (mFlowSprayId != 0)
+        return;
+    GameThing* prototype = FindEffectPrototype("FountainSpray");
+    World* world = prototype ? CurrentWorld() : nullptr;
+    GameThing* spray = world ? world->Spawn(prototype, GameThing::s.mPosition) : nullptr;
+    if (!spray)
+        return;
+    if (TheEffectHooks().mStartSpray)
+        TheEffectHooks().mStartSpray(spray, mAnimaColour);
+    mFlowSprayId = spray->GetId();
+}
+
+void Fountain::StartDebris()
+{
+    if (mDebrisId != 0)
+        return;
+    GameThing* prototype = FindEffectPrototype("Debris");
+    World* world = prototype ? CurrentWorld() : nullptr;
+    GameThing* debris = world ? world->Spawn(prototype, GameThing::s.mPosition) : nullptr;
+    if (!debris)
+        return;
+    if (TheEffectHooks().mStartDebris)
+        TheEffectHooks().mStartDebris(debris);
+    mDebrisId = debris->GetId();
+}
+
+void Fountain::StopDebris()
+{
+    World* world = CurrentWorld();
+    GameThing* debris = world && mDebrisId != 0 ? world->FindThing(mDebrisId) : nullptr;
+    if (debris && TheEffectHooks().mStopDebris)
+        TheEffectHooks().mStopDebris(debris);
 }
 
 void Fountain::RemoveSpray()
@@ -473,6 +506,8 @@ int32_t Fountain::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         return payload && ReadRecord(*static_cast<std::istream*>(payload)) ? 1 : 0;
     }
     case ThingMsgMotionFinished:
+        if (mCurrentMotion == kRiseMotion)
+            StopDebris();
         if (mCurrentMotion == kRiseMotion || mCurrentMotion == kSinkMotion)
             while (std::find(GetAvoidedThings().begin(), GetAvoidedThings().end(), GameThing::s.mId) !=
                    GetAvoidedThings().end())

@@ -76,6 +76,9 @@ private:
     void Drain();
     void SendUpdate() const;
     void CheckSpray();
+    // The plume while the fountain rises (an effect thing, as the spray is).
+    void StartDebris();
+    void StopDebris();
     void RemoveSpray();
     void TickState(float seconds);
     void PruneCollectors();

@@ -3,12 +3,15 @@
 #include <cmath>
 #include <new>
 
+#include "app/Game.h"
 #include "core/BinaryStream.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
+#include "world/EffectHooks.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
+#include "world/World.h"
 
 namespace
 {
@@ -81,11 +84,44 @@ void Scenery::AcquireSounds()
     thingsound::Acquire(mDeathCue);
 }
 
-// The spray and the gibs are effect things; until the effects exist no template qualifies, so neither
-// spawns anything.
-void Scenery::SpawnSpray() {}
+namespace
+{
+World* CurrentWorld()
+{
+    return gServer && gServer->GetWorld() ? gServer->GetWorld() : TheGame().mWorld;
+}
+}  // namespace
 
-void Scenery::SpawnDeathEffect() {}
+// The spray and the gibs are effect things: only templates of effect classes are taken.
+void Scenery::SpawnSpray()
+{
+    if (mSprayParameter == 0)
+        return;
+    GameThing* prototype = FindEffectPrototype("FountainSpray");
+    World* world = prototype ? CurrentWorld() : nullptr;
+    GameThing* spray = world ? world->Spawn(prototype, GameThing::s.mPosition) : nullptr;
+    if (!spray)
+        return;
+    if (auto* seen = dynamic_cast<VObject*>(spray))
+    {
+        seen->SetHeading(s.mHeading);
+        seen->s.mOrientation = s.mOrientation;
+    }
+    if (TheEffectHooks().mPrepareSpray)
+        TheEffectHooks().mPrepareSpray(spray, mSprayParameter);
+    mSprayId = spray->GetId();
+}
+
+void Scenery::SpawnDeathEffect()
+{
+    if (mDeathEffect == 0)
+        return;
+    GameThing* prototype = FindEffectPrototype("Gibs");
+    World* world = prototype ? CurrentWorld() : nullptr;
+    GameThing* gibs = world ? world->Spawn(prototype, GameThing::s.mPosition) : nullptr;
+    if (gibs && TheEffectHooks().mLaunchGibs)
+        TheEffectHooks().mLaunchGibs(gibs, mDeathEffect - 1, 5, GetCollisionRadius());
+}
 
 int32_t Scenery::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {

@@ -10,6 +10,7 @@
 #include "server/ServerFacade.h"
 #include "sound/SoundManager.h"
 #include "sound/StandardCues.h"
+#include "world/EffectHooks.h"
 #include "world/GroundQuery.h"
 #include "world/ThingMessage.h"
 #include "world/VObject.h"
@@ -213,7 +214,11 @@ void VObject::SpawnOnDeath()
     if (!spawned)
         return;
     if (spawned->IsKind(ThingKind::DyingThing))
+    {
         spawned->SetPlayerId(GameThing::s.mPlayerId);
+        if (TheEffectHooks().mSpawnBodyFor)
+            TheEffectHooks().mSpawnBodyFor(spawned, this);
+    }
     else if (spawned->IsKind(kCrystalKind) && spawned->IsKind(ThingKind::VObject) &&
              (IsKind(ThingKind::Creature) || IsKind(ThingKind::Building)))
         static_cast<VObject*>(spawned)->SetAnimaValue(static_cast<int32_t>(GetAnimaYield()));

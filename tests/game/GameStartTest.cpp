@@ -150,7 +150,15 @@ TEST_F(GameStart, ASavedGameResumesWithItsTimeThingsAndRelations)
     }
     const uint32_t elapsed = game.GetElapsedMs();
     ASSERT_GT(elapsed, 0u);
-    const int things = game.mWorld->GetThingTable().GetCount();
+    // What a save holds: the shared things (local effects such as halos and blood are not saved).
+    const auto sharedThings = [&game]()
+    {
+        int count = 0;
+        for (const GameThing* thing : game.mWorld->GetThingTable())
+            count += thing->GetId() >= 0 ? 1 : 0;
+        return count;
+    };
+    const int things = sharedThings();
     SetPlayerAlliance(1, 2, 0x13);
     game.mSaveSlots->SetSource(&game.GetRunningGameParts());
     ASSERT_TRUE(game.mSaveSlots->SaveGame(3, 1, String("Before the storm")));
@@ -162,7 +170,7 @@ TEST_F(GameStart, ASavedGameResumesWithItsTimeThingsAndRelations)
     game.StartGame();
     ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
     EXPECT_EQ(game.GetElapsedMs(), elapsed);
-    EXPECT_EQ(game.mWorld->GetThingTable().GetCount(), things);
+    EXPECT_EQ(sharedThings(), things);
     EXPECT_TRUE(TestPlayerRelation(1, 2, 0x10));
     EXPECT_FALSE(TestPlayerRelation(1, 2, 0x08));
 

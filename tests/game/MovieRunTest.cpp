@@ -10,6 +10,7 @@
 #include "frontend/StateHandlers.h"
 #include "platform/gfx/Display.h"
 #include "platform/gfx/NullPresenter.h"
+#include "platform/window/EventJournal.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
@@ -218,6 +219,61 @@ TEST_F(MovieRun, TheWonCampaignMoviePlaysAndTheCreditsFollowOverAClearedHistory)
     EXPECT_EQ(gSeen[1].history, 1u) << "only the movie's state lies beneath the credits";
     const std::string log = Log();
     EXPECT_TRUE(ContainsInOrder(log, {"Game state 1 -> 3\n", "Game state 3 -> 39\n", "Game state 39 -> 4\n"}))
+        << log;
+}
+// A journal that presses the space bar at each of the frames.
+std::string SpaceBarJournal(const std::vector<uint32_t>& frames)
+{
+    std::string journal = "QuorrinJournal 1\n";
+    for (uint32_t frame : frames)
+    {
+        platform::WindowMessage message;
+        message.mCode = 57;
+        message.mType = platform::WindowMessageType::KeyDown;
+        journal += platform::EventJournal::FormatLine(frame, message, false);
+        message.mType = platform::WindowMessageType::KeyUp;
+        journal += platform::EventJournal::FormatLine(frame + 1, message, false);
+    }
+    return journal;
+}
+
+TEST_F(MovieRun, AKeySkipsTheLogoToTheIntroAndTheIntroToTheMainMenu)
+{
+    // Two seconds each.
+    gametest::WriteSolidMovie(mDir.Path() / "Movies" / "Logo.avi", 0xFF0000, 30);
+    gametest::WriteSolidMovie(mDir.Path() / "Movies" / "Intro.avi", 0x0000FF, 30);
+    mDir.Write("keys.journal", SpaceBarJournal({3, 8}));
+    setenv("QUORRIN_JOURNAL", ("replay:" + (mDir.Path() / "keys.journal").string()).c_str(), 1);
+    EXPECT_EQ(WinMain(""), kExitOk);
+    unsetenv("QUORRIN_JOURNAL");
+
+    ASSERT_EQ(gSeen.size(), 2u);
+    EXPECT_EQ(gSeen[0].state, IntroMovie);
+    EXPECT_LE(gSeen[0].frame, 4u);
+    EXPECT_EQ(gSeen[1].state, MainMenu);
+    EXPECT_LE(gSeen[1].frame, 9u);
+    EXPECT_FALSE(gSeen[1].player) << "the skipped intro's movie is closed";
+    const std::string log = Log();
+    EXPECT_TRUE(ContainsInOrder(log, {"Game state 1 -> 2\n", "Game state 2 -> 3\n"})) << log;
+}
+
+TEST_F(MovieRun, AKeySkipsTheWonCampaignMovieToTheCreditsOverTheMainMenu)
+{
+    gametest::WriteSolidMovie(mDir.Path() / "Movies" / "woncampaign.avi", 0x00FF00, 30);
+    mHandlers.mEnter[MainMenu] = EnterMainMenuThenWon;
+    mHandlers.mEnter[Credits] = EnterCredits;
+    gRestart = 1;  // straight to the main menu
+    mDir.Write("keys.journal", SpaceBarJournal({4}));
+    setenv("QUORRIN_JOURNAL", ("replay:" + (mDir.Path() / "keys.journal").string()).c_str(), 1);
+    EXPECT_EQ(WinMain(""), kExitOk);
+    unsetenv("QUORRIN_JOURNAL");
+
+    ASSERT_GE(gSeen.size(), 2u);
+    EXPECT_EQ(gSeen.back().state, Credits);
+    EXPECT_LE(gSeen.back().frame, 5u);
+    EXPECT_EQ(gSeen.back().history, 1u) << "the main menu lies beneath the credits";
+    const std::string log = Log();
+    EXPECT_TRUE(ContainsInOrder(log, {"Game state 3 -> 39\n", "Game state 39 -> 3\n", "Game state 3 -> 4\n"}))
         << log;
 }
 }  // namespace

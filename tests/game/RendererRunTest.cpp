@@ -43,10 +43,10 @@ TEST(RendererRun, TheRealClockPacesTheLoopInsteadOfSpinning)
     constexpr unsigned kFrames = 120;
     auto timedRun = [](bool realClock)
     {
-        // Cheap frames: a six-second logo movie outlasts both runs, so no frame costs more than its
-        // 16 ms and the pacing shows.
+        // Cheap frames: a thirty-second logo movie outlasts both runs, even on a loaded machine, so no
+        // frame costs more than its 16 ms and the pacing shows.
         testsupport::TempDir dir;
-        gametest::WriteSolidMovie(dir.Path() / "Movies" / "Logo.avi", 0x00FF00, 90);
+        gametest::WriteSolidMovie(dir.Path() / "Movies" / "Logo.avi", 0x00FF00, 450);
         gametest::UseHeadlessEnvironment(kFrames, dir.Path());
         if (realClock)
             unsetenv("QUORRIN_CLOCK");

@@ -105,7 +105,9 @@ TEST_F(DemoScenarioTest, EveryClassOfUnitBuildingSceneryAndMarkerLivesInTheDefau
         }
         EXPECT_GE(instances, 1) << unit.kst.name;
         if (unit.owned)
+        {
             EXPECT_EQ(armies, 0x1E) << unit.kst.name << ": one for each of the four armies";
+        }
     }
     // The models and textures they draw are in the data folder.
     for (const tools::DemoModel& model : tools::DemoUnitModels())

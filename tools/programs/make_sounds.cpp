@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sound/SoundManager.h"
+#include "tools/writers/DemoEffects.h"
 #include "tools/writers/SoundSynth.h"
 
 int main(int argc, char** argv)
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
         if (SoundManager::ParseCueSpec(kStandardCues[i].spec, name, minDistance, maxDistance))
             files.push_back(name);
     }
+    for (const std::string& cue : tools::EffectCueFiles())
+        files.push_back(cue);
     std::string error;
     if (!tools::WriteDemoSounds(argv[1], files, argv[2], 2, error))
     {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/writers/DemoEffects.h"
 #include "tools/writers/ImageWriter.h"
 #include "tools/writers/MaterialScriptWriter.h"
 
@@ -136,8 +137,16 @@ int main(int argc, char** argv)
     tools::MaterialBlock smoke;
     smoke.name = "smoke";
     smoke.scroll = tools::MaterialScroll{1, 0.0f, 0.5f};
-    ok = ok && tools::WriteMaterialScript(In(effects, "alphafx.cxp"), {blendedSpark}, "Alpha-blended effects");
-    ok = ok && tools::WriteMaterialScript(In(effects, "clrkeyfx.cxp"), {keyedSpark}, "Colour-keyed effects");
+    // The sprite sheets and particles of the effects and shots, blended or keyed like the spark.
+    ok = ok && tools::WriteEffectSheets(effects);
+    std::vector<tools::MaterialBlock> blended = {blendedSpark};
+    std::vector<tools::MaterialBlock> keyed = {keyedSpark};
+    for (const tools::MaterialBlock& block : tools::EffectSheetBlocks(true))
+        blended.push_back(block);
+    for (const tools::MaterialBlock& block : tools::EffectSheetBlocks(false))
+        keyed.push_back(block);
+    ok = ok && tools::WriteMaterialScript(In(effects, "alphafx.cxp"), blended, "Alpha-blended effects");
+    ok = ok && tools::WriteMaterialScript(In(effects, "clrkeyfx.cxp"), keyed, "Colour-keyed effects");
     ok = ok && tools::WriteMaterialScript(In(effects, "specialfx.cxp"), {smoke}, "Effects for every device");
     if (!ok)
     {

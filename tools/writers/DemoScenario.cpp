@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/writers/DemoEffects.h"
 #include "tools/writers/DemoUnits.h"
 #include "tools/writers/QuadrantFileWriter.h"
 #include "tools/writers/ThingRecordWriters.h"
@@ -165,6 +166,9 @@ KstScenario BuildKestruneScenario()
     // nobody, and the scenario markers.
     for (const DemoUnitTemplate& unit : DemoUnitTemplates())
         scenario.templates.push_back(unit.kst);
+    // The effects, shots and bodies that units and buildings spawn while the game runs.
+    for (const KstTemplate& effect : DemoEffectTemplates())
+        scenario.templates.push_back(effect);
     const auto templateIndex = [&scenario](const std::string& name)
     {
         for (size_t i = 0; i < scenario.templates.size(); ++i)

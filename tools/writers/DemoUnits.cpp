@@ -50,7 +50,8 @@ std::string Building(const GameThingRecord& at, const char* model, float radius,
 }
 
 std::string CreatureRecordOf(const GameThingRecord& at, const char* model, float radius, int32_t hitPoints,
-                             int32_t meleeMin, int32_t meleeMax, const std::string& own)
+                             int32_t meleeMin, int32_t meleeMax, const std::string& own,
+                             const char* projectile = "")
 {
     ActorClassRecord actor;
     actor.thing = Drawn(at, model, radius, radius);
@@ -65,6 +66,9 @@ std::string CreatureRecordOf(const GameThingRecord& at, const char* model, float
     creature.requiredAnima = {20.0f, 0.0f, 0.0f};
     creature.meleeMin = {meleeMin, meleeMin};
     creature.meleeMax = {meleeMax, meleeMax};
+    creature.projectileName = projectile;
+    // A dead creature leaves its body, which leaves a crystal (tools/writers/DemoEffects.cpp).
+    actor.visual.deathSpawnName = "DyingBody";
     return CreatureClassRecordBytes(actor, creature, own);
 }
 
@@ -95,7 +99,8 @@ const std::vector<Kind>& Kinds()
         {"Strider1", "Strider", true, false,
          [](const GameThingRecord& at) { return CreatureRecordOf(at, "strider", 18.0f, 300, 15, 25, ""); }},
         {"Floater1", "Floater", true, false,
-         [](const GameThingRecord& at) { return CreatureRecordOf(at, "floater", 14.0f, 150, 8, 12, ""); }},
+         [](const GameThingRecord& at)
+         { return CreatureRecordOf(at, "floater", 14.0f, 150, 8, 12, "", "Fireball"); }},
         {"Crawler1", "Crawler", true, false,
          [](const GameThingRecord& at)
          {

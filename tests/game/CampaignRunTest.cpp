@@ -1,0 +1,95 @@
+// The demo campaign played through the menus by the journal's keys: a new campaign, the first mission's
+// briefing, play until the mission's script declares the victory, the pause over the world, the
+// statistics, and on to the second mission, with the progress recorded; then the game menu's save, load
+// and leave screens. Each screen on the way is compared with its stored picture.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/window/EventJournal.h"
+#include "tests/game/GoldenScreen.h"
+#include "tests/game/ProgramRun.h"
+#include "tests/support/TempDir.h"
+
+namespace
+{
+using platform::WindowMessage;
+using platform::WindowMessageType;
+
+constexpr uint32_t kEscape = 1, kEnter = 28, kDown = 208;
+
+// The first mission is won after five seconds of play (about 152 frames of 33 ms).
+constexpr uint32_t kPlayStart = 40;
+constexpr uint32_t kWon = kPlayStart + 152 + 20;
+
+TEST(CampaignRun, TheFirstMissionIsWonAndTheSecondFollows)
+{
+    const std::vector<std::pair<uint32_t, uint32_t>> keys = {
+        {10, kEnter},          // main menu: Campaign
+        {20, kEnter},          // New campaign: the first mission loads
+        {kPlayStart, kEnter},  // the briefing's start
+        {kWon + 10, kEnter},   // the pause over the world: the statistics
+        {kWon + 60, kEnter},   // Continue: the second mission loads
+        {kWon + 80, kEnter},   // its briefing's start
+        {kWon + 100, kEscape},                                        // the game menu
+        {kWon + 110, kDown}, {kWon + 112, kDown}, {kWon + 114, kEnter},  // Save game
+        {kWon + 124, kEscape},                                        // back to the game menu
+        {kWon + 134, kDown}, {kWon + 136, kDown}, {kWon + 138, kDown}, {kWon + 140, kEnter},  // Load game
+        {kWon + 150, kEscape},                                        // back to the game menu
+        {kWon + 160, kDown}, {kWon + 162, kEnter},                    // Leave game
+        {kWon + 172, kEnter},                                         // Yes: the main menu
+    };
+    const std::vector<std::pair<uint32_t, const char*>> dumps = {
+        {16, "campaign_screen"},        {34, "campaign_briefing"},   {kWon + 5, "mission_won"},
+        {kWon + 50, "mission_statistics"}, {kWon + 74, "second_briefing"}, {kWon + 106, "game_menu"},
+        {kWon + 120, "save_game"}, {kWon + 146, "load_game"}, {kWon + 168, "leave_game_confirm"},
+    };
+    std::string journal = "QuorrinJournal 1\n";
+    for (const auto& [frame, key] : keys)
+    {
+        WindowMessage message;
+        message.mCode = key;
+        message.mType = WindowMessageType::KeyDown;
+        journal += platform::EventJournal::FormatLine(frame, message, false);
+        message.mType = WindowMessageType::KeyUp;
+        journal += platform::EventJournal::FormatLine(frame + 1, message, false);
+    }
+    std::string frames;
+    for (const auto& [frame, name] : dumps)
+        frames += (frames.empty() ? "" : ",") + std::to_string(frame);
+
+    testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
+    const std::filesystem::path data = QUORRIN_DATA_DIR;
+    std::filesystem::copy(data / "campaign", dir.Path() / "campaign", std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(data / "ZezaRAraruz.cam", dir.Path() / "ZezaRAraruz.cam");
+    dir.Write("play.journal", journal);
+    gametest::UseHeadlessEnvironment(kWon + 185, dir.Path());
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "play.journal").string()).c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", frames.c_str(), 1);
+    const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_DUMP_FRAMES");
+    ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+    EXPECT_TRUE(gametest::ContainsInOrder(
+        result.mLog, {"Game state 3 -> 6\n", "Game state 6 -> 36\n", "Game state 36 -> 14\n", "Game state 14 -> 37\n",
+                      "Game state 37 -> 33\n", "Game state 33 -> 36\n", "Game state 36 -> 14\n",
+                      "Game state 14 -> 15\n", "Game state 15 -> 13\n", "Game state 13 -> 15\n",
+                      "Game state 15 -> 11\n", "Game state 11 -> 15\n", "Game state 15 -> 40\n",
+                      "Game state 40 -> 3\n"}))
+        << result.mLog;
+    // The progress file holds the mission won: the first (0).
+    EXPECT_EQ(gametest::ReadText(dir.Path() / "Quorrin.csv"), std::string(4, '\0'));
+
+    for (const auto& [frame, name] : dumps)
+    {
+        char file[32];
+        std::snprintf(file, sizeof(file), "frame%05u.bmp", frame);
+        EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / file, name), "") << "frame " << frame;
+    }
+}
+}  // namespace

@@ -1,0 +1,443 @@
+#include "things/DyingThing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <istream>
+#include <new>
+
+#include "core/BinaryStream.h"
+#include "core/Debugger.h"
+#include "core/Random.h"
+#include "server/Buffer.h"
+#include "server/ServerFacade.h"
+#include "things/Creature.h"
+#include "things/EffectsCommon.h"
+#include "things/GoreEffects.h"
+#include "things/SpecialFx.h"
+#include "world/Mover.h"
+#include "world/ThingCursor.h"
+#include "world/ThingMessage.h"
+#include "world/ThingSounds.h"
+#include "world/World.h"
+
+namespace
+{
+constexpr uint32_t kCrystalKind = 0x4000000;
+constexpr uint32_t kCrystalAtOnceKinds = 0x20004800;
+constexpr float kImmuneSeconds = 10000.0f;
+
+void WriteU16(Buffer& out, int32_t value)
+{
+    const uint16_t v = static_cast<uint16_t>(value);
+    out.Write(2, &v);
+}
+
+bool ReadU16(Buffer& in, int32_t& value)
+{
+    uint16_t v = 0;
+    if (!in.Read(2, &v))
+        return false;
+    value = v;
+    return true;
+}
+
+bool ReadCueField(std::istream& in, SoundCueId& cue, String& name)
+{
+    if (!ReadFixedString32(in, name))
+        return false;
+    cue = name.IsEmpty() ? 0 : thingsound::Register(name.CStr());
+    return true;
+}
+}  // namespace
+
+// ---- DyingThing
+
+DyingThing::DyingThing()
+{
+    mKind |= kKindBit;
+}
+
+DyingThing::DyingThing(const DyingThing& other) : VObject(other), mCrystalName(other.mCrystalName)
+{
+    mKind |= kKindBit;
+}
+
+GameThing* DyingThing::Clone() const
+{
+    return new (std::nothrow) DyingThing(*this);
+}
+
+void DyingThing::SpawnFor(GameThing* dead)
+{
+    if (!dead)
+    {
+        RemoveObject(static_cast<uint32_t>(GetLocalPlayerIndex()), static_cast<uint32_t>(GameThing::s.mId));
+        return;
+    }
+    auto* body = dynamic_cast<VObject*>(dead);
+    SetPosition(dead->GetPosition());
+    if (body)
+    {
+        VObject::s.mOrientation = body->VObject::s.mOrientation;
+        VObject::s.mHeading = body->VObject::s.mHeading;
+        GameThing::s.mRsrcType = dead->s.mRsrcType;
+        mRsrcName = dead->mRsrcName;
+        VObject::s.mNumRsrc = body->VObject::s.mNumRsrc;
+        SetScale(body->VObject::s.mScale);
+    }
+    UpdateCollisionCenter();
+    mbDyingMotion = 1;
+    mStartLife = GameThing::s.mDuration;
+    mStartScale = VObject::s.mScale;
+    mCreatureId = dead->GetId();
+    auto* creature = dead->IsKind(ThingKind::Creature) ? dynamic_cast<Creature*>(dead) : nullptr;
+    if (creature)
+        mAnima =
+            static_cast<int16_t>(std::clamp(static_cast<int32_t>(creature->GetAnimaYield()), -32768, 32767));
+    mbResourcesLoaded = 0;
+    LoadResources();
+    if (!PlayMotion(8, false, false))
+    {
+        mbDyingMotion = 0;
+        LeaveCrystal();
+    }
+    if (!creature)
+    {
+        mbHidden = mbShrinks = mbBursts = 0;
+    }
+    else
+    {
+        mbHidden = 0;
+        mbShrinks = creature->GetKind() == 3 || creature->mName == "Human" ? 0 : 1;
+        mbBursts = !mbShrinks && !mbHidden ? 1 : 0;
+        if (creature->IsKind(kCrystalAtOnceKinds) || creature->mName == "Human" || creature->mName == "Probe")
+            LeaveCrystal();
+    }
+    SetEffectTime1(kImmuneSeconds);
+}
+
+void DyingThing::LeaveCrystal()
+{
+    if (mbCrystalLeft)
+        return;
+    mbCrystalLeft = 1;
+    if (!IsServer() || mCrystalName.IsEmpty())
+        return;
+    World* world = effects::CurrentWorld();
+    GameThing* prototype = world ? world->FindPrototype(mCrystalName.CStr()) : nullptr;
+    if (!prototype)
+        return;
+    Vector3 at = GetPosition();
+    GameThing* crystal = SpawnObject(0, prototype, &at, 1);
+    if (crystal && crystal->IsKind(kCrystalKind) && mAnima > 0)
+    {
+        if (auto* seen = dynamic_cast<VObject*>(crystal))
+            seen->SetAnimaValue(mAnima);
+        // The spawn was announced with the template's amount: the joining machines hear the real one.
+        BroadcastObjectState(crystal);
+    }
+}
+
+void DyingThing::ShrinkStep()
+{
+    if (mbDyingMotion)
+    {
+        GameThing::s.mDuration = mStartLife;
+        return;
+    }
+    if (!mbShrinks)
+    {
+        mbHidden = 1;
+        return;
+    }
+    if (mStartLife == 0.0f)
+        return;
+    const float f = GameThing::s.mDuration / mStartLife;
+    const float spread = (1.0f - f) * 0.5f + 1.0f;
+    SetScale(Vector3(mStartScale.x * spread, mStartScale.y * spread, mStartScale.z * f));
+}
+
+void DyingThing::EndDeath()
+{
+    mbDyingMotion = 0;
+    mbMotionPlaying = 0;
+    LeaveCrystal();
+    if (mbBursts)
+    {
+        mbBursts = 0;
+        if (Explosion1* blast = SpawnExplosion(GetPosition(), 3, 0.0f))
+            blast->SetupFireBlast(GetCollisionRadius() * 0.08f);
+        SpawnBloodyBits(GetPosition(), 3, 1, 0.0f);
+    }
+}
+
+int32_t DyingThing::HandleMessage(uint32_t id, void* payload, intptr_t extra)
+{
+    using namespace thingio;
+    switch (id)
+    {
+    case ThingMsgWriteState:
+    case ThingMsgSave:
+        if (payload)
+        {
+            Buffer& out = *static_cast<Buffer*>(payload);
+            WriteF32(out, mStartLife);
+            WriteVector3(out, mStartScale);
+            WriteI32(out, mbDyingMotion);
+            WriteI32(out, mCreatureId);
+            WriteText(out, mCrystalName);
+            WriteU16(out, mAnima);
+        }
+        break;
+    case ThingMsgReadState:
+    case ThingMsgLoad:
+        if (payload)
+        {
+            Buffer& in = *static_cast<Buffer*>(payload);
+            int32_t dying = 0, anima = 0;
+            String name;
+            if (!ReadF32(in, mStartLife) || !ReadVector3(in, mStartScale) || !ReadI32(in, dying) ||
+                !ReadI32(in, mCreatureId) || !ReadText(in, name) || !ReadU16(in, anima))
+                return 0;
+            mbDyingMotion = dying ? 1 : 0;
+            mCrystalName = name;
+            mAnima = static_cast<int16_t>(anima);
+        }
+        break;
+    case ThingMsgArrived:
+    {
+        VObject::HandleMessage(id, payload, extra);
+        World* world = effects::CurrentWorld();
+        GameThing* creature = world ? world->FindThing(mCreatureId) : nullptr;
+        SpawnFor(creature);
+        return 0;
+    }
+    case ThingMsgTick:
+    case ThingMsgClientTick: ShrinkStep(); break;
+    case ThingMsgReadRecord:
+        if (!VObject::HandleMessage(id, payload, extra) || !payload)
+            return 0;
+        return ReadFixedString32(*static_cast<std::istream*>(payload), mCrystalName) ? 1 : 0;
+    case ThingMsgMotionFinished: EndDeath(); break;
+    default: break;
+    }
+    return VObject::HandleMessage(id, payload, extra);
+}
+
+void DyingThing::Draw()
+{
+    if (!mbHidden)
+        VObject::Draw();
+}
+
+// ---- ObjectLauncher
+
+ObjectLauncher::ObjectLauncher()
+{
+    GameThing::s.SetFlagsWord(GameThing::s.GetFlagsWord() | 0x1);
+}
+
+ObjectLauncher::ObjectLauncher(const ObjectLauncher& other)
+    : GameThing(other), mCue(other.mCue), mCueName(other.mCueName)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        mNames[i] = other.mNames[i];
+        mCounts[i] = other.mCounts[i];
+    }
+}
+
+GameThing* ObjectLauncher::Clone() const
+{
+    return new (std::nothrow) ObjectLauncher(*this);
+}
+
+void ObjectLauncher::Launch()
+{
+    World* world = effects::CurrentWorld();
+    for (int t = 0; t < 2; ++t)
+    {
+        GameThing* prototype =
+            world && !mNames[t].IsEmpty() ? world->FindPrototype(mNames[t].CStr()) : nullptr;
+        for (int32_t i = 0; prototype && i < mCounts[t]; ++i)
+        {
+            Vector3 at = GetPosition();
+            GameThing* made = SpawnObject(5, prototype, &at, 0);
+            if (!made)
+                continue;
+            ++mMade;
+            if (made->IsKind(ThingKind::Mover))
+            {
+                made->SetPosition(GetPosition());
+                const float u1 = Random::UnitFloat(), u2 = Random::UnitFloat(), u3 = Random::UnitFloat();
+                made->SetVelocity(Vector3(50.0f * u1 - 25.0f, 50.0f * u2 - 25.0f, 50.0f * u3));
+                static_cast<Mover*>(made)->BeginMove();
+            }
+            BroadcastObjectState(made);
+        }
+    }
+    thingsound::Acquire(mCue);
+    if (RandomRaw() % 3 == 0)
+    {
+        mbCueSounded = true;
+        thingsound::PlayAt(mCue, GetPosition());
+    }
+}
+
+int32_t ObjectLauncher::HandleMessage(uint32_t id, void* payload, intptr_t extra)
+{
+    using namespace thingio;
+    switch (id)
+    {
+    case ThingMsgWriteState:
+    case ThingMsgSave:
+        if (payload)
+        {
+            Buffer& out = *static_cast<Buffer*>(payload);
+            WriteText(out, mNames[0]);
+            WriteText(out, mNames[1]);
+            WriteU16(out, mCounts[0]);
+            WriteU16(out, mCounts[1]);
+        }
+        break;
+    case ThingMsgReadState:
+    case ThingMsgLoad:
+        if (payload)
+        {
+            Buffer& in = *static_cast<Buffer*>(payload);
+            if (!ReadText(in, mNames[0]) || !ReadText(in, mNames[1]) || !ReadU16(in, mCounts[0]) ||
+                !ReadU16(in, mCounts[1]))
+                return 0;
+        }
+        break;
+    case ThingMsgTick:
+        // The throw is the deciding machine's: the others receive what it made.
+        if (IsServer() && IsActive())
+        {
+            Launch();
+            RemoveObject(static_cast<uint32_t>(GetLocalPlayerIndex()),
+                         static_cast<uint32_t>(GameThing::s.mId));
+        }
+        break;
+    case ThingMsgReadRecord:
+    {
+        if (!GameThing::HandleMessage(id, payload, extra) || !payload)
+            return 0;
+        std::istream& in = *static_cast<std::istream*>(payload);
+        return ReadFixedString32(in, mNames[0]) && ReadFixedString32(in, mNames[1]) &&
+                       binio::ReadI32(in, mCounts[0]) && binio::ReadI32(in, mCounts[1]) &&
+                       ReadCueField(in, mCue, mCueName)
+                   ? 1
+                   : 0;
+    }
+    default: break;
+    }
+    return GameThing::HandleMessage(id, payload, extra);
+}
+
+// ---- RandomThing
+
+RandomThing::RandomThing()
+{
+    GameThing::s.SetFlagsWord(GameThing::s.GetFlagsWord() | 0x2);
+}
+
+RandomThing::RandomThing(const RandomThing& other)
+    : GameThing(other), mCue(other.mCue), mCueName(other.mCueName)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        mNames[i] = other.mNames[i];
+        mChances[i] = other.mChances[i];
+    }
+}
+
+GameThing* RandomThing::Clone() const
+{
+    return new (std::nothrow) RandomThing(*this);
+}
+
+int32_t RandomThing::Pick(float u) const
+{
+    float sum = 0.0f;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        sum += mChances[i];
+        if (u < sum)
+            return i;
+    }
+    return -1;
+}
+
+void RandomThing::Roll(float u)
+{
+    LogLine("death roll = ", u);
+    const int32_t pick = Pick(u);
+    if (pick < 0)
+        return;
+    LogLine("making a ", mNames[pick].CStr());
+    World* world = effects::CurrentWorld();
+    GameThing* prototype = world ? world->FindPrototype(mNames[pick].CStr()) : nullptr;
+    if (!prototype)
+        return;
+    thingsound::Acquire(mCue);
+    thingsound::PlayAt(mCue, GetPosition());
+    Vector3 at = GetPosition();
+    mMade = SpawnObject(GameThing::s.mPlayerId, prototype, &at, 1);
+}
+
+int32_t RandomThing::HandleMessage(uint32_t id, void* payload, intptr_t extra)
+{
+    using namespace thingio;
+    switch (id)
+    {
+    case ThingMsgWriteState:
+    case ThingMsgSave:
+        if (payload)
+        {
+            Buffer& out = *static_cast<Buffer*>(payload);
+            for (const String& name : mNames)
+                WriteText(out, name);
+            for (float chance : mChances)
+                WriteF32(out, chance);
+        }
+        break;
+    case ThingMsgReadState:
+    case ThingMsgLoad:
+        if (payload)
+        {
+            Buffer& in = *static_cast<Buffer*>(payload);
+            for (String& name : mNames)
+                if (!ReadText(in, name))
+                    return 0;
+            for (float& chance : mChances)
+                if (!ReadF32(in, chance))
+                    return 0;
+        }
+        break;
+    case ThingMsgTick:
+        // One roll, on the deciding machine; the others receive what it made.
+        if (IsServer() && IsActive())
+        {
+            Roll(Random::UnitFloat() * 0.99997f);
+            RemoveObject(static_cast<uint32_t>(GetLocalPlayerIndex()),
+                         static_cast<uint32_t>(GameThing::s.mId));
+        }
+        break;
+    case ThingMsgReadRecord:
+    {
+        if (!GameThing::HandleMessage(id, payload, extra) || !payload)
+            return 0;
+        std::istream& in = *static_cast<std::istream*>(payload);
+        for (String& name : mNames)
+            if (!ReadFixedString32(in, name))
+                return 0;
+        for (float& chance : mChances)
+            if (!binio::ReadF32(in, chance))
+                return 0;
+        return ReadCueField(in, mCue, mCueName) ? 1 : 0;
+    }
+    default: break;
+    }
+    return GameThing::HandleMessage(id, payload, extra);
+}
