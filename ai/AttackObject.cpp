@@ -1,6 +1,7 @@
 #include "ai/AttackObject.h"
 
 #include "ai/AI.h"
+#include "ai/AttackTasks.h"
 #include "ai/CombatOdds.h"
 #include "ai/MoveTasks.h"
 #include "things/Creature.h"
@@ -185,9 +186,9 @@ bool AttackObject::LoadFields(ai::RecordReader& in)
     return true;
 }
 
-std::unique_ptr<Task> MakeMeleeAttack(AI*, int32_t, int32_t, bool)
+std::unique_ptr<Task> MakeMeleeAttack(AI* ai, int32_t ownerId, int32_t targetId, bool stayPut)
 {
-    return nullptr;
+    return std::make_unique<MeleeAttack>(ai, ownerId, targetId, stayPut);
 }
 
 std::unique_ptr<Task> MakeMissileAttack(AI*, int32_t, int32_t, bool)

@@ -45,6 +45,7 @@ private:
     void ChooseChild();
 };
 
-// The close and ranged attack tasks; null while this build has none.
-std::unique_ptr<Task> MakeMeleeAttack(AI* ai, int32_t ownerId, int32_t targetId, bool chase);
-std::unique_ptr<Task> MakeMissileAttack(AI* ai, int32_t ownerId, int32_t targetId, bool chase);
+// The close attack (stay-put: it never moves its owner) and the ranged one (null while this build has
+// no ranged attack task).
+std::unique_ptr<Task> MakeMeleeAttack(AI* ai, int32_t ownerId, int32_t targetId, bool stayPut);
+std::unique_ptr<Task> MakeMissileAttack(AI* ai, int32_t ownerId, int32_t targetId, bool mayMove);

@@ -4,11 +4,10 @@
 
 #include "terrain/PathFinding.h"
 #include "things/Creature.h"
+#include "things/Projectile.h"
 
 namespace
 {
-ShotReader gShotReader = nullptr;
-
 float MeleePower(const FighterValues& f)
 {
     float power = 0.0f;
@@ -46,8 +45,11 @@ FighterValues FighterValues::Of(Creature& creature)
     if (!creature.HasProjectile() && !creature.mProjectileName.IsEmpty())
         creature.ResolveProjectile();
     f.shoots = creature.HasProjectile();
-    if (f.shoots && gShotReader)
-        gShotReader(*creature.mProjectile, f.shotDamage, f.shotType);
+    if (const Projectile* shot = f.shoots ? AsProjectile(const_cast<GameThing*>(creature.mProjectile)) : nullptr)
+    {
+        f.shotDamage = shot->mDamage;
+        f.shotType = shot->mDamageType;
+    }
     return f;
 }
 
@@ -82,11 +84,6 @@ void ComputeCombatOdds(Creature& attacker, GameThing& defender, float& ranged, f
     const CombatOdds odds = ComputeCombatOdds(FighterValues::Of(attacker), FighterValues::Of(*other));
     ranged = odds.ranged;
     melee = odds.melee;
-}
-
-void SetShotReader(ShotReader reader)
-{
-    gShotReader = reader;
 }
 
 float GetTravelDistance(const Vector3& from, const Vector3& to)

@@ -33,10 +33,5 @@ CombatOdds ComputeCombatOdds(const FighterValues& attacker, const FighterValues&
 // Both 1.0 against a defender that is not a creature.
 void ComputeCombatOdds(Creature& attacker, GameThing& defender, float& ranged, float& melee);
 
-// The damage and damage type of one shot of a projectile template; false when the thing is none.
-using ShotReader = bool (*)(const GameThing& projectile, int32_t& damage, int32_t& type);
-// The projectile classes tell the odds how to read a shot.
-void SetShotReader(ShotReader reader);
-
 // Straight distance plus the length of the walkable path; 1e11 without a path.
 float GetTravelDistance(const Vector3& from, const Vector3& to);

@@ -3,6 +3,7 @@
 #include "ai/AttackObject.h"
 #include "ai/CombatOdds.h"
 #include "ai/MoveTasks.h"
+#include "ai/RuneEffectTasks.h"
 #include "ai/SimpleTasks.h"
 #include "core/StringTable.h"
 #include "server/ServerFacade.h"
@@ -155,8 +156,13 @@ void SlaveCreatureAI::ExecuteOrder(const Order& order)
         break;
     }
     case OrderHoldPosition: AddTask(std::make_unique<HoldPosition>(this, mOwnerId)); break;
-    // The work, guard, patrol and rune-effect tasks come with their own code; until then these
-    // orders are used up without a task.
+    case OrderFrozen: InterruptWithTask(std::make_unique<Frozen>(this, mOwnerId, 20000)); break;
+    case OrderDistracted: InterruptWithTask(std::make_unique<Distracted>(this, mOwnerId, 30000)); break;
+    case OrderTraitor: InterruptWithTask(std::make_unique<Traitor>(this, mOwnerId, 30000)); break;
+    case OrderTerrify: InterruptWithTask(std::make_unique<Terrify>(this, mOwnerId)); break;
+    case OrderTerrified: InterruptWithTask(std::make_unique<Terrified>(this, mOwnerId, order.target)); break;
+    // The work, guard and patrol tasks come with their own code; until then these orders are used up
+    // without a task.
     default: break;
     }
 }

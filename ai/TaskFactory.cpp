@@ -1,7 +1,9 @@
 // Every task type this build makes, with its default arguments, for records read back.
 #include "ai/AttackObject.h"
+#include "ai/AttackTasks.h"
 #include "ai/BuildingBrains.h"
 #include "ai/MoveTasks.h"
+#include "ai/RuneEffectTasks.h"
 #include "ai/SimpleTasks.h"
 #include "ai/Task.h"
 
@@ -13,11 +15,17 @@ std::unique_ptr<Task> Task::Make(AI* ai, TaskType type)
     case TaskScatter: return std::make_unique<Scatter>(ai);
     case TaskHeal: return std::make_unique<Heal>(ai);
     case TaskAttackObject: return std::make_unique<AttackObject>(ai);
+    case TaskMeleeAttack: return std::make_unique<MeleeAttack>(ai);
     case TaskBuildCreature: return std::make_unique<BuildingAI::BuildCreature>(ai);
     case TaskGunTowerAttack: return std::make_unique<GunTowerAI::Attack>(ai);
     case TaskMoveToObject: return std::make_unique<MoveToObject>(ai);
     case TaskMoveToPosition: return std::make_unique<MoveToPosition>(ai);
     case TaskHoldPosition: return std::make_unique<HoldPosition>(ai);
+    case TaskDistracted: return std::make_unique<Distracted>(ai);
+    case TaskFrozen: return std::make_unique<Frozen>(ai);
+    case TaskTraitor: return std::make_unique<Traitor>(ai);
+    case TaskTerrified: return std::make_unique<Terrified>(ai);
+    case TaskTerrify: return std::make_unique<Terrify>(ai);
     default: return nullptr;
     }
 }

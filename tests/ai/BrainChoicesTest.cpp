@@ -9,6 +9,7 @@
 #include "ai/SlaveCreatureAI.h"
 #include "tests/ai/AIFixture.h"
 #include "things/BuildingKinds.h"
+#include "things/Projectile.h"
 #include "world/CollisionDetector.h"
 
 using namespace aitest;
@@ -92,8 +93,18 @@ TEST_F(BrainChoices, TheCombatOddsOfTwoSides)
         EXPECT_FLOAT_EQ(odds.ranged, c.ranged) << c.what;
         EXPECT_FLOAT_EQ(odds.melee, c.melee) << c.what;
     }
-    // A building as defender.
+    // A creature's shot is its projectile template's damage and type.
     Creature* unit = Fighter(1, {100.0f, 100.0f, 0.0f});
+    Projectile bolt;
+    bolt.mDamage = 30;
+    bolt.mDamageType = 2;
+    unit->mProjectile = &bolt;
+    const FighterValues shooting = FighterValues::Of(*unit);
+    EXPECT_TRUE(shooting.shoots);
+    EXPECT_EQ(shooting.shotDamage, 30);
+    EXPECT_EQ(shooting.shotType, 2);
+    unit->mProjectile = nullptr;
+    // A building as defender.
     float ranged = 0.0f, melee = 0.0f;
     ComputeCombatOdds(*unit, *Spawn("Barracks", 2), ranged, melee);
     EXPECT_EQ(ranged, 1.0f);

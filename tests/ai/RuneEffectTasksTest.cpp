@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "ai/AttackObject.h"
+#include "ai/MoveTasks.h"
+#include "ai/RuneEffectTasks.h"
+#include "tests/ai/AIFixture.h"
+#include "world/CollisionDetector.h"
+
+using namespace aitest;
+
+namespace
+{
+class RuneEffects : public AITest
+{
+protected:
+    Creature* Quiet(int32_t player, Vector3 at)
+    {
+        Creature* unit = Unit(player, at);
+        AI& brain = Brain(unit);
+        brain.ClearAll();
+        brain.mThinkNow = 0;
+        brain.mThinkTimer = 1000.0f;
+        return unit;
+    }
+};
+}  // namespace
+
+TEST_F(RuneEffects, AFrozenUnitTakesNoOrdersAndGoesBackToItsWalk)
+{
+    Creature* unit = Quiet(1, {100.0f, 100.0f, 0.0f});
+    AI& brain = Brain(unit);
+    brain.AddTask(std::make_unique<MoveToPosition>(&brain, unit->GetId(), Vector3(900.0f, 100.0f, 0.0f), true));
+    brain.Update(0.0f);
+    brain.QueueOrder(MakeOrder(OrderFrozen));
+    brain.Update(0.0f);  // the think makes the effect, the update starts it
+    ASSERT_EQ(FrontType(brain), TaskFrozen);
+    EXPECT_EQ(brain.mEnabled, 0);
+    brain.AppendOrder(MakeOrder(OrderMove));
+    EXPECT_TRUE(brain.GetOrders().empty()) << "refused while frozen";
+    AdvanceClock(20000);
+    brain.Update(0.0f);
+    EXPECT_EQ(FrontType(brain), TaskFrozen);
+    AdvanceClock(1);
+    brain.Update(0.0f);
+    EXPECT_EQ(FrontType(brain), TaskMoveToPosition);
+    EXPECT_EQ(brain.mEnabled, 1);
+}
+
+TEST_F(RuneEffects, TerrifyEndsAtOnceAndATerrifiedUnitStopsWhenItsSourceIsGone)
+{
+    Creature* unit = Quiet(1, {100.0f, 100.0f, 0.0f});
+    unit->Actor::s.mSightRange = 300.0f;
+    Creature* source = Quiet(2, {150.0f, 100.0f, 0.0f});
+    AI& brain = Brain(unit);
+    brain.InterruptWithTask(std::make_unique<Terrify>(&brain, unit->GetId()));
+    brain.Update(0.0f);
+    EXPECT_TRUE(brain.GetTasks().empty());
+    EXPECT_GT(unit->mTerrifyTimer, 0.0f);
+
+    brain.InterruptWithTask(std::make_unique<Terrified>(&brain, unit->GetId(), source->GetId()));
+    brain.Update(0.0f);
+    ASSERT_EQ(FrontType(brain), TaskTerrified);
+    const auto& flight = static_cast<const Terrified&>(*brain.FrontTask());
+    ASSERT_NE(flight.mChild, nullptr);
+    EXPECT_EQ(flight.mChild->mDestination, Vector3(-200.0f, 100.0f, 0.0f));
+    RemoveObject(0, static_cast<uint32_t>(source->GetId()));
+    mWorld.DeleteRemovedThings(false);
+    brain.Update(0.0f);
+    EXPECT_TRUE(brain.GetTasks().empty());
+    EXPECT_EQ(brain.mEnabled, 1);
+}
+
+TEST_F(RuneEffects, ATraitorTurnsOnAFriendForAsLongAsItHasBeenATraitor)
+{
+    Creature* unit = Quiet(1, {100.0f, 100.0f, 0.0f});
+    unit->Actor::s.mSightRange = 300.0f;
+    Creature* mate = Quiet(1, {130.0f, 100.0f, 0.0f});
+    mate->GameThing::s.mbTargetable = 1;
+    AI& brain = Brain(unit);
+    auto traitor = std::make_unique<Traitor>(&brain, unit->GetId(), 30000);
+    Traitor& effect = *traitor;
+    brain.InterruptWithTask(std::move(traitor));
+    brain.Update(0.0f);
+    EXPECT_TRUE(unit->mbTraitor);
+    AdvanceClock(5000);
+    mWorld.GetCollisionDetector()->ClearBuilt();
+    brain.ScanContacts();
+    EXPECT_EQ(effect.Run(), TaskRunning);
+    ASSERT_EQ(FrontType(brain), TaskAttackObject);
+    const auto& attack = static_cast<const AttackObject&>(*brain.FrontTask());
+    EXPECT_EQ(attack.mTargetId, mate->GetId());
+    EXPECT_EQ(attack.mTimed, 1);
+    EXPECT_EQ(attack.mTimer.duration, 5000);
+    brain.RemoveTask(attack.GetSerial());
+    AdvanceClock(25001);
+    brain.Update(0.0f);
+    EXPECT_FALSE(unit->mbTraitor);
+    EXPECT_EQ(brain.mEnabled, 1);
+}
