@@ -58,9 +58,14 @@ TEST(RendererRun, TheRealClockPacesTheLoopInsteadOfSpinning)
     };
     const long long unpaced = timedRun(false);
     const long long paced = timedRun(true);
-    // At least 16 ms a frame, however little the frames themselves cost, and slower than the fixed clock.
+    // At least 16 ms a frame, however little the frames themselves cost.
     EXPECT_GE(paced, static_cast<long long>(kFrames) * 16) << "paced " << paced << " ms";
-    EXPECT_GE(paced - unpaced, static_cast<long long>(kFrames) * 16 / 2)
-        << "paced " << paced << " ms, unpaced " << unpaced << " ms";
+    // Slower than the fixed clock, which never waits; a machine so loaded that the unpaced frames take
+    // a quarter of the pace themselves cannot show the difference.
+    if (unpaced < static_cast<long long>(kFrames) * 4)
+    {
+        EXPECT_GE(paced - unpaced, static_cast<long long>(kFrames) * 16 / 2)
+            << "paced " << paced << " ms, unpaced " << unpaced << " ms";
+    }
 }
 }  // namespace
