@@ -509,6 +509,10 @@ GameThing* RealServer::SpawnObject(int32_t player, const GameThing* prototype, c
         record->objects.push_back(thing);
         RefreshPlayerObjects(player);
         RecomputeLevel(player);
+        // What a side makes during play counts by class for the statistics.
+        if (thing->IsKind(ThingKind::Creature | ThingKind::Building) && record->setupSent == 0 &&
+            TheGame().GetElapsedMs() > 0)
+            record->AddClassCount(FindThingClassRow(*thing));
     }
     if (mScript)
     {
