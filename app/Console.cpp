@@ -103,7 +103,7 @@ bool InstallConsoleHandler(const char* name, ConsoleHandler handler)
     return false;
 }
 
-bool ExecuteConsoleCommand(const char* line)
+bool ExecuteConsoleCommand(const char* line, bool refuseInNetworkGame)
 {
     ConsoleArguments arguments(line ? line : "");
     std::string word;
@@ -115,7 +115,7 @@ bool ExecuteConsoleCommand(const char* line)
             return false;
         if (!EqualsIgnoringCase(row->mName, word))
             continue;
-        if (row->mbRefusedInNetworkGame && TheGame().IsNetworkGame())
+        if (refuseInNetworkGame && row->mbRefusedInNetworkGame && TheGame().IsNetworkGame())
             return false;
         if (!row->mHandler)
         {

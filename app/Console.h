@@ -44,8 +44,8 @@ void InitConsoleCommands();
 // commands of their subsystems at start-up. False when no row has that name.
 bool InstallConsoleHandler(const char* name, ConsoleHandler handler);
 // Runs the command the line names: its answer, false when no command matches, it is refused in a
-// network game, or it is not available.
-bool ExecuteConsoleCommand(const char* line);
+// network game, or it is not available. Test machinery may run the refused ones too.
+bool ExecuteConsoleCommand(const char* line, bool refuseInNetworkGame = true);
 
 // The movement-update tolerances by dead-reckoning level (the DeadReckon setting, 0..9): distance
 // in units and turn in radians.

@@ -5,6 +5,7 @@
 #include "app/Game.h"
 #include "app/Settings.h"
 #include "core/StringTable.h"
+#include "server/NetGlue.h"
 #include "server/ServerFacade.h"
 #include "sound/SoundManager.h"
 #include "terrain/Terrain.h"
@@ -40,8 +41,9 @@ void Join(Game& game, bool keepShownError, const std::function<bool(const String
     {
         if (!keepShownError || machine.GetState() != ErrorScreen)
         {
-            machine.SetState(ErrorScreen, true);
+            // The text first: the error screen shows and logs it as it is entered.
             game.mErrorText = GetLocalizedString("ERR_TCPIPJoinGame");
+            machine.SetState(ErrorScreen, true);
         }
         return;
     }
@@ -66,10 +68,19 @@ bool Game::LoadJoinedScenario()
 void Game::JoinTcpIpGame(int32_t foundGameIndex)
 {
     BecomeJoiningMachine(mSetup);
+    // Ending the menu's game stops the network, and the games found go with it: the chosen game's
+    // address is taken first.
+    String host;
+    int32_t port = 0;
+    const bool found = foundGameIndex >= 0 && gnet::found_game_address(static_cast<uint32_t>(foundGameIndex), host, port);
+    if (found)
+        mSetup.mHostAddress = host;
     // The connection's own failure may already have shown the error screen with its text.
     Join(*this, true,
          [&](const String& playerName)
-         { return CreateClientServerFromList(mWorld, playerName, foundGameIndex); });
+         {
+             return found && CreateClientServer(mWorld, host, playerName, port, mSettings->AnnouncePort);
+         });
 }
 
 void Game::ConnectToAddress(const char* address)

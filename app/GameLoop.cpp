@@ -2,11 +2,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/FrameDumps.h"
 #include "app/Game.h"
+#include "app/Console.h"
 #include "app/GameServices.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/TextureManager.h"
@@ -17,6 +21,7 @@
 #include "sound/SoundManager.h"
 #include "terrain/DayNightCycle.h"
 #include "terrain/Terrain.h"
+#include "world/GameThing.h"
 #include "world/Spectre.h"
 #include "world/World.h"
 
@@ -58,6 +63,113 @@ void RecordThingDigest(const Game& game)
           << game.mWorld->StateDigest() << std::dec << '\n' << std::flush;
 }
 
+// QUORRIN_THING_CENSUS=<file>: when the frame limit ends the run, a line "name count" for each template
+// name of the world's things, so that a long run can show which kinds were still in play.
+void WriteThingCensus(const Game& game)
+{
+    const char* path = std::getenv("QUORRIN_THING_CENSUS");
+    if (!path || !*path || !game.mWorld)
+        return;
+    std::map<std::string, uint32_t> counts;
+    for (const GameThing* thing : game.mWorld->GetThingTable())
+        ++counts[thing->mName.CStr()];
+    std::ofstream file(path, std::ios::trunc);
+    for (const auto& [name, count] : counts)
+        file << (name.empty() ? "-" : name) << ' ' << count << '\n';
+}
+
+// QUORRIN_DRAW_EVERY=<n>: while a game runs only one frame in n is drawn (none for 0); the world and the
+// server still run every frame. For long headless runs; unset, every frame is drawn.
+bool IsGameFrameDrawn()
+{
+    static const uint32_t interval = []
+    {
+        const char* text = std::getenv("QUORRIN_DRAW_EVERY");
+        if (!text || !*text)
+            return 1u;
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long value = std::strtoul(text, &end, 10);
+        if (errno != 0 || *end != '\0' || value > 0xFFFFFFFFul)
+        {
+            LogLine("QUORRIN_DRAW_EVERY ignored: ", text);
+            return 1u;
+        }
+        return static_cast<uint32_t>(value);
+    }();
+    return interval != 0 && gFrameCount % interval == 0;
+}
+
+// Test machinery of network play. QUORRIN_NET_TRACE=1: once a second of game time in a network game,
+// the place of every player's avatar goes to the log. QUORRIN_PLAY_CONSOLE="<s>:<line>;...": each
+// console line runs once play has lasted s seconds of game time; the line "quit" ends the program.
+struct PlayLine
+{
+    uint32_t mMs = 0;
+    std::string mLine;
+    bool mbDone = false;
+};
+
+std::vector<PlayLine> ReadPlayLines()
+{
+    std::vector<PlayLine> lines;
+    const char* text = std::getenv("QUORRIN_PLAY_CONSOLE");
+    std::string rest = text ? text : "";
+    while (!rest.empty())
+    {
+        const size_t end = rest.find(';');
+        const std::string entry = rest.substr(0, end);
+        rest = end == std::string::npos ? "" : rest.substr(end + 1);
+        const size_t colon = entry.find(':');
+        char* after = nullptr;
+        const unsigned long seconds = std::strtoul(entry.c_str(), &after, 10);
+        if (colon == std::string::npos || after != entry.c_str() + colon || seconds > 100000)
+        {
+            LogLine("QUORRIN_PLAY_CONSOLE entry ignored: ", entry);
+            continue;
+        }
+        lines.push_back({static_cast<uint32_t>(seconds * 1000), entry.substr(colon + 1)});
+    }
+    return lines;
+}
+
+void RecordNetworkPlay(Game& game)
+{
+    static const bool trace = []
+    {
+        const char* text = std::getenv("QUORRIN_NET_TRACE");
+        return text && std::string(text) == "1";
+    }();
+    static std::vector<PlayLine> lines = ReadPlayLines();
+    static uint32_t lastSecond = 0;
+    const int state = game.mStateMachine ? game.mStateMachine->GetState() : 0;
+    if (state != PlayMultiplayer && state != PlaySingle)
+        return;
+    const uint32_t elapsedMs = game.GetElapsedMs();
+    for (PlayLine& line : lines)
+    {
+        if (line.mbDone || elapsedMs < line.mMs)
+            continue;
+        line.mbDone = true;
+        LogLine("Console line after ", line.mMs / 1000, " s of play: ", line.mLine);
+        if (line.mLine == "quit")
+            game.mStateMachine->SetState(Quit, true);
+        else if (!ExecuteConsoleCommand(line.mLine.c_str(), false))
+            LogLine("The console line did nothing");
+    }
+    const uint32_t second = elapsedMs / 1000;
+    if (!trace || !IsNetworkGame() || second == lastSecond)
+        return;
+    lastSecond = second;
+    for (int32_t player = 1; player <= 4; ++player)
+        if (const Spectre* avatar = GetPlayerSpectre(player))
+        {
+            const Vector3 at = avatar->GetPosition();
+            LogLine("Avatar of player ", player, " at ", static_cast<int>(at.x), " ", static_cast<int>(at.y), " ",
+                    static_cast<int>(at.z));
+        }
+}
+
 // A frame that presented nothing (or presented faster than this) waits out the rest of it, so the
 // loop never spins a core. The fixed clock of a test run is not paced.
 constexpr uint32_t kFrameMs = 16;
@@ -89,6 +201,7 @@ void Game::RunMainLoop()
         if (limit != 0 && ++frames >= limit && mStateMachine->GetState() != Quit)
         {
             LogLine("Frame limit of ", limit, " reached");
+            WriteThingCensus(*this);
             mStateMachine->SetState(Quit, true);
         }
     }
@@ -209,8 +322,9 @@ void Game::CommonWork()
     const float step = StepClock();
     UpdateServer(step);
     RecordThingDigest(*this);
+    RecordNetworkPlay(*this);
     if (TextureManager* textures = TheRenderer().mTextureManager.get())
         textures->UpdateAnimatedTextures(step);
-    if (!mMoviePlayer && mActive)
+    if (!mMoviePlayer && mActive && IsGameFrameDrawn())
         RenderFrame();
 }

@@ -17,6 +17,7 @@
 #include "common/renderer/Viewport.h"
 #include "core/Debugger.h"
 #include "core/StringTable.h"
+#include "platform/gfx/Device3D.h"
 #include "platform/gfx/WindowHandle.h"
 
 float gFieldOfView = 3.14159265358979f / 4.0f;
@@ -380,6 +381,13 @@ int Game::InitRendererWithFallback()
 bool Game::SetupMainCamera(int width, int height)
 {
     Renderer& renderer = TheRenderer();
+    // Every new device draws on the threads the settings ask for.
+    if (renderer.mDevice)
+    {
+        renderer.mDevice->SetRasterThreads(mSettings ? mSettings->RasterThreads : 1);
+        if (renderer.mDevice->GetRasterThreads() > 1)
+            LogLine("the rasterizer draws on ", renderer.mDevice->GetRasterThreads(), " threads");
+    }
     Viewport* viewport = renderer.CreateViewport(0, 0, width, height);
     if (!viewport)
         return false;

@@ -124,6 +124,7 @@ void Settings::Load(const char* fileName)
     DeadReckon = in.Int("DeadReckon", 0);
     ForceAlpha = in.Int("ForceAlpha", 0);
     SubSample = in.Int("SubSample", 0);
+    RasterThreads = std::clamp(in.Int("RasterThreads", 1), 1, kMaxRasterThreads);
 
     std::memset(KeyMap, 0, sizeof(KeyMap));
     for (const KeyBinding& row : KeyBindingTable())
@@ -191,6 +192,7 @@ bool Settings::Save(const char* fileName) const
     number("DeadReckon", DeadReckon);
     number("ForceAlpha", ForceAlpha);
     number("SubSample", SubSample);
+    number("RasterThreads", RasterThreads);
 
     const std::span<const KeyBinding> rows = KeyBindingTable();
     for (const KeyBinding& row : rows)

@@ -73,6 +73,8 @@ public:
     int32_t DeadReckon;
     int32_t ForceAlpha;
     int32_t SubSample;
+    // Threads the software rasterizer draws a frame on (1 to 16; 1 draws on the game's own thread).
+    int32_t RasterThreads;
     // Action number bound to each key code, 0 for none.
     uint8_t KeyMap[kKeyCodeCount];
 };
@@ -80,3 +82,4 @@ public:
 // The section and default file of the settings.
 inline constexpr const char* kSettingsSection = "Quorrin";
 inline constexpr const char* kSettingsFile = "Quorrin.ini";
+inline constexpr int kMaxRasterThreads = 16;

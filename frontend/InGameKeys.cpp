@@ -73,6 +73,46 @@ void ShowPaneByKey(int action)
     gi->MarkDirty();
 }
 
+// The interface's selection, group, big map and command shortcuts.
+void InterfaceHotkey(int action)
+{
+    GameInterface* gi = TheGame().mInterface;
+    if (!gi)
+        return;
+    if (action >= 50 && action <= 58)
+        gi->AssignGroup(action - 49);
+    else if (action >= 59 && action <= 67)
+        gi->SelectGroup(action - 58);
+    else if (action >= 68 && action <= 76)
+        gi->SelectGroup(action - 67);  // Ctrl: the same group, with the camera following
+    switch (action)
+    {
+    case 4: gi->SelectAll(); break;
+    case 5: gi->SelectEngineers(); break;
+    case 6: gi->SelectWarriors(); break;
+    case 29: gi->HotkeyCommand(81); break;
+    case 30: gi->HotkeyCommand(82); break;
+    case 31: gi->HotkeyCommand(85); break;
+    case 32: gi->HotkeyCommand(86); break;
+    case 33: gi->HotkeyCommand(88); break;
+    case 79: gi->ScrollBigMap(-32, 0); break;
+    case 80:
+    case 100: gi->ScrollBigMap(0, -32); break;
+    case 81: gi->ScrollBigMap(32, 0); break;
+    case 82:
+    case 101: gi->ScrollBigMap(0, 32); break;
+    case 84: gi->HotkeyCommand(80); break;
+    case 85: gi->HotkeyCommand(83); break;
+    case 86: gi->HotkeyBuild(); break;
+    case 87: gi->HotkeyCommand(78); break;
+    case 88: gi->HotkeyCommand(77); break;
+    case 89: gi->HotkeyCommand(79); break;
+    case 90: gi->OpenFormationPage(); break;
+    case 99: gi->ToggleViewRadii(); break;
+    default: break;
+    }
+}
+
 void SpectreAction(int action)
 {
     Spectre* spectre = TheGame().mSpectre;
@@ -168,7 +208,7 @@ void HotkeyAction(int action)
         if (game.mInterface)
             game.mInterface->RespondToMiniMapAlert();
         break;
-    default: break;
+    default: InterfaceHotkey(action); break;
     }
 }
 

@@ -8,9 +8,13 @@
 #include "core/Debugger.h"
 #include "core/String.h"
 #include "core/StringTable.h"
+#include "app/GameSetupBlock.h"
+#include "app/Settings.h"
 #include "frontend/LoadingScreen.h"
 #include "frontend/Menu.h"
 #include "frontend/MenuInput.h"
+#include "frontend/MenuLists.h"
+#include "frontend/MenuScreens.h"
 #include "frontend/PlayScreens.h"
 #include "frontend/InGameKeys.h"
 #include "sound/StandardCues.h"
@@ -62,7 +66,211 @@ std::string Plain(const char* text)
             c = ' ';
     return plain;
 }
+
+constexpr std::size_t kListScreenCapacity = 2048;
+constexpr uint32_t kEscape = 1;
+// Host game: the item of the armies (its third value shown first), and the start entry's choice.
+constexpr int kArmiesItem = 6;
+constexpr int kManualJoinSelection = 2;
+// Multiplayer options: the dead-reckoning item.
+constexpr int kDeadReckonItem = 10;
+
+int ValueOf(const Menu& menu, int item)
+{
+    const char* text = menu.GetItemText(item);
+    return text ? std::atoi(text) : 0;
+}
+
+Settings* GameSettings()
+{
+    return TheGame().mSettings;
+}
+
+void SaveSettings()
+{
+    if (Settings* settings = GameSettings())
+        settings->Save(nullptr);
+}
+
+// Rebuilds of the found-games list: the first frame of the run at once, then every tenth.
+int gFindGameCountdown = 1;
+
+void ClientLoadingKeyUp(uint32_t keyCode)
+{
+    if (keyCode != kEscape)
+        return;
+    Game& game = TheGame();
+    gnet::shutdown();
+    // The half-joined game goes too: the main menu starts its own world behind it.
+    game.EndGame();
+    if (game.mStateMachine)
+        game.mStateMachine->SetState(MainMenu, true);
+}
+
+const InputHandlers& ClientLoadingInputHandlers()
+{
+    static const InputHandlers handlers = []
+    {
+        InputHandlers set{};
+        set.mKeyUpFirst = ClientLoadingKeyUp;
+        return set;
+    }();
+    return handlers;
+}
 }  // namespace
+
+void EnterMultiplayer(int)
+{
+    BuildMenuScreen(GetLocalizedString("Multiplayer_M13"));
+}
+
+void EnterNetNewGame(int)
+{
+    Game& game = TheGame();
+    Settings* settings = GameSettings();
+    const std::string player = Plain(settings ? settings->PlayerName : "");
+    const std::string name = Plain(settings ? settings->GameName : "");
+    std::string text = GetLocalizedString("NetNewGame", player.c_str(), name.c_str());
+    const std::string pattern = std::string(settings ? settings->ScenarioPath : ".\\Scenarios\\") + "*.kst";
+    AppendScenarioList(pattern, text, kListScreenCapacity);
+    text += GetLocalizedString("NetNewGameStart");
+    if (!BuildMenuScreen(text.c_str()) || !game.mMenu)
+        return;
+    game.mMenu->SetValueIndex(kArmiesItem, 2);
+    game.mMenu->ShowValue(kArmiesItem);
+}
+
+void HostNetworkGame(const Menu& menu)
+{
+    Game& game = TheGame();
+    GameSetup& setup = game.mSetup;
+    ResetGameSetup(setup);
+    setup.mGameType = kGameTypeNetwork;
+    setup.mbLocalGame = 0;
+    SetSetupText(setup.mPlayerName, menu.GetItemText(2));
+    SetSetupText(setup.mGameName, menu.GetItemText(4));
+    if (Settings* settings = GameSettings())
+    {
+        SetSetupText(settings->PlayerName, menu.GetItemText(2));
+        SetSetupText(settings->GameName, menu.GetItemText(4));
+    }
+    setup.mArmies = ValueOf(menu, 6);
+    setup.mTimeLimit = menu.GetValueIndex(8) != 0 ? ValueOf(menu, 8) : -1;
+    setup.mbDefaultObjects = menu.GetValueIndex(10) == 0 ? 1 : 0;
+    setup.mAnimaLevel = menu.GetValueIndex(12);
+    const int victory = menu.GetValueIndex(14);
+    setup.mVictoryConditions = victory == 2 ? 3 : victory;
+    SetSetupText(setup.mScenario, ScenarioFileFromValue(menu.GetItemText(16)));
+    SaveSettings();
+    game.StartLoading(Lobby);
+}
+
+void EnterNetJoinGame(int)
+{
+    BuildMenuScreen(GetLocalizedString("NetJoinGame"));
+}
+
+void EnterNetFindGame(int)
+{
+    BuildMenuScreen(GetLocalizedString("NetFindGame"));
+    Settings* settings = GameSettings();
+    if (!settings)
+        return;
+    if (!gnet::startup(settings->PlayerName, settings->GameName) ||
+        !gnet::find_games(1000, settings->AnnouncePort))
+        LogLine("The search for network games could not start");
+}
+
+void UpdateNetFindGame()
+{
+    Game& game = TheGame();
+    if (--gFindGameCountdown > 0)
+        return;
+    gFindGameCountdown = 10;
+    if (!game.mMenu)
+        return;
+    std::string text = GetLocalizedString("NetFindGame");
+    if (text.size() > kListScreenCapacity)
+        text.resize(kListScreenCapacity);
+    gnet::poll_found_games();
+    const uint32_t count = gnet::found_game_count();
+    for (uint32_t n = 0; n < count; ++n)
+    {
+        String name;
+        if (gnet::found_game_name(n, name))
+            text += "$B " + Plain(name.CStr()) + " $E";
+    }
+    if (text.size() > kListScreenCapacity)
+        text.resize(kListScreenCapacity);
+    Menu& menu = *game.mMenu;
+    const int selection = menu.GetSelection();
+    const int items = menu.GetCount();
+    menu.Build(text.c_str());
+    menu.SetSelection(menu.GetCount() == items ? selection : 0);
+}
+
+void NetFindGameChoice(int choice)
+{
+    Game& game = TheGame();
+    if (game.mMenu && choice >= 0 && choice < game.mMenu->GetCount() - 1)
+        game.JoinTcpIpGame(choice);
+}
+
+void EnterManualJoinGame(int)
+{
+    Game& game = TheGame();
+    Settings* settings = GameSettings();
+    const std::string address = Plain(settings ? settings->LastIPAddr : "");
+    const int32_t port = settings ? settings->ConnectPort : 0;
+    if (BuildMenuScreen(GetLocalizedString("ManualJoinGame", address.c_str(), port)) && game.mMenu)
+        game.mMenu->SetSelection(kManualJoinSelection);
+}
+
+void JoinByAddress(const Menu& menu)
+{
+    Game& game = TheGame();
+    Settings* settings = GameSettings();
+    if (!settings)
+        return;
+    game.mSetup.mbLocalGame = 0;
+    settings->ConnectPort = ValueOf(menu, 4);
+    SetSetupText(settings->LastIPAddr, menu.GetItemText(2));
+    SaveSettings();
+    game.ConnectToAddress(menu.GetItemText(2));
+}
+
+void EnterMultiplayerOptions(int)
+{
+    Game& game = TheGame();
+    Settings* settings = GameSettings();
+    if (!settings)
+        return;
+    const std::string player = Plain(settings->PlayerName);
+    const std::string name = Plain(settings->GameName);
+    if (!BuildMenuScreen(GetLocalizedString("MultiplayerOptions", player.c_str(), name.c_str(),
+                                            settings->ConnectPort, settings->AnnouncePort)) ||
+        !game.mMenu)
+        return;
+    game.mMenu->SetValueIndex(kDeadReckonItem, settings->DeadReckon);
+    game.mMenu->ShowValue(kDeadReckonItem);
+}
+
+void ApplyMultiplayerOptions(const Menu& menu)
+{
+    Game& game = TheGame();
+    Settings* settings = GameSettings();
+    if (!settings)
+        return;
+    SetSetupText(game.mSetup.mPlayerName, menu.GetItemText(2));
+    SetSetupText(settings->PlayerName, menu.GetItemText(2));
+    SendPlayerText(settings->PlayerName);
+    SetSetupText(game.mSetup.mGameName, menu.GetItemText(4));
+    SetSetupText(settings->GameName, menu.GetItemText(4));
+    settings->ConnectPort = ValueOf(menu, 6);
+    settings->AnnouncePort = ValueOf(menu, 8);
+    settings->DeadReckon = menu.GetValueIndex(kDeadReckonItem);
+    SaveSettings();
+}
 
 void EnterClientLoading(int)
 {
@@ -71,7 +279,7 @@ void EnterClientLoading(int)
         game.mMenu->Clear();
     if (!GetLoadingScreen())
         CreateLoadingScreen(kLoadingJoin);
-    SetHandlers(NoInputHandlers());
+    SetHandlers(ClientLoadingInputHandlers());
 }
 
 void ExitClientLoading(int next)

@@ -19,3 +19,24 @@ void StartLobbyGame();
 // Each frame of the lobby (test machinery: QUORRIN_LOBBY_START=n starts the game by itself once n
 // players take part and all are ready).
 void UpdateLobby();
+
+class Menu;
+
+// The menu screens of network games: multiplayer, host game, join game, find games (rebuilt every
+// tenth frame from the games found), join by address and the multiplayer options.
+void EnterMultiplayer(int previous);
+void EnterNetNewGame(int previous);
+void EnterNetJoinGame(int previous);
+void EnterNetFindGame(int previous);
+void EnterManualJoinGame(int previous);
+void EnterMultiplayerOptions(int previous);
+void UpdateNetFindGame();
+
+// Host game's choices into the game set-up and the settings, then loading into the lobby.
+void HostNetworkGame(const Menu& menu);
+// Joins the n-th game found; nothing for a choice past the list.
+void NetFindGameChoice(int choice);
+// Join by address: the address and port of the screen kept in the settings, then the join.
+void JoinByAddress(const Menu& menu);
+// The multiplayer options into the game set-up and the settings; the new name told to the others.
+void ApplyMultiplayerOptions(const Menu& menu);

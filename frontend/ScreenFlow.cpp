@@ -24,7 +24,7 @@ void MainMenuChoice(int choice)
     switch (choice)
     {
     case 0: Push(Campaign); break;
-    // 1 (multiplayer) waits for the network screens.
+    case 1: Push(Multiplayer); break;
     case 2: Push(Options); break;
     case 3: Push(Credits); break;
     case 4: Push(QuitConfirm); break;
@@ -40,7 +40,7 @@ void OptionsChoice(int choice)
     case 1: Push(OptionGraphics); break;
     case 2: Push(CustomizeKeys1); break;
     case 3: Push(CustomizeKeys2); break;
-    // 4 (the multiplayer options) waits for the network screens.
+    case 4: Push(MultiplayerOptions); break;
     default: break;
     }
 }
@@ -110,6 +110,53 @@ void GraphicChangeConfirmChoice(int choice)
     game.mSettings->UseAlpha = game.mPendingUseAlpha;
     Push(Quit);
 }
+// The build offers no outside launcher, so the options are the third entry.
+void MultiplayerChoice(int choice)
+{
+    switch (choice)
+    {
+    case 0: Push(NetNewGame); break;
+    case 1: Push(NetJoinGame); break;
+    case 2: Push(MultiplayerOptions); break;
+    default: break;
+    }
+}
+
+void NetworkScreenChoice(Menu& menu, int state, int choice)
+{
+    switch (state)
+    {
+    case Multiplayer: MultiplayerChoice(choice); break;
+    case NetNewGame:
+        if (choice == 8)
+            HostNetworkGame(menu);
+        break;
+    case NetJoinGame:
+        if (choice == 0)
+            Push(NetFindGame);
+        else if (choice == 1)
+            Push(ManualJoinGame);
+        break;
+    case NetFindGame: NetFindGameChoice(choice); break;
+    case ManualJoinGame:
+        if (choice == 2)
+            JoinByAddress(menu);
+        else if (choice == 3)
+            Back();
+        break;
+    case MultiplayerOptions:
+        if (choice == 5)
+        {
+            ApplyMultiplayerOptions(menu);
+            Back();
+        }
+        else if (choice == 6)
+            Back();
+        break;
+    default: break;
+    }
+}
+
 void CampaignChoice(int choice)
 {
     Game& game = TheGame();
@@ -220,8 +267,13 @@ void ActivateMenuItem(int choice)
     case InGameMenu: InGameMenuChoice(choice); break;
     case LeaveGameConfirm: LeaveGameChoice(choice); break;
     case Lobby: LobbyChoice(choice); break;
-    // Multiplayer, the in-game menu of network games and the other network screens wait for their
-    // screens.
+    case Multiplayer:
+    case NetNewGame:
+    case NetJoinGame:
+    case NetFindGame:
+    case ManualJoinGame:
+    case MultiplayerOptions: NetworkScreenChoice(menu, game.mStateMachine->GetState(), choice); break;
+    // The in-game menu of network games waits for its screen.
     default: break;
     }
 }

@@ -79,6 +79,12 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[Lobby] = EnterLobby;
         handlers.mExit[Lobby] = ExitLobby;
         handlers.mEnter[PlayMultiplayer] = EnterPlayMultiplayer;
+        handlers.mEnter[Multiplayer] = EnterMultiplayer;
+        handlers.mEnter[NetNewGame] = EnterNetNewGame;
+        handlers.mEnter[NetJoinGame] = EnterNetJoinGame;
+        handlers.mEnter[NetFindGame] = EnterNetFindGame;
+        handlers.mEnter[ManualJoinGame] = EnterManualJoinGame;
+        handlers.mEnter[MultiplayerOptions] = EnterMultiplayerOptions;
         handlers.mEnter[MissionEndA] = EnterMissionEnd;
         handlers.mEnter[MissionEndB] = EnterMissionEnd;
         handlers.mEnter[EndGameScreenA] = EnterEndGameScreen;
@@ -101,4 +107,5 @@ void InstallMenuServices(GameServices& services)
     services.mDrawEndGameScreen = DrawEndGameScreen;
     services.mShowLobby = ShowLobby;
     services.mUpdateLobby = UpdateLobby;
+    services.mUpdateNetFindGame = UpdateNetFindGame;
 }

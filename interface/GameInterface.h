@@ -12,8 +12,12 @@
 #include "interface/ChatLine.h"
 #include "interface/GIControl.h"
 
+class CommandBar;
 class GameThing;
+class InfoView;
 class MapGrid;
+class Pyramid;
+class UnitView;
 class MapView;
 class Material;
 class ScreenMessageList;
@@ -28,6 +32,14 @@ public:
     static constexpr int kPanelReferenceHeight = 148;
     static constexpr int kBigMapReferenceWidth = 332;
     static constexpr int kStartFormation = 2;
+
+    // How an order reaches the server: replacing the units' orders, queued after them, or cancelled.
+    enum class OrderCall
+    {
+        Set,
+        Append,
+        Cancel,
+    };
 
     GameInterface();
     ~GameInterface();
@@ -61,6 +73,40 @@ public:
     void CreateMapGrid(const char* bitmapName, int terrainSize);
     // From the game server's frame: advances the exploration grid.
     void TickMapGrid(float seconds);
+
+    // Orders. One selected thing gets the order itself; several are laid out in the formation.
+    void OrderToPosition(int32_t code, const Vector3& point);
+    // Every commandable selected thing, in one call to the server.
+    void OrderSelection(int32_t code, const Vector3& position, int32_t target);
+    // One thing; with Shift held the order is queued after its others.
+    void SendOrderToObject(int32_t code, const Vector3& position, int32_t target, uint32_t id);
+    void AppendOrderToFirstSelected(int32_t code, const Vector3& position, int32_t target);
+    void CancelOrderOfFirstSelected(int32_t code, const Vector3& position, int32_t target);
+    void OrderFirstSelected(int32_t code, const Vector3& position, int32_t target);
+    // A target chosen in the world, the big map or the mini map: for a waiting control, else an order
+    // or a selection.
+    void OnGroundTarget(const Vector3& point);
+    void OnObjectTarget(GameThing* thing);
+    // The player's own thing, or an ally's (flag 8) that is not a building.
+    static bool IsCommandable(const GameThing& thing);
+    // The command bar's page for the first selected thing.
+    void UpdateCommandBarPage();
+    // The pointer's hover handling again at its last place (a new command page under it).
+    void RepeatMouseMove();
+    // A building about to be placed: a ring shows where it would stand (`reach` >= 0: a fountain must be
+    // that near).
+    void BeginPlacement(int32_t prototype, float reach);
+    void CancelPlacement();
+    bool IsPlacing() const { return mbPlacing; }
+    int32_t GetPlacementPrototype() const { return mPlacementPrototype; }
+    float GetPlacementReach() const { return mPlacementReach; }
+    // The id of the first rune of that kind in the local player's hive, else 0.
+    uint32_t FindHiveRune(int32_t kind) const;
+    // The health bar of frame 1 (full) .. 15 (empty); the progress bar of step 0 (empty) .. 14.
+    Surface* GetHealthFrame(int frame) const;
+    Surface* GetProgressFrame(int step) const;
+    // The cursor a waiting command shows over the thing (or none) under the pointer.
+    int TargetCursorFor(const GameThing* thing) const;
 
     // A thing changed or went away: the panel follows when it is selected; a thing no longer active
     // leaves the selection.
@@ -129,14 +175,40 @@ public:
     void SelectNextUnit();
     void SelectPreviousUnit();
     void SetFormation(int formation);
+    // Every creature of the local side and its allies (players 1..7); warriors or engineers of players
+    // 1..4.
+    void SelectAll();
+    void SelectWarriors();
+    void SelectEngineers();
+    // Numbered groups 1..9: the selection becomes group n (no other thing keeps it); group n is selected.
+    void AssignGroup(int group);
+    void SelectGroup(int group);
+    void ToggleViewRadii();
+    void ScrollBigMap(int dx, int dy);
+    // Shortcuts into the command bar.
+    void OpenFormationPage();
+    void HotkeyBuild();
+    // Stop (77), guard (78) and patrol (79) wait for no target; the others need a commandable selection.
+    void HotkeyCommand(uint32_t command);
+    bool HasCommandableSelection() const;
     // A one-second ping on the mini map at a world point.
     void PingMiniMap(const Vector3& point);
     // The avatar goes to the mini map's last alert.
     void RespondToMiniMapAlert();
     MapView* GetMapView() const { return mMapView.get(); }
+    CommandBar* GetCommandBar() const { return mCommandBar.get(); }
+    UnitView* GetUnitView() const { return mUnitView.get(); }
+    InfoView* GetInfoView() const { return mInfoView.get(); }
+    // The controls waiting for a ground point or a thing, or null.
+    GIControl* mGroundTarget = nullptr;
+    GIControl* mObjectTarget = nullptr;
 
     // Composes the panel surface: the background, then each control.
     void RedrawPanel();
+
+    // The tank frame (1..13, 0 for none) of an anima amount, and the level gauge's frame (0..20).
+    static int TankFrame(float amount, float capacity);
+    static int LevelFrame(float levelBonus);
 
     // The text colour (0x00BBGGRR) of a screen message's colour index; the plain text colour for -1
     // and for indices beyond the table.
@@ -171,17 +243,34 @@ private:
     bool OnPanelRightClick(int x, int y);
     bool OnPanelDoubleClick(int x, int y);
     void OnLeftClick(int x, int y);
+    void OnWorldClick(int x, int y);
+    void OnBigMapClick(int x, int y);
+    void UpdateTargetCursor(int x, int y);
+    // The thing the pick ray through a view point meets, and the ray itself.
+    GameThing* PickAt(int x, int y, Vector3* direction) const;
+    // The one place orders leave the interface for the server.
+    void DeliverOrder(OrderCall call, const uint32_t* ids, int count, int32_t code, const Vector3& position,
+                      int32_t target);
+    void DrawPanelNumbers();
+    void DrawDestinationMarkers();
+    void DrawPlacementPreview();
     // Rollover and tool tip of the control under a panel point.
     void HoverControls(int x, int y);
     void StepUnit(bool forward);
     // Drags start once a button has been held long enough; the box's rubber band is drawn.
     void UpdateDrags(Surface& back);
+    // A right drag over the open big map scrolls it.
+    void DragBigMap();
     void DrawDragBox(Surface& back);
     // The left button let go after a box drag.
     void BoxSelect(int x, int y);
     bool PassesStepFilter(const GameThing& thing) const;
 
     void DrawFringes(Surface& back);
+    // The connected players and the game's rules over the view (in play, or the lobby's smaller lines).
+    void DrawPlayersPage(Surface& back, bool inPlay);
+    // "Follow" and the name of what the avatar follows, over the view.
+    void DrawFollowCaption(Surface& back);
     void DrawScreenMessages(Surface& back);
 
     // Mouse state.
@@ -215,7 +304,20 @@ private:
 
     std::unique_ptr<InterfaceButton> mButtons[kButtonCount];
     std::unique_ptr<MapView> mMapView;
+    std::unique_ptr<CommandBar> mCommandBar;
+    std::unique_ptr<UnitView> mUnitView;
+    std::unique_ptr<InfoView> mInfoView;
+    std::unique_ptr<Pyramid> mPyramid;
     std::vector<GIControl*> mControls;
+    // Stored from frame 15 (empty) to frame 1 (full).
+    Surface* mHealthFrames[15] = {};
+    Surface* mTankFrames[3][13] = {};
+    Surface* mLevelFrames[21] = {};
+    bool mbPlacing = false;
+    int32_t mPlacementPrototype = -1;
+    float mPlacementReach = -1.0f;
+    // The ids of an order's units, kept between orders.
+    std::vector<uint32_t> mOrderIds;
     InterfaceButton* mHovered = nullptr;
 
     bool mbBigMapOpen = false;

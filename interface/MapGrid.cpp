@@ -8,8 +8,14 @@
 #include "app/Game.h"
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
+#include "server/ServerFacade.h"
+#include "things/Building.h"
+#include "world/Actor.h"
+#include "world/CollisionDetector.h"
 #include "world/GameThing.h"
 #include "world/Spectre.h"
+#include "world/Fountain.h"
+#include "world/VObject.h"
 #include "world/World.h"
 
 namespace
@@ -145,6 +151,7 @@ void MapGrid::Refresh(World& world)
     if (TheGame().mFlags & kFlagMapViews)
     {
         // The fog of war is off: everything shows.
+        Collect(Vector3(0.0f, 0.0f, 0.0f), 1000000.0f);
         mbMiniMapRedraw = true;
         mbBigMapRedraw = true;
     }
@@ -202,6 +209,11 @@ MapGrid::KnownThing MapGrid::MakeKnownRecord(const GameThing& thing)
     record.mX = thing.GetPosition().x;
     record.mY = thing.GetPosition().y;
     record.mColourIndex = static_cast<uint32_t>(thing.GetPlayerId());
+    // The map symbol is the record's kill kind; a fountain shows its anima's colour.
+    if (const auto* visual = dynamic_cast<const VObject*>(&thing))
+        record.mMarkerKind = static_cast<uint32_t>(visual->s.mKillKind);
+    if (const auto* fountain = dynamic_cast<const Fountain*>(&thing))
+        record.mColourIndex = static_cast<uint32_t>(fountain->mAnimaColour);
     return record;
 }
 
@@ -251,6 +263,58 @@ bool MapGrid::Load(std::istream& file)
     return true;
 }
 
-void MapGrid::MarkAvatarCell() {}
+void MapGrid::MarkAvatarCell()
+{
+    MarkThingCell(TheGame().mSpectre);
+}
 
-void MapGrid::GatherSight() {}
+void MapGrid::Collect(const Vector3& centre, float radius)
+{
+    World* world = TheGame().mWorld;
+    CollisionDetector* collisions = world ? world->GetCollisionDetector() : nullptr;
+    if (!collisions || radius <= 0.0f)
+        return;
+    mOthers.clear();
+    mCreatures.clear();
+    collisions->CollectVisibleThingsInRadius(mOthers, mCreatures, centre.x, centre.y, centre.z, radius);
+    for (int32_t id : mOthers)
+        if (mKnown.find(id) == mKnown.end())
+            if (const GameThing* thing = world->FindThing(id))
+                mKnown.emplace(id, MakeKnownRecord(*thing));
+    for (int32_t id : mCreatures)
+    {
+        auto [entry, added] = mSeen.try_emplace(id);
+        entry->second.mStamp = mStamp;
+        if (added)
+            entry->second.mBlinkMs = 0;
+    }
+}
+
+void MapGrid::GatherSight()
+{
+    const int32_t local = GetLocalPlayerIndex();
+    if (!gServer)
+        return;
+    for (int32_t player = 1; player <= 4; ++player)
+    {
+        if (player != local && !ArePlayersAllied(local, player, 4))
+            continue;
+        for (auto it = GetPlayerObjectsBegin(player); it != GetPlayerObjectsEnd(player); ++it)
+        {
+            const GameThing* thing = *it;
+            if (const auto* creature = dynamic_cast<const Actor*>(thing);
+                creature && thing->IsKind(ThingKind::Creature))
+            {
+                Collect(thing->GetPosition(), creature->Actor::s.mTimeOfDayFactor * creature->Actor::s.mSightRange);
+                MarkThingCell(thing);
+            }
+            else if (const auto* building = dynamic_cast<const Building*>(thing))
+                Collect(thing->GetPosition(), building->mNightFactor * building->mRange);
+        }
+        if (const Spectre* spectre = GetPlayerSpectre(player))
+        {
+            Collect(spectre->GetPosition(), spectre->Actor::s.mTimeOfDayFactor * spectre->Actor::s.mSightRange);
+            MarkThingCell(spectre);
+        }
+    }
+}

@@ -8,6 +8,8 @@
 #include <map>
 #include <vector>
 
+#include "common/math/Vector3.h"
+
 class GameThing;
 class World;
 
@@ -97,6 +99,8 @@ private:
     void GatherSight();
     // Marks the cell under a thing of the local side.
     void MarkThingCell(const GameThing* thing);
+    // What can be seen within the radius: things other than creatures become known, creatures seen now.
+    void Collect(const Vector3& centre, float radius);
 
     float mTimer = kRefreshSeconds;
     std::map<int32_t, KnownThing> mKnown;
@@ -106,4 +110,7 @@ private:
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     std::vector<uint8_t> mCells;
+    // The collision query's answers, kept between refreshes.
+    std::vector<int32_t> mOthers;
+    std::vector<int32_t> mCreatures;
 };

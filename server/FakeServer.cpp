@@ -1,6 +1,7 @@
 #include "server/FakeServer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -14,15 +15,21 @@
 #include "interface/GameInterface.h"
 #include "server/Buffer.h"
 #include "server/MessageFields.h"
+#include "server/RecordQueries.h"
+#include "server/ThingUpdates.h"
 #include "server/NetGlue.h"
+#include "server/PowerRecord.h"
 #include "server/ServerFacade.h"
 #include "terrain/DayNightCycle.h"
 #include "terrain/Terrain.h"
 #include "world/Actor.h"
+#include "world/Fountain.h"
 #include "world/GameThing.h"
 #include "world/Spectre.h"
 #include "world/ThingMessage.h"
+#include "world/VObject.h"
 #include "world/CollisionDetector.h"
+#include "world/VObject.h"
 #include "world/World.h"
 
 using msgfields::Read;
@@ -151,7 +158,7 @@ void FakeServer::Update(float seconds)
 
 void FakeServer::RemoveObject(int32_t, uint32_t id)
 {
-    GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+    GameThing* thing = FindThingById(id);
     if (!thing)
         return;
     const int32_t ownerIndex = thing->GetPlayerId();
@@ -199,11 +206,7 @@ Spectre* FakeServer::GetLocalSpectre()
 
 Spectre* FakeServer::GetPlayerSpectre(int32_t player)
 {
-    ClientPlayerRecord* record = GetRecord(player);
-    if (!record || record->spectreId == 0 || !mWorld)
-        return nullptr;
-    GameThing* thing = mWorld->FindThing(static_cast<int32_t>(record->spectreId));
-    return thing && thing->IsKind(ThingKind::Spectre) ? static_cast<Spectre*>(thing) : nullptr;
+    return recordquery::Avatar(mWorld, GetRecord(player));
 }
 
 PlayerObjectList::iterator FakeServer::GetPlayerObjectsBegin(int32_t player)
@@ -220,27 +223,12 @@ PlayerObjectList::iterator FakeServer::GetPlayerObjectsEnd(int32_t player)
 
 GameThing* FakeServer::GetNextPlayerObject(int32_t player, uint32_t id)
 {
-    ClientPlayerRecord* record = GetRecord(player);
-    if (!record || !record->active || record->objects.empty())
-        return nullptr;
-    auto it = std::find_if(record->objects.begin(), record->objects.end(),
-                           [id](const GameThing* t) { return static_cast<uint32_t>(t->GetId()) == id; });
-    if (id == 0 || it == record->objects.end())
-        return record->objects.front();
-    ++it;
-    return it == record->objects.end() ? record->objects.front() : *it;
+    return recordquery::NextObject(GetRecord(player), id);
 }
 
 GameThing* FakeServer::GetPreviousPlayerObject(int32_t player, uint32_t id)
 {
-    ClientPlayerRecord* record = GetRecord(player);
-    if (!record || !record->active || record->objects.empty())
-        return nullptr;
-    auto it = std::find_if(record->objects.begin(), record->objects.end(),
-                           [id](const GameThing* t) { return static_cast<uint32_t>(t->GetId()) == id; });
-    if (id == 0 || it == record->objects.end() || it == record->objects.begin())
-        return record->objects.back();
-    return *std::prev(it);
+    return recordquery::PreviousObject(GetRecord(player), id);
 }
 
 uint32_t FakeServer::GetPlayerObjectCount(int32_t player)
@@ -347,36 +335,19 @@ bool FakeServer::TestPlayerRelation(int32_t player, int32_t other, uint32_t mask
 
 void FakeServer::GetPlayerAnima(int32_t player, float* a, float* b, float* c)
 {
-    ClientPlayerRecord* record = GetRecord(player);
-    if (!record)
-        return;
-    if (a)
-        *a = record->anima[0];
-    if (b)
-        *b = record->anima[1];
-    if (c)
-        *c = record->anima[2];
+    if (const ClientPlayerRecord* record = GetRecord(player))
+        recordquery::CopyAmounts(record->anima, a, b, c);
 }
 
 void FakeServer::GetPlayerAnimaCapacity(int32_t player, float* a, float* b, float* c)
 {
-    ClientPlayerRecord* record = GetRecord(player);
-    if (!record)
-        return;
-    if (a)
-        *a = record->animaCapacity[0];
-    if (b)
-        *b = record->animaCapacity[1];
-    if (c)
-        *c = record->animaCapacity[2];
+    if (const ClientPlayerRecord* record = GetRecord(player))
+        recordquery::CopyAmounts(record->animaCapacity, a, b, c);
 }
 
 GameThing* FakeServer::GetPlayerHive(int32_t)
 {
-    ClientPlayerRecord* record = GetRecord(mLocalPlayer);
-    if (!record || record->hiveId == 0 || !mWorld)
-        return nullptr;
-    return mWorld->FindThing(static_cast<int32_t>(record->hiveId));
+    return recordquery::Hive(mWorld, GetRecord(mLocalPlayer));
 }
 
 GameThing* FakeServer::CreateObject(int32_t player, const String& templateName, const Vector3& position, uint8_t)
@@ -417,6 +388,11 @@ void FakeServer::SumLocalCapacities()
     if (!record)
         return;
     record->animaCapacity = {0.0f, 0.0f, 0.0f};
+    for (GameThing* thing : record->objects)
+        if (thing->IsKind(ThingKind::Building) && thing->IsKind(ThingKind::VObject))
+            if (const float* capacity = static_cast<VObject*>(thing)->GetAnimaStoreCapacity())
+                for (size_t k = 0; k < 3; ++k)
+                    record->animaCapacity[k] += capacity[k];
     if (Spectre* spectre = GetLocalSpectre())
     {
         record->animaCapacity[0] += spectre->mAnimaCapacities.x;
@@ -505,6 +481,20 @@ void FakeServer::ReadThingState(Buffer& message)
         thing->HandleMessage(ThingMsgArrived, nullptr, 0);
 }
 
+namespace
+{
+// Test machinery (QUORRIN_NET_TRACE=1): the things the host makes are logged.
+bool TracingNetworkPlay()
+{
+    static const bool trace = []
+    {
+        const char* text = std::getenv("QUORRIN_NET_TRACE");
+        return text && text[0] == '1' && text[1] == '\0';
+    }();
+    return trace;
+}
+}  // namespace
+
 void FakeServer::SpawnFromHost(Buffer& message)
 {
     uint32_t id = 0;
@@ -529,6 +519,8 @@ void FakeServer::SpawnFromHost(Buffer& message)
     thing->SetPosition(position);
     mWorld->AddThing(thing);
     thing->HandleMessage(ThingMsgSpawned, nullptr, 0);
+    if (TracingNetworkPlay())
+        LogLine("Thing ", id, " (", name, ") of player ", owner, " made as the host said");
     // The avatar of this machine is steered here; everything else follows the host.
     const bool ours = static_cast<int32_t>(owner) == mLocalPlayer && thing->IsKind(ThingKind::Spectre);
     if (GetLocalSpectre() && !ours)
@@ -544,7 +536,7 @@ void FakeServer::RemoveFromHost(Buffer& message)
     uint8_t kind = 0;
     if (!Read(message, id) || !Read(message, kind))
         return;
-    GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+    GameThing* thing = FindThingById(id);
     if (thing)
     {
         if (ClientPlayerRecord* owner = GetRecord(thing->GetPlayerId()))
@@ -751,7 +743,7 @@ void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
             LogLine("FakeServer: refused thing message ", thingMessage, " from the network");
             break;
         }
-        if (GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr)
+        if (GameThing* thing = FindThingById(id))
             thing->HandleMessage(thingMessage, reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<int32_t>(payload))),
                                  static_cast<intptr_t>(static_cast<int32_t>(extra)));
         break;
@@ -761,7 +753,7 @@ void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
         uint32_t id = 0;
         if (!Read(message, id))
             break;
-        GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+        GameThing* thing = FindThingById(id);
         if (thing && thing->IsKind(ThingKind::Mover) && thing->IsKind(ThingKind::Actor))
             static_cast<Actor*>(thing)->ApplyMoveUpdate(message);
         break;
@@ -806,6 +798,13 @@ void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
         }
         break;
     }
+    case 90:
+    {
+        PowerRecord power;
+        if (power.Read(message))
+            ApplySpectrePower(power);
+        break;
+    }
     case 92:
     {
         float scale = 0.0f;
@@ -826,7 +825,7 @@ void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
         uint32_t owner = 0;
         if (!Read(message, id) || !Read(message, owner) || owner >= static_cast<uint32_t>(kPlayerCount))
             break;
-        GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+        GameThing* thing = FindThingById(id);
         if (!thing)
             break;
         if (IsPlayerObject(thing))
@@ -852,6 +851,36 @@ void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
         if (mWorld && !AI::ApplyTaskMessage(*mWorld, message))
             LogLine("FakeServer: refused a malformed task message");
         break;
-    default: break;
+    case 68:
+    {
+        uint32_t id = 0;
+        if (!Read(message, id))
+            break;
+        GameThing* thing = FindThingById(id);
+        if (thing && thing->IsKind(ThingKind::Fountain))
+            static_cast<Fountain*>(thing)->ReadUpdate(message);
+        break;
+    }
+    case 109:
+    {
+        uint32_t id = 0;
+        int32_t value = 0;
+        if (!Read(message, id) || !Read(message, value))
+            break;
+        GameThing* thing = FindThingById(id);
+        if (!thing || !thing->IsKind(ThingKind::VObject))
+            break;
+        VObject& shown = *static_cast<VObject*>(thing);
+        if (shown.s.mCurHitPoints == value)
+            break;
+        shown.s.mCurHitPoints = value;
+        if (GameInterface* ui = Interface())
+            ui->OnObjectChanged(id);
+        break;
+    }
+    default:
+        if (ThingUpdateHandler handler = FindThingUpdate(type); handler && mWorld)
+            handler(*mWorld, message);
+        break;
     }
 }

@@ -73,6 +73,9 @@ public:
     GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position,
                             uint8_t flag) override;
     int32_t GetPlayerLevel(int32_t player) override;
+    // Asked of the host (messages 38 and 40); a power takes effect here when the host sends it back.
+    void UseSpectrePower(const PowerRecord& power) override;
+    void UpgradeHive(GameThing* hive) override;
     void AppendOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
     void CancelOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
     void SetOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;

@@ -4,6 +4,7 @@
 
 #include "server/ServerFacade.h"
 #include "world/GameThing.h"
+#include "world/World.h"
 
 float GServer::GetPlayerLevelFactor(int32_t player)
 {
@@ -17,4 +18,9 @@ void GServer::PostThingMessage(GameThing* thing, uint32_t message, intptr_t payl
         return;
     RelayThingMessage(thing, message, payload, extra);
     thing->HandleMessage(message, reinterpret_cast<void*>(payload), extra);
+}
+
+GameThing* GServer::FindThingById(uint32_t id) const
+{
+    return mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
 }

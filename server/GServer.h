@@ -13,6 +13,7 @@ class Spectre;
 class String;
 class Vector3;
 class World;
+struct PowerRecord;
 
 // The things a player owns, in the order they joined.
 using PlayerObjectList = std::list<GameThing*>;
@@ -83,6 +84,10 @@ public:
     virtual GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position,
                                     uint8_t flag) = 0;
     virtual int32_t GetPlayerLevel(int32_t player) = 0;
+    // Casts a rune power: carried out here and on the other machines (a joining machine asks the host).
+    virtual void UseSpectrePower(const PowerRecord& power) = 0;
+    // Replaces a hive by its next stage (a joining machine asks the host).
+    virtual void UpgradeHive(GameThing* hive) = 0;
     // Orders of a player for things: appended to their orders, cancelled, or in place of their orders.
     virtual void AppendOrder(int32_t /*player*/, const uint32_t* /*ids*/, int32_t /*count*/, const Order&) {}
     virtual void CancelOrder(int32_t /*player*/, const uint32_t* /*ids*/, int32_t /*count*/, const Order&) {}
@@ -92,11 +97,16 @@ public:
     float GetPlayerLevelFactor(int32_t player);
     // Relays the message to the other machines, then hands it to the thing; nothing for null.
     void PostThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra);
+    // Carries a rune power out on this machine's copy of the world.
+    void ApplySpectrePower(const PowerRecord& power);
 
     World* GetWorld() const { return mWorld; }
     uint32_t GetOutcome() const { return mOutcome; }
 
 protected:
+    // The world's thing with that id (as the wire carries it), or null.
+    GameThing* FindThingById(uint32_t id) const;
+
     World* mWorld = nullptr;
     // The result of the game for the local player: 0 running, 1 won, 2 lost, 3 timed out.
     uint32_t mOutcome = 0;

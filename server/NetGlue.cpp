@@ -398,6 +398,17 @@ bool found_game_name(uint32_t index, String& name)
     return true;
 }
 
+bool found_game_address(uint32_t index, String& host, int32_t& port)
+{
+    const NetState& state = State();
+    if (index >= state.mFoundGames.size())
+        return false;
+    const net::Address& address = state.mFoundGames[index].mAddresses[1];
+    host = String(address.GetHost().c_str());
+    port = address.GetPort();
+    return true;
+}
+
 const char* game_name()
 {
     return State().mGameName;

@@ -47,6 +47,8 @@ void poll_found_games();
 uint32_t found_game_count();
 // False for an index outside the list.
 bool found_game_name(uint32_t index, String& name);
+// The host's address and port that the n-th game found announced; false for an index outside the list.
+bool found_game_address(uint32_t index, String& host, int32_t& port);
 const char* game_name();
 const char* player_name();
 

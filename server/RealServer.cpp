@@ -13,6 +13,7 @@
 #include "platform/sys/Clock.h"
 #include "server/Buffer.h"
 #include "server/NetGlue.h"
+#include "server/RecordQueries.h"
 #include "server/ScenarioScript.h"
 #include "server/ServerFacade.h"
 #include "terrain/DayNightCycle.h"
@@ -44,6 +45,14 @@ void WriteField(Buffer& buffer, const T& value)
     buffer.Write(sizeof(T), &value);
 }
 
+// The three anima amounts a building of the player keeps; null for other things and unfinished ones.
+float* AnimaStoreOf(GameThing* thing)
+{
+    if (!thing->IsKind(ThingKind::Building) || !thing->IsKind(ThingKind::VObject))
+        return nullptr;
+    auto* visual = static_cast<VObject*>(thing);
+    return visual->GetAnimaStoreCapacity() ? visual->GetAnimaStore() : nullptr;
+}
 }  // namespace
 
 RealServer::RealServer(World* world, ScenarioScript* script)
@@ -214,7 +223,7 @@ void RealServer::Update(float seconds)
 
 void RealServer::RemoveObject(int32_t, uint32_t id)
 {
-    GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+    GameThing* thing = FindThingById(id);
     if (!thing)
         return;
     const int32_t ownerIndex = thing->GetPlayerId();
@@ -233,6 +242,12 @@ void RealServer::RemoveObject(int32_t, uint32_t id)
         RecomputeLevel(ownerIndex);
     }
     mWorld->RemoveThing(thing);
+    // A store that leaves takes its anima with it.
+    if (thing->IsKind(ThingKind::Building) && GetRecord(ownerIndex))
+    {
+        RefreshPlayerObjects(ownerIndex);
+        MarkAnimaChanged(ownerIndex);
+    }
     if (GameInterface* ui = Interface())
         ui->OnObjectChanged(id);
 }
@@ -278,11 +293,7 @@ Spectre* RealServer::GetLocalSpectre()
 
 Spectre* RealServer::GetPlayerSpectre(int32_t player)
 {
-    PlayerRecord* record = GetRecord(player);
-    if (!record || record->spectreId == 0 || !mWorld)
-        return nullptr;
-    GameThing* thing = mWorld->FindThing(static_cast<int32_t>(record->spectreId));
-    return thing && thing->IsKind(ThingKind::Spectre) ? static_cast<Spectre*>(thing) : nullptr;
+    return recordquery::Avatar(mWorld, GetRecord(player));
 }
 
 PlayerObjectList::iterator RealServer::GetPlayerObjectsBegin(int32_t player)
@@ -299,29 +310,12 @@ PlayerObjectList::iterator RealServer::GetPlayerObjectsEnd(int32_t player)
 
 GameThing* RealServer::GetNextPlayerObject(int32_t player, uint32_t id)
 {
-    PlayerRecord* record = GetRecord(player);
-    if (!record || !record->active || record->objects.empty())
-        return nullptr;
-    auto& objects = record->objects;
-    auto it = std::find_if(objects.begin(), objects.end(),
-                           [id](const GameThing* t) { return static_cast<uint32_t>(t->GetId()) == id; });
-    if (id == 0 || it == objects.end())
-        return objects.front();
-    ++it;
-    return it == objects.end() ? objects.front() : *it;
+    return recordquery::NextObject(GetRecord(player), id);
 }
 
 GameThing* RealServer::GetPreviousPlayerObject(int32_t player, uint32_t id)
 {
-    PlayerRecord* record = GetRecord(player);
-    if (!record || !record->active || record->objects.empty())
-        return nullptr;
-    auto& objects = record->objects;
-    auto it = std::find_if(objects.begin(), objects.end(),
-                           [id](const GameThing* t) { return static_cast<uint32_t>(t->GetId()) == id; });
-    if (id == 0 || it == objects.end() || it == objects.begin())
-        return objects.back();
-    return *std::prev(it);
+    return recordquery::PreviousObject(GetRecord(player), id);
 }
 
 uint32_t RealServer::GetPlayerObjectCount(int32_t player)
@@ -364,7 +358,7 @@ bool RealServer::IsPlayerInUse(int32_t player)
 
 void RealServer::SendObjectCommand(uint32_t id, uint8_t command)
 {
-    GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+    GameThing* thing = FindThingById(id);
     PostThingMessage(thing, ThingMsgRemoveSelf, command, 0);
 }
 
@@ -426,36 +420,19 @@ bool RealServer::TestPlayerRelation(int32_t player, int32_t other, uint32_t mask
 
 void RealServer::GetPlayerAnima(int32_t player, float* a, float* b, float* c)
 {
-    PlayerRecord* record = GetRecord(player);
-    if (!record)
-        return;
-    if (a)
-        *a = record->anima[0];
-    if (b)
-        *b = record->anima[1];
-    if (c)
-        *c = record->anima[2];
+    if (const PlayerRecord* record = GetRecord(player))
+        recordquery::CopyAmounts(record->anima, a, b, c);
 }
 
 void RealServer::GetPlayerAnimaCapacity(int32_t player, float* a, float* b, float* c)
 {
-    PlayerRecord* record = GetRecord(player);
-    if (!record)
-        return;
-    if (a)
-        *a = record->animaCapacity[0];
-    if (b)
-        *b = record->animaCapacity[1];
-    if (c)
-        *c = record->animaCapacity[2];
+    if (const PlayerRecord* record = GetRecord(player))
+        recordquery::CopyAmounts(record->animaCapacity, a, b, c);
 }
 
 GameThing* RealServer::GetPlayerHive(int32_t player)
 {
-    PlayerRecord* record = GetRecord(player);
-    if (!record || record->hiveId == 0 || !mWorld)
-        return nullptr;
-    return mWorld->FindThing(static_cast<int32_t>(record->hiveId));
+    return recordquery::Hive(mWorld, GetRecord(player));
 }
 
 GameThing* RealServer::CreateObject(int32_t player, const String& templateName, const Vector3& position,
@@ -507,6 +484,9 @@ GameThing* RealServer::SpawnObject(int32_t player, const GameThing* prototype, c
     if (IsPlayerObject(thing))
     {
         record->objects.push_back(thing);
+        // A player's first hive (or one after the last was lost) is its hive.
+        if (thing->IsKind(kHiveKind) && !GetPlayerHive(player))
+            record->hiveId = static_cast<uint32_t>(thing->GetId());
         RefreshPlayerObjects(player);
         RecomputeLevel(player);
         // What a side makes during play counts by class for the statistics.
@@ -526,7 +506,7 @@ GameThing* RealServer::SpawnObject(int32_t player, const GameThing* prototype, c
 
 void RealServer::SetObjectOwner(uint32_t id, int32_t player)
 {
-    GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+    GameThing* thing = FindThingById(id);
     if (!thing)
         return;
     if (!IsPlayerObject(thing))
@@ -563,8 +543,7 @@ void RealServer::IncreasePlayerAnima(int32_t player, float amount, int32_t kind)
     PlayerRecord* record = GetRecord(player);
     if (!record || !(amount >= 0.0f) || kind < 0 || kind > 2)
         return;
-    // Finished storage buildings take what the avatar cannot once buildings exist; the avatar is
-    // the only store so far.
+    // The avatar first, then the finished buildings in the order they joined.
     float stored = 0.0f;
     if (Spectre* spectre = GetPlayerSpectre(player))
     {
@@ -572,6 +551,18 @@ void RealServer::IncreasePlayerAnima(int32_t player, float amount, int32_t kind)
         const float room = std::max(0.0f, (&spectre->mAnimaCapacities.x)[kind] - held);
         stored = std::min(amount, room);
         held += stored;
+    }
+    for (GameThing* thing : record->objects)
+    {
+        if (stored >= amount)
+            break;
+        float* held = AnimaStoreOf(thing);
+        if (!held)
+            continue;
+        const float capacity = static_cast<VObject*>(thing)->GetAnimaStoreCapacity()[kind];
+        const float part = std::min(amount - stored, std::max(0.0f, capacity - held[kind]));
+        held[kind] += part;
+        stored += part;
     }
     if (stored <= 0.0f)
         return;
@@ -599,10 +590,23 @@ bool RealServer::SpendPlayerAnima(int32_t player, float a, float b, float c)
         record->anima[k] -= amounts[k];
         const int offset = PlayerSetup::kSpent + 4 * static_cast<int>(k);
         record->SetSetupF32(offset, record->GetSetupF32(offset) + amounts[k]);
+        // The buildings pay first, in the order they joined, then the avatar.
+        float left = amounts[k];
+        for (GameThing* thing : record->objects)
+        {
+            if (left <= 0.0f)
+                break;
+            if (float* held = AnimaStoreOf(thing))
+            {
+                const float part = std::min(left, std::max(0.0f, held[k]));
+                held[k] -= part;
+                left -= part;
+            }
+        }
         if (spectre)
         {
             float& held = (&spectre->mAnimaAmounts.x)[k];
-            held = std::max(0.0f, held - amounts[k]);
+            held = std::max(0.0f, held - left);
         }
     }
     MarkAnimaChanged(player);
@@ -616,6 +620,16 @@ void RealServer::RefreshPlayerObjects(int32_t player)
         return;
     record->anima.fill(0.0f);
     record->animaCapacity.fill(0.0f);
+    for (GameThing* thing : record->objects)
+        if (const float* held = AnimaStoreOf(thing))
+        {
+            const float* capacity = static_cast<VObject*>(thing)->GetAnimaStoreCapacity();
+            for (size_t k = 0; k < 3; ++k)
+            {
+                record->anima[k] += held[k];
+                record->animaCapacity[k] += capacity[k];
+            }
+        }
     if (Spectre* spectre = GetPlayerSpectre(player))
         for (size_t k = 0; k < 3; ++k)
         {

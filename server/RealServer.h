@@ -60,6 +60,10 @@ public:
     GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position,
                             uint8_t flag) override;
     int32_t GetPlayerLevel(int32_t player) override;
+    // Powers and hive upgrades (server/ServerPowers.cpp): a power is applied here, then sent to the
+    // joining machines (message 90); the next stage of a hive takes its place, runes and anima.
+    void UseSpectrePower(const PowerRecord& power) override;
+    void UpgradeHive(GameThing* hive) override;
     void AppendOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
     void CancelOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
     void SetOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;

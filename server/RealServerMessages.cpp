@@ -16,6 +16,7 @@
 #include "server/Buffer.h"
 #include "server/MessageFields.h"
 #include "server/NetGlue.h"
+#include "server/PowerRecord.h"
 #include "server/RealServer.h"
 #include "server/ServerFacade.h"
 #include "world/Actor.h"
@@ -31,7 +32,6 @@ using msgfields::Write;
 namespace
 {
 constexpr uint8_t kObjectCommandDie = 1;
-constexpr size_t kPowerRecordBytes = 28;
 
 int CurrentState()
 {
@@ -326,14 +326,23 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
     }
     case 38:
     {
-        uint8_t power[kPowerRecordBytes];
-        uint32_t player = 0;
-        if (!message.Read(kPowerRecordBytes, power))
+        PowerRecord power;
+        if (!power.Read(message))
             break;
-        std::memcpy(&player, power + 24, sizeof(player));
-        if (player != sender.index)
-            LogLine("RealServer: refused a power of player ", player, " from player ", sender.index);
-        // Rune powers are not part of this build yet.
+        if (power.player != sender.index)
+        {
+            LogLine("RealServer: refused a power of player ", power.player, " from player ", sender.index);
+            break;
+        }
+        // A player pays with its own runes only; an unknown rune is the power's own business.
+        GameThing* rune = mWorld ? mWorld->FindThing(static_cast<int32_t>(power.runeId)) : nullptr;
+        if (rune && rune->GetPlayerId() != static_cast<int32_t>(sender.index))
+        {
+            LogLine("RealServer: refused a power of player ", sender.index, " paid by rune ", power.runeId,
+                    " of player ", rune->GetPlayerId());
+            break;
+        }
+        UseSpectrePower(power);
         break;
     }
     case 39:
@@ -357,11 +366,9 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
         uint32_t id = 0;
         if (!Read(message, id))
             break;
-        GameThing* hive = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+        GameThing* hive = FindThingById(id);
         if (hive && IsSendersThing(hive, sender, type) && hive->IsKind(ThingKind::GameThing))
-        {
-            // The hive's next stages are not part of this build yet.
-        }
+            UpgradeHive(hive);
         break;
     }
     case 41:
@@ -370,7 +377,7 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
         uint8_t command = 0;
         if (!Read(message, id) || !Read(message, command))
             break;
-        GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+        GameThing* thing = FindThingById(id);
         if (IsSendersThing(thing, sender, type))
             SendObjectCommand(id, command);
         break;
@@ -386,7 +393,7 @@ void RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sende
     uint32_t id = 0;
     if (!Read(message, id))
         return;
-    GameThing* thing = mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+    GameThing* thing = FindThingById(id);
     if (!thing)
         return;
     if (!IsSendersThing(thing, sender, type))

@@ -1,13 +1,17 @@
 // The built-in functions that a script calls by number: their calling convention and their work.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/Game.h"
 #include "core/StringTable.h"
 #include "server/RealServer.h"
 #include "server/ScenarioScript.h"
 #include "server/ServerFacade.h"
+#include "world/CollisionDetector.h"
 #include "world/Fountain.h"
+#include "world/MarkerPlaces.h"
 #include "world/GameThing.h"
 #include "world/VObject.h"
 #include "world/World.h"
@@ -34,6 +38,29 @@ constexpr BuiltinSignature kSignatures[ScenarioScript::kBuiltinCount] = {
     {1, kNone},  {2, kNone},  {2, kNone},   {2, kNone},   {2, kNone},   {1, kInt},    {1, kNone},
     {2, kInt},   {1, kInt},   {1, kFloat},  {1, kInt},    {2, kNone},   {2, kNone},
 };
+
+// Creatures in a KeyRect's rectangle or a KeyRadius's circle: those of the player (invisible ones
+// counted) or those of everybody else (invisible ones left out); 0 for any other thing.
+int32_t CountCreaturesInArea(World& world, GameThing& area, int32_t player, bool own)
+{
+    CollisionDetector* detector = world.GetCollisionDetector();
+    if (!detector)
+        return 0;
+    std::vector<GameThing*> found;
+    const Vector3& at = area.GetPosition();
+    if (const RectPlace* rect = AsRectPlace(&area))
+        detector->CollectThingsInRect(found, std::min(at.x, rect->mFarX), std::min(at.y, rect->mFarY),
+                                      std::max(at.x, rect->mFarX), std::max(at.y, rect->mFarY), !own);
+    else if (const RadiusPlace* circle = AsRadiusPlace(&area))
+        detector->CollectThingsInRadius(found, at.x, at.y, at.z, circle->mRadius, !own);
+    else
+        return 0;
+    int32_t count = 0;
+    for (const GameThing* creature : found)
+        if ((creature->GetPlayerId() == player) == own)
+            ++count;
+    return count;
+}
 
 const std::string& TextArgument(const ScriptValue& value)
 {
@@ -148,8 +175,11 @@ void ScenarioScript::CallBuiltin(int32_t number)
         else
             result.SetFloat(-1.0f);
         break;
-    // 28, 29: areas are key rectangles and key circles; no such kind of thing exists in this build,
-    // and any other thing counts 0.
+    case 28:
+    case 29:
+        if (World* world = GetWorld(); world && BuiltinThing(args[1], thing))
+            result.SetInt(CountCreaturesInArea(*world, *thing, args[0].intValue, number == 29));
+        break;
     case 30: result.SetString(TextArgument(args[0]) + TextArgument(args[1])); break;
     case 31: result.SetString(std::to_string(args[0].intValue)); break;
     case 32:
@@ -166,7 +196,10 @@ void ScenarioScript::CallBuiltin(int32_t number)
         break;
     }
     case 34: SetObjectOwner(static_cast<uint32_t>(args[0].intValue), args[1].intValue); break;
-    // 35: only hive buildings upgrade; none exist in this build.
+    case 35:
+        if (BuiltinThing(args[0], thing) && thing->IsKind(0x80))
+            UpgradeHive(thing);
+        break;
     case 36: SetPlayerAlliance(args[0].intValue, args[1].intValue, 6); break;
     case 37:
     case 39: SetPlayerAlliance(args[0].intValue, args[1].intValue, 1); break;

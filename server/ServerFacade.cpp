@@ -329,6 +329,18 @@ void SendObjectCommand(uint32_t id, uint8_t command)
     gServer->SendObjectCommand(id, command);
 }
 
+void UseSpectrePower(const PowerRecord& power)
+{
+    if (gServer)
+        gServer->UseSpectrePower(power);
+}
+
+void UpgradeHive(GameThing* hive)
+{
+    if (gServer && hive)
+        gServer->UpgradeHive(hive);
+}
+
 void RelayThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra)
 {
     if (gServer)

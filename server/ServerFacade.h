@@ -18,6 +18,7 @@ class Spectre;
 class String;
 class Vector3;
 class World;
+struct PowerRecord;
 struct ScriptProcess;
 
 // The server of the running game; null outside a game.
@@ -89,6 +90,9 @@ GameThing* SpawnObject(int32_t player, GameThing* prototype, const Vector3* posi
 void RemoveObject(uint32_t first, uint32_t id);
 void SendObjectCommand(uint32_t id, uint8_t command);
 void RelayThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra);
+// A rune power cast by a player, and a hive's next stage: decided by the host; nothing without a server.
+void UseSpectrePower(const PowerRecord& power);
+void UpgradeHive(GameThing* hive);
 // Relayed to the other machines first, then handed to the thing.
 void PostThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra);
 // In a network game the thing's whole state goes to the joining machines (game message 1).

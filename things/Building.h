@@ -37,8 +37,12 @@ public:
     int32_t GetLevel() const override { return mLevel; }
     float GetRequiredAnima(int32_t colour) const override;
     float GetAnimaYield() const override;
+    float* GetAnimaStore() override { return IsStore() ? mAnimaStored : nullptr; }
+    const float* GetAnimaStoreCapacity() const override { return IsStore() ? mAnimaCapacity : nullptr; }
 
     bool IsFinished() const { return mBuildProgress >= kFinished; }
+    // Finished and in play: holds its part of the owner's anima.
+    bool IsStore() const { return IsFinished() && IsActive(); }
     // Starts building the template of that index (a creature or a rune); nothing without one.
     void BuildCreature(int32_t prototypeIndex);
     void CancelBuild();

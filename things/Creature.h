@@ -40,6 +40,16 @@ public:
     // Walking and running follow the speed, attacks the attack speed; frozen things stand still.
     void AdvanceMotionClock(float seconds) override;
     bool IsTraitor() const override { return mbTraitor; }
+    // Orange for a traitor, yellow while terrified, dark while damage over time runs.
+    int32_t GetStateTint() const override
+    {
+        if (mbTraitor)
+            return kTintTraitor;
+        if (mbTerrified)
+            return kTintTerrified;
+        return mDamageOverTimeTimer > 0.0f ? kTintDark : kTintNone;
+    }
+    bool CanWork() const override { return mbCanWork; }
 
     // The creature's brain; null until it is spawned or placed.
     AI* GetBrain() const { return mBrain.get(); }

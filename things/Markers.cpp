@@ -115,7 +115,7 @@ KeyRadius::KeyRadius()
     mKind |= kKindBit;
 }
 
-KeyRadius::KeyRadius(const KeyRadius& other) : KeyPoint(other), mRadius(other.mRadius)
+KeyRadius::KeyRadius(const KeyRadius& other) : KeyPoint(other), RadiusPlace(other)
 {
     mKind |= kKindBit;
 }
@@ -149,7 +149,7 @@ KeyRect::KeyRect()
     mKind |= kKindBit;
 }
 
-KeyRect::KeyRect(const KeyRect& other) : KeyPoint(other), mFarX(other.mFarX), mFarY(other.mFarY)
+KeyRect::KeyRect(const KeyRect& other) : KeyPoint(other), RectPlace(other)
 {
     mKind |= kKindBit;
 }

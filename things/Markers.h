@@ -39,7 +39,7 @@ public:
     int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
 };
 
-class KeyRadius : public KeyPoint
+class KeyRadius : public KeyPoint, public RadiusPlace
 {
 public:
     static constexpr uint32_t kKindBit = ThingKind::KeyRadius;
@@ -47,10 +47,9 @@ public:
     KeyRadius(const KeyRadius& other);
     GameThing* Clone() const override;
     int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
-    float mRadius = 0.0f;
 };
 
-class KeyRect : public KeyPoint
+class KeyRect : public KeyPoint, public RectPlace
 {
 public:
     static constexpr uint32_t kKindBit = ThingKind::KeyRect;
@@ -58,8 +57,6 @@ public:
     KeyRect(const KeyRect& other);
     GameThing* Clone() const override;
     int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
-    float mFarX = 0.0f;
-    float mFarY = 0.0f;
 };
 
 class KeyPath : public KeyPoint

@@ -58,7 +58,6 @@ public:
     ~Projectile() override;
     GameThing* Clone() const override;
     int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
-    int32_t GetLauncherId() const override { return mShooterId; }
     int32_t GetShooterId() const override { return mShooterId; }
 
     virtual void OnHit(GameThing* other);

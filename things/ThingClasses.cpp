@@ -1,6 +1,7 @@
 #include "things/ThingClasses.h"
 
 #include "things/EffectClasses.h"
+#include "things/RunePowers.h"
 #include "world/ClassFactory.h"
 
 #define QUORRIN_THINGS_CLASSES(ROW)                                                              \
@@ -20,4 +21,5 @@ void RegisterThingClasses()
     QUORRIN_THINGS_CLASSES(QUORRIN_REGISTER)
 #undef QUORRIN_REGISTER
     RegisterEffectClasses();
+    InstallRunePowers();
 }

@@ -109,7 +109,8 @@ quorrin_content(OUTPUTS bitmaps/menubar.bmp bitmaps/menubarfringe.bmp bitmaps/me
   bitmaps/loading.bmp bitmaps/credits.bmp bitmaps/connectingwin.bmp bitmaps/briefingbutton.bmp ${progress_pictures}
   COMMAND make_menu_bitmaps bitmaps)
 
-# The in-game interface's panel background, fringes, screen-message strips and panel buttons.
+# The in-game interface's panel background, fringes, screen-message strips, panel buttons, command
+# buttons, bars, tanks, gauge, big map pieces and the demo units' icons.
 set(interface_buttons "")
 foreach(name bmchat bmchatsel bmchatroll bmcreatures bmcreaturessel bmcreaturesroll bmobjectives
     bmobjectivessel bmobjectivesroll bmplants bmpplantssel bmplantsroll bmup bmupsel bmuproll left
@@ -119,6 +120,7 @@ foreach(name bmchat bmchatsel bmchatroll bmcreatures bmcreaturessel bmcreaturesr
 endforeach()
 quorrin_content(OUTPUTS bitmaps/statusbar.bmp bitmaps/fringe1.bmp bitmaps/fringe2.bmp bitmaps/fringe3.bmp
   bitmaps/bigmapfringe1.bmp bitmaps/chatbar.bmp bitmaps/chatbarend.bmp ${interface_buttons}
+  bitmaps/iconselected.bmp bitmaps/fow.bmp bitmaps/mapicons.bmp bitmaps/kestrune.bmp
   COMMAND make_interface_bitmaps bitmaps)
 
 # The game's cursors (six animated shapes, 18 frames), the error screen's window and the low-frame-rate
@@ -137,7 +139,8 @@ quorrin_content(OUTPUTS ${cursor_frames} bitmaps/ErrorWin.bmp bitmaps/slowframe1
 quorrin_content(OUTPUTS scenarios/kestrune0.txt scenarios/kestrune0low.txt bitmaps/briefkestrune.bmp
   COMMAND make_briefings scenarios bitmaps)
 
-# The default scenario, its map of hills around a lake and the ground and sky textures it names.
+# The default scenario, its map of hills around a lake and the ground and sky textures it names, and the
+# skirmish on the same map.
 set(ground_textures "")
 foreach(set grass sand rock)
   list(APPEND ground_textures models/textures/${set}.bmp models/textures/${set}2.bmp
@@ -148,7 +151,7 @@ foreach(set sand rock)
     list(APPEND ground_textures models/textures/${set}edge${edge}.bmp)
   endforeach()
 endforeach()
-quorrin_content(OUTPUTS scenarios/kestrune.kst terrain/kestrune.tgf ${ground_textures}
+quorrin_content(OUTPUTS scenarios/kestrune.kst scenarios/hollowmere.kst terrain/kestrune.tgf ${ground_textures}
   models/textures/sky.bmp COMMAND make_scenarios scenarios terrain models\\textures)
 
 # The demo campaign: its file, and each mission's scenario and briefing in the campaign folder.

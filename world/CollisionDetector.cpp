@@ -1,6 +1,7 @@
 #include "world/CollisionDetector.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "common/math/MathCore.h"
 #include "core/Debugger.h"
@@ -189,6 +190,15 @@ void CollisionDetector::Rebuild()
     mbBuilt = true;
 }
 
+uint16_t CollisionDetector::XKey(float x)
+{
+    if (!(x > 0.0f))
+        return 0;
+    if (x >= 65535.0f)
+        return 65535;
+    return static_cast<uint16_t>(x);
+}
+
 void CollisionDetector::IndexBand(uint32_t band)
 {
     BandIndexX& index = mByX[band];
@@ -198,28 +208,54 @@ void CollisionDetector::IndexBand(uint32_t band)
     for (uint32_t e = mBuckets[band]; e != kEnd; e = ChainNext(e))
     {
         GameThing* thing = ChainThing(e);
-        index.mSpans.push_back({thing->GetWorldCollisionCenter().x, order++, thing});
+        const Vector3& centre = thing->GetWorldCollisionCenter();
+        index.mSpans.push_back({centre.x, centre.y, order++, thing, XKey(centre.x)});
         index.mMaxRadius = std::max(index.mMaxRadius, thing->GetCollisionRadius());
     }
-    std::sort(index.mSpans.begin(), index.mSpans.end(),
-              [](const Span& a, const Span& b) { return a.mX < b.mX; });
+    if (index.mSpans.empty())
+        return;
+    // Low byte, then high byte of the key; each pass is stable, so equal keys keep chain order.
+    uint32_t counts[257];
+    mSortScratch.resize(index.mSpans.size());
+    for (int shift = 0; shift <= 8; shift += 8)
+    {
+        std::fill(std::begin(counts), std::end(counts), 0u);
+        for (const Span& span : index.mSpans)
+            ++counts[((span.mKey >> shift) & 0xFF) + 1];
+        for (int i = 0; i < 256; ++i)
+            counts[i + 1] += counts[i];
+        if (shift == 8)
+            index.mCellStart.assign(std::begin(counts), std::end(counts));
+        for (const Span& span : index.mSpans)
+            mSortScratch[counts[(span.mKey >> shift) & 0xFF]++] = span;
+        index.mSpans.swap(mSortScratch);
+    }
 }
 
 void CollisionDetector::WalkBand(GameThing* t, uint32_t band, std::vector<int32_t>& contacted)
 {
     const int32_t tid = t->GetId();
-    // Only things whose centres lay within reach at the rebuild can touch (pushes during the walk move
-    // things by at most about their radii); they are met in the band's chain order.
+    // Only things whose centres lay within reach in x and y at the rebuild can touch (pushes during the
+    // walk move things by at most about their radii); they are met in the band's chain order.
     const BandIndexX& index = mByX[band];
+    if (index.mSpans.empty())
+        return;
     const float reach = 3.0f * (t->GetCollisionRadius() + index.mMaxRadius);
     const float x = t->GetWorldCollisionCenter().x;
-    auto first = std::lower_bound(index.mSpans.begin(), index.mSpans.end(), x - reach,
-                                  [](const Span& span, float value) { return span.mX < value; });
+    const float y = t->GetWorldCollisionCenter().y;
+    const uint16_t low = XKey(x - reach);
+    const uint16_t high = XKey(x + reach);
+    const auto cellBegin = index.mSpans.begin() + index.mCellStart[low >> 8];
+    const auto cellEnd = index.mSpans.begin() + index.mCellStart[(low >> 8) + 1];
+    auto first = std::lower_bound(cellBegin, cellEnd, low,
+                                  [](const Span& span, uint16_t key) { return span.mKey < key; });
     mCandidates.clear();
-    for (auto it = first; it != index.mSpans.end() && it->mX <= x + reach; ++it)
-        mCandidates.push_back(*it);
+    for (auto it = first; it != index.mSpans.end() && it->mKey <= high; ++it)
+        if (it->mX >= x - reach && it->mX <= x + reach && it->mY >= y - reach && it->mY <= y + reach)
+            mCandidates.push_back(*it);
     std::sort(mCandidates.begin(), mCandidates.end(),
               [](const Span& a, const Span& b) { return a.mOrder < b.mOrder; });
+    mCandidatesVisited += mCandidates.size();
     for (std::size_t c = 0; c < mCandidates.size() && t->IsActive(); ++c)
     {
         GameThing* o = mCandidates[c].mThing;
@@ -232,7 +268,7 @@ void CollisionDetector::WalkBand(GameThing* t, uint32_t band, std::vector<int32_
             continue;
         const bool tProjectile = Has(t, CollisionType::ProjectileRules);
         const bool oProjectile = Has(o, CollisionType::ProjectileRules);
-        if ((tProjectile && t->GetLauncherId() == oid) || (oProjectile && o->GetLauncherId() == tid) ||
+        if ((tProjectile && t->GetShooterId() == oid) || (oProjectile && o->GetShooterId() == tid) ||
             (tProjectile && Has(o, CollisionType::ProjectileRules | CollisionType::ContactNoPush)) ||
             (oProjectile && Has(t, CollisionType::ContactNoPush)))
             continue;

@@ -64,6 +64,8 @@ public:
 
     // The things of one band, for tests.
     std::vector<GameThing*> BandThings(uint32_t band) const;
+    // Things the pair walk has looked at since the detector was made: the work of its frames.
+    uint64_t GetCandidatesVisited() const { return mCandidatesVisited; }
 
 private:
     // Pushes the thing on the chain; false when no entry could be had.
@@ -73,24 +75,32 @@ private:
     void WalkBand(GameThing* t, uint32_t band, std::vector<int32_t>& contacted);
 
     // A band's things by the x of their collision centres, with their place in the band's chain, so the
-    // pair walk looks only at things near enough to touch, in chain order.
+    // pair walk looks only at things near enough to touch, in chain order. The x is sorted by its whole
+    // units (a two-pass radix sort, stable, so linear in the band's things); mCellStart holds where each
+    // 256-unit cell of x begins.
     struct Span
     {
         float mX;
+        float mY;
         uint32_t mOrder;
         GameThing* mThing;
+        uint16_t mKey;
     };
     struct BandIndexX
     {
         std::vector<Span> mSpans;
+        std::vector<uint32_t> mCellStart;  // 257 entries once the band has held things
         float mMaxRadius = 0.0f;
     };
+    static uint16_t XKey(float x);
     void IndexBand(uint32_t band);
 
     World* mWorld;
     std::vector<uint32_t> mBuckets;
     std::vector<BandIndexX> mByX;
     std::vector<Span> mCandidates;
+    std::vector<Span> mSortScratch;
+    uint64_t mCandidatesVisited = 0;
     bool mbBuilt = false;
     uint32_t mBucketCount = 0;
     uint16_t mStamp = 0;

@@ -405,7 +405,7 @@ void Fountain::SuckDamage(int32_t payload, int32_t attackerId)
     World* world = CurrentWorld();
     GameThing* attacker = world ? world->FindThing(attackerId) : nullptr;
     if (attacker && attacker->IsKind(0x400000) && attacker->IsKind(ThingKind::VObject))
-        attacker = world->FindThing(static_cast<VObject*>(attacker)->GetShooterId());
+        attacker = world->FindThing(attacker->GetShooterId());
     if (attacker)
         PostThingMessage(attacker, ThingMsgDamageDone, GameThing::s.mId, static_cast<int32_t>(drained));
 }

@@ -20,6 +20,7 @@ constexpr uint32_t GameThing = 0x1;
 constexpr uint32_t Actor = 0x2;
 constexpr uint32_t Mover = 0x4;
 constexpr uint32_t Building = 0x8;
+constexpr uint32_t Hive = 0x80;
 constexpr uint32_t Fence = 0x100;
 constexpr uint32_t RadarBuilding = 0x200;
 constexpr uint32_t Creature = 0x1000;
@@ -106,8 +107,9 @@ public:
     virtual void SetVelocity(const Vector3& velocity);
     // Tells the interface that this thing changed, then sets the owner.
     virtual void SetPlayerId(int32_t playerId);
-    // The id of the thing that launched this one (projectiles); 0 for none.
-    virtual int32_t GetLauncherId() const { return 0; }
+    // The id of the thing that fired this one (projectiles: the collision detector spares it and its
+    // damage counts as that thing's); the thing's own id otherwise.
+    virtual int32_t GetShooterId() const { return s.mId; }
 
     void SetPosition(const Vector3& position);
     const Vector3& GetPosition() const { return s.mPosition; }

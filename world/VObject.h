@@ -83,6 +83,23 @@ public:
     virtual float GetFactor() const { return 1.0f; }
     // Slot 20: the thing at its place (sprite frame facing the camera or model), when visible.
     virtual void Draw();
+    // Tints of an animated model drawn with texture mode 2, each a light the part is lit with.
+    enum Tint : int32_t
+    {
+        kTintPlain,      // lit as loaded
+        kTintSelected,   // white
+        kTintShielded,   // blue, while timer 3 runs
+        kTintDark,       // a creature's state timer
+        kTintHidden,     // red, while timer 0 runs
+        kTintTerrified,  // yellow
+        kTintTraitor,    // orange
+        kTintNone,       // no tint applied yet
+    };
+    int32_t ChooseTint() const;
+    // Lights model `part` with the current tint unless that tint was the last it was lit with.
+    void ApplyTint(int part);
+    // A creature's own tint (traitor, terrified, its state timer), or kTintNone.
+    virtual int32_t GetStateTint() const { return kTintNone; }
     // Slot 21: the ground sprite or terrain decal under the thing.
     virtual void DrawOverlay();
 
@@ -126,10 +143,14 @@ public:
     virtual float GetAnimaYield() const { return 0.0f; }
     // A crystal takes the anima its dead source was worth.
     virtual void SetAnimaValue(int32_t /*amount*/) {}
-    // The id of the thing that fired a projectile; the thing's own id otherwise.
-    virtual int32_t GetShooterId() const { return GameThing::s.mId; }
+    // A store of the player's anima (finished buildings in play): its three amounts and their bounds;
+    // null for things that keep none.
+    virtual float* GetAnimaStore() { return nullptr; }
+    virtual const float* GetAnimaStoreCapacity() const { return nullptr; }
     // True for a creature turned traitor: its hits count in full even on friends.
     virtual bool IsTraitor() const { return false; }
+    // True for a creature that takes work orders: a player's start place may be made beside it.
+    virtual bool CanWork() const { return false; }
 
     // The point a camera follows: the position raised to the middle of the model bounds.
     Vector3 GetFollowPoint() const;
@@ -152,6 +173,8 @@ public:
 
     State s;
     String mIconName;
+    // The player's numbered group (1..9), 0 for none.
+    uint8_t mGroup = 0;
     String mMotionModelName;
     String mDeathSpawnName;
     String mDisplayName;
@@ -188,6 +211,8 @@ public:
     int32_t mOverlayMode = 0;  // 0 none, 1 ground sprite, 2 terrain decal
     float mOverlayScale = 1.0f;
     int32_t mTextureMode = 0;
+    int32_t mTint = kTintPlain;
+    int32_t mAppliedTints[kMaxModels] = {kTintNone, kTintNone, kTintNone, kTintNone, kTintNone};
     // Sprite frames of a sprite resource, owned.
     std::unique_ptr<WorldSprite[]> mSpriteFrames;
     std::unique_ptr<ThingGroundSprite> mOverlaySprite;

@@ -8,6 +8,7 @@
 
 #include "app/Game.h"
 #include "app/Settings.h"
+#include "common/renderer/Light.h"
 #include "common/renderer/Material.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/WorldSprite.h"
@@ -19,6 +20,7 @@
 #include "world/EffectTextures.h"
 #include "world/GroundOverlays.h"
 #include "world/GroundQuery.h"
+#include "world/InterfaceNotes.h"
 #include "world/VObject.h"
 #include "world/WorldDraw.h"
 
@@ -248,10 +250,47 @@ void VObject::Draw()
         return;
     }
     if (type == kAnimatedModelType && mAnimatedModel)
+    {
+        if (mTextureMode == 2)
+        {
+            mTint = ChooseTint();
+            ApplyTint(mAnimatedModel->currentLevel);
+        }
         mAnimatedModel->DrawAt(GameThing::s.mPosition, s.mOrientation, s.mScale, ModelDrawAll);
+    }
     else if (type == kStaticModelType)
         if (Model* model = GetCurrentModel())
             model->DrawAt(GameThing::s.mPosition, s.mOrientation, s.mScale, ModelDrawAll);
+}
+
+int32_t VObject::ChooseTint() const
+{
+    if (mStatusTimers[3] > 0.0f)
+        return kTintShielded;
+    if (IsKind(ThingKind::Creature))
+        if (const int32_t tint = GetStateTint(); tint != kTintNone)
+            return tint;
+    if (thingui::IsSelected(GameThing::s.mId))
+        return kTintSelected;
+    if (mStatusTimers[0] >= 0.0f)
+        return kTintHidden;
+    return kTintPlain;
+}
+
+void VObject::ApplyTint(int part)
+{
+    if (part < 0 || part >= kMaxModels || !mModels[part] || mAppliedTints[part] == mTint || mTint < 0 ||
+        mTint >= kTintNone)
+        return;
+    // One light a tint, made once and shared by every thing.
+    static AmbientLight* const lights[kTintNone] = {
+        new AmbientLight(Color(255, 255, 255, 255)), new AmbientLight(Color(255, 255, 255, 255)),
+        new AmbientLight(Color(128, 128, 255, 255)), new AmbientLight(Color(50, 50, 50, 255)),
+        new AmbientLight(Color(255, 128, 128, 255)), new AmbientLight(Color(255, 255, 0, 255)),
+        new AmbientLight(Color(255, 128, 0, 255))};
+    mModels[part]->ClearLighting();
+    mModels[part]->LightWith(lights[mTint], false);
+    mAppliedTints[part] = mTint;
 }
 
 void VObject::DrawOverlay()

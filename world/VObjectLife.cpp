@@ -139,7 +139,7 @@ void VObject::TakeDamage(int32_t payload, int32_t attackerId)
     GameThing* attacker = world ? world->FindThing(attackerId) : nullptr;
     GameThing* source = attacker;
     if (attacker && attacker->IsKind(kProjectileKind) && attacker->IsKind(ThingKind::VObject))
-        source = world->FindThing(static_cast<VObject*>(attacker)->GetShooterId());
+        source = world->FindThing(attacker->GetShooterId());
 
     float multiplier = 0.1f;
     if (!source || (source->GetPlayerId() != GameThing::s.mPlayerId &&

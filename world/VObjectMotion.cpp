@@ -193,6 +193,8 @@ void VObject::StepMotion(float seconds)
                                  Vector3(hi.x * scale.x, hi.y * scale.y, hi.z * scale.z));
                 UpdateBounds();
             }
+            for (int32_t& tint : mAppliedTints)
+                tint = kTintNone;
         }
     }
 }

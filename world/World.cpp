@@ -4,6 +4,8 @@
 #include <ostream>
 
 #include "core/Debugger.h"
+#include "server/Buffer.h"
+#include "server/ServerFacade.h"
 #include "world/ClassFactory.h"
 #include "world/CollisionDetector.h"
 #include "world/GameThing.h"
@@ -100,6 +102,16 @@ void World::UnlinkThing(GameThing* thing)
         return;
     mThingTable.Remove(thing);
     RemoveFromLists(thing);
+    // The deciding machine tells the joining ones (message 22, kind 0: removed).
+    const int32_t id = thing->GetId();
+    if (id >= 1 && GetActivePlayerCount() > 0 && IsServer() && IsNetworkGame())
+    {
+        auto* message = new Buffer(6);
+        message->WriteU8(22);
+        message->Write(4, &id);
+        message->WriteU8(0);
+        BroadcastBuffer(message);
+    }
 }
 
 void World::RemoveFromLists(GameThing* thing)

@@ -88,8 +88,10 @@ public:
     class Fountain* FindNearestFountain(const Vector3& point, float radius) const;
     // The player's first "ObserverPoint": its position and view heading.
     bool FindObserverPoint(int32_t player, Vector3& position, float& heading) const;
-    // A free "SpawnPoint" of the player (of anybody for a negative player; else a neutral one next).
-    bool PlaceAtSpawnPoint(int32_t& id, int32_t player) const;
+    // A free "SpawnPoint" of the player (of anybody for a negative player; else a neutral one next);
+    // else a new one at a clear place near its avatar, its hives or its working creatures, else at
+    // its avatar.
+    bool PlaceAtSpawnPoint(int32_t& id, int32_t player);
     // A hash of every live thing's id, kind bits and network state, in list order.
     uint64_t StateDigest() const;
 
@@ -133,6 +135,8 @@ public:
     int32_t GetWorldCounter() const { return mWorldCounter; }
     const ThingTable& GetThingTable() const { return mThingTable; }
     const ThingGrid& GetThingGrid() const { return mThingGrid; }
+    // At once, for a thing that jumped far (the timed rebuild catches up with walkers).
+    void RebuildThingGrid() { mThingGrid.Rebuild(mThingTable); }
     GameThing* FindThing(int32_t id) const { return mThingTable.Find(id); }
 
     ThingList mActors;

@@ -7,6 +7,7 @@
 #include "world/Fountain.h"
 #include "world/MarkerPlaces.h"
 #include "world/Spectre.h"
+#include "world/VObject.h"
 #include "world/World.h"
 
 SpawnPlace* AsSpawnPlace(GameThing* thing)
@@ -17,6 +18,16 @@ SpawnPlace* AsSpawnPlace(GameThing* thing)
 ObserverView* AsObserverView(GameThing* thing)
 {
     return thing && thing->IsKind(ObserverView::kKindBit) ? dynamic_cast<ObserverView*>(thing) : nullptr;
+}
+
+RectPlace* AsRectPlace(GameThing* thing)
+{
+    return thing && thing->IsKind(ThingKind::KeyRect) ? dynamic_cast<RectPlace*>(thing) : nullptr;
+}
+
+RadiusPlace* AsRadiusPlace(GameThing* thing)
+{
+    return thing && thing->IsKind(ThingKind::KeyRadius) ? dynamic_cast<RadiusPlace*>(thing) : nullptr;
 }
 
 Fountain* World::FindNearestFountain(const Vector3& point, float radius) const
@@ -60,7 +71,7 @@ bool World::FindObserverPoint(int32_t player, Vector3& position, float& heading)
     return false;
 }
 
-bool World::PlaceAtSpawnPoint(int32_t& id, int32_t player) const
+bool World::PlaceAtSpawnPoint(int32_t& id, int32_t player)
 {
     std::vector<int32_t> free;
     const auto collect = [this, &free](int32_t owner)
@@ -84,9 +95,35 @@ bool World::PlaceAtSpawnPoint(int32_t& id, int32_t player) const
     }
     if (player < 0)
         return false;
-    // The searches for a clear place near the player's avatar, hives and flagged creatures wait for the
-    // placement test; the avatar's own position is the last resort.
+    // Then a clear place near the avatar (sized as a fountain), near the player's hives, near its
+    // working creatures; the avatar's own position is the last resort.
+    const int32_t fountainTemplate = FindPrototypeIndex("GreenFountain");
     Spectre* spectre = GetPlayerSpectre(player);
+    if (spectre && SpawnNearPoint(id, fountainTemplate, player, spectre->GetPosition(), 20.0f, 500.0f, 10))
+        return true;
+    // Spawning adds to the player's list: the anchors are taken first.
+    std::vector<GameThing*> anchors;
+    for (const bool creatures : {false, true})
+    {
+        anchors.clear();
+        if (!gServer)
+            break;
+        for (auto it = GetPlayerObjectsBegin(player); it != GetPlayerObjectsEnd(player); ++it)
+        {
+            GameThing* thing = *it;
+            if (!thing)
+                continue;
+            const bool anchor = creatures ? thing->IsKind(ThingKind::Creature) && thing->IsKind(ThingKind::VObject) &&
+                                                static_cast<const VObject*>(thing)->CanWork()
+                                          : thing->IsKind(ThingKind::Hive);
+            if (anchor)
+                anchors.push_back(thing);
+        }
+        for (GameThing* anchor : anchors)
+            if (SpawnNearPoint(id, fountainTemplate, player, anchor->GetPosition(),
+                                      anchor->GetCollisionRadius(), 500.0f, 20))
+                return true;
+    }
     if (!spectre)
         return false;
     GameThing* place = CreateObject(player, String("SpawnPoint"), spectre->GetPosition(), 1);

@@ -12,6 +12,7 @@
 #include "terrain/TerrainConsoleCommands.h"
 #include "things/ThingClasses.h"
 #include "things/ThingConsoleCommands.h"
+#include "things/NetworkUpdates.h"
 #include "world/EffectTextures.h"
 #include "world/WorldConsoleCommands.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     InstallInterfaceConsoleCommands();
     InstallServerConsoleCommands();
     InstallThingConsoleCommands();
+    InstallThingNetworkUpdates();
     const std::string commandLine = JoinCommandLine(argc, argv);
     return WinMain(commandLine.c_str());
 }

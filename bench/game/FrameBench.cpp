@@ -1,4 +1,5 @@
-// The whole frame of the default scenario at 640 x 480 on one thread: the 3D pass (terrain, sky, water,
+// The whole frame of the default scenario at 640 x 480 (the raster threads the argument says; the budget is
+// for one): the 3D pass (terrain, sky, water,
 // the things around the viewer and their overlays) and the 2D pass (interface, cursor), through the
 // renderer as the running game draws it, from a fixed view over the first army's houses. Beside the time:
 // the triangles drawn and the pixels of the 3D view that differ from its cleared background, per frame.
@@ -16,6 +17,7 @@
 #include "common/renderer/Viewport.h"
 #include "core/Debugger.h"
 #include "frontend/StateHandlers.h"
+#include "platform/gfx/Device3D.h"
 #include "platform/gfx/Surface.h"
 #include "platform/sys/Clock.h"
 #include "world/Spectre.h"
@@ -100,11 +102,13 @@ void BM_DefaultScenarioFrame(benchmark::State& state)
     }
     Game& game = TheGame();
     Renderer& renderer = TheRenderer();
+    renderer.mDevice->SetRasterThreads(static_cast<int>(state.range(0)));
     for (auto _ : state)
         game.RenderFrame();
     state.counters["triangles"] = static_cast<double>(renderer.mTrianglesThisFrame);
     state.counters["pixels"] = static_cast<double>(PixelsDrawn(game));
     game.RenderFrame();
+    renderer.mDevice->SetRasterThreads(1);
 }
-BENCHMARK(BM_DefaultScenarioFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DefaultScenarioFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -1,7 +1,8 @@
-// The interface's per-frame work: composing the panel with its buttons, and the mini map's draw with
-// its fog rebuilt from a half-explored grid.
+// The interface's per-frame work: composing the panel with its buttons, command bar and gauges, and the
+// mini map's draw with its fog rebuilt from a half-explored grid.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "app/Game.h"
 #include "common/renderer/Renderer.h"
 #include "core/Debugger.h"
+#include "interface/CommandBar.h"
 #include "interface/GameInterface.h"
 #include "interface/MapGrid.h"
 #include "interface/MapView.h"
@@ -36,6 +38,27 @@ GameInterface* BenchInterface()
                                  "florafauna", "fauna", "flora"};
         for (const char* name : buttons)
             tools::WriteBmp24(std::string(name) + ".bmp", tools::SolidImage(14, 25, 0x406080));
+        // The command bar's buttons (its first page shows ten), the bars, tanks and gauge.
+        char name[40];
+        for (uint32_t command = 1; command < CommandBar::kCommandCount; ++command)
+            if (const char* file = CommandBar::BitmapName(command, name, sizeof(name)))
+                tools::WriteBmp24(file, tools::SolidImage(32, 32, 0x305070));
+        for (const char* bitmap : {"iconselected.bmp", "iconrollover.bmp"})
+            tools::WriteBmp24(bitmap, tools::SolidImage(34, 34, 0xFFFFFF));
+        for (int frame = 1; frame <= 21; ++frame)
+        {
+            std::snprintf(name, sizeof(name), "bio%03d.bmp", frame);
+            tools::WriteBmp24(name, tools::SolidImage(26, 84, 0x102030));
+            std::snprintf(name, sizeof(name), "hb0%02d.bmp", frame);
+            if (frame <= 15)
+                tools::WriteBmp24(name, tools::SolidImage(32, 3, 0x20C020));
+        }
+        for (const char* tank : {"anth_green%03d.BMP", "anth_blue%03d.BMP", "anth_red%03d.BMP"})
+            for (int frame = 1; frame <= 13; ++frame)
+            {
+                std::snprintf(name, sizeof(name), tank, frame);
+                tools::WriteBmp24(name, tools::SolidImage(22, 40, 0x40A040));
+            }
         Renderer& r = TheRenderer();
         if (!r.GetBackBufferSurface() &&
             (!r.Initialize(0, platform::gfx::WindowHandle{}, nullptr, nullptr) || !r.Window(640, 480)))

@@ -82,9 +82,10 @@ void BM_TerrainResidency(benchmark::State& state)
 BENCHMARK(BM_TerrainResidency);
 
 // Terrain::Draw alone at 640 x 480 on the default scenario, at the lake shore with the game's default
-// settings (fog, sky, water): the view turns between two headings every frame, so selection, culling,
-// the sky, the ground and the water all run. Reported beside the time: the triangles the device drew and
-// the pixels of the frame the terrain wrote, per frame.
+// settings (fog, sky, water), on the raster threads the argument says (the budget is for one): the view
+// turns between two headings every frame, so selection, culling, the sky, the ground and the water all
+// run. Reported beside the time: the triangles the device drew and the pixels of the frame the terrain
+// wrote, per frame. The scene's end, which draws what the threads hold, is timed with it.
 void BM_TerrainDraw(benchmark::State& state)
 {
     TheDebugger().SetEcho(false);
@@ -108,6 +109,7 @@ void BM_TerrainDraw(benchmark::State& state)
     for (uint32_t pixel : scene.Pixels())
         written += pixel != 0xFF00FF ? 1 : 0;
 
+    renderer.mDevice->SetRasterThreads(static_cast<int>(state.range(0)));
     int frame = 0;
     for (auto _ : state)
     {
@@ -115,15 +117,15 @@ void BM_TerrainDraw(benchmark::State& state)
         scene.Look(eye, headings[++frame & 1], -0.15f);
         renderer.BeginScene();
         renderer.ClearViewport();
+        renderer.mDevice->Flush();
         state.ResumeTiming();
         benchmark::DoNotOptimize(terrain.Draw());
-        state.PauseTiming();
         renderer.EndScene();
-        state.ResumeTiming();
     }
+    renderer.mDevice->SetRasterThreads(1);
     state.counters["triangles"] = triangles;
     state.counters["pixels"] = written;
     state.counters["terrainTriangles"] = terrain.GetTriangleCount();
 }
-BENCHMARK(BM_TerrainDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TerrainDraw)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

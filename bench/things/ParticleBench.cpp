@@ -49,10 +49,13 @@ void BM_FiveThousandParticles(benchmark::State& state)
         fountain->SetSpeed(5.0f, 2.0f);
         fountain->SetLifeTime(1.0e6f);
         fountain->SetAcceleration(Vector3(0.0f, 0.0f, -1.0f));
-        fountain->SetViewer(Vector3(0.0f, 0.0f, 0.0f));
+        fountain->SetViewer(Vector3(200.0f, -600.0f, -300.0f));
         fountain->EmitAll();
         fountains.push_back(std::move(fountain));
     }
+    // The eye 600 units back, the five fountains across the middle of the view.
+    r->SetViewLookAt(Vector3(200.0f, -600.0f, -300.0f), Vector3(200.0f, 0.0f, -300.0f),
+                     Vector3(0.0f, 0.0f, 1.0f));
     int64_t live = 0;
     for (auto _ : state)
     {

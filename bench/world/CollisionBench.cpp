@@ -39,6 +39,7 @@ void BM_CollisionFrame(benchmark::State& state)
     }
     CollisionDetector& detector = *world.GetCollisionDetector();
     detector.Rebuild();
+    const uint64_t visitedBefore = detector.GetCandidatesVisited();
     for (auto _ : state)
     {
         for (Mover* m : movers)
@@ -57,6 +58,10 @@ void BM_CollisionFrame(benchmark::State& state)
         detector.Rebuild();
     }
     state.counters["things"] = n;
+    // The pair walk's work per thing and frame: flat when the cost is linear in the things.
+    state.counters["candidates_per_thing"] =
+        static_cast<double>(detector.GetCandidatesVisited() - visitedBefore) /
+        (static_cast<double>(n) * static_cast<double>(state.iterations()));
     state.counters["ns_per_thing"] = benchmark::Counter(static_cast<double>(n) * 1e-9,
                                                         benchmark::Counter::kIsIterationInvariantRate |
                                                             benchmark::Counter::kInvert);

@@ -279,6 +279,15 @@ void Renderer::BindRenderTarget()
     {
         return;
     }
+    // Blits, fills and views of the target within a scene first draw what the raster threads hold.
+    auto settle = [this]
+    {
+        if (mDevice)
+            mDevice->Flush();
+    };
+    mBackBuffer->SetPendingDraws(settle);
+    if (mZBuffer)
+        mZBuffer->SetPendingDraws(settle);
     const gfx::PixelView pixels = mBackBuffer->View();
     gfx::raster::RenderTargetView target;
     if (gfx::BitsPerPixel(pixels.format) == 16)
@@ -486,6 +495,9 @@ void Renderer::ReloadBitmaps()
 void Renderer::ReleaseBuffers()
 {
     mBackBufferSurface->Free();
+    for (const auto& surface : {mBackBuffer, mZBuffer})
+        if (surface)
+            surface->SetPendingDraws(nullptr);
     mZBuffer.reset();
     mPalette.reset();
     mPaletteSet = false;

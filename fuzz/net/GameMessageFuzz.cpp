@@ -9,6 +9,7 @@
 #include "server/FakeServer.h"
 #include "server/RealServer.h"
 #include "server/ServerFacade.h"
+#include "things/NetworkUpdates.h"
 #include "world/GameThing.h"
 #include "world/Spectre.h"
 #include "world/World.h"
@@ -52,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > 4096)
         return 0;
+    static const bool installed = (InstallThingNetworkUpdates(), true);
+    (void)installed;
     TheGame().mNoAvatar = 1;
     TheGame().mSetup.mArmies = 2;
     {

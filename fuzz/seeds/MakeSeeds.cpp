@@ -276,6 +276,10 @@ void SeedServerMessages()
     AppendMessage(messages, 3, Words(41, {3}) + std::string(1, '\x02'));
     AppendMessage(messages, 1, Words(101, {4, 2}));
     Seed("server_messages", "mixed", messages);
+    // A rune power of player 2: kind, point, target, rune, player.
+    std::string power;
+    AppendMessage(power, 2, Words(38, {11, 0x43000000, 0x43000000, 0, 2, 3, 2}));
+    Seed("server_messages", "power", power);
     for (uint8_t type : {uint8_t{3}, uint8_t{33}, uint8_t{36}, uint8_t{40}, uint8_t{85}, uint8_t{96}, uint8_t{104}})
     {
         std::string one;

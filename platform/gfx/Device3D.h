@@ -183,6 +183,9 @@ public:
     // Threads the rasterizer draws on (1, the default, draws at once). With more, a scene's drawing is
     // split into bands of rows and is complete at EndScene, with the pixels one thread gives.
     void SetRasterThreads(int count) { mRasterizer.SetThreadCount(count); }
+    int GetRasterThreads() const { return mRasterizer.ThreadCount(); }
+    // Draws what the threads still hold, so that the target's pixels may be read or written elsewhere.
+    void Flush() { mRasterizer.Flush(); }
     int RasterThreads() const { return mRasterizer.ThreadCount(); }
 
     // Triangles and vertices sent since the last reset, for the frame statistics.

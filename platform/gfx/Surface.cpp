@@ -56,6 +56,7 @@ Surface::~Surface()
 
 PixelView Surface::View() const
 {
+    SettlePending();
     if (IsZBuffer())
         return PixelView{};
     PixelView view{const_cast<uint8_t*>(mPixels.data()), mDesc.pitch, mDesc.width, mDesc.height, mFormat, {}};
@@ -66,6 +67,7 @@ PixelView Surface::View() const
 
 DepthView Surface::Depth() const
 {
+    SettlePending();
     if (!IsZBuffer())
         return DepthView{};
     return DepthView{const_cast<uint8_t*>(mPixels.data()), mDesc.pitch, mDesc.width, mDesc.height,
@@ -116,6 +118,7 @@ Result Surface::Lock(LockedPixels& out)
     out = LockedPixels{};
     if (const Result usable = CheckUsable(); !Succeeded(usable))
         return usable;
+    SettlePending();
     mbLocked = true;
     out = LockedPixels{mPixels.data(), mDesc.pitch};
     return Result::Ok;
@@ -147,6 +150,8 @@ Result Surface::Blit(const Rect* destRect, Surface& source, const Rect* sourceRe
     const bool keyed = (flags & kBlitSourceKey) != 0;
     if (keyed && !source.mColorKey)
         return Result::ColorKeyNotSet;
+    SettlePending();
+    source.SettlePending();
 
     detail::RawPixels target{mPixels.data(), mDesc.pitch, mBitsPerPixel};
     detail::RawPixels origin{source.mPixels.data(), source.mDesc.pitch, source.mBitsPerPixel};
@@ -198,6 +203,7 @@ Result Surface::ColorFill(const Rect* destRect, uint32_t value)
     Rect visible;
     if (!DestinationPart(dest, visible))
         return Result::InvalidRect;
+    SettlePending();
     if (visible.Width() > 0 && visible.Height() > 0)
         detail::FillRect(detail::RawPixels{mPixels.data(), mDesc.pitch, mBitsPerPixel}, visible, value);
     ShowIfVisible();
@@ -213,6 +219,8 @@ Result Surface::Flip()
         return usable;
     if (const Result usable = back->CheckUsable(); !Succeeded(usable))
         return usable;
+    SettlePending();
+    back->SettlePending();
     mPixels.swap(back->mPixels);
     ShowIfVisible();
     return Result::Ok;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,6 +58,10 @@ public:
     uint32_t Caps() const { return mDesc.caps; }
     bool IsZBuffer() const { return (mDesc.caps & kCapsZBuffer) != 0; }
     PixelFormat Format() const { return mFormat; }
+
+    // Drawing another writer holds back (the 3D device on several threads), run before this surface's pixels
+    // are taken, locked, blitted, filled or flipped here; null for none.
+    void SetPendingDraws(std::function<void()> settle) { mPendingDraws = std::move(settle); }
 
     // The pixels for drawing code, without a lock (a z-buffer's colour view is empty).
     PixelView View() const;
@@ -112,6 +117,11 @@ private:
     // The part of `dest` to write: all of it when it lies inside the surface, the part inside the client
     // area with a clipper. False when the rectangle is refused.
     bool DestinationPart(const Rect& dest, Rect& visible) const;
+    void SettlePending() const
+    {
+        if (mPendingDraws)
+            mPendingDraws();
+    }
 
     std::shared_ptr<detail::DisplayCore> mCore;
     SurfaceDesc mDesc;
@@ -123,6 +133,7 @@ private:
     std::optional<ColorKey> mColorKey;
     std::shared_ptr<Palette> mPalette;
     std::shared_ptr<Clipper> mClipper;
+    std::function<void()> mPendingDraws;
     uint64_t mVideoBytes = 0;
     bool mbImplicit = false;  // made together with another surface (back buffer, mip level)
     bool mbLocked = false;

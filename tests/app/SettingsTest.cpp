@@ -44,6 +44,7 @@ TEST_F(SettingsTest, AMissingFileGivesEveryDefault)
     EXPECT_FLOAT_EQ(settings.Gamma, 1.0f);
     EXPECT_EQ(settings.MipMapOn, 0);
     EXPECT_EQ(settings.WaterOn, 1);
+    EXPECT_EQ(settings.RasterThreads, 1);
 
     int bound = 0;
     for (int code = 0; code < kKeyCodeCount; ++code)
@@ -54,21 +55,24 @@ TEST_F(SettingsTest, AMissingFileGivesEveryDefault)
     EXPECT_EQ(settings.KeyMap[783], 27);  // Control+Shift+Tab: ZoomPrevCreature
 }
 
-TEST_F(SettingsTest, ReadingClampsTheMouseSpeedAndTakesFlagsAsExactlyOne)
+TEST_F(SettingsTest, ReadingClampsTheMouseSpeedAndRasterThreadsAndTakesFlagsAsExactlyOne)
 {
     struct Case
     {
         const char* mText;
         int mMouseSpeed;
         uint8_t mFog;
-    } cases[] = {{"0", 1, 0}, {"42", 10, 0}, {"-3", 1, 0}, {"7", 7, 1}};
+        int mRasterThreads;
+    } cases[] = {{"0", 1, 0, 1}, {"42", 10, 0, 16}, {"-3", 1, 0, 1}, {"7", 7, 1, 7}};
     for (const Case& c : cases)
     {
         platform::WriteProfileString("Quorrin", "MouseSpeed", c.mText, kSettingsFile);
         platform::WriteProfileString("Quorrin", "FogOn", c.mText[0] == '7' ? "1" : "2", kSettingsFile);
+        platform::WriteProfileString("Quorrin", "RasterThreads", c.mText, kSettingsFile);
         const Settings settings;
         EXPECT_EQ(settings.MouseSpeed, c.mMouseSpeed) << c.mText;
         EXPECT_EQ(settings.FogOn, c.mFog) << c.mText;
+        EXPECT_EQ(settings.RasterThreads, c.mRasterThreads) << c.mText;
     }
 }
 
@@ -88,6 +92,7 @@ TEST_F(SettingsTest, EverySettingSurvivesASaveAndALoad)
     saved.Gamma = 1.5f;
     saved.MipMapOn = 1;
     saved.SubSample = 2;
+    saved.RasterThreads = 4;
     std::memset(saved.KeyMap, 0, sizeof(saved.KeyMap));
     saved.KeyMap[30] = 9;    // A: CameraForward
     saved.KeyMap[200] = 85;  // Up: AttackKeyEvt
@@ -109,6 +114,7 @@ TEST_F(SettingsTest, EverySettingSurvivesASaveAndALoad)
     EXPECT_FLOAT_EQ(loaded.Gamma, 1.5f);
     EXPECT_EQ(loaded.MipMapOn, 1);
     EXPECT_EQ(loaded.SubSample, 2);
+    EXPECT_EQ(loaded.RasterThreads, 4);
     EXPECT_EQ(std::memcmp(loaded.KeyMap, saved.KeyMap, sizeof(saved.KeyMap)), 0);
     EXPECT_EQ(Stored("CDDrive"), -999);  // read, never written
 }

@@ -96,8 +96,7 @@ TEST_F(MenuInput, KeysMoveTheSelectionChooseAndGoBack)
         {kRight, "Multiplayer", gCueClick},  // the arrows click even when nothing moves
         {kDown | 0x200, "Multiplayer", 0},   // with Shift an arrow is any other key
         {kDown | 0x100, "Multiplayer", 0},
-        {kKeyA, "Multiplayer", 0},                // no field is edited
-        {kEnter, "Multiplayer", gCueMenuchange},  // the multiplayer screens are not there yet
+        {kKeyA, "Multiplayer", 0},  // no field is edited
     };
     for (const auto& step : steps)
     {
@@ -114,6 +113,13 @@ TEST_F(MenuInput, KeysMoveTheSelectionChooseAndGoBack)
     }
 
     StopCues();
+    ExecuteFrontEndAction(kEnter);
+    EXPECT_EQ(State(), Multiplayer);
+    EXPECT_TRUE(IsPlaying(gCueMenuchange));
+    ExecuteFrontEndAction(kEscape);
+    EXPECT_EQ(State(), MainMenu);
+    StopCues();
+    ExecuteFrontEndAction(kDown);
     ExecuteFrontEndAction(kDown);
     ExecuteFrontEndAction(kEnter);
     EXPECT_EQ(State(), Options);

@@ -40,13 +40,13 @@ protected:
 TEST_F(ScreenFlow, TheMainMenuLeadsToTheOptionsAndTheQuitConfirmation)
 {
     EXPECT_EQ(TheGame().mStateMachine->GetHistoryCount(), 0u) << "the main menu clears the history";
-    // The entries whose screens are not there yet choose nothing.
-    for (int choice : {1, 5, -1})
+    // Choices past the entries choose nothing.
+    for (int choice : {5, -1})
     {
         ActivateMenuItem(choice);
         EXPECT_EQ(State(), MainMenu) << choice;
     }
-    for (const auto& [choice, next] : {std::pair{0, Campaign}, {3, Credits}})
+    for (const auto& [choice, next] : {std::pair{0, Campaign}, {1, Multiplayer}, {3, Credits}})
     {
         ActivateMenuItem(choice);
         EXPECT_EQ(State(), next) << choice;
@@ -56,7 +56,9 @@ TEST_F(ScreenFlow, TheMainMenuLeadsToTheOptionsAndTheQuitConfirmation)
     ActivateMenuItem(2);
     EXPECT_EQ(State(), Options);
     ActivateMenuItem(4);
-    EXPECT_EQ(State(), Options) << "the multiplayer options wait for the network screens";
+    EXPECT_EQ(State(), MultiplayerOptions);
+    ExecuteFrontEndAction(1);
+    EXPECT_EQ(State(), Options);
     for (const auto& [choice, page] : {std::pair{2, CustomizeKeys1}, {3, CustomizeKeys2}})
     {
         ActivateMenuItem(choice);

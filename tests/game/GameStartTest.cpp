@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/Game.h"
 #include "app/GameServices.h"
@@ -15,6 +17,8 @@
 #include "core/StringTable.h"
 #include "frontend/StateHandlers.h"
 #include "platform/sys/Clock.h"
+#include "server/RealServer.h"
+#include "server/ScenarioScript.h"
 #include "server/ServerFacade.h"
 #include "terrain/PathFinding.h"
 #include "terrain/QuadrantFile.h"
@@ -98,6 +102,44 @@ TEST_F(GameStart, TheDefaultScenarioStartsWithItsServerAndTheFirstFrameTakesTheA
     EXPECT_EQ(game.mWorld, nullptr);
     EXPECT_EQ(game.mTerrain, nullptr);
     EXPECT_EQ(game.mSpectre, nullptr);
+}
+
+TEST_F(GameStart, TheSkirmishsScriptSetsItsArmiesGoingAndGrowsTheirHives)
+{
+    Game& game = TheGame();
+    std::snprintf(game.mSetup.mScenario, sizeof(game.mSetup.mScenario), "%s", "hollowmere.kst");
+    game.StartGame();
+    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
+    RealServer* server = GetDecidingServer();
+    ASSERT_NE(server, nullptr);
+    ASSERT_NE(server->GetScript(), nullptr);
+    std::vector<int32_t> firstHives;
+    for (int32_t player = 1; player <= 4; ++player)
+    {
+        GameThing* hive = GetPlayerHive(player);
+        ASSERT_NE(hive, nullptr) << player;
+        EXPECT_EQ(hive->mName, "HiveBld1");
+        firstHives.push_back(hive->GetId());
+    }
+    game.BeginPlay();
+    uint8_t changed = 0;
+    EXPECT_EQ(server->GetScript()->GetObjectives(changed).size(), 1u) << "the start handler ran";
+    EXPECT_EQ(server->GetScript()->GetGlobal(1).intValue, firstHives[0]);
+
+    // The first wave after 20 s of script time grows every hive; the new stages report their ids.
+    for (int frame = 0; frame < 210; ++frame)
+        UpdateServer(0.1f);
+    for (int32_t player = 1; player <= 4; ++player)
+    {
+        GameThing* hive = GetPlayerHive(player);
+        ASSERT_NE(hive, nullptr) << player;
+        EXPECT_EQ(hive->mName, "HiveBld2") << player;
+        EXPECT_EQ(server->GetScript()->GetGlobal(player).intValue, hive->GetId()) << player;
+        EXPECT_EQ(game.mWorld->FindThing(firstHives[static_cast<size_t>(player - 1)]), nullptr);
+    }
+    EXPECT_EQ(server->GetScript()->GetGlobal(5).intValue, 1) << "one wave so far";
+    EXPECT_EQ(GetGameOutcome(), 0u) << "every hive stands: nobody has won";
+    game.EndGame();
 }
 
 TEST_F(GameStart, StartingAnimaIsAddedByLevelExceptInACampaign)

@@ -2,7 +2,9 @@
 // the loopback. Real clock (frames paced at 16 ms or more), so frame limits stand for time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -10,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/math/Vector3.h"
 #include "platform/sys/Process.h"
 #include "platform/window/EventJournal.h"
 #include "tests/game/ProgramRun.h"
@@ -20,6 +23,20 @@ namespace
 {
 using gametest::ContainsInOrder;
 using gametest::ReadText;
+
+// The places the trace of network play gave the player's avatar, in the order logged.
+std::vector<Vector3> AvatarPlaces(const std::string& log, int player)
+{
+    std::vector<Vector3> places;
+    const std::string mark = "Avatar of player " + std::to_string(player) + " at ";
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
+    {
+        int x = 0, y = 0, z = 0;
+        if (std::sscanf(log.c_str() + at + mark.size(), "%d %d %d", &x, &y, &z) == 3)
+            places.emplace_back(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+    }
+    return places;
+}
 
 // A free loopback port: bound, then given back.
 uint16_t FreePort(bool udp)
@@ -111,29 +128,98 @@ protected:
     uint16_t mAnnouncePort = FreePort(true);
 };
 
-TEST_F(NetworkRun, BothMachinesReachPlayAndTheHostGoesOnWhenTheJoinerLeaves)
+// Play lasts a set time on each side (QUORRIN_PLAY_CONSOLE): the host puts a house for player 1 where
+// its mouse points after a second; the joiner's avatar jumps elsewhere after a second and the joiner
+// quits after 12 seconds, the host after 30.
+TEST_F(NetworkRun, BothMachinesPlayOneGameAndTheHostGoesOnWhenTheJoinerLeaves)
 {
     Machine host("host");
     Machine joiner("joiner");
-    host.Start(1200, HostArguments(), "QUORRIN_LOBBY_START=2");
+    platform::WindowMessage move;
+    move.mType = platform::WindowMessageType::MouseMove;
+    move.mX = 320;
+    move.mY = 300;
+    std::string hostJournal = "QuorrinJournal 1\n";
+    for (uint32_t frame = 5; frame < 3000; frame += 100)
+        hostJournal += platform::EventJournal::FormatLine(frame, move, false);
+    const auto hostJournalPath = host.Dir().Write("host.journal", hostJournal);
+    host.Start(5000, HostArguments(),
+               "QUORRIN_LOBBY_START=2 QUORRIN_NET_TRACE=1 QUORRIN_PLAY_CONSOLE='1:Spawn StoneHouse 1;30:quit' "
+               "QUORRIN_JOURNAL=replay:'" +
+                   hostJournalPath.string() + "'");
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
-    joiner.Start(400, JoinArguments());
+    joiner.Start(5000, JoinArguments(), "QUORRIN_NET_TRACE=1 QUORRIN_PLAY_CONSOLE='1:Teleport 2500 1500;12:quit'");
     EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
     EXPECT_EQ(host.Wait(), 0) << host.Errors();
 
     const std::string joined = joiner.Log();
     EXPECT_TRUE(ContainsInOrder(joined, {"Game state 1 -> 25", "SNI:: We have connected to server", "Game state 25 -> 32",
-                                         "Game state 32 -> 23", "Frame limit of 400 reached"}))
+                                         "Game state 32 -> 23", "(StoneHouse) of player 1 made as the host said",
+                                         "Console line after 12 s of play: quit"}))
         << joined;
     const std::string hosted = host.Log();
     EXPECT_TRUE(ContainsInOrder(hosted, {"Game state 36 -> 22", "The lobby starts the game: 2 players are ready",
-                                         "Game state 22 -> 23", "SNI::UserDisconnected 1", "PlayerDropped",
-                                         "Frame limit of 1200 reached"}))
+                                         "Game state 22 -> 23", "Console line after 1 s of play: Spawn StoneHouse 1",
+                                         "SNI::UserDisconnected 1", "PlayerDropped",
+                                         "Console line after 30 s of play: quit"}))
         << hosted;
+    EXPECT_EQ(hosted.find("The console line did nothing"), std::string::npos) << hosted;
+    EXPECT_EQ(joined.find("The console line did nothing"), std::string::npos) << joined;
     // Neither side refused anything of the other.
     EXPECT_EQ(hosted.find("refused"), std::string::npos) << hosted;
     EXPECT_EQ(joined.find("refused"), std::string::npos) << joined;
     EXPECT_EQ(joined.find("Error screen"), std::string::npos) << joined;
+
+    // The joiner's avatar (player 2) moved on the host's screen to where the joiner had it.
+    const std::vector<Vector3> own = AvatarPlaces(joined.substr(0, joined.find("of play: quit")), 2);
+    const std::vector<Vector3> seen = AvatarPlaces(hosted.substr(0, hosted.find("SNI::UserDisconnected")), 2);
+    ASSERT_GE(own.size(), 2u) << joined;
+    ASSERT_GE(seen.size(), 2u) << hosted;
+    EXPECT_GT((seen.back() - seen.front()).Length(), 300.0f) << hosted;
+    EXPECT_LT((seen.back() - own.back()).Length(), 150.0f) << hosted << joined;
+    // The avatars of the slots nobody took are not in the joiner's world once play runs.
+    for (int empty : {3, 4})
+        EXPECT_TRUE(AvatarPlaces(joined, empty).empty()) << empty << "\n" << joined;
+}
+
+// The joiner finds the hosted game through its menus (multiplayer, join, find games) and joins it.
+TEST_F(NetworkRun, AGameFoundInTheMenusIsJoined)
+{
+    Machine host("host");
+    Machine joiner("joiner");
+    std::string journal = "QuorrinJournal 1\n";
+    const auto key = [&journal](uint32_t frame, uint32_t code)
+    {
+        platform::WindowMessage message;
+        message.mCode = code;
+        message.mType = platform::WindowMessageType::KeyDown;
+        journal += platform::EventJournal::FormatLine(frame, message, false);
+        message.mType = platform::WindowMessageType::KeyUp;
+        journal += platform::EventJournal::FormatLine(frame + 1, message, false);
+    };
+    constexpr uint32_t kEnter = 28, kDown = 208;
+    key(20, kDown);
+    key(22, kEnter);  // multiplayer
+    key(30, kDown);
+    key(32, kEnter);  // join a game
+    key(40, kEnter);  // find games
+    key(120, kEnter);  // the first game found
+    const auto journalPath = joiner.Dir().Write("find.journal", journal);
+    joiner.Dir().Write("Quorrin.ini", "[Quorrin]\nPlayerName=Ann\nConnectPort=" + std::to_string(mConnectPort) +
+                                          "\nAnnouncePort=" + std::to_string(mAnnouncePort) + "\n");
+    host.Start(5000, HostArguments(), "QUORRIN_LOBBY_START=2 QUORRIN_PLAY_CONSOLE='8:quit'");
+    ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
+    joiner.Start(5000, {"window"},
+                 "QUORRIN_PLAY_CONSOLE='2:quit' QUORRIN_JOURNAL=replay:'" + journalPath.string() + "'");
+    EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
+    EXPECT_EQ(host.Wait(), 0) << host.Errors();
+
+    const std::string joined = joiner.Log();
+    EXPECT_TRUE(ContainsInOrder(joined, {"Game state 3 -> 8", "Game state 8 -> 19", "Game state 19 -> 20",
+                                         "Game state 20 -> 25", "SNI:: We have connected to server",
+                                         "Game state 32 -> 23", "Console line after 2 s of play: quit"}))
+        << joined;
+    EXPECT_NE(host.Log().find("The lobby starts the game: 2 players are ready"), std::string::npos) << host.Log();
 }
 
 TEST_F(NetworkRun, AVanishingHostSendsTheJoinerToTheErrorScreenAndBack)
@@ -155,7 +241,7 @@ TEST_F(NetworkRun, AVanishingHostSendsTheJoinerToTheErrorScreenAndBack)
         }
     }
     const auto journalPath = joiner.Dir().Write("back.journal", journal);
-    host.Start(400, HostArguments(), "QUORRIN_LOBBY_START=2");
+    host.Start(5000, HostArguments(), "QUORRIN_LOBBY_START=2 QUORRIN_PLAY_CONSOLE='3:quit'");
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
     joiner.Start(900, JoinArguments(), "QUORRIN_JOURNAL=replay:'" + journalPath.string() + "'");
     EXPECT_EQ(host.Wait(), 0) << host.Errors();

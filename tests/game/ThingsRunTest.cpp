@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
+#include "tools/writers/DemoUnits.h"
 
 namespace
 {
@@ -28,28 +30,41 @@ std::vector<DigestLine> ReadDigest(const std::filesystem::path& path)
     return lines;
 }
 
+std::map<std::string, unsigned> ReadCensus(const std::filesystem::path& path)
+{
+    std::map<std::string, unsigned> census;
+    std::istringstream in(gametest::ReadText(path));
+    std::string name;
+    unsigned count = 0;
+    while (in >> name >> count)
+        census[name] = count;
+    return census;
+}
+
 // Ten minutes of the default scenario behind the main menu, in steps of 100 ms, recording the things
-// once a second of game time.
-gametest::ProgramResult RunTwoMinutes(const std::filesystem::path& folder)
+// once a second of game time. The world and the server run every frame; one frame in 60 is drawn (a
+// drawn frame also seats things on the ground as drawn, so the drawn frames are part of the story).
+gametest::ProgramResult RunTenMinutes(const std::filesystem::path& folder)
 {
     gametest::CopyDemoData(folder);
-    // Two minutes of game time at 100 ms a frame: the whole frame is drawn each time, so longer runs
-    // cost the suite more than they find.
-    gametest::UseHeadlessEnvironment(1240, folder);
+    gametest::UseHeadlessEnvironment(6060, folder);
     setenv("QUORRIN_CLOCK", "fixed:100", 1);
+    setenv("QUORRIN_DRAW_EVERY", "60", 1);
     setenv("QUORRIN_THING_DIGEST", (folder / "digest.txt").string().c_str(), 1);
+    setenv("QUORRIN_THING_CENSUS", (folder / "census.txt").string().c_str(), 1);
     gametest::ProgramResult result = gametest::RunProgram(folder);
-    unsetenv("QUORRIN_THING_DIGEST");
+    for (const char* name : {"QUORRIN_DRAW_EVERY", "QUORRIN_THING_DIGEST", "QUORRIN_THING_CENSUS"})
+        unsetenv(name);
     return result;
 }
 }  // namespace
 
-TEST(ThingsRun, TheDefaultScenarioRunsTwoMinutesTheSameWayTwice)
+TEST(ThingsRun, TheDefaultScenarioRunsTenMinutesTheSameWayTwice)
 {
     testsupport::TempDir first;
     testsupport::TempDir second;
-    const gametest::ProgramResult a = RunTwoMinutes(first.Path());
-    const gametest::ProgramResult b = RunTwoMinutes(second.Path());
+    const gametest::ProgramResult a = RunTenMinutes(first.Path());
+    const gametest::ProgramResult b = RunTenMinutes(second.Path());
     ASSERT_EQ(a.mExitCode, 0) << a.mErrors << a.mLog.substr(0, 4000);
     ASSERT_EQ(b.mExitCode, 0) << b.mErrors;
     for (const gametest::ProgramResult* run : {&a, &b})
@@ -61,7 +76,7 @@ TEST(ThingsRun, TheDefaultScenarioRunsTwoMinutesTheSameWayTwice)
 
     const std::vector<DigestLine> one = ReadDigest(first.Path() / "digest.txt");
     const std::vector<DigestLine> two = ReadDigest(second.Path() / "digest.txt");
-    ASSERT_GE(one.size(), 120u);
+    ASSERT_GE(one.size(), 600u);
     ASSERT_EQ(one.size(), two.size());
     for (size_t i = 0; i < one.size(); ++i)
     {
@@ -69,7 +84,12 @@ TEST(ThingsRun, TheDefaultScenarioRunsTwoMinutesTheSameWayTwice)
         EXPECT_EQ(one[i].things, two[i].things) << "second " << one[i].second;
         EXPECT_EQ(one[i].hash, two[i].hash) << "second " << one[i].second;
     }
-    // Units, buildings, scenery and markers of four armies are in play all along.
+    // Units, buildings, scenery and markers of four armies are in play all along, and at the end every
+    // kind the scenario placed is still there.
     EXPECT_GT(one.front().things, 100u);
     EXPECT_GT(one.back().things, 100u);
+    const std::map<std::string, unsigned> census = ReadCensus(first.Path() / "census.txt");
+    EXPECT_EQ(census, ReadCensus(second.Path() / "census.txt"));
+    for (const tools::DemoUnitTemplate& unit : tools::DemoUnitTemplates())
+        EXPECT_GT(census.count(unit.kst.name), 0u) << unit.kst.name;
 }

@@ -1,5 +1,5 @@
 // The row walk written out for untextured opaque triangles must draw exactly what the general pixel
-// pipeline draws: fog enabled with every vertex unfogged sends the same triangles down the general path.
+// pipeline draws.
 #include "platform/gfx/raster/Rasterizer.h"
 
 #include <gtest/gtest.h>
@@ -56,9 +56,8 @@ TEST(PathAgreementTest, SmallGouraudTrianglesMatchTheGeneralPipeline)
         state.zFunc = c.zFunc;
         state.shadeMode = c.shade;
         Target plain(c.format, state);
-        state.fogEnable = true;
-        state.fogColor = 0xFF102030;
         Target general(c.format, state);
+        general.rasterizer.SetReferenceOnly(true);
 
         std::mt19937 rng(static_cast<uint32_t>(c.format) * 31 + static_cast<uint32_t>(c.zFunc));
         std::uniform_real_distribution<float> centre(-6.0f, Target::kWidth + 6.0f);
@@ -114,8 +113,8 @@ TEST(PathAgreementTest, MeshOnPixelCentresMatchesTheGeneralPipelineWithoutGaps)
                 state.zFunc = zFunc;
                 state.shadeMode = shade;
                 Target plain(format, state);
-                state.fogEnable = true;
                 Target general(format, state);
+                general.rasterizer.SetReferenceOnly(true);
                 for (Target* t : {&plain, &general})
                     std::fill(t->depth.begin(), t->depth.end(), uint16_t{0xFFFF});
 

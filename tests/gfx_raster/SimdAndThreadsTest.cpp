@@ -173,6 +173,76 @@ TEST(SimdSpanTest, TexturedSpansMatchTheOnePixelReference)
         }
 }
 
+struct EffectCase
+{
+    PixelFormat format;
+    int texture;  // 0 none, 1 modulated, 2 decal
+    bool zEnable;
+    CompareFunction zFunc;
+    bool fog;
+    bool blend;
+};
+
+// Fogged and blended triangles (the ground, the water and the sky take these) on every path, one pixel at a
+// time and in SIMD lanes, against the general pixel pipeline.
+TEST(SimdSpanTest, FoggedAndBlendedTrianglesMatchTheGeneralPipeline)
+{
+    const EffectCase cases[] = {
+        {PixelFormat::Rgb565, 1, true, CompareFunction::LessEqual, true, false},
+        {PixelFormat::Rgb565, 2, true, CompareFunction::Less, true, false},
+        {PixelFormat::Rgb565, 0, true, CompareFunction::LessEqual, true, false},
+        {PixelFormat::Xrgb1555, 1, false, CompareFunction::LessEqual, true, false},
+        {PixelFormat::Rgb565, 1, false, CompareFunction::LessEqual, true, true},
+        {PixelFormat::Rgb565, 1, true, CompareFunction::Less, false, true},
+        {PixelFormat::Rgb565, 0, true, CompareFunction::LessEqual, true, true},
+        {PixelFormat::Xrgb1555, 1, true, CompareFunction::LessEqual, true, true},
+        {PixelFormat::Xrgb1555, 0, false, CompareFunction::Less, false, true},
+    };
+    Textures textures;
+    const SampledTexture* const all[] = {&textures.wide, &textures.square, &textures.uneven};
+    for (const EffectCase& c : cases)
+        for (const SimdLevel simd : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2})
+        {
+            Target reference(c.format, SimdLevel::None, 1);
+            reference.rasterizer.SetReferenceOnly(true);
+            Target fast(c.format, simd, 1);
+            for (Target* t : {&reference, &fast})
+            {
+                RasterState& s = t->rasterizer.MutableState();
+                s.cullMode = CullMode::None;
+                s.zEnable = c.zEnable;
+                s.zFunc = c.zFunc;
+                s.textureBlend = c.texture == 2 ? TextureBlend::Decal : TextureBlend::Modulate;
+                s.fogEnable = c.fog;
+                s.fogColor = 0xFF5A7FC3;
+                s.alphaBlendEnable = c.blend;
+                s.srcBlend = BlendFactor::SrcAlpha;
+                s.destBlend = BlendFactor::InvSrcAlpha;
+            }
+            std::mt19937 rng(static_cast<uint32_t>(c.texture) * 13 + (c.fog ? 5 : 0) + (c.blend ? 7 : 0));
+            for (int i = 0; i < 1000; ++i)
+            {
+                RasterVertex v[3];
+                RandomTriangle(rng, v);
+                if (i % 5 == 0)  // fog and alpha at their ends, where a lane could wrap
+                    for (RasterVertex& p : v)
+                        p.fog = static_cast<float>(rng() % 2), p.diffuse |= rng() % 2 ? 0xFF000000u : 0;
+                for (Target* t : {&reference, &fast})
+                {
+                    t->rasterizer.SetTexture(c.texture ? all[i % 3] : nullptr);
+                    t->rasterizer.DrawTriangle(v[0], v[1], v[2]);
+                }
+            }
+            EXPECT_EQ(Differences(reference.pixels, fast.pixels), 0)
+                << "SIMD " << static_cast<int>(simd) << ", texture " << c.texture << ", fog " << c.fog
+                << ", blend " << c.blend << ", format " << static_cast<int>(c.format);
+            EXPECT_EQ(Differences(reference.depth, fast.depth), 0)
+                << "SIMD " << static_cast<int>(simd) << ", z " << static_cast<int>(c.zFunc);
+            const Target untouched(c.format, SimdLevel::None, 1);
+            EXPECT_GT(Differences(untouched.pixels, fast.pixels), kWidth * kHeight / 2);
+        }
+}
+
 // One of a frame's random steps: a state, a scissor, a clear, a triangle, a line or a point.
 void RandomStep(std::mt19937& rng, Rasterizer& r, const Textures& textures)
 {

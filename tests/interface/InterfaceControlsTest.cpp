@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "frontend/InGameKeys.h"
+#include "interface/CommandBar.h"
 #include "interface/GIControl.h"
+#include "interface/UnitView.h"
 #include "server/ServerFacade.h"
 #include "tests/interface/InterfaceFixture.h"
 #include "tests/support/StubServer.h"
@@ -117,10 +119,13 @@ TEST_F(InterfaceControlsTest, ButtonsSitInListOrderAtTheirPanelPlaces)
 {
     GameInterface& gi = MakeInterface();
     const std::vector<GIControl*>& controls = gi.GetControls();
+    // The command bar first, the unit view last, the buttons between.
     const int order[] = {0, 1, 2, 3, 4, 6, 7, 10, 8, 9};
-    ASSERT_EQ(controls.size(), std::size(order));
-    for (size_t i = 0; i < controls.size(); ++i)
-        EXPECT_EQ(controls[i], gi.GetButton(order[i])) << i;
+    ASSERT_EQ(controls.size(), std::size(order) + 2);
+    EXPECT_EQ(controls.front(), static_cast<GIControl*>(gi.GetCommandBar()));
+    EXPECT_EQ(controls.back(), static_cast<GIControl*>(gi.GetUnitView()));
+    for (size_t i = 0; i < std::size(order); ++i)
+        EXPECT_EQ(controls[i + 1], gi.GetButton(order[i])) << i;
     EXPECT_EQ(gi.GetButton(5), nullptr);
     EXPECT_EQ(gi.GetButton(11), nullptr);
     EXPECT_STREQ(gi.GetButton(4)->GetKey(), "BMUpBtn");
@@ -129,15 +134,21 @@ TEST_F(InterfaceControlsTest, ButtonsSitInListOrderAtTheirPanelPlaces)
     const struct
     {
         int x, y;
-        int button;  // -1: none
+        int button;  // -1: none, 20: the command bar, 21: the unit view
     } points[] = {
-        {489, 11, 4},  {502, 38, 4},  {502, 39, 1},  {495, 100, 0}, {495, 120, 2}, {495, 70, 3},
+        {489, 11, 4},  {502, 38, 4},  {502, 39, 1},  {495, 100, 0}, {495, 120, 2},  {495, 70, 3},
         {10, 32, 6},   {182, 80, 7},  {20, 102, 8},  {119, 114, 9}, {126, 102, 10}, {503, 20, -1},
-        {70, 110, -1}, {183, 50, -1}, {300, 60, -1},
+        {70, 110, -1}, {183, 50, -1}, {300, 60, 20}, {195, 15, 20}, {449, 87, 20},  {450, 50, -1},
+        {100, 50, 21}, {23, 15, 21},  {169, 99, 21}, {22, 50, -1},
     };
     for (const auto& p : points)
-        EXPECT_EQ(gi.ControlAt(p.x, p.y), p.button < 0 ? nullptr : gi.GetButton(p.button))
-            << p.x << "," << p.y;
+    {
+        const GIControl* expected = p.button == 20   ? static_cast<GIControl*>(gi.GetCommandBar())
+                                    : p.button == 21 ? static_cast<GIControl*>(gi.GetUnitView())
+                                    : p.button < 0   ? nullptr
+                                                     : gi.GetButton(p.button);
+        EXPECT_EQ(gi.ControlAt(p.x, p.y), expected) << p.x << "," << p.y;
+    }
 }
 
 TEST_F(InterfaceControlsTest, PaneButtonsOpenTheirPanesAndCloseTheOpenOne)

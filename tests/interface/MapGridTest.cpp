@@ -6,11 +6,34 @@
 
 #include "core/BinaryStream.h"
 #include "interface/MapGrid.h"
+#include "world/Fountain.h"
+#include "world/VObject.h"
 
 namespace
 {
 // A map of 8 quadrants a side: 6 x 6 cells inside a 1024-unit border.
 constexpr int kSide = 8 * 1024;
+
+// A known thing's record carries its map symbol (the record's kill kind) and, for a fountain, its anima's
+// colour in place of its owner.
+TEST(MapGridRecords, KnownRecordsCarryTheMapSymbolAndTheColour)
+{
+    VObject house;
+    house.GameThing::s.mPlayerId = 2;
+    house.VObject::s.mKillKind = 1;
+    house.SetPosition(Vector3(10.0f, 20.0f, 0.0f));
+    const MapGrid::KnownThing record = MapGrid::MakeKnownRecord(house);
+    EXPECT_EQ(record.mMarkerKind, 1u);
+    EXPECT_EQ(record.mColourIndex, 2u);
+    EXPECT_FLOAT_EQ(record.mY, 20.0f);
+    Fountain fountain;
+    fountain.GameThing::s.mPlayerId = 0;
+    fountain.VObject::s.mKillKind = 5;
+    fountain.mAnimaColour = 2;
+    const MapGrid::KnownThing flowing = MapGrid::MakeKnownRecord(fountain);
+    EXPECT_EQ(flowing.mMarkerKind, 5u);
+    EXPECT_EQ(flowing.mColourIndex, 2u);
+}
 
 TEST(MapGridCells, SizeIsTheMapLessItsBorder)
 {

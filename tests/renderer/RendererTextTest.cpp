@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/renderer/BitmapManager.h"
+#include "platform/gfx/Device3D.h"
 #include "platform/sys/Clock.h"
 #include "tests/renderer/TextFixture.h"
 
@@ -219,3 +221,45 @@ TEST_F(RendererTextTest, WithoutPicturesTheIndicatorDrawsNothingAndKeepsItsTime)
     EXPECT_EQ(Frames().back(), Blank());
 }
 }  // namespace
+
+namespace
+{
+// A 3D frame: a triangle over the whole target, then a text written inside the scene.
+void DrawCoverThenText(Camera*)
+{
+    Renderer& r = TheRenderer();
+    using platform::gfx::TransformedVertex;
+    TransformedVertex v[3];
+    v[0].sx = -10, v[0].sy = -10;
+    v[1].sx = 3 * kWidth, v[1].sy = -10;
+    v[2].sx = -10, v[2].sy = 3 * kHeight;
+    for (TransformedVertex& p : v)
+        p.sz = 0.5f, p.diffuse = 0xFF2050C0;
+    r.mDevice->SetRenderState(platform::gfx::RenderStateType::CullMode, 1);
+    r.mDevice->DrawPrimitive(platform::gfx::PrimitiveType::TriangleList, platform::gfx::VertexType::TransformedVertex,
+                             v, 3, 0);
+    r.DrawText("IN THE SCENE", 6, 30, "Default");
+}
+}  // namespace
+
+// Drawing the raster threads still hold lands before a text is written over it inside the scene.
+TEST_F(RendererTextTest, TextWrittenInsideASceneStaysOverWhatTheRasterThreadsDraw)
+{
+    Renderer& r = StartForText();
+    r.SetFrameCallback3D(&DrawCoverThenText);
+    r.RenderFrame();
+    r.mDevice->SetRasterThreads(4);
+    ASSERT_EQ(r.mDevice->GetRasterThreads(), 4);
+    r.RenderFrame();
+    ASSERT_EQ(Frames().size(), 2u);
+    EXPECT_TRUE(Frames()[0] == Frames()[1]);
+    // Both the cover and the text show.
+    const std::vector<uint16_t>& frame = Frames()[1];
+    EXPECT_GT(std::count(frame.begin(), frame.end(), frame[0]), kWidth * kHeight / 2);
+    EXPECT_NE(frame, Blank());
+    int others = 0;
+    for (int y = 30; y < 40; ++y)
+        for (int x = 6; x < 80; ++x)
+            others += frame[static_cast<size_t>(y) * kWidth + x] != frame[0] ? 1 : 0;
+    EXPECT_GT(others, 20);
+}

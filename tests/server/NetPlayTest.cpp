@@ -14,12 +14,16 @@
 #include "server/Buffer.h"
 #include "server/FakeServer.h"
 #include "server/NetGlue.h"
+#include "server/PowerRecord.h"
 #include "server/RealServer.h"
 #include "server/ServerFacade.h"
+#include "server/ThingUpdates.h"
 #include "tests/server/ServerFixtures.h"
 #include "tests/support/NetTestSupport.h"
+#include "world/Fountain.h"
 #include "world/Spectre.h"
 #include "world/ThingMessage.h"
+#include "world/VObject.h"
 #include "world/World.h"
 
 using namespace nettest;
@@ -375,6 +379,50 @@ TEST_F(HostingServer, ThingsSpawnedOnTheHostAreAnnouncedWithTheirIds)
     EXPECT_EQ(Get<float>(message, 5 + 7 + 4), 5.0f);
 }
 
+TEST_F(HostingServer, AJoinersPowerIsCastOnTheHostAndSentBackToTheJoiners)
+{
+    auto peer = Peer("Ann");
+    AddThing(mWorld, 42, 2);  // the rune that pays
+    Bytes power{38};
+    for (uint32_t word : {4u, 0x42C80000u, 0u, 0u, 21u, 42u, 2u})
+        Put<uint32_t>(power, word);
+    peer->Send(3002, power);
+    ASSERT_TRUE(Until([&] { return !peer->Find(90).empty(); }, *peer));
+    const Bytes relayed = peer->Find(90);
+    EXPECT_EQ(Bytes(relayed.begin() + 1, relayed.end()), Bytes(power.begin() + 1, power.end()));
+
+    // The host's own power goes out the same way.
+    PowerRecord own;
+    own.kind = 9;
+    own.runeId = 42;
+    own.player = 1;
+    UseSpectrePower(own);
+    ASSERT_TRUE(Until([&] { return peer->Count(90) == 2; }, *peer));
+}
+
+TEST_F(HostingServer, ThingsLeavingTheHostsWorldAreAnnouncedAsRemovals)
+{
+    auto peer = Peer("Ann");
+    GameThing* prototype = AddTemplate(mWorld, "Marker");
+    GameThing* shared = mServer->SpawnObject(2, prototype, Vector3{5.0f, 6.0f, 7.0f}, 0);
+    ASSERT_NE(shared, nullptr);
+    const int32_t id = shared->GetId();
+    // A thing of this machine alone (no shared id) is never announced.
+    GameThing* local = mWorld.Spawn(prototype, Vector3{1.0f, 2.0f, 3.0f});
+    ASSERT_NE(local, nullptr);
+    ASSERT_LE(local->GetId(), 0);
+    mWorld.RemoveThing(local);
+    mWorld.RemoveThing(shared);
+    mWorld.Update(0.0f);
+    ASSERT_TRUE(Until([&] { return !peer->Find(22).empty(); }, *peer));
+    Run(*peer);
+    Bytes removal{22};
+    Put<int32_t>(removal, id);
+    removal.push_back(0);
+    EXPECT_EQ(peer->Find(22), removal);
+    EXPECT_EQ(peer->Count(22), 1);
+}
+
 TEST_F(HostingServer, TheHostedGameIsFoundOnTheLoopback)
 {
     // A second host on an announce port of its own, found by the browser of this machine.
@@ -397,6 +445,12 @@ TEST_F(HostingServer, TheHostedGameIsFoundOnTheLoopback)
     EXPECT_TRUE(gnet::found_game_name(0, name));
     EXPECT_STREQ(name.CStr(), "Lakeside");
     EXPECT_FALSE(gnet::found_game_name(1, name));
+    String host;
+    int32_t port = 0;
+    EXPECT_TRUE(gnet::found_game_address(0, host, port));
+    EXPECT_STREQ(host.CStr(), "127.0.0.1");
+    EXPECT_EQ(port, gnet::host_port());
+    EXPECT_FALSE(gnet::found_game_address(1, host, port));
     EXPECT_FALSE(gnet::join_found_game(1));
     EXPECT_TRUE(gnet::is_host()) << "a failed join leaves the node alone";
 }
@@ -492,6 +546,24 @@ TEST_F(JoiningServer, ThingsTheHostSpawnsAppearWithTheHostsIds)
     EXPECT_EQ(mWorld.GetThingTable().GetCount(), 1);
 }
 
+TEST_F(JoiningServer, PowersAndHiveUpgradesAreAskedOfTheHost)
+{
+    PowerRecord power;
+    power.kind = 16;
+    power.runeId = 5;
+    power.player = 2;
+    UseSpectrePower(power);
+    GameThing* hive = AddThing(mWorld, 31, 2, 0x80);
+    UpgradeHive(hive);
+    ASSERT_TRUE(PumpUntil([&] { return !mHost.Find(38).empty() && !mHost.Find(40).empty(); }, [&] { Step(); }));
+    const Bytes asked = mHost.Find(38);
+    ASSERT_EQ(asked.size(), 1u + PowerRecord::kBytes);
+    EXPECT_EQ(Get<uint32_t>(asked, 1), 16u);
+    EXPECT_EQ(Get<uint32_t>(asked, 21), 5u);
+    EXPECT_EQ(Get<uint32_t>(mHost.Find(40), 1), 31u);
+    EXPECT_EQ(mWorld.FindThing(31), hive) << "nothing changes before the host answers";
+}
+
 TEST_F(JoiningServer, TheLocalAvatarTellsTheHostWhereItIs)
 {
     Spectre* avatar = AddSpectre(mWorld, 30, 2, {0, 0, 0});
@@ -521,4 +593,52 @@ TEST_F(JoiningServer, ALostHostShowsTheErrorScreenAndLaterMessagesAreDropped)
     Buffer late(reinterpret_cast<const uint8_t*>("\x10\x00\x00x\x00"), 5);
     gServer->ReceiveMessage(&late, static_cast<uint32_t>(-1));
     EXPECT_TRUE(log.Contains("RECEIVED MESSAGE WHILE IN ERROR STATE!"));
+}
+
+namespace
+{
+uint8_t gInstalledUpdateType = 0;
+void NoteInstalledUpdate(World&, Buffer& message)
+{
+    message.Read(1, &gInstalledUpdateType);
+}
+}  // namespace
+
+TEST_F(JoiningServer, TheHostsUpdatesReachTheThingsTheyName)
+{
+    auto* shown = new VObject();
+    GameThing& base = *shown;
+    base.s.mId = 40;
+    shown->s.mCurHitPoints = 100;
+    mWorld.AddThing(shown);
+    auto* fountain = new Fountain();
+    static_cast<GameThing&>(*fountain).s.mId = 41;
+    mWorld.AddThing(fountain);
+
+    Bytes hits{109};
+    Put<uint32_t>(hits, 40);
+    Put<int32_t>(hits, 60);
+    Bytes fountainState{68};
+    Put<uint32_t>(fountainState, 41);
+    fountainState.push_back(0);
+    for (float v : {0.5f, 10.0f, 20.0f, 30.0f, 77.0f})
+        Put<float>(fountainState, v);
+    Bytes cutFountain(fountainState.begin(), fountainState.begin() + 9);
+    Bytes installed{120, 9};
+    mHost.Send(3002, cutFountain);
+    mHost.Send(3002, hits);
+    mHost.Send(3002, fountainState);
+    mHost.Send(3002, installed);
+    Run();
+    EXPECT_EQ(shown->s.mCurHitPoints, 60);
+    EXPECT_EQ(fountain->GetPosition().y, 20.0f);
+    EXPECT_EQ(fountain->mAnima, 77.0f);
+    EXPECT_EQ(gInstalledUpdateType, 0) << "no handler installed yet";
+
+    ASSERT_TRUE(InstallThingUpdate(120, NoteInstalledUpdate));
+    EXPECT_FALSE(InstallThingUpdate(20, NoteInstalledUpdate)) << "only updates";
+    mHost.Send(3002, installed);
+    Run();
+    EXPECT_EQ(gInstalledUpdateType, 9);
+    InstallThingUpdate(120, nullptr);
 }

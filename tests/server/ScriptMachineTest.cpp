@@ -5,6 +5,8 @@
 
 #include "server/ServerFacade.h"
 #include "tests/server/ServerFixtures.h"
+#include "world/MarkerPlaces.h"
+#include "world/VObject.h"
 
 namespace
 {
@@ -345,6 +347,76 @@ TEST_F(ScriptMachineTest, ThingBuiltinsReadTheWorld)
     for (const Case& c : {Case{5, "int 1"}, Case{24, "string Marker"}, Case{25, "int 3"},
                           Case{26, "float 10.000000"}, Case{27, "float 2000.000000"}})
         EXPECT_EQ(Describe(Evaluate({Int(5), Call(c.builtin)})), c.expected) << c.builtin;
+}
+
+// A scenario's rectangle or circle marker, as the marker classes make them.
+class AreaThing : public GameThing, public RectPlace, public RadiusPlace
+{
+public:
+    explicit AreaThing(uint32_t kind) { mKind |= kind; }
+};
+
+TEST_F(ScriptMachineTest, AreaCountsTakeTheCreaturesOfARectangleOrACircle)
+{
+    // Player 1's creatures: one seen, one invisible; player 2's: one seen, one invisible, one outside;
+    // a building of player 2 inside.
+    const auto creature = [this](int32_t id, int32_t player, Vector3 at, bool invisible)
+    {
+        auto* unit = new VObject();
+        unit->mKind |= ThingKind::Creature;
+        unit->GameThing::s.mId = id;
+        unit->GameThing::s.mPlayerId = player;
+        unit->GameThing::s.mCollisionType = CollisionType::Collidable | CollisionType::Cylinder;
+        unit->GameThing::s.mCollisionRadius = 5.0f;
+        unit->SetPosition(at);
+        unit->SetEffectTime0(invisible ? 30.0f : -1.0f);
+        mWorld.AddThing(unit);
+    };
+    creature(11, 1, {110, 110, 0}, false);
+    creature(12, 1, {150, 120, 0}, true);
+    creature(21, 2, {120, 150, 0}, false);
+    creature(22, 2, {130, 130, 0}, true);
+    creature(23, 2, {900, 900, 0}, false);
+    GameThing* building = AddThing(mWorld, 30, 2, ThingKind::Building, Vector3{140, 140, 0});
+    building->s.mCollisionType = CollisionType::Collidable;
+
+    // A rectangle stored with its far corner below and left of its position, a circle, and a thing that
+    // is neither.
+    auto* rect = new AreaThing(ThingKind::KeyRect);
+    rect->s.mId = 40;
+    rect->SetPosition({200, 200, 0});
+    rect->mFarX = 100.0f;
+    rect->mFarY = 100.0f;
+    mWorld.AddThing(rect);
+    auto* circle = new AreaThing(ThingKind::KeyRadius);
+    circle->s.mId = 41;
+    circle->SetPosition({130, 130, 0});
+    circle->mRadius = 40.0f;
+    mWorld.AddThing(circle);
+    AddThing(mWorld, 42, 0, 0, Vector3{130, 130, 0});
+
+    struct Case
+    {
+        int32_t builtin;
+        int32_t player;
+        int32_t area;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {28, 1, 40, 1},  // player 2's seen creature; not the invisible one, not the one outside
+        {29, 1, 40, 2},  // both of player 1's, the invisible one too
+        {28, 2, 40, 1},
+        {29, 2, 40, 2},
+        {28, 3, 40, 2},  // everybody else's seen creatures
+        {29, 3, 40, 0},
+        {28, 1, 41, 1},  // the circle holds all four near creatures too
+        {29, 1, 41, 2},
+        {28, 1, 42, 0},  // neither a rectangle nor a circle
+        {29, 1, 99, 0},  // no such thing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Describe(Evaluate({Int(c.player), Int(c.area), Call(c.builtin)})), "int " + std::to_string(c.count))
+            << c.builtin << " player " << c.player << " area " << c.area;
 }
 
 TEST_F(ScriptMachineTest, SpawnAndDestroyGoThroughTheServerAndTheDestroyedHandler)

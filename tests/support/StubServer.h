@@ -41,6 +41,8 @@ public:
     GameThing* GetPlayerHive(int32_t) override { return nullptr; }
     GameThing* CreateObject(int32_t, const String&, const Vector3&, uint8_t) override { return nullptr; }
     int32_t GetPlayerLevel(int32_t) override { return 0; }
+    void UseSpectrePower(const PowerRecord&) override {}
+    void UpgradeHive(GameThing*) override {}
 
 private:
     PlayerObjectList mNoObjects;

@@ -9,6 +9,7 @@
 #include "tests/things/ThingsFixture.h"
 #include "tests/world/ThingFixtures.h"
 #include "things/BuildingKinds.h"
+#include "things/Creature.h"
 #include "things/Markers.h"
 #include "things/Rune.h"
 #include "things/SceneryKinds.h"
@@ -86,6 +87,59 @@ TEST_F(MarkersTest, SpawnPointsAreTakenByFountainsAndCopiesStartFree)
     ASSERT_TRUE(mWorld.PlaceAtSpawnPoint(id, 1));
     EXPECT_NE(id, point->GetId());
     EXPECT_NE(dynamic_cast<SpawnPoint*>(mWorld.FindThing(id)), nullptr);
+}
+
+// Without a free spawn point a player gets a new one at a clear place: near its avatar first, then near
+// its hives, then near its working creatures; with every place refused, at the avatar itself.
+TEST_F(MarkersTest, APlayerWithoutSpawnPointsGetsOneNearItsAvatarHivesOrWorkers)
+{
+    const Vector3 hiveAt(3000.0f, 3000.0f, 0.0f);
+    const Vector3 workerAt(5000.0f, 1000.0f, 0.0f);
+    auto* hive = Spawn("HiveBld1", 3, hiveAt);
+    auto* worker = Spawn<Creature>("AAA", 4, workerAt);
+    auto* idler = Spawn<Creature>("AAA", 5, workerAt);
+    ASSERT_TRUE(hive && worker && idler);
+    worker->mbCanWork = true;
+    const Vector3 avatarAt = mWorld.FindThing(901)->GetPosition();
+
+    struct Case
+    {
+        const char* what;
+        int32_t player;
+        Vector3 near;
+        float least;
+        float most;
+    };
+    const Case cases[] = {
+        {"the avatar", 1, avatarAt, 20.0f, 520.0f},
+        {"a hive", 3, hiveAt, hive->GetCollisionRadius(), hive->GetCollisionRadius() + 500.0f},
+        {"a working creature", 4, workerAt, worker->GetCollisionRadius(), worker->GetCollisionRadius() + 500.0f},
+    };
+    for (const Case& c : cases)
+    {
+        int32_t id = 0;
+        ASSERT_TRUE(mWorld.PlaceAtSpawnPoint(id, c.player)) << c.what;
+        GameThing* point = mWorld.FindThing(id);
+        ASSERT_NE(dynamic_cast<SpawnPoint*>(point), nullptr) << c.what;
+        EXPECT_EQ(point->GetPlayerId(), c.player) << c.what;
+        Vector3 d = point->GetPosition() - c.near;
+        d.z = 0.0f;
+        EXPECT_GE(d.Length(), c.least - 0.01f) << c.what;
+        EXPECT_LE(d.Length(), c.most + 0.01f) << c.what;
+        // The new point is the player's own free one from now on.
+        int32_t again = 0;
+        ASSERT_TRUE(mWorld.PlaceAtSpawnPoint(again, c.player));
+        EXPECT_EQ(again, id) << c.what;
+    }
+    // A creature that does not work, and nobody at all, give no place.
+    int32_t id = 0;
+    EXPECT_FALSE(mWorld.PlaceAtSpawnPoint(id, 5));
+    EXPECT_FALSE(mWorld.PlaceAtSpawnPoint(id, 6));
+
+    // Without the fountain template no place is clear: player 2 gets a point at its avatar.
+    mWorld.FindPrototype("GreenFountain")->mName = String("Renamed");
+    ASSERT_TRUE(mWorld.PlaceAtSpawnPoint(id, 2));
+    EXPECT_EQ((mWorld.FindThing(id)->GetPosition() - mWorld.FindThing(902)->GetPosition()).LengthSquared(), 0.0f);
 }
 
 TEST_F(MarkersTest, APlayersObserverPointGivesTheirFirstView)

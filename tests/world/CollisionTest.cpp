@@ -254,7 +254,7 @@ TEST(CollisionDetector, ThePairWalkContactsEachPairOnceAndKeepsProjectileRules)
         class Shot : public Ball
         {
         public:
-            int32_t GetLauncherId() const override { return mLauncher; }
+            int32_t GetShooterId() const override { return mLauncher; }
             int32_t mLauncher = 0;
         };
         auto shot = std::make_unique<Shot>();
@@ -270,6 +270,45 @@ TEST(CollisionDetector, ThePairWalkContactsEachPairOnceAndKeepsProjectileRules)
         arena.GetCollisionDetector()->Rebuild();
         arena.GetCollisionDetector()->ResolveCollisions();
         EXPECT_EQ(!ps->mContacts.empty(), c.contact) << c.what;
+    }
+}
+
+// The pair walk finds its partners through each band's things sorted by x: touching pairs across a
+// cell of x, left of the map, past the sort key's range, and far apart at the same x are all judged
+// by where they are.
+TEST(CollisionDetector, ThePairWalkFindsTouchingThingsWhereverTheyLieAlongX)
+{
+    struct Case
+    {
+        const char* what;
+        float x1, y1, x2, y2;
+        bool contact;
+    };
+    const Case cases[] = {
+        {"across the edge of a cell", 250.0f, 300.0f, 262.0f, 300.0f, true},
+        {"at the same whole unit", 500.2f, 300.0f, 500.7f, 315.0f, true},
+        {"left of the map", -8.0f, 300.0f, 4.0f, 300.0f, true},
+        {"past the last key", 65530.0f, 300.0f, 65545.0f, 300.0f, true},
+        {"same x, far apart in y", 700.0f, 260.0f, 700.0f, 500.0f, false},
+        {"same y, far apart in x", 700.0f, 300.0f, 1200.0f, 300.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        World world;
+        // Crowd the band with bystanders between the two, so only the sort brings them together.
+        for (int i = 0; i < 40; ++i)
+            world.AddThing(MakeBall(100 + i, {2000.0f + 30.0f * static_cast<float>(i), 300.0f, 0}, 10, Sphere).release());
+        auto a = MakeBall(1, {c.x1, c.y1, 0}, 10, Sphere | ActiveCollider | Pushable);
+        auto b = MakeBall(2, {c.x2, c.y2, 0}, 10, Sphere | Pushable);
+        Ball* pa = a.get();
+        Ball* pb = b.get();
+        world.AddThing(a.release());
+        world.AddThing(b.release());
+        CollisionDetector& detector = *world.GetCollisionDetector();
+        detector.Rebuild();
+        detector.ResolveCollisions();
+        EXPECT_EQ(pa->mContacts, c.contact ? std::vector<int32_t>{2} : std::vector<int32_t>{}) << c.what;
+        EXPECT_EQ(pb->mContacts, c.contact ? std::vector<int32_t>{1} : std::vector<int32_t>{}) << c.what;
     }
 }
 

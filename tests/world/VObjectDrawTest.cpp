@@ -5,6 +5,7 @@
 #include "app/Game.h"
 #include "app/Settings.h"
 #include "common/renderer/Camera.h"
+#include "common/renderer/Light.h"
 #include "models/Model.h"
 #include "server/ServerFacade.h"
 #include "tests/renderer/TextureFixture.h"
@@ -255,5 +256,101 @@ TEST(ThingVisibility, OwnAndAlliedThingsOthersUnlessHidden)
         EXPECT_EQ(world.IsThingVisible(&subject), c.visible);
     }
     gServer = previous;
+}
+
+// A part that remembers the lights it was lit with.
+class TintedPart : public Model
+{
+public:
+    void SetModelData(ModelData*) override {}
+    bool Draw(uint32_t) override { return true; }
+    void LightWith(::Light* light, bool) override
+    {
+        ++mLightings;
+        mLast = light ? light->mColor : Color();
+    }
+    void Light(::Light*) override {}
+    void SetMaterial(Material*) override {}
+    void ClearLighting() override { ++mClears; }
+
+    int mLightings = 0;
+    int mClears = 0;
+    Color mLast;
+};
+
+// A thing whose own state asks for a tint, as a creature's does.
+class StateTintedThing : public VObject
+{
+public:
+    explicit StateTintedThing(bool creature)
+    {
+        if (creature)
+            mKind |= ThingKind::Creature;
+    }
+    int32_t GetStateTint() const override { return mStateTint; }
+    int32_t mStateTint = kTintNone;
+};
+
+TEST(VObjectTint, TheTintFollowsTheThingsStateInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        bool creature;
+        int32_t stateTint;
+        float timer0;
+        float timer3;
+        int32_t tint;
+    };
+    const Case cases[] = {
+        {"plain", false, VObject::kTintNone, -1.0f, -1.0f, VObject::kTintPlain},
+        {"hidden", false, VObject::kTintNone, 0.0f, -1.0f, VObject::kTintHidden},
+        {"shielded over all", true, VObject::kTintTraitor, 3.0f, 0.5f, VObject::kTintShielded},
+        {"shield run out", false, VObject::kTintNone, -1.0f, 0.0f, VObject::kTintPlain},
+        {"traitor over hidden", true, VObject::kTintTraitor, 2.0f, -1.0f, VObject::kTintTraitor},
+        {"terrified", true, VObject::kTintTerrified, -1.0f, -1.0f, VObject::kTintTerrified},
+        {"state timer", true, VObject::kTintDark, -1.0f, -1.0f, VObject::kTintDark},
+        {"only creatures tint by state", false, VObject::kTintTraitor, -1.0f, -1.0f, VObject::kTintPlain},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StateTintedThing thing(c.creature);
+        thing.mStateTint = c.stateTint;
+        thing.SetEffectTime0(c.timer0);
+        thing.SetEffectTime3(c.timer3);
+        EXPECT_EQ(thing.ChooseTint(), c.tint);
+    }
+}
+
+TEST(VObjectTint, APartIsRelitOnlyWhenItsTintChanges)
+{
+    TintedPart part;
+    VObject thing;
+    thing.mModels[1] = &part;
+    thing.mTint = VObject::kTintHidden;
+    thing.ApplyTint(1);
+    thing.ApplyTint(1);
+    EXPECT_EQ(part.mLightings, 1);
+    EXPECT_EQ(part.mClears, 1);
+    EXPECT_EQ(part.mLast, Color(255, 128, 128, 255));
+
+    thing.mTint = VObject::kTintShielded;
+    thing.ApplyTint(1);
+    EXPECT_EQ(part.mLightings, 2);
+    EXPECT_EQ(part.mLast, Color(128, 128, 255, 255));
+
+    // A part without a model, or out of range, is left alone.
+    thing.ApplyTint(0);
+    thing.ApplyTint(VObject::kMaxModels);
+    thing.ApplyTint(-1);
+    EXPECT_EQ(part.mLightings, 2);
+
+    // After the model changes shape every part takes its tint again.
+    for (int32_t& tint : thing.mAppliedTints)
+        tint = VObject::kTintNone;
+    thing.ApplyTint(1);
+    EXPECT_EQ(part.mLightings, 3);
+    thing.mModels[1] = nullptr;
 }
 }  // namespace

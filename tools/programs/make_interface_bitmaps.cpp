@@ -1,12 +1,18 @@
 // make_interface_bitmaps <folder>: writes the in-game interface's bitmaps into the folder: the panel
 // background (StatusBar.bmp), the three fringes over the bottom of the view and the big map's fringe
-// (black where the picture shows through), the strip behind screen messages with its end, and the
-// panel's push buttons in their normal, selected and rollover looks.
+// (black where the picture shows through), the strip behind screen messages with its end, the panel's
+// push buttons in their normal, selected and rollover looks, the command bar's buttons and frames,
+// digits, health and progress bars, army colours, anima tanks, the level gauge, the big map's border,
+// fog strip and map symbols, and the icons of the demo's units and buildings.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "tools/writers/DemoScenario.h"
 #include "tools/writers/ImageWriter.h"
+#include "tools/writers/QuadrantFileWriter.h"
 
 namespace
 {
@@ -115,6 +121,307 @@ constexpr ButtonFiles kButtons[] = {
     {{"fauna.bmp", "faunaselected.bmp", "faunarollover.bmp"}, 47, 13, Mark::Bar},
     {{"flora.bmp", "floraselected.bmp", "florarollover.bmp"}, 47, 13, Mark::Bar},
 };
+
+// A command button: a plate in its group's colour with a pattern of the command's number.
+tools::ImagePixels CommandIcon(int command)
+{
+    struct Tint
+    {
+        int r, g, b;
+    };
+    const Tint tint = command <= 4 || command >= 77  ? Tint{40, 110, 150}
+                      : command <= 20                ? Tint{60, 130, 60}
+                      : command <= 53                ? Tint{130, 100, 40}
+                      : command <= 71                ? Tint{110, 50, 130}
+                                                     : Tint{70, 70, 120};
+    tools::ImagePixels image = tools::SolidImage(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+        {
+            const bool rim = x < 2 || y < 2 || x > 29 || y > 29;
+            const int light = rim ? 60 : (x + y) / 8;
+            tools::SetPixel(image, x, y, tint.r + light, tint.g + light, tint.b + light);
+        }
+    // Seven bits of the number as a row of lit squares, and a bar whose length is the number.
+    for (int bit = 0; bit < 7; ++bit)
+        if (command & (1 << bit))
+            for (int y = 6; y < 11; ++y)
+                for (int x = 3 + bit * 4; x < 6 + bit * 4; ++x)
+                    tools::SetPixel(image, x, y, 250, 240, 200);
+    for (int x = 4; x < 4 + command * 24 / 90; ++x)
+        for (int y = 20; y < 25; ++y)
+            tools::SetPixel(image, x, y, 255, 210, 0);
+    return image;
+}
+
+tools::ImagePixels Frame(int side, int red, int green, int blue)
+{
+    tools::ImagePixels image = tools::SolidImage(side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            if (x < 2 || y < 2 || x >= side - 2 || y >= side - 2)
+                tools::SetPixel(image, x, y, red, green, blue);
+    return image;
+}
+
+// A seven-segment digit, 7 x 9, yellow on black (black is see-through).
+tools::ImagePixels Digit(int digit)
+{
+    static constexpr int kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    tools::ImagePixels image = tools::SolidImage(7, 9);
+    const int on = kSegments[digit];
+    const auto line = [&](int x0, int y0, int x1, int y1)
+    {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                tools::SetPixel(image, x, y, 255, 230, 60);
+    };
+    if (on & 1) line(1, 0, 5, 0);
+    if (on & 2) line(6, 1, 6, 3);
+    if (on & 4) line(6, 5, 6, 7);
+    if (on & 8) line(1, 8, 5, 8);
+    if (on & 16) line(0, 5, 0, 7);
+    if (on & 32) line(0, 1, 0, 3);
+    if (on & 64) line(1, 4, 5, 4);
+    return image;
+}
+
+// Frame 1 full (green) to 15 empty.
+tools::ImagePixels HealthBar(int frame)
+{
+    tools::ImagePixels image = tools::SolidImage(32, 3, 0x202020);
+    const int filled = 32 * (15 - frame) / 14;
+    for (int x = 0; x < filled; ++x)
+        for (int y = 0; y < 3; ++y)
+            tools::SetPixel(image, x, y, 255 - 255 * x / 32 * (15 - frame) / 14, 200, 40);
+    return image;
+}
+
+constexpr uint32_t kArmyColours[6] = {0x393939, 0xFFD200, 0x3030EB, 0x8C4646, 0x488B16, 0x979797};
+
+tools::ImagePixels Army(int army)
+{
+    return tools::SolidImage(32, 6, kArmyColours[army]);
+}
+
+// A tank filled to frame/13, in its anima's colour.
+tools::ImagePixels Tank(int colour, int frame)
+{
+    static constexpr int kTints[3][3] = {{90, 230, 40}, {40, 160, 255}, {230, 50, 40}};
+    tools::ImagePixels image = tools::SolidImage(22, 40, 0x101820);
+    const int level = 38 * frame / 13;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 22; ++x)
+        {
+            const bool rim = x == 0 || x == 21 || y == 0 || y == 39;
+            if (rim)
+                tools::SetPixel(image, x, y, 120, 140, 150);
+            else if (y >= 39 - level)
+                tools::SetPixel(image, x, y, kTints[colour][0], kTints[colour][1], kTints[colour][2]);
+        }
+    return image;
+}
+
+// The level gauge: a column lit from the bottom.
+tools::ImagePixels Gauge(int frame)
+{
+    tools::ImagePixels image = tools::SolidImage(26, 84, 0x0A1420);
+    const int lit = 80 * frame / 20;
+    for (int y = 0; y < 84; ++y)
+        for (int x = 0; x < 26; ++x)
+        {
+            if (x < 2 || x > 23 || y < 2 || y > 81)
+                tools::SetPixel(image, x, y, 70, 110, 130);
+            else if (y >= 82 - lit && x > 5 && x < 20)
+                tools::SetPixel(image, x, y, 120 + y, 255 - y * 2, 90);
+        }
+    return image;
+}
+
+// The fog strip: fifteen tiles, dark where the neighbouring explored ground is not.
+tools::ImagePixels FogStrip()
+{
+    static constexpr int kMaskOfTile[15] = {8, 1, 2, 4, 9, 3, 6, 12, 10, 5, 7, 14, 13, 11, 15};
+    constexpr int kTile = 32;
+    tools::ImagePixels image = tools::SolidImage(15 * kTile, kTile);
+    for (int tile = 0; tile < 15; ++tile)
+    {
+        const int mask = kMaskOfTile[tile];
+        for (int y = 0; y < kTile; ++y)
+            for (int x = 0; x < kTile; ++x)
+            {
+                // Distance into the cell from each explored side; the fog thins towards them.
+                int nearest = kTile;
+                if (mask & 1) nearest = std::min(nearest, y);
+                if (mask & 2) nearest = std::min(nearest, kTile - 1 - x);
+                if (mask & 4) nearest = std::min(nearest, kTile - 1 - y);
+                if (mask & 8) nearest = std::min(nearest, x);
+                const bool fog = nearest >= kTile / 3 || ((x + y) % 2 == 0 && nearest >= kTile / 6);
+                const int grey = fog ? 30 : 0;
+                tools::SetPixel(image, tile * kTile + x, y, grey, grey, grey);
+            }
+    }
+    return image;
+}
+
+// Map symbols: columns by colour (six players and blinking red), rows by marker kind, plain then
+// selected; grey (128, 128, 128) is see-through.
+tools::ImagePixels MapIcons()
+{
+    static constexpr uint32_t kColumns[7] = {0x393939, 0xFFD200, 0x3030EB, 0x8C4646, 0x488B16, 0x979797, 0xFF0000};
+    tools::ImagePixels image = tools::SolidImage(70, 120, 0x808080);
+    for (int kind = 1; kind <= 6; ++kind)
+        for (int selected = 0; selected < 2; ++selected)
+            for (int column = 0; column < 7; ++column)
+            {
+                const uint32_t c = kColumns[column];
+                const int top = 20 * kind - 20 + 10 * selected;
+                for (int y = 0; y < 10; ++y)
+                    for (int x = 0; x < 10; ++x)
+                    {
+                        const int dx = 2 * x - 9, dy = 2 * y - 9;
+                        // Kinds: 1 square, 2 diamond, 3 cross, 4 triangle, 5 disc, 6 small square.
+                        bool in = false;
+                        switch (kind)
+                        {
+                        case 1: in = x >= 1 && x <= 8 && y >= 1 && y <= 8; break;
+                        case 2: in = std::abs(dx) + std::abs(dy) <= 9; break;
+                        case 3: in = std::abs(dx) <= 2 || std::abs(dy) <= 2; break;
+                        case 4: in = y >= 1 && std::abs(dx) <= y; break;
+                        case 5: in = dx * dx + dy * dy <= 64; break;
+                        default: in = x >= 3 && x <= 6 && y >= 3 && y <= 6; break;
+                        }
+                        const bool rim = selected && (x == 0 || y == 0 || x == 9 || y == 9);
+                        if (rim)
+                            tools::SetPixel(image, 10 * column + x, top + y, 255, 255, 255);
+                        else if (in)
+                            tools::SetPixel(image, 10 * column + x, top + y, (c >> 16) & 0xFF, (c >> 8) & 0xFF,
+                                            c & 0xFF);
+                    }
+            }
+    return image;
+}
+
+// A unit's or building's icon: a portrait plate with a shape of its own.
+tools::ImagePixels UnitIcon(int index, bool building)
+{
+    tools::ImagePixels image = tools::SolidImage(32, 32, 0x18242C);
+    const int hue = 60 + 25 * index;
+    for (int y = 2; y < 30; ++y)
+        for (int x = 2; x < 30; ++x)
+        {
+            const int dx = x - 16, dy = y - 17;
+            const bool in = building ? (y > 10 && std::abs(dx) < 11) || (y <= 10 && std::abs(dx) < y)
+                                     : dx * dx + dy * dy < 100 + 12 * (index % 3) * (dy < 0 ? 1 : 3);
+            if (in)
+                tools::SetPixel(image, x, y, hue % 256, (hue * 3) % 200 + 55, (hue * 7) % 160 + 60);
+        }
+    return image;
+}
+
+constexpr const char* kBreeds[27] = {"AAA", "AAB", "AAC", "ABA", "ABB", "ABC", "ACA", "ACB", "ACC",
+                                     "BAA", "BAB", "BAC", "BBA", "BBB", "BBC", "BCA", "BCB", "BCC",
+                                     "CAA", "CAB", "CAC", "CBA", "CBB", "CBC", "CCA", "CCB", "CCC"};
+
+constexpr const char* kCommandBitmaps[] = {
+    "kMoveTo", "kAEngBuild", "kBEngBuild", "kCEngBuild", "kBuildAnimaPlant", "kBuildGreenStorage",
+    "kBuildBlueStorage", "kBuildRedStorage", "kBuildGreenBirth", "kBuildBlueBirth", "kBuildRedBirth",
+    "kBuildGunTower1", "kBuildGunTower2", "kBuildGunTower3", "kBuildMine", "kBuildFence", "kBuildHive",
+    "kBuildHive2", "kBuildHive3", "kBuildRunes"};
+constexpr const char* kLaterBitmaps[] = {
+    "kBuildRuneBattle", "kBuildRuneTransformation", "kBuildRuneWill", "kBuildRuneTransport",
+    "kBuildRuneMayhem", "kBuildRuneProsperity", "kRuneIncreaseSpeed", "kRuneIncreaseArmor", "kRuneStrength",
+    "kRuneDowngrade", "kRuneUpgrade", "kRuneCCC", "kRuneDistraction", "kRuneFreeze", "kRuneTraitor",
+    "kRuneVelocity", "kRuneStealth", "kRuneTeleport", "kRuneTerrify", "kRuneOverload", "kRuneQuake",
+    "kRuneSpawnHarvester", "kRuneSpawnGreenFountain", "kRuneSpawnBlueFountain", "kFormLine", "kFormColumn",
+    "kFormSquare", "kFormWedge", "kFormCircle", "kStop", "kGuard", "kPatrol", "kCollect", "kScatter", "kGroup",
+    "kAttack", "kFormation", "kGetRune", "kHeal", "kSuicide", "kFollowMe", "kCancel"};
+
+// The icons the demo's unit records name (tools/writers/DemoUnits.cpp): "i" + model.
+constexpr const char* kUnitModels[] = {"aaa", "strider", "floater", "crawler"};
+constexpr const char* kBuildingModels[] = {"hive", "animaplant", "storage", "fence", "guntower", "mine", "barracks"};
+
+// The default scenario's map for the big map: one pixel a map unit (8 world units) from the high-y edge
+// down, the map inside the 1024-unit border; water, sand, grass and rock by the demo ground's height.
+tools::ImagePixels ScenarioMap()
+{
+    const int side = (tools::kDemoQuadrantsPerSide * 1024 - 2048) / 8;
+    tools::ImagePixels image = tools::SolidImage(side, side);
+    for (int my = 0; my < side; ++my)
+        for (int mx = 0; mx < side; ++mx)
+        {
+            const float x = 8.0f * static_cast<float>(mx) + 1024.0f;
+            const float y = 8.0f * static_cast<float>(side - my) + 1024.0f;
+            const float height = tools::DemoTerrainHeight(x, y, tools::kDemoQuadrantsPerSide);
+            const int shade = static_cast<int>(height) / 4 % 12;
+            if (height <= tools::kDemoWaterLevel)
+                tools::SetPixel(image, mx, my, 30, 70, 150 + shade);
+            else if (height < tools::kDemoSandHeight)
+                tools::SetPixel(image, mx, my, 190 + shade, 170, 110);
+            else if (height < tools::kDemoRockHeight)
+                tools::SetPixel(image, mx, my, 50 + shade, 120 + shade * 2, 45);
+            else
+                tools::SetPixel(image, mx, my, 120 + shade, 115 + shade, 105);
+        }
+    return image;
+}
+
+bool WriteGameBitmaps(const std::string& folder)
+{
+    bool ok = true;
+    const auto write = [&](const std::string& name, const tools::ImagePixels& image)
+    { ok = ok && tools::WriteBmp24(folder + name, image); };
+    int command = 1;
+    for (const char* name : kCommandBitmaps)
+        write(std::string(name) + ".bmp", CommandIcon(command++));
+    for (const char* breed : kBreeds)
+        write(std::string("kBuild") + breed + ".bmp", CommandIcon(command++));
+    for (const char* name : kLaterBitmaps)
+        write(std::string(name) + ".bmp", CommandIcon(command++));
+    write("iconselected.bmp", Frame(34, 255, 255, 255));
+    write("iconrollover.bmp", Frame(34, 255, 210, 0));
+    char name[32];
+    for (int digit = 0; digit < 10; ++digit)
+    {
+        std::snprintf(name, sizeof(name), "hbnum0%d.bmp", digit);
+        write(name, Digit(digit));
+    }
+    for (int frame = 1; frame <= 15; ++frame)
+    {
+        std::snprintf(name, sizeof(name), "hb0%02d.bmp", frame);
+        write(name, HealthBar(frame));
+    }
+    for (int army = 0; army < 6; ++army)
+    {
+        std::snprintf(name, sizeof(name), "army%d.bmp", army);
+        write(name, Army(army));
+    }
+    const char* tanks[3] = {"anth_green%03d.bmp", "anth_blue%03d.bmp", "anth_red%03d.bmp"};
+    for (int colour = 0; colour < 3; ++colour)
+        for (int frame = 1; frame <= 13; ++frame)
+        {
+            std::snprintf(name, sizeof(name), tanks[colour], frame);
+            write(name, Tank(colour, frame));
+        }
+    for (int frame = 1; frame <= 21; ++frame)
+    {
+        std::snprintf(name, sizeof(name), "bio%03d.bmp", frame);
+        write(name, Gauge(frame - 1));
+    }
+    write("bigmapborder1.bmp", tools::SolidImage(332, 6, 0x2D5A6E));
+    write("bigmapborder2.bmp", tools::SolidImage(332, 6, 0x2D5A6E));
+    write("bigmapborder3.bmp", tools::SolidImage(6, 320, 0x2D5A6E));
+    write("bigmapborder4.bmp", tools::SolidImage(6, 320, 0x2D5A6E));
+    write("fow.bmp", FogStrip());
+    write("mapicons.bmp", MapIcons());
+    write("kestrune.bmp", ScenarioMap());
+    int index = 0;
+    for (const char* model : kUnitModels)
+        write(std::string("i") + model + ".bmp", UnitIcon(index++, false));
+    for (const char* model : kBuildingModels)
+        write(std::string("i") + model + ".bmp", UnitIcon(index++, true));
+    return ok;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -137,7 +444,7 @@ int main(int argc, char** argv)
         for (int look = 0; look < 3; ++look)
             buttons = buttons && tools::WriteBmp24(folder + button.names[look],
                                                    Button(button.width, button.height, look, button.mark));
-    if (!written || !buttons)
+    if (!written || !buttons || !WriteGameBitmaps(folder))
     {
         std::fprintf(stderr, "make_interface_bitmaps: cannot write into %s\n", argv[1]);
         return 1;

@@ -11,6 +11,7 @@
 #include "tools/writers/DemoScenario.h"
 #include "tools/writers/ImageWriter.h"
 #include "tools/writers/QuadrantFileWriter.h"
+#include "tools/writers/SkirmishScenario.h"
 
 namespace
 {
@@ -151,6 +152,8 @@ int main(int argc, char** argv)
                                  tools::DemoQuadrantMap(tools::kDemoQuadrantsPerSide)) &&
         tools::WriteKstFile(scenarios + std::string(tools::kDemoScenarioFile),
                             tools::BuildKestruneScenario()) &&
+        tools::WriteKstFile(scenarios + std::string(tools::kSkirmishScenarioFile),
+                            tools::BuildHollowmereScenario().kst) &&
         WriteGroundTextures(textures) &&
         tools::WriteBmp24(textures + std::string(tools::kDemoSkyTexture) + ".bmp", Sky());
     if (!written)

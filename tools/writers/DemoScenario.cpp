@@ -56,9 +56,8 @@ std::string TextureName(std::string_view set, int entry)
         return std::string(set) + ".bmp";
     return std::string(set) + "edge" + std::to_string(entry - 3) + ".bmp";
 }
+}  // namespace
 
-// A dry spot near (x, y) about `radius` away, starting at the angle and turning until the ground is above
-// the water; the centre itself when no turn finds one.
 std::array<float, 2> DrySpot(float x, float y, float radius, float angle, float side)
 {
     for (int turn = 0; turn < 24; ++turn)
@@ -73,7 +72,6 @@ std::array<float, 2> DrySpot(float x, float y, float radius, float angle, float 
     }
     return {x, y};
 }
-}  // namespace
 
 int DemoTextureSet(float x, float y)
 {

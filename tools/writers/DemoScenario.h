@@ -2,6 +2,7 @@
 // of the four armies and a few stone houses on dry ground.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "tools/writers/KstWriter.h"
@@ -22,6 +23,10 @@ inline constexpr std::string_view kDemoSkyTexture = "sky";
 // Ground below this height is sand, above the other rock.
 inline constexpr float kDemoSandHeight = 48.0f;
 inline constexpr float kDemoRockHeight = 125.0f;
+
+// A dry spot near (x, y) about `radius` away on a map of that side, starting at the angle and turning
+// until the ground is above the water; the centre itself when no turn finds one.
+std::array<float, 2> DrySpot(float x, float y, float radius, float angle, float side);
 
 // The texture set (0..2) of the ground at a world point.
 int DemoTextureSet(float x, float y);

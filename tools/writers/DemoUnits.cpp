@@ -20,8 +20,18 @@ GameThingRecord Drawn(const GameThingRecord& at, const char* model, float radius
     thing.collisionCenter = {0.0f, 0.0f, centreHeight};
     thing.rsrcType = 3;
     thing.rsrcName = model;
+    // Every demo kind is enabled: the build menus offer it.
+    thing.preload = 1;
     return thing;
 }
+
+// Map symbols (the records' kill kind): buildings count as kills of kind 1.
+constexpr int32_t kMarkBuilding = 1;
+constexpr int32_t kMarkCreature = 2;
+constexpr int32_t kMarkScenery = 3;
+constexpr int32_t kMarkCrystal = 4;
+constexpr int32_t kMarkFountain = 5;
+constexpr int32_t kMarkRune = 6;
 
 VObjectRecord Visual(int32_t hitPoints, const char* displayName)
 {
@@ -45,18 +55,23 @@ std::string Building(const GameThingRecord& at, const char* model, float radius,
     building.buildTime = buildTime;
     building.range = 400.0f;
     building.nightFactor = 0.75f;
-    return SceneryClassRecordBytes(Drawn(at, model, radius, radius * 0.5f), Visual(hitPoints, displayName),
-                                   SceneryRecord{}, BuildingRecordBytes(building) + own);
+    VObjectRecord visual = Visual(hitPoints, displayName);
+    visual.iconName = std::string("i") + model + ".bmp";
+    visual.killKind = kMarkBuilding;
+    return SceneryClassRecordBytes(Drawn(at, model, radius, radius * 0.5f), visual, SceneryRecord{},
+                                   BuildingRecordBytes(building) + own);
 }
 
 std::string CreatureRecordOf(const GameThingRecord& at, const char* model, float radius, int32_t hitPoints,
                              int32_t meleeMin, int32_t meleeMax, const std::string& own,
-                             const char* projectile = "")
+                             const char* projectile = "", bool engineer = false)
 {
     ActorClassRecord actor;
     actor.thing = Drawn(at, model, radius, radius);
     actor.thing.collisionType = kCylinderCollidable | 0x40;  // pushable
     actor.visual = Visual(hitPoints, "");
+    actor.visual.iconName = std::string("i") + model + ".bmp";
+    actor.visual.killKind = kMarkCreature;
     actor.visual.stayAboveWater = 0;
     actor.mover.maxSpeed = 60.0f;
     actor.mover.acceleration = 120.0f;
@@ -66,6 +81,7 @@ std::string CreatureRecordOf(const GameThingRecord& at, const char* model, float
     creature.requiredAnima = {20.0f, 0.0f, 0.0f};
     creature.meleeMin = {meleeMin, meleeMin};
     creature.meleeMax = {meleeMax, meleeMax};
+    creature.canWork = engineer ? 1 : 0;
     creature.projectileName = projectile;
     // A dead creature leaves its body, which leaves a crystal (tools/writers/DemoEffects.cpp).
     actor.visual.deathSpawnName = "DyingBody";
@@ -95,7 +111,7 @@ const std::vector<Kind>& Kinds()
     static const std::vector<Kind> kinds = {
         // Creatures.
         {"AAA", "Creature", true, false,
-         [](const GameThingRecord& at) { return CreatureRecordOf(at, "aaa", 12.0f, 200, 10, 20, ""); }},
+         [](const GameThingRecord& at) { return CreatureRecordOf(at, "aaa", 12.0f, 200, 10, 20, "", "", true); }},
         {"Strider1", "Strider", true, false,
          [](const GameThingRecord& at) { return CreatureRecordOf(at, "strider", 18.0f, 300, 15, 25, ""); }},
         {"Floater1", "Floater", true, false,
@@ -161,6 +177,7 @@ const std::vector<Kind>& Kinds()
              VObjectRecord visual = Visual(-57, "Fountain");
              visual.curHitPoints = 0;
              visual.totalHitPoints = 1000;
+             visual.killKind = kMarkFountain;
              return SceneryClassRecordBytes(Drawn(at, "fountain", 25.0f, 10.0f), visual, SceneryRecord{},
                                             FountainRecordBytes(fountain));
          }},
@@ -171,6 +188,7 @@ const std::vector<Kind>& Kinds()
              rune.requiredAnima = {15.0f, 0.0f, 0.0f};
              VObjectRecord visual = Visual(100, "Battle rune");
              visual.standOnGround = 0;
+             visual.killKind = kMarkRune;
              return SceneryClassRecordBytes(Drawn(at, "rune", 6.0f, 3.0f), visual, SceneryRecord{},
                                             RuneRecordBytes(rune));
          }},
@@ -184,8 +202,9 @@ const std::vector<Kind>& Kinds()
          {
              std::string sound;
              AppendName32(sound, "click");
-             return SceneryClassRecordBytes(Drawn(at, "relic", 10.0f, 8.0f), Visual(500, "Relic"),
-                                            SceneryRecord{}, sound);
+             VObjectRecord visual = Visual(500, "Relic");
+             visual.killKind = kMarkScenery;
+             return SceneryClassRecordBytes(Drawn(at, "relic", 10.0f, 8.0f), visual, SceneryRecord{}, sound);
          }},
         {"GreenCrystal", "AnimaCrystal", false, false,
          [](const GameThingRecord& at)
@@ -193,8 +212,9 @@ const std::vector<Kind>& Kinds()
              std::string crystal;
              AppendI32(crystal, 50);
              AppendI32(crystal, 0);
-             return SceneryClassRecordBytes(Drawn(at, "crystal", 6.0f, 4.0f), Visual(50, "Anima crystal"),
-                                            SceneryRecord{}, crystal);
+             VObjectRecord visual = Visual(50, "Anima crystal");
+             visual.killKind = kMarkCrystal;
+             return SceneryClassRecordBytes(Drawn(at, "crystal", 6.0f, 4.0f), visual, SceneryRecord{}, crystal);
          }},
         {"MotherShip", "MotherShip", false, false,
          [](const GameThingRecord& at)
@@ -304,6 +324,25 @@ std::vector<DemoUnitTemplate> DemoUnitTemplates()
         templates.push_back(entry);
     }
     return templates;
+}
+
+std::string DemoUnitRecord(const std::string& kindName, const GameThingRecord& at)
+{
+    for (const Kind& kind : Kinds())
+        if (kindName == kind.templateName)
+            return kind.record(at);
+    return std::string();
+}
+
+std::string DemoRuneRecord(int32_t type, int32_t charges, const char* displayName, const GameThingRecord& at)
+{
+    RuneRecord rune;
+    rune.type = type;
+    rune.charges = charges;
+    rune.requiredAnima = {15.0f, 0.0f, 0.0f};
+    VObjectRecord visual = Visual(100, displayName);
+    visual.standOnGround = 0;
+    return SceneryClassRecordBytes(Drawn(at, "rune", 6.0f, 3.0f), visual, SceneryRecord{}, RuneRecordBytes(rune));
 }
 
 std::string DemoUnitInstanceRecord(const std::string& templateName, int32_t id, int32_t player, float x,

@@ -36,6 +36,12 @@ struct DemoUnitTemplate
 };
 std::vector<DemoUnitTemplate> DemoUnitTemplates();
 
+// The record of a demo kind (a template name above) with the given GameThing part: templates of further
+// names (a hive's later stages) and their script groups. Empty for an unknown kind.
+std::string DemoUnitRecord(const std::string& kindName, const GameThingRecord& at);
+// A rune of one family (0 battle .. 5 prosperity) with its charges.
+std::string DemoRuneRecord(int32_t type, int32_t charges, const char* displayName, const GameThingRecord& at);
+
 // The instance record of a template's class at a place, for an owner and with an id.
 std::string DemoUnitInstanceRecord(const std::string& templateName, int32_t id, int32_t player, float x,
                                    float y);

@@ -30,14 +30,14 @@ enum Attribute
     kR,
     kG,
     kB,
+    kFog,
     kA,
     kSpecR,
     kSpecG,
     kSpecB,
-    kFog,
     kAttributeCount
 };
-constexpr int kColorWords = 8;  // R, G, B, A, specular R, G, B, fog: 16.16 fixed
+constexpr int kColorWords = 8;  // R, G, B, fog, A, specular R, G, B: 16.16 fixed
 constexpr int64_t kZMin = int64_t{1} << 20;
 constexpr int64_t kZMax = (int64_t{65536} << 32) - kZMin;
 // Colour planes carry an eighth of a step more than the vertex colours, so that rounding never takes a
@@ -236,7 +236,7 @@ void BlendFactorOf(BlendFactor f, int sr, int sg, int sb, int sa, int dr, int dg
 }
 
 // The whole pixel pipeline for one fragment: depth test, texture, texture blend, specular, fog, alpha
-// blending, writes. `c` holds bytes: R, G, B, A, specular R, G, B, fog.
+// blending, writes. `c` holds bytes: R, G, B, fog, A, specular R, G, B.
 inline void ShadeFragment(const Context& ctx, uint16_t* dst, uint16_t* zb, uint32_t z, const int* c, float u,
                           float v, const SampledTexture::Level* level)
 {
@@ -246,7 +246,7 @@ inline void ShadeFragment(const Context& ctx, uint16_t* dst, uint16_t* zb, uint3
     int r = c[0];
     int g = c[1];
     int b = c[2];
-    int a = c[3];
+    int a = c[4];
     if (level)
     {
         bool keyed = false;
@@ -278,9 +278,9 @@ inline void ShadeFragment(const Context& ctx, uint16_t* dst, uint16_t* zb, uint3
         }
     }
     if (s.specularEnable)
-        r = Saturate8(r + c[4]), g = Saturate8(g + c[5]), b = Saturate8(b + c[6]);
+        r = Saturate8(r + c[5]), g = Saturate8(g + c[6]), b = Saturate8(b + c[7]);
     if (s.fogEnable)
-        r = Lerp8(ctx.fogR, r, c[7]), g = Lerp8(ctx.fogG, g, c[7]), b = Lerp8(ctx.fogB, b, c[7]);
+        r = Lerp8(ctx.fogR, r, c[3]), g = Lerp8(ctx.fogG, g, c[3]), b = Lerp8(ctx.fogB, b, c[3]);
     if (s.alphaBlendEnable)
     {
         const uint32_t d = UnpackAny(ctx.format, *dst);
@@ -334,8 +334,10 @@ void GeneralSpan(const Context& ctx, const Span& span)
     }
 }
 
-// The common opaque case: kTex 0 untextured, 1 modulate, 2 decal; kZ 0 off, 1 less-equal, 2 less.
-template <int kTex, int kZ, PixelFormat kFormat>
+// The common cases: kTex 0 untextured, 1 modulate, 2 decal; kZ 0 off, 1 less-equal, 2 less; kFog blends
+// towards the fog colour by the fog word (c[3]); kBlend blends over the target by the alpha word (c[4]),
+// source alpha and one minus source alpha.
+template <int kTex, int kZ, PixelFormat kFormat, bool kFog, bool kBlend>
 void FastSpan(const Context& ctx, const Span& span)
 {
     if (kTex != 0 && !span.level->powerOfTwo)
@@ -353,12 +355,13 @@ void FastSpan(const Context& ctx, const Span& span)
             const int64_t zLast = span.z + ctx.dz * last;
             inRange &= span.z >= 0 && zLast >= 0 && (span.z >> 48) == 0 && (zLast >> 48) == 0;
         }
-        if constexpr (kTex == 1)
-            for (int i = 0; i < 3; ++i)
-            {
-                const int64_t cLast = span.c[i] + static_cast<int64_t>(ctx.dc[i]) * last;
-                inRange &= span.c[i] >= 0 && span.c[i] < (256 << 16) && cLast >= 0 && cLast < (256 << 16);
-            }
+        for (int i = 0; i < 5; ++i)
+        {
+            if ((i < 3 && kTex != 1) || (i == 3 && !kFog) || (i == 4 && !kBlend))
+                continue;
+            const int64_t cLast = span.c[i] + static_cast<int64_t>(ctx.dc[i]) * last;
+            inRange &= span.c[i] >= 0 && span.c[i] < (256 << 16) && cLast >= 0 && cLast < (256 << 16);
+        }
         if (inRange)
         {
             TexturedSpan t;
@@ -371,6 +374,9 @@ void FastSpan(const Context& ctx, const Span& span)
             t.dz = static_cast<uint32_t>(ctx.dz >> 16);
             t.r = span.c[0], t.g = span.c[1], t.b = span.c[2];
             t.dr = ctx.dc[0], t.dg = ctx.dc[1], t.db = ctx.dc[2];
+            t.fog = span.c[3], t.dfog = ctx.dc[3];
+            t.a = span.c[4], t.da = ctx.dc[4];
+            t.fogR = ctx.fogR, t.fogG = ctx.fogG, t.fogB = ctx.fogB;
             t.q = span.q, t.uq = span.uq, t.vq = span.vq;
             t.dq = ctx.dq, t.duq = span.duq, t.dvq = span.dvq;
             t.texels = span.level->texels;
@@ -391,6 +397,11 @@ void FastSpan(const Context& ctx, const Span& span)
     const int dr = ctx.dc[0];
     const int dg = ctx.dc[1];
     const int db = ctx.dc[2];
+    int fog = span.c[3];
+    const int dfog = ctx.dc[3];
+    int alpha = span.c[4];
+    const int dalpha = ctx.dc[4];
+    const int fogR = ctx.fogR, fogG = ctx.fogG, fogB = ctx.fogB;
     const float q = span.q;
     const float uq = span.uq;
     const float vq = span.vq;
@@ -448,6 +459,19 @@ void FastSpan(const Context& ctx, const Span& span)
                 cg = g >> 16;
                 cb = b >> 16;
             }
+            if constexpr (kFog)
+            {
+                const int f = fog >> 16;
+                cr = Lerp8(fogR, cr, f), cg = Lerp8(fogG, cg, f), cb = Lerp8(fogB, cb, f);
+            }
+            if constexpr (kBlend)
+            {
+                const int a = alpha >> 16;
+                const uint32_t d = UnpackAny(kFormat, dst[x]);
+                cr = Saturate8(Mul8(cr, a) + Mul8((d >> 16) & 0xFF, 255 - a));
+                cg = Saturate8(Mul8(cg, a) + Mul8((d >> 8) & 0xFF, 255 - a));
+                cb = Saturate8(Mul8(cb, a) + Mul8(d & 0xFF, 255 - a));
+            }
             dst[x] = Pack<kFormat>(cr, cg, cb, 255);
             if constexpr (kZ != 0)
                 zb[x] = static_cast<uint16_t>(zi);
@@ -460,6 +484,10 @@ void FastSpan(const Context& ctx, const Span& span)
             g += dg;
             b += db;
         }
+        if constexpr (kFog)
+            fog += dfog;
+        if constexpr (kBlend)
+            alpha += dalpha;
     }
 }
 
@@ -510,17 +538,13 @@ constexpr float kMaxTextureRepeats = 1 << 15;
     out.value[kR] = (colors.diffuse >> 16) & 0xFF;
     out.value[kG] = (colors.diffuse >> 8) & 0xFF;
     out.value[kB] = colors.diffuse & 0xFF;
+    out.value[kFog] = end > kFog ? std::clamp(v.fog, 0.0f, 1.0f) * 255.0 : 0.0;
     if (end > kA)
     {
         out.value[kA] = colors.diffuse >> 24;
         out.value[kSpecR] = (colors.specular >> 16) & 0xFF;
         out.value[kSpecG] = (colors.specular >> 8) & 0xFF;
         out.value[kSpecB] = colors.specular & 0xFF;
-        out.value[kFog] = std::clamp(v.fog, 0.0f, 1.0f) * 255.0;
-    }
-    else
-    {
-        out.value[kFog] = 0;
     }
 }
 
@@ -957,14 +981,24 @@ void WalkPlainRows(Walk& w)
 
 using Walker = void (*)(Walk&);
 
+// By blending, fog, texture mode and depth mode. Fogged rows carry the fog word after the colours, blended
+// ones the alpha word after that; a decal's texel alpha never takes the blended rows.
+#define QUORRIN_FAST_ROWS(kTex, kFormat, kFog, kBlend, kColors)                                            \
+    {WalkRows<FastSpan<kTex, 0, kFormat, kFog, kBlend>, kTex != 0, kColors>,                               \
+     WalkRows<FastSpan<kTex, 1, kFormat, kFog, kBlend>, kTex != 0, kColors>,                               \
+     WalkRows<FastSpan<kTex, 2, kFormat, kFog, kBlend>, kTex != 0, kColors>}
 template <PixelFormat kFormat>
-constexpr Walker kFastWalkers[3][3] = {
-    {WalkPlainRows<0, kFormat>, WalkPlainRows<1, kFormat>, WalkPlainRows<2, kFormat>},
-    {WalkRows<FastSpan<1, 0, kFormat>, true, 3>, WalkRows<FastSpan<1, 1, kFormat>, true, 3>,
-     WalkRows<FastSpan<1, 2, kFormat>, true, 3>},
-    {WalkRows<FastSpan<2, 0, kFormat>, true, 0>, WalkRows<FastSpan<2, 1, kFormat>, true, 0>,
-     WalkRows<FastSpan<2, 2, kFormat>, true, 0>},
+constexpr Walker kFastWalkers[2][2][3][3] = {
+    {{{WalkPlainRows<0, kFormat>, WalkPlainRows<1, kFormat>, WalkPlainRows<2, kFormat>},
+      QUORRIN_FAST_ROWS(1, kFormat, false, false, 3), QUORRIN_FAST_ROWS(2, kFormat, false, false, 0)},
+     {QUORRIN_FAST_ROWS(0, kFormat, true, false, 4), QUORRIN_FAST_ROWS(1, kFormat, true, false, 4),
+      QUORRIN_FAST_ROWS(2, kFormat, true, false, 4)}},
+    {{QUORRIN_FAST_ROWS(0, kFormat, false, true, 5), QUORRIN_FAST_ROWS(1, kFormat, false, true, 5),
+      {nullptr, nullptr, nullptr}},
+     {QUORRIN_FAST_ROWS(0, kFormat, true, true, 5), QUORRIN_FAST_ROWS(1, kFormat, true, true, 5),
+      {nullptr, nullptr, nullptr}}},
 };
+#undef QUORRIN_FAST_ROWS
 
 #if defined(__SSE2__)
 // Small untextured opaque triangles: one block of eight columns per row, coverage from edge functions.
@@ -1123,7 +1157,7 @@ void WalkSmall(const SmallTriangle& t)
 // box fits one and every plane stays within its clamps over the box, so that each pixel gets exactly what
 // the row walk gives it. False leaves the triangle to the row walk.
 bool DrawTexturedBlock(const Walk& w, const int* xs, const int* ys, int64_t area, const Context& ctx,
-                       int blockEnd, TexturedBlockFunction draw)
+                       int blockEnd, bool fog, bool blend, TexturedBlockFunction draw)
 {
     const int columns = std::min(w.columnEnd, w.clipRight) - w.originX;
     const int rows = w.rowBottom - w.rowTop;
@@ -1140,7 +1174,8 @@ bool DrawTexturedBlock(const Walk& w, const int* xs, const int* ys, int64_t area
     constexpr int64_t kLow = int64_t{kColorMin} << 16;
     constexpr int64_t kHigh = int64_t{kColorMax} << 16;
     if (!staysWithin(kZ, kZMin, kZMax) || !staysWithin(kR, kLow, kHigh) || !staysWithin(kG, kLow, kHigh) ||
-        !staysWithin(kB, kLow, kHigh))
+        !staysWithin(kB, kLow, kHigh) || (fog && !staysWithin(kFog, kLow, kHigh)) ||
+        (blend && !staysWithin(kA, kLow, kHigh)))
         return false;
     const SampledTexture::Level& level = w.texture->GetLevel(0);
     TexturedBlock b;
@@ -1156,12 +1191,15 @@ bool DrawTexturedBlock(const Walk& w, const int* xs, const int* ys, int64_t area
     b.z = static_cast<uint32_t>(w.fixedRow[kZ] >> 16);
     b.zDx = static_cast<uint32_t>(w.fixedDx[kZ] >> 16);
     b.zDy = static_cast<uint32_t>(w.fixedDy[kZ] >> 16);
-    for (int i = 0; i < 3; ++i)
+    // Colours, fog and alpha: only the planes the path made.
+    const int words = blend ? 5 : fog ? 4 : 3;
+    for (int i = 0; i < 5; ++i)
     {
-        b.colour[i] = static_cast<uint16_t>(w.fixedRow[kR + i] >> 24);
-        b.colourDx[i] = static_cast<uint16_t>(w.fixedDx[kR + i] >> 24);
-        b.colourDy[i] = static_cast<uint16_t>(w.fixedDy[kR + i] >> 24);
+        b.colour[i] = i < words ? static_cast<uint16_t>(w.fixedRow[kR + i] >> 24) : 0;
+        b.colourDx[i] = i < words ? static_cast<uint16_t>(w.fixedDx[kR + i] >> 24) : 0;
+        b.colourDy[i] = i < words ? static_cast<uint16_t>(w.fixedDy[kR + i] >> 24) : 0;
     }
+    b.fogR = ctx.fogR, b.fogG = ctx.fogG, b.fogB = ctx.fogB;
     b.q = w.floatRow[kQ], b.uq = w.floatRow[kUQ], b.vq = w.floatRow[kVQ];
     b.qDy = w.floatDy[kQ], b.uqDy = w.floatDy[kUQ], b.vqDy = w.floatDy[kVQ];
     b.width = static_cast<float>(level.width);
@@ -1212,11 +1250,17 @@ void Rasterizer::ChoosePath()
         s.textureBlend == TextureBlend::Modulate || s.textureBlend == TextureBlend::ModulateMask;
     const bool fastBlend = !textured || modulate || s.textureBlend == TextureBlend::Decal ||
                            s.textureBlend == TextureBlend::DecalMask || s.textureBlend == TextureBlend::Copy;
+    // Blending over the target with the vertex alpha (a texture's alpha would replace it).
+    const bool fastAlpha = !s.alphaBlendEnable || (s.srcBlend == BlendFactor::SrcAlpha &&
+                                                   s.destBlend == BlendFactor::InvSrcAlpha &&
+                                                   (!textured || (modulate && !mTexture->HasAlpha())));
     const bool fastDepth =
         !depthActive ||
         (s.zWriteEnable && (s.zFunc == CompareFunction::LessEqual || s.zFunc == CompareFunction::Less));
-    mPath.fast = fastFormat && fastBlend && fastDepth && !linear && !keyTest && !s.alphaBlendEnable &&
-                 !s.fogEnable && !s.specularEnable;
+    mPath.fast = !mbReferenceOnly && fastFormat && fastBlend && fastAlpha && fastDepth && !linear && !keyTest &&
+                 !s.specularEnable;
+    mPath.fog = s.fogEnable;
+    mPath.blend = s.alphaBlendEnable;
     mPath.textured = textured;
     mPath.linear = linear;
     mPath.keyTest = keyTest;
@@ -1224,10 +1268,12 @@ void Rasterizer::ChoosePath()
     mPath.mip = textured && IsMipFilter(s.textureFilter) && mTexture->LevelCount() > 1;
     mPath.tex = !textured ? 0 : modulate ? 1 : 2;
     mPath.zmode = !depthActive ? 0 : s.zFunc == CompareFunction::LessEqual ? 1 : 2;
-    mPath.simd = mPath.fast && textured ? SimdTexturedSpan(mSimdLevel, mPath.tex, mPath.zmode, mTarget.format)
-                                        : nullptr;
+    mPath.simd = mPath.fast && textured
+                     ? SimdTexturedSpan(mSimdLevel, mPath.tex, mPath.zmode, mPath.fog, mPath.blend, mTarget.format)
+                     : nullptr;
     mPath.block = mPath.simd && !mPath.mip && mTexture->GetLevel(0).powerOfTwo
-                      ? SimdTexturedBlock(mSimdLevel, mPath.tex, mPath.zmode, mTarget.format)
+                      ? SimdTexturedBlock(mSimdLevel, mPath.tex, mPath.zmode, mPath.fog, mPath.blend,
+                                          mTarget.format)
                       : nullptr;
     mPathState = mState;
     mPathTexture = mTexture;
@@ -1285,13 +1331,14 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         (mTexture && mPathTextureVersion != mTexture->Version()) || !SameStates(mPathState, mState))
         ChoosePath();
 #if defined(__SSE2__)
-    if (mPath.fast && !mPath.textured && maxX - minX <= kSmallWidth && w.y2 - w.y0 <= kSmallHeight &&
+    if (mPath.fast && !mPath.textured && !mPath.fog && !mPath.blend && maxX - minX <= kSmallWidth && w.y2 - w.y0 <= kSmallHeight &&
         DrawSmall(a, b, c, xs, ys, area, w.rowTop, w.rowBottom, minX, maxX))
         return;
 #endif
     const bool textured = mPath.textured;
     const RasterState& s = mState;
-    const int attributeEnd = mPath.fast ? kA : kAttributeCount;
+    // The fast paths take only the colours, then the fog word and the alpha word when they use them.
+    const int attributeEnd = !mPath.fast ? kAttributeCount : mPath.blend ? kA + 1 : mPath.fog ? kFog + 1 : kFog;
 
     float uOffset = 0;
     float vOffset = 0;
@@ -1348,18 +1395,33 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         }
     };
     fixedPlane(kZ);
-    if (attributeEnd == kA)
+    if (attributeEnd == kFog)
     {
         fixedPlane(kR);
         fixedPlane(kG);
         fixedPlane(kB);
+    }
+    else if (attributeEnd == kFog + 1)
+    {
+        fixedPlane(kR);
+        fixedPlane(kG);
+        fixedPlane(kB);
+        fixedPlane(kFog);
+    }
+    else if (attributeEnd == kA + 1)
+    {
+        fixedPlane(kR);
+        fixedPlane(kG);
+        fixedPlane(kB);
+        fixedPlane(kFog);
+        fixedPlane(kA);
     }
     else
     {
         for (int i = kR; i < kAttributeCount; ++i)
             fixedPlane(i);
     }
-    const bool plain = mPath.fast && !textured;  // the plain rows read no context
+    const bool plain = mPath.fast && !textured && !mPath.fog && !mPath.blend;  // the plain rows read no context
     Context ctx;
     if (textured)
     {
@@ -1407,7 +1469,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
 
 #if defined(__SSE2__)
     if (mPath.block && smallBox && maxX - minX <= kSmallWidth && w.y2 - w.y0 <= kSmallHeight &&
-        DrawTexturedBlock(w, xs, ys, area, ctx, ctx.rowEnd, mPath.block))
+        DrawTexturedBlock(w, xs, ys, area, ctx, ctx.rowEnd, mPath.fog, mPath.blend, mPath.block))
         return;
 #endif
     Walker walker;
@@ -1415,9 +1477,9 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         walker =
             textured ? WalkRows<GeneralSpan, true, kColorWords> : WalkRows<GeneralSpan, false, kColorWords>;
     else if (mTarget.format == PixelFormat::Rgb565)
-        walker = kFastWalkers<PixelFormat::Rgb565>[mPath.tex][mPath.zmode];
+        walker = kFastWalkers<PixelFormat::Rgb565>[mPath.blend][mPath.fog][mPath.tex][mPath.zmode];
     else
-        walker = kFastWalkers<PixelFormat::Xrgb1555>[mPath.tex][mPath.zmode];
+        walker = kFastWalkers<PixelFormat::Xrgb1555>[mPath.blend][mPath.fog][mPath.tex][mPath.zmode];
     walker(w);
 }
 

@@ -43,6 +43,13 @@ public:
     // levels the processor lacks are not used. Every level draws the same pixels.
     void SetSimdLevel(SimdLevel level);
     SimdLevel GetSimdLevel() const { return mSimdLevel; }
+    // Draws every triangle through the general pixel pipeline, the reference the fast paths must match.
+    void SetReferenceOnly(bool on)
+    {
+        Flush();
+        mbReferenceOnly = on;
+        mbPathValid = false;
+    }
 
     void SetRenderTarget(const RenderTargetView& target);
     void SetDepthBuffer(const DepthBufferView& depth);
@@ -107,6 +114,8 @@ private:
         bool keyTest = false;
         bool depthActive = false;
         bool mip = false;
+        bool fog = false;    // the fast paths blend towards the fog colour
+        bool blend = false;  // and over the target by the vertex alpha
         int tex = 0;
         int zmode = 0;
         detail::TexturedSpanFunction simd = nullptr;
@@ -124,6 +133,7 @@ private:
     const SampledTexture* mPathTexture = nullptr;
     uint32_t mPathTextureVersion = 0;
     bool mbPathValid = false;
+    bool mbReferenceOnly = false;
     const uint8_t* mOwnedBands = nullptr;
     SimdLevel mSimdLevel = SupportedSimdLevel();
     std::unique_ptr<BandPool> mPool;

@@ -36,6 +36,9 @@ struct TexturedSpan
     uint32_t dz;
     int r, g, b;  // 16.16, whole parts 0..255 over the span
     int dr, dg, db;
+    int fog, dfog;         // 16.16, whole part 0..255 over the span: 0 is all fog colour
+    int fogR, fogG, fogB;  // the fog colour's bytes
+    int a, da;             // 16.16, whole part 0..255 over the span: the blend's source alpha
     float q, uq, vq;  // at the row's origin; uq and vq in texels
     float dq, duq, dvq;
     const uint32_t* texels;
@@ -43,8 +46,9 @@ struct TexturedSpan
     int maskU, maskV;
 };
 
-// One pixel of a span; kTex 1 modulates, 2 replaces the colour; kZ 0 no test, 1 less-equal, 2 less.
-template <int kTex, int kZ, PixelFormat kFormat>
+// One pixel of a span; kTex 1 modulates, 2 replaces the colour; kZ 0 no test, 1 less-equal, 2 less; kFog
+// blends towards the fog colour; kBlend over the target by source alpha and one minus source alpha.
+template <int kTex, int kZ, PixelFormat kFormat, bool kFog, bool kBlend>
 [[gnu::always_inline]] inline void TexturedPixel(const TexturedSpan& s, int i)
 {
     uint32_t zi = 0;
@@ -72,6 +76,21 @@ template <int kTex, int kZ, PixelFormat kFormat>
         cg = Mul8(cg, static_cast<int>(static_cast<uint32_t>(s.g) + static_cast<uint32_t>(s.dg) * k) >> 16);
         cb = Mul8(cb, static_cast<int>(static_cast<uint32_t>(s.b) + static_cast<uint32_t>(s.db) * k) >> 16);
     }
+    if constexpr (kFog)
+    {
+        const uint32_t k = static_cast<uint32_t>(i);
+        const int f = static_cast<int>(static_cast<uint32_t>(s.fog) + static_cast<uint32_t>(s.dfog) * k) >> 16;
+        cr = Lerp8(s.fogR, cr, f), cg = Lerp8(s.fogG, cg, f), cb = Lerp8(s.fogB, cb, f);
+    }
+    if constexpr (kBlend)
+    {
+        const uint32_t k = static_cast<uint32_t>(i);
+        const int a = static_cast<int>(static_cast<uint32_t>(s.a) + static_cast<uint32_t>(s.da) * k) >> 16;
+        const uint32_t d = ExpandTexel16(kFormat, s.dst[i]);
+        cr = Saturate8(Mul8(cr, a) + Mul8((d >> 16) & 0xFF, 255 - a));
+        cg = Saturate8(Mul8(cg, a) + Mul8((d >> 8) & 0xFF, 255 - a));
+        cb = Saturate8(Mul8(cb, a) + Mul8(d & 0xFF, 255 - a));
+    }
     s.dst[i] = Pack<kFormat>(cr, cg, cb, 255);
     if constexpr (kZ != 0)
         s.zb[i] = static_cast<uint16_t>(zi);
@@ -98,9 +117,10 @@ struct TexturedBlock
     uint32_t z;  // 16.16 at the first pixel, whole part 0..65535 over the box
     uint32_t zDx;
     uint32_t zDy;
-    uint16_t colour[3];  // r, g, b in 8.8, below 256 over the box
-    uint16_t colourDx[3];
-    uint16_t colourDy[3];
+    uint16_t colour[5];  // r, g, b, fog and alpha in 8.8, below 256 over the box
+    uint16_t colourDx[5];
+    uint16_t colourDy[5];
+    int fogR, fogG, fogB;
     double q, uq, vq;  // at the first row, in texture units; stepped by the row deltas
     double qDy, uqDy, vqDy;
     float dq, duq, dvq;   // per column; duq and dvq in texels
@@ -114,7 +134,10 @@ using TexturedBlockFunction = void (*)(const TexturedBlock&);
 
 // The span function for a level (never None: the caller keeps the scalar form), or null where the
 // processor lacks it.
-TexturedSpanFunction SimdTexturedSpan(SimdLevel level, int tex, int zmode, PixelFormat format);
-TexturedBlockFunction SimdTexturedBlock(SimdLevel level, int tex, int zmode, PixelFormat format);
+// Blending takes source alpha and one minus source alpha, modulated textures only (tex 1).
+TexturedSpanFunction SimdTexturedSpan(SimdLevel level, int tex, int zmode, bool fog, bool blend,
+                                      PixelFormat format);
+TexturedBlockFunction SimdTexturedBlock(SimdLevel level, int tex, int zmode, bool fog, bool blend,
+                                        PixelFormat format);
 }  // namespace detail
 }  // namespace platform::gfx::raster

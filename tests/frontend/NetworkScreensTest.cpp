@@ -1,0 +1,166 @@
+// The menu screens of network games: what each shows from the settings, where its choices lead and
+// what they keep.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "frontend/MenuInput.h"
+#include "frontend/NetworkScreens.h"
+#include "frontend/ScreenFlow.h"
+#include "server/NetGlue.h"
+#include "tests/frontend/FrontEndFixture.h"
+
+namespace
+{
+constexpr uint32_t kEscape = 1;
+
+class NetworkScreens : public fronttest::FrontEnd
+{
+protected:
+    void SetUp() override
+    {
+        FrontEnd::SetUp();
+        Settings& settings = *TheGame().mSettings;
+        std::strcpy(settings.PlayerName, "Ada");
+        std::strcpy(settings.GameName, "Lake $B party");
+        std::strcpy(settings.LastIPAddr, "127.0.0.9");
+        settings.ConnectPort = 4100;
+        settings.AnnouncePort = 4101;
+        settings.DeadReckon = 3;
+        // Loading starts no game here: the screens' choices are what is looked at.
+        StateHandlerTable handlers = FrontEndStateHandlers();
+        handlers.mEnter[Loading] = nullptr;
+        TheGame().mStateMachine->RegisterStates(handlers);
+        TheGame().mStateMachine->SetState(MainMenu, true);
+        ActivateMenuItem(1);
+        ASSERT_EQ(State(), Multiplayer);
+    }
+
+    void TearDown() override
+    {
+        gnet::shutdown();
+        FrontEnd::TearDown();
+    }
+
+    static void Touch(const std::filesystem::path& path)
+    {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << "";
+    }
+};
+
+TEST_F(NetworkScreens, TheMultiplayerScreenLeadsToHostingJoiningAndTheOptions)
+{
+    for (const auto& [choice, next] : {std::pair{0, NetNewGame}, {1, NetJoinGame}, {2, MultiplayerOptions}})
+    {
+        ActivateMenuItem(choice);
+        EXPECT_EQ(State(), next) << choice;
+        ExecuteFrontEndAction(kEscape);
+        EXPECT_EQ(State(), Multiplayer) << choice;
+    }
+    ActivateMenuItem(3);
+    EXPECT_EQ(State(), Multiplayer) << "no outside launcher is offered";
+    ActivateMenuItem(1);
+    for (const auto& [choice, next] : {std::pair{0, NetFindGame}, {1, ManualJoinGame}})
+    {
+        ActivateMenuItem(choice);
+        EXPECT_EQ(State(), next) << choice;
+        ExecuteFrontEndAction(kEscape);
+        EXPECT_EQ(State(), NetJoinGame) << choice;
+    }
+}
+
+TEST_F(NetworkScreens, HostingShowsTheNamesAndScenariosAndKeepsTheChoices)
+{
+    Touch("Scenarios/Lake_shore.kst");
+    Touch("Scenarios/kestrune.kst");
+    Touch("Scenarios/Beach.kst");
+    ActivateMenuItem(0);
+    ASSERT_EQ(State(), NetNewGame);
+    Menu& menu = TheMenu();
+    EXPECT_STREQ(menu.GetItemText(2), "Ada");
+    EXPECT_STREQ(menu.GetItemText(4), "Lake B party") << "no mark-up from a setting";
+    EXPECT_STREQ(menu.GetItemText(6), "4") << "the third number of armies at first";
+    EXPECT_STREQ(menu.GetItemText(16), "Beach");
+    EXPECT_EQ(menu.GetSelectableCount(), 9);
+
+    // Two armies, 20 minutes, no starting objects, high anima, the third victory, the second scenario.
+    for (const auto& [item, index] : {std::pair{6, 0}, {8, 2}, {10, 1}, {12, 2}, {14, 2}, {16, 1}})
+    {
+        menu.SetValueIndex(item, index);
+        menu.ShowValue(item);
+    }
+    ActivateMenuItem(8);
+    const GameSetup& setup = TheGame().mSetup;
+    EXPECT_EQ(setup.mGameType, kGameTypeNetwork);
+    EXPECT_EQ(setup.mbLocalGame, 0);
+    EXPECT_STREQ(setup.mPlayerName, "Ada");
+    EXPECT_EQ(setup.mArmies, 2);
+    EXPECT_EQ(setup.mTimeLimit, 20);
+    EXPECT_EQ(setup.mbDefaultObjects, 0);
+    EXPECT_EQ(setup.mAnimaLevel, 2);
+    EXPECT_EQ(setup.mVictoryConditions, 3);
+    EXPECT_STREQ(setup.mScenario, "Lake_shore.KST");
+    EXPECT_EQ(TheGame().mStateAfterLoading, Lobby);
+    EXPECT_STREQ(Settings().PlayerName, "Ada") << "saved";
+}
+
+TEST_F(NetworkScreens, JoiningByAddressKeepsTheAddressAndPort)
+{
+    ActivateMenuItem(1);
+    ActivateMenuItem(1);
+    ASSERT_EQ(State(), ManualJoinGame);
+    Menu& menu = TheMenu();
+    EXPECT_STREQ(menu.GetItemText(2), "127.0.0.9");
+    EXPECT_STREQ(menu.GetItemText(4), "4100");
+    EXPECT_EQ(menu.GetSelection(), 2) << "the join entry is chosen first";
+    ActivateMenuItem(3);
+    EXPECT_EQ(State(), NetJoinGame);
+
+    ActivateMenuItem(1);
+    ActivateMenuItem(2);
+    const Settings saved;
+    EXPECT_STREQ(saved.LastIPAddr, "127.0.0.9");
+    EXPECT_EQ(saved.ConnectPort, 4100);
+    EXPECT_EQ(TheGame().mSetup.mGameType, kGameTypeNetwork);
+    EXPECT_STREQ(TheGame().mSetup.mHostAddress.CStr(), "127.0.0.9");
+}
+
+TEST_F(NetworkScreens, TheFoundGamesListHasNothingToJoinWhenNothingAnswered)
+{
+    ActivateMenuItem(1);
+    ActivateMenuItem(0);
+    ASSERT_EQ(State(), NetFindGame);
+    for (int frame = 0; frame < 12; ++frame)
+        UpdateNetFindGame();
+    EXPECT_EQ(TheMenu().GetCount(), 1) << "the title alone";
+    ActivateMenuItem(0);
+    EXPECT_EQ(State(), NetFindGame);
+}
+
+TEST_F(NetworkScreens, TheMultiplayerOptionsShowAndSaveTheSettings)
+{
+    ActivateMenuItem(2);
+    ASSERT_EQ(State(), MultiplayerOptions);
+    Menu& menu = TheMenu();
+    EXPECT_STREQ(menu.GetItemText(2), "Ada");
+    EXPECT_STREQ(menu.GetItemText(6), "4100");
+    EXPECT_STREQ(menu.GetItemText(8), "4101");
+    EXPECT_STREQ(menu.GetItemText(10), "3");
+    menu.SetValueIndex(10, 7);
+    menu.ShowValue(10);
+    ActivateMenuItem(6);
+    EXPECT_EQ(State(), Multiplayer);
+    EXPECT_EQ(TheGame().mSettings->DeadReckon, 3) << "back keeps nothing";
+
+    ActivateMenuItem(2);
+    TheMenu().SetValueIndex(10, 7);
+    TheMenu().ShowValue(10);
+    ActivateMenuItem(5);
+    EXPECT_EQ(State(), Multiplayer);
+    const Settings saved;
+    EXPECT_EQ(saved.DeadReckon, 7);
+    EXPECT_EQ(saved.ConnectPort, 4100);
+    EXPECT_STREQ(saved.GameName, "Lake B party");
+}
+}  // namespace

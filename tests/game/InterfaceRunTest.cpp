@@ -1,0 +1,290 @@
+// The in-game interface driven by the mouse and keys of a journal in the running program: a box over
+// the first army's units, one of them chosen from the panel (with the pyramid over where it was last
+// sent), a move order on the ground, a tool tip,
+// the buildings' filter, the big map and its panes, the console, and an engineer's building placed.
+// Each stage's screen is compared with its stored picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/Game.h"
+#include "app/GameServices.h"
+#include "app/Program.h"
+#include "core/Random.h"
+#include "frontend/PlayScreens.h"
+#include "interface/InterfaceConsoleCommands.h"
+#include "frontend/StateHandlers.h"
+#include "interface/GameInterface.h"
+#include "platform/sys/Clock.h"
+#include "platform/window/EventJournal.h"
+#include "tests/game/GoldenScreen.h"
+#include "tests/game/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "things/Creature.h"
+#include "world/Spectre.h"
+#include "world/VObject.h"
+#include "world/World.h"
+
+namespace
+{
+using platform::WindowMessage;
+using platform::WindowMessageType;
+
+// What the interface held when play ended.
+struct Seen
+{
+    bool played = false;
+    int selected = 0;
+    bool engineer = false;
+    bool collisionBoxes = false;
+    bool placing = false;
+    // The first army's creatures where play began, and the furthest any of them went.
+    std::vector<std::pair<int32_t, Vector3>> starts;
+    float furthest = 0.0f;
+};
+Seen gSeen;
+
+// Above and behind the first army's units, looking down at them.
+void EnterPlayOverTheArmy(int previous)
+{
+    EnterPlaySingle(previous);
+    Game& game = TheGame();
+    Spectre* avatar = game.mSpectre;
+    if (!avatar || !game.mWorld)
+        return;
+    // The first army's first creature, with its neighbours around it.
+    const GameThing* target = nullptr;
+    for (const GameThing* thing : game.mWorld->GetThingTable())
+        if (thing->GetPlayerId() == 1 && thing->IsKind(ThingKind::Creature))
+        {
+            target = thing;
+            break;
+        }
+    if (!target)
+        return;
+    const Vector3 centre = target->GetPosition();
+    // Each of the army's creatures was last sent a little way off: a selected one shows where.
+    for (GameThing* thing : game.mWorld->GetThingTable())
+        if (auto* creature = dynamic_cast<Creature*>(thing); creature && creature->GetPlayerId() == 1)
+        {
+            creature->mDriveToPosition = creature->GetPosition() + Vector3(30.0f, 50.0f, 0.0f);
+            gSeen.starts.emplace_back(creature->GetId(), creature->GetPosition());
+        }
+    const Vector3 place = centre + Vector3(-130.0f, -30.0f, 80.0f);
+    Vector3 along = centre - place;
+    const float yaw = std::atan2(along.y, along.x);
+    const float pitch = std::atan2(-along.z, std::hypot(along.x, along.y));
+    avatar->SetView(place, Quat(Vector3::UnitZ, yaw) * Quat(Vector3::UnitY, pitch));
+}
+
+void ExitPlayWatched(int next)
+{
+    Game& game = TheGame();
+    if (GameInterface* gi = game.mInterface)
+    {
+        gSeen.played = true;
+        gSeen.selected = gi->GetSelectionCount();
+        gSeen.collisionBoxes = gi->mbShowCollisionBoxes;
+        gSeen.placing = gi->IsPlacing();
+        for (const auto& [id, start] : gSeen.starts)
+            if (const auto* thing = dynamic_cast<const Creature*>(game.mWorld ? game.mWorld->FindThing(id) : nullptr))
+            {
+                gSeen.furthest = std::max(gSeen.furthest, thing->GetPosition().Distance(start));
+            }
+        if (const auto* first = dynamic_cast<const Creature*>(gi->GetFirstSelected()))
+            gSeen.engineer = first->mbCanWork;
+    }
+    if (const auto exit = FrontEndStateHandlers().mExit[PlaySingle])
+        exit(next);
+}
+
+class InterfaceRun : public testing::Test
+{
+protected:
+    InterfaceRun()
+    {
+        gSeen = Seen();
+        mHandlers = FrontEndStateHandlers();
+        mHandlers.mEnter[PlaySingle] = EnterPlayOverTheArmy;
+        mHandlers.mExit[PlaySingle] = ExitPlayWatched;
+        gStateHandlers = &mHandlers;
+        InstallMenuServices(gGameServices);
+        InstallInterfaceConsoleCommands();
+        gametest::CopyDemoData(mDir.Path());
+    }
+    ~InterfaceRun() override
+    {
+        unsetenv("QUORRIN_JOURNAL");
+        unsetenv("QUORRIN_DUMP_FRAMES");
+        platform::UseRealClock();
+        gStateHandlers = nullptr;
+        gGameServices = GameServices();
+    }
+
+    void Mouse(WindowMessageType type, int x, int y)
+    {
+        WindowMessage message;
+        message.mType = type;
+        message.mX = x;
+        message.mY = y;
+        mJournal += platform::EventJournal::FormatLine(mFrame, message, false);
+    }
+
+    // Moves there, presses and lets go on the next frames.
+    void Click(int x, int y)
+    {
+        Mouse(WindowMessageType::MouseMove, x, y);
+        ++mFrame;
+        Mouse(WindowMessageType::LeftDown, x, y);
+        ++mFrame;
+        Mouse(WindowMessageType::LeftUp, x, y);
+        ++mFrame;
+    }
+
+    void KeyPress(WindowMessageType type, uint32_t scanCode)
+    {
+        WindowMessage message;
+        message.mType = type;
+        message.mCode = scanCode;
+        mJournal += platform::EventJournal::FormatLine(mFrame++, message, false);
+    }
+
+    void Key(uint32_t scanCode)
+    {
+        for (WindowMessageType type : {WindowMessageType::KeyDown, WindowMessageType::KeyUp})
+        {
+            WindowMessage message;
+            message.mType = type;
+            message.mCode = scanCode;
+            mJournal += platform::EventJournal::FormatLine(mFrame++, message, false);
+        }
+    }
+
+    // A dump a few frames on, under a name.
+    void Dump(const char* name)
+    {
+        mFrame += 3;
+        mDumps.push_back({mFrame, name});
+        ++mFrame;
+    }
+
+    void Run()
+    {
+        std::string frames;
+        for (const auto& [frame, name] : mDumps)
+            frames += (frames.empty() ? "" : ",") + std::to_string(frame);
+        gametest::UseHeadlessEnvironment(mFrame + 4, mDir.Path());
+        platform::UseFixedClock(33, 1000000);
+        Random::Seed(1);
+        setenv("QUORRIN_DUMP_FRAMES", frames.c_str(), 1);
+        mDir.Write("run.journal", "QuorrinJournal 1\n" + mJournal);
+        setenv("QUORRIN_JOURNAL", ("replay:" + (mDir.Path() / "run.journal").string()).c_str(), 1);
+        EXPECT_EQ(WinMain("kst=Kestrune.kst"), kExitOk);
+    }
+
+    std::string Log() const { return gametest::ReadText(mDir.Path() / "Quorrin.log"); }
+
+    testsupport::TempDir mDir;
+    testsupport::ScopedCurrentDir mCurrent{mDir.Path()};
+    StateHandlerTable mHandlers;
+    std::string mJournal;
+    uint32_t mFrame = 3;
+    std::vector<std::pair<uint32_t, std::string>> mDumps;
+};
+
+constexpr uint32_t kEnter = 28, kGrave = 41, kM = 50, kControl = 29;
+// Scan codes of the letters typed on the console line.
+uint32_t ScanCodeOf(char c)
+{
+    static constexpr char kRow1[] = "qwertyuiop";
+    static constexpr char kRow2[] = "asdfghjkl";
+    static constexpr char kRow3[] = "zxcvbnm";
+    for (int i = 0; kRow1[i]; ++i)
+        if (kRow1[i] == c)
+            return 16 + static_cast<uint32_t>(i);
+    for (int i = 0; kRow2[i]; ++i)
+        if (kRow2[i] == c)
+            return 30 + static_cast<uint32_t>(i);
+    for (int i = 0; kRow3[i]; ++i)
+        if (kRow3[i] == c)
+            return 44 + static_cast<uint32_t>(i);
+    return 57;  // space
+}
+
+TEST_F(InterfaceRun, SelectOrderOpenTheBigMapAndUseTheConsole)
+{
+    // A box over the view, held past half a second.
+    Mouse(WindowMessageType::MouseMove, 70, 12);
+    ++mFrame;
+    Mouse(WindowMessageType::LeftDown, 70, 12);
+    mFrame += 8;
+    Mouse(WindowMessageType::MouseMove, 630, 322);
+    mFrame += 12;
+    Mouse(WindowMessageType::LeftUp, 630, 322);
+    Dump("interface_group");
+    // The first portrait of the unit view: that unit alone.
+    Click(40, 362);
+    Dump("interface_one");
+    // Open ground up the view, a hundred units from the unit: a move order.
+    Click(150, 100);
+    // A tool tip over the command bar's first button.
+    Mouse(WindowMessageType::MouseMove, 205, 356);
+    Dump("interface_tooltip");
+    // The buildings' filter steps to the first building.
+    Click(95, 440);
+    Dump("interface_building");
+    // The big map (key M), then the pane buttons: message log, creatures, structures, objectives.
+    Key(kM);
+    Dump("interface_big_map");
+    Click(495, 432);
+    Dump("interface_message_log");
+    Click(495, 382);
+    Dump("interface_creatures");
+    Click(495, 407);
+    Dump("interface_structures");
+    Click(495, 457);
+    Dump("interface_objectives");
+    // Closed again by its button; the console shows the collision boxes and names the building.
+    Click(495, 457);
+    Key(kGrave);
+    for (char c : std::string("collbox"))
+        Key(ScanCodeOf(c));
+    Key(kEnter);
+    Key(kGrave);
+    for (char c : std::string("name keep"))
+        Key(ScanCodeOf(c));
+    Dump("interface_console_line");
+    Key(kEnter);
+    Dump("interface_console");
+    // Ctrl+E selects the engineers; the engineer's build menu, the anima plant, and its ring on the ground
+    // under the pointer.
+    KeyPress(WindowMessageType::KeyDown, kControl);
+    Key(ScanCodeOf('e'));
+    KeyPress(WindowMessageType::KeyUp, kControl);
+    Click(195 + 6 * 37 + 10, 332 + 15 + 37 + 10);
+    Click(195 + 10, 332 + 15 + 10);
+    Mouse(WindowMessageType::MouseMove, 350, 200);
+    Dump("interface_placement");
+    Run();
+
+    const std::string log = Log();
+    ASSERT_TRUE(gSeen.played) << log;
+    // The move order reached the unit's brain: it walked most of the hundred units to the point.
+    EXPECT_GT(gSeen.furthest, 50.0f) << log;
+    EXPECT_TRUE(gSeen.collisionBoxes);
+    EXPECT_EQ(gSeen.selected, 1);
+    EXPECT_TRUE(gSeen.engineer);
+    EXPECT_TRUE(gSeen.placing);
+    for (const auto& [frame, name] : mDumps)
+    {
+        char dump[32];
+        std::snprintf(dump, sizeof(dump), "frame%05u.bmp", frame);
+        EXPECT_EQ(gametest::CompareWithGolden(mDir.Path() / dump, name), "") << name;
+    }
+}
+}  // namespace

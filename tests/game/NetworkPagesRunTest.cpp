@@ -1,0 +1,129 @@
+// The network pages of the front end walked with the keys through the journal, each compared with its
+// stored picture: multiplayer, host game, join game, the empty list of found games, join by address,
+// the multiplayer options, then a game hosted from the menu into its lobby and cancelled.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/window/EventJournal.h"
+#include "tests/game/GoldenScreen.h"
+#include "tests/game/ProgramRun.h"
+#include "tests/support/NetTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace
+{
+using platform::WindowMessage;
+using platform::WindowMessageType;
+
+constexpr uint32_t kEscape = 1, kEnter = 28, kDown = 208, kBackspace = 14;
+
+struct Step
+{
+    std::vector<uint32_t> keys;  // pressed in turn, two frames each
+    const char* page;            // the page then shown, compared after a few frames; null for none
+};
+
+// The keys that type a number into the selected text field of the menu, over what it held.
+std::vector<uint32_t> TypeNumber(unsigned number)
+{
+    std::vector<uint32_t> keys{kEnter};
+    keys.insert(keys.end(), 6, kBackspace);
+    for (char digit : std::to_string(number))
+        keys.push_back(digit == '0' ? 11u : static_cast<uint32_t>(digit - '1' + 2));
+    keys.push_back(kEnter);
+    return keys;
+}
+
+TEST(NetworkPagesRun, EveryNetworkPageIsDrawnAndAHostedGameReachesItsLobby)
+{
+    // The ports of this run, free ones, typed into the multiplayer options (the pictures show the
+    // defaults), which are accepted.
+    const unsigned connectPort = nettest::ClosedPort();
+    const unsigned announcePort = nettest::FreeUdpPort();
+    std::vector<uint32_t> setPorts = {kDown, kDown};
+    for (uint32_t key : TypeNumber(connectPort))
+        setPorts.push_back(key);
+    setPorts.push_back(kDown);
+    for (uint32_t key : TypeNumber(announcePort))
+        setPorts.push_back(key);
+    setPorts.insert(setPorts.end(), {kDown, kDown, kEnter});
+    std::vector<uint32_t> startHosting = {kEnter};
+    startHosting.insert(startHosting.end(), 8, kDown);  // from the name field to the start entry
+    startHosting.push_back(kEnter);
+    const Step steps[] = {
+        {{kDown, kEnter}, "multiplayer"},
+        {{kEnter}, "host_game"},
+        {{kEscape, kDown, kEnter}, "join_game"},
+        {{kEnter}, "find_games"},
+        {{kEscape, kDown, kEnter}, "manual_join"},
+        {{kEscape, kEscape, kDown, kDown, kEnter}, "multiplayer_options"},
+        {setPorts, nullptr},
+        {startHosting, "lobby"},
+        {{kDown, kEnter}, "main_menu_after_lobby"},
+    };
+    std::string journal = "QuorrinJournal 1\n";
+    std::string dumps;
+    std::vector<uint32_t> dumpFrames;
+    std::vector<const char*> pages;
+    uint32_t frame = 10;
+    for (const Step& step : steps)
+    {
+        for (uint32_t key : step.keys)
+        {
+            for (WindowMessageType type : {WindowMessageType::KeyDown, WindowMessageType::KeyUp})
+            {
+                WindowMessage message;
+                message.mType = type;
+                message.mCode = key;
+                journal += platform::EventJournal::FormatLine(frame++, message, false);
+            }
+        }
+        frame += 4;
+        if (!step.page)
+            continue;
+        dumpFrames.push_back(frame);
+        pages.push_back(step.page);
+        dumps += (dumps.empty() ? "" : ",") + std::to_string(frame);
+        frame += 2;
+    }
+
+    testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
+    // A second scenario to host, named with an underscore (shown as a blank).
+    std::filesystem::copy_file(dir.Path() / "scenarios" / "kestrune.kst", dir.Path() / "scenarios" / "Lake_shore.kst");
+    // Games are looked for on the loopback only.
+    dir.Write("Quorrin.ini", "[Quorrin]\nPlayerName=Ada\nGameName=Lakeside\nLastIPAddr=127.0.0.1\n");
+    gametest::UseHeadlessEnvironment(frame + 2, dir.Path());
+    dir.Write("pages.journal", journal);
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "pages.journal").string()).c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", dumps.c_str(), 1);
+    setenv("QUORRIN_NET_LOOPBACK", "1", 1);
+    const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_DUMP_FRAMES");
+    unsetenv("QUORRIN_NET_LOOPBACK");
+    ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+    EXPECT_TRUE(gametest::ContainsInOrder(
+        result.mLog, {"Game state 3 -> 8\n", "Game state 8 -> 18\n", "Game state 18 -> 8\n", "Game state 8 -> 19\n",
+                      "Game state 19 -> 20\n", "Game state 20 -> 19\n", "Game state 19 -> 26\n",
+                      "Game state 26 -> 19\n", "Game state 19 -> 8\n", "Game state 8 -> 43\n",
+                      "Game state 43 -> 8\n", "Game state 8 -> 18\n", "Reading KST file Lake_shore.KST\n",
+                      "Game state 36 -> 22\n", "Game state 22 -> 3\n"}))
+        << result.mLog;
+    EXPECT_EQ(result.mLog.find("Error screen"), std::string::npos) << result.mLog;
+    const std::string settings = gametest::ReadText(dir.Path() / "Quorrin.ini");
+    EXPECT_NE(settings.find("ConnectPort=" + std::to_string(connectPort)), std::string::npos) << settings;
+    EXPECT_NE(settings.find("AnnouncePort=" + std::to_string(announcePort)), std::string::npos) << settings;
+
+    for (size_t i = 0; i < dumpFrames.size(); ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame%05u.bmp", dumpFrames[i]);
+        EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / name, pages[i]), "") << "frame " << dumpFrames[i];
+    }
+}
+}  // namespace

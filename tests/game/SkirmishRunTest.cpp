@@ -1,0 +1,94 @@
+// The skirmish scenario played headless as a campaign mission, with no input after the start: it loads,
+// its script runs its waves, and two runs leave the same world second by second.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/window/EventJournal.h"
+#include "tests/game/ProgramRun.h"
+#include "tests/support/TempDir.h"
+
+namespace
+{
+using platform::WindowMessage;
+using platform::WindowMessageType;
+
+constexpr uint32_t kEnter = 28;
+
+struct DigestLine
+{
+    unsigned second = 0;
+    unsigned things = 0;
+    std::string hash;
+};
+
+// Campaign, New campaign, the briefing's start; then about 25 s of play at 100 ms a frame, past the first wave.
+gametest::ProgramResult PlaySkirmish(const std::filesystem::path& folder, std::vector<DigestLine>& digest)
+{
+    std::string journal = "QuorrinJournal 1\n";
+    for (uint32_t frame : {10u, 20u, 40u})
+    {
+        WindowMessage message;
+        message.mCode = kEnter;
+        message.mType = WindowMessageType::KeyDown;
+        journal += platform::EventJournal::FormatLine(frame, message, false);
+        message.mType = WindowMessageType::KeyUp;
+        journal += platform::EventJournal::FormatLine(frame + 1, message, false);
+    }
+    gametest::CopyDemoData(folder);
+    std::filesystem::create_directories(folder / "campaign");
+    std::filesystem::copy_file(folder / "scenarios" / "hollowmere.kst", folder / "campaign" / "first.kst");
+    {
+        std::ofstream(folder / "ZezaRAraruz.cam") << "1\nfirst\n";
+        std::ofstream(folder / "play.journal") << journal;
+    }
+    gametest::UseHeadlessEnvironment(300, folder);
+    setenv("QUORRIN_CLOCK", "fixed:100", 1);
+    setenv("QUORRIN_JOURNAL", ("replay:" + (folder / "play.journal").string()).c_str(), 1);
+    setenv("QUORRIN_THING_DIGEST", (folder / "digest.txt").string().c_str(), 1);
+    gametest::ProgramResult result = gametest::RunProgram(folder);
+    unsetenv("QUORRIN_THING_DIGEST");
+    unsetenv("QUORRIN_JOURNAL");
+
+    std::istringstream in(gametest::ReadText(folder / "digest.txt"));
+    DigestLine line;
+    while (in >> line.second >> line.things >> line.hash)
+        digest.push_back(line);
+    return result;
+}
+}  // namespace
+
+TEST(SkirmishRun, TheSkirmishPlaysTheSameWayTwice)
+{
+    testsupport::TempDir first;
+    testsupport::TempDir second;
+    std::vector<DigestLine> one;
+    std::vector<DigestLine> two;
+    const gametest::ProgramResult a = PlaySkirmish(first.Path(), one);
+    const gametest::ProgramResult b = PlaySkirmish(second.Path(), two);
+    ASSERT_EQ(a.mExitCode, 0) << a.mErrors << a.mLog.substr(0, 4000);
+    ASSERT_EQ(b.mExitCode, 0) << b.mErrors;
+    for (const gametest::ProgramResult* run : {&a, &b})
+    {
+        EXPECT_TRUE(gametest::ContainsInOrder(run->mLog, {"Game state 6 -> 36\n", "Game state 36 -> 14\n"}))
+            << run->mLog;
+        EXPECT_EQ(run->mLog.find("Assertion Failed"), std::string::npos);
+        EXPECT_EQ(run->mLog.find("not recognized"), std::string::npos) << "every class is made";
+        EXPECT_EQ(run->mLog.find("Bad "), std::string::npos) << "every record reads";
+        EXPECT_EQ(run->mLog.find("stopped after"), std::string::npos) << "no handler runs away";
+    }
+    ASSERT_GE(one.size(), 25u);
+    ASSERT_EQ(one.size(), two.size());
+    for (size_t i = 0; i < one.size(); ++i)
+    {
+        EXPECT_EQ(one[i].second, two[i].second);
+        EXPECT_EQ(one[i].things, two[i].things) << "second " << one[i].second;
+        EXPECT_EQ(one[i].hash, two[i].hash) << "second " << one[i].second;
+    }
+}

@@ -1,0 +1,5 @@
+// How a joining machine applies the host's updates about creatures and hives: runes held (96), the
+// hive's creature build (105), traitor (108) and terrified (110).
+#pragma once
+
+void InstallThingNetworkUpdates();

@@ -1,0 +1,353 @@
+#include "tools/writers/SkirmishScenario.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "tools/writers/DemoScenario.h"
+#include "tools/writers/DemoUnits.h"
+#include "tools/writers/ScriptSectionWriter.h"
+#include "tools/writers/ThingRecordWriters.h"
+
+namespace tools
+{
+namespace
+{
+constexpr float kStarts[kSkirmishArmies][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.75f, 0.75f}, {0.25f, 0.75f}};
+
+struct RuneFamily
+{
+    const char* name;
+    const char* displayName;
+};
+constexpr RuneFamily kRuneFamilies[6] = {
+    {"BattleRune", "Battle rune"},       {"TransformRune", "Transform rune"}, {"WillRune", "Will rune"},
+    {"TransportRune", "Transport rune"}, {"MayhemRune", "Mayhem rune"},       {"ProsperityRune", "Prosperity rune"},
+};
+
+// The hive's later stages tell the script their new ids through this group's spawned handler.
+constexpr int32_t kHiveStageGroup = 1;
+// Globals: 1..4 each army's hive id, 5 the waves so far.
+constexpr int32_t kWaveGlobal = 5;
+
+enum Op : uint32_t
+{
+    PushInt = 1,
+    PushString = 3,
+    PushLocal = 4,
+    PushGlobal = 7,
+    Pop = 10,
+    JumpIfFalse = 12,
+    CallBuiltin = 13,
+    Add = 14,
+    StoreLocal = 18,
+    StoreGlobal = 20,
+    StoreGlobalIndexed = 21,
+    Equal = 25,
+};
+
+enum Builtin : int32_t
+{
+    PlayerWins = 1,
+    StartTimer = 3,
+    ThingExists = 5,
+    ShowMessage = 7,
+    OrderBuildCreature = 9,
+    OrderAttack = 11,
+    OrderGetRune = 12,
+    OrderBuildAt = 13,
+    OrderGuardPosition = 14,
+    OrderGuardObject = 15,
+    OrderMove = 17,
+    OrderPatrol = 18,
+    GetAnima0 = 21,
+    JoinStrings = 30,
+    FloatToString = 32,
+    UpgradeHiveThing = 35,
+    SetRelation1 = 37,
+    AddObjective = 40,
+};
+
+using Code = std::vector<ScriptInstructionSpec>;
+
+void Call(Code& code, Builtin builtin)
+{
+    code.push_back(ScriptOp(CallBuiltin, builtin));
+}
+
+void Ints(Code& code, std::initializer_list<int32_t> values)
+{
+    for (int32_t value : values)
+        code.push_back(ScriptOp(PushInt, value));
+}
+
+ScriptFunctionSpec StartHandler(const std::vector<SkirmishArmy>& armies)
+{
+    ScriptFunctionSpec start;
+    start.kind = 0;
+    Code& code = start.code;
+    for (const SkirmishArmy& army : armies)
+    {
+        Ints(code, {army.hive});
+        code.push_back(ScriptOp(StoreGlobal, army.player));
+        code.push_back(ScriptOp(Pop));
+    }
+    code.push_back(ScriptPushString("Destroy the hives of the other armies"));
+    Call(code, AddObjective);
+    code.push_back(ScriptOp(Pop));
+    code.push_back(ScriptPushString("Four armies meet at Hollowmere"));
+    Call(code, ShowMessage);
+    for (size_t a = 0; a < armies.size(); ++a)
+        for (size_t b = a + 1; b < armies.size(); ++b)
+        {
+            Ints(code, {armies[a].player, armies[b].player});
+            Call(code, SetRelation1);
+        }
+    for (const SkirmishArmy& army : armies)
+    {
+        const std::vector<int32_t>& c = army.creatures;
+        Ints(code, {army.hive});
+        code.push_back(ScriptPushString("AAA"));
+        Call(code, OrderBuildCreature);
+        Ints(code, {army.barracks});
+        code.push_back(ScriptPushString("Strider1"));
+        Call(code, OrderBuildCreature);
+        Ints(code, {c[0], army.runes[0]});
+        Call(code, OrderGetRune);
+        Ints(code, {c[1]});
+        code.push_back(ScriptPushString("GunTower1"));
+        Ints(code, {army.spawnPoint});
+        Call(code, OrderBuildAt);
+        Ints(code, {c[2], army.crystals[0]});
+        Call(code, OrderMove);
+        Ints(code, {c[3], army.path});
+        Call(code, OrderPatrol);
+        Ints(code, {c[4], army.path});
+        Call(code, OrderPatrol);
+        Ints(code, {c[5], army.hive});
+        Call(code, OrderGuardObject);
+        Ints(code, {c[6], army.hive});
+        Call(code, OrderGuardObject);
+        Ints(code, {c[7], army.fountain});
+        Call(code, OrderGuardPosition);
+        Ints(code, {c[8], army.fountain});
+        Call(code, OrderGuardPosition);
+    }
+    Ints(code, {kSkirmishFirstWaveMs});
+    Call(code, StartTimer);
+    code.push_back(ScriptOp(Pop));
+    return start;
+}
+
+// Every army's creatures march on the next army's hive; the hives grow; a word on the first army's anima.
+ScriptFunctionSpec TimerHandler(const std::vector<SkirmishArmy>& armies)
+{
+    ScriptFunctionSpec timer;
+    timer.kind = 2;
+    timer.localTypes = {1};
+    Code& code = timer.code;
+    code.push_back(ScriptOp(PushGlobal, kWaveGlobal));
+    Ints(code, {1});
+    code.push_back(ScriptOp(Add));
+    code.push_back(ScriptOp(StoreGlobal, kWaveGlobal));
+    code.push_back(ScriptOp(Pop));
+    for (size_t a = 0; a < armies.size(); ++a)
+    {
+        const SkirmishArmy& enemy = armies[(a + 1) % armies.size()];
+        for (int32_t creature : armies[a].creatures)
+        {
+            Ints(code, {creature});
+            code.push_back(ScriptOp(PushGlobal, enemy.player));
+            Call(code, OrderAttack);
+        }
+    }
+    for (const SkirmishArmy& army : armies)
+    {
+        code.push_back(ScriptOp(PushGlobal, army.player));
+        Call(code, UpgradeHiveThing);
+    }
+    code.push_back(ScriptPushString("Anima of the first army: "));
+    Ints(code, {armies.front().player});
+    Call(code, GetAnima0);
+    Call(code, FloatToString);
+    Call(code, JoinStrings);
+    Call(code, ShowMessage);
+    Ints(code, {kSkirmishWaveMs});
+    Call(code, StartTimer);
+    code.push_back(ScriptOp(Pop));
+    return timer;
+}
+
+// Every 3 seconds: the army whose hive is the last one standing wins.
+ScriptFunctionSpec PeriodicHandler(const std::vector<SkirmishArmy>& armies)
+{
+    ScriptFunctionSpec periodic;
+    periodic.kind = 1;
+    periodic.localTypes = {1, 1, 1, 1};  // the two parameters, the hives standing, the last one seen
+    Code& code = periodic.code;
+    Ints(code, {0});
+    code.push_back(ScriptOp(StoreLocal, 2));
+    code.push_back(ScriptOp(Pop));
+    for (const SkirmishArmy& army : armies)
+    {
+        code.push_back(ScriptOp(PushGlobal, army.player));
+        Call(code, ThingExists);
+        const size_t skip = code.size();
+        code.push_back(ScriptOp(JumpIfFalse, 0));
+        code.push_back(ScriptOp(PushLocal, 2));
+        Ints(code, {1});
+        code.push_back(ScriptOp(Add));
+        code.push_back(ScriptOp(StoreLocal, 2));
+        code.push_back(ScriptOp(Pop));
+        Ints(code, {army.player});
+        code.push_back(ScriptOp(StoreLocal, 3));
+        code.push_back(ScriptOp(Pop));
+        code[skip].operand = static_cast<int32_t>(code.size());
+    }
+    code.push_back(ScriptOp(PushLocal, 2));
+    Ints(code, {1});
+    code.push_back(ScriptOp(Equal));
+    const size_t done = code.size();
+    code.push_back(ScriptOp(JumpIfFalse, 0));
+    code.push_back(ScriptOp(PushLocal, 3));
+    Call(code, PlayerWins);
+    code[done].operand = static_cast<int32_t>(code.size());
+    return periodic;
+}
+
+// A later hive stage stores its id as its army's hive.
+ScriptFunctionSpec HiveSpawnedHandler()
+{
+    ScriptFunctionSpec spawned;
+    spawned.kind = 3;
+    spawned.localTypes = {1, 1};  // thing id, player
+    spawned.code = {ScriptOp(PushLocal, 1), ScriptOp(PushLocal, 0), ScriptOp(StoreGlobalIndexed, 0),
+                    ScriptOp(Pop)};
+    return spawned;
+}
+
+int32_t TemplateIndex(const KstScenario& scenario, const std::string& name)
+{
+    for (size_t i = 0; i < scenario.templates.size(); ++i)
+        if (scenario.templates[i].name == name)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+}  // namespace
+
+SkirmishScenario BuildHollowmereScenario()
+{
+    SkirmishScenario skirmish;
+    // The default scenario's map, sky, templates and markers; its armies are placed afresh.
+    KstScenario& scenario = skirmish.kst;
+    scenario = BuildKestruneScenario();
+    scenario.environmentName = "Hollowmere";
+    while (!scenario.layers.empty() &&
+           (scenario.layers.back().name == "Units" || scenario.layers.back().name == "Scenery" ||
+            scenario.layers.back().name == "Armies"))
+        scenario.layers.pop_back();
+
+    // The hive's later stages and the rune families beyond battle, and a blue fountain.
+    for (const char* stage : {"HiveBld2", "HiveBld3"})
+    {
+        GameThingRecord at;
+        at.scriptIndex = kHiveStageGroup;
+        scenario.templates.push_back({stage, "HiveBld", DemoUnitRecord("HiveBld1", at)});
+    }
+    for (int32_t family = 1; family < 6; ++family)
+        scenario.templates.push_back({kRuneFamilies[family].name, "Rune",
+                                      DemoRuneRecord(family, 6, kRuneFamilies[family].displayName, {})});
+    scenario.templates.push_back({"BlueFountain", "Fountain", DemoUnitRecord("GreenFountain", {})});
+
+    int32_t nextId = 1;
+    for (const KstLayer& layer : scenario.layers)
+        nextId += static_cast<int32_t>(layer.instances.size());
+
+    const float side = static_cast<float>(kDemoQuadrantsPerSide) * 1024.0f;
+    const int32_t spectreTemplate = TemplateIndex(scenario, "Spectre");
+    KstLayer armiesLayer{"Armies", {}};
+    KstLayer units{"Units", {}};
+    // Instances store y flipped.
+    const auto place = [&](const std::string& name, const std::string& className, int32_t owner,
+                           std::array<float, 2> at, int32_t runeFamily = -1)
+    {
+        const int32_t id = nextId++;
+        std::string record;
+        if (runeFamily >= 0)
+        {
+            GameThingRecord where;
+            where.id = id;
+            where.position = {at[0], side - at[1], 0.0f};
+            record = DemoRuneRecord(runeFamily, 6, kRuneFamilies[runeFamily].displayName, where);
+        }
+        else
+            record = DemoUnitInstanceRecord(name, id, owner, at[0], side - at[1]);
+        units.instances.push_back({TemplateIndex(scenario, name), className, record});
+        return id;
+    };
+
+    for (int a = 0; a < kSkirmishArmies; ++a)
+    {
+        SkirmishArmy army;
+        army.player = a + 1;
+        const float x = side * kStarts[a][0];
+        const float y = side * kStarts[a][1];
+        // Facing the middle of the map.
+        const float inward = std::atan2(0.5f * side - y, 0.5f * side - x);
+
+        SpectreClassRecord avatar = DemoSpectreRecord();
+        avatar.thing.id = nextId++;
+        avatar.thing.playerId = army.player;
+        avatar.thing.position = {x, side - y, 0.0f};
+        armiesLayer.instances.push_back({spectreTemplate, "Spectre", SpectreClassRecordBytes(avatar)});
+
+        army.hive = place("HiveBld1", "HiveBld", army.player, DrySpot(x, y, 0.0f, 0.0f, side));
+        army.barracks = place("Barracks", "Building", army.player, DrySpot(x, y, 260.0f, inward + 2.4f, side));
+        const std::array<float, 2> plant = DrySpot(x, y, 300.0f, inward - 2.2f, side);
+        place("AnimaPlant", "AnimaPlant", army.player, plant);
+        army.fountain = place("GreenFountain", "Fountain", 0, DrySpot(plant[0], plant[1], 150.0f, inward, side));
+        place("GreenStorage", "StorageBldg", army.player, DrySpot(x, y, 250.0f, inward + 3.4f, side));
+        place("GunTower1", "GunTower", army.player, DrySpot(x, y, 330.0f, inward + 0.5f, side));
+        place("GunTower1", "GunTower", army.player, DrySpot(x, y, 330.0f, inward - 0.5f, side));
+        place("Fence", "Fence", army.player, DrySpot(x, y, 380.0f, inward + 1.0f, side));
+        place("Mine", "Mine", army.player, DrySpot(x, y, 560.0f, inward + 0.8f, side));
+        army.spawnPoint = place("SpawnPoint", "SpawnPoint", army.player, DrySpot(x, y, 420.0f, inward - 1.0f, side));
+        place("ObserverPoint", "ObserverPoint", army.player, DrySpot(x, y, 200.0f, inward + 3.1f, side));
+        army.path = place("KeyPath", "KeyPath", army.player, DrySpot(x, y, 450.0f, inward, side));
+
+        const char* kinds[][2] = {{"AAA", "Creature"},       {"AAA", "Creature"},       {"AAA", "Creature"},
+                                  {"Strider1", "Strider"},   {"Strider1", "Strider"},   {"Floater1", "Floater"},
+                                  {"Floater1", "Floater"},   {"Crawler1", "Crawler"},   {"Crawler1", "Crawler"}};
+        float angle = inward - 0.9f;
+        for (const auto& kind : kinds)
+        {
+            army.creatures.push_back(place(kind[0], kind[1], army.player, DrySpot(x, y, 180.0f, angle, side)));
+            angle += 0.2f;
+        }
+        for (int32_t family = 0; family < 6; ++family)
+            army.runes.push_back(place(kRuneFamilies[family].name, "Rune", 0,
+                                       DrySpot(x, y, 120.0f, inward + 1.05f * static_cast<float>(family), side),
+                                       family));
+        for (int c = 0; c < 3; ++c)
+            army.crystals.push_back(place("GreenCrystal", "AnimaCrystal", 0,
+                                          DrySpot(x, y, 500.0f, inward + 0.4f * static_cast<float>(c - 1), side)));
+        skirmish.armies.push_back(army);
+    }
+    // The middle of the valley: an area to watch and a few rocks to fight around.
+    place("KeyRect", "KeyRect", 0, DrySpot(0.5f * side - 150.0f, 0.5f * side - 150.0f, 0.0f, 0.0f, side));
+    place("KeyRadius", "KeyRadius", 0, DrySpot(0.5f * side, 0.5f * side, 0.0f, 0.0f, side));
+    for (int r = 0; r < 4; ++r)
+        place("Rock", "Scenery", 0, DrySpot(0.5f * side, 0.5f * side, 300.0f, 1.57f * static_cast<float>(r), side));
+    scenario.layers.push_back(armiesLayer);
+    scenario.layers.push_back(units);
+
+    ScriptSectionSpec script;
+    script.globalTypes.assign(6, 1);
+    script.groups = {{StartHandler(skirmish.armies), PeriodicHandler(skirmish.armies),
+                      TimerHandler(skirmish.armies)},
+                     {HiveSpawnedHandler()}};
+    scenario.scriptValue = 0;
+    scenario.scriptSection = ScriptSectionBytes(script);
+    return skirmish;
+}
+}  // namespace tools

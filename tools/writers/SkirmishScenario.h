@@ -1,0 +1,41 @@
+// The demo content's skirmish: four armies on the default map, each with a hive, the buildings of every
+// kind, creatures of every kind, an anima fountain and crystals, and runes of the six families, driven by
+// the scenario's script (orders, waves, the hives' growth and the last hive standing).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "tools/writers/KstWriter.h"
+
+namespace tools
+{
+inline constexpr std::string_view kSkirmishScenarioFile = "hollowmere.kst";
+inline constexpr int kSkirmishArmies = 4;
+// Seconds of script time to the first wave, and between waves.
+inline constexpr int32_t kSkirmishFirstWaveMs = 20000;
+inline constexpr int32_t kSkirmishWaveMs = 30000;
+
+// The ids an army starts with.
+struct SkirmishArmy
+{
+    int32_t player = 0;
+    int32_t hive = 0;
+    int32_t barracks = 0;
+    int32_t fountain = 0;
+    int32_t spawnPoint = 0;
+    int32_t path = 0;
+    std::vector<int32_t> creatures;  // AAA x3, Strider1 x2, Floater1 x2, Crawler1 x2, in that order
+    std::vector<int32_t> runes;      // one of each family, free beside the hive
+    std::vector<int32_t> crystals;
+};
+
+struct SkirmishScenario
+{
+    KstScenario kst;
+    std::vector<SkirmishArmy> armies;
+};
+
+SkirmishScenario BuildHollowmereScenario();
+}  // namespace tools
