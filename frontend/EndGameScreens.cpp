@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "ai/AI.h"
+#include "ai/Order.h"
 #include "app/Campaign.h"
 #include "app/Game.h"
 #include "app/Input.h"
@@ -54,6 +57,8 @@ const char* RankKey(int64_t value)
 
 namespace
 {
+constexpr uint32_t kAlliedBit = 1;
+
 uint32_t U32At(const uint8_t* bytes, int offset)
 {
     return static_cast<uint32_t>(bytes[offset]) | (static_cast<uint32_t>(bytes[offset + 1]) << 8) |
@@ -118,6 +123,50 @@ ClassKind FactoryClassKind(int row)
     }
     return kinds[index];
 }
+
+void HaltTheWorld(Game& game, bool victory)
+{
+    const int32_t local = GetLocalPlayerIndex();
+    const auto friendly = [local](int32_t owner)
+    { return owner == local || ArePlayersAllied(local, owner, kAlliedBit); };
+    int32_t highestHostile = 0;
+    if (game.mWorld)
+    {
+        // Every brain drops its task. The order goes in the owner's name: the server refuses a player's
+        // orders for units it does not command.
+        Order abort;
+        abort.code = OrderAbortTask;
+        std::vector<uint32_t> ids;
+        for (GameThing* thing : game.mWorld->GetThingTable())
+            if (GetThingAI(thing))
+                ids.push_back(static_cast<uint32_t>(thing->GetId()));
+        for (const uint32_t id : ids)
+            if (GameThing* thing = game.mWorld->FindThing(static_cast<int32_t>(id)))
+            {
+                SetOrder(thing->GetPlayerId(), &id, 1, &abort);
+                thing->HandleMessage(ThingMsgOrderSet, &abort, 0);
+            }
+        for (GameThing* thing : game.mWorld->GetThingTable())
+        {
+            const int32_t owner = thing->GetPlayerId();
+            if (!thing->IsKind(ThingKind::Creature) || owner <= 0)
+                continue;
+            const bool own = friendly(owner);
+            if (!own)
+                highestHostile = std::max(highestHostile, owner);
+            // 6 for the side that lost, 9 for the side that won.
+            int32_t motion = (own == victory) ? 9 : 6;
+            bool interruptible = false;
+            thing->HandleMessage(ThingMsgPlayMotion, &motion, reinterpret_cast<intptr_t>(&interruptible));
+        }
+    }
+    if (Spectre* avatar = GetLocalSpectre())
+    {
+        avatar->SetHoldTime(2000);
+        avatar->mAutoPlayer = victory || highestHostile == 0 ? local : highestHostile;
+        avatar->mAutoInterval = 1000;
+    }
+}
 }  // namespace endgame
 
 namespace
@@ -126,7 +175,6 @@ constexpr uint32_t kEscape = 1, kEnter = 28, kLeft = 203, kRight = 205;
 constexpr uint32_t kMissionEndGuardMs = 121;
 constexpr int kCampaignSide = 1;
 constexpr uint32_t kAllianceBit = 8;
-constexpr uint32_t kAlliedBit = 1;
 
 // Row positions as shares of the screen height.
 constexpr float kRowY[5] = {0.15208334f, 0.27708334f, 0.40208334f, 0.52708334f, 0.65208334f};
@@ -271,36 +319,6 @@ const InputHandlers& EndMissionInputHandlers()
     return handlers;
 }
 
-// The units stop and play their victory or defeat motion; the avatar looks on.
-void HaltTheWorld(Game& game, bool victory)
-{
-    const int32_t local = GetLocalPlayerIndex();
-    const auto friendly = [local](int32_t owner)
-    { return owner == local || ArePlayersAllied(local, owner, kAlliedBit); };
-    int32_t highestHostile = 0;
-    if (game.mWorld)
-    {
-        for (GameThing* thing : game.mWorld->GetThingTable())
-        {
-            const int32_t owner = thing->GetPlayerId();
-            if (!thing->IsKind(ThingKind::Creature) || owner <= 0)
-                continue;
-            const bool own = friendly(owner);
-            if (!own)
-                highestHostile = std::max(highestHostile, owner);
-            // 6 for the side that lost, 9 for the side that won.
-            int32_t motion = (own == victory) ? 9 : 6;
-            bool interruptible = false;
-            thing->HandleMessage(ThingMsgPlayMotion, &motion, reinterpret_cast<intptr_t>(&interruptible));
-        }
-    }
-    if (Spectre* avatar = GetLocalSpectre())
-    {
-        avatar->SetHoldTime(2000);
-        avatar->mAutoPlayer = victory || highestHostile == 0 ? local : highestHostile;
-        avatar->mAutoInterval = 1000;
-    }
-}
 }  // namespace
 
 EndGameScreen::EndGameScreen(bool victory, bool campaign, uint32_t now)
@@ -598,7 +616,7 @@ void EnterMissionEnd(int)
     if (game.mMenu)
         game.mMenu->Clear();
     game.UpdateViewport(false);
-    HaltTheWorld(game, victory);
+    endgame::HaltTheWorld(game, victory);
     if (victory && game.mSetup.mbCampaign)
         game.SaveCampaignProgress();
     if (game.mInput)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class Game;
 class Surface;
 
 namespace endgame
@@ -47,6 +48,10 @@ enum class ClassKind : uint8_t
 SideStatistics ReadStatistics(const uint8_t* setup, const std::array<ClassKind, 256>& kinds);
 // The kind of the class factory's row (Other beyond it).
 ClassKind FactoryClassKind(int row);
+
+// The world stops at a mission's end: every brain drops its task, the units play their victory or
+// defeat motion, and the avatar looks on.
+void HaltTheWorld(Game& game, bool victory);
 }  // namespace endgame
 
 class EndGameScreen

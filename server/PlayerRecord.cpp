@@ -1,6 +1,7 @@
 #include "server/PlayerRecord.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "core/BinaryStream.h"
@@ -54,6 +55,17 @@ int16_t PlayerRecord::GetClassCount(int classIndex) const
         return 0;
     const int offset = PlayerSetup::kClassCounts + classIndex * 2;
     return static_cast<int16_t>(setup[offset] | (setup[offset + 1] << 8));
+}
+
+void PlayerRecord::AddClassCount(int classIndex)
+{
+    const int16_t count = GetClassCount(classIndex);
+    if (classIndex < 0 || classIndex >= PlayerSetup::kClassCount || count == INT16_MAX)
+        return;
+    const int offset = PlayerSetup::kClassCounts + classIndex * 2;
+    const auto next = static_cast<uint16_t>(count + 1);
+    setup[offset] = static_cast<uint8_t>(next & 0xFF);
+    setup[offset + 1] = static_cast<uint8_t>(next >> 8);
 }
 
 void PlayerRecord::WriteTables(std::ostream& out) const

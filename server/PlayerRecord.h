@@ -40,6 +40,8 @@ struct PlayerRecord
     float GetSetupF32(int offset) const;
     void SetSetupF32(int offset, float value);
     int16_t GetClassCount(int classIndex) const;
+    // One more thing of the class made; the count stops at its largest value.
+    void AddClassCount(int classIndex);
 
     // The relation words and the setup block, as the saved game keeps them.
     void WriteTables(std::ostream& out) const;

@@ -489,6 +489,10 @@ GameThing* RealServer::SpawnObject(int32_t player, const GameThing* prototype, c
             record->hiveId = static_cast<uint32_t>(thing->GetId());
         RefreshPlayerObjects(player);
         RecomputeLevel(player);
+        // What a side makes during play counts by class for the statistics.
+        if (thing->IsKind(ThingKind::Creature | ThingKind::Building) && record->setupSent == 0 &&
+            TheGame().GetElapsedMs() > 0)
+            record->AddClassCount(FindThingClassRow(*thing));
     }
     if (mScript)
     {

@@ -1,6 +1,10 @@
 #include "world/ClassFactory.h"
 
+#include <algorithm>
+#include <array>
+#include <memory>
 #include <string_view>
+#include <typeinfo>
 
 #include "world/GameThing.h"
 
@@ -123,6 +127,27 @@ GameThing* CreateThingOfClass(int32_t i)
     if (i < 0 || i >= GetThingClassCount() || !gThingClasses[i].mCreate)
         return nullptr;
     return gThingClasses[i].mCreate();
+}
+
+int32_t FindThingClassRow(const GameThing& thing)
+{
+    // The type of one thing of each row, learnt once a row can make things.
+    static std::array<const std::type_info*, 256> types{};
+    const std::type_info& type = typeid(thing);
+    const int32_t count = std::min<int32_t>(GetThingClassCount(), static_cast<int32_t>(types.size()));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const std::type_info*& known = types[static_cast<size_t>(i)];
+        if (!known && gThingClasses[i].mCreate)
+        {
+            const std::unique_ptr<GameThing> sample(gThingClasses[i].mCreate());
+            if (sample)
+                known = &typeid(*sample);
+        }
+        if (known && *known == type)
+            return i;
+    }
+    return -1;
 }
 
 GameThing* CreateThingByName(const char* className)

@@ -23,6 +23,8 @@ int32_t GetThingClassCount();
 const char* GetThingClassName(int32_t i);
 // A new thing of row i; null outside the table or when memory runs out.
 GameThing* CreateThingOfClass(int32_t i);
+// The row of the class the thing was made by; -1 when no row makes things of its type.
+int32_t FindThingClassRow(const GameThing& thing);
 // A new thing of the first class whose name equals `className` without regard to case; null for an
 // unknown name.
 GameThing* CreateThingByName(const char* className);

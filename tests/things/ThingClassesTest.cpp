@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/Buffer.h"
+#include "server/PlayerRecord.h"
 #include "tests/things/ThingsFixture.h"
 #include "tools/writers/UnitRecordWriters.h"
 #include "world/ClassFactory.h"
@@ -127,4 +128,37 @@ TEST_F(ThingClassesTest, RecordsWithBadValuesAreRefused)
         EXPECT_EQ(in.tellg(), static_cast<std::streamoff>(unit.kst.record.size()))
             << unit.kst.name << " read whole";
     }
+}
+
+TEST_F(ThingClassesTest, TheServerCountsWhatEachSideMakesByClassDuringPlay)
+{
+    const auto count = [](int32_t player, const GameThing* thing)
+    {
+        const uint8_t* setup = GetPlayerSetup(player);
+        const int32_t row = FindThingClassRow(*thing);
+        EXPECT_GE(row, 0);
+        const int offset = PlayerSetup::kClassCounts + 2 * row;
+        return setup ? static_cast<int16_t>(setup[offset] | (setup[offset + 1] << 8)) : int16_t{-1};
+    };
+    const uint32_t elapsed = TheGame().GetElapsedMs();
+    // Before play begins things are placed, not made.
+    TheGame().mClock.SetElapsedMs(0);
+    const GameThing* placed = Spawn("AAA", 2);
+    EXPECT_EQ(count(2, placed), 0);
+
+    TheGame().mClock.SetElapsedMs(1000);
+    const GameThing* creature = Spawn("AAA", 2);
+    Spawn("AAA", 2);
+    const GameThing* building = Spawn("Barracks", 2);
+    EXPECT_EQ(count(2, creature), 2);
+    EXPECT_EQ(count(2, building), 1);
+    EXPECT_EQ(count(1, creature), 0);
+    EXPECT_EQ(count(1, building), 0);
+    EXPECT_NE(FindThingClassRow(*creature), FindThingClassRow(*building));
+
+    // Once the statistics have gone out they stay as they were.
+    mServer->GetRecord(2)->setupSent = 1;
+    Spawn("AAA", 2);
+    EXPECT_EQ(count(2, creature), 2);
+    TheGame().mClock.SetElapsedMs(elapsed);
 }
