@@ -100,6 +100,7 @@ TEST_F(MarkersTest, APlayerWithoutSpawnPointsGetsOneNearItsAvatarHivesOrWorkers)
     auto* idler = Spawn<Creature>("AAA", 5, workerAt);
     ASSERT_TRUE(hive && worker && idler);
     worker->mbCanWork = true;
+    idler->mbCanWork = false;
     const Vector3 avatarAt = mWorld.FindThing(901)->GetPosition();
 
     struct Case
