@@ -265,7 +265,10 @@ bool FormatChecked(const char* text, const LocalizedArgument* arguments, std::si
             if (!star && precision < 0)
                 precision = 0;
             if (precision >= 0)
-                spec += "." + std::to_string(precision);
+            {
+                spec += '.';
+                spec += std::to_string(precision);
+            }
         }
         while (*p && std::strchr("hlLqjzt", *p))
             ++p;
