@@ -448,13 +448,13 @@ void Missile::BuildLook()
     effects::PlayCue("missilelnch.wav", GetPosition());
 }
 
-void Missile::Animate(float dt)
+void ModelledProjectile::Animate(float dt)
 {
     mSprites[0].Advance(dt);
     FollowFountains(dt);
 }
 
-void Missile::DrawLook(const Vector3& viewer)
+void ModelledProjectile::DrawLook(const Vector3& viewer)
 {
     VObject::Draw();
     LookedProjectile::DrawLook(viewer);
@@ -471,18 +471,6 @@ void LaserBolt::BuildLook()
     LoadSprite(1, "white_particles", 0.05f, 0.35f, 1, 1);
     SetupCone(0, 1, 300, 10, 4.0f, 2.0f, 3.0f, 196.2f);
     effects::PlayCue("laserlnch.wav", GetPosition());
-}
-
-void LaserBolt::Animate(float dt)
-{
-    mSprites[0].Advance(dt);
-    FollowFountains(dt);
-}
-
-void LaserBolt::DrawLook(const Vector3& viewer)
-{
-    VObject::Draw();
-    LookedProjectile::DrawLook(viewer);
 }
 
 // ---- Rays

@@ -129,26 +129,30 @@ protected:
     void DrawLook(const Vector3& viewer) override;
 };
 
-class Missile : public LookedProjectile
+// A shot drawn as its model with a sprite head and cone trails that follow it.
+class ModelledProjectile : public LookedProjectile
 {
-public:
-    GameThing* Clone() const override;
-
 protected:
-    void BuildLook() override;
     void Animate(float dt) override;
     void DrawLook(const Vector3& viewer) override;
 };
 
-class LaserBolt : public LookedProjectile
+class Missile : public ModelledProjectile
 {
 public:
     GameThing* Clone() const override;
 
 protected:
     void BuildLook() override;
-    void Animate(float dt) override;
-    void DrawLook(const Vector3& viewer) override;
+};
+
+class LaserBolt : public ModelledProjectile
+{
+public:
+    GameThing* Clone() const override;
+
+protected:
+    void BuildLook() override;
 };
 
 // A stream from the shooter's muzzle to whatever the ray meets first.
