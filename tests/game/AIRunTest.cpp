@@ -16,6 +16,7 @@
 #include "server/ScenarioScript.h"
 #include "server/ServerFacade.h"
 #include "terrain/PathFinding.h"
+#include "tests/game/GameInFolder.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "things/Creature.h"
@@ -30,41 +31,9 @@ namespace
 constexpr float kSide = 4096.0f;
 const Vector2 kLake(2252.8f, 1843.2f);
 
-class AIRun : public testing::Test
+class AIRun : public gametest::GameInFolder
 {
 protected:
-    AIRun()
-    {
-        gametest::UseHeadlessEnvironment(0, mDir.Path());
-        platform::UseFixedClock(33, 1000);
-        RegisterThingClasses();
-        gametest::CopyDemoData(mDir.Path());
-        std::filesystem::create_directory(mDir.Path() / "save");
-        Game& game = TheGame();
-        game.mFlags &= ~(kFlagFullScreen | kFlagGameLoaded);
-        game.mFlags |= kFlagNoSound;
-        game.mSettings = new Settings();
-        game.mSettings->Load(nullptr);
-        game.mWindow = CreateMainWindow(false, false);
-        game.mStateMachine = new GameStateMachine(&game);
-        game.mStateMachine->RegisterStates({});
-        game.mSaveSlots = new SaveSlots(game.mSettings->SavePath, nullptr);
-        LoadStringTable("Quorrin.0");
-        ResetGameSetup(game.mSetup);
-    }
-
-    ~AIRun() override
-    {
-        Game& game = TheGame();
-        delete game.mSaveSlots;
-        game.mSaveSlots = nullptr;
-        game.Shutdown();
-        game.ShutDownRenderer();
-        game.mSetup = GameSetup();
-        game.mErrorText = "";
-        platform::UseRealClock();
-    }
-
     static void Frames(int count)
     {
         for (int i = 0; i < count; ++i)
@@ -93,8 +62,6 @@ protected:
         return frames;
     }
 
-    testsupport::TempDir mDir;
-    testsupport::ScopedCurrentDir mCurrent{mDir.Path()};
 };
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include "terrain/QuadrantFile.h"
 #include "terrain/Terrain.h"
 #include "server/NetGlue.h"
+#include "tests/game/GameInFolder.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/NetTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -37,47 +38,7 @@
 
 namespace
 {
-// The application object in a folder with the demo's data, its settings, window and state machine:
-// what the program has made before the main menu starts a game.
-class GameStart : public testing::Test
-{
-protected:
-    GameStart()
-    {
-        gametest::UseHeadlessEnvironment(0, mDir.Path());
-        platform::UseFixedClock(33, 1000);
-        RegisterThingClasses();
-        gametest::CopyDemoData(mDir.Path());
-        std::filesystem::create_directory(mDir.Path() / "save");
-
-        Game& game = TheGame();
-        game.mFlags &= ~(kFlagFullScreen | kFlagGameLoaded);
-        game.mFlags |= kFlagNoSound;
-        game.mSettings = new Settings();
-        game.mSettings->Load(nullptr);
-        game.mWindow = CreateMainWindow(false, false);
-        game.mStateMachine = new GameStateMachine(&game);
-        game.mStateMachine->RegisterStates({});
-        game.mSaveSlots = new SaveSlots(game.mSettings->SavePath, nullptr);
-        LoadStringTable("Quorrin.0");
-        ResetGameSetup(game.mSetup);
-    }
-
-    ~GameStart() override
-    {
-        Game& game = TheGame();
-        delete game.mSaveSlots;
-        game.mSaveSlots = nullptr;
-        game.Shutdown();
-        game.ShutDownRenderer();
-        game.mSetup = GameSetup();
-        game.mErrorText = "";
-        platform::UseRealClock();
-    }
-
-    testsupport::TempDir mDir;
-    testsupport::ScopedCurrentDir mCurrent{mDir.Path()};
-};
+using GameStart = gametest::GameInFolder;
 
 TEST_F(GameStart, TheDefaultScenarioStartsWithItsServerAndTheFirstFrameTakesTheAvatar)
 {

@@ -1,0 +1,50 @@
+#include "tests/game/GameInFolder.h"
+
+#include <filesystem>
+
+#include "app/Game.h"
+#include "app/GameSetupBlock.h"
+#include "app/GameStateMachine.h"
+#include "app/MainWindow.h"
+#include "app/SaveSlots.h"
+#include "app/Settings.h"
+#include "core/StringTable.h"
+#include "platform/sys/Clock.h"
+#include "tests/game/ProgramRun.h"
+#include "things/ThingClasses.h"
+
+namespace gametest
+{
+GameInFolder::GameInFolder()
+{
+    UseHeadlessEnvironment(0, mDir.Path());
+    platform::UseFixedClock(33, 1000);
+    RegisterThingClasses();
+    CopyDemoData(mDir.Path());
+    std::filesystem::create_directory(mDir.Path() / "save");
+
+    Game& game = TheGame();
+    game.mFlags &= ~(kFlagFullScreen | kFlagGameLoaded);
+    game.mFlags |= kFlagNoSound;
+    game.mSettings = new Settings();
+    game.mSettings->Load(nullptr);
+    game.mWindow = CreateMainWindow(false, false);
+    game.mStateMachine = new GameStateMachine(&game);
+    game.mStateMachine->RegisterStates({});
+    game.mSaveSlots = new SaveSlots(game.mSettings->SavePath, nullptr);
+    LoadStringTable("Quorrin.0");
+    ResetGameSetup(game.mSetup);
+}
+
+GameInFolder::~GameInFolder()
+{
+    Game& game = TheGame();
+    delete game.mSaveSlots;
+    game.mSaveSlots = nullptr;
+    game.Shutdown();
+    game.ShutDownRenderer();
+    game.mSetup = GameSetup();
+    game.mErrorText = "";
+    platform::UseRealClock();
+}
+}  // namespace gametest
