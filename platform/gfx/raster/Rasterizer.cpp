@@ -46,24 +46,25 @@ constexpr double kColorBias = 0.125;
 constexpr int kColorMin = 4096;
 constexpr int kColorMax = (255 << 16) + 32768;
 
+// Set up per triangle, so left uninitialised: a triangle sets what its path reads.
 struct Context
 {
-    const RasterState* state = nullptr;
-    PixelFormat format = PixelFormat::Rgb565;
-    const SampledTexture* texture = nullptr;  // null when untextured
-    bool linear = false;
-    bool mip = false;
-    bool keyTest = false;
-    int fogR = 0;
-    int fogG = 0;
-    int fogB = 0;
-    int64_t dz = 0;
-    int dc[kColorWords] = {};
-    float dq = 0;
-    float duq = 0;  // texture units per pixel
-    float dvq = 0;
-    TexturedSpanFunction simd = nullptr;  // the textured fast span in SIMD lanes, or null
-    int rowEnd = 0;  // pixels of a row that may be read and written back, target and depth
+    const RasterState* state;
+    PixelFormat format;
+    const SampledTexture* texture;  // null when untextured
+    bool linear;
+    bool mip;
+    bool keyTest;
+    int fogR;
+    int fogG;
+    int fogB;
+    int64_t dz;
+    int dc[kColorWords];
+    float dq;
+    float duq;  // texture units per pixel
+    float dvq;
+    TexturedSpanFunction simd;  // the textured fast span in SIMD lanes, or null
+    int rowEnd;  // pixels of a row that may be read and written back, target and depth
 };
 
 struct Span
@@ -1434,6 +1435,10 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         ctx.duq = static_cast<float>(w.floatDx[kUQ]);
         ctx.dvq = static_cast<float>(w.floatDx[kVQ]);
     }
+    else
+    {
+        ctx.dq = ctx.duq = ctx.dvq = 0;
+    }
     if (!plain)
     {
         ctx.state = &mState;
@@ -1448,8 +1453,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         ctx.dz = w.fixedDx[kZ];
         ctx.simd = mPath.simd;
         ctx.rowEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
-        for (int i = 0; i < kColorWords && kR + i < attributeEnd; ++i)
-            ctx.dc[i] = static_cast<int>(w.fixedDx[kR + i] >> 16);
+        for (int i = 0; i < kColorWords; ++i)
+            ctx.dc[i] = kR + i < attributeEnd ? static_cast<int>(w.fixedDx[kR + i] >> 16) : 0;
     }
 
     w.ctx = &ctx;
@@ -1579,7 +1584,7 @@ void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
     FillValues(a, a, textured, uOffset, vOffset, kAttributeCount, va);
     FillValues(b, flat ? a : b, textured, uOffset, vOffset, kAttributeCount, vb);
 
-    Context ctx;
+    Context ctx{};
     ctx.state = &mState;
     ctx.format = mTarget.format;
     ctx.texture = textured ? mTexture : nullptr;
