@@ -84,9 +84,10 @@ struct Span
     const SampledTexture::Level* level = nullptr;
 };
 
+// Halves round away from zero. Without a branch: -0.0 takes -0.5 and truncates to 0 as +0.0 does.
 int RoundToInt(float f)
 {
-    return static_cast<int>(f + (f >= 0 ? 0.5f : -0.5f));
+    return static_cast<int>(f + std::copysign(0.5f, f));
 }
 
 // floor(n / d) for d > 0, from a floating-point estimate (much cheaper than a 64-bit integer division) put
@@ -1279,7 +1280,14 @@ static_assert(offsetof(RasterState, fogColor) == 8 && offsetof(RasterState, alph
               offsetof(RasterState, cullMode) == 17);
 bool SameStates(const RasterState& a, const RasterState& b)
 {
-    return std::memcmp(&a, &b, offsetof(RasterState, cullMode) + sizeof(CullMode)) == 0;
+    static_assert(offsetof(RasterState, cullMode) + sizeof(CullMode) == 18);
+    uint64_t wordsA[2], wordsB[2];
+    uint16_t restA, restB;
+    std::memcpy(wordsA, &a, 16);
+    std::memcpy(wordsB, &b, 16);
+    std::memcpy(&restA, reinterpret_cast<const uint8_t*>(&a) + 16, 2);
+    std::memcpy(&restB, reinterpret_cast<const uint8_t*>(&b) + 16, 2);
+    return ((wordsA[0] ^ wordsB[0]) | (wordsA[1] ^ wordsB[1]) | static_cast<uint64_t>(restA ^ restB)) == 0;
 }
 
 // Cheap enough per vertex: range checks also refuse NaN and infinities.
