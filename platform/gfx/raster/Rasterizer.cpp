@@ -1192,7 +1192,8 @@ bool DrawTexturedBlock(const BlockTarget& t, const VertexValues* values, const i
     {
         double gx;
         double gy;
-        const double start = frame.Plane(values[0].value[kZ], values[1].value[kZ], values[2].value[kZ], gx, gy);
+        const double start =
+            frame.Plane(values[0].value[kZ], values[1].value[kZ], values[2].value[kZ], gx, gy);
         row[0] = ToFixed(start, kFixedLimit);
         dx[0] = ToFixed(gx, kGradientLimit);
         dy[0] = ToFixed(gy, kGradientLimit);
@@ -1229,7 +1230,8 @@ bool DrawTexturedBlock(const BlockTarget& t, const VertexValues* values, const i
     for (int i = 0; i < 3; ++i)
     {
         const int a = kQ + i;
-        floatRow[i] = frame.Plane(values[0].value[a], values[1].value[a], values[2].value[a], floatDx[i], floatDy[i]);
+        floatRow[i] =
+            frame.Plane(values[0].value[a], values[1].value[a], values[2].value[a], floatDx[i], floatDy[i]);
     }
     const SampledTexture::Level& level = *t.level;
     TexturedBlock b;
