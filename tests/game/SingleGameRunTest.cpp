@@ -1,6 +1,6 @@
 // A single-player game through the menus, driven by the keys of the journal: a new campaign from
 // its first mission, the briefing, play, the in-game menu, a save, leaving for the main menu and
-// loading that save again.
+// loading that save again, which holds the game as it was saved.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,5 +66,14 @@ TEST(SingleGameRun, ACampaignGameIsSavedLeftAndLoadedAgain)
                       "Game state 36 -> 14\n"}))
         << result.mLog;
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "save" / "Save10.sav"));
+    // The game resumed holds the things that were saved, each in the state it was saved in.
+    const auto stateAfter = [&result](const std::string& mark)
+    {
+        const size_t at = result.mLog.find(mark);
+        return at == std::string::npos ? std::string() : result.mLog.substr(at + mark.size(), result.mLog.find('\n', at) - at - mark.size());
+    };
+    const std::string saved = stateAfter("Saved the game: ");
+    EXPECT_NE(saved, "") << result.mLog;
+    EXPECT_EQ(stateAfter("Resuming a saved game: "), saved) << result.mLog;
 }
 }  // namespace
