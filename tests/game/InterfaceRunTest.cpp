@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/AI.h"
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "app/Program.h"
@@ -62,6 +63,8 @@ struct Seen
     int32_t targetId = 0;
     float attackSpeed = 0.0f;
     float attackSpeedLeft = 0.0f;
+    // The orders still waiting in the first selected creature's brain.
+    int queuedOrders = -1;
 };
 Seen gSeen;
 
@@ -173,7 +176,11 @@ void ExitPlayWatched(int next)
                 gSeen.furthest = std::max(gSeen.furthest, thing->GetPosition().Distance(start));
             }
         if (const auto* first = dynamic_cast<const Creature*>(gi->GetFirstSelected()))
+        {
             gSeen.engineer = first->mbCanWork;
+            if (const AI* brain = first->GetBrain())
+                gSeen.queuedOrders = static_cast<int>(brain->GetOrders().size());
+        }
     }
     if (const auto exit = FrontEndStateHandlers().mExit[PlaySingle])
         exit(next);
@@ -273,7 +280,7 @@ protected:
     std::vector<std::pair<uint32_t, std::string>> mDumps;
 };
 
-constexpr uint32_t kEnter = 28, kGrave = 41, kM = 50, kControl = 29;
+constexpr uint32_t kEnter = 28, kGrave = 41, kM = 50, kControl = 29, kShift = 42;
 // Scan codes of the letters typed on the console line.
 uint32_t ScanCodeOf(char c)
 {
@@ -384,6 +391,13 @@ TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)
     mFrame += 20;
     Click(353, 240);
     Dump("interface_power_used");
+    // With Shift held two points on the ground are queued after each other; their icons show where.
+    KeyPress(WindowMessageType::KeyDown, kShift);
+    Click(250, 290);
+    mFrame += 20;
+    Click(470, 200);
+    Dump("interface_queued_orders");
+    KeyPress(WindowMessageType::KeyUp, kShift);
     Run();
 
     const std::string log = Log();
@@ -393,6 +407,8 @@ TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)
     EXPECT_EQ(gSeen.chargesLeft, gSeen.charges - 1) << log;
     EXPECT_GT(gSeen.attackSpeedLeft, gSeen.attackSpeed) << log;
     EXPECT_EQ(gSeen.selected, 1);
+    // The creature went toward the first point, with the second still waiting.
+    EXPECT_EQ(gSeen.queuedOrders, 1) << log;
     for (const auto& [frame, name] : mDumps)
     {
         char dump[32];
