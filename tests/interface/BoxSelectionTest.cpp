@@ -1,5 +1,5 @@
-// Box selection in the 3D view through a real camera and ground: what the box's four planes take in,
-// own units before enemies, and units the ground hides from the eye.
+// Box selection and clicks in the 3D view through a real camera and ground: what the box's four planes
+// take in, own units before enemies, units the ground hides from the eye, and what a click points at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include "common/renderer/Camera.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
+#include "ai/Order.h"
 #include "interface/GameInterface.h"
 #include "server/ServerFacade.h"
 #include "terrain/Terrain.h"
@@ -22,11 +23,28 @@ namespace
 {
 using interfacetest::InterfaceFixture;
 
+// Player 1 is local, player 2 its enemy; the orders given are kept.
 class LocalPlayerServer : public StubServer
 {
 public:
     explicit LocalPlayerServer(World* world) : StubServer(world) {}
     int32_t GetLocalPlayerIndex() override { return 1; }
+    bool ArePlayersAllied(int32_t a, int32_t b, uint32_t mask) override
+    {
+        return a == b ? mask != 1 : mask == 1 && a && b;
+    }
+    void SetOrder(int32_t, const uint32_t* ids, int32_t count, const Order& order) override
+    {
+        mOrders.push_back({std::vector<uint32_t>(ids, ids + count), order.code, order.target, order.position});
+    }
+    struct Given
+    {
+        std::vector<uint32_t> ids;
+        int32_t code;
+        int32_t target;
+        Vector3 position;
+    };
+    std::vector<Given> mOrders;
 };
 
 // Flat ground with a wall of earth 150 high across y 1200..1250 (x 900..1100).
@@ -89,6 +107,12 @@ protected:
         thing->GameThing::s.mPlayerId = player;
         thing->VObject::s.mPlacementFlags = VObject::kPlaceRecordFlag;
         thing->mbVisible = 1;
+        // A ball 8 units round standing on the ground, as the pick ray meets it.
+        thing->GameThing::s.mCollisionType = CollisionType::Collidable | CollisionType::Sphere;
+        thing->GameThing::s.mCollisionRadius = 8.0f;
+        thing->GameThing::s.mCollisionCenter = Vector3(0.0f, 0.0f, 8.0f);
+        thing->VObject::s.mHeightOffset = 16.0f;
+        thing->GameThing::s.mbTargetable = 1;
         thing->SetPosition(Vector3(x, y, Ridge(x, y)));
         mWorld.AddThing(thing);
         mWorld.RebuildThingGrid();
@@ -197,5 +221,68 @@ TEST_F(BoxSelectionTest, OwnUnitsBeforeEnemiesAndNothingTheGroundHides)
     EXPECT_TRUE(Selection().empty());
     around(0, 3);
     EXPECT_EQ(Selection(), (std::vector<uint32_t>{ownLeft}));
+}
+}  // namespace
+
+namespace
+{
+// Clicks in the view go to the thing under the pointer, or to the ground it points at.
+TEST_F(BoxSelectionTest, ClicksInTheViewResolveToThingsOrTheGround)
+{
+    const uint32_t own = Add(1, 980, 1000);
+    const uint32_t enemy = Add(2, 1150, 1000);
+    int ownX = 0, ownY = 0, enemyX = 0, enemyY = 0;
+    ScreenPointOf(own, ownX, ownY);
+    ScreenPointOf(enemy, enemyX, enemyY);
+    // The ground half way between the eye and the units, at the bottom of the view.
+    const int groundX = 320;
+    const int groundY = kViewHeight - 20;
+    Vector3 groundRay;
+    TheRenderer().GetPickRay(groundRay, *mViewport, groundX, groundY);
+    auto& orders = mServer->mOrders;
+    struct Case
+    {
+        const char* what;
+        int x, y;
+        std::vector<uint32_t> selectedBefore;
+        std::vector<uint32_t> selectedAfter;
+        int32_t orderCode;  // -1: no order
+        int32_t orderTarget;
+    };
+    const Case cases[] = {
+        {"own unit, nothing selected", ownX, ownY - 3, {}, {own}, -1, 0},
+        {"enemy, own unit selected", enemyX, enemyY - 3, {own}, {own}, OrderAttack, static_cast<int32_t>(enemy)},
+        {"enemy, nothing selected", enemyX, enemyY - 3, {}, {enemy}, -1, 0},
+        {"ground, own unit selected", groundX, groundY, {own}, {own}, OrderMove, 0},
+        {"sky, own unit selected", 320, 1, {own}, {own}, -1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        orders.clear();
+        mInterface->CancelOrClearSelection();
+        for (uint32_t id : c.selectedBefore)
+            mInterface->ToggleSelection(id);
+        mClockMs += 1000;
+        platform::UseFixedClock(20, mClockMs);
+        mInterface->OnLButtonDown(c.x, c.y);
+        mInterface->OnLButtonUp(c.x, c.y);
+        EXPECT_EQ(Selection(), c.selectedAfter) << c.what;
+        if (c.orderCode < 0)
+        {
+            EXPECT_TRUE(orders.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(orders.size(), 1u) << c.what;
+        EXPECT_EQ(orders[0].ids, std::vector<uint32_t>{own}) << c.what;
+        EXPECT_EQ(orders[0].code, c.orderCode) << c.what;
+        EXPECT_EQ(orders[0].target, c.orderTarget) << c.what;
+        if (c.orderCode == OrderMove)
+        {
+            // On the flat ground along the pointer's ray.
+            EXPECT_NEAR(orders[0].position.z, 0.0f, 0.5f);
+            const Vector3 along = (orders[0].position - mEye).Normalized();
+            EXPECT_GT(along.Dot(groundRay.Normalized()), 0.999f);
+        }
+    }
 }
 }  // namespace
