@@ -4,8 +4,10 @@
 
 #include "ai/AI.h"
 #include "ai/AttackObject.h"
+#include "ai/AttackTasks.h"
 #include "ai/RuneEffectTasks.h"
 #include "ai/SimpleTasks.h"
+#include "ai/WorkTasks.h"
 #include "common/math/Geometry2.h"
 #include "server/ServerFacade.h"
 #include "things/Building.h"
@@ -16,16 +18,6 @@ namespace
 {
 constexpr float kFinishedBuilding = 0.999f;
 constexpr float kAnimaSlack = 0.0001f;
-
-std::unique_ptr<Task> MakeCollectCrystal(AI*, int32_t, int32_t)
-{
-    return nullptr;
-}
-
-std::unique_ptr<Task> MakeSuckFountain(AI*, int32_t, int32_t)
-{
-    return nullptr;
-}
 
 // A damaged thing of the player that the player holds the anima to heal.
 bool NeedsHealing(GameThing* thing, int32_t player, const float anima[3])
@@ -155,9 +147,8 @@ bool Patrol::FindWorkerTask(GameThing& owner)
     const Vector3 at = owner.GetPosition();
     if (const int32_t crystal = contacts.Nearest(contacts.mCrystals, at))
     {
-        mSide = MakeCollectCrystal(mAI, mOwnerId, crystal);
-        if (mSide)
-            return true;
+        mSide = std::make_unique<CollectCrystal>(mAI, mOwnerId, crystal);
+        return true;
     }
     const int32_t player = owner.GetPlayerId();
     float anima[3] = {};
@@ -197,9 +188,9 @@ bool Patrol::FindSuckerTask(GameThing& owner)
     {
         if (!mSucking)
         {
-            mSide = MakeSuckFountain(mAI, mOwnerId, fountain);
+            mSide = std::make_unique<SuckFountain>(mAI, mOwnerId, fountain, true);
             mSucking = 1;
-            found = mSide != nullptr;
+            found = true;
         }
     }
     else

@@ -492,3 +492,47 @@ TEST_F(PatrolGuard, APositionGuardFightsOnlyInsideItsRadiusAndComesBackWhenChase
     task.Abort();
     EXPECT_EQ(task.Run(), TaskAborted);
 }
+
+TEST_F(PatrolGuard, AWorkerTakesACrystalBeforeHealingAndACrawlerDrainsEachFountainItMeetsOnce)
+{
+    Creature* worker = Quiet(1, {500.0f, 500.0f, 0.0f});
+    worker->mbCanWork = true;
+    Creature* patient = Quiet(1, {520.0f, 500.0f, 0.0f});
+    std::fill(std::begin(patient->mRequiredAnima), std::end(patient->mRequiredAnima), 0.0f);
+    patient->VObject::s.mTotalHitPoints = 100;
+    patient->VObject::s.mCurHitPoints = 50;
+    GameThing* crystal = Spawn("GreenCrystal", 0, {600.0f, 500.0f, 0.0f});
+    AI& brain = Brain(worker);
+    See(brain, &ContactInfo::mCreatures, patient->GetId(), ContactInfo::AnyCreature);
+    See(brain, &ContactInfo::mCrystals, crystal->GetId());
+    Patrol work(&brain, worker->GetId(), {Vector3(900.0f, 500.0f, 0.0f)}, true);
+    work.Start();
+    work.Run();
+    ASSERT_NE(work.mSide, nullptr);
+    EXPECT_EQ(work.mSide->GetType(), TaskCollectCrystal) << "the crystal comes first, though farther";
+
+    Creature* crawler = Quiet(1, {1500.0f, 1500.0f, 0.0f}, "Crawler1");
+    GameThing* fountain = Spawn("GreenFountain", 0, {1700.0f, 1500.0f, 0.0f});
+    AI& crawlerBrain = Brain(crawler);
+    See(crawlerBrain, &ContactInfo::mFountains, fountain->GetId());
+    Patrol drain(&crawlerBrain, crawler->GetId(), {Vector3(1900.0f, 1500.0f, 0.0f)}, true);
+    drain.Start();
+    drain.Run();
+    ASSERT_NE(drain.mSide, nullptr);
+    EXPECT_EQ(drain.mSide->GetType(), TaskSuckFountain);
+    EXPECT_EQ(drain.mSucking, 1);
+    // Drained (the side task ends): the same fountain is not drained again while it stays in sight.
+    drain.mSide.reset();
+    drain.Run();
+    EXPECT_EQ(drain.mSide, nullptr);
+    crawlerBrain.GetContacts().Clear();
+    drain.Run();
+    EXPECT_EQ(drain.mSucking, 0) << "out of sight of fountains: the next one met is drained";
+
+    // Attacked by another side, the crawler fights back in place of its work.
+    Creature* foe = Quiet(2, {1550.0f, 1500.0f, 0.0f});
+    drain.OnEvent(EventMsg{AttackedEvt, foe->GetId(), {}});
+    ASSERT_NE(drain.mSide, nullptr);
+    EXPECT_EQ(drain.mSide->GetType(), TaskAttackObject);
+    EXPECT_EQ(drain.mSide->GetTargetId(), foe->GetId());
+}
