@@ -10,6 +10,7 @@
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "core/Debugger.h"
+#include "core/Random.h"
 #include "frontend/StateHandlers.h"
 #include "platform/sys/Clock.h"
 #include "world/World.h"
@@ -17,8 +18,8 @@
 namespace
 {
 constexpr uint32_t kFrameMs = 100;
-// The minute of the most things alive: the second and third waves at the hives, before the deadline.
-constexpr uint32_t kBusiestMinuteStartMs = 45000;
+// The minute of the most things alive: from the first wave to the fall of the hives.
+constexpr uint32_t kBusiestMinuteStartMs = 20000;
 constexpr int kFramesPerMinute = 60000 / kFrameMs;
 
 bool StartBattle()
@@ -32,7 +33,9 @@ bool StartBattle()
     setenv("QUORRIN_VIDEO", "null", 1);
     setenv("QUORRIN_AUDIO", "null", 1);
     setenv("QUORRIN_DRAW_EVERY", "0", 1);
-    platform::UseFixedClock(kFrameMs, 1000000);
+    // The game the program plays on the fixed clock: the clock from 0, the generator seeded with it.
+    platform::UseFixedClock(kFrameMs, 0);
+    Random::Seed(platform::GetTickCount());
     TheDebugger().SetEcho(false);
 
     gStateHandlers = &FrontEndStateHandlers();
