@@ -160,7 +160,8 @@ bool Patrol::FindWorkerTask(GameThing& owner)
         GameThing* thing = Find(id);
         if (id == mOwnerId || !NeedsHealing(thing, player, anima))
             return;
-        if (const Building* building = AsBuilding(thing); building && building->mBuildProgress < kFinishedBuilding)
+        if (const Building* building = AsBuilding(thing);
+            building && building->mBuildProgress < kFinishedBuilding)
             return;
         const float distance = (thing->GetPosition() - at).LengthSquared();
         if (best == 0 || distance < bestDistance)

@@ -112,8 +112,8 @@ TEST_F(PatrolGuard, WorkTooFarFromTheRouteIsDroppedAndTheUnitWalksBack)
         float off;
         bool dropped;
     };
-    for (const Case& c : {Case{2, 999.0f, false}, Case{2, 1001.0f, true}, Case{1, 999.0f, false},
-                          Case{1, 1001.0f, true}})
+    for (const Case& c :
+         {Case{2, 999.0f, false}, Case{2, 1001.0f, true}, Case{1, 999.0f, false}, Case{1, 1001.0f, true}})
     {
         Creature* unit = Quiet(1, {2000.0f, 2000.0f, 0.0f});
         Creature* foe = Quiet(2, {2000.0f, 2000.0f + c.off + 50.0f, 0.0f});
@@ -271,7 +271,8 @@ TEST_F(PatrolGuard, APatrolKnowsItsWorkAfterALoadAndADamagedRecordIsRefused)
         Creature* foe = Quiet(2, {150.0f, 100.0f, 0.0f});
         unit->mbCanWork = c.canWork;
         AI& brain = Brain(unit);
-        Patrol patrol(&brain, unit->GetId(), {Vector3(300.0f, 100.0f, 0.0f), Vector3(300.0f, 400.0f, 0.0f)}, false);
+        Patrol patrol(&brain, unit->GetId(), {Vector3(300.0f, 100.0f, 0.0f), Vector3(300.0f, 400.0f, 0.0f)},
+                      false);
         EXPECT_EQ(patrol.mMode, c.mode) << c.name;
         patrol.mCurrent = 1;
         patrol.mPrevious = 0;
@@ -319,7 +320,8 @@ TEST_F(PatrolGuard, OrdersMakeGuardsAndPatrolsAndASecondPatrolOrderExtendsTheRou
     ASSERT_EQ(FrontType(brain), TaskPatrol);
     const auto& patrol = static_cast<const Patrol&>(*brain.FrontTask());
     ASSERT_EQ(patrol.mRoute.size(), 3u);
-    EXPECT_EQ(patrol.mRoute[0]->mDestination, Vector3(300.0f, 100.0f, 0.0f)) << "an order's position is its point";
+    EXPECT_EQ(patrol.mRoute[0]->mDestination, Vector3(300.0f, 100.0f, 0.0f))
+        << "an order's position is its point";
     EXPECT_EQ(patrol.mRoute[2]->mDestination, Vector3(100.0f, 300.0f, 0.0f));
     EXPECT_FLOAT_EQ(patrol.mRoute[0]->mReach, 1.25f * unit->GetCollisionRadius());
 

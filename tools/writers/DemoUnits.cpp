@@ -65,8 +65,8 @@ std::string Building(const GameThingRecord& at, const char* model, float radius,
     VObjectRecord visual = Visual(hitPoints, displayName);
     visual.iconName = std::string("i") + model + ".bmp";
     visual.killKind = kMarkBuilding;
-    return SceneryClassRecordBytes(Attackable(Drawn(at, model, radius, radius * 0.5f)), visual, SceneryRecord{},
-                                   BuildingRecordBytes(building) + own);
+    const GameThingRecord thing = Attackable(Drawn(at, model, radius, radius * 0.5f));
+    return SceneryClassRecordBytes(thing, visual, SceneryRecord{}, BuildingRecordBytes(building) + own);
 }
 
 std::string CreatureRecordOf(const GameThingRecord& at, const char* model, float radius, int32_t hitPoints,
