@@ -2,7 +2,9 @@
 
 #include "ai/AttackObject.h"
 #include "ai/CombatOdds.h"
+#include "ai/GuardTasks.h"
 #include "ai/MoveTasks.h"
+#include "ai/Patrol.h"
 #include "ai/RuneEffectTasks.h"
 #include "ai/SimpleTasks.h"
 #include "ai/WorkTasks.h"
@@ -149,6 +151,23 @@ void SlaveCreatureAI::ExecuteOrder(const Order& order)
         if (canWork)
             AddTask(std::make_unique<Heal>(this, mOwnerId, order.target));
         break;
+    case OrderGuardPosition: AddTask(std::make_unique<GuardPosition>(this, mOwnerId, order.position)); break;
+    case OrderGuardObject: AddTask(std::make_unique<GuardObject>(this, mOwnerId, order.target)); break;
+    case OrderPatrol:
+    {
+        std::vector<Vector3> points = order.waypoints;
+        if (points.empty())
+            points.push_back(order.position);
+        if (!mTasks.empty() && mTasks.back()->GetType() == TaskPatrol)
+        {
+            auto& patrol = static_cast<Patrol&>(*mTasks.back());
+            for (const Vector3& point : points)
+                patrol.AddWaypoint(point);
+        }
+        else
+            AddTask(std::make_unique<Patrol>(this, mOwnerId, points, order.flag != 0));
+        break;
+    }
     case OrderMove: AddTask(std::make_unique<MoveToPosition>(this, mOwnerId, order.position, true)); break;
     case OrderScatter:
     {
@@ -162,8 +181,6 @@ void SlaveCreatureAI::ExecuteOrder(const Order& order)
     case OrderTraitor: InterruptWithTask(std::make_unique<Traitor>(this, mOwnerId, 30000)); break;
     case OrderTerrify: InterruptWithTask(std::make_unique<Terrify>(this, mOwnerId)); break;
     case OrderTerrified: InterruptWithTask(std::make_unique<Terrified>(this, mOwnerId, order.target)); break;
-    // The guard and patrol tasks come with their own code; until then these orders are used up without
-    // a task.
     default: break;
     }
 }

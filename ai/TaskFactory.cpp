@@ -2,7 +2,9 @@
 #include "ai/AttackObject.h"
 #include "ai/AttackTasks.h"
 #include "ai/BuildingBrains.h"
+#include "ai/GuardTasks.h"
 #include "ai/MoveTasks.h"
+#include "ai/Patrol.h"
 #include "ai/RuneEffectTasks.h"
 #include "ai/SimpleTasks.h"
 #include "ai/Task.h"
@@ -30,6 +32,9 @@ std::unique_ptr<Task> Task::Make(AI* ai, TaskType type)
     case TaskMoveToObject: return std::make_unique<MoveToObject>(ai);
     case TaskMoveToPosition: return std::make_unique<MoveToPosition>(ai);
     case TaskHoldPosition: return std::make_unique<HoldPosition>(ai);
+    case TaskGuardObject: return std::make_unique<GuardObject>(ai);
+    case TaskGuardPosition: return std::make_unique<GuardPosition>(ai);
+    case TaskPatrol: return std::make_unique<Patrol>(ai);
     case TaskDistracted: return std::make_unique<Distracted>(ai);
     case TaskFrozen: return std::make_unique<Frozen>(ai);
     case TaskTraitor: return std::make_unique<Traitor>(ai);
