@@ -231,7 +231,7 @@ TEST_F(InterfaceRun, SelectOrderOpenTheBigMapAndUseTheConsole)
     Click(40, 362);
     Dump("interface_one");
     // Open ground up the view, a hundred units from the unit: a move order.
-    Click(150, 100);
+    Click(94, 10);
     // A tool tip over the command bar's first button.
     Mouse(WindowMessageType::MouseMove, 205, 356);
     Dump("interface_tooltip");
