@@ -415,6 +415,7 @@ private:
     std::vector<WaterTileReach> mWaterTileReach;
     std::vector<WaterTileReach> mNodeReach;
     std::vector<float> mWaterHorizon;
+    const QuadrantFile* mWaterListsFile = nullptr;  // the map the lists above have room for
     std::vector<int> mRowLeft;
     std::vector<int> mRowRight;
     Material* mCurrentMaterial = nullptr;

@@ -456,6 +456,10 @@ void Terrain::HorizonCullBlocks()
 
     // Every drawn node, nearest first: a subtree's far nodes must not raise the horizon before another
     // subtree's nearer ones are tested.
+    // Room for every leaf of the nine blocks, made once: later views allocate nothing.
+    constexpr std::size_t kMostNodes = static_cast<std::size_t>(TerrainAtlas::kSlots) * 4096;
+    mHorizonNodes.reserve(kMostNodes);
+    mNodeReach.reserve(kMostNodes);
     mHorizonNodes.clear();
     for (int slot = 0; slot < TerrainAtlas::kSlots; ++slot)
     {
@@ -621,6 +625,18 @@ void Terrain::HideCoveredWater()
     const float swell = std::fabs(mWaterAmplitudes[0]) + std::fabs(mWaterAmplitudes[1]);
     const auto square = [](float a) { return a * a; };
 
+    // Room for the most tiles any quadrant has, once a map: later views allocate nothing.
+    if (mWaterListsFile != file)
+    {
+        mWaterListsFile = file;
+        std::size_t most = 0;
+        for (int q = 0; q < file->GetQuadrantsPerRow() * file->GetRows(); ++q)
+            if (const std::vector<WaterPatch>* patches = file->GetWaterPatch(q))
+                most = std::max(most, patches->size());
+        for (std::vector<uint8_t>& hidden : mWaterHidden)
+            hidden.reserve(most);
+        mWaterTileReach.reserve(most * TerrainAtlas::kSlots);
+    }
     mWaterTileReach.clear();
     for (int slot = 0; slot < TerrainAtlas::kSlots; ++slot)
     {
