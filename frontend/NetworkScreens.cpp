@@ -410,7 +410,7 @@ void EnterPlayMultiplayer(int previous)
         game.mMenu->Clear();
     if (game.mInput)
         game.mInput->SetHandlers(&InGameInputHandlers());
-    game.UpdateViewport(true);
+    game.UpdateViewport(false);
     SetDayNightMenuFlag(false);
     if (IsServer())
         game.Resume();

@@ -19,13 +19,13 @@
 
 namespace
 {
-// The common part of entering play: input, full view, avatar, clock running.
+// The common part of entering play: input, the view above the interface, avatar, clock running.
 void EnterPlay(int state)
 {
     Game& game = TheGame();
     if (game.mInput)
         game.mInput->SetHandlers(&InGameInputHandlers());
-    game.UpdateViewport(true);
+    game.UpdateViewport(false);
     SetDayNightMenuFlag(false);
     if (!game.mSpectre)
         game.BeginPlay();

@@ -68,6 +68,7 @@ public:
         int mFans = 0;               // of those, drawn as fans
         int mNodesHidden = 0;        // hidden behind nearer ground
         int mWaterTiles = 0;         // water tiles drawn
+        int mWaterTilesHidden = 0;   // water tiles hidden behind nearer ground
         bool mSkyDrawn = false;
     };
 
@@ -163,6 +164,15 @@ public:
     // Gathers the drawn nodes under a node for the horizon pass.
     bool HorizonCullNode(QuadtreeNode* node, int level);
     bool HorizonTestNode(QuadtreeNode* node, int level, bool keepHorizon);
+    // Whether a quadrilateral rises above the horizon in some screen column it covers (or cannot be
+    // told); with `raise` the horizon takes its outline.
+    bool OutlineAboveHorizon(const Vector3 points[4], float* horizon, bool raise) const;
+    // Marks the water tiles that stay below ground wholly nearer than them, for DrawWater to skip.
+    void HideCoveredWater();
+    bool IsWaterTileHidden(int slot, std::size_t patch) const
+    {
+        return patch < mWaterHidden[slot].size() && mWaterHidden[slot][patch] != 0;
+    }
 
     // The quadtree of a slot, rebuilt from its record.
     void BuildBlock(int slot);
@@ -394,6 +404,18 @@ private:
         int16_t mLevel;
     };
     std::vector<HorizonNode> mHorizonNodes;
+    // The water tiles this view hides, by slot and patch; and the working lists of their test.
+    std::vector<uint8_t> mWaterHidden[TerrainAtlas::kSlots];
+    struct WaterTileReach
+    {
+        float mDistance;  // squared, across the ground, to the nearest (tiles) or farthest (nodes) point
+        int mSlot;
+        int mIndex;
+    };
+    std::vector<WaterTileReach> mWaterTileReach;
+    std::vector<WaterTileReach> mNodeReach;
+    std::vector<float> mWaterHorizon;
+    const QuadrantFile* mWaterListsFile = nullptr;  // the map the lists above have room for
     std::vector<int> mRowLeft;
     std::vector<int> mRowRight;
     Material* mCurrentMaterial = nullptr;

@@ -15,6 +15,12 @@ namespace
 {
 constexpr float kQuadrantSide = 1024.0f;
 constexpr float kCellSide = 16.0f;
+
+// The side of a water tile of a size class (8, 4 or 2 cells); flat tiles reach 4 units further.
+float WaterTileSide(int sizeClass)
+{
+    return kCellSide * static_cast<float>(8 >> sizeClass) + 4.0f;
+}
 constexpr uint8_t kMarked = 127;
 // Rows of the outline are widened by this many pixels each side, and its ends by this many rows.
 constexpr int kMargin = 4;
@@ -450,6 +456,10 @@ void Terrain::HorizonCullBlocks()
 
     // Every drawn node, nearest first: a subtree's far nodes must not raise the horizon before another
     // subtree's nearer ones are tested.
+    // Room for every leaf of the nine blocks, made once: later views allocate nothing.
+    constexpr std::size_t kMostNodes = static_cast<std::size_t>(TerrainAtlas::kSlots) * 4096;
+    mHorizonNodes.reserve(kMostNodes);
+    mNodeReach.reserve(kMostNodes);
     mHorizonNodes.clear();
     for (int slot = 0; slot < TerrainAtlas::kSlots; ++slot)
     {
@@ -534,9 +544,21 @@ bool Terrain::HideCoveredNode(QuadtreeNode* node, int level)
 bool Terrain::HorizonTestNode(QuadtreeNode* node, int, bool keepHorizon)
 {
     const QuadrantRecord& record = *mSlotRecords[mCurrentBlock];
+    Vector3 points[4];
+    for (int k = 0; k < 4; ++k)
+        points[k] = CornerPoint(record, node, k);
+    if (OutlineAboveHorizon(points, mHorizonBuffer, !keepHorizon))
+        return false;
+    node->mStamp = static_cast<int16_t>(-mFrameStamp);
+    ++mStats.mNodesHidden;
+    return true;
+}
+
+bool Terrain::OutlineAboveHorizon(const Vector3 points[4], float* horizon, bool raise) const
+{
     Vector4 corners[4];
     for (int k = 0; k < 4; ++k)
-        corners[k] = Transform4(CornerPoint(record, node, k), mViewProjection);
+        corners[k] = Transform4(points[k], mViewProjection);
     Vector4 clipped[16];
     int count = 4;
     bool visible = false;
@@ -580,19 +602,129 @@ bool Terrain::HorizonTestNode(QuadtreeNode* node, int, bool keepHorizon)
             }
             for (int c = l; c < r; ++c)
             {
-                if (y > mHorizonBuffer[c])
+                if (y > horizon[c])
                 {
                     visible = true;
-                    if (!keepHorizon)
-                        mHorizonBuffer[c] = y;
+                    if (raise)
+                        horizon[c] = y;
                 }
                 y += step;
             }
         }
     }
-    if (visible)
-        return false;
-    node->mStamp = static_cast<int16_t>(-mFrameStamp);
-    ++mStats.mNodesHidden;
-    return true;
+    return visible;
+}
+
+void Terrain::HideCoveredWater()
+{
+    const QuadrantFile* file = mAtlas ? mAtlas->GetQuadrantFile() : nullptr;
+    if (!mbDrawWater || !file || !file->IsOpen() || file->GetWaterLevel() < 0.0f)
+        return;
+    const float level = file->GetWaterLevel();
+    // The waves lift and lower the inner vertices by at most the layers' amplitudes.
+    const float swell = std::fabs(mWaterAmplitudes[0]) + std::fabs(mWaterAmplitudes[1]);
+    const auto square = [](float a) { return a * a; };
+
+    // Room for the most tiles any quadrant has, once a map: later views allocate nothing.
+    if (mWaterListsFile != file)
+    {
+        mWaterListsFile = file;
+        std::size_t most = 0;
+        for (int q = 0; q < file->GetQuadrantsPerRow() * file->GetRows(); ++q)
+            if (const std::vector<WaterPatch>* patches = file->GetWaterPatch(q))
+                most = std::max(most, patches->size());
+        for (std::vector<uint8_t>& hidden : mWaterHidden)
+            hidden.reserve(most);
+        mWaterTileReach.reserve(most * TerrainAtlas::kSlots);
+    }
+    mWaterTileReach.clear();
+    for (int slot = 0; slot < TerrainAtlas::kSlots; ++slot)
+    {
+        if (!mSlotRecords[slot] || !IsNodeSelected(mBlocks[slot].Root()))
+            continue;
+        int16_t qx = 0;
+        int16_t qy = 0;
+        mAtlas->GetSlotQuadrant(slot, qx, qy);
+        const std::vector<WaterPatch>* patches = file->GetWaterPatch(qy * file->GetQuadrantsPerRow() + qx);
+        if (!patches)
+            continue;
+        mWaterHidden[slot].assign(patches->size(), 0);
+        for (std::size_t i = 0; i < patches->size(); ++i)
+        {
+            const WaterPatch& patch = (*patches)[i];
+            if (patch.mSizeClass >= kWaterSurfaces || !IsCellCornerVisible(patch.mX, patch.mY, patch.mSizeClass + 3))
+                continue;
+            const float side = WaterTileSide(patch.mSizeClass);
+            const float dx = std::max({patch.mX - mEyePoint.x, 0.0f, mEyePoint.x - patch.mX - side});
+            const float dy = std::max({patch.mY - mEyePoint.y, 0.0f, mEyePoint.y - patch.mY - side});
+            mWaterTileReach.push_back({dx * dx + dy * dy, slot, static_cast<int>(i)});
+        }
+    }
+    if (mWaterTileReach.empty())
+        return;
+
+    // The drawn ground, by its farthest point: only ground wholly nearer than a tile can hide it.
+    mNodeReach.clear();
+    for (std::size_t i = 0; i < mHorizonNodes.size(); ++i)
+    {
+        const HorizonNode& entry = mHorizonNodes[i];
+        if (entry.mNode->mStamp != mFrameStamp)
+            continue;
+        const QuadrantRecord& record = *mSlotRecords[entry.mSlot];
+        const float x0 = record.mOriginX + kCellSide * entry.mNode->mCorners[0][0];
+        const float y0 = record.mOriginY + kCellSide * entry.mNode->mCorners[0][1];
+        const float x1 = record.mOriginX + kCellSide * entry.mNode->mCorners[2][0];
+        const float y1 = record.mOriginY + kCellSide * entry.mNode->mCorners[2][1];
+        const float far = std::max(square(x0 - mEyePoint.x), square(x1 - mEyePoint.x)) +
+                          std::max(square(y0 - mEyePoint.y), square(y1 - mEyePoint.y));
+        mNodeReach.push_back({far, entry.mSlot, static_cast<int>(i)});
+    }
+    const auto nearer = [](const WaterTileReach& a, const WaterTileReach& b) { return a.mDistance < b.mDistance; };
+    std::sort(mWaterTileReach.begin(), mWaterTileReach.end(), nearer);
+    std::sort(mNodeReach.begin(), mNodeReach.end(), nearer);
+    mWaterHorizon.assign(static_cast<std::size_t>(mHorizonWidth) + 1, -999.0f);
+
+    std::size_t next = 0;
+    for (const WaterTileReach& tile : mWaterTileReach)
+    {
+        for (; next < mNodeReach.size() && mNodeReach[next].mDistance <= tile.mDistance; ++next)
+        {
+            const HorizonNode& entry = mHorizonNodes[static_cast<std::size_t>(mNodeReach[next].mIndex)];
+            mCurrentBlock = entry.mSlot;
+            // A node drawn as a fan may dip below its straight sides: it raises nothing.
+            if (entry.mNode->mChildren && mTransitionOn)
+            {
+                int depths[4];
+                GetNeighbourDepths(entry.mNode, entry.mLevel, depths);
+                if (depths[0] > entry.mLevel || depths[1] > entry.mLevel || depths[2] > entry.mLevel ||
+                    depths[3] > entry.mLevel)
+                    continue;
+            }
+            const QuadrantRecord& record = *mSlotRecords[entry.mSlot];
+            Vector3 points[4];
+            for (int k = 0; k < 4; ++k)
+                points[k] = CornerPoint(record, entry.mNode, k);
+            OutlineAboveHorizon(points, mWaterHorizon.data(), true);
+        }
+        int16_t qx = 0;
+        int16_t qy = 0;
+        mAtlas->GetSlotQuadrant(tile.mSlot, qx, qy);
+        const WaterPatch& patch =
+            (*file->GetWaterPatch(qy * file->GetQuadrantsPerRow() + qx))[static_cast<std::size_t>(tile.mIndex)];
+        const float side = WaterTileSide(patch.mSizeClass);
+        bool visible = false;
+        for (const float z : {level + swell, level - swell})
+        {
+            const Vector3 points[4] = {{patch.mX, patch.mY, z},
+                                       {patch.mX + side, patch.mY, z},
+                                       {patch.mX + side, patch.mY + side, z},
+                                       {patch.mX, patch.mY + side, z}};
+            visible = visible || OutlineAboveHorizon(points, mWaterHorizon.data(), false);
+        }
+        if (!visible)
+        {
+            mWaterHidden[tile.mSlot][static_cast<std::size_t>(tile.mIndex)] = 1;
+            ++mStats.mWaterTilesHidden;
+        }
+    }
 }

@@ -88,6 +88,9 @@ int Terrain::Draw()
         mFrameStamp = mFrameStamp >= 32767 ? 1 : static_cast<int16_t>(mFrameStamp + 1);
         mbViewChanged = 0;
         mStats.mNodesHidden = 0;
+        mStats.mWaterTilesHidden = 0;
+        for (std::vector<uint8_t>& hidden : mWaterHidden)
+            hidden.clear();
         SelectDetail();
         const float rise = far.z - eye.z;
         const float run = std::sqrt((far.x - eye.x) * (far.x - eye.x) + (far.y - eye.y) * (far.y - eye.y));
@@ -97,7 +100,10 @@ int Terrain::Draw()
         const bool nadirHidden = std::fabs(pitch) + halfVertical < 0.5f * std::numbers::pi_v<float> - 0.05f;
         if ((!settings || settings->HorizonCullOn) && pitch * pitch > kHorizonCullAngle * kHorizonCullAngle &&
             nadirHidden)
+        {
             HorizonCullBlocks();
+            HideCoveredWater();
+        }
     }
 
     if (!settings || settings->CloudsOn == 1)
@@ -282,12 +288,13 @@ void Terrain::DrawWater()
         const std::vector<WaterPatch>* patches = file->GetWaterPatch(qy * file->GetQuadrantsPerRow() + qx);
         if (!patches)
             continue;
-        for (const WaterPatch& patch : *patches)
+        for (std::size_t i = 0; i < patches->size(); ++i)
         {
+            const WaterPatch& patch = (*patches)[i];
             // Only three sizes of tile exist.
             if (patch.mSizeClass >= kWaterSurfaces || !mWaterSurfaces[patch.mSizeClass])
                 continue;
-            if (!IsCellCornerVisible(patch.mX, patch.mY, patch.mSizeClass + 3))
+            if (!IsCellCornerVisible(patch.mX, patch.mY, patch.mSizeClass + 3) || IsWaterTileHidden(slot, i))
                 continue;
             mWaterSurfaces[patch.mSizeClass]->DrawAt(Vector3(patch.mX, patch.mY, level));
             ++mStats.mWaterTiles;

@@ -71,7 +71,19 @@ bool VObject::LoadAnimatedModel()
     mbHasMotion5 = gMotionDatabase->GetMotionFile(motionModel, 5, file) ? 1 : 0;
     mbHasMotion8 = gMotionDatabase->GetMotionFile(motionModel, 8, file) ? 1 : 0;
     for (int i = 0; i < kMaxModels; ++i)
+    {
         mModels[i] = mAnimatedModel->GetLevelModel(i);
+        if (!mModels[i])
+            continue;
+        // As for static models: mode 1 draws untextured, mode 2 starts every part plain.
+        if (mTextureMode == 1)
+            mModels[i]->mTextured = 0;
+        else if (mTextureMode == 2)
+        {
+            mTint = kTintPlain;
+            ApplyTint(i);
+        }
+    }
     if (mModels[0])
         mModelBounds = mModels[0]->mBounds;
     return true;

@@ -39,7 +39,9 @@ TEST(FrameAllocation, SteadyFramesOfTheDefaultScenarioAllocateNothing)
     game.mSpectre->SetView(Vector3(900.0f, 950.0f, 260.0f), Quat(Vector3::UnitY, 0.5f));
     game.mSpectre->SwingLeft();
     game.mSpectre->MoveForward();
-    for (int i = 0; i < 10; ++i)
+    // Long enough for the largest models to come into the turning view once (the device's vertex
+    // buffers grow to the largest model drawn).
+    for (int i = 0; i < 40; ++i)
     {
         platform::AdvanceFrame();
         UpdateServer(0.033f);

@@ -169,16 +169,16 @@ TEST_F(EffectGolden, ABlastAFountainsSprayAndAFireballInFlight)
     Picture frame;
     ASSERT_TRUE(ReadDump(mDir.Path() / name, frame)) << shown << "\n" << log;
     ASSERT_EQ(frame.width, 640);
-    // The view right of the side panel, above the interface, in three columns.
+    // The view above the interface, in three columns.
     const struct
     {
         int left;
         const char* name;
-    } crops[] = {{66, "effect_fireball"}, {257, "effect_spray"}, {448, "effect_blast"}};
+    } crops[] = {{0, "effect_fireball"}, {213, "effect_spray"}, {426, "effect_blast"}};
     for (const auto& crop : crops)
     {
         const std::filesystem::path path = mDir.Path() / (std::string(crop.name) + ".bmp");
-        ASSERT_TRUE(WriteCrop(frame, crop.left, 40, 191, 260, path));
+        ASSERT_TRUE(WriteCrop(frame, crop.left, 0, 213, 320, path));
         EXPECT_EQ(gametest::CompareWithGolden(path, crop.name), "");
     }
 }

@@ -70,6 +70,19 @@ double DifferingShare(const Picture& a, const Picture& b, int left, int top, int
     return static_cast<double>(differing) / static_cast<double>(width * height);
 }
 
+// Share of the pixels of a rectangle that are black.
+double BlackShare(const Picture& in, int left, int top, int width, int height)
+{
+    size_t black = 0;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+        {
+            const uint8_t* p = &in.bytes[(static_cast<size_t>(y) * in.width + x) * 3];
+            black += p[0] == 0 && p[1] == 0 && p[2] == 0 ? 1 : 0;
+        }
+    return static_cast<double>(black) / static_cast<double>(width * height);
+}
+
 std::string DumpName(uint32_t frame)
 {
     char name[32];
@@ -238,6 +251,20 @@ TEST_F(FrameGolden, TheDefaultScenariosHousesAndAnotherArmysAvatar)
     EXPECT_EQ(gametest::CompareWithGolden(DumpPath(10), "houses_and_avatar"), "") << Log();
 }
 
+// From the first frame of play the world fills the screen's width above the interface: no strip of the
+// left edge, nor of any other band of columns, stays black (but the software driver's 2-pixel right edge).
+TEST_F(FrameGolden, PlayStartsWithTheWorldAcrossTheWholeView)
+{
+    Run(4, "2", "", "kst=Kestrune.kst");
+    const Picture start = Dump(2);
+    ASSERT_EQ(start.width, 640);
+    constexpr int kViewRight = 638;
+    for (int left = 0; left < kViewRight; left += 64)
+        EXPECT_LT(BlackShare(start, left, 0, std::min(64, kViewRight - left), 320), 0.01)
+            << "columns from " << left << "\n" << Log();
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(2), "play_start"), "");
+}
+
 // The avatar flies forward on the bound key (Up) while it is held and stops when it is let go; the
 // picture moves with it.
 TEST_F(FrameGolden, TheAvatarFliesWithTheBoundKeysAndTheViewMoves)
@@ -256,9 +283,9 @@ TEST_F(FrameGolden, TheAvatarFliesWithTheBoundKeysAndTheViewMoves)
     EXPECT_LT(moved.Dot(ahead), 220.0f);
     EXPECT_LT(std::fabs(moved.Dot(Vector3::UnitZ.Cross(ahead))), 1.0f) << "no sideways drift";
 
-    // The 3D view (right of the side panel, above the interface) changed; the flight had stopped
-    // before the second picture, which is stored.
-    EXPECT_GT(DifferingShare(Dump(4), Dump(42), 66, 0, 574, 320), 0.005);
+    // The 3D view (above the interface) changed; the flight had stopped before the second picture,
+    // which is stored.
+    EXPECT_GT(DifferingShare(Dump(4), Dump(42), 0, 0, 640, 320), 0.005);
     EXPECT_EQ(gametest::CompareWithGolden(DumpPath(4), "flight_before"), "");
     EXPECT_EQ(gametest::CompareWithGolden(DumpPath(42), "flight_after"), "");
 }

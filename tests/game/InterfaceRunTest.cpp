@@ -314,7 +314,7 @@ TEST_F(InterfaceRun, SelectOrderOpenTheBigMapAndUseTheConsole)
     Click(40, 362);
     Dump("interface_one");
     // Open ground up the view, a hundred units from the unit: a move order.
-    Click(150, 100);
+    Click(94, 10);
     // A tool tip over the command bar's first button.
     Mouse(WindowMessageType::MouseMove, 205, 356);
     Dump("interface_tooltip");
@@ -381,21 +381,21 @@ TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)
     Click(195 + 10, 332 + 15 + 10);
     // Clicks well apart, so that none is a double click.
     mFrame += 20;
-    // The middle of the 3D view (574 x 480 right of the side strip), where the creature stands.
-    Mouse(WindowMessageType::MouseMove, 353, 240);
+    // The middle of the 3D view (640 x 332 above the interface), where the creature stands.
+    Mouse(WindowMessageType::MouseMove, 320, 166);
     Dump("interface_power_armed");
     mFrame += 20;
     // The first army's creature in the middle of the view takes it; clicked again it is selected, and
     // its marks show over it.
-    Click(353, 240);
+    Click(320, 166);
     mFrame += 20;
-    Click(353, 240);
+    Click(320, 166);
     Dump("interface_power_used");
     // With Shift held two points on the ground are queued after each other; their icons show where.
     KeyPress(WindowMessageType::KeyDown, kShift);
-    Click(250, 290);
+    Click(205, 222);
     mFrame += 20;
-    Click(470, 200);
+    Click(450, 121);
     Dump("interface_queued_orders");
     KeyPress(WindowMessageType::KeyUp, kShift);
     Run();

@@ -138,8 +138,8 @@ TEST_F(NetworkRun, BothMachinesPlayOneGameAndTheHostGoesOnWhenTheJoinerLeaves)
     Machine joiner("joiner");
     platform::WindowMessage move;
     move.mType = platform::WindowMessageType::MouseMove;
-    move.mX = 320;
-    move.mY = 300;
+    move.mX = 283;
+    move.mY = 233;
     std::string hostJournal = "QuorrinJournal 1\n";
     for (uint32_t frame = 5; frame < 3000; frame += 100)
         hostJournal += platform::EventJournal::FormatLine(frame, move, false);

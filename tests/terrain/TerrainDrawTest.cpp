@@ -258,6 +258,59 @@ TEST_F(TerrainDrawTest, CulledBlocksAndHiddenNodesAreNotDrawn)
     EXPECT_LE(changed, kWidth * kHeight / 500) << "hidden ground showed";
 }
 
+// Water tiles behind nearer ground are left out (and counted), the rest are drawn: no pixel of water seen
+// without the culling is lost with it. From the western shore part of the lake lies behind the beach;
+// over the lake, the water lies in front of the ground of the shore, which hides none of it.
+TEST_F(TerrainDrawTest, WaterBehindNearerGroundIsNotDrawn)
+{
+    Options().FogOn = 1;
+    struct Case
+    {
+        const char* name;
+        Vector3 eye;
+        float heading;
+        float pitch;
+        int leastHidden;
+    };
+    const Case cases[] = {
+        {"from the western shore", Above(kShoreX, kShoreY, 40.0f), 0.3f, -0.15f, 5},
+        {"over the lake", Vector3(kLake.x, kLake.y, 70.0f), 3.3f, -0.15f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto render = [&](int cull, bool water)
+        {
+            Options().HorizonCullOn = cull;
+            Ground().SetDrawWater(water);
+            Ground().MarkChanged();
+            sScene->Look(c.eye, c.heading, c.pitch);
+            sScene->Render(kKey);
+            return sScene->Pixels();
+        };
+        const std::vector<uint32_t> dry = render(0, false);
+        const std::vector<uint32_t> open = render(0, true);
+        const Terrain::DrawStats all = Ground().GetDrawStats();
+        const std::vector<uint32_t> culled = render(1, true);
+        const Terrain::DrawStats stats = Ground().GetDrawStats();
+        EXPECT_EQ(all.mWaterTilesHidden, 0);
+        EXPECT_GE(stats.mWaterTilesHidden, c.leastHidden);
+        EXPECT_GT(stats.mWaterTiles, 5);
+        EXPECT_EQ(stats.mWaterTiles + stats.mWaterTilesHidden, all.mWaterTiles);
+        int water = 0;
+        int lost = 0;
+        for (std::size_t i = 0; i < open.size(); ++i)
+        {
+            if (open[i] == dry[i])
+                continue;
+            ++water;
+            lost += ChannelDistance(open[i], culled[i]) > 24 ? 1 : 0;
+        }
+        EXPECT_GT(water, 200);
+        EXPECT_EQ(lost, 0) << "of " << water << " water pixels";
+    }
+}
+
 // Two frames a moment apart differ where the water is and nowhere else.
 TEST_F(TerrainDrawTest, WaterMovesAndNothingElse)
 {

@@ -6,11 +6,15 @@
 #include "app/Settings.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Light.h"
+#include "models/AnimatedModel.h"
 #include "models/Model.h"
+#include "models/MotionDatabase.h"
 #include "server/ServerFacade.h"
 #include "tests/renderer/TextureFixture.h"
 #include "tests/support/StubServer.h"
 #include "tests/world/ThingFixtures.h"
+#include "tools/writers/AnimationWriters.h"
+#include "tools/writers/SampleAnimation.h"
 #include "tools/writers/SobWriter.h"
 #include "world/GroundOverlays.h"
 #include "world/Spectre.h"
@@ -145,6 +149,69 @@ TEST_F(VObjectDrawTest, BoundsGiveTheCollisionSizeWithinItsLimits)
     huge.mModelBounds.Set({-300, 0, 0}, {300, 0, 0});
     huge.UpdateBounds();
     EXPECT_NEAR(huge.mModelBounds.GetMax().x, 127.99f, 1e-3f) << "the bounds shrink with the radius";
+}
+
+// Texture mode 1 draws a thing's model untextured, a static model and every part of an animated one
+// alike; mode 2 starts every animated part with the plain tint; the other modes leave the parts as loaded.
+TEST_F(VObjectDrawTest, TheTextureModeReachesStaticModelsAndEveryAnimatedPart)
+{
+    mDir.Write("Models/crawler/crawler.poz", tools::PozText(tools::TwoBoneModel()));
+    mDir.Write("Models/crawler/crawler1.poz", tools::PozText(tools::TwoBoneModel()));
+    mDir.Write("Models/crawler/wave.mot", tools::MotText(tools::ArmMotion("wave")));
+    mDir.Write("Models/motions.dat", tools::MotionDatabaseText({{"crawler", "models\\crawler", 4, "wave", -1, -1}}));
+    gMotionDatabase = new MotionDatabase();
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        int32_t mode;
+        bool textured;
+        int32_t tint;  // the tint every part holds once loaded
+    };
+    // The static box is shared by every thing that loads it, so its untextured case comes last.
+    const Case cases[] = {
+        {"static, mode 0", 3, 0, true, VObject::kTintNone},
+        {"animated, mode 0", 4, 0, true, VObject::kTintNone},
+        {"animated, mode 1", 4, 1, false, VObject::kTintNone},
+        {"animated, mode 2", 4, 2, true, VObject::kTintPlain},
+        {"animated, mode 3", 4, 3, true, VObject::kTintNone},
+        {"static, mode 1", 3, 1, false, VObject::kTintNone},
+    };
+    Renderer& renderer = TheRenderer();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VObject thing;
+        thing.GameThing::s.mRsrcType = c.type;
+        thing.GameThing::s.mCollisionRadius = 10.0f;
+        thing.mRsrcName = c.type == 3 ? "box" : "crawler\\crawler";
+        thing.mMotionModelName = "Crawler";
+        thing.s.mNumRsrc = c.type == 3 ? 1 : 2;
+        thing.mTextureMode = c.mode;
+        thing.SetPosition(Vector3(100.0f, 100.0f, 0.0f));
+        thing.LoadResources();
+        const int parts = c.type == 3 ? 1 : 2;
+        for (int i = 0; i < parts; ++i)
+        {
+            ASSERT_NE(thing.mModels[i], nullptr) << i;
+            EXPECT_EQ(thing.mModels[i]->mTextured, c.textured ? 1 : 0) << i;
+            if (c.type == 4)
+            {
+                EXPECT_EQ(thing.mAppliedTints[i], c.tint) << i;
+            }
+        }
+        // Drawing hands the part's texturing to the renderer.
+        thing.mbVisible = 1;
+        renderer.mTexturing = !c.textured;
+        renderer.BeginFrame();
+        renderer.BeginScene();
+        thing.Draw();
+        renderer.EndScene();
+        EXPECT_EQ(renderer.mTexturing, c.textured);
+        EXPECT_GT(renderer.mTrianglesThisFrame, 0u);
+    }
+    delete gMotionDatabase;
+    gMotionDatabase = nullptr;
 }
 
 TEST_F(VObjectDrawTest, TheDetailLevelFollowsTheViewersDistanceAndTheSetting)
