@@ -13,7 +13,6 @@
 #include "platform/sys/Clock.h"
 #include "server/Buffer.h"
 #include "server/NetGlue.h"
-#include "server/RecordQueries.h"
 #include "server/ScenarioScript.h"
 #include "server/ServerFacade.h"
 #include "terrain/DayNightCycle.h"
@@ -56,22 +55,13 @@ float* AnimaStoreOf(GameThing* thing)
 }  // namespace
 
 RealServer::RealServer(World* world, ScenarioScript* script)
-    : GServer(world), mScript(script), mRecords{PlayerRecord(0), PlayerRecord(1), PlayerRecord(2),
-                                                PlayerRecord(3), PlayerRecord(4), PlayerRecord(5),
-                                                PlayerRecord(6), PlayerRecord(7)}
+    : RecordServer(world), mScript(script)
 {
     if (world)
         world->GetCollisionDetector()->Rebuild();
 }
 
 RealServer::~RealServer() = default;
-
-PlayerRecord* RealServer::GetRecord(int32_t player)
-{
-    if (player < 0 || player >= kPlayerCount)
-        return nullptr;
-    return &mRecords[static_cast<size_t>(player)];
-}
 
 PlayerRecord* RealServer::RecordOfConnection(uint32_t connection)
 {
@@ -280,50 +270,6 @@ int32_t RealServer::GetLocalPlayerIndex()
     return -1;
 }
 
-uint32_t RealServer::GetActivePlayerCount()
-{
-    return static_cast<uint32_t>(
-        std::count_if(mRecords.begin(), mRecords.end(), [](const PlayerRecord& r) { return r.active != 0; }));
-}
-
-Spectre* RealServer::GetLocalSpectre()
-{
-    return GetPlayerSpectre(GetLocalPlayerIndex());
-}
-
-Spectre* RealServer::GetPlayerSpectre(int32_t player)
-{
-    return recordquery::Avatar(mWorld, GetRecord(player));
-}
-
-PlayerObjectList::iterator RealServer::GetPlayerObjectsBegin(int32_t player)
-{
-    PlayerRecord* record = GetRecord(player);
-    return record ? record->objects.begin() : mNoObjects.begin();
-}
-
-PlayerObjectList::iterator RealServer::GetPlayerObjectsEnd(int32_t player)
-{
-    PlayerRecord* record = GetRecord(player);
-    return record ? record->objects.end() : mNoObjects.end();
-}
-
-GameThing* RealServer::GetNextPlayerObject(int32_t player, uint32_t id)
-{
-    return recordquery::NextObject(GetRecord(player), id);
-}
-
-GameThing* RealServer::GetPreviousPlayerObject(int32_t player, uint32_t id)
-{
-    return recordquery::PreviousObject(GetRecord(player), id);
-}
-
-uint32_t RealServer::GetPlayerObjectCount(int32_t player)
-{
-    PlayerRecord* record = GetRecord(player);
-    return record ? static_cast<uint32_t>(record->objects.size()) : 0;
-}
-
 uint8_t RealServer::GetPlayerInfo(int32_t n, String* name, int32_t* index, uint8_t* open)
 {
     PlayerRecord* record = GetRecord(n);
@@ -336,12 +282,6 @@ uint8_t RealServer::GetPlayerInfo(int32_t n, String* name, int32_t* index, uint8
     if (open)
         *open = record->openForJoining;
     return record->active;
-}
-
-const char* RealServer::GetPlayerName(int32_t player)
-{
-    PlayerRecord* record = GetRecord(player);
-    return record && record->inUse ? record->name : nullptr;
 }
 
 uint8_t* RealServer::GetPlayerSetup(int32_t player)
@@ -401,15 +341,6 @@ void RealServer::SendToPlayer(int32_t player, Buffer* message)
     gnet::send_to_client(message, static_cast<int32_t>(record->connection));
 }
 
-bool RealServer::ArePlayersAllied(int32_t a, int32_t b, uint32_t mask)
-{
-    PlayerRecord* first = GetRecord(a);
-    PlayerRecord* second = GetRecord(b);
-    if (!first || !second || !first->active || !second->inUse)
-        return false;
-    return (first->relation[static_cast<size_t>(b)] & mask) != 0;
-}
-
 bool RealServer::TestPlayerRelation(int32_t player, int32_t other, uint32_t mask)
 {
     PlayerRecord* record = GetRecord(player);
@@ -418,21 +349,9 @@ bool RealServer::TestPlayerRelation(int32_t player, int32_t other, uint32_t mask
     return (record->relation[static_cast<size_t>(other)] & mask) != 0;
 }
 
-void RealServer::GetPlayerAnima(int32_t player, float* a, float* b, float* c)
-{
-    if (const PlayerRecord* record = GetRecord(player))
-        recordquery::CopyAmounts(record->anima, a, b, c);
-}
-
-void RealServer::GetPlayerAnimaCapacity(int32_t player, float* a, float* b, float* c)
-{
-    if (const PlayerRecord* record = GetRecord(player))
-        recordquery::CopyAmounts(record->animaCapacity, a, b, c);
-}
-
 GameThing* RealServer::GetPlayerHive(int32_t player)
 {
-    return recordquery::Hive(mWorld, GetRecord(player));
+    return HiveOf(player);
 }
 
 GameThing* RealServer::CreateObject(int32_t player, const String& templateName, const Vector3& position,
@@ -440,12 +359,6 @@ GameThing* RealServer::CreateObject(int32_t player, const String& templateName, 
 {
     GameThing* prototype = mWorld ? mWorld->FindPrototype(templateName.CStr()) : nullptr;
     return prototype ? SpawnObject(player, prototype, position, flag) : nullptr;
-}
-
-int32_t RealServer::GetPlayerLevel(int32_t player)
-{
-    PlayerRecord* record = GetRecord(player);
-    return record ? record->level : 0;
 }
 
 GameThing* RealServer::SpawnObject(int32_t player, const GameThing* prototype, const Vector3& position,
@@ -883,9 +796,7 @@ bool RealServer::WritePlayerTables(std::ostream& file)
 
 bool RealServer::ReadPlayerTables(std::istream& file)
 {
-    std::array<PlayerRecord, kPlayerCount> read{PlayerRecord(0), PlayerRecord(1), PlayerRecord(2),
-                                                PlayerRecord(3), PlayerRecord(4), PlayerRecord(5),
-                                                PlayerRecord(6), PlayerRecord(7)};
+    std::array<PlayerRecord, kPlayerCount> read = NumberedRecords();
     for (PlayerRecord& record : read)
         if (!record.ReadTables(file))
         {
