@@ -220,23 +220,7 @@ void FakeServer::RelayThingMessage(GameThing* thing, uint32_t message, intptr_t 
 {
     if (!thing)
         return;
-    auto* inner = new Buffer(64);
-    inner->WriteU8(77);
-    Write(*inner, static_cast<uint32_t>(thing->GetId()));
-    Write(*inner, message);
-    Write(*inner, static_cast<uint32_t>(payload));
-    Write(*inner, static_cast<uint32_t>(extra));
-    Broadcast(inner);
-}
-
-bool FakeServer::IsPlayerConnected(int32_t player)
-{
-    if (player == 1)
-        return true;
-    if (player < 2 || player > 4)
-        return false;
-    const ClientPlayerRecord& record = mRecords[static_cast<size_t>(player)];
-    return record.active && !record.flag;
+    Broadcast(ThingMessageBuffer(*thing, message, payload, extra));
 }
 
 bool FakeServer::IsPlayerSlotUsed(int32_t player)

@@ -30,6 +30,8 @@ struct ClientPlayerRecord
     uint8_t setupValid = 0;
 
     explicit ClientPlayerRecord(uint32_t number = 0) : index(number) { relation.fill(1); }
+    // Taken by a machine of the game, as the host's list says.
+    bool IsConnected() const { return active && !flag; }
 };
 
 // Set when the host is lost while the end screens show; the next frame shuts the network down.
@@ -53,7 +55,6 @@ public:
     bool IsPlayerInUse(int32_t) override { return true; }
     void SendObjectCommand(uint32_t id, uint8_t command) override;
     void RelayThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra) override;
-    bool IsPlayerConnected(int32_t player) override;
     bool IsPlayerSlotUsed(int32_t player) override;
     void Broadcast(Buffer* message) override;
     void ReceiveMessage(Buffer* message, uint32_t connection) override;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "server/MessageFields.h"
 #include "server/ServerFacade.h"
 #include "world/GameThing.h"
 #include "world/World.h"
@@ -23,4 +24,15 @@ void GServer::PostThingMessage(GameThing* thing, uint32_t message, intptr_t payl
 GameThing* GServer::FindThingById(uint32_t id) const
 {
     return mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+}
+
+Buffer* GServer::ThingMessageBuffer(const GameThing& thing, uint32_t message, intptr_t payload, intptr_t extra)
+{
+    auto* buffer = new Buffer(64);
+    buffer->WriteU8(77);
+    msgfields::Write(*buffer, static_cast<uint32_t>(thing.GetId()));
+    msgfields::Write(*buffer, message);
+    msgfields::Write(*buffer, static_cast<uint32_t>(payload));
+    msgfields::Write(*buffer, static_cast<uint32_t>(extra));
+    return buffer;
 }

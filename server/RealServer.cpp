@@ -12,6 +12,7 @@
 #include "interface/GameInterface.h"
 #include "platform/sys/Clock.h"
 #include "server/Buffer.h"
+#include "server/MessageFields.h"
 #include "server/NetGlue.h"
 #include "server/ScenarioScript.h"
 #include "server/ServerFacade.h"
@@ -26,6 +27,8 @@
 #include "world/VObject.h"
 #include "world/World.h"
 
+using msgfields::Write;
+
 namespace
 {
 constexpr int32_t kScenerySpawnPlayer = 5;
@@ -36,12 +39,6 @@ constexpr uint32_t kHiveKind = 0x80;
 GameInterface* Interface()
 {
     return TheGame().mInterface;
-}
-
-template <typename T>
-void WriteField(Buffer& buffer, const T& value)
-{
-    buffer.Write(sizeof(T), &value);
 }
 
 // The three anima amounts a building of the player keeps; null for other things and unfinished ones.
@@ -256,7 +253,7 @@ void RealServer::SetPlayerName(int16_t player, const String& name)
             continue;
         Buffer message(64);
         message.WriteU8(27);
-        WriteField(message, player);
+        Write(message, player);
         message.Write(static_cast<uint16_t>(length + 1), record->name);
         SendToPlayer(p, &message);
     }
@@ -306,23 +303,7 @@ void RealServer::RelayThingMessage(GameThing* thing, uint32_t message, intptr_t 
 {
     if (!thing || !IsNetworkGame())
         return;
-    auto* buffer = new Buffer(64);
-    buffer->WriteU8(77);
-    WriteField(*buffer, static_cast<uint32_t>(thing->GetId()));
-    WriteField(*buffer, message);
-    WriteField(*buffer, static_cast<uint32_t>(payload));
-    WriteField(*buffer, static_cast<uint32_t>(extra));
-    Broadcast(buffer);
-}
-
-bool RealServer::IsPlayerConnected(int32_t player)
-{
-    if (player == 1)
-        return true;
-    if (player < 2 || player > 4)
-        return false;
-    const PlayerRecord& record = mRecords[static_cast<size_t>(player)];
-    return record.inUse && record.connection != 0;
+    Broadcast(ThingMessageBuffer(*thing, message, payload, extra));
 }
 
 void RealServer::Broadcast(Buffer* message)
@@ -385,13 +366,13 @@ GameThing* RealServer::SpawnObject(int32_t player, const GameThing* prototype, c
     {
         auto* message = new Buffer(128);
         message->WriteU8(17);
-        WriteField(*message, static_cast<uint32_t>(thing->GetId()));
+        Write(*message, static_cast<uint32_t>(thing->GetId()));
         message->Write(static_cast<uint16_t>(std::min<size_t>(thing->mName.Length(), 100) + 1),
                        thing->mName.CStr());
-        WriteField(*message, static_cast<uint32_t>(player));
-        WriteField(*message, position.x);
-        WriteField(*message, position.y);
-        WriteField(*message, position.z);
+        Write(*message, static_cast<uint32_t>(player));
+        Write(*message, position.x);
+        Write(*message, position.y);
+        Write(*message, position.z);
         Broadcast(message);
     }
     if (IsPlayerObject(thing))
@@ -638,7 +619,7 @@ void RealServer::EliminatePlayer(int32_t player)
     {
         auto* message = new Buffer(12);
         message->WriteU8(82);
-        WriteField(*message, static_cast<uint32_t>(player));
+        Write(*message, static_cast<uint32_t>(player));
         Broadcast(message);
     }
     else if (local && TheGame().mStateMachine)
@@ -678,7 +659,7 @@ void RealServer::DeclareWinner(int32_t winner)
         record.setupSent = 1;
         Buffer message(555);
         message.WriteU8(9);
-        WriteField(message, static_cast<uint16_t>(p));
+        Write(message, static_cast<uint16_t>(p));
         message.Write(static_cast<uint16_t>(record.setup.size()), record.setup.data());
         for (int32_t to = 1; to <= 4; ++to)
             SendToPlayer(to, &message);
@@ -690,7 +671,7 @@ void RealServer::DeclareWinner(int32_t winner)
             continue;
         Buffer message(12);
         message.WriteU8(81);
-        WriteField(message, static_cast<uint32_t>(winner));
+        Write(message, static_cast<uint32_t>(winner));
         SendToPlayer(p, &message);
         record.busy = 1;
         record.busyDeadline = platform::GetTickCount() + kBusyDeadlineMs;

@@ -40,7 +40,6 @@ public:
     bool IsPlayerInUse(int32_t player) override;
     void SendObjectCommand(uint32_t id, uint8_t command) override;
     void RelayThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra) override;
-    bool IsPlayerConnected(int32_t player) override;
     bool IsPlayerSlotUsed(int32_t player) override { return IsPlayerInUse(player); }
     void Broadcast(Buffer* message) override;
     void ReceiveMessage(Buffer* message, uint32_t connection) override;

@@ -88,6 +88,16 @@ public:
         return record ? static_cast<uint32_t>(record->objects.size()) : 0;
     }
 
+    // Player 1 always; players 2-4 while a machine has taken them; no other.
+    bool IsPlayerConnected(int32_t player) override
+    {
+        if (player == 1)
+            return true;
+        if (player < 2 || player > 4)
+            return false;
+        return mRecords[static_cast<size_t>(player)].IsConnected();
+    }
+
     const char* GetPlayerName(int32_t player) override
     {
         Record* record = GetRecord(player);
