@@ -118,26 +118,10 @@ void FakeServer::Update(float seconds)
         gnet::shutdown();
         gDisconnectPending = false;
     }
-    Game& game = TheGame();
-    if (!mWorld || game.mPaused)
+    if (!mWorld || TheGame().mPaused)
         return;
     float dt = seconds;
-    Spectre* local = GetLocalSpectre();
-    if (local)
-        local->HandleMessage(ThingMsgTick, &dt, 1);
-    if (Terrain* terrain = game.mTerrain)
-    {
-        if (local)
-        {
-            Matrix4 frame;
-            Vector3 eye;
-            local->GetViewFrame(frame, eye);
-            terrain->UpdateResidentQuadrants(eye, frame);
-        }
-        if (DayNightCycle* cycle = terrain->GetDayNightCycle())
-            cycle->Advance(dt);
-        terrain->UpdateBackground(dt);
-    }
+    TickLocalViewAndTerrain(dt);
     if (GameInterface* ui = Interface())
         ui->TickMapGrid(dt);
     mWorld->BroadcastMessage(ThingMsgClientTick, &dt, 0);

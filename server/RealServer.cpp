@@ -6,7 +6,6 @@
 
 #include "app/Game.h"
 #include "app/GameState.h"
-#include "common/math/Matrix4.h"
 #include "core/Debugger.h"
 #include "core/StringTable.h"
 #include "interface/GameInterface.h"
@@ -174,22 +173,7 @@ void RealServer::Update(float seconds)
     if (!mWorld || TheGame().mPaused)
         return;
     float dt = seconds;
-    Spectre* local = GetLocalSpectre();
-    if (local)
-        local->HandleMessage(ThingMsgTick, &dt, 1);
-    if (Terrain* terrain = TheGame().mTerrain)
-    {
-        if (local)
-        {
-            Matrix4 frame;
-            Vector3 eye;
-            local->GetViewFrame(frame, eye);
-            terrain->UpdateResidentQuadrants(eye, frame);
-        }
-        if (DayNightCycle* cycle = terrain->GetDayNightCycle())
-            cycle->Advance(dt);
-        terrain->UpdateBackground(dt);
-    }
+    TickLocalViewAndTerrain(dt);
     mWorld->BroadcastMessage(ThingMsgTick, &dt, 0);
     if (GameInterface* ui = Interface())
         ui->TickMapGrid(dt);
