@@ -120,7 +120,8 @@ foreach(name bmchat bmchatsel bmchatroll bmcreatures bmcreaturessel bmcreaturesr
 endforeach()
 quorrin_content(OUTPUTS bitmaps/statusbar.bmp bitmaps/fringe1.bmp bitmaps/fringe2.bmp bitmaps/fringe3.bmp
   bitmaps/bigmapfringe1.bmp bitmaps/chatbar.bmp bitmaps/chatbarend.bmp ${interface_buttons}
-  bitmaps/iconselected.bmp bitmaps/fow.bmp bitmaps/mapicons.bmp bitmaps/kestrune.bmp
+  bitmaps/iconselected.bmp bitmaps/fow.bmp bitmaps/mapicons.bmp bitmaps/kestrune.bmp bitmaps/army08.bmp
+  bitmaps/hb0008.bmp bitmaps/hbnum008.bmp bitmaps/kMoveTo8.bmp
   COMMAND make_interface_bitmaps bitmaps)
 
 # The game's cursors (six animated shapes, 18 frames), the error screen's window and the low-frame-rate
