@@ -71,6 +71,9 @@ public:
     // The main camera's viewport: the whole view right of the side panel, or the view above the panel
     // (left of the big map while it shows) scaled about its centre by mViewScale.
     void UpdateViewport(bool full);
+    // The main camera's aspect and far clip (from its field of view), on the camera and the renderer;
+    // nothing for a far clip outside [1.1, 2048] or an aspect that is not a positive number.
+    void SetCameraShape(float aspect);
     // A scale within [0.25, 1.0] for the scaled view; a change of 0.01 or less is ignored.
     void SetViewScale(float scale);
     bool IsRendererUp() const;

@@ -1,7 +1,6 @@
 // The application's side of the renderer: bring-up with the fall-back from hardware to software, the
 // display mode, the fixed render states, the main camera made by the device-create callback, and
 // taking the renderer down again.
-#include <cmath>
 
 #include "app/FrameDumps.h"
 #include "app/Game.h"
@@ -404,18 +403,7 @@ bool Game::SetupMainCamera(int width, int height)
     mViewScaled = 0;
     mCamera->SetViewport(viewport, String("Main Camera"));
 
-    const float aspect =
-        static_cast<float>(viewport->mData.mWidth) / static_cast<float>(viewport->mData.mHeight);
-    const float farClip = std::cos(mCamera->mFieldOfView * 0.5f) * 1024.0f;
-    if (farClip >= 1.1f && farClip <= 2048.0f)
-    {
-        renderer.BeginScene();
-        mCamera->mAspectRatio = aspect;
-        mCamera->mFarClip = farClip;
-        renderer.SetAspectRatio(aspect);
-        renderer.SetFarClip(farClip);
-        renderer.EndScene();
-    }
+    SetCameraShape(static_cast<float>(viewport->mData.mWidth) / static_cast<float>(viewport->mData.mHeight));
 
     renderer.AddCamera(String("Terrain"), mCamera);
     renderer.SetCurrentViewport(viewport);

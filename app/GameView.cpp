@@ -47,18 +47,22 @@ void Game::UpdateViewport(bool full)
         aspect = width / height;
     }
 
-    Renderer& renderer = TheRenderer();
+    SetCameraShape(aspect);
+    viewport->Update(TheRenderer());
+}
+
+void Game::SetCameraShape(float aspect)
+{
     const float farClip = std::cos(mCamera->mFieldOfView * 0.5f) * 1024.0f;
-    if (farClip >= 1.1f && farClip <= 2048.0f && std::isfinite(aspect) && aspect > 0.0f)
-    {
-        renderer.BeginScene();
-        mCamera->mAspectRatio = aspect;
-        mCamera->mFarClip = farClip;
-        renderer.SetAspectRatio(aspect);
-        renderer.SetFarClip(farClip);
-        renderer.EndScene();
-    }
-    viewport->Update(renderer);
+    if (farClip < 1.1f || farClip > 2048.0f || !std::isfinite(aspect) || aspect <= 0.0f)
+        return;
+    Renderer& renderer = TheRenderer();
+    renderer.BeginScene();
+    mCamera->mAspectRatio = aspect;
+    mCamera->mFarClip = farClip;
+    renderer.SetAspectRatio(aspect);
+    renderer.SetFarClip(farClip);
+    renderer.EndScene();
 }
 
 void Game::SetViewScale(float scale)

@@ -1,6 +1,7 @@
 // Little-endian integers in byte strings: the byte order of every file and wire format we keep.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,13 @@ inline void AppendI32(std::string& out, int32_t value)
 inline void AppendF32(std::string& out, float value)
 {
     AppendU32(out, std::bit_cast<uint32_t>(value));
+}
+
+template <std::size_t N>
+void AppendF32s(std::string& out, const std::array<float, N>& values)
+{
+    for (float value : values)
+        AppendF32(out, value);
 }
 
 // The caller guarantees offset + 4 <= size.

@@ -15,7 +15,6 @@
 #include "interface/GameInterface.h"
 #include "server/Buffer.h"
 #include "server/MessageFields.h"
-#include "server/RecordQueries.h"
 #include "server/ThingUpdates.h"
 #include "server/NetGlue.h"
 #include "server/PowerRecord.h"
@@ -78,18 +77,9 @@ bool IsPlainScenarioName(const std::string& name)
 }
 }  // namespace
 
-FakeServer::FakeServer(World* world) : GServer(world)
+FakeServer::FakeServer(World* world) : RecordServer(world)
 {
     gDisconnectPending = false;
-    for (size_t i = 0; i < mRecords.size(); ++i)
-        mRecords[i].index = static_cast<uint32_t>(i);
-}
-
-ClientPlayerRecord* FakeServer::GetRecord(int32_t player)
-{
-    if (player < 0 || player >= kPlayerCount)
-        return nullptr;
-    return &mRecords[static_cast<size_t>(player)];
 }
 
 bool FakeServer::Start()
@@ -128,26 +118,10 @@ void FakeServer::Update(float seconds)
         gnet::shutdown();
         gDisconnectPending = false;
     }
-    Game& game = TheGame();
-    if (!mWorld || game.mPaused)
+    if (!mWorld || TheGame().mPaused)
         return;
     float dt = seconds;
-    Spectre* local = GetLocalSpectre();
-    if (local)
-        local->HandleMessage(ThingMsgTick, &dt, 1);
-    if (Terrain* terrain = game.mTerrain)
-    {
-        if (local)
-        {
-            Matrix4 frame;
-            Vector3 eye;
-            local->GetViewFrame(frame, eye);
-            terrain->UpdateResidentQuadrants(eye, frame);
-        }
-        if (DayNightCycle* cycle = terrain->GetDayNightCycle())
-            cycle->Advance(dt);
-        terrain->UpdateBackground(dt);
-    }
+    TickLocalViewAndTerrain(dt);
     if (GameInterface* ui = Interface())
         ui->TickMapGrid(dt);
     mWorld->BroadcastMessage(ThingMsgClientTick, &dt, 0);
@@ -191,52 +165,6 @@ void FakeServer::SetPlayerName(int16_t player, const String& name)
     SendToHost(message);
 }
 
-uint32_t FakeServer::GetActivePlayerCount()
-{
-    uint32_t count = 0;
-    for (const ClientPlayerRecord& record : mRecords)
-        count += record.active ? 1 : 0;
-    return count;
-}
-
-Spectre* FakeServer::GetLocalSpectre()
-{
-    return GetPlayerSpectre(mLocalPlayer);
-}
-
-Spectre* FakeServer::GetPlayerSpectre(int32_t player)
-{
-    return recordquery::Avatar(mWorld, GetRecord(player));
-}
-
-PlayerObjectList::iterator FakeServer::GetPlayerObjectsBegin(int32_t player)
-{
-    ClientPlayerRecord* record = GetRecord(player);
-    return record ? record->objects.begin() : mNoObjects.begin();
-}
-
-PlayerObjectList::iterator FakeServer::GetPlayerObjectsEnd(int32_t player)
-{
-    ClientPlayerRecord* record = GetRecord(player);
-    return record ? record->objects.end() : mNoObjects.end();
-}
-
-GameThing* FakeServer::GetNextPlayerObject(int32_t player, uint32_t id)
-{
-    return recordquery::NextObject(GetRecord(player), id);
-}
-
-GameThing* FakeServer::GetPreviousPlayerObject(int32_t player, uint32_t id)
-{
-    return recordquery::PreviousObject(GetRecord(player), id);
-}
-
-uint32_t FakeServer::GetPlayerObjectCount(int32_t player)
-{
-    ClientPlayerRecord* record = GetRecord(player);
-    return record ? static_cast<uint32_t>(record->objects.size()) : 0;
-}
-
 uint8_t FakeServer::GetPlayerInfo(int32_t n, String* name, int32_t* index, uint8_t* open)
 {
     int32_t seen = 0;
@@ -255,12 +183,6 @@ uint8_t FakeServer::GetPlayerInfo(int32_t n, String* name, int32_t* index, uint8
         return 1;
     }
     return 0;
-}
-
-const char* FakeServer::GetPlayerName(int32_t player)
-{
-    ClientPlayerRecord* record = GetRecord(player);
-    return record && record->inUse ? record->name : nullptr;
 }
 
 uint8_t* FakeServer::GetPlayerSetup(int32_t player)
@@ -282,23 +204,7 @@ void FakeServer::RelayThingMessage(GameThing* thing, uint32_t message, intptr_t 
 {
     if (!thing)
         return;
-    auto* inner = new Buffer(64);
-    inner->WriteU8(77);
-    Write(*inner, static_cast<uint32_t>(thing->GetId()));
-    Write(*inner, message);
-    Write(*inner, static_cast<uint32_t>(payload));
-    Write(*inner, static_cast<uint32_t>(extra));
-    Broadcast(inner);
-}
-
-bool FakeServer::IsPlayerConnected(int32_t player)
-{
-    if (player == 1)
-        return true;
-    if (player < 2 || player > 4)
-        return false;
-    const ClientPlayerRecord& record = mRecords[static_cast<size_t>(player)];
-    return record.active && !record.flag;
+    Broadcast(ThingMessageBuffer(*thing, message, payload, extra));
 }
 
 bool FakeServer::IsPlayerSlotUsed(int32_t player)
@@ -319,35 +225,14 @@ void FakeServer::Broadcast(Buffer* message)
     SendToHost(wrapped);
 }
 
-bool FakeServer::ArePlayersAllied(int32_t a, int32_t b, uint32_t mask)
-{
-    ClientPlayerRecord* first = GetRecord(a);
-    ClientPlayerRecord* second = GetRecord(b);
-    if (!first || !second || !first->active || !second->inUse)
-        return false;
-    return (first->relation[static_cast<size_t>(b)] & mask) != 0;
-}
-
 bool FakeServer::TestPlayerRelation(int32_t player, int32_t other, uint32_t mask)
 {
     return ArePlayersAllied(player, other, mask);
 }
 
-void FakeServer::GetPlayerAnima(int32_t player, float* a, float* b, float* c)
-{
-    if (const ClientPlayerRecord* record = GetRecord(player))
-        recordquery::CopyAmounts(record->anima, a, b, c);
-}
-
-void FakeServer::GetPlayerAnimaCapacity(int32_t player, float* a, float* b, float* c)
-{
-    if (const ClientPlayerRecord* record = GetRecord(player))
-        recordquery::CopyAmounts(record->animaCapacity, a, b, c);
-}
-
 GameThing* FakeServer::GetPlayerHive(int32_t)
 {
-    return recordquery::Hive(mWorld, GetRecord(mLocalPlayer));
+    return HiveOf(mLocalPlayer);
 }
 
 GameThing* FakeServer::CreateObject(int32_t player, const String& templateName, const Vector3& position, uint8_t)
@@ -362,12 +247,6 @@ GameThing* FakeServer::CreateObject(int32_t player, const String& templateName, 
     Write(*message, position.z);
     SendToHost(message);
     return nullptr;
-}
-
-int32_t FakeServer::GetPlayerLevel(int32_t player)
-{
-    ClientPlayerRecord* record = GetRecord(player);
-    return record ? record->level : 0;
 }
 
 void FakeServer::RecomputeLevel(int32_t player)

@@ -8,6 +8,7 @@
 
 #include "server/GServer.h"
 #include "server/OrderMessages.h"
+#include "server/RecordServer.h"
 
 struct ClientPlayerRecord
 {
@@ -28,13 +29,15 @@ struct ClientPlayerRecord
     std::array<uint8_t, GServer::kSetupBytes> setup{};
     uint8_t setupValid = 0;
 
-    ClientPlayerRecord() { relation.fill(1); }
+    explicit ClientPlayerRecord(uint32_t number = 0) : index(number) { relation.fill(1); }
+    // Taken by a machine of the game, as the host's list says.
+    bool IsConnected() const { return active && !flag; }
 };
 
 // Set when the host is lost while the end screens show; the next frame shuts the network down.
 extern bool gDisconnectPending;
 
-class FakeServer : public GServer
+class FakeServer : public RecordServer<ClientPlayerRecord>
 {
 public:
     explicit FakeServer(World* world);
@@ -47,32 +50,18 @@ public:
     void RemoveObject(int32_t player, uint32_t id) override;
     void SetPlayerName(int16_t player, const String& name) override;
     int32_t GetLocalPlayerIndex() override { return mLocalPlayer; }
-    uint32_t GetActivePlayerCount() override;
-    Spectre* GetLocalSpectre() override;
-    Spectre* GetPlayerSpectre(int32_t player) override;
-    PlayerObjectList::iterator GetPlayerObjectsBegin(int32_t player) override;
-    PlayerObjectList::iterator GetPlayerObjectsEnd(int32_t player) override;
-    GameThing* GetNextPlayerObject(int32_t player, uint32_t id) override;
-    GameThing* GetPreviousPlayerObject(int32_t player, uint32_t id) override;
-    uint32_t GetPlayerObjectCount(int32_t player) override;
     uint8_t GetPlayerInfo(int32_t n, String* name, int32_t* index, uint8_t* open) override;
-    const char* GetPlayerName(int32_t player) override;
     uint8_t* GetPlayerSetup(int32_t player) override;
     bool IsPlayerInUse(int32_t) override { return true; }
     void SendObjectCommand(uint32_t id, uint8_t command) override;
     void RelayThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra) override;
-    bool IsPlayerConnected(int32_t player) override;
     bool IsPlayerSlotUsed(int32_t player) override;
     void Broadcast(Buffer* message) override;
     void ReceiveMessage(Buffer* message, uint32_t connection) override;
-    bool ArePlayersAllied(int32_t a, int32_t b, uint32_t mask) override;
     bool TestPlayerRelation(int32_t player, int32_t other, uint32_t mask) override;
-    void GetPlayerAnima(int32_t player, float* a, float* b, float* c) override;
-    void GetPlayerAnimaCapacity(int32_t player, float* a, float* b, float* c) override;
     GameThing* GetPlayerHive(int32_t player) override;
     GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position,
                             uint8_t flag) override;
-    int32_t GetPlayerLevel(int32_t player) override;
     // Asked of the host (messages 38 and 40); a power takes effect here when the host sends it back.
     void UseSpectrePower(const PowerRecord& power) override;
     void UpgradeHive(GameThing* hive) override;
@@ -86,7 +75,6 @@ public:
     // The host is gone.
     void OnServerDisconnected();
 
-    ClientPlayerRecord* GetRecord(int32_t player);
     // The name the host sent last in message 20.
     const std::string& GetScenarioName() const { return mScenarioName; }
 
@@ -102,8 +90,6 @@ private:
     void RecomputeLevel(int32_t player);
     void SendToHost(Buffer* message);
 
-    std::array<ClientPlayerRecord, kPlayerCount> mRecords;
     int32_t mLocalPlayer = -1;
     std::string mScenarioName;
-    PlayerObjectList mNoObjects;
 };

@@ -2,8 +2,15 @@
 
 #include <cmath>
 
+#include "app/Game.h"
+#include "common/math/Matrix4.h"
+#include "server/MessageFields.h"
 #include "server/ServerFacade.h"
+#include "terrain/DayNightCycle.h"
+#include "terrain/Terrain.h"
 #include "world/GameThing.h"
+#include "world/Spectre.h"
+#include "world/ThingMessage.h"
 #include "world/World.h"
 
 float GServer::GetPlayerLevelFactor(int32_t player)
@@ -20,7 +27,38 @@ void GServer::PostThingMessage(GameThing* thing, uint32_t message, intptr_t payl
     thing->HandleMessage(message, reinterpret_cast<void*>(payload), extra);
 }
 
+void GServer::TickLocalViewAndTerrain(float& seconds)
+{
+    Spectre* local = GetLocalSpectre();
+    if (local)
+        local->HandleMessage(ThingMsgTick, &seconds, 1);
+    Terrain* terrain = TheGame().mTerrain;
+    if (!terrain)
+        return;
+    if (local)
+    {
+        Matrix4 frame;
+        Vector3 eye;
+        local->GetViewFrame(frame, eye);
+        terrain->UpdateResidentQuadrants(eye, frame);
+    }
+    if (DayNightCycle* cycle = terrain->GetDayNightCycle())
+        cycle->Advance(seconds);
+    terrain->UpdateBackground(seconds);
+}
+
 GameThing* GServer::FindThingById(uint32_t id) const
 {
     return mWorld ? mWorld->FindThing(static_cast<int32_t>(id)) : nullptr;
+}
+
+Buffer* GServer::ThingMessageBuffer(const GameThing& thing, uint32_t message, intptr_t payload, intptr_t extra)
+{
+    auto* buffer = new Buffer(64);
+    buffer->WriteU8(77);
+    msgfields::Write(*buffer, static_cast<uint32_t>(thing.GetId()));
+    msgfields::Write(*buffer, message);
+    msgfields::Write(*buffer, static_cast<uint32_t>(payload));
+    msgfields::Write(*buffer, static_cast<uint32_t>(extra));
+    return buffer;
 }

@@ -106,6 +106,11 @@ public:
 protected:
     // The world's thing with that id (as the wire carries it), or null.
     GameThing* FindThingById(uint32_t id) const;
+    // The start of a frame on every machine: the local avatar's tick, then the terrain's quadrants
+    // around its view, the day and night and the sky.
+    void TickLocalViewAndTerrain(float& seconds);
+    // Game message 77: the thing message for the other machines (the caller takes the buffer).
+    static Buffer* ThingMessageBuffer(const GameThing& thing, uint32_t message, intptr_t payload, intptr_t extra);
 
     World* mWorld = nullptr;
     // The result of the game for the local player: 0 running, 1 won, 2 lost, 3 timed out.

@@ -33,6 +33,8 @@ struct PlayerRecord
     void Reset();
     void SetName(const char* text);
     bool IsLocal() const { return connection == kLocalConnection; }
+    // Taken by this machine or a joining one.
+    bool IsConnected() const { return inUse && connection != 0; }
 
     // Little-endian words of the setup block.
     uint32_t GetSetupU32(int offset) const;

@@ -6,14 +6,13 @@
 
 #include "app/Game.h"
 #include "app/GameState.h"
-#include "common/math/Matrix4.h"
 #include "core/Debugger.h"
 #include "core/StringTable.h"
 #include "interface/GameInterface.h"
 #include "platform/sys/Clock.h"
 #include "server/Buffer.h"
+#include "server/MessageFields.h"
 #include "server/NetGlue.h"
-#include "server/RecordQueries.h"
 #include "server/ScenarioScript.h"
 #include "server/ServerFacade.h"
 #include "terrain/DayNightCycle.h"
@@ -27,6 +26,8 @@
 #include "world/VObject.h"
 #include "world/World.h"
 
+using msgfields::Write;
+
 namespace
 {
 constexpr int32_t kScenerySpawnPlayer = 5;
@@ -37,12 +38,6 @@ constexpr uint32_t kHiveKind = 0x80;
 GameInterface* Interface()
 {
     return TheGame().mInterface;
-}
-
-template <typename T>
-void WriteField(Buffer& buffer, const T& value)
-{
-    buffer.Write(sizeof(T), &value);
 }
 
 // The three anima amounts a building of the player keeps; null for other things and unfinished ones.
@@ -56,22 +51,13 @@ float* AnimaStoreOf(GameThing* thing)
 }  // namespace
 
 RealServer::RealServer(World* world, ScenarioScript* script)
-    : GServer(world), mScript(script), mRecords{PlayerRecord(0), PlayerRecord(1), PlayerRecord(2),
-                                                PlayerRecord(3), PlayerRecord(4), PlayerRecord(5),
-                                                PlayerRecord(6), PlayerRecord(7)}
+    : RecordServer(world), mScript(script)
 {
     if (world)
         world->GetCollisionDetector()->Rebuild();
 }
 
 RealServer::~RealServer() = default;
-
-PlayerRecord* RealServer::GetRecord(int32_t player)
-{
-    if (player < 0 || player >= kPlayerCount)
-        return nullptr;
-    return &mRecords[static_cast<size_t>(player)];
-}
 
 PlayerRecord* RealServer::RecordOfConnection(uint32_t connection)
 {
@@ -187,22 +173,7 @@ void RealServer::Update(float seconds)
     if (!mWorld || TheGame().mPaused)
         return;
     float dt = seconds;
-    Spectre* local = GetLocalSpectre();
-    if (local)
-        local->HandleMessage(ThingMsgTick, &dt, 1);
-    if (Terrain* terrain = TheGame().mTerrain)
-    {
-        if (local)
-        {
-            Matrix4 frame;
-            Vector3 eye;
-            local->GetViewFrame(frame, eye);
-            terrain->UpdateResidentQuadrants(eye, frame);
-        }
-        if (DayNightCycle* cycle = terrain->GetDayNightCycle())
-            cycle->Advance(dt);
-        terrain->UpdateBackground(dt);
-    }
+    TickLocalViewAndTerrain(dt);
     mWorld->BroadcastMessage(ThingMsgTick, &dt, 0);
     if (GameInterface* ui = Interface())
         ui->TickMapGrid(dt);
@@ -266,7 +237,7 @@ void RealServer::SetPlayerName(int16_t player, const String& name)
             continue;
         Buffer message(64);
         message.WriteU8(27);
-        WriteField(message, player);
+        Write(message, player);
         message.Write(static_cast<uint16_t>(length + 1), record->name);
         SendToPlayer(p, &message);
     }
@@ -278,50 +249,6 @@ int32_t RealServer::GetLocalPlayerIndex()
         if (record.IsLocal())
             return static_cast<int32_t>(record.index);
     return -1;
-}
-
-uint32_t RealServer::GetActivePlayerCount()
-{
-    return static_cast<uint32_t>(
-        std::count_if(mRecords.begin(), mRecords.end(), [](const PlayerRecord& r) { return r.active != 0; }));
-}
-
-Spectre* RealServer::GetLocalSpectre()
-{
-    return GetPlayerSpectre(GetLocalPlayerIndex());
-}
-
-Spectre* RealServer::GetPlayerSpectre(int32_t player)
-{
-    return recordquery::Avatar(mWorld, GetRecord(player));
-}
-
-PlayerObjectList::iterator RealServer::GetPlayerObjectsBegin(int32_t player)
-{
-    PlayerRecord* record = GetRecord(player);
-    return record ? record->objects.begin() : mNoObjects.begin();
-}
-
-PlayerObjectList::iterator RealServer::GetPlayerObjectsEnd(int32_t player)
-{
-    PlayerRecord* record = GetRecord(player);
-    return record ? record->objects.end() : mNoObjects.end();
-}
-
-GameThing* RealServer::GetNextPlayerObject(int32_t player, uint32_t id)
-{
-    return recordquery::NextObject(GetRecord(player), id);
-}
-
-GameThing* RealServer::GetPreviousPlayerObject(int32_t player, uint32_t id)
-{
-    return recordquery::PreviousObject(GetRecord(player), id);
-}
-
-uint32_t RealServer::GetPlayerObjectCount(int32_t player)
-{
-    PlayerRecord* record = GetRecord(player);
-    return record ? static_cast<uint32_t>(record->objects.size()) : 0;
 }
 
 uint8_t RealServer::GetPlayerInfo(int32_t n, String* name, int32_t* index, uint8_t* open)
@@ -336,12 +263,6 @@ uint8_t RealServer::GetPlayerInfo(int32_t n, String* name, int32_t* index, uint8
     if (open)
         *open = record->openForJoining;
     return record->active;
-}
-
-const char* RealServer::GetPlayerName(int32_t player)
-{
-    PlayerRecord* record = GetRecord(player);
-    return record && record->inUse ? record->name : nullptr;
 }
 
 uint8_t* RealServer::GetPlayerSetup(int32_t player)
@@ -366,23 +287,7 @@ void RealServer::RelayThingMessage(GameThing* thing, uint32_t message, intptr_t 
 {
     if (!thing || !IsNetworkGame())
         return;
-    auto* buffer = new Buffer(64);
-    buffer->WriteU8(77);
-    WriteField(*buffer, static_cast<uint32_t>(thing->GetId()));
-    WriteField(*buffer, message);
-    WriteField(*buffer, static_cast<uint32_t>(payload));
-    WriteField(*buffer, static_cast<uint32_t>(extra));
-    Broadcast(buffer);
-}
-
-bool RealServer::IsPlayerConnected(int32_t player)
-{
-    if (player == 1)
-        return true;
-    if (player < 2 || player > 4)
-        return false;
-    const PlayerRecord& record = mRecords[static_cast<size_t>(player)];
-    return record.inUse && record.connection != 0;
+    Broadcast(ThingMessageBuffer(*thing, message, payload, extra));
 }
 
 void RealServer::Broadcast(Buffer* message)
@@ -401,15 +306,6 @@ void RealServer::SendToPlayer(int32_t player, Buffer* message)
     gnet::send_to_client(message, static_cast<int32_t>(record->connection));
 }
 
-bool RealServer::ArePlayersAllied(int32_t a, int32_t b, uint32_t mask)
-{
-    PlayerRecord* first = GetRecord(a);
-    PlayerRecord* second = GetRecord(b);
-    if (!first || !second || !first->active || !second->inUse)
-        return false;
-    return (first->relation[static_cast<size_t>(b)] & mask) != 0;
-}
-
 bool RealServer::TestPlayerRelation(int32_t player, int32_t other, uint32_t mask)
 {
     PlayerRecord* record = GetRecord(player);
@@ -418,21 +314,9 @@ bool RealServer::TestPlayerRelation(int32_t player, int32_t other, uint32_t mask
     return (record->relation[static_cast<size_t>(other)] & mask) != 0;
 }
 
-void RealServer::GetPlayerAnima(int32_t player, float* a, float* b, float* c)
-{
-    if (const PlayerRecord* record = GetRecord(player))
-        recordquery::CopyAmounts(record->anima, a, b, c);
-}
-
-void RealServer::GetPlayerAnimaCapacity(int32_t player, float* a, float* b, float* c)
-{
-    if (const PlayerRecord* record = GetRecord(player))
-        recordquery::CopyAmounts(record->animaCapacity, a, b, c);
-}
-
 GameThing* RealServer::GetPlayerHive(int32_t player)
 {
-    return recordquery::Hive(mWorld, GetRecord(player));
+    return HiveOf(player);
 }
 
 GameThing* RealServer::CreateObject(int32_t player, const String& templateName, const Vector3& position,
@@ -440,12 +324,6 @@ GameThing* RealServer::CreateObject(int32_t player, const String& templateName, 
 {
     GameThing* prototype = mWorld ? mWorld->FindPrototype(templateName.CStr()) : nullptr;
     return prototype ? SpawnObject(player, prototype, position, flag) : nullptr;
-}
-
-int32_t RealServer::GetPlayerLevel(int32_t player)
-{
-    PlayerRecord* record = GetRecord(player);
-    return record ? record->level : 0;
 }
 
 GameThing* RealServer::SpawnObject(int32_t player, const GameThing* prototype, const Vector3& position,
@@ -472,13 +350,13 @@ GameThing* RealServer::SpawnObject(int32_t player, const GameThing* prototype, c
     {
         auto* message = new Buffer(128);
         message->WriteU8(17);
-        WriteField(*message, static_cast<uint32_t>(thing->GetId()));
+        Write(*message, static_cast<uint32_t>(thing->GetId()));
         message->Write(static_cast<uint16_t>(std::min<size_t>(thing->mName.Length(), 100) + 1),
                        thing->mName.CStr());
-        WriteField(*message, static_cast<uint32_t>(player));
-        WriteField(*message, position.x);
-        WriteField(*message, position.y);
-        WriteField(*message, position.z);
+        Write(*message, static_cast<uint32_t>(player));
+        Write(*message, position.x);
+        Write(*message, position.y);
+        Write(*message, position.z);
         Broadcast(message);
     }
     if (IsPlayerObject(thing))
@@ -725,7 +603,7 @@ void RealServer::EliminatePlayer(int32_t player)
     {
         auto* message = new Buffer(12);
         message->WriteU8(82);
-        WriteField(*message, static_cast<uint32_t>(player));
+        Write(*message, static_cast<uint32_t>(player));
         Broadcast(message);
     }
     else if (local && TheGame().mStateMachine)
@@ -766,7 +644,7 @@ void RealServer::DeclareWinner(int32_t winner)
         record.setupSent = 1;
         Buffer message(555);
         message.WriteU8(9);
-        WriteField(message, static_cast<uint16_t>(p));
+        Write(message, static_cast<uint16_t>(p));
         message.Write(static_cast<uint16_t>(record.setup.size()), record.setup.data());
         for (int32_t to = 1; to <= 4; ++to)
             SendToPlayer(to, &message);
@@ -778,7 +656,7 @@ void RealServer::DeclareWinner(int32_t winner)
             continue;
         Buffer message(12);
         message.WriteU8(81);
-        WriteField(message, static_cast<uint32_t>(winner));
+        Write(message, static_cast<uint32_t>(winner));
         SendToPlayer(p, &message);
         record.busy = 1;
         record.busyDeadline = platform::GetTickCount() + kBusyDeadlineMs;
@@ -884,9 +762,7 @@ bool RealServer::WritePlayerTables(std::ostream& file)
 
 bool RealServer::ReadPlayerTables(std::istream& file)
 {
-    std::array<PlayerRecord, kPlayerCount> read{PlayerRecord(0), PlayerRecord(1), PlayerRecord(2),
-                                                PlayerRecord(3), PlayerRecord(4), PlayerRecord(5),
-                                                PlayerRecord(6), PlayerRecord(7)};
+    std::array<PlayerRecord, kPlayerCount> read = NumberedRecords();
     for (PlayerRecord& record : read)
         if (!record.ReadTables(file))
         {

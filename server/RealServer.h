@@ -13,11 +13,12 @@
 #include "server/GServer.h"
 #include "server/OrderMessages.h"
 #include "server/PlayerRecord.h"
+#include "server/RecordServer.h"
 
 class ScenarioScript;
 struct ScriptProcess;
 
-class RealServer : public GServer
+class RealServer : public RecordServer<PlayerRecord>
 {
 public:
     static constexpr uint32_t kAnimaUpdateDelayMs = 1000;
@@ -34,32 +35,18 @@ public:
     void RemoveObject(int32_t player, uint32_t id) override;
     void SetPlayerName(int16_t player, const String& name) override;
     int32_t GetLocalPlayerIndex() override;
-    uint32_t GetActivePlayerCount() override;
-    Spectre* GetLocalSpectre() override;
-    Spectre* GetPlayerSpectre(int32_t player) override;
-    PlayerObjectList::iterator GetPlayerObjectsBegin(int32_t player) override;
-    PlayerObjectList::iterator GetPlayerObjectsEnd(int32_t player) override;
-    GameThing* GetNextPlayerObject(int32_t player, uint32_t id) override;
-    GameThing* GetPreviousPlayerObject(int32_t player, uint32_t id) override;
-    uint32_t GetPlayerObjectCount(int32_t player) override;
     uint8_t GetPlayerInfo(int32_t n, String* name, int32_t* index, uint8_t* open) override;
-    const char* GetPlayerName(int32_t player) override;
     uint8_t* GetPlayerSetup(int32_t player) override;
     bool IsPlayerInUse(int32_t player) override;
     void SendObjectCommand(uint32_t id, uint8_t command) override;
     void RelayThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra) override;
-    bool IsPlayerConnected(int32_t player) override;
     bool IsPlayerSlotUsed(int32_t player) override { return IsPlayerInUse(player); }
     void Broadcast(Buffer* message) override;
     void ReceiveMessage(Buffer* message, uint32_t connection) override;
-    bool ArePlayersAllied(int32_t a, int32_t b, uint32_t mask) override;
     bool TestPlayerRelation(int32_t player, int32_t other, uint32_t mask) override;
-    void GetPlayerAnima(int32_t player, float* a, float* b, float* c) override;
-    void GetPlayerAnimaCapacity(int32_t player, float* a, float* b, float* c) override;
     GameThing* GetPlayerHive(int32_t player) override;
     GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position,
                             uint8_t flag) override;
-    int32_t GetPlayerLevel(int32_t player) override;
     // Powers and hive upgrades (server/ServerPowers.cpp): a power is applied here, then sent to the
     // joining machines (message 90); the next stage of a hive takes its place, runes and anima.
     void UseSpectrePower(const PowerRecord& power) override;
@@ -70,8 +57,6 @@ public:
     // Each of the ids that the player may command hands a copy of the order to its brain.
     void ApplyOrder(OrderKind kind, int32_t player, const uint32_t* ids, int32_t count, const Order& order);
 
-    // The record of a player; null outside 0-7.
-    PlayerRecord* GetRecord(int32_t player);
     // Takes the player as this machine's own (connection -1) under the name.
     bool JoinLocalPlayer(int32_t player, const char* name);
 
@@ -104,7 +89,7 @@ public:
     void DeclareWinner(int32_t winner);
     bool AreAllPlayersReady(String* name, int32_t* player);
 
-    // Sends to the player's connection; the server keeps the message.
+    // Sends to the player's connection; the message stays the caller's.
     virtual void SendToPlayer(int32_t player, Buffer* message);
 
     // A joining machine's connection is gone: its record is freed for another join.
@@ -146,7 +131,5 @@ private:
     void HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sender);
 
     std::unique_ptr<ScenarioScript> mScript;
-    std::array<PlayerRecord, kPlayerCount> mRecords;
     int64_t mLastAnnounce = -1;
-    PlayerObjectList mNoObjects;
 };

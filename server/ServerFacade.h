@@ -122,6 +122,7 @@ void EliminatePlayer(int32_t player);
 void ApplyPlayerObjectTable(int32_t player);
 // True when no player is still busy; `name` and `player` tell which one is waited for.
 bool AreAllPlayersReady(String* name, int* player);
+// The message stays the caller's (unlike BroadcastBuffer's).
 void SendToPlayer(int32_t player, Buffer* message);
 
 // Saved games: the players' relation words and setup blocks (8 x (8 u32 + 552 bytes)), and the

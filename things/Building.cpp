@@ -375,15 +375,15 @@ void Building::SendBuildUpdate() const
 {
     if (!IsNetworkGame() || GameThing::s.mPlayerId == GetLocalPlayerIndex())
         return;
-    auto* message = new Buffer(32);
-    message->WriteU8(105);
+    Buffer message(32);
+    message.WriteU8(105);
     const uint32_t id = static_cast<uint32_t>(GameThing::s.mId);
-    message->Write(4, &id);
+    message.Write(4, &id);
     const uint16_t index = static_cast<uint16_t>(mBuildPrototypeIndex);
-    message->Write(2, &index);
-    message->Write(12, mAnimaPaid);
-    message->Write(4, &mCreatureCostFactor);
-    SendToPlayer(GameThing::s.mPlayerId, message);
+    message.Write(2, &index);
+    message.Write(12, mAnimaPaid);
+    message.Write(4, &mCreatureCostFactor);
+    SendToPlayer(GameThing::s.mPlayerId, &message);
 }
 
 void Building::UpdateDecay(float seconds)

@@ -92,6 +92,29 @@ protected:
         return v;
     }
 
+    // A 2x2 texture of palette entry 1, red until the test changes the palette, made on the device.
+    // The view points into the object, so it stays where it was made.
+    struct PaletteTexture
+    {
+        explicit PaletteTexture(Device3D& device)
+        {
+            palette[1] = 0xFF0000;
+            view.format = PixelFormat::Palette8;
+            view.palette = palette.data();
+            view.paletteSize = 256;
+            view.levelCount = 1;
+            view.levels[0] = {texels.data(), 2, 2, 2};
+            EXPECT_EQ(device.CreateTexture(view, handle), DeviceResult::Ok);
+        }
+        PaletteTexture(const PaletteTexture&) = delete;
+        PaletteTexture& operator=(const PaletteTexture&) = delete;
+
+        std::vector<uint8_t> texels = std::vector<uint8_t>(4, 1);
+        std::vector<uint32_t> palette = std::vector<uint32_t>(256, 0);
+        raster::TextureView view;
+        uint32_t handle = 0;
+    };
+
     std::vector<uint16_t> mPixels = std::vector<uint16_t>(256, 0);
     std::vector<uint16_t> mDepth = std::vector<uint16_t>(256, 0);
     std::unique_ptr<Device3D> mDevice;
@@ -202,60 +225,41 @@ TEST_F(Device3DTest, IndexedSpriteQuadCountsTwoTrianglesAndFourVertices)
 
 TEST_F(Device3DTest, TexturesByHandleFollowTheirUpdatedPalette)
 {
-    std::vector<uint8_t> texels(4, 1);
-    std::vector<uint32_t> palette(256, 0);
-    palette[1] = 0xFF0000;
-    raster::TextureView view;
-    view.format = PixelFormat::Palette8;
-    view.palette = palette.data();
-    view.paletteSize = 256;
-    view.levelCount = 1;
-    view.levels[0] = {texels.data(), 2, 2, 2};
-    uint32_t handle = 0;
-    ASSERT_EQ(mDevice->CreateTexture(view, handle), DeviceResult::Ok);
-    EXPECT_NE(handle, 0u);
-    ASSERT_EQ(mDevice->SetRenderState(RenderStateType::TextureHandle, handle), DeviceResult::Ok);
+    PaletteTexture texture(*mDevice);
+    ASSERT_NE(texture.handle, 0u);
+    ASSERT_EQ(mDevice->SetRenderState(RenderStateType::TextureHandle, texture.handle), DeviceResult::Ok);
     mDevice->SetRenderState(RenderStateType::ZEnable, 0);
     const auto square = Square(0xFFFFFFFF);
     mDevice->DrawPrimitive(PrimitiveType::TriangleStrip, VertexType::TransformedVertex, square.data(), 4, 0);
     EXPECT_EQ(Pixel(5, 5), 0xF800);
-    palette[1] = 0x0000FF;
-    ASSERT_EQ(mDevice->UpdateTexture(handle, view), DeviceResult::Ok);
+    texture.palette[1] = 0x0000FF;
+    ASSERT_EQ(mDevice->UpdateTexture(texture.handle, texture.view), DeviceResult::Ok);
     mDevice->DrawPrimitive(PrimitiveType::TriangleStrip, VertexType::TransformedVertex, square.data(), 4, 0);
     EXPECT_EQ(Pixel(5, 5), 0x001F);
     // Deleting the bound texture draws untextured.
-    EXPECT_EQ(mDevice->DeleteTexture(handle), DeviceResult::Ok);
+    EXPECT_EQ(mDevice->DeleteTexture(texture.handle), DeviceResult::Ok);
     uint32_t bound = 1;
     mDevice->GetRenderState(RenderStateType::TextureHandle, bound);
     EXPECT_EQ(bound, 0u);
     mDevice->DrawPrimitive(PrimitiveType::TriangleStrip, VertexType::TransformedVertex, square.data(), 4, 0);
     EXPECT_EQ(Pixel(5, 5), 0xFFFF);
-    EXPECT_EQ(mDevice->UpdateTexture(handle, view), DeviceResult::InvalidParams);
+    EXPECT_EQ(mDevice->UpdateTexture(texture.handle, texture.view), DeviceResult::InvalidParams);
 }
 
 TEST_F(Device3DTest, ScenesOnSeveralThreadsLandByTheirEndAndSampleTexturesAsTheyWereWhenDrawn)
 {
     mDevice->SetRasterThreads(4);
     EXPECT_EQ(mDevice->RasterThreads(), 4);
-    std::vector<uint8_t> texels(4, 1);
-    std::vector<uint32_t> palette(256, 0);
-    palette[1] = 0xFF0000;
-    raster::TextureView view;
-    view.format = PixelFormat::Palette8;
-    view.palette = palette.data();
-    view.paletteSize = 256;
-    view.levelCount = 1;
-    view.levels[0] = {texels.data(), 2, 2, 2};
-    uint32_t handle = 0;
-    ASSERT_EQ(mDevice->CreateTexture(view, handle), DeviceResult::Ok);
-    mDevice->SetRenderState(RenderStateType::TextureHandle, handle);
+    PaletteTexture texture(*mDevice);
+    ASSERT_NE(texture.handle, 0u);
+    mDevice->SetRenderState(RenderStateType::TextureHandle, texture.handle);
     mDevice->SetRenderState(RenderStateType::ZEnable, 0);
     const auto square = Square(0xFFFFFFFF);
 
     ASSERT_EQ(mDevice->BeginScene(), DeviceResult::Ok);
     mDevice->DrawPrimitive(PrimitiveType::TriangleStrip, VertexType::TransformedVertex, square.data(), 4, 0);
-    palette[1] = 0x0000FF;
-    ASSERT_EQ(mDevice->UpdateTexture(handle, view), DeviceResult::Ok);
+    texture.palette[1] = 0x0000FF;
+    ASSERT_EQ(mDevice->UpdateTexture(texture.handle, texture.view), DeviceResult::Ok);
     EXPECT_EQ(Pixel(5, 5), 0xF800) << "drawn with the texture as it was";
     mDevice->DrawPrimitive(PrimitiveType::TriangleStrip, VertexType::TransformedVertex, square.data(), 4, 0);
     ASSERT_EQ(mDevice->EndScene(), DeviceResult::Ok);
@@ -270,9 +274,9 @@ TEST_F(Device3DTest, ScenesOnSeveralThreadsLandByTheirEndAndSampleTexturesAsThey
 
     // A texture deleted in a scene is drawn from before it goes.
     ASSERT_EQ(mDevice->BeginScene(), DeviceResult::Ok);
-    mDevice->SetRenderState(RenderStateType::TextureHandle, handle);
+    mDevice->SetRenderState(RenderStateType::TextureHandle, texture.handle);
     mDevice->DrawPrimitive(PrimitiveType::TriangleStrip, VertexType::TransformedVertex, square.data(), 4, 0);
-    ASSERT_EQ(mDevice->DeleteTexture(handle), DeviceResult::Ok);
+    ASSERT_EQ(mDevice->DeleteTexture(texture.handle), DeviceResult::Ok);
     ASSERT_EQ(mDevice->EndScene(), DeviceResult::Ok);
     EXPECT_EQ(Pixel(5, 5), 0x001F);
 }

@@ -54,63 +54,6 @@ T Get(const Bytes& bytes, size_t offset)
     return value;
 }
 
-// A peer of the test's own on a raw stream: it sends game messages in envelopes and collects the
-// game messages that come back.
-class GamePeer
-{
-public:
-    explicit GamePeer(RawStream stream) : mStream(std::move(stream)) {}
-    GamePeer() = default;
-
-    bool Connect(uint16_t port) { return mStream.Connect(port); }
-    void Send(uint16_t envelopeId, const Bytes& game) { mStream.Write(EnvelopeFrame(envelopeId, game)); }
-    void Close() { mStream.Close(); }
-
-    // Splits what has arrived into the game messages of envelopes.
-    void Take()
-    {
-        bool closed = false;
-        const Bytes more = mStream.ReadAvailable(&closed);
-        mClosed = mClosed || closed;
-        mPending.insert(mPending.end(), more.begin(), more.end());
-        for (;;)
-        {
-            while (!mPending.empty() && mPending[0] == 0x20)
-                mPending.erase(mPending.begin());
-            if (mPending.size() < 3)
-                return;
-            const size_t length = mPending[1] | (mPending[2] << 8);
-            if (mPending.size() < 3 + length)
-                return;
-            if (length >= 4)
-                mMessages.emplace_back(mPending.begin() + 7, mPending.begin() + 3 + length);
-            mPending.erase(mPending.begin(), mPending.begin() + 3 + length);
-        }
-    }
-    // The first game message of that type received so far, or empty.
-    Bytes Find(uint8_t type) const
-    {
-        for (const Bytes& message : mMessages)
-            if (!message.empty() && message[0] == type)
-                return message;
-        return {};
-    }
-    int Count(uint8_t type) const
-    {
-        int count = 0;
-        for (const Bytes& message : mMessages)
-            count += !message.empty() && message[0] == type ? 1 : 0;
-        return count;
-    }
-
-    std::vector<Bytes> mMessages;
-    bool mClosed = false;
-
-private:
-    RawStream mStream;
-    Bytes mPending;
-};
-
 Bytes Join(const std::string& name)
 {
     Bytes bytes{18};

@@ -1,5 +1,5 @@
-// Loopback helpers for the network tests: a raw peer made of plain sockets, bounded waiting, the
-// log lines written meanwhile.
+// Loopback helpers for the network tests: a raw peer made of plain sockets, a peer that speaks game
+// messages in envelopes, bounded waiting, the log lines written meanwhile.
 #pragma once
 
 #include <chrono>
@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/Debugger.h"
@@ -264,4 +265,64 @@ inline std::vector<uint8_t> EnvelopeFrame(uint16_t id, const std::vector<uint8_t
     payload.insert(payload.end(), bytes.begin(), bytes.end());
     return MessageFrame(payload);
 }
+
+// A peer of the test's own on a raw stream: it sends game messages in envelopes and collects the
+// game messages that come back.
+class GamePeer
+{
+public:
+    explicit GamePeer(RawStream stream) : mStream(std::move(stream)) {}
+    GamePeer() = default;
+
+    bool Connect(uint16_t port) { return mStream.Connect(port); }
+    void Send(uint16_t envelopeId, const std::vector<uint8_t>& game)
+    {
+        mStream.Write(EnvelopeFrame(envelopeId, game));
+    }
+    void Close() { mStream.Close(); }
+
+    // Splits what has arrived into the game messages of envelopes.
+    void Take()
+    {
+        bool closed = false;
+        const std::vector<uint8_t> more = mStream.ReadAvailable(&closed);
+        mClosed = mClosed || closed;
+        mPending.insert(mPending.end(), more.begin(), more.end());
+        for (;;)
+        {
+            while (!mPending.empty() && mPending[0] == 0x20)
+                mPending.erase(mPending.begin());
+            if (mPending.size() < 3)
+                return;
+            const size_t length = mPending[1] | (mPending[2] << 8);
+            if (mPending.size() < 3 + length)
+                return;
+            if (length >= 4)
+                mMessages.emplace_back(mPending.begin() + 7, mPending.begin() + 3 + length);
+            mPending.erase(mPending.begin(), mPending.begin() + 3 + length);
+        }
+    }
+    // The first game message of that type received so far, or empty.
+    std::vector<uint8_t> Find(uint8_t type) const
+    {
+        for (const std::vector<uint8_t>& message : mMessages)
+            if (!message.empty() && message[0] == type)
+                return message;
+        return {};
+    }
+    int Count(uint8_t type) const
+    {
+        int count = 0;
+        for (const std::vector<uint8_t>& message : mMessages)
+            count += !message.empty() && message[0] == type ? 1 : 0;
+        return count;
+    }
+
+    std::vector<std::vector<uint8_t>> mMessages;
+    bool mClosed = false;
+
+private:
+    RawStream mStream;
+    std::vector<uint8_t> mPending;
+};
 }  // namespace nettest

@@ -57,6 +57,25 @@ void AddTriangle(tools::SobModel& model, std::array<uint32_t, 3> v, uint32_t mat
     model.faces.push_back(f);
 }
 
+// A box standing on its centre (four walls of material and group 0) under a four-sided point `top`
+// higher (the roof's faces in material and group `roof`): the vertices and the eight faces.
+void AddPointedBox(tools::SobModel& model, float width, float depth, float height, float top, uint32_t roof)
+{
+    const float w = width * 0.5f;
+    const float d = depth * 0.5f;
+    const float h = height;
+    model.vertices = {{-w, -d, 0}, {w, -d, 0}, {w, d, 0},  {-w, d, 0}, {-w, -d, h},
+                      {w, -d, h},  {w, d, h},  {-w, d, h}, {0, 0, h + top}};
+    AddQuad(model, {0, 1, 5, 4}, 0, 0);
+    AddQuad(model, {1, 2, 6, 5}, 0, 0);
+    AddQuad(model, {2, 3, 7, 6}, 0, 0);
+    AddQuad(model, {3, 0, 4, 7}, 0, 0);
+    AddTriangle(model, {4, 5, 8}, roof, roof);
+    AddTriangle(model, {5, 6, 8}, roof, roof);
+    AddTriangle(model, {6, 7, 8}, roof, roof);
+    AddTriangle(model, {7, 4, 8}, roof, roof);
+}
+
 // Walls 8 x 8, 5 high, a roof rising to 8; z is up.
 tools::SobModel Building()
 {
@@ -71,16 +90,7 @@ tools::SobModel Building()
     roof.ambient = {60, 25, 15};
     roof.power = 20.0f;
     model.materials = {stone, roof};
-    model.vertices = {{-4, -4, 0}, {4, -4, 0}, {4, 4, 0},  {-4, 4, 0}, {-4, -4, 5},
-                      {4, -4, 5},  {4, 4, 5},  {-4, 4, 5}, {0, 0, 8}};
-    AddQuad(model, {0, 1, 5, 4}, 0, 0);
-    AddQuad(model, {1, 2, 6, 5}, 0, 0);
-    AddQuad(model, {2, 3, 7, 6}, 0, 0);
-    AddQuad(model, {3, 0, 4, 7}, 0, 0);
-    AddTriangle(model, {4, 5, 8}, 1, 1);
-    AddTriangle(model, {5, 6, 8}, 1, 1);
-    AddTriangle(model, {6, 7, 8}, 1, 1);
-    AddTriangle(model, {7, 4, 8}, 1, 1);
+    AddPointedBox(model, 8, 8, 5, 3, 1);
     tools::SobGroup walls;
     walls.name = "walls";
     tools::SobGroup top;
@@ -187,19 +197,7 @@ tools::SobModel UnitModel(const tools::DemoModel& shape)
     skin.texture = std::string(shape.name) + ".bmp";
     skin.power = 10.0f;
     model.materials = {skin};
-    const float w = shape.width * 0.5f;
-    const float d = shape.depth * 0.5f;
-    const float h = shape.height;
-    model.vertices = {{-w, -d, 0}, {w, -d, 0}, {w, d, 0},  {-w, d, 0}, {-w, -d, h},
-                      {w, -d, h},  {w, d, h},  {-w, d, h}, {0, 0, h + shape.top}};
-    AddQuad(model, {0, 1, 5, 4}, 0, 0);
-    AddQuad(model, {1, 2, 6, 5}, 0, 0);
-    AddQuad(model, {2, 3, 7, 6}, 0, 0);
-    AddQuad(model, {3, 0, 4, 7}, 0, 0);
-    AddTriangle(model, {4, 5, 8}, 0, 0);
-    AddTriangle(model, {5, 6, 8}, 0, 0);
-    AddTriangle(model, {6, 7, 8}, 0, 0);
-    AddTriangle(model, {7, 4, 8}, 0, 0);
+    AddPointedBox(model, shape.width, shape.depth, shape.height, shape.top, 0);
     tools::SobGroup body;
     body.name = shape.name;
     for (uint32_t f = 0; f < model.faces.size(); ++f)

@@ -1,8 +1,8 @@
 #include "tools/writers/AnimationWriters.h"
 
-#include <bit>
 #include <cstdio>
 
+#include "core/ByteOrder.h"
 #include "platform/sys/FileSystem.h"
 
 namespace tools
@@ -29,39 +29,10 @@ std::string Nums(const std::array<float, N>& values)
     return out;
 }
 
-void Put32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-void PutI32(std::string& out, int32_t v)
-{
-    Put32(out, static_cast<uint32_t>(v));
-}
-
-void PutF32(std::string& out, float f)
-{
-    Put32(out, std::bit_cast<uint32_t>(f));
-}
-
-void Put16(std::string& out, uint16_t v)
-{
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>(v >> 8));
-}
-
-template <std::size_t N>
-void PutFloats(std::string& out, const std::array<float, N>& values)
-{
-    for (float f : values)
-        PutF32(out, f);
-}
-
 // The game's string form: capacity, then the text and its NUL.
 void PutString(std::string& out, const std::string& text)
 {
-    Put32(out, static_cast<uint32_t>(text.size() + 1));
+    AppendU32(out, static_cast<uint32_t>(text.size() + 1));
     out += text;
     out.push_back('\0');
 }
@@ -98,14 +69,14 @@ DamTrack<N> TrackOf(int32_t frameCount, const std::vector<DamKey<N>>& keys)
 template <std::size_t N>
 void PutTrack(std::string& out, const DamTrack<N>& track)
 {
-    PutI32(out, track.frameCount);
+    AppendI32(out, track.frameCount);
     for (uint16_t index : track.keyIndex)
-        Put16(out, index);
-    PutI32(out, static_cast<int32_t>(track.keys.size()));
+        AppendU16(out, index);
+    AppendI32(out, static_cast<int32_t>(track.keys.size()));
     for (const DamKey<N>& key : track.keys)
     {
-        PutI32(out, key.frame);
-        PutFloats(out, key.value);
+        AppendI32(out, key.frame);
+        AppendF32s(out, key.value);
     }
 }
 
@@ -125,17 +96,17 @@ void PutSklBone(std::string& out, const SklBone& bone, const SklBone* sibling,
         const std::vector<SklBone> after(bone.children.begin() + 1, bone.children.end());
         PutSklBone(out, bone.children.front(), after.empty() ? nullptr : &after.front(), after);
     }
-    PutFloats(out, bone.restPosition);
-    PutFloats(out, bone.restRotation);
-    PutFloats(out, bone.transform);
-    PutFloats(out, bone.position);
-    PutFloats(out, bone.rotation);
-    PutFloats(out, bone.worldRotation);
+    AppendF32s(out, bone.restPosition);
+    AppendF32s(out, bone.restRotation);
+    AppendF32s(out, bone.transform);
+    AppendF32s(out, bone.position);
+    AppendF32s(out, bone.rotation);
+    AppendF32s(out, bone.worldRotation);
     PutString(out, bone.name);
-    PutI32(out, bone.trackIndex);
+    AppendI32(out, bone.trackIndex);
     out.push_back(bone.hasBounds ? 1 : 0);
     if (bone.hasBounds)
-        PutFloats(out, bone.bounds);
+        AppendF32s(out, bone.bounds);
 }
 
 // The game's level order: a bone, its sibling chain (each with its own subtree after the chain), then
@@ -268,21 +239,21 @@ DamRotationTrack RotationTrackOf(int32_t frameCount, const std::vector<DamKey<4>
 std::string DamBytes(const DamMotion& motion)
 {
     std::string out;
-    PutI32(out, motion.boneCount);
-    PutI32(out, motion.frameCount);
+    AppendI32(out, motion.boneCount);
+    AppendI32(out, motion.frameCount);
     PutTrack(out, motion.root);
     for (const DamRotationTrack& track : motion.rotations)
         PutTrack(out, track);
     PutString(out, motion.name);
-    PutFloats(out, motion.carried[0]);
-    PutFloats(out, motion.carried[1]);
+    AppendF32s(out, motion.carried[0]);
+    AppendF32s(out, motion.carried[1]);
     return out;
 }
 
 std::string SklBytes(uint32_t skeletonValue, const SklBone& root)
 {
     std::string out;
-    Put32(out, skeletonValue);
+    AppendU32(out, skeletonValue);
     PutSklBone(out, root, nullptr, {});
     return out;
 }
@@ -301,11 +272,11 @@ std::string CrpBytes(const std::vector<CrpBoneLevel>& bones, const ModelCache& c
     std::string out;
     for (const CrpBoneLevel& bone : bones)
     {
-        PutI32(out, static_cast<int32_t>(bone.vertices.size()));
+        AppendI32(out, static_cast<int32_t>(bone.vertices.size()));
         for (int32_t v : bone.vertices)
-            PutI32(out, v);
+            AppendI32(out, v);
         for (const Float3& p : bone.locals)
-            PutFloats(out, p);
+            AppendF32s(out, p);
     }
     return out + ModelCacheBytes(cache);
 }

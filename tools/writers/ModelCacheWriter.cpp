@@ -1,7 +1,5 @@
 #include "tools/writers/ModelCacheWriter.h"
 
-#include <bit>
-
 #include "core/ByteOrder.h"
 #include "platform/sys/FileSystem.h"
 
@@ -9,11 +7,6 @@ namespace tools
 {
 namespace
 {
-void AppendF32(std::string& out, float value)
-{
-    AppendU32(out, std::bit_cast<uint32_t>(value));
-}
-
 void AppendString(std::string& out, const std::string& text)
 {
     if (text.empty())

@@ -1,9 +1,10 @@
 #include "tools/writers/ObstacleSetWriter.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <map>
+
+#include "core/ByteOrder.h"
 
 namespace tools
 {
@@ -47,18 +48,6 @@ P2 Unit(P2 a)
 
 // Nearer than this to an edge counts as on it.
 constexpr double kOnEdge = 1e-3;
-
-void AppendI32(std::string& out, int32_t value)
-{
-    const uint32_t word = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((word >> (8 * i)) & 0xFF));
-}
-
-void AppendF32(std::string& out, float value)
-{
-    AppendI32(out, static_cast<int32_t>(std::bit_cast<uint32_t>(value)));
-}
 
 std::vector<P2> Corners(const OutlineSpec& outline)
 {

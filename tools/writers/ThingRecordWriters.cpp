@@ -1,104 +1,68 @@
 #include "tools/writers/ThingRecordWriters.h"
 
-#include <bit>
-#include <cstring>
-
 namespace tools
 {
-namespace
-{
-void PutU32(std::string& out, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<char>((value >> shift) & 0xFF));
-}
-
-void PutI32(std::string& out, int32_t value)
-{
-    PutU32(out, static_cast<uint32_t>(value));
-}
-
-void PutF32(std::string& out, float value)
-{
-    PutU32(out, std::bit_cast<uint32_t>(value));
-}
-
-void PutFloats(std::string& out, const std::array<float, 3>& values)
-{
-    for (float value : values)
-        PutF32(out, value);
-}
-
-// A char[32] field: at most 31 characters, NUL padded.
-void PutName(std::string& out, const std::string& text)
-{
-    char field[32] = {};
-    std::strncpy(field, text.c_str(), sizeof(field) - 1);
-    out.append(field, sizeof(field));
-}
-}  // namespace
-
 std::string VObjectRecordBytes(const VObjectRecord& record)
 {
     std::string out;
-    PutF32(out, record.heading);
-    PutFloats(out, record.scale);
-    PutFloats(out, record.bboxScale);
-    PutI32(out, record.curHitPoints);
-    PutI32(out, record.totalHitPoints);
-    PutI32(out, record.numRsrc);
-    PutF32(out, record.heightOffset);
-    PutI32(out, record.standOnGround);
-    PutI32(out, record.orientToGround);
-    PutI32(out, record.stayAboveWater);
-    PutName(out, record.overlayName);
-    PutF32(out, record.overlayScale);
-    PutI32(out, record.textureMode);
-    PutI32(out, record.overlayMode);
-    PutName(out, record.iconName);
-    PutI32(out, record.killKind);
-    PutName(out, record.displayName);
-    PutName(out, record.deathSpawnName);
-    PutName(out, record.motionModelName);
-    PutU32(out, record.value);
-    PutFloats(out, record.lodDistances);
+    AppendF32(out, record.heading);
+    AppendF32s(out, record.scale);
+    AppendF32s(out, record.bboxScale);
+    AppendI32(out, record.curHitPoints);
+    AppendI32(out, record.totalHitPoints);
+    AppendI32(out, record.numRsrc);
+    AppendF32(out, record.heightOffset);
+    AppendI32(out, record.standOnGround);
+    AppendI32(out, record.orientToGround);
+    AppendI32(out, record.stayAboveWater);
+    AppendName32(out, record.overlayName);
+    AppendF32(out, record.overlayScale);
+    AppendI32(out, record.textureMode);
+    AppendI32(out, record.overlayMode);
+    AppendName32(out, record.iconName);
+    AppendI32(out, record.killKind);
+    AppendName32(out, record.displayName);
+    AppendName32(out, record.deathSpawnName);
+    AppendName32(out, record.motionModelName);
+    AppendU32(out, record.value);
+    AppendF32s(out, record.lodDistances);
     for (int32_t resistance : record.resistances)
-        PutI32(out, resistance);
-    PutI32(out, record.flag);
+        AppendI32(out, resistance);
+    AppendI32(out, record.flag);
     return out;
 }
 
 std::string MoverRecordBytes(const MoverRecord& record)
 {
     std::string out;
-    PutF32(out, record.maxSpeed);
-    PutF32(out, record.acceleration);
-    PutF32(out, record.mass);
-    PutF32(out, record.fallGravityFactor);
-    PutF32(out, record.maxSlopeDegrees);
-    PutF32(out, record.lateralBrakingFactor);
+    AppendF32(out, record.maxSpeed);
+    AppendF32(out, record.acceleration);
+    AppendF32(out, record.mass);
+    AppendF32(out, record.fallGravityFactor);
+    AppendF32(out, record.maxSlopeDegrees);
+    AppendF32(out, record.lateralBrakingFactor);
     return out;
 }
 
 std::string ActorRecordBytes(const ActorRecord& record)
 {
     std::string out;
-    PutFloats(out, record.collisionBox);
-    PutF32(out, record.turnRate);
-    PutF32(out, record.sightRange);
-    PutF32(out, record.timeOfDayFactor);
+    AppendF32s(out, record.collisionBox);
+    AppendF32(out, record.turnRate);
+    AppendF32(out, record.sightRange);
+    AppendF32(out, record.timeOfDayFactor);
     return out;
 }
 
 std::string SpectreRecordBytes(const SpectreRecord& record)
 {
     std::string out;
-    PutF32(out, record.pitchRateDegrees);
-    PutF32(out, record.followDistance);
-    PutI32(out, record.following);
-    PutI32(out, record.followId);
-    PutFloats(out, record.animaAmounts);
-    PutFloats(out, record.animaCapacities);
+    AppendF32(out, record.pitchRateDegrees);
+    AppendF32(out, record.followDistance);
+    AppendI32(out, record.following);
+    AppendI32(out, record.followId);
+    AppendF32s(out, record.animaAmounts);
+    AppendF32s(out, record.animaCapacities);
     return out;
 }
 

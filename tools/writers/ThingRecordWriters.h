@@ -6,10 +6,22 @@
 #include <cstdint>
 #include <string>
 
+#include "core/ByteOrder.h"
 #include "tools/writers/KstWriter.h"
 
 namespace tools
 {
+// The field writers of the class records' parts (and of the markers' and scenery kinds' own parts).
+using ::AppendF32;
+using ::AppendF32s;
+using ::AppendI32;
+using ::AppendU32;
+// A char[32] name field.
+inline void AppendName32(std::string& out, const std::string& text)
+{
+    AppendFixedText(out, text, 32);
+}
+
 struct VObjectRecord
 {
     float heading = 0.0f;

@@ -1,29 +1,7 @@
 #include "tools/writers/UnitRecordWriters.h"
 
-#include <bit>
-#include <cstring>
-
 namespace tools
 {
-void AppendI32(std::string& out, int32_t value)
-{
-    const uint32_t bits = static_cast<uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<char>((bits >> shift) & 0xFF));
-}
-
-void AppendF32(std::string& out, float value)
-{
-    AppendI32(out, static_cast<int32_t>(std::bit_cast<uint32_t>(value)));
-}
-
-void AppendName32(std::string& out, const std::string& text)
-{
-    char field[32] = {};
-    std::strncpy(field, text.c_str(), sizeof(field) - 1);
-    out.append(field, sizeof(field));
-}
-
 std::string SceneryRecordBytes(const SceneryRecord& record)
 {
     std::string out;
@@ -54,10 +32,8 @@ std::string FountainRecordBytes(const FountainRecord& record)
 std::string BuildingRecordBytes(const BuildingRecord& record)
 {
     std::string out;
-    for (float value : record.requiredAnima)
-        AppendF32(out, value);
-    for (float value : record.animaCapacity)
-        AppendF32(out, value);
+    AppendF32s(out, record.requiredAnima);
+    AppendF32s(out, record.animaCapacity);
     for (int i = 0; i < 3; ++i)
         AppendF32(out, 0.0f);
     AppendName32(out, record.displayKey);
@@ -131,8 +107,7 @@ std::string RuneRecordBytes(const RuneRecord& record)
 std::string CreatureRecordBytes(const CreatureRecord& record)
 {
     std::string out;
-    for (float value : record.requiredAnima)
-        AppendF32(out, value);
+    AppendF32s(out, record.requiredAnima);
     for (const std::string& sound : record.sounds)
         AppendName32(out, sound);
     AppendI32(out, record.canWork);

@@ -130,9 +130,4 @@ std::string SceneryClassRecordBytes(const GameThingRecord& thing, const VObjectR
 // The whole record of a creature: the actor parts, the creature part, then `own`.
 std::string CreatureClassRecordBytes(const ActorClassRecord& actor, const CreatureRecord& creature,
                                      const std::string& own = std::string());
-
-// Small field writers for the markers' and scenery kinds' own parts.
-void AppendI32(std::string& out, int32_t value);
-void AppendF32(std::string& out, float value);
-void AppendName32(std::string& out, const std::string& text);
 }  // namespace tools

@@ -1,0 +1,99 @@
+// A building of a joining player tells that player's machine what it builds: the host hosts on the
+// loopback and a peer of the test's own joins as player 2.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "app/GameStateMachine.h"
+#include "server/NetGlue.h"
+#include "tests/support/NetTestSupport.h"
+#include "tests/things/ThingsFixture.h"
+#include "things/Building.h"
+
+using namespace thingstest;
+
+namespace
+{
+class BuildingNetwork : public ThingsTest
+{
+protected:
+    void SetUp() override
+    {
+        mMachine.RegisterStates({});
+        TheGame().mStateMachine = &mMachine;
+        mMachine.SetState(Lobby, false);
+        ASSERT_TRUE(mServer->JoinLocalPlayer(1, "Host"));
+        gnet::use_loopback(true);
+        ASSERT_TRUE(gnet::startup("Host", "Lakeside"));
+        ASSERT_TRUE(gnet::host(0, 0));
+        ASSERT_TRUE(mPeer.Connect(gnet::host_port()));
+        mPeer.Send(3002, {23});
+        mPeer.Send(3002, {18, 'A', 'n', 'n', 0});
+        ASSERT_TRUE(
+            nettest::PumpUntil([&] { return mServer->GetRecord(2)->connection != 0; }, [] { gnet::update(); }));
+        mMachine.SetState(PlayMultiplayer, false);
+    }
+
+    void TearDown() override
+    {
+        mPeer.Close();
+        gnet::shutdown();
+        gnet::use_loopback(false);
+        TheGame().mStateMachine = nullptr;
+    }
+
+    // Waits for the count of build updates the peer has had to reach `count`.
+    bool UpdatesReach(int count)
+    {
+        return nettest::PumpUntil([&] { return mPeer.Count(105) >= count; },
+                                  [&]
+                                  {
+                                      gnet::update();
+                                      mPeer.Take();
+                                  });
+    }
+
+    // The n-th build update the peer has had, or empty.
+    std::vector<uint8_t> Update(int n) const
+    {
+        for (const std::vector<uint8_t>& message : mPeer.mMessages)
+            if (!message.empty() && message[0] == 105 && n-- == 0)
+                return message;
+        return {};
+    }
+
+    GameStateMachine mMachine;
+    nettest::GamePeer mPeer;
+};
+
+template <typename T>
+T Field(const std::vector<uint8_t>& message, size_t offset)
+{
+    T value{};
+    if (message.size() >= offset + sizeof(T))
+        std::memcpy(&value, message.data() + offset, sizeof(T));
+    return value;
+}
+}  // namespace
+
+TEST_F(BuildingNetwork, StartingAndCancellingABuildReachTheOwnersMachine)
+{
+    auto* building = Spawn<Building>("Barracks", 2);
+    ASSERT_NE(building, nullptr);
+    building->mBuildProgress = Building::kDone;
+    const int32_t index = mWorld.FindPrototypeIndex("AAA");
+    ASSERT_GE(index, 0);
+
+    building->BuildCreature(index);
+    ASSERT_TRUE(UpdatesReach(1));
+    const std::vector<uint8_t> started = Update(0);
+    ASSERT_EQ(started.size(), 23u);
+    EXPECT_EQ(Field<uint32_t>(started, 1), static_cast<uint32_t>(building->GetId()));
+    EXPECT_EQ(Field<uint16_t>(started, 5), static_cast<uint16_t>(index));
+
+    building->CancelBuild();
+    ASSERT_TRUE(UpdatesReach(2));
+    EXPECT_EQ(Field<uint16_t>(Update(1), 5), 0xFFFF) << "no build any more";
+}
