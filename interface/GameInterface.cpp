@@ -25,6 +25,7 @@
 #include "interface/Pyramid.h"
 #include "interface/UnitView.h"
 #include "interface/WorldMarkers.h"
+#include "interface/WorldSprites.h"
 #include "interface/MapView.h"
 #include "interface/ScreenMessageList.h"
 #include "platform/sys/Clock.h"
@@ -148,6 +149,9 @@ bool GameInterface::Create()
     mbPlayersPageShown = false;
     mbMouseLook = false;
     mbSelectionChanged = true;
+    mWorldSprites = std::make_unique<WorldSprites>();
+    mWorldSprites->Create();
+    SetStatusMarks(mWorldSprites.get());
 
     Game& game = TheGame();
     const int width = game.GetScreenWidth();

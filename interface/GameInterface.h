@@ -18,6 +18,7 @@ class InfoView;
 class MapGrid;
 class Pyramid;
 class UnitView;
+class WorldSprites;
 class MapView;
 class Material;
 class ScreenMessageList;
@@ -308,6 +309,7 @@ private:
     std::unique_ptr<UnitView> mUnitView;
     std::unique_ptr<InfoView> mInfoView;
     std::unique_ptr<Pyramid> mPyramid;
+    std::unique_ptr<WorldSprites> mWorldSprites;  // lent to the halos while this interface lives
     std::vector<GIControl*> mControls;
     // Stored from frame 15 (empty) to frame 1 (full).
     Surface* mHealthFrames[15] = {};

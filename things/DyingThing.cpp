@@ -123,12 +123,7 @@ void DyingThing::LeaveCrystal()
     mbCrystalLeft = 1;
     if (!IsServer() || mCrystalName.IsEmpty())
         return;
-    World* world = effects::CurrentWorld();
-    GameThing* prototype = world ? world->FindPrototype(mCrystalName.CStr()) : nullptr;
-    if (!prototype)
-        return;
-    Vector3 at = GetPosition();
-    GameThing* crystal = SpawnObject(0, prototype, &at, 1);
+    GameThing* crystal = effects::SpawnNamed(mCrystalName.CStr(), 0, GetPosition(), true);
     if (crystal && crystal->IsKind(kCrystalKind) && mAnima > 0)
     {
         if (auto* seen = dynamic_cast<VObject*>(crystal))
@@ -254,17 +249,13 @@ GameThing* ObjectLauncher::Clone() const
 
 void ObjectLauncher::Launch()
 {
-    World* world = effects::CurrentWorld();
     for (int t = 0; t < 2; ++t)
     {
-        GameThing* prototype =
-            world && !mNames[t].IsEmpty() ? world->FindPrototype(mNames[t].CStr()) : nullptr;
-        for (int32_t i = 0; prototype && i < mCounts[t]; ++i)
+        for (int32_t i = 0; i < mCounts[t]; ++i)
         {
-            Vector3 at = GetPosition();
-            GameThing* made = SpawnObject(5, prototype, &at, 0);
+            GameThing* made = effects::SpawnNamed(mNames[t].CStr(), 5, GetPosition(), false);
             if (!made)
-                continue;
+                break;
             ++mMade;
             if (made->IsKind(ThingKind::Mover))
             {
@@ -376,14 +367,11 @@ void RandomThing::Roll(float u)
     if (pick < 0)
         return;
     LogLine("making a ", mNames[pick].CStr());
-    World* world = effects::CurrentWorld();
-    GameThing* prototype = world ? world->FindPrototype(mNames[pick].CStr()) : nullptr;
-    if (!prototype)
+    mMade = effects::SpawnNamed(mNames[pick].CStr(), GameThing::s.mPlayerId, GetPosition(), true);
+    if (!mMade)
         return;
     thingsound::Acquire(mCue);
     thingsound::PlayAt(mCue, GetPosition());
-    Vector3 at = GetPosition();
-    mMade = SpawnObject(GameThing::s.mPlayerId, prototype, &at, 1);
 }
 
 int32_t RandomThing::HandleMessage(uint32_t id, void* payload, intptr_t extra)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 
 #include "tools/writers/ImageWriter.h"
 #include "tools/writers/ThingRecordWriters.h"
@@ -173,14 +175,23 @@ KstTemplate Effect(const char* name, const char* className, float duration, cons
 }
 
 KstTemplate Shot(const char* name, const char* className, float speed, const char* impact, int32_t damage,
-                 float areaRadius, int32_t motionType, int32_t damageType)
+                 float areaRadius, int32_t motionType, int32_t damageType, const char* animatedModel = nullptr)
 {
     GameThingRecord thing = EffectThing(6.0f);
     thing.collisionType = kProjectileCollision;
     thing.collisionRadius = 4.0f;
+    VObjectRecord visual = EffectVisual();
+    if (animatedModel)
+    {
+        // "<folder>\<model>" of the animated models (tools/writers/DemoCreatures), one part.
+        thing.rsrcType = 4;
+        thing.rsrcName = std::string(animatedModel) + "\\" + animatedModel;
+        visual.numRsrc = 1;
+        visual.motionModelName = animatedModel;
+    }
     std::string record;
     AppendGameThingRecord(record, thing);
-    record += VObjectRecordBytes(EffectVisual());
+    record += VObjectRecordBytes(visual);
     MoverRecord mover;
     mover.maxSpeed = speed;
     record += MoverRecordBytes(mover);
@@ -216,6 +227,8 @@ std::vector<KstTemplate> DemoEffectTemplates()
         Shot("LaserBolt", "LaserBolt", 400.0f, "", 20, 0.0f, 0, 4),
         Shot("Missile", "Missile", 300.0f, "Explosion1", 50, 50.0f, 0, 2),
         Shot("Lightning2", "Lightning2", 500.0f, "Lightning2Explosion", 30, 0.0f, 0, 6),
+        // The bolt stands at its shooter's muzzle and plays its model's motion toward the target.
+        Shot("Lightning", "Lightning", 0.0f, "", 20, 0.0f, 6, 6, "lightning"),
         Shot("Vulcan", "Vulcan", 0.0f, "", 5, 0.0f, 1, 1),
         Shot("SuckRay", "SuckRay", 0.0f, "", 5, 0.0f, 1, 8),
         Shot("EnergyBeam", "EnergyBeam", 350.0f, "", 15, 0.0f, 0, 5),
@@ -267,6 +280,170 @@ std::vector<MaterialBlock> EffectSheetBlocks(bool alpha)
         blocks.push_back(block);
     }
     return blocks;
+}
+
+namespace
+{
+// The status marks: 8-bit bitmaps keyed on palette entry 0 (magenta). All of a unit's marks stand at one
+// place, so each keeps to its own part of the square: the army colour at the lower left, the task at the
+// lower right, the health bar along the top.
+constexpr int kMarkSize = 32;
+enum MarkColour : uint8_t
+{
+    kKey,
+    kWhite,
+    kBlack,
+    kHealthy,
+    kHurt,
+    kArmyColours,                  // 5 .. 9: armies 0 .. 4
+    kTaskColours = kArmyColours + 5,  // the task icons' fills
+};
+
+const std::vector<uint32_t>& MarkPalette()
+{
+    static const std::vector<uint32_t> palette = [] {
+        std::vector<uint32_t> p = {0xFF00FF, 0xFFFFFF, 0x000000, 0x30D040, 0xC02020,
+                                   0x909090, 0xFFDC3C, 0x3CA0FF, 0xFF4646, 0x5AFF78};
+        for (int i = 0; i < 13; ++i)
+            p.push_back(0x404040 + static_cast<uint32_t>(i) * 0x0B0D11);
+        return p;
+    }();
+    return palette;
+}
+
+// The 8-bit task icons, by the look they share.
+constexpr const char* kTaskMarks[] = {"kMoveTo",        "kHeal",       "kGetRune",         "kAttack",
+                                      "kSuicide",       "kCollect",    "kGuard",           "kPatrol",
+                                      "kRuneDistraction", "kRuneFreeze", "kRuneTraitor", "kRuneTerrify",
+                                      "kStop"};
+
+ImagePixels BlankMark()
+{
+    ImagePixels image;
+    image.width = image.height = kMarkSize;
+    image.bytes.assign(kMarkSize * kMarkSize, kKey);
+    return image;
+}
+
+void FillBox(ImagePixels& image, int x0, int y0, int x1, int y1, uint8_t colour)
+{
+    for (int y = std::max(y0, 0); y < std::min(y1, image.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, image.width); ++x)
+            image.bytes[static_cast<size_t>(y) * image.width + x] = colour;
+}
+
+ImagePixels ArmyMark(int army)
+{
+    ImagePixels image = BlankMark();
+    FillBox(image, 2, 18, 14, 30, kBlack);
+    FillBox(image, 3, 19, 13, 29, static_cast<uint8_t>(kArmyColours + army));
+    return image;
+}
+
+// Step 0 is a full bar, step 14 an empty one.
+ImagePixels HealthMark(int step)
+{
+    ImagePixels image = BlankMark();
+    FillBox(image, 1, 2, 31, 8, kBlack);
+    const int full = 2 + (28 * (14 - step) + 7) / 14;
+    FillBox(image, 2, 3, full, 7, kHealthy);
+    FillBox(image, full, 3, 30, 7, kHurt);
+    return image;
+}
+
+// A framed square with a pattern of its own in the lower right.
+ImagePixels TaskMark(int index)
+{
+    ImagePixels image = BlankMark();
+    FillBox(image, 18, 18, 30, 30, kWhite);
+    FillBox(image, 19, 19, 29, 29, static_cast<uint8_t>(kTaskColours + index));
+    for (int bit = 0; bit < 4; ++bit)
+        if ((index + 1) & (1 << bit))
+            FillBox(image, 20 + (bit % 2) * 5, 20 + (bit / 2) * 5, 23 + (bit % 2) * 5, 23 + (bit / 2) * 5, kWhite);
+    return image;
+}
+
+// Digits from a 3 x 5 font, four pixels a dot.
+ImagePixels DigitMark(int digit)
+{
+    static const uint16_t kFont[10] = {0x7B6F, 0x2C97, 0x73E7, 0x73CF, 0x5BC9, 0x79CF, 0x79EF, 0x7249, 0x7BEF, 0x7BCF};
+    ImagePixels image = BlankMark();
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 3; ++column)
+            if (kFont[digit] & (1 << (14 - (row * 3 + column))))
+                FillBox(image, 10 + column * 4, 6 + row * 4, 14 + column * 4, 10 + row * 4, kWhite);
+    return image;
+}
+}  // namespace
+
+std::vector<std::string> StatusMarkNames()
+{
+    std::vector<std::string> names;
+    char name[32];
+    for (int i = 0; i < 5; ++i)
+    {
+        std::snprintf(name, sizeof(name), "army%d8", i);
+        names.emplace_back(name);
+    }
+    for (int i = 0; i < 15; ++i)
+    {
+        std::snprintf(name, sizeof(name), "hb0%02d8", i);
+        names.emplace_back(name);
+    }
+    for (int i = 0; i < 10; ++i)
+    {
+        std::snprintf(name, sizeof(name), "hbnum0%d8", i);
+        names.emplace_back(name);
+    }
+    for (const char* task : kTaskMarks)
+        names.push_back(std::string(task) + "8");
+    return names;
+}
+
+bool WriteStatusMarks(std::string_view folder)
+{
+    std::vector<ImagePixels> images;
+    for (int i = 0; i < 5; ++i)
+        images.push_back(ArmyMark(i));
+    for (int i = 0; i < 15; ++i)
+        images.push_back(HealthMark(i));
+    for (int i = 0; i < 10; ++i)
+        images.push_back(DigitMark(i));
+    for (int i = 0; i < static_cast<int>(std::size(kTaskMarks)); ++i)
+        images.push_back(TaskMark(i));
+    const std::vector<std::string> names = StatusMarkNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!WriteBmp8(Join(folder, names[i] + ".bmp"), images[i], MarkPalette()))
+            return false;
+    return true;
+}
+
+std::vector<MaterialBlock> StatusMarkBlocks()
+{
+    std::vector<MaterialBlock> blocks;
+    for (const std::string& name : StatusMarkNames())
+    {
+        MaterialBlock block;
+        block.name = name;
+        block.illuminate = 1.0f;
+        block.colorKey = {{255, 0, 255}};
+        blocks.push_back(block);
+    }
+    return blocks;
+}
+
+const std::vector<EffectModel>& EffectModels()
+{
+    // Shots point along x: long and low.
+    static const std::vector<EffectModel> models = {
+        {"weapons", {"missile", 16.0f, 3.0f, 3.0f, 1.5f, {200, 200, 210}}},
+        {"weapons", {"laserbolt", 12.0f, 1.5f, 1.5f, 0.5f, {90, 160, 255}}},
+        {"gibs", {"greenchunk", 5.0f, 4.0f, 3.0f, 2.0f, {60, 160, 50}}},
+        {"gibs", {"bluechunk", 5.0f, 4.0f, 3.0f, 2.0f, {50, 80, 170}}},
+        {"gibs", {"redchunk", 5.0f, 4.0f, 3.0f, 2.0f, {160, 40, 30}}},
+        {"gibs", {"humanchunk", 5.0f, 4.0f, 3.0f, 2.0f, {190, 140, 110}}},
+    };
+    return models;
 }
 
 std::vector<std::string> EffectCueFiles()
