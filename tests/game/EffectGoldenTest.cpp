@@ -19,7 +19,6 @@
 #include "ai/AI.h"
 #include "app/Program.h"
 #include "app/SaveSlots.h"
-#include "common/renderer/BMPImage.h"
 #include "core/Random.h"
 #include "frontend/PlayScreens.h"
 #include "frontend/StateHandlers.h"
@@ -143,32 +142,8 @@ void EnterPlayWithMarks(int previous)
     }
 }
 
-struct Picture
-{
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-bool ReadDump(const std::filesystem::path& path, Picture& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    BMPImage bitmap;
-    if (!in || bitmap.Read(in) != BMPImage::kOk || bitmap.infoHeader.bitCount != 24)
-        return false;
-    out.width = bitmap.infoHeader.width;
-    out.height = std::abs(bitmap.infoHeader.height);
-    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
-    for (size_t i = 0; i < out.rgb.size(); i += 3)
-    {
-        out.rgb[i] = bitmap.pixels[i + 2];
-        out.rgb[i + 1] = bitmap.pixels[i + 1];
-        out.rgb[i + 2] = bitmap.pixels[i];
-    }
-    return true;
-}
-
-bool WriteCrop(const Picture& in, int left, int top, int width, int height, const std::filesystem::path& path)
+bool WriteCrop(const gametest::ScreenPicture& in, int left, int top, int width, int height,
+              const std::filesystem::path& path)
 {
     tools::ImagePixels out = tools::SolidImage(width, height);
     for (int y = 0; y < height; ++y)
@@ -178,7 +153,7 @@ bool WriteCrop(const Picture& in, int left, int top, int width, int height, cons
             const int sy = top + y;
             if (sx < 0 || sy < 0 || sx >= in.width || sy >= in.height)
                 continue;
-            const uint8_t* p = &in.rgb[(static_cast<size_t>(sy) * in.width + sx) * 3];
+            const uint8_t* p = &in.bytes[(static_cast<size_t>(sy) * in.width + sx) * 3];
             tools::SetPixel(out, x, y, p[0], p[1], p[2]);
         }
     return tools::WriteBmp24(path.string(), out);
@@ -232,8 +207,8 @@ TEST_F(EffectGolden, ABlastAFountainsSprayAndAFireballInFlight)
     const uint32_t shown = gPlaced.frame + 8;
     char name[32];
     std::snprintf(name, sizeof(name), "frame%05u.bmp", shown);
-    Picture frame;
-    ASSERT_TRUE(ReadDump(mDir.Path() / name, frame)) << shown << "\n" << log;
+    gametest::ScreenPicture frame;
+    ASSERT_TRUE(gametest::ReadScreenDump(mDir.Path() / name, frame)) << shown << "\n" << log;
     ASSERT_EQ(frame.width, 640);
     // The view right of the side panel, above the interface, in three columns.
     const struct
@@ -321,8 +296,8 @@ TEST_F(EffectGolden, StatusMarksInBothStylesAMissileAndALightningBolt)
     {
         char name[32];
         std::snprintf(name, sizeof(name), "frame%05u.bmp", crop.frame);
-        Picture frame;
-        ASSERT_TRUE(ReadDump(mDir.Path() / name, frame)) << crop.frame << "\n" << log;
+        gametest::ScreenPicture frame;
+        ASSERT_TRUE(gametest::ReadScreenDump(mDir.Path() / name, frame)) << crop.frame << "\n" << log;
         const std::filesystem::path path = mDir.Path() / (std::string(crop.name) + ".bmp");
         ASSERT_TRUE(WriteCrop(frame, crop.left, crop.top, crop.width, crop.height, path));
         EXPECT_EQ(gametest::CompareWithGolden(path, crop.name), "");

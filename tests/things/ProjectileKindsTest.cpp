@@ -105,7 +105,7 @@ TEST_F(EffectsTest, TheLightningBoltEndsInItsTickAfterItsMotionOrWithoutItsEnds)
     const struct
     {
         const char* what;
-        int ticks;           // of 0.1 s before the check
+        int ticks;  // of 0.1 s before the check
         bool shooterGone;
         bool targetGone;
         bool gone;
@@ -124,8 +124,8 @@ TEST_F(EffectsTest, TheLightningBoltEndsInItsTickAfterItsMotionOrWithoutItsEnds)
         auto* target = Spawn<Creature>("AAA", 2, {x, 1150.0f, 0.0f});
         ASSERT_NE(shooter, nullptr);
         ASSERT_NE(target, nullptr);
-        auto* bolt = dynamic_cast<Lightning*>(
-            LaunchProjectile(shooter, mWorld.FindPrototype("Lightning"), shooter->GetPosition(), target, 1.0f));
+        auto* bolt = dynamic_cast<Lightning*>(LaunchProjectile(shooter, mWorld.FindPrototype("Lightning"),
+                                                               shooter->GetPosition(), target, 1.0f));
         ASSERT_NE(bolt, nullptr);
         EXPECT_FLOAT_EQ(bolt->mLength, Lightning::kDefaultLength) << "no motion without models";
         const int32_t id = bolt->GetId();

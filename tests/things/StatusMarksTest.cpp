@@ -22,11 +22,20 @@ using effectstest::EffectsTest;
 class MarksDouble : public StatusMarks
 {
 public:
-    AnimatedSprite* OwnerMark(int32_t owner) const override { return owner >= 0 && owner < 5 ? &mOwners[owner] : nullptr; }
+    AnimatedSprite* OwnerMark(int32_t owner) const override
+    {
+        return owner >= 0 && owner < 5 ? &mOwners[owner] : nullptr;
+    }
     AnimatedSprite* StatusMark() const override { return &mStatus; }
-    AnimatedSprite* TaskMark(int32_t type) const override { return type >= 0 && type < 26 ? &mTasks[type] : nullptr; }
+    AnimatedSprite* TaskMark(int32_t type) const override
+    {
+        return type >= 0 && type < 26 ? &mTasks[type] : nullptr;
+    }
     AnimatedSprite* IdleMark() const override { return mbIdle ? &mIdle : nullptr; }
-    AnimatedSprite* LevelMark(int32_t index) const override { return index >= 0 && index < 15 ? &mLevels[index] : nullptr; }
+    AnimatedSprite* LevelMark(int32_t index) const override
+    {
+        return index >= 0 && index < 15 ? &mLevels[index] : nullptr;
+    }
 
     mutable AnimatedSprite mOwners[5];
     mutable AnimatedSprite mStatus;
@@ -43,7 +52,7 @@ TEST(StatusMarks, TheLevelMarkFollowsTheHitPointsLeftFromFullToNone)
         int32_t hitPoints;
         int32_t maximum;
         int32_t index;
-    } cases[] = {{100, 100, 0}, {99, 100, 1},  {50, 100, 7},  {1, 100, 14},  {0, 100, 14},
+    } cases[] = {{100, 100, 0},  {99, 100, 1},  {50, 100, 7}, {1, 100, 14}, {0, 100, 14},
                  {-20, 100, 14}, {300, 100, 0}, {10, 0, 14},  {10, -5, 14}};
     for (const auto& c : cases)
         EXPECT_EQ(LevelMarkIndex(c.hitPoints, c.maximum), c.index) << c.hitPoints << " of " << c.maximum;
