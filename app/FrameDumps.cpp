@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "common/renderer/Renderer.h"
@@ -12,7 +13,13 @@
 namespace
 {
 std::vector<uint32_t> gFramesToDump;
+std::string gNextDump;
 }  // namespace
+
+void DumpNextFrameAs(const std::string& name)
+{
+    gNextDump = name;
+}
 
 void LoadFrameDumpRequests()
 {
@@ -38,6 +45,12 @@ void LoadFrameDumpRequests()
 
 void DumpFrameIfAsked(uint32_t frame)
 {
+    if (!gNextDump.empty())
+    {
+        if (!TheRenderer().SaveScreenshot(Filename(gNextDump.c_str())))
+            LogLine("Could not dump the frame as ", gNextDump);
+        gNextDump.clear();
+    }
     if (std::find(gFramesToDump.begin(), gFramesToDump.end(), frame) == gFramesToDump.end())
         return;
     char name[32];

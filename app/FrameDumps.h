@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Reads the frames asked for from the environment (at each start of the program).
 void LoadFrameDumpRequests();
+// The next finished picture is saved under this name as well.
+void DumpNextFrameAs(const std::string& name);
 // Saves the back buffer when this frame was asked for.
 void DumpFrameIfAsked(uint32_t frame);

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -170,6 +171,99 @@ void RecordNetworkPlay(Game& game)
         }
 }
 
+// Test machinery that walks the screens by state instead of by frame (for runs whose timing is not
+// fixed, such as network play). QUORRIN_STATE_STEPS="<state>+<n>:<what>;...": the steps run in turn,
+// each once the game has been in its state for n frames; <what> is a key's code (pressed that frame,
+// released the next) or "dump=<name>" (that frame's finished picture saved as "<name>.bmp").
+struct StateStep
+{
+    int mState = 0;
+    uint32_t mFrames = 0;
+    uint32_t mKey = 0;
+    std::string mDump;
+};
+
+std::vector<StateStep> ReadStateSteps()
+{
+    std::vector<StateStep> steps;
+    const char* text = std::getenv("QUORRIN_STATE_STEPS");
+    std::string rest = text ? text : "";
+    while (!rest.empty())
+    {
+        const size_t end = rest.find(';');
+        const std::string entry = rest.substr(0, end);
+        rest = end == std::string::npos ? "" : rest.substr(end + 1);
+        StateStep step;
+        char what[64] = {};
+        int state = 0;
+        unsigned frames = 0;
+        unsigned key = 0;
+        char extra = 0;
+        if (std::sscanf(entry.c_str(), "%d+%u:%63s%c", &state, &frames, what, &extra) != 3 || state < 1 ||
+            state > 44 || frames > 100000)
+        {
+            LogLine("QUORRIN_STATE_STEPS entry ignored: ", entry);
+            continue;
+        }
+        step.mState = state;
+        step.mFrames = frames;
+        const std::string action = what;
+        if (action.rfind("dump=", 0) == 0 && action.size() > 5 &&
+            action.find_first_of("/\\.") == std::string::npos)
+            step.mDump = action.substr(5);
+        else if (std::sscanf(what, "%u%c", &key, &extra) == 1 && key > 0 && key < 0x400)
+            step.mKey = key;
+        else
+        {
+            LogLine("QUORRIN_STATE_STEPS entry ignored: ", entry);
+            continue;
+        }
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+void RunStateSteps(Game& game)
+{
+    static std::vector<StateStep> steps = ReadStateSteps();
+    static size_t next = 0;
+    static uint32_t framesInState = 0;
+    static uint32_t keyToRelease = 0;
+    if (!game.mWindow || !game.mStateMachine)
+        return;
+    platform::WindowMessage message;
+    if (keyToRelease != 0)
+    {
+        message.mType = platform::WindowMessageType::KeyUp;
+        message.mCode = keyToRelease;
+        game.mWindow->PostMessage(message);
+        keyToRelease = 0;
+    }
+    if (next >= steps.size())
+        return;
+    const StateStep& step = steps[next];
+    if (game.mStateMachine->GetState() != step.mState)
+    {
+        framesInState = 0;
+        return;
+    }
+    if (framesInState++ < step.mFrames)
+        return;
+    framesInState = 0;
+    ++next;
+    if (!step.mDump.empty())
+    {
+        LogLine("State step: the picture of state ", step.mState, " as ", step.mDump);
+        DumpNextFrameAs(step.mDump + ".bmp");
+        return;
+    }
+    LogLine("State step: key ", step.mKey, " in state ", step.mState);
+    message.mType = platform::WindowMessageType::KeyDown;
+    message.mCode = step.mKey;
+    game.mWindow->PostMessage(message);
+    keyToRelease = step.mKey;
+}
+
 // A frame that presented nothing (or presented faster than this) waits out the rest of it, so the
 // loop never spins a core. The fixed clock of a test run is not paced.
 constexpr uint32_t kFrameMs = 16;
@@ -195,6 +289,7 @@ void Game::RunMainLoop()
         const uint32_t frameStart = platform::ClockMs();
         platform::AdvanceFrame();
         PostMusicNotices();
+        RunStateSteps(*this);
         PumpMessages(*this, *mWindow);
         Tick();
         PaceFrame(frameStart);

@@ -80,7 +80,11 @@ void EnterSaveGame(int)
     BuildMenuScreen(text.c_str());
 }
 
-void EnterInGameMenu(int previous)
+namespace
+{
+// The in-game menus of single and network games: the world behind stops on the deciding machine and
+// is drawn at once in the menu's view.
+void EnterGameMenu(int previous, const char* key)
 {
     Game& game = TheGame();
     if (IsPlayState(previous))
@@ -89,7 +93,8 @@ void EnterInGameMenu(int previous)
         if (IsServer())
             game.Pause();
     }
-    BuildMenuScreen(GetLocalizedString("InGameMenu"));
+    BuildMenuScreen(GetLocalizedString(key));
+    // Back from the save screen the menu view is already drawn.
     if (previous == SaveGame)
         return;
     SetDayNightMenuFlag(true);
@@ -99,8 +104,18 @@ void EnterInGameMenu(int previous)
             cycle->Advance(0.0f);
         terrain->UpdateBackground(0.0f);
     }
-    // The menu view is drawn at once.
     game.Tick();
+}
+}  // namespace
+
+void EnterInGameMenu(int previous)
+{
+    EnterGameMenu(previous, "InGameMenu");
+}
+
+void EnterMultiplayerInGameMenu(int previous)
+{
+    EnterGameMenu(previous, "MultiplayerInGameMenu");
 }
 
 void ExitInGameMenu(int)
@@ -135,7 +150,10 @@ bool SaveGameToSlot(const Menu& menu)
     const char* name = menu.GetSelectedText();
     if (!name || !*name || !game.mSaveSlots)
         return false;
-    return game.mSaveSlots->SaveGame(menu.GetSelection(), kSlotBank, String(name));
+    if (!game.mSaveSlots->SaveGame(menu.GetSelection(), kSlotBank, String(name)))
+        return false;
+    LogWorldState("Saved the game");
+    return true;
 }
 
 bool LoadGameFromSlot(const Menu& menu, bool autoSave)

@@ -1,5 +1,5 @@
 // The screens of single-player games: the campaign, the custom game with its scenario list, the save
-// and load screens with their slots, the in-game menu and the leave-game confirmation; and what
+// and load screens with their slots, the in-game menus and the leave-game confirmation; and what
 // their choices start.
 #pragma once
 
@@ -11,6 +11,8 @@ void EnterCustomize(int previous);
 void EnterLoadGame(int previous);
 void EnterSaveGame(int previous);
 void EnterInGameMenu(int previous);
+void EnterMultiplayerInGameMenu(int previous);
+// Leaving either in-game menu.
 void ExitInGameMenu(int next);
 void EnterLeaveGameConfirm(int previous);
 

@@ -425,3 +425,33 @@ void EnterPlayMultiplayer(int previous)
     }
     game.SetCursorMode(true);
 }
+
+void EnterNetSrvrQuitConfirm(int)
+{
+    BuildMenuScreen(GetLocalizedString("NetSrvrQuitConfirm"));
+}
+
+void EnterNetShutdownWait(int)
+{
+    // No menu and no input while the other machines are told that the game ends.
+    if (Menu* menu = TheGame().mMenu)
+        menu->Clear();
+    SetHandlers(NoInputHandlers());
+}
+
+void NetSrvrQuitChoice(int choice)
+{
+    Game& game = TheGame();
+    if (!game.mStateMachine)
+        return;
+    if (choice == 0)
+    {
+        LogLine("The host ends the network game");
+        LeaveNetworkGame();
+        game.mStateMachine->SetState(NetShutdownWait, true);
+    }
+    else if (choice == 1)
+    {
+        game.mStateMachine->GoBack();
+    }
+}

@@ -9,6 +9,12 @@ void ExitServerScenarioLoad(int next);
 void EnterLobby(int previous);
 void ExitLobby(int next);
 void EnterPlayMultiplayer(int previous);
+// The host's confirmation that it ends the game for everyone, and the wait until every joining
+// machine has answered (no menu, no input; the frames of that state decide where it goes).
+void EnterNetSrvrQuitConfirm(int previous);
+void EnterNetShutdownWait(int previous);
+// Yes tells the others the game ends and waits for them; No goes back.
+void NetSrvrQuitChoice(int choice);
 
 // Rebuilds the lobby's menu: the players that joined, then start and cancel.
 void ShowLobby();

@@ -1,10 +1,21 @@
 #include "frontend/PlayScreens.h"
 
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
 #include "app/Game.h"
 #include "app/Input.h"
+#include "core/Debugger.h"
 #include "frontend/InGameKeys.h"
+#include "server/Buffer.h"
 #include "terrain/DayNightCycle.h"
 #include "terrain/Terrain.h"
+#include "world/GameThing.h"
+#include "world/ThingMessage.h"
+#include "world/World.h"
 
 namespace
 {
@@ -24,6 +35,34 @@ void EnterPlay(int state)
     game.SetCursorMode(true);
 }
 }  // namespace
+
+void LogWorldState(const char* what)
+{
+    const World* world = TheGame().mWorld;
+    if (!world)
+        return;
+    // The things a save holds (those of this machine's own, negative ids, are not saved), by id.
+    std::vector<std::pair<int32_t, uint64_t>> things;
+    Buffer state(4096);
+    for (GameThing* thing : world->GetThingTable())
+    {
+        if (thing->s.mId < 0)
+            continue;
+        state.Rewind();
+        thing->HandleMessage(ThingMsgWriteState, &state, 0);
+        uint64_t hash = 14695981039346656037ull ^ thing->GetKind();
+        for (uint16_t i = 0; i < state.GetLength(); ++i)
+            hash = (hash ^ state.GetData()[i]) * 1099511628211ull;
+        things.emplace_back(thing->s.mId, hash);
+    }
+    std::sort(things.begin(), things.end());
+    uint64_t digest = 14695981039346656037ull;
+    for (const auto& [id, hash] : things)
+        digest = (digest ^ hash ^ static_cast<uint32_t>(id)) * 1099511628211ull;
+    char text[24];
+    std::snprintf(text, sizeof(text), "%016" PRIx64, digest);
+    LogLine(what, ": ", things.size(), " things, state ", text);
+}
 
 void SetDayNightMenuFlag(bool shown)
 {
@@ -51,5 +90,7 @@ void EnterPlaySingle(int)
 
 void EnterResumeSingle(int)
 {
+    if (TheGame().mSetup.mbResume)
+        LogWorldState("Resuming a saved game");
     EnterPlay(ResumeSingle);
 }

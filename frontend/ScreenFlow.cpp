@@ -6,6 +6,7 @@
 #include "frontend/Menu.h"
 #include "frontend/NetworkScreens.h"
 #include "frontend/OptionPages.h"
+#include "server/ServerFacade.h"
 
 namespace
 {
@@ -190,6 +191,34 @@ void InGameMenuChoice(int choice)
     }
 }
 
+// The deciding machine ends the game for everyone (after its confirmation); a joining machine
+// leaves it alone or quits.
+void MultiplayerInGameMenuChoice(int choice)
+{
+    Game& game = TheGame();
+    const bool deciding = IsServer();
+    switch (choice)
+    {
+    case 0:
+        game.mStateAfterLoading = MainMenu;
+        Push(deciding ? NetSrvrQuitConfirm : LeaveGameConfirm);
+        break;
+    case 1: Push(Options); break;
+    case 2:
+        if (deciding)
+        {
+            game.mStateAfterLoading = -1;
+            Push(NetSrvrQuitConfirm);
+        }
+        else
+        {
+            Push(QuitConfirm);
+        }
+        break;
+    default: break;
+    }
+}
+
 void LeaveGameChoice(int choice)
 {
     Game& game = TheGame();
@@ -266,6 +295,8 @@ void ActivateMenuItem(int choice)
         break;
     case InGameMenu: InGameMenuChoice(choice); break;
     case LeaveGameConfirm: LeaveGameChoice(choice); break;
+    case MultiplayerInGameMenu: MultiplayerInGameMenuChoice(choice); break;
+    case NetSrvrQuitConfirm: NetSrvrQuitChoice(choice); break;
     case Lobby: LobbyChoice(choice); break;
     case Multiplayer:
     case NetNewGame:
@@ -273,7 +304,6 @@ void ActivateMenuItem(int choice)
     case NetFindGame:
     case ManualJoinGame:
     case MultiplayerOptions: NetworkScreenChoice(menu, game.mStateMachine->GetState(), choice); break;
-    // The in-game menu of network games waits for its screen.
     default: break;
     }
 }

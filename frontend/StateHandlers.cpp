@@ -70,6 +70,10 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[SaveGame] = EnterSaveGame;
         handlers.mEnter[InGameMenu] = EnterInGameMenu;
         handlers.mExit[InGameMenu] = ExitInGameMenu;
+        handlers.mEnter[MultiplayerInGameMenu] = EnterMultiplayerInGameMenu;
+        handlers.mExit[MultiplayerInGameMenu] = ExitInGameMenu;
+        handlers.mEnter[NetSrvrQuitConfirm] = EnterNetSrvrQuitConfirm;
+        handlers.mEnter[NetShutdownWait] = EnterNetShutdownWait;
         handlers.mEnter[LeaveGameConfirm] = EnterLeaveGameConfirm;
         handlers.mExit[Loading] = ExitLoading;
         handlers.mEnter[ClientLoading] = EnterClientLoading;

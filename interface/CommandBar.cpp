@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ai/AI.h"
+#include "ai/BuildingBrains.h"
 #include "ai/Order.h"
 #include "app/Game.h"
 #include "app/Settings.h"
@@ -16,6 +17,7 @@
 #include "frontend/KeyPages.h"
 #include "interface/ChatLine.h"
 #include "interface/GameInterface.h"
+#include "server/PowerRecord.h"
 #include "server/ServerFacade.h"
 #include "sound/SoundManager.h"
 #include "sound/StandardCues.h"
@@ -456,28 +458,37 @@ void CommandBar::CountQueuedBuilds(GameThing* building)
         slot.queued = 0;
         slot.progress = -1.0f;
     }
-    // Build orders waiting in the building's brain, by the prototype they build.
+    // Build orders waiting in the building's brain and the builds it runs, by the prototype they build.
     const auto* built = dynamic_cast<const Building*>(building);
     const AI* brain = built ? built->GetBrain() : nullptr;
     if (!brain)
         return;
     for (const auto& order : brain->GetOrders())
+        if (order && order->code == OrderBuild)
+            if (Slot* slot = SlotOfPrototype(order->target))
+                ++slot->queued;
+    for (const auto& task : brain->GetTasks())
+        if (const auto* build = dynamic_cast<const BuildingAI::BuildCreature*>(task.get()))
+            if (Slot* slot = SlotOfPrototype(build->mPrototype))
+                ++slot->queued;
+    if (built->mBuildPrototypeIndex >= 0)
+        if (Slot* slot = SlotOfPrototype(built->mBuildPrototypeIndex))
+            slot->progress = built->GetCreatureBuildProgress();
+}
+
+CommandBar::Slot* CommandBar::SlotOfPrototype(int32_t prototype)
+{
+    // The first record with the prototype, then the first slot showing its command.
+    for (uint32_t command = 1; command < kCommandCount; ++command)
     {
-        if (!order || order->code != OrderBuild)
+        if (mRecords[command].prototype != prototype || mRecords[command].command == 0)
             continue;
-        for (uint32_t command = 1; command < kCommandCount; ++command)
-        {
-            if (mRecords[command].prototype != order->target || mRecords[command].command == 0)
-                continue;
-            for (Slot& slot : mSlots)
-                if (slot.command == command)
-                {
-                    ++slot.queued;
-                    break;
-                }
-            break;
-        }
+        for (Slot& slot : mSlots)
+            if (slot.command == command)
+                return &slot;
+        return nullptr;
     }
+    return nullptr;
 }
 
 void CommandBar::ResetTargeting()
@@ -580,8 +591,8 @@ void CommandBar::Execute(uint32_t command)
         return;
     case kUpgradeHive2:
     case kUpgradeHive3:
-        if (const GameThing* first = FirstSelected())
-            LogLine("CommandBar: the hive upgrade of ", first->GetId(), " waits for the server's upgrade call");
+        if (GameThing* first = FirstSelected())
+            UpgradeHive(first);
         return;
     case kGuard:
     case kHeal: ArmObject(command, kTargetAny, 3); return;
@@ -647,7 +658,7 @@ void CommandBar::Execute(uint32_t command)
     }
     if (command == 70 || command == 71)
     {
-        LogLine("CommandBar: rune power ", command - kFirstRunePower, " waits for the server's power call");
+        UsePower(command, Vector3(0.0f, 0.0f, 1.0f), 0, kProsperityKind);
         return;
     }
     if (command >= kFirstRunePower && command <= 68)
@@ -655,6 +666,18 @@ void CommandBar::Execute(uint32_t command)
         static constexpr int32_t kKinds[] = {6, 6, 6, 7, 6, 6, 7, 7, 7, 6, 6, 3, 6, 6, 6};
         ArmObject(command, kKinds[command - kFirstRunePower], kKinds[command - kFirstRunePower] == 7 ? 2 : 3);
     }
+}
+
+void CommandBar::UsePower(uint32_t command, const Vector3& point, uint32_t target, int32_t runeKind)
+{
+    GameInterface* gi = Owner();
+    PowerRecord power;
+    power.kind = command - kFirstRunePower;
+    power.point = point;
+    power.targetId = target;
+    power.runeId = gi ? gi->FindHiveRune(runeKind) : 0;
+    power.player = static_cast<uint32_t>(GetLocalPlayerIndex());
+    UseSpectrePower(power);
 }
 
 bool CommandBar::FinishTarget()
@@ -706,9 +729,9 @@ bool CommandBar::OnTargetPosition(const Vector3& position)
                 building->SetHeading(TheGame().mSpectre->VObject::s.mHeading + 3.14159265f);
         break;
     }
-    case kTeleport:
+    case kTeleport: UsePower(command, position, mTeleportObject, kTransportKind); break;
     case kSpawnHarvester:
-        LogLine("CommandBar: rune power ", command - kFirstRunePower, " waits for the server's power call");
+        UsePower(command, position, gi->FindHiveRune(kProsperityKind), kProsperityKind);
         break;
     default:
         if (command >= 5 && command <= 16)
@@ -788,8 +811,8 @@ bool CommandBar::OnTargetObject(GameThing* thing)
             PlayCue(gCueNocando);
             return false;
         }
-        LogLine("CommandBar: rune power ", command - kFirstRunePower, " on ", id,
-                " waits for the server's power call");
+        UsePower(command, position, static_cast<uint32_t>(id),
+                 static_cast<int32_t>(command - kFirstRunePower) / 3);
         break;
     }
     }

@@ -17,6 +17,9 @@ public:
     static constexpr int kSlots = 14;
     static constexpr int kSlotsPerRow = 7;
     static constexpr uint32_t kCommandCount = 90;
+    // Rune kinds whose hive rune pays for the teleport and for the harvester and fountain powers.
+    static constexpr int32_t kTransportKind = 3;
+    static constexpr int32_t kProsperityKind = 5;
 
     // Commands with a name of their own in the code.
     enum Command : uint32_t
@@ -124,6 +127,8 @@ public:
 
 private:
     void AddCommand(int& slot, uint32_t command);
+    // The slot showing the command that builds the prototype, or null.
+    Slot* SlotOfPrototype(int32_t prototype);
     void AddRunePowers(int& slot, const GameThing* hive);
     void ArmGround(uint32_t command);
     void ArmObject(uint32_t command, int32_t kind, int32_t cursor);
@@ -131,6 +136,8 @@ private:
     void QueueBuild(uint32_t command, bool cancel);
     // The end of a target handler: with Shift the command stays armed.
     bool FinishTarget();
+    // Asks the server for the power of a rune command, paid by the local hive's first rune of the kind.
+    void UsePower(uint32_t command, const Vector3& point, uint32_t target, int32_t runeKind);
     void PlayCue(uint16_t cue) const;
 
     int32_t mTargetKind = 0;

@@ -25,7 +25,6 @@
 #include "interface/Pyramid.h"
 #include "interface/UnitView.h"
 #include "interface/WorldMarkers.h"
-#include "interface/WorldSprites.h"
 #include "interface/MapView.h"
 #include "interface/ScreenMessageList.h"
 #include "platform/sys/Clock.h"
@@ -37,6 +36,7 @@
 #include "common/renderer/ClippedBlit.h"
 #include "common/renderer/Viewport.h"
 #include "terrain/Terrain.h"
+#include "things/AnimatedSprite.h"
 #include "things/BuildingKinds.h"
 #include "things/Creature.h"
 #include "things/Rune.h"
@@ -137,10 +137,14 @@ uint32_t GameInterface::MessageColour(int colourIndex)
 
 GameInterface::GameInterface() = default;
 
-GameInterface::~GameInterface() = default;
+GameInterface::~GameInterface()
+{
+    DestroyWorldSprites();
+}
 
 bool GameInterface::Create()
 {
+    CreateWorldSprites();
     std::fill(std::begin(mRedrawFlags), std::end(mRedrawFlags), uint8_t{1});
     mCurrentGroup = 0;
     mFormation = kStartFormation;
@@ -149,9 +153,6 @@ bool GameInterface::Create()
     mbPlayersPageShown = false;
     mbMouseLook = false;
     mbSelectionChanged = true;
-    mWorldSprites = std::make_unique<WorldSprites>();
-    mWorldSprites->Create();
-    SetStatusMarks(mWorldSprites.get());
 
     Game& game = TheGame();
     const int width = game.GetScreenWidth();
@@ -1235,24 +1236,54 @@ void GameInterface::Draw()
     mChatLine.Draw(*back, mChatLine.GetRect().left, mChatLine.GetRect().top);
 }
 
+const GameInterface::PlayersPageLayout& GameInterface::GetPlayersPageLayout(bool low, bool inPlay)
+{
+    // In play the lines are in the medium font and wider apart; the lobby's in the small font.
+    static constexpr PlayersPageLayout kHigh[2] = {
+        {10, 15, 54, 36, 10, 0, 55, 8, 12, 34, 18, false},
+        {10, 5, 44, 36, 10, 0, 55, -2, 12, 34, 26, true},
+    };
+    // The 320 x 240 screen: every line in the small font, rows as tall as the army bitmap's room.
+    static constexpr PlayersPageLayout kLow[2] = {
+        {5, 4, 22, 12, 5, 1, 40, 0, 6, 18, 9, false},
+        {5, 2, 20, 12, 5, 1, 40, 0, 6, 18, 10, false},
+    };
+    return (low ? kLow : kHigh)[inPlay ? 1 : 0];
+}
+
 void GameInterface::DrawPlayersPage(Surface& back, bool inPlay)
+{
+    if (TheGame().GetScreenWidth() == 320)
+    {
+        DrawPlayersPageLow(back, inPlay);
+        return;
+    }
+    DrawPlayersPageWith(back, GetPlayersPageLayout(false, inPlay), inPlay, true);
+}
+
+void GameInterface::DrawPlayersPageLow(Surface& back, bool inPlay)
+{
+    DrawPlayersPageWith(back, GetPlayersPageLayout(true, inPlay), inPlay, false);
+}
+
+void GameInterface::DrawPlayersPageWith(Surface& back, const PlayersPageLayout& layout, bool inPlay, bool scaled)
 {
     Game& game = TheGame();
     BitmapFont* title = MediumFont;
-    BitmapFont* lines = inPlay ? MediumFont : SmallFont;
+    BitmapFont* lines = layout.mediumLines ? MediumFont : SmallFont;
     if (GetActivePlayerCount() == 0 || !title || !lines)
         return;
     const int width = game.GetScreenWidth();
     const int height = game.GetScreenHeight();
-    // Laid out on the 640-wide screen and scaled for the small one.
+    // The high layout is laid out on the 640-wide screen and scaled for others; the low one is in pixels.
+    const auto sx = [&](int x) { return scaled ? ScaleX(x, width) : x; };
+    const auto sy = [&](int y) { return scaled ? ScaleY(y, height) : y; };
     const auto text = [&](BitmapFont* font, const char* line, int x, int y)
     {
-        const int sx = ScaleX(x, width);
-        const int sy = ScaleY(y, height);
-        font->DrawString(line, sx, sy, width - sx, height - sy, &back, kTextColour);
+        font->DrawString(line, sx(x), sy(y), width - sx(x), height - sy(y), &back, kTextColour);
     };
-    text(title, GetLocalizedString("PlayersConnected"), 10, inPlay ? 5 : 15);
-    int row = inPlay ? 44 : 54;
+    text(title, GetLocalizedString("PlayersConnected"), layout.left, layout.titleY);
+    int row = layout.firstRow;
     const int32_t local = GetLocalPlayerIndex();
     char line[160];
     for (int32_t player = 1; player <= 4; ++player)
@@ -1264,47 +1295,47 @@ void GameInterface::DrawPlayersPage(Surface& back, bool inPlay)
             continue;
         if (mUnitView)
             if (Surface* army = mUnitView->GetArmyBitmap(index))
-                BlitClipped(*army, {0, 0, army->mWidth, army->mHeight}, back, ScaleX(10, width),
-                            ScaleY(row, height));
+                BlitClipped(*army, {0, 0, army->mWidth, army->mHeight}, back, sx(layout.armyX),
+                            sy(row + layout.armyDy));
         std::string shown = name.CStr();
         if (player == local)
             shown = GetLocalizedString("YouLabel", name.CStr());
         else if (player == 1)
             shown = GetLocalizedString("ServerLabel", name.CStr());
-        text(lines, shown.c_str(), 55, inPlay ? row - 2 : row + 8);
-        row += 36;
+        text(lines, shown.c_str(), layout.nameX, row + layout.nameDy);
+        row += layout.rowStep;
     }
-    text(title, GetLocalizedString("GameRules"), 12, row);
-    const int step = inPlay ? 26 : 18;
-    int ruleY = row + 34;
+    text(title, GetLocalizedString("GameRules"), layout.rulesX, row);
+    const int step = layout.ruleStep;
+    int ruleY = row + layout.firstRuleGap;
     const GameSetup& setup = game.mSetup;
     if (setup.mTimeLimit == 255 || setup.mTimeLimit == -1)
         std::snprintf(line, sizeof(line), "%s %s", std::string(GetLocalizedString("TimeLimit")).c_str(),
                       GetLocalizedString("None"));
     else
         std::snprintf(line, sizeof(line), "%s %d", GetLocalizedString("TimeLimit"), setup.mTimeLimit);
-    text(lines, line, 12, ruleY);
+    text(lines, line, layout.rulesX, ruleY);
     ruleY += step;
     char key[40];
     std::snprintf(key, sizeof(key), "VictoryConditions%d", setup.mVictoryConditions);
     std::snprintf(line, sizeof(line), "%s %s", std::string(GetLocalizedString("VictoryConditions")).c_str(),
                   GetLocalizedString(key));
-    text(lines, line, 12, ruleY);
+    text(lines, line, layout.rulesX, ruleY);
     ruleY += step;
     std::string map = setup.mScenario;
     std::replace(map.begin(), map.end(), '_', ' ');
     std::snprintf(line, sizeof(line), "%s %s", GetLocalizedString("GRMap"), map.c_str());
-    text(lines, line, 12, ruleY);
+    text(lines, line, layout.rulesX, ruleY);
     if (inPlay)
         return;
     ruleY += step;
     std::snprintf(line, sizeof(line), "%s %d", GetLocalizedString("MaxPlayers"), setup.mArmies);
-    text(lines, line, 12, ruleY);
+    text(lines, line, layout.rulesX, ruleY);
     ruleY += step;
     std::snprintf(key, sizeof(key), "AnimaLevel%d", setup.mAnimaLevel);
     std::snprintf(line, sizeof(line), "%s %s", std::string(GetLocalizedString("AnimaLevel")).c_str(),
                   GetLocalizedString(key));
-    text(lines, line, 12, ruleY);
+    text(lines, line, layout.rulesX, ruleY);
 }
 
 void GameInterface::DrawFollowCaption(Surface& back)
@@ -1603,6 +1634,12 @@ void GameInterface::DrawWorldMarkers()
 {
     DrawDestinationMarkers();
     DrawPlacementPreview();
+    DrawUnitSprites();
+    if (!IsShiftHeld())
+        return;
+    const auto* creature = dynamic_cast<const Creature*>(GetFirstSelected());
+    if (creature && IsCommandable(*creature))
+        DrawQueueIcons(*creature);
 }
 
 void GameInterface::DrawDestinationMarkers()

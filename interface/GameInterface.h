@@ -11,20 +11,25 @@
 
 #include "interface/ChatLine.h"
 #include "interface/GIControl.h"
+#include "things/StatusMarks.h"
 
+class AnimatedSprite;
 class CommandBar;
+class Creature;
 class GameThing;
+class GroundQuery;
+class VObject;
 class InfoView;
 class MapGrid;
 class Pyramid;
 class UnitView;
-class WorldSprites;
 class MapView;
 class Material;
 class ScreenMessageList;
 class Surface;
 
-class GameInterface
+// While its sprites exist it lends them to the halos as their status marks.
+class GameInterface : public StatusMarks
 {
 public:
     // Reference screen the interface's geometry is designed in.
@@ -43,7 +48,7 @@ public:
     };
 
     GameInterface();
-    ~GameInterface();
+    ~GameInterface() override;
     GameInterface(const GameInterface&) = delete;
     GameInterface& operator=(const GameInterface&) = delete;
 
@@ -55,6 +60,35 @@ public:
     void Draw();
     // The 3D pass: markers in the world.
     void DrawWorldMarkers();
+
+    // Sprites in the world: army colours, health bar steps (1 full .. 15 empty, as the panel's), digits
+    // and the task icons by task type.
+    static constexpr int kArmySprites = 5;
+    static constexpr int kHealthSprites = 15;
+    static constexpr int kDigitSprites = 10;
+    static constexpr int kTaskSprites = 26;
+    void CreateWorldSprites();
+    void DestroyWorldSprites();
+    // The marks of the halos (styles 3 and 4): the army colour, the damage-over-time icon while it runs, the
+    // task icon, the hold-position icon for a unit with nothing to do, and the health step (0 full).
+    AnimatedSprite* OwnerMark(int32_t owner) const override;
+    AnimatedSprite* StatusMark() const override;
+    AnimatedSprite* TaskMark(int32_t taskType) const override;
+    AnimatedSprite* IdleMark() const override;
+    AnimatedSprite* LevelMark(int32_t index) const override;
+    // The army, health and group number over each selected unit.
+    void DrawUnitSprites();
+    // The icons of the creature's tasks and queued orders at their points.
+    void DrawQueueIcons(const Creature& creature);
+    // The task type's icon near a point, facing the eye.
+    void DrawWorldIcon(int taskType, const Vector3& point);
+    // The task type whose icon shows a queued order of the code, or -1.
+    static int QueuedOrderTask(int32_t code);
+    // Where an icon for a point stands: 5 units toward the eye, 5 above the ground there.
+    static Vector3 WorldIconPoint(const Vector3& point, const Vector3& eye, const GroundQuery* ground);
+    // The places over a unit of its army colour, health bar and group number, across the eye's view.
+    static void OverUnitPoints(const VObject& thing, const Vector3& eye, Vector3& army, Vector3& health,
+                               Vector3& digit);
 
     // Left edge in pixels of the big map area (308 on a 640-wide screen).
     int GetBigMapLeft() const;
@@ -211,6 +245,29 @@ public:
     static int TankFrame(float amount, float capacity);
     static int LevelFrame(float levelBonus);
 
+    // Where the players page puts its lines: the high layout on the 640 x 480 reference screen, the low
+    // one in pixels of the 320 x 240 screen.
+    struct PlayersPageLayout
+    {
+        int left;          // the title's x
+        int titleY;
+        int firstRow;      // the first player row's y
+        int rowStep;
+        int armyX;
+        int armyDy;        // the army bitmap's y below the row's
+        int nameX;
+        int nameDy;        // the name's y below the row's
+        int rulesX;
+        int firstRuleGap;  // from "GameRules" to the first rule line
+        int ruleStep;
+        bool mediumLines;  // player and rule lines in the medium font, else the small one
+    };
+    static const PlayersPageLayout& GetPlayersPageLayout(bool low, bool inPlay);
+    // The connected players and the game's rules over the view (in play, or the lobby's smaller lines);
+    // the 320-wide screen has a layout of its own.
+    void DrawPlayersPage(Surface& back, bool inPlay);
+    void DrawPlayersPageLow(Surface& back, bool inPlay);
+
     // The text colour (0x00BBGGRR) of a screen message's colour index; the plain text colour for -1
     // and for indices beyond the table.
     static uint32_t MessageColour(int colourIndex);
@@ -268,8 +325,7 @@ private:
     bool PassesStepFilter(const GameThing& thing) const;
 
     void DrawFringes(Surface& back);
-    // The connected players and the game's rules over the view (in play, or the lobby's smaller lines).
-    void DrawPlayersPage(Surface& back, bool inPlay);
+    void DrawPlayersPageWith(Surface& back, const PlayersPageLayout& layout, bool inPlay, bool scaled);
     // "Follow" and the name of what the avatar follows, over the view.
     void DrawFollowCaption(Surface& back);
     void DrawScreenMessages(Surface& back);
@@ -309,7 +365,10 @@ private:
     std::unique_ptr<UnitView> mUnitView;
     std::unique_ptr<InfoView> mInfoView;
     std::unique_ptr<Pyramid> mPyramid;
-    std::unique_ptr<WorldSprites> mWorldSprites;  // lent to the halos while this interface lives
+    std::unique_ptr<AnimatedSprite> mArmySprites[kArmySprites];
+    std::unique_ptr<AnimatedSprite> mHealthSprites[kHealthSprites];
+    std::unique_ptr<AnimatedSprite> mDigitSprites[kDigitSprites];
+    std::unique_ptr<AnimatedSprite> mTaskSprites[kTaskSprites];
     std::vector<GIControl*> mControls;
     // Stored from frame 15 (empty) to frame 1 (full).
     Surface* mHealthFrames[15] = {};

@@ -15,5 +15,6 @@ bool GetPickedPoint(Vector3& point)
         return false;
     Vector3 direction;
     TheRenderer().GetPickRay(direction, *camera->mViewport, input->GetMouseX(), input->GetMouseY());
-    return game.mTerrain->IntersectEyeRay(camera->mPosition, direction, point);
+    // From the eye the terrain was last given (the avatar's), not the camera's stored position.
+    return game.mTerrain->IntersectEyeRay(direction, point);
 }

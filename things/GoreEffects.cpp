@@ -25,6 +25,7 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kSplatHalfSize = 24.0f;
 constexpr uint32_t kFullSizeKind = 0x1000;  // creatures
 constexpr uint32_t kAllyMask = 2;           // the alliance that spares a unit
+constexpr float kMarkSpacing = 5.0f;        // a mark's width
 
 float SecondsOf(const void* payload)
 {
@@ -205,19 +206,19 @@ void Halo::DrawStatusMarks(const GameThing& target, const Vector3& viewer)
     const int32_t owner = target.GetPlayerId();
     if (!marks || owner < 1 || owner > 4)
         return;
-    // Every mark stands at the same place over the unit's head (its body never hides them), each picture
-    // keeping to its own part of the square.
+    // The marks stand in a row over the unit's head (its body never hides them), a mark's width apart.
     Vector3 at = target.GetPosition();
     at.z += 2.0f * target.GetCollisionCenterHeight();
     const Vector3 place = at + (at - viewer).Normalized() * 5.0f;
     const Vector3 toViewer = viewer - place;
+    const Vector3 across = toViewer.Cross(Vector3(0.0f, 0.0f, 1.0f)).Normalized() * kMarkSpacing;
     AnimatedSprite* shown[3] = {marks->OwnerMark(owner), mStyle == 4 ? ActivityMark(target, *marks) : nullptr,
                                 nullptr};
     if (const auto* seen = dynamic_cast<const VObject*>(&target))
         shown[2] = marks->LevelMark(LevelMarkIndex(seen->VObject::s.mCurHitPoints, seen->VObject::s.mTotalHitPoints));
-    for (AnimatedSprite* mark : shown)
-        if (mark)
-            mark->Draw(toViewer, place, -1);
+    for (int i = 0; i < 3; ++i)
+        if (shown[i])
+            shown[i]->Draw(toViewer, place + across * static_cast<float>(i - 1), -1);
 }
 
 // ---- Gibs

@@ -63,7 +63,7 @@ quorrin_content(OUTPUTS movies/Logo.avi movies/Intro.avi movies/woncampaign.avi 
 quorrin_content(OUTPUTS bitmaps/checkerboard.bmp models/textures/stone.bmp models/textures/water.bmp
   models/textures/water1.bmp models/textures/water2.bmp models/textures/water3.bmp models/textures/marker.tga
   models/textures/quorrin.cxp models/textures/qrnalpha.cxp bitmaps/sfx/spark.tga bitmaps/sfx/spark.bmp
-  bitmaps/sfx/smoke.bmp bitmaps/sfx/explosion_anim.tga bitmaps/sfx/explosion_anim.bmp bitmaps/sfx/alphafx.cxp bitmaps/sfx/clrkeyfx.cxp bitmaps/sfx/specialfx.cxp bitmaps/sfx/army08.bmp
+  bitmaps/sfx/smoke.bmp bitmaps/sfx/explosion_anim.tga bitmaps/sfx/explosion_anim.bmp bitmaps/sfx/alphafx.cxp bitmaps/sfx/clrkeyfx.cxp bitmaps/sfx/specialfx.cxp
   COMMAND make_textures bitmaps models\\textures bitmaps\\sfx)
 
 # The demo models: a stone building (".sob", its walls in the demo texture stone.bmp), the avatar (".sob"),
@@ -121,7 +121,8 @@ foreach(name bmchat bmchatsel bmchatroll bmcreatures bmcreaturessel bmcreaturesr
 endforeach()
 quorrin_content(OUTPUTS bitmaps/statusbar.bmp bitmaps/fringe1.bmp bitmaps/fringe2.bmp bitmaps/fringe3.bmp
   bitmaps/bigmapfringe1.bmp bitmaps/chatbar.bmp bitmaps/chatbarend.bmp ${interface_buttons}
-  bitmaps/iconselected.bmp bitmaps/fow.bmp bitmaps/mapicons.bmp bitmaps/kestrune.bmp
+  bitmaps/iconselected.bmp bitmaps/fow.bmp bitmaps/mapicons.bmp bitmaps/kestrune.bmp bitmaps/army08.bmp
+  bitmaps/hb0008.bmp bitmaps/hbnum008.bmp bitmaps/kMoveTo8.bmp
   COMMAND make_interface_bitmaps bitmaps)
 
 # The game's cursors (six animated shapes, 18 frames), the error screen's window and the low-frame-rate

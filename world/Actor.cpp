@@ -82,6 +82,11 @@ Actor::Actor(const Actor& other)
     mKind |= kKindBit;
 }
 
+GameThing* Actor::Clone() const
+{
+    return new (std::nothrow) Actor(*this);
+}
+
 Actor::~Actor() = default;
 
 float Actor::ClampSpeed(float speed) const

@@ -36,6 +36,8 @@ public:
     Actor& operator=(const Actor&) = delete;
     ~Actor() override;
 
+    GameThing* Clone() const override;
+
     int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
     // Two hooks for the creature kinds; nothing here.
     virtual void Hook25(intptr_t /*argument*/) {}

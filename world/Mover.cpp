@@ -50,6 +50,11 @@ Mover::Mover(const Mover& other)
     mKind |= kKindBit;
 }
 
+GameThing* Mover::Clone() const
+{
+    return new (std::nothrow) Mover(*this);
+}
+
 Mover::~Mover() = default;
 
 int32_t Mover::HandleMessage(uint32_t id, void* payload, intptr_t extra)

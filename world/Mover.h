@@ -29,6 +29,8 @@ public:
     Mover& operator=(const Mover&) = delete;
     ~Mover() override;
 
+    GameThing* Clone() const override;
+
     int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
     const Vector3& GetVelocity() const override { return s.mVelocity; }
     float GetMass() const override { return mMass; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 #include <ostream>
 
@@ -70,6 +71,11 @@ VObject::VObject(const VObject& other)
 {
     mKind |= kKindBit;
     s.mSavedRsrcCount = 0;
+}
+
+GameThing* VObject::Clone() const
+{
+    return new (std::nothrow) VObject(*this);
 }
 
 VObject::~VObject() = default;

@@ -65,6 +65,8 @@ public:
     VObject& operator=(const VObject&) = delete;
     ~VObject() override;
 
+    GameThing* Clone() const override;
+
     int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
     void UpdateCollisionCenter() override;
     bool IsCollidable() const override;

@@ -187,6 +187,8 @@ protected:
         renderer.SetProjectionMatrix();
         renderer.SetViewLookAt(eye, target, Vector3(0, 0, 1));
         mCamera.mPosition = eye;
+        // The game gives the terrain the avatar's eye every tick.
+        mTerrain->UpdateResidentQuadrants(eye, Matrix4());
     }
 
     // The things in play with that name.
@@ -224,6 +226,12 @@ TEST_F(ConsolePickTest, ThePickedPointIsTheGroundUnderTheMouse)
     ASSERT_TRUE(GetPickedPoint(point));
     EXPECT_TRUE(Near(point, mTarget, 1.5f)) << point;
     EXPECT_NEAR(point.z, mTerrain->GetFileHeight(point.x, point.y), 0.01f);
+    // The camera's stored position is not the eye (in play it is never updated): the ray starts at
+    // the avatar's eye the terrain was given.
+    mCamera.mPosition = Vector3(0, 0, 0);
+    ASSERT_TRUE(GetPickedPoint(point));
+    EXPECT_TRUE(Near(point, mTarget, 1.5f)) << point;
+    mCamera.mPosition = Vector3(600, 1500, 400);
 
     // Looking up at the sky, or without a camera or input, nothing is picked.
     Look(Vector3(600, 1500, 400), Vector3(1000, 1500, 800));

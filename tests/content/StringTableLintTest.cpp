@@ -241,6 +241,8 @@ const std::map<std::string, std::string> kExpected = {
     {"EmptySaveEntry", ""},
     {"InGameMenu", ""},
     {"LeaveGameConfirm", ""},
+    {"MultiplayerInGameMenu", ""},
+    {"NetSrvrQuitConfirm", ""},
     {"CreditLine0", ""},
     {"CreditLine1", ""},
     {"CreditLine2", ""},

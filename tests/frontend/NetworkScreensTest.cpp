@@ -7,7 +7,9 @@
 #include "frontend/MenuInput.h"
 #include "frontend/NetworkScreens.h"
 #include "frontend/ScreenFlow.h"
+#include "server/FakeServer.h"
 #include "server/NetGlue.h"
+#include "server/ServerFacade.h"
 #include "tests/frontend/FrontEndFixture.h"
 
 namespace
@@ -38,7 +40,8 @@ protected:
 
     void TearDown() override
     {
-        gnet::shutdown();
+        // A join leaves its game objects and its joining server behind.
+        TheGame().EndGame();
         FrontEnd::TearDown();
     }
 
@@ -162,5 +165,62 @@ TEST_F(NetworkScreens, TheMultiplayerOptionsShowAndSaveTheSettings)
     EXPECT_EQ(saved.DeadReckon, 7);
     EXPECT_EQ(saved.ConnectPort, 4100);
     EXPECT_STREQ(saved.GameName, "Lake B party");
+}
+
+// The in-game menu of a network game, on the deciding machine (no joining server) and on a joining one:
+// where each choice leads and which state the end of the game is to leave for.
+TEST_F(NetworkScreens, TheNetworkGameMenuEndsTheGameForAllOnlyOnTheDecidingMachine)
+{
+    const struct
+    {
+        bool joining;
+        int choice;
+        int next;
+        int afterLoading;  // unchanged (99) where the choice does not set it
+    } cases[] = {
+        {false, 0, NetSrvrQuitConfirm, MainMenu},
+        {false, 1, Options, 99},
+        {false, 2, NetSrvrQuitConfirm, -1},
+        {true, 0, LeaveGameConfirm, MainMenu},
+        {true, 1, Options, 99},
+        {true, 2, QuitConfirm, 99},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.joining && !gServer)
+            gServer = new FakeServer(nullptr);
+        ASSERT_EQ(IsServer(), !c.joining);
+        TheGame().mStateMachine->SetState(MultiplayerInGameMenu, true);
+        ASSERT_EQ(TheMenu().GetSelection(), 0);
+        TheGame().mStateAfterLoading = 99;
+        ActivateMenuItem(c.choice);
+        EXPECT_EQ(State(), c.next) << c.joining << " " << c.choice;
+        EXPECT_EQ(TheGame().mStateAfterLoading, c.afterLoading) << c.joining << " " << c.choice;
+        // Escape (or No on the confirmations) comes back to the game menu.
+        ExecuteFrontEndAction(kEscape);
+        EXPECT_EQ(State(), MultiplayerInGameMenu) << c.joining << " " << c.choice;
+    }
+}
+
+TEST_F(NetworkScreens, ConfirmingTheEndOfANetworkGameWaitsWithoutMenuOrInput)
+{
+    Game& game = TheGame();
+    game.mStateMachine->SetState(MultiplayerInGameMenu, true);
+    ActivateMenuItem(2);
+    ASSERT_EQ(State(), NetSrvrQuitConfirm);
+    EXPECT_EQ(TheMenu().GetSelection(), 0) << "yes is the first choice";
+    ActivateMenuItem(1);
+    EXPECT_EQ(State(), MultiplayerInGameMenu);
+
+    ActivateMenuItem(2);
+    ActivateMenuItem(0);
+    EXPECT_EQ(State(), NetShutdownWait);
+    EXPECT_FALSE(TheMenu().IsShown());
+    const InputHandlers* handlers = game.mInput->GetHandlers();
+    ASSERT_NE(handlers, nullptr);
+    EXPECT_EQ(handlers->mKeyDown, nullptr);
+    EXPECT_EQ(handlers->mKeyUpFirst, nullptr);
+    EXPECT_EQ(handlers->mLeftUpFirst, nullptr);
+    EXPECT_EQ(game.mStateAfterLoading, -1);
 }
 }  // namespace

@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "ai/AI.h"
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "app/Program.h"
+#include "core/Filename.h"
+#include "server/ServerFacade.h"
+#include "tools/writers/ImageWriter.h"
 #include "core/Random.h"
 #include "frontend/PlayScreens.h"
 #include "interface/InterfaceConsoleCommands.h"
@@ -24,8 +28,13 @@
 #include "platform/window/EventJournal.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
+#include "tests/interface/InterfaceFixture.h"
+#include "tests/support/StubServer.h"
 #include "tests/support/TempDir.h"
+#include "terrain/Terrain.h"
+#include "things/BuildingKinds.h"
 #include "things/Creature.h"
+#include "things/Rune.h"
 #include "world/Spectre.h"
 #include "world/VObject.h"
 #include "world/World.h"
@@ -46,6 +55,16 @@ struct Seen
     // The first army's creatures where play began, and the furthest any of them went.
     std::vector<std::pair<int32_t, Vector3>> starts;
     float furthest = 0.0f;
+    // The hive's rune, its charges when play began and when it ended, and the first creature's attack
+    // speed likewise.
+    int32_t runeId = 0;
+    int32_t charges = 0;
+    int32_t chargesLeft = -1;
+    int32_t targetId = 0;
+    float attackSpeed = 0.0f;
+    float attackSpeedLeft = 0.0f;
+    // The orders still waiting in the first selected creature's brain.
+    int queuedOrders = -1;
 };
 Seen gSeen;
 
@@ -82,9 +101,69 @@ void EnterPlayOverTheArmy(int previous)
     avatar->SetView(place, Quat(Vector3::UnitZ, yaw) * Quat(Vector3::UnitY, pitch));
 }
 
+// As above, with a battle rune of three levels in the first army's hive: its powers show on the
+// command bar while nothing is selected.
+void EnterPlayWithARuneInTheHive(int previous)
+{
+    EnterPlayOverTheArmy(previous);
+    Game& game = TheGame();
+    if (!game.mWorld)
+        return;
+    HiveBld* hive = nullptr;
+    Rune* rune = nullptr;
+    for (GameThing* thing : game.mWorld->GetThingTable())
+    {
+        if (auto* found = dynamic_cast<HiveBld*>(thing); found && found->GetPlayerId() == 1 && !hive)
+            hive = found;
+        if (auto* found = dynamic_cast<Rune*>(thing); found && found->mType == 0 && !rune)
+            rune = found;
+        if (auto* creature = dynamic_cast<Creature*>(thing); creature && creature->GetPlayerId() == 1 &&
+                                                               !gSeen.targetId)
+        {
+            gSeen.targetId = creature->GetId();
+            gSeen.attackSpeed = creature->mAttackSpeed;
+        }
+    }
+    // The target stands where the line of sight through the middle of the view meets the ground.
+    Spectre* avatar = game.mSpectre;
+    auto* target = dynamic_cast<Creature*>(game.mWorld->FindThing(gSeen.targetId));
+    if (avatar && target && game.mTerrain)
+    {
+        const Quat& turn = avatar->VObject::s.mOrientation;
+        const Vector3 eye = avatar->GetPosition() + turn.Rotate(avatar->GameThing::s.mCollisionCenter);
+        const Vector3 forward = turn.Rotate(Vector3::UnitX);
+        for (float along = 1.0f; along < 1000.0f; along += 0.5f)
+        {
+            const Vector3 at = eye + forward * along;
+            const float ground = game.mTerrain->GetHeight(at.x, at.y);
+            if (at.z <= ground)
+            {
+                target->SetPosition(Vector3(at.x, at.y, ground));
+                target->mDriveToPosition = target->GetPosition();
+                game.mWorld->RebuildThingGrid();
+                break;
+            }
+        }
+    }
+    if (!hive || !rune)
+        return;
+    rune->mCharges = 3;
+    if (hive->AddRune(rune))
+    {
+        gSeen.runeId = rune->GetId();
+        gSeen.charges = rune->mCharges;
+    }
+}
+
 void ExitPlayWatched(int next)
 {
     Game& game = TheGame();
+    if (const auto* rune = dynamic_cast<const Rune*>(
+            game.mWorld && gSeen.runeId ? game.mWorld->FindThing(gSeen.runeId) : nullptr))
+        gSeen.chargesLeft = rune->mCharges;
+    if (const auto* target = dynamic_cast<const Creature*>(
+            game.mWorld && gSeen.targetId ? game.mWorld->FindThing(gSeen.targetId) : nullptr))
+        gSeen.attackSpeedLeft = target->mAttackSpeed;
     if (GameInterface* gi = game.mInterface)
     {
         gSeen.played = true;
@@ -97,7 +176,11 @@ void ExitPlayWatched(int next)
                 gSeen.furthest = std::max(gSeen.furthest, thing->GetPosition().Distance(start));
             }
         if (const auto* first = dynamic_cast<const Creature*>(gi->GetFirstSelected()))
+        {
             gSeen.engineer = first->mbCanWork;
+            if (const AI* brain = first->GetBrain())
+                gSeen.queuedOrders = static_cast<int>(brain->GetOrders().size());
+        }
     }
     if (const auto exit = FrontEndStateHandlers().mExit[PlaySingle])
         exit(next);
@@ -197,7 +280,7 @@ protected:
     std::vector<std::pair<uint32_t, std::string>> mDumps;
 };
 
-constexpr uint32_t kEnter = 28, kGrave = 41, kM = 50, kControl = 29;
+constexpr uint32_t kEnter = 28, kGrave = 41, kM = 50, kControl = 29, kShift = 42;
 // Scan codes of the letters typed on the console line.
 uint32_t ScanCodeOf(char c)
 {
@@ -285,6 +368,132 @@ TEST_F(InterfaceRun, SelectOrderOpenTheBigMapAndUseTheConsole)
         char dump[32];
         std::snprintf(dump, sizeof(dump), "frame%05u.bmp", frame);
         EXPECT_EQ(gametest::CompareWithGolden(mDir.Path() / dump, name), "") << name;
+    }
+}
+
+TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)
+{
+    mHandlers.mEnter[PlaySingle] = EnterPlayWithARuneInTheHive;
+    // Nothing selected: the bar shows the hive's battle rune powers; the first one waits for a friend.
+    mFrame += 20;
+    Mouse(WindowMessageType::MouseMove, 300, 100);
+    mFrame += 4;
+    Click(195 + 10, 332 + 15 + 10);
+    // Clicks well apart, so that none is a double click.
+    mFrame += 20;
+    // The middle of the 3D view (574 x 480 right of the side strip), where the creature stands.
+    Mouse(WindowMessageType::MouseMove, 353, 240);
+    Dump("interface_power_armed");
+    mFrame += 20;
+    // The first army's creature in the middle of the view takes it; clicked again it is selected, and
+    // its marks show over it.
+    Click(353, 240);
+    mFrame += 20;
+    Click(353, 240);
+    Dump("interface_power_used");
+    // With Shift held two points on the ground are queued after each other; their icons show where.
+    KeyPress(WindowMessageType::KeyDown, kShift);
+    Click(250, 290);
+    mFrame += 20;
+    Click(470, 200);
+    Dump("interface_queued_orders");
+    KeyPress(WindowMessageType::KeyUp, kShift);
+    Run();
+
+    const std::string log = Log();
+    ASSERT_TRUE(gSeen.played) << log;
+    ASSERT_NE(gSeen.runeId, 0) << log;
+    // One level of the rune paid for a faster attack.
+    EXPECT_EQ(gSeen.chargesLeft, gSeen.charges - 1) << log;
+    EXPECT_GT(gSeen.attackSpeedLeft, gSeen.attackSpeed) << log;
+    EXPECT_EQ(gSeen.selected, 1);
+    // The creature went toward the first point, with the second still waiting.
+    EXPECT_EQ(gSeen.queuedOrders, 1) << log;
+    for (const auto& [frame, name] : mDumps)
+    {
+        char dump[32];
+        std::snprintf(dump, sizeof(dump), "frame%05u.bmp", frame);
+        EXPECT_EQ(gametest::CompareWithGolden(mDir.Path() / dump, name), "") << name;
+    }
+}
+}  // namespace
+
+namespace
+{
+// Three players of a network game: the local one is player 2, player 4's slot is empty.
+class PlayersServer : public StubServer
+{
+public:
+    PlayersServer() = default;
+    int32_t GetLocalPlayerIndex() override { return 2; }
+    uint32_t GetActivePlayerCount() override { return 3; }
+    bool IsPlayerConnected(int32_t player) override { return player >= 1 && player <= 3; }
+    uint8_t GetPlayerInfo(int32_t player, String* name, int32_t* index, uint8_t* open) override
+    {
+        static const char* const kNames[] = {"", "Ann", "Bob", "Cy"};
+        if (player < 1 || player > 3)
+            return 0;
+        *name = kNames[player];
+        *index = player;
+        *open = 0;
+        return 1;
+    }
+};
+
+// The players page over the view, in play and in the lobby on the 640-wide screen and in play on the
+// 320-wide one, each against its stored picture.
+class PlayersPageScreens : public interfacetest::InterfaceFixture
+{
+protected:
+    void TearDown() override
+    {
+        gServer = nullptr;
+        Game& game = TheGame();
+        game.mSetup = GameSetup();
+        InterfaceFixture::TearDown();
+    }
+};
+
+TEST_F(PlayersPageScreens, PlayersAndRulesAtBothSizes)
+{
+    for (int army = 0; army < 6; ++army)
+    {
+        static constexpr uint32_t kColours[6] = {0x393939, 0xFFD200, 0x3030EB, 0x8C4646, 0x488B16, 0x979797};
+        char name[16];
+        std::snprintf(name, sizeof(name), "army%d.bmp", army);
+        ASSERT_TRUE(tools::WriteBmp24(name, tools::SolidImage(32, 6, kColours[army])));
+    }
+    PlayersServer server;
+    gServer = &server;
+    Game& game = TheGame();
+    std::snprintf(game.mSetup.mScenario, sizeof(game.mSetup.mScenario), "%s", "Kestrune_Valley");
+    game.mSetup.mTimeLimit = 30;
+    struct Case
+    {
+        bool low;
+        bool inPlay;
+        const char* golden;
+    };
+    const Case cases[] = {
+        {false, true, "players_page"},
+        {false, false, "players_page_lobby"},
+        {true, true, "players_page_low"},
+    };
+    for (const Case& c : cases)
+    {
+        const int width = c.low ? 320 : 640;
+        game.mFlags = c.low ? kFlagInterfaceShown | kFlagLowResolution : kFlagInterfaceShown;
+        ASSERT_TRUE(TheRenderer().Window(width, width * 3 / 4));
+        delete game.mFontManager;
+        game.mFontManager = new FontManager(width);
+        TheGame().mInterface = nullptr;
+        mInterface.reset();
+        GameInterface& gi = MakeInterface();
+        ClearBack();
+        gi.DrawPlayersPage(Back(), c.inPlay);
+        const std::string dump = std::string(c.golden) + ".bmp";
+        ASSERT_TRUE(TheRenderer().SaveScreenshot(Filename(dump.c_str())));
+        EXPECT_EQ(gametest::CompareWithGolden(mDir.Path() / dump, c.golden), "") << c.golden;
     }
 }
 }  // namespace

@@ -16,7 +16,7 @@ namespace
 using platform::WindowMessage;
 using platform::WindowMessageType;
 
-constexpr uint32_t kEscape = 1, kEnter = 28, kDown = 208;
+constexpr uint32_t kEscape = 1, kEnter = 28, kDown = 208, kLeft = 203, kRight = 205;
 
 struct Step
 {
@@ -38,6 +38,12 @@ TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
         {{kEnter, kEnter, kEnter}, "credits_page3"},
         {{kEnter, kEnter, kEnter, kEnter, kEnter, kEnter}, "main_menu_after_credits"},
         {{kDown, kDown, kDown, kDown, kEnter}, "quit_confirm"},
+        // No, then options, graphics, the detail level stepped down to custom and chosen.
+        {{kDown, kEnter, kDown, kDown, kEnter, kDown, kEnter, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft,
+          kLeft, kLeft, kEnter},
+         "custom_graphics"},
+        // Back on the graphics page, the software renderer accepted: the restart is asked for.
+        {{kEscape, kDown, kDown, kDown, kDown, kRight, kDown, kDown, kDown, kEnter}, "graphics_restart_confirm"},
     };
     std::string journal = "QuorrinJournal 1\n";
     std::string dumps;
@@ -76,7 +82,10 @@ TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
                                                         "Game state 9 -> 28\n", "Game state 28 -> 9\n",
                                                         "Game state 9 -> 29\n", "Game state 29 -> 9\n",
                                                         "Game state 9 -> 3\n", "Game state 3 -> 4\n",
-                                                        "Game state 4 -> 3\n", "Game state 3 -> 17\n"}))
+                                                        "Game state 4 -> 3\n", "Game state 3 -> 17\n",
+                                                        "Game state 17 -> 3\n", "Game state 9 -> 30\n",
+                                                        "Game state 30 -> 31\n", "Game state 31 -> 30\n",
+                                                        "Game state 30 -> 42\n"}))
         << result.mLog;
 
     for (size_t i = 0; i < dumpFrames.size(); ++i)

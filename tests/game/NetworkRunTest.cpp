@@ -15,6 +15,7 @@
 #include "common/math/Vector3.h"
 #include "platform/sys/Process.h"
 #include "platform/window/EventJournal.h"
+#include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/NetTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -253,5 +254,68 @@ TEST_F(NetworkRun, AVanishingHostSendsTheJoinerToTheErrorScreenAndBack)
                                          "Error screen: The connection to the host was lost.",
                                          "Game state 35 -> 3", "Frame limit of 900 reached"}))
         << joined;
+}
+
+// Steps of QUORRIN_STATE_STEPS that leave the main menu through its last entry and confirm.
+const std::string kQuitFromMainMenu = "3+10:208;3+2:208;3+2:208;3+2:208;3+2:28;17+2:28";
+
+// The host opens its game menu in play, looks at the options and comes back, then ends the game for
+// both: the joiner is told (its end screen), and the host waits for its answer before its main menu.
+TEST_F(NetworkRun, TheHostEndsTheGameForBothFromItsGameMenu)
+{
+    Machine host("host");
+    Machine joiner("joiner");
+    const std::string hostSteps = "23+40:1;16+8:dump=net_game_menu;16+2:208;16+2:28;9+4:1;16+4:28;"
+                                  "41+8:dump=net_end_confirm;41+2:28;" +
+                                  kQuitFromMainMenu;
+    host.Start(3000, HostArguments(), "QUORRIN_LOBBY_START=2 QUORRIN_STATE_STEPS='" + hostSteps + "'");
+    ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
+    joiner.Start(3000, JoinArguments(),
+                 "QUORRIN_STATE_STEPS='33+10:dump=net_end_screen;33+20:1;" + kQuitFromMainMenu + "'");
+    EXPECT_EQ(host.Wait(), 0) << host.Errors();
+    EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
+
+    const std::string hosted = host.Log();
+    EXPECT_TRUE(ContainsInOrder(hosted, {"Game state 22 -> 23", "Game state 23 -> 16", "Game state 16 -> 9",
+                                         "Game state 9 -> 16", "Game state 16 -> 41",
+                                         "The host ends the network game", "Game state 41 -> 44",
+                                         "Game state 44 -> 3", "Game state 17 -> 5"}))
+        << hosted;
+    const std::string joined = joiner.Log();
+    EXPECT_TRUE(ContainsInOrder(joined, {"Game state 32 -> 23", "-> 33", "Game state 33 -> 3", "Game state 17 -> 5"}))
+        << joined;
+    EXPECT_EQ(joined.find("Error screen"), std::string::npos) << joined;
+    EXPECT_EQ(hosted.find("Frame limit"), std::string::npos) << hosted;
+
+    for (const char* page : {"net_game_menu", "net_end_confirm"})
+        EXPECT_EQ(gametest::CompareWithGolden(host.Dir().Path() / (std::string(page) + ".bmp"), page), "");
+    EXPECT_EQ(gametest::CompareWithGolden(joiner.Dir().Path() / "net_end_screen.bmp", "net_end_screen"), "");
+}
+
+// The joiner leaves through its game menu (its own confirmation, then its main menu); the host, left
+// alone, quits through its game menu at once, with nobody to wait for.
+TEST_F(NetworkRun, AJoinerLeavesFromItsGameMenuAndTheHostQuitsAlone)
+{
+    Machine host("host");
+    Machine joiner("joiner");
+    host.Start(3000, HostArguments(),
+               "QUORRIN_LOBBY_START=2 QUORRIN_STATE_STEPS='23+200:1;16+4:208;16+2:208;16+2:28;41+4:28'");
+    ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
+    joiner.Start(3000, JoinArguments(),
+                 "QUORRIN_STATE_STEPS='23+40:1;16+4:28;40+4:28;" + kQuitFromMainMenu +
+                     "'");
+    EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
+    EXPECT_EQ(host.Wait(), 0) << host.Errors();
+
+    const std::string joined = joiner.Log();
+    EXPECT_TRUE(ContainsInOrder(joined, {"Game state 32 -> 23", "Game state 23 -> 16", "Game state 16 -> 40",
+                                         "Game state 40 -> 3", "Game state 17 -> 5"}))
+        << joined;
+    const std::string hosted = host.Log();
+    EXPECT_TRUE(ContainsInOrder(hosted, {"Game state 22 -> 23", "PlayerDropped", "Game state 23 -> 16",
+                                         "Game state 16 -> 41", "Game state 41 -> 44", "Game state 44 -> 5"}))
+        << hosted;
+    EXPECT_EQ(hosted.find("Frame limit"), std::string::npos) << hosted;
+    EXPECT_EQ(joined.find("Frame limit"), std::string::npos) << joined;
 }
 }  // namespace

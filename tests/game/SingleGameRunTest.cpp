@@ -1,6 +1,7 @@
 // A single-player game through the menus, driven by the keys of the journal: a new campaign from
 // its first mission, the briefing, play, the in-game menu, a save, leaving for the main menu and
-// loading that save again.
+// loading that save again, which holds the game as it was saved; and the same save damaged, which
+// shows the error screen and leads back to the main menu.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/window/EventJournal.h"
+#include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
@@ -66,5 +68,51 @@ TEST(SingleGameRun, ACampaignGameIsSavedLeftAndLoadedAgain)
                       "Game state 36 -> 14\n"}))
         << result.mLog;
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "save" / "Save10.sav"));
+    // The game resumed holds the things that were saved, each in the state it was saved in.
+    const auto stateAfter = [&result](const std::string& mark)
+    {
+        const size_t at = result.mLog.find(mark);
+        return at == std::string::npos ? std::string() : result.mLog.substr(at + mark.size(), result.mLog.find('\n', at) - at - mark.size());
+    };
+    const std::string saved = stateAfter("Saved the game: ");
+    EXPECT_NE(saved, "") << result.mLog;
+    EXPECT_EQ(stateAfter("Resuming a saved game: "), saved) << result.mLog;
+
+    // The same save cut short after its set-up record: the slot is offered, but the game cannot be read
+    // from it. The error screen says so, and a click leads back to the main menu.
+    const std::filesystem::path save = dir.Path() / "save" / "Save10.sav";
+    std::filesystem::resize_file(save, 4 + 632 + 4 + 16);
+    std::string damaged = "QuorrinJournal 1\n";
+    const auto add = [&damaged](uint32_t frame, WindowMessageType type, uint32_t code)
+    {
+        WindowMessage message;
+        message.mType = type;
+        message.mCode = code;
+        message.mX = 4;
+        message.mY = 4;
+        damaged += platform::EventJournal::FormatLine(frame, message, false);
+    };
+    for (const auto& [frame, key] : std::vector<std::pair<uint32_t, uint32_t>>{
+             {10, kEnter}, {20, kDown}, {22, kEnter}, {32, kEnter}})  // Campaign, Load game, slot 0
+    {
+        add(frame, WindowMessageType::KeyDown, key);
+        add(frame + 1, WindowMessageType::KeyUp, key);
+    }
+    add(60, WindowMessageType::LeftDown, 0);
+    add(61, WindowMessageType::LeftUp, 0);
+    dir.Write("damaged.journal", damaged);
+    gametest::UseHeadlessEnvironment(80, dir.Path());
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "damaged.journal").string()).c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", "50", 1);
+    const gametest::ProgramResult failed = gametest::RunProgram(dir.Path());
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_DUMP_FRAMES");
+    ASSERT_EQ(failed.mExitCode, 0) << failed.mErrors;
+    EXPECT_TRUE(gametest::ContainsInOrder(failed.mLog, {"Game state 6 -> 11\n", "Game state 11 -> 36\n",
+                                                        "Game state 36 -> 35\n",
+                                                        "Error screen: The saved game could not be read.",
+                                                        "Game state 35 -> 3\n"}))
+        << failed.mLog;
+    EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / "frame00050.bmp", "saved_game_error"), "");
 }
 }  // namespace

@@ -5,9 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "ai/AI.h"
+#include "ai/BuildingBrains.h"
 #include "ai/Order.h"
 #include "interface/CommandBar.h"
 #include "interface/UnitView.h"
+#include "server/PowerRecord.h"
 #include "server/ServerFacade.h"
 #include "tests/interface/InterfaceFixture.h"
 #include "tests/support/StubServer.h"
@@ -15,6 +18,7 @@
 #include "things/BuildingKinds.h"
 #include "things/Creature.h"
 #include "things/Rune.h"
+#include "tools/writers/ImageWriter.h"
 #include "world/World.h"
 
 namespace
@@ -58,8 +62,12 @@ public:
     {
         mCalls.push_back({'c', player, {ids, ids + count}, order});
     }
+    void UseSpectrePower(const PowerRecord& power) override { mPowers.push_back(power); }
+    void UpgradeHive(GameThing* hive) override { mUpgraded.push_back(hive); }
     GameThing* mHive = nullptr;
     std::vector<Call> mCalls;
+    std::vector<PowerRecord> mPowers;
+    std::vector<GameThing*> mUpgraded;
 };
 
 class CommandBarTest : public InterfaceFixture
@@ -68,6 +76,18 @@ protected:
     void SetUp() override
     {
         InterfaceFixture::SetUp();
+        // Queue digits and progress bars in colours of their own.
+        char name[32];
+        for (int digit = 0; digit < 10; ++digit)
+        {
+            std::snprintf(name, sizeof(name), "hbnum0%d.bmp", digit);
+            ASSERT_TRUE(tools::WriteBmp24(name, tools::SolidImage(5, 5, DigitColour(digit))));
+        }
+        for (int frame = 1; frame <= 15; ++frame)
+        {
+            std::snprintf(name, sizeof(name), "hb0%02d.bmp", frame);
+            ASSERT_TRUE(tools::WriteBmp24(name, tools::SolidImage(20, 3, BarColour(frame))));
+        }
         TheGame().mWorld = &mWorld;
         mServer = std::make_unique<TwoSidesServer>(&mWorld);
         gServer = mServer.get();
@@ -112,6 +132,9 @@ protected:
     }
 
     CommandBar& Bar() const { return *mInterface->GetCommandBar(); }
+    // Exact in 16 bits.
+    static uint32_t DigitColour(int digit) { return 0x0000F8u | (static_cast<uint32_t>(digit) * 8u << 16); }
+    static uint32_t BarColour(int frame) { return 0x00FC00u | (static_cast<uint32_t>(frame) * 8u << 16); }
 
     World mWorld;
     std::unique_ptr<TwoSidesServer> mServer;
@@ -506,5 +529,192 @@ TEST_F(CommandBarTest, ClickedThingsAndGroundBecomeOrdersOrSelections)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].order.code, OrderHoldPosition);
     EXPECT_EQ(calls[0].ids.size(), 3u);
+}
+}  // namespace
+
+namespace
+{
+// The rune powers and hive upgrades of the bar reach the server with the rune that pays for them.
+TEST_F(CommandBarTest, RunePowersAndUpgradesGoToTheServer)
+{
+    auto* hive = Add(new HiveBld(), 1, "HiveBld1");
+    mServer->mHive = hive;
+    // The hive's three slots hold runes of kinds 0, 3 and 5.
+    Rune* runes[6] = {};
+    for (int kind : {0, 3, 5})
+    {
+        runes[kind] = Add(new Rune(), 1);
+        runes[kind]->mType = kind;
+        runes[kind]->mCharges = 3;
+    }
+    hive->mRuneIds[0] = static_cast<uint32_t>(runes[0]->GetId());
+    hive->mRuneIds[1] = static_cast<uint32_t>(runes[3]->GetId());
+    hive->mRuneIds[2] = static_cast<uint32_t>(runes[5]->GetId());
+    auto* friendly = Add(new Creature(), 1);
+    auto* enemy = Add(new Creature(), 2);
+    enemy->GameThing::s.mbTargetable = 1;
+    auto* building = Add(new Building(), 1, "GreenStorage");
+    const auto id = [](const GameThing* thing) { return static_cast<uint32_t>(thing->GetId()); };
+    const Vector3 ground(640.0f, 320.0f, 12.0f);
+    auto& powers = mServer->mPowers;
+
+    struct Case
+    {
+        const char* what;
+        uint32_t command;
+        GameThing* target;  // the thing clicked (null: a ground point)
+        bool taken;
+        uint32_t kind;
+        uint32_t rune;  // the hive rune paying, 0 for none of the kind
+    };
+    const Case cases[] = {
+        {"speed on a friend", 54, friendly, true, 0, id(runes[0])},
+        {"strength on a friend", 56, friendly, true, 2, id(runes[0])},
+        {"speed on an enemy", 54, enemy, false, 0, 0},
+        {"speed on a building", 54, building, false, 0, 0},
+        {"downgrade on an enemy (no rune of its kind)", 57, enemy, true, 3, 0},
+        {"velocity on a friend", 63, friendly, true, 9, id(runes[3])},
+        {"downgrade on a friend", 57, friendly, false, 0, 0},
+        {"freeze on an enemy", 61, enemy, true, 7, 0},
+        {"quake on an enemy", 68, enemy, true, 14, 0},
+        {"harvester on the ground", 69, nullptr, true, 15, id(runes[5])},
+    };
+    for (const Case& c : cases)
+    {
+        powers.clear();
+        Bar().Execute(c.command);
+        const bool taken = c.target ? Bar().OnTargetObject(c.target) : Bar().OnTargetPosition(ground);
+        EXPECT_EQ(taken, c.taken) << c.what;
+        if (!c.taken)
+        {
+            EXPECT_TRUE(powers.empty()) << c.what;
+            EXPECT_EQ(Bar().GetPendingCommand(), c.command) << c.what;
+            Bar().ResetTargeting();
+            continue;
+        }
+        ASSERT_EQ(powers.size(), 1u) << c.what;
+        EXPECT_EQ(powers[0].kind, c.kind) << c.what;
+        EXPECT_EQ(powers[0].runeId, c.rune) << c.what;
+        EXPECT_EQ(powers[0].player, 1u) << c.what;
+        const Vector3 at = c.target ? c.target->GetPosition() : ground;
+        EXPECT_EQ(powers[0].point.Distance(at), 0.0f) << c.what;
+        EXPECT_EQ(powers[0].targetId, c.target ? id(c.target) : id(runes[5])) << c.what;
+        EXPECT_EQ(Bar().GetPendingCommand(), 0u) << c.what;
+    }
+
+    // Teleport: a creature first (nothing sent yet), then the ground point it goes to.
+    powers.clear();
+    Bar().Execute(CommandBar::kTeleport);
+    EXPECT_FALSE(Bar().OnTargetObject(building));
+    EXPECT_TRUE(Bar().OnTargetObject(friendly));
+    EXPECT_TRUE(powers.empty());
+    EXPECT_EQ(mInterface->mGroundTarget, &Bar());
+    EXPECT_EQ(Bar().GetCursor(), 1);
+    EXPECT_TRUE(Bar().OnTargetPosition(ground));
+    ASSERT_EQ(powers.size(), 1u);
+    EXPECT_EQ(powers[0].kind, 11u);
+    EXPECT_EQ(powers[0].targetId, id(friendly));
+    EXPECT_EQ(powers[0].runeId, id(runes[3]));
+    EXPECT_EQ(powers[0].point.Distance(ground), 0.0f);
+
+    // The fountains are raised at once, paid by the prosperity rune.
+    for (uint32_t command : {70u, 71u})
+    {
+        powers.clear();
+        Bar().Execute(command);
+        ASSERT_EQ(powers.size(), 1u) << command;
+        EXPECT_EQ(powers[0].kind, command - 54) << command;
+        EXPECT_EQ(powers[0].targetId, 0u);
+        EXPECT_EQ(powers[0].runeId, id(runes[5]));
+        EXPECT_EQ(powers[0].point.Distance(Vector3(0.0f, 0.0f, 1.0f)), 0.0f);
+        EXPECT_EQ(Bar().GetPendingCommand(), 0u);
+    }
+
+    // The upgrade asks for the first selected thing's next stage; with nothing selected nothing is asked.
+    Bar().Execute(CommandBar::kUpgradeHive2);
+    EXPECT_TRUE(mServer->mUpgraded.empty());
+    mInterface->SelectUnit(id(hive));
+    Bar().Execute(CommandBar::kUpgradeHive2);
+    Bar().Execute(CommandBar::kUpgradeHive3);
+    EXPECT_EQ(mServer->mUpgraded, (std::vector<GameThing*>{hive, hive}));
+}
+}  // namespace
+
+namespace
+{
+// A birth building counts its waiting build orders and the build it runs into the buttons of what they
+// make, and the button of the breed being made shows how far it has come.
+TEST_F(CommandBarTest, ABirthBuildingCountsItsBuildsAndShowsTheProgress)
+{
+    AddTemplate("ABA", true);
+    AddTemplate("ABB", true);
+    const int32_t aba = mWorld.FindPrototypeIndex("ABA");
+    const int32_t abb = mWorld.FindPrototypeIndex("ABB");
+    static_cast<Building*>(mWorld.GetPrototype(aba))->mRequiredAnima[0] = 40.0f;
+    auto* birth = Add(new Building(), 1, "GCritBld");
+    birth->MakeBrain();
+    AI* brain = birth->GetBrain();
+    ASSERT_NE(brain, nullptr);
+    const auto build = [&](int32_t prototype)
+    {
+        auto order = std::make_unique<Order>();
+        order->code = OrderBuild;
+        order->target = prototype;
+        brain->QueueOrder(std::move(order));
+    };
+    struct Case
+    {
+        int abaOrders;
+        int abbOrders;
+        bool running;     // a build of "ABA" under way, half paid
+        int abaShown;     // the digits of the "ABA" button (0: none)
+        int abbShown;
+    };
+    const Case cases[] = {
+        {0, 0, false, 0, 0},
+        {2, 1, true, 3, 1},
+        {11, 0, true, 12, 0},
+        {9, 0, true, 10, 0},
+    };
+    for (const Case& c : cases)
+    {
+        brain->ClearAll();
+        birth->CancelBuild();
+        for (int i = 0; i < c.abaOrders; ++i)
+            build(aba);
+        for (int i = 0; i < c.abbOrders; ++i)
+            build(abb);
+        if (c.running)
+        {
+            brain->AddTask(std::make_unique<BuildingAI::BuildCreature>(brain, birth->GetId(), aba));
+            birth->BuildCreature(aba);
+            birth->mAnimaPaid[0] = 20.0f;
+        }
+        mInterface->SelectUnit(static_cast<uint32_t>(birth->GetId()));
+        mInterface->mbSelectionChanged = true;
+        ClearBack();
+        mInterface->Draw();
+        ASSERT_EQ(Commands(), (std::vector<uint32_t>{87, 24, 25}));
+        const CommandBar::Slot& abaSlot = Bar().GetSlot(1);
+        const CommandBar::Slot& abbSlot = Bar().GetSlot(2);
+        EXPECT_EQ(abaSlot.queued, c.abaShown) << c.abaOrders;
+        EXPECT_EQ(abbSlot.queued, c.abbShown) << c.abaOrders;
+        EXPECT_FLOAT_EQ(abaSlot.progress, c.running ? 0.5f : -1.0f);
+        EXPECT_FLOAT_EQ(abbSlot.progress, -1.0f);
+
+        // On screen: the slot's corner on the panel under the view.
+        const int left = Bar().GetRect().left + abaSlot.rect.left;
+        const int top = 332 + Bar().GetRect().top + abaSlot.rect.top;
+        // Half built: step 7 of the bar, the bitmap of frame 8.
+        EXPECT_EQ(Pixel(left + 1, top + 33), c.running ? Value(BarColour(8)) : Value(interfacetest::kPanelColour));
+        const int tens = c.abaShown / 10;
+        const int units = c.abaShown % 10;
+        EXPECT_EQ(Pixel(left + 5, top + 24), tens ? Value(DigitColour(tens)) : Value(interfacetest::kPanelColour))
+            << c.abaOrders;
+        if (c.abaShown)
+        {
+            EXPECT_EQ(Pixel(left + 12, top + 24), Value(DigitColour(units))) << c.abaOrders;
+        }
+    }
 }
 }  // namespace

@@ -10,6 +10,9 @@
 #include "tests/support/TempDir.h"
 #include "tests/world/WorldFixtures.h"
 #include "tools/writers/KstWriter.h"
+#include "world/Actor.h"
+#include "world/Mover.h"
+#include "world/VObject.h"
 #include "world/World.h"
 
 using namespace worldtest;
@@ -120,6 +123,42 @@ TEST(SavedThingsTest, RoundTripGivesTheSameRecords)
     AddTemplates(again);
     ASSERT_TRUE(Load(again, Save(restored)));
     EXPECT_EQ(Save(again).substr(4), saved.substr(4));
+}
+
+// A thing made from its template, and the same thing loaded from a save, are of the template's own
+// class (its kind), not a plain thing with the class's state misread.
+TEST(SavedThingsTest, ThingsAreMadeAndLoadedAsTheirTemplatesClass)
+{
+    const char* names[] = {"Plain", "Shown", "Moving", "House"};
+    const auto addTemplates = [&names](World& world)
+    {
+        GameThing* made[] = {new GameThing(), new VObject(), new Mover(), new Actor()};
+        for (int i = 0; i < 4; ++i)
+        {
+            made[i]->mName = names[i];
+            made[i]->mParentName = "GameThing";
+            made[i]->mRsrcName = "model";
+            world.mTemplates.AddTail(made[i]);
+        }
+    };
+    World world;
+    addTemplates(world);
+    for (int i = 0; i < 4; ++i)
+        Live(world, names[i], i + 1, 10.0f * (i + 1));
+    World restored;
+    addTemplates(restored);
+    ASSERT_TRUE(Load(restored, Save(world)));
+    for (int i = 0; i < 4; ++i)
+    {
+        const uint32_t kind = world.FindPrototype(names[i])->GetKind();
+        const GameThing* made = world.FindThing(i + 1);
+        const GameThing* loaded = restored.FindThing(i + 1);
+        ASSERT_NE(loaded, nullptr) << names[i];
+        EXPECT_EQ(made->GetKind(), kind) << names[i];
+        EXPECT_EQ(loaded->GetKind(), kind) << names[i];
+        EXPECT_EQ(loaded->mName, String(names[i]));
+        EXPECT_TRUE(SameVector(loaded->GetPosition(), made->GetPosition())) << names[i];
+    }
 }
 
 TEST(SavedThingsTest, RecordsFollowTheListOrder)

@@ -295,7 +295,8 @@ TEST(ThingStateTest, CopiesKeepSettingsAndStartTheirOwnRunningState)
     EXPECT_NEAR(copy.mFollowDir.z, -1.0f / 3.0f, 1e-6f);
 }
 
-TEST(ThingStateTest, MoversAndActorsCloneAsPlainThings)
+// A plain copy would read the saved state of its class as its own and lose the thing.
+TEST(ThingStateTest, MoversAndActorsCloneAsTheirOwnClass)
 {
     Actor actor;
     FillActor(actor);
@@ -305,7 +306,7 @@ TEST(ThingStateTest, MoversAndActorsCloneAsPlainThings)
     {
         std::unique_ptr<GameThing> clone(thing->Clone());
         ASSERT_NE(clone, nullptr);
-        EXPECT_EQ(clone->GetKind(), ThingKind::GameThing);
+        EXPECT_EQ(clone->GetKind(), thing->GetKind());
         EXPECT_EQ(clone->GetPosition().z, 3.0f);
     }
 }

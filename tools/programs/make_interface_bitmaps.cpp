@@ -366,6 +366,95 @@ tools::ImagePixels ScenarioMap()
     return image;
 }
 
+// A 24-bit picture as 8-bit indexes and its palette; colours past the 256th take the nearest one kept.
+bool WriteIndexed(const std::string& path, const tools::ImagePixels& bgr)
+{
+    tools::ImagePixels indexes;
+    indexes.width = bgr.width;
+    indexes.height = bgr.height;
+    indexes.bytes.resize(static_cast<size_t>(bgr.width) * bgr.height);
+    std::vector<uint32_t> palette;
+    for (size_t p = 0; p < indexes.bytes.size(); ++p)
+    {
+        const uint32_t rgb = (uint32_t{bgr.bytes[p * 3 + 2]} << 16) | (uint32_t{bgr.bytes[p * 3 + 1]} << 8) |
+                             bgr.bytes[p * 3];
+        size_t best = 0;
+        int bestDistance = -1;
+        for (size_t i = 0; i < palette.size() && bestDistance != 0; ++i)
+        {
+            int distance = 0;
+            for (int shift : {0, 8, 16})
+                distance += std::abs(static_cast<int>((palette[i] >> shift) & 0xFF) -
+                                     static_cast<int>((rgb >> shift) & 0xFF));
+            if (bestDistance < 0 || distance < bestDistance)
+            {
+                best = i;
+                bestDistance = distance;
+            }
+        }
+        if (bestDistance != 0 && palette.size() < 256)
+        {
+            best = palette.size();
+            palette.push_back(rgb);
+        }
+        indexes.bytes[p] = static_cast<uint8_t>(best);
+    }
+    return tools::WriteBmp8(path, indexes, palette);
+}
+
+// A square picture for a world sprite: the bitmap centred on black (black is see-through).
+tools::ImagePixels Squared(const tools::ImagePixels& bgr)
+{
+    const int side = std::max(bgr.width, bgr.height);
+    tools::ImagePixels image = tools::SolidImage(side, side);
+    const int left = (side - bgr.width) / 2;
+    const int top = (side - bgr.height) / 2;
+    for (int y = 0; y < bgr.height; ++y)
+        for (int x = 0; x < bgr.width; ++x)
+        {
+            const uint8_t* pixel = &bgr.bytes[(static_cast<size_t>(y) * bgr.width + x) * 3];
+            tools::SetPixel(image, left + x, top + y, pixel[2], pixel[1], pixel[0]);
+        }
+    return image;
+}
+
+// The sprites the interface draws in the world, 8-bit: army colours, health bar steps, digits and the
+// task icons.
+bool WriteWorldSprites(const std::string& folder)
+{
+    bool ok = true;
+    char name[40];
+    for (int army = 0; army < 5; ++army)
+    {
+        std::snprintf(name, sizeof(name), "army%d8.bmp", army);
+        ok = ok && WriteIndexed(folder + name, Squared(tools::SolidImage(8, 8, kArmyColours[army])));
+    }
+    for (int step = 0; step < 15; ++step)
+    {
+        std::snprintf(name, sizeof(name), "hb0%02d8.bmp", step);
+        // Stretched over the whole square: no see-through part.
+        ok = ok && WriteIndexed(folder + name, HealthBar(step + 1));
+    }
+    for (int digit = 0; digit < 10; ++digit)
+    {
+        std::snprintf(name, sizeof(name), "hbnum0%d8.bmp", digit);
+        ok = ok && WriteIndexed(folder + name, Squared(Digit(digit)));
+    }
+    // Each task icon is its command's button.
+    const struct
+    {
+        const char* name;
+        int command;
+    } icons[] = {{"kMoveTo8.bmp", 1},          {"kHeal8.bmp", 86},          {"kGetRune8.bmp", 85},
+                 {"kAttack8.bmp", 83},         {"kSuicide8.bmp", 87},       {"kCollect8.bmp", 80},
+                 {"kGuard8.bmp", 78},          {"kPatrol8.bmp", 79},        {"kRuneDistraction8.bmp", 60},
+                 {"kRuneFreeze8.bmp", 61},     {"kRuneTraitor8.bmp", 62},   {"kRuneTerrify8.bmp", 66},
+                 {"kStop8.bmp", 77}};
+    for (const auto& icon : icons)
+        ok = ok && WriteIndexed(folder + icon.name, CommandIcon(icon.command));
+    return ok;
+}
+
 bool WriteGameBitmaps(const std::string& folder)
 {
     bool ok = true;
@@ -415,6 +504,7 @@ bool WriteGameBitmaps(const std::string& folder)
     write("fow.bmp", FogStrip());
     write("mapicons.bmp", MapIcons());
     write("kestrune.bmp", ScenarioMap());
+    ok = ok && WriteWorldSprites(folder);
     int index = 0;
     for (const char* model : kUnitModels)
         write(std::string("i") + model + ".bmp", UnitIcon(index++, false));

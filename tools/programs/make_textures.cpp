@@ -147,12 +147,7 @@ int main(int argc, char** argv)
         keyed.push_back(block);
     ok = ok && tools::WriteMaterialScript(In(effects, "alphafx.cxp"), blended, "Alpha-blended effects");
     ok = ok && tools::WriteMaterialScript(In(effects, "clrkeyfx.cxp"), keyed, "Colour-keyed effects");
-    // The halos' status marks are keyed bitmaps whichever effects are in use.
-    ok = ok && tools::WriteStatusMarks(effects);
-    std::vector<tools::MaterialBlock> everyDevice = {smoke};
-    for (const tools::MaterialBlock& block : tools::StatusMarkBlocks())
-        everyDevice.push_back(block);
-    ok = ok && tools::WriteMaterialScript(In(effects, "specialfx.cxp"), everyDevice, "Effects for every device");
+    ok = ok && tools::WriteMaterialScript(In(effects, "specialfx.cxp"), {smoke}, "Effects for every device");
     if (!ok)
     {
         std::fprintf(stderr, "make_textures: cannot write the textures\n");

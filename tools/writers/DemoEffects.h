@@ -20,11 +20,6 @@ bool WriteEffectSheets(std::string_view folder);
 std::vector<std::string> EffectSheetNames();
 // Blocks that blend (`alpha`) or key the sheets.
 std::vector<MaterialBlock> EffectSheetBlocks(bool alpha);
-// The interface's status marks that halos show over units (army colours, health steps, digits, task
-// icons), 8-bit bitmaps keyed on magenta: their base names, the files into the folder, and the key blocks.
-std::vector<std::string> StatusMarkNames();
-bool WriteStatusMarks(std::string_view folder);
-std::vector<MaterialBlock> StatusMarkBlocks();
 // The models effects and shots load themselves, each in a folder below the models folder ("weapons",
 // "gibs"): the missile and the laser bolt, and the four colours of gib chunks.
 struct EffectModel

@@ -1,0 +1,76 @@
+// A key bound on the key page survives a restart: the first run binds "J" to strafing left and saves
+// the page; the second run's key page shows it, and so does "Quorrin.ini".
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/window/EventJournal.h"
+#include "tests/game/GoldenScreen.h"
+#include "tests/game/ProgramRun.h"
+#include "tests/support/TempDir.h"
+
+namespace
+{
+using platform::WindowMessage;
+using platform::WindowMessageType;
+
+constexpr uint32_t kEnter = 28, kDown = 208, kUp = 200, kJ = 36;
+
+// The keys pressed in turn from frame 10, two frames each; the frame after the last plus a few.
+uint32_t WriteJournal(const testsupport::TempDir& dir, const char* name, const std::vector<uint32_t>& keys)
+{
+    std::string journal = "QuorrinJournal 1\n";
+    uint32_t frame = 10;
+    for (uint32_t key : keys)
+    {
+        for (WindowMessageType type : {WindowMessageType::KeyDown, WindowMessageType::KeyUp})
+        {
+            WindowMessage message;
+            message.mType = type;
+            message.mCode = key;
+            journal += platform::EventJournal::FormatLine(frame++, message, false);
+        }
+    }
+    dir.Write(name, journal);
+    return frame + 4;
+}
+
+gametest::ProgramResult RunWithJournal(const testsupport::TempDir& dir, const char* journal, uint32_t frames,
+                            const std::string& dumps)
+{
+    gametest::UseHeadlessEnvironment(frames, dir.Path());
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / journal).string()).c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", dumps.c_str(), 1);
+    gametest::ProgramResult result = gametest::RunProgram(dir.Path());
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_DUMP_FRAMES");
+    return result;
+}
+
+TEST(KeyPagesRun, AKeyBoundAndSavedIsStillBoundAfterARestart)
+{
+    testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
+    // Options, the first key page, strafe left (the third choice) waits for its key and takes J; then up
+    // past the first choice round to the save entry.
+    const uint32_t bindEnd = WriteJournal(dir, "bind.journal",
+                                          {kDown, kDown, kEnter, kDown, kDown, kEnter, kDown, kDown, kEnter, kJ, kUp,
+                                           kUp, kUp, kUp, kEnter});
+    const gametest::ProgramResult bound = RunWithJournal(dir, "bind.journal", bindEnd, "");
+    ASSERT_EQ(bound.mExitCode, 0) << bound.mErrors;
+    EXPECT_TRUE(gametest::ContainsInOrder(bound.mLog, {"Game state 3 -> 9\n", "Game state 9 -> 28\n",
+                                                       "Game state 28 -> 9\n"}))
+        << bound.mLog;
+    const std::string settings = gametest::ReadText(dir.Path() / "Quorrin.ini");
+    EXPECT_NE(settings.find("CameraStrafeLeft=36"), std::string::npos) << settings;
+
+    const uint32_t showEnd = WriteJournal(dir, "show.journal", {kDown, kDown, kEnter, kDown, kDown, kEnter});
+    const gametest::ProgramResult shown = RunWithJournal(dir, "show.journal", showEnd + 2, std::to_string(showEnd));
+    ASSERT_EQ(shown.mExitCode, 0) << shown.mErrors;
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame%05u.bmp", showEnd);
+    EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / name, "keys_after_restart"), "");
+}
+}  // namespace
