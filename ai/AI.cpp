@@ -248,8 +248,12 @@ void AI::ClearAll()
 
 void AI::SetGuard(int32_t id, bool add)
 {
+    // A guard restarts after every fight; it is listed once.
     if (add)
-        mGuards.push_back(id);
+    {
+        if (std::find(mGuards.begin(), mGuards.end(), id) == mGuards.end())
+            mGuards.push_back(id);
+    }
     else
         mGuards.erase(std::remove(mGuards.begin(), mGuards.end(), id), mGuards.end());
 }

@@ -191,7 +191,7 @@ std::unique_ptr<Task> MakeMeleeAttack(AI* ai, int32_t ownerId, int32_t targetId,
     return std::make_unique<MeleeAttack>(ai, ownerId, targetId, stayPut);
 }
 
-std::unique_ptr<Task> MakeMissileAttack(AI*, int32_t, int32_t, bool)
+std::unique_ptr<Task> MakeMissileAttack(AI* ai, int32_t ownerId, int32_t targetId, bool mayMove)
 {
-    return nullptr;
+    return std::make_unique<MissileAttack>(ai, ownerId, targetId, mayMove);
 }

@@ -45,7 +45,6 @@ private:
     void ChooseChild();
 };
 
-// The close attack (stay-put: it never moves its owner) and the ranged one (null while this build has
-// no ranged attack task).
+// The close attack (stay-put: it never moves its owner) and the ranged one.
 std::unique_ptr<Task> MakeMeleeAttack(AI* ai, int32_t ownerId, int32_t targetId, bool stayPut);
 std::unique_ptr<Task> MakeMissileAttack(AI* ai, int32_t ownerId, int32_t targetId, bool mayMove);

@@ -23,7 +23,7 @@ enum EventCode : int32_t
 struct EventMsg
 {
     int32_t code = 0;
-    int32_t id = 0;  // the other thing, the attacker
+    int32_t id = 0;  // the other thing, the attacker; the motion of animation events
     Vector3 position{0.0f, 0.0f, 0.0f};
 
     int32_t GetType() const { return code; }

@@ -33,6 +33,16 @@ Actor* AsActorThing(GameThing* thing)
     return thing && thing->IsKind(ThingKind::Actor) ? static_cast<Actor*>(thing) : nullptr;
 }
 
+float ActorTimeOfDayFactor(const Actor& actor)
+{
+    Terrain* terrain = TheGame().mTerrain;
+    DayNightCycle* cycle = terrain ? terrain->GetDayNightCycle() : nullptr;
+    if (!cycle)
+        return 1.0f;
+    const float time = cycle->GetTime();
+    return time > cycle->GetSunsetTime() && time < cycle->GetSunriseTime() ? actor.Actor::s.mTimeOfDayFactor : 1.0f;
+}
+
 float DistanceSquaredXY(const Vector3& a, const Vector3& b)
 {
     const float dx = a.x - b.x;

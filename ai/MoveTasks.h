@@ -92,4 +92,6 @@ protected:
 
 // The actor a thing is, or null.
 Actor* AsActorThing(GameThing* thing);
+// The actor's sight factor inside the day/night cycle's night window, else 1.
+float ActorTimeOfDayFactor(const Actor& actor);
 float DistanceSquaredXY(const Vector3& a, const Vector3& b);

@@ -2,35 +2,22 @@
 
 #include "ai/AttackObject.h"
 #include "ai/CombatOdds.h"
+#include "ai/GuardTasks.h"
 #include "ai/MoveTasks.h"
+#include "ai/Patrol.h"
 #include "ai/RuneEffectTasks.h"
 #include "ai/SimpleTasks.h"
+#include "ai/WorkTasks.h"
 #include "core/StringTable.h"
 #include "server/ServerFacade.h"
 #include "things/Creature.h"
 #include "world/Actor.h"
 #include "world/ThingSounds.h"
-#include "app/Game.h"
-#include "terrain/Terrain.h"
-
-namespace
-{
-// The actor's factor inside the day/night cycle's night window, else 1.
-float TimeOfDayFactor(const Actor& actor)
-{
-    Terrain* terrain = TheGame().mTerrain;
-    DayNightCycle* cycle = terrain ? terrain->GetDayNightCycle() : nullptr;
-    if (!cycle)
-        return 1.0f;
-    const float time = cycle->GetTime();
-    return time > cycle->GetSunsetTime() && time < cycle->GetSunriseTime() ? actor.Actor::s.mTimeOfDayFactor : 1.0f;
-}
-}  // namespace
 
 void SlaveCreatureAI::ScanContacts()
 {
     if (Actor* owner = AsActorThing(GetOwner()))
-        mContacts.Refresh(owner->GetPosition(), TimeOfDayFactor(*owner) * owner->Actor::s.mSightRange);
+        mContacts.Refresh(owner->GetPosition(), ActorTimeOfDayFactor(*owner) * owner->Actor::s.mSightRange);
 }
 
 float SlaveCreatureAI::Nerve(const Creature& owner)
@@ -144,10 +131,43 @@ void SlaveCreatureAI::ExecuteOrder(const Order& order)
         ClearAll();
         break;
     case OrderAttack: AddTask(std::make_unique<AttackObject>(this, mOwnerId, order.target, true)); break;
+    case OrderGetRune:
+        if (canWork)
+            AddTask(std::make_unique<AcquireRuneTask>(this, mOwnerId, order.position, order.target));
+        break;
+    case OrderBuild:
+        if (canWork)
+            AddTask(std::make_unique<BuildObject>(this, mOwnerId, order.target, order.position));
+        break;
+    case OrderCollect:
+        if (!canWork)
+            break;
+        if (order.target != 0)
+            AddTask(std::make_unique<CollectCrystal>(this, mOwnerId, order.target));
+        else
+            AddTask(std::make_unique<CollectCrystal>(this, mOwnerId, order.position));
+        break;
     case OrderHeal:
         if (canWork)
             AddTask(std::make_unique<Heal>(this, mOwnerId, order.target));
         break;
+    case OrderGuardPosition: AddTask(std::make_unique<GuardPosition>(this, mOwnerId, order.position)); break;
+    case OrderGuardObject: AddTask(std::make_unique<GuardObject>(this, mOwnerId, order.target)); break;
+    case OrderPatrol:
+    {
+        std::vector<Vector3> points = order.waypoints;
+        if (points.empty())
+            points.push_back(order.position);
+        if (!mTasks.empty() && mTasks.back()->GetType() == TaskPatrol)
+        {
+            auto& patrol = static_cast<Patrol&>(*mTasks.back());
+            for (const Vector3& point : points)
+                patrol.AddWaypoint(point);
+        }
+        else
+            AddTask(std::make_unique<Patrol>(this, mOwnerId, points, order.flag != 0));
+        break;
+    }
     case OrderMove: AddTask(std::make_unique<MoveToPosition>(this, mOwnerId, order.position, true)); break;
     case OrderScatter:
     {
@@ -161,8 +181,6 @@ void SlaveCreatureAI::ExecuteOrder(const Order& order)
     case OrderTraitor: InterruptWithTask(std::make_unique<Traitor>(this, mOwnerId, 30000)); break;
     case OrderTerrify: InterruptWithTask(std::make_unique<Terrify>(this, mOwnerId)); break;
     case OrderTerrified: InterruptWithTask(std::make_unique<Terrified>(this, mOwnerId, order.target)); break;
-    // The work, guard and patrol tasks come with their own code; until then these orders are used up
-    // without a task.
     default: break;
     }
 }

@@ -102,6 +102,10 @@ void InterfaceHotkey(int action)
     case 81: gi->ScrollBigMap(32, 0); break;
     case 82:
     case 101: gi->ScrollBigMap(0, 32); break;
+    case 83:
+        if (TheGame().IsNetworkGame())
+            gi->mbPlayersPageShown = !gi->mbPlayersPageShown;
+        break;
     case 84: gi->HotkeyCommand(80); break;
     case 85: gi->HotkeyCommand(83); break;
     case 86: gi->HotkeyBuild(); break;

@@ -7,6 +7,7 @@
 
 #include "ai/AI.h"
 #include "ai/Order.h"
+#include "ai/Patrol.h"
 #include "ai/Task.h"
 #include "app/Game.h"
 #include "common/renderer/RenderStateCache.h"
@@ -191,8 +192,17 @@ void GameInterface::DrawQueueIcons(const Creature& creature)
         return;
     Vector3 point;
     for (const auto& task : brain->GetTasks())
-        if (task && task->GetTargetPosition(point))
+    {
+        if (const auto* patrol = dynamic_cast<const Patrol*>(task.get()))
+        {
+            // A patrol shows one icon at each of its waypoints.
+            for (const auto& leg : patrol->mRoute)
+                if (leg && leg->GetTargetPosition(point))
+                    DrawWorldIcon(patrol->GetType(), point);
+        }
+        else if (task && task->GetTargetPosition(point))
             DrawWorldIcon(task->GetType(), point);
+    }
     for (const auto& order : brain->GetOrders())
         if (order)
             DrawWorldIcon(QueuedOrderTask(order->code), order->position);

@@ -734,6 +734,7 @@ void RealServer::EliminatePlayer(int32_t player)
 
 void RealServer::DeclareWinner(int32_t winner)
 {
+    LogLine("The game is won by player ", winner);
     ApplyPlayerObjectTable(winner);
     const int32_t local = GetLocalPlayerIndex();
     const bool noOutcome = mOutcome == 0;

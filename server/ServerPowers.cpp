@@ -9,6 +9,7 @@
 #include "server/PowerRecord.h"
 #include "server/RealServer.h"
 #include "server/ServerFacade.h"
+#include "world/CollisionDetector.h"
 #include "world/GameThing.h"
 #include "world/VObject.h"
 #include "world/World.h"
@@ -122,6 +123,8 @@ void RealServer::UpgradeHive(GameThing* hive)
         gRunePowerHooks.handOverHive(*hive, *stage);
     RemoveObject(owner, oldId);
     mWorld->DeleteRemovedThings(true);
+    // The collision table held the old stage; the rest of the frame queries it.
+    mWorld->GetCollisionDetector()->Rebuild();
     record->hiveId = static_cast<uint32_t>(stage->GetId());
     RefreshPlayerObjects(owner);
     // The joining machines made the new stage from its template; its scale and stored anima follow.

@@ -884,12 +884,16 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgExperience: AddExperience(ThingPayloadValue(payload)); break;
     case ThingMsgMotionTrigger:
         Strike(ThingPayloadValue(payload), static_cast<int32_t>(extra));
-        PostEvent(AnimationTrigger, 0);
+        PostEvent(AnimationTrigger, ThingPayloadValue(payload));
         break;
     case ThingMsgMotionFinished:
+    {
+        // The brain hears which motion ended, before the next one is chosen.
+        const int32_t finished = mCurrentMotion;
         ChooseMotion();
-        PostEvent(AnimationFinished, 0);
+        PostEvent(AnimationFinished, finished);
         break;
+    }
     case ThingMsgRemoveSelf:
         if (ThingPayloadValue(payload) != 0)
             StartDamageOverTime();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "ai/AI.h"
@@ -10,6 +11,8 @@
 #include "tests/things/ThingsFixture.h"
 #include "things/Building.h"
 #include "things/Creature.h"
+#include "tools/writers/DemoEffects.h"
+#include "world/CollisionDetector.h"
 
 // Exact equality of points, for the tests' expectations.
 inline bool operator==(const Vector3& a, const Vector3& b)
@@ -77,6 +80,40 @@ protected:
         order->target = target;
         order->position = at;
         return order;
+    }
+    // The shots, effects and the building seed, beside the units.
+    void LoadEffectTemplates()
+    {
+        std::istringstream in(tools::KstTemplatesBytes(tools::DemoEffectTemplates()), std::ios::binary);
+        EXPECT_TRUE(mWorld.ReadTemplates(in));
+    }
+    // A brain that does not think: the test drives its task list.
+    static AI& Still(GameThing* thing)
+    {
+        AI& brain = Brain(thing);
+        brain.ClearAll();
+        brain.mThinkNow = 0;
+        brain.mThinkTimer = 1000.0f;
+        return brain;
+    }
+    // Ticks the unit until its brain has no task; false when it still has one after `ticks`.
+    bool TickUntilIdle(Creature& unit, int ticks = 400)
+    {
+        for (int i = 0; i < ticks; ++i)
+        {
+            if (Brain(&unit).GetTasks().empty())
+                return true;
+            mWorld.GetCollisionDetector()->ClearBuilt();
+            Tick(unit, 0.05f);
+        }
+        return Brain(&unit).GetTasks().empty();
+    }
+    int CountNamed(const char* name) const
+    {
+        int n = 0;
+        for (const GameThing* thing : mWorld.GetThingTable())
+            n += thing->IsActive() && thing->mName == String(name) ? 1 : 0;
+        return n;
     }
     static void AdvanceClock(uint32_t ms) { TheGame().mClock.SetElapsedMs(TheGame().GetElapsedMs() + ms); }
     static TaskType FrontType(const AI& brain)

@@ -1,7 +1,9 @@
 // Units of the running demo game carrying out orders: walks round the lake on the demo map, a walk
-// that cannot get there, and a scenario script that orders a creature to a marker.
+// that cannot get there, a scenario script that orders a creature to a marker, and a worker that eats
+// a crystal and plants a fence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ai/AI.h"
@@ -20,6 +22,7 @@
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "things/Creature.h"
+#include "things/SceneryKinds.h"
 #include "things/ThingClasses.h"
 #include "tools/writers/DemoScenario.h"
 #include "tools/writers/DemoUnits.h"
@@ -156,5 +159,95 @@ TEST_F(AIRun, AScenarioScriptOrdersACreatureToAMarker)
     const Vector3 end = unit->GetPosition();
     EXPECT_TRUE(unit->GetBrain()->IsIdle());
     EXPECT_LE((Vector2(end.x, end.y) - Vector2(to.x, to.y)).Length(), reach) << end;
+    game.EndGame();
+}
+
+TEST_F(AIRun, AWorkerEatsACrystalAndPlantsAFenceThatRisesWhereItsSeedLands)
+{
+    Game& game = TheGame();
+    game.StartGame();
+    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
+    game.BeginPlay();
+    World* world = game.mWorld;
+    Creature* unit = Walker({kLake.x, 1000.0f, 0.0f});
+    ASSERT_TRUE(unit->mbCanWork);
+    const uint32_t id = static_cast<uint32_t>(unit->GetId());
+    Vector3 at(kLake.x + 80.0f, 1000.0f, 0.0f);
+    auto* crystal = dynamic_cast<AnimaCrystal*>(SpawnObject(0, world->FindPrototype("GreenCrystal"), &at, 0));
+    ASSERT_NE(crystal, nullptr);
+    crystal->mAmount = 10;
+    crystal->mColour = 0;
+    float before = 0.0f;
+    float capacity = 0.0f;
+    GetPlayerAnima(1, &before, nullptr, nullptr);
+    GetPlayerAnimaCapacity(1, &capacity, nullptr, nullptr);
+
+    Order collect;
+    collect.code = OrderCollect;
+    collect.target = crystal->GetId();
+    SetOrder(1, &id, 1, &collect);
+    EXPECT_LT(WalkUntilIdle(*unit, 600), 600);
+    EXPECT_EQ(world->FindThing(collect.target), nullptr) << "eaten";
+    float after = 0.0f;
+    GetPlayerAnima(1, &after, nullptr, nullptr);
+    EXPECT_GE(after, std::min(before + 10.0f, capacity));
+
+    const Vector3 site(kLake.x, 1250.0f, 0.0f);
+    Order build;
+    build.code = OrderBuild;
+    build.target = world->FindPrototypeIndex("Fence");
+    build.position = site;
+    SetOrder(1, &id, 1, &build);
+    EXPECT_LT(WalkUntilIdle(*unit, 900), 900);
+    // The seed flies to the site, and the fence rises where it lands.
+    const auto fenceAtSite = [&]() -> GameThing*
+    {
+        for (GameThing* thing : world->GetThingTable())
+        {
+            const Vector3 p = thing->GetPosition();
+            if (thing->IsActive() && thing->mName == String("Fence") && thing->GetPlayerId() == 1 &&
+                (Vector2(p.x, p.y) - Vector2(site.x, site.y)).Length() < 30.0f)
+                return thing;
+        }
+        return nullptr;
+    };
+    for (int frame = 0; frame < 300 && !fenceAtSite(); ++frame)
+        Frames(1);
+    EXPECT_NE(fenceAtSite(), nullptr);
+    game.EndGame();
+}
+
+TEST_F(AIRun, AFloaterOrderedToAttackFromAfarHitsWithItsShots)
+{
+    Game& game = TheGame();
+    game.StartGame();
+    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
+    game.BeginPlay();
+    World* world = game.mWorld;
+    Vector3 from(kLake.x, 1000.0f, 0.0f);
+    Vector3 to(kLake.x + 200.0f, 1000.0f, 0.0f);
+    auto* shooter = dynamic_cast<Creature*>(SpawnObject(1, world->FindPrototype("Floater1"), &from, 0));
+    auto* target = dynamic_cast<Creature*>(SpawnObject(2, world->FindPrototype("AAA"), &to, 0));
+    ASSERT_NE(shooter, nullptr);
+    ASSERT_NE(target, nullptr);
+    target->GameThing::s.mbTargetable = 1;  // the demo records leave every thing untargetable
+    Frames(1);
+    ASSERT_TRUE(shooter->HasProjectile());
+    EXPECT_GT(shooter->mProjPerSecond, 0.0f);
+    const int32_t targetId = target->GetId();
+    const int32_t hitPoints = target->VObject::s.mCurHitPoints;
+    const uint32_t id = static_cast<uint32_t>(shooter->GetId());
+    Order attack;
+    attack.code = OrderAttack;
+    attack.target = targetId;
+    SetOrder(1, &id, 1, &attack);
+    bool shot = false;
+    for (int frame = 0; frame < 600 && !shot; ++frame)
+    {
+        Frames(1);
+        GameThing* still = world->FindThing(targetId);
+        shot = !still || static_cast<Creature*>(still)->VObject::s.mCurHitPoints < hitPoints;
+    }
+    EXPECT_TRUE(shot) << "a fireball hit the target";
     game.EndGame();
 }

@@ -85,11 +85,8 @@ TEST_F(GameStart, TheSkirmishsScriptSetsItsArmiesGoingAndGrowsTheirHives)
     game.BeginPlay();
     uint8_t changed = 0;
     EXPECT_EQ(server->GetScript()->GetObjectives(changed).size(), 1u) << "the start handler ran";
-    EXPECT_EQ(server->GetScript()->GetGlobal(1).intValue, firstHives[0]);
 
-    // The first wave after 20 s of script time grows every hive; the new stages report their ids.
-    for (int frame = 0; frame < 210; ++frame)
-        UpdateServer(0.1f);
+    // The start grows every hive before the first wave; the new stages report their ids.
     for (int32_t player = 1; player <= 4; ++player)
     {
         GameThing* hive = GetPlayerHive(player);
@@ -98,6 +95,9 @@ TEST_F(GameStart, TheSkirmishsScriptSetsItsArmiesGoingAndGrowsTheirHives)
         EXPECT_EQ(server->GetScript()->GetGlobal(player).intValue, hive->GetId()) << player;
         EXPECT_EQ(game.mWorld->FindThing(firstHives[static_cast<size_t>(player - 1)]), nullptr);
     }
+    // The first wave after 20 s of script time.
+    for (int frame = 0; frame < 210; ++frame)
+        UpdateServer(0.1f);
     EXPECT_EQ(server->GetScript()->GetGlobal(5).intValue, 1) << "one wave so far";
     EXPECT_EQ(GetGameOutcome(), 0u) << "every hive stands: nobody has won";
     game.EndGame();

@@ -1,5 +1,6 @@
-// The skirmish scenario played headless as a campaign mission, with no input after the start: it loads,
-// its script runs its waves, and two runs leave the same world second by second.
+// The skirmish scenario played headless as a campaign mission, with no input after the start: its script
+// and the things' brains drive every army until one of them wins, and two runs leave the same world
+// second by second and the same winner.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "platform/window/EventJournal.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
+#include "tools/writers/SkirmishScenario.h"
 
 namespace
 {
@@ -20,6 +22,12 @@ using platform::WindowMessage;
 using platform::WindowMessageType;
 
 constexpr uint32_t kEnter = 28;
+constexpr unsigned kFrameMs = 100;
+// The script's deadline: the last wave.
+constexpr unsigned kDeadlineMs =
+    tools::kSkirmishFirstWaveMs + (tools::kSkirmishDeadlineWave - 1) * tools::kSkirmishWaveMs;
+// Past the deadline by a few frames for the start and the briefing; the run ends there at the latest.
+constexpr unsigned kFrameLimit = kDeadlineMs / kFrameMs + 120;
 
 struct DigestLine
 {
@@ -28,7 +36,8 @@ struct DigestLine
     std::string hash;
 };
 
-// Campaign, New campaign, the briefing's start; then about 25 s of play at 100 ms a frame, past the first wave.
+// Campaign, New campaign, the briefing's start; then the battle at 100 ms a frame, nothing drawn, until
+// the frame limit.
 gametest::ProgramResult PlaySkirmish(const std::filesystem::path& folder, std::vector<DigestLine>& digest)
 {
     std::string journal = "QuorrinJournal 1\n";
@@ -48,13 +57,14 @@ gametest::ProgramResult PlaySkirmish(const std::filesystem::path& folder, std::v
         std::ofstream(folder / "ZezaRAraruz.cam") << "1\nfirst\n";
         std::ofstream(folder / "play.journal") << journal;
     }
-    gametest::UseHeadlessEnvironment(300, folder);
-    setenv("QUORRIN_CLOCK", "fixed:100", 1);
+    gametest::UseHeadlessEnvironment(kFrameLimit, folder);
+    setenv("QUORRIN_CLOCK", ("fixed:" + std::to_string(kFrameMs)).c_str(), 1);
+    setenv("QUORRIN_DRAW_EVERY", "0", 1);
     setenv("QUORRIN_JOURNAL", ("replay:" + (folder / "play.journal").string()).c_str(), 1);
     setenv("QUORRIN_THING_DIGEST", (folder / "digest.txt").string().c_str(), 1);
     gametest::ProgramResult result = gametest::RunProgram(folder);
-    unsetenv("QUORRIN_THING_DIGEST");
-    unsetenv("QUORRIN_JOURNAL");
+    for (const char* name : {"QUORRIN_THING_DIGEST", "QUORRIN_JOURNAL", "QUORRIN_DRAW_EVERY"})
+        unsetenv(name);
 
     std::istringstream in(gametest::ReadText(folder / "digest.txt"));
     DigestLine line;
@@ -62,9 +72,17 @@ gametest::ProgramResult PlaySkirmish(const std::filesystem::path& folder, std::v
         digest.push_back(line);
     return result;
 }
+
+// The player the log names as the winner; -1 when nobody won.
+int Winner(const std::string& log)
+{
+    const std::string mark = "The game is won by player ";
+    const size_t at = log.find(mark);
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + mark.size());
+}
 }  // namespace
 
-TEST(SkirmishRun, TheSkirmishPlaysTheSameWayTwice)
+TEST(SkirmishRun, TheBattleHasTheSameWinnerAndTheSameWorldEverySecondTwice)
 {
     testsupport::TempDir first;
     testsupport::TempDir second;
@@ -83,6 +101,10 @@ TEST(SkirmishRun, TheSkirmishPlaysTheSameWayTwice)
         EXPECT_EQ(run->mLog.find("Bad "), std::string::npos) << "every record reads";
         EXPECT_EQ(run->mLog.find("stopped after"), std::string::npos) << "no handler runs away";
     }
+    const int winner = Winner(a.mLog);
+    EXPECT_GE(winner, 1) << "one of the armies wins";
+    EXPECT_LE(winner, tools::kSkirmishArmies);
+    EXPECT_EQ(Winner(b.mLog), winner);
     ASSERT_GE(one.size(), 25u);
     ASSERT_EQ(one.size(), two.size());
     for (size_t i = 0; i < one.size(); ++i)

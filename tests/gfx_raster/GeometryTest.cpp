@@ -1,6 +1,7 @@
 // Transform, clipping, culling, fog from eye depth, primitive assembly and fill modes.
 #include "RasterFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -275,6 +276,38 @@ TEST_F(GeometryTest, TexturesArePerspectiveCorrect)
     EXPECT_EQ(Pixel(16, 20), 0x07E0);
     EXPECT_EQ(Pixel(16, 23), 0x07E0);
     EXPECT_EQ(Pixel(16, 18), 0);
+}
+
+TEST_F(GeometryTest, ColoursAreInterpolatedLinearlyOnTheScreen)
+{
+    // The floor quad above, black at depth 6 and red at depth 2. Its far edge snaps to row 18.6875, so the
+    // 255 steps of red spread over 5.3125 rows: 48 a row, red 39, 87, 135, 183, 231 at the centres of rows
+    // 19 to 23. Colour taken perspective-correct would be 156 at row 20 (red field 19, not 10). Untextured,
+    // and modulating a white texture, on the fast paths and on the general pipeline.
+    std::vector<uint16_t> white = {0xFFFF};
+    SampledTexture texture;
+    TextureView view;
+    view.format = PixelFormat::Rgb565;
+    view.levelCount = 1;
+    view.levels[0] = {white.data(), 2, 1, 1};
+    ASSERT_TRUE(texture.Update(view));
+    const LitVertex quad[] = {Lit(-4, 1, 6, 0xFF000000, 0, 0), Lit(4, 1, 6, 0xFF000000, 1, 0),
+                              Lit(-4, 1, 2, 0xFFFF0000, 0, 1), Lit(4, 1, 2, 0xFFFF0000, 1, 1)};
+    const uint16_t redField[] = {39 >> 3, 87 >> 3, 135 >> 3, 183 >> 3, 231 >> 3};
+    for (const bool textured : {false, true})
+        for (const bool reference : {false, true})
+        {
+            std::fill(mPixels.begin(), mPixels.end(), 0);
+            std::fill(mDepth.begin(), mDepth.end(), 0xFFFF);
+            mRasterizer.SetTexture(textured ? &texture : nullptr);
+            mRasterizer.SetReferenceOnly(reference);
+            mPipeline.DrawLit(PrimitiveType::TriangleStrip, quad, 4, nullptr, 0);
+            for (int row = 19; row <= 23; ++row)
+                for (const int x : {10, 16, 21})
+                    EXPECT_EQ(Pixel(x, row), redField[row - 19] << 11)
+                        << "row " << row << " column " << x << (textured ? " textured" : "")
+                        << (reference ? " general" : " fast");
+        }
 }
 }  // namespace
 }  // namespace rastertest

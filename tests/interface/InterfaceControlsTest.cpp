@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Game.h"
 #include "frontend/InGameKeys.h"
 #include "interface/CommandBar.h"
 #include "interface/GIControl.h"
@@ -375,6 +376,22 @@ TEST_F(InterfaceControlsTest, PaneAndFormationKeysReachTheInterface)
     // The unused formation slot changes nothing.
     HotkeyAction(46);
     EXPECT_EQ(gi.mFormation, 4);
+}
+
+TEST_F(InterfaceControlsTest, ThePlayerListKeyTogglesThePlayersPageInANetworkGameOnly)
+{
+    GameInterface& gi = MakeInterface();
+    Game& game = TheGame();
+    const uint32_t saved = game.mNetworkGame;
+    game.mNetworkGame = 0;
+    HotkeyAction(83);
+    EXPECT_FALSE(gi.mbPlayersPageShown);
+    game.mNetworkGame = 1;
+    HotkeyAction(83);
+    EXPECT_TRUE(gi.mbPlayersPageShown);
+    HotkeyAction(83);
+    EXPECT_FALSE(gi.mbPlayersPageShown);
+    game.mNetworkGame = saved;
 }
 }  // namespace
 

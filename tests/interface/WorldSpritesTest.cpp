@@ -8,6 +8,7 @@
 
 #include "ai/AI.h"
 #include "ai/Order.h"
+#include "ai/Patrol.h"
 #include "common/renderer/Renderer.h"
 #include "interface/GameInterface.h"
 #include "server/ServerFacade.h"
@@ -224,6 +225,12 @@ TEST_F(WorldSpritesTest, QueuedOrdersAndTasksShowTheirIcons)
     // Move, attack and patrol have icons; the order of no kind has none.
     const uint32_t queued = TrianglesOf([&] { mInterface->DrawQueueIcons(*creature); });
     EXPECT_EQ(queued, 2u * 3u);
+    // A patrol under way shows an icon at each of its waypoints.
+    brain->AddTask(std::make_unique<Patrol>(
+        brain, creature->GetId(),
+        std::vector<Vector3>{Vector3(10.0f, 10.0f, 0.0f), Vector3(90.0f, 10.0f, 0.0f), Vector3(90.0f, 90.0f, 0.0f)},
+        true));
+    EXPECT_EQ(TrianglesOf([&] { mInterface->DrawQueueIcons(*creature); }), 2u * (3u + 3u));
     // A unit burning under damage over time shows none.
     creature->StartDamageOverTime();
     EXPECT_EQ(TrianglesOf([&] { mInterface->DrawQueueIcons(*creature); }), 0u);

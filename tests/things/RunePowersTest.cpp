@@ -20,6 +20,7 @@
 #include "things/RunePowers.h"
 #include "things/SpecialFx.h"
 #include "tools/writers/DemoEffects.h"
+#include "world/CollisionDetector.h"
 #include "world/Fountain.h"
 
 using namespace thingstest;
@@ -266,6 +267,17 @@ TEST_F(RunePowersTest, AHiveGrowsIntoItsNextStageWithItsRunesAnimaAndPlace)
 
     UpgradeHive(mHive);
     EXPECT_EQ(mWorld.FindThing(oldId), nullptr) << "the old stage is gone at once";
+    // The collision table forgot it too: a query where it stood finds things that exist.
+    ChainHead chain;
+    mWorld.GetCollisionDetector()->QueryCircle(chain.mHead, 120.0f, 140.0f, 0.0f, 50.0f);
+    bool newStageFound = false;
+    for (uint32_t e = chain.mHead; e != CollisionDetector::kEnd; e = CollisionDetector::ChainNext(e))
+    {
+        const GameThing* near = CollisionDetector::ChainThing(e);
+        EXPECT_NE(near->GetId(), oldId);
+        newStageFound = newStageFound || near == GetPlayerHive(1);
+    }
+    EXPECT_TRUE(newStageFound);
     HiveBld* next = AsHive(GetPlayerHive(1));
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->mName, "HiveBld2");

@@ -223,6 +223,30 @@ std::vector<DemoMotion> MotionsOf(const std::string& name, const Shape& shape, V
                    {10, stand + V{0.6f, 0, 0}, {{root, Turn('y', 25)}, {head, Turn('y', 35)}}},
                    {20, stand, {}}}),
          10, -1});
+    // The second attack swings the head alone; work and eating bow to the ground. Each has its trigger
+    // where the blow lands, the seed leaves or the bite is taken.
+    motions.push_back({3,
+                       MotionOf(name + "attack2", 16, shape,
+                                {{0, stand, {}},
+                                 {5, stand, {{head, Turn('z', 30)}}},
+                                 {8, stand + V{0.4f, 0, 0}, {{head, Turn('z', -30)}}},
+                                 {16, stand, {}}}),
+                       8, -1});
+    motions.push_back({11,
+                       MotionOf(name + "work", 24, shape,
+                                {{0, stand, {}},
+                                 {10, stand, {{root, Turn('y', 20)}, {head, Turn('y', 30)}}},
+                                 {14, stand + V{0.3f, 0, 0}, {{root, Turn('y', -10)}, {head, Turn('y', -20)}}},
+                                 {24, stand, {}}}),
+                       14, -1});
+    motions.push_back({12,
+                       MotionOf(name + "eat", 24, shape,
+                                {{0, stand, {}},
+                                 {8, stand, {{head, Turn('y', 40)}}},
+                                 {12, stand, {{head, Turn('y', 20)}}},
+                                 {16, stand, {{head, Turn('y', 40)}}},
+                                 {24, stand, {}}}),
+                       12, -1});
     motions.push_back({4,
                        MotionOf(name + "idle", 40, shape,
                                 {{0, stand, {}},

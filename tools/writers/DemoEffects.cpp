@@ -240,6 +240,8 @@ std::vector<KstTemplate> DemoEffectTemplates()
     body += VObjectRecordBytes(EffectVisual());
     AppendName32(body, "GreenCrystal");
     templates.push_back({"DyingBody", "DyingThing", body});
+    // The seed a working creature spits at a building site: the building rises where it lands.
+    templates.push_back(Shot("BuildingProj", "BuildingProj", 200.0f, "", 0, 0.0f, 3, 0));
     return templates;
 }
 

@@ -25,6 +25,13 @@ GameThingRecord Drawn(const GameThingRecord& at, const char* model, float radius
     return thing;
 }
 
+// Units and buildings may be attacked; the brains pass over things without the flag.
+GameThingRecord Attackable(GameThingRecord thing)
+{
+    thing.targetable = 1;
+    return thing;
+}
+
 // Map symbols (the records' kill kind): buildings count as kills of kind 1.
 constexpr int32_t kMarkBuilding = 1;
 constexpr int32_t kMarkCreature = 2;
@@ -58,8 +65,8 @@ std::string Building(const GameThingRecord& at, const char* model, float radius,
     VObjectRecord visual = Visual(hitPoints, displayName);
     visual.iconName = std::string("i") + model + ".bmp";
     visual.killKind = kMarkBuilding;
-    return SceneryClassRecordBytes(Drawn(at, model, radius, radius * 0.5f), visual, SceneryRecord{},
-                                   BuildingRecordBytes(building) + own);
+    const GameThingRecord thing = Attackable(Drawn(at, model, radius, radius * 0.5f));
+    return SceneryClassRecordBytes(thing, visual, SceneryRecord{}, BuildingRecordBytes(building) + own);
 }
 
 std::string CreatureRecordOf(const GameThingRecord& at, const char* model, float radius, int32_t hitPoints,
@@ -67,7 +74,7 @@ std::string CreatureRecordOf(const GameThingRecord& at, const char* model, float
                              const char* projectile = "", bool engineer = false)
 {
     ActorClassRecord actor;
-    actor.thing = Drawn(at, model, radius, radius);
+    actor.thing = Attackable(Drawn(at, model, radius, radius));
     actor.thing.collisionType = kCylinderCollidable | 0x40;  // pushable
     actor.visual = Visual(hitPoints, "");
     actor.visual.iconName = std::string("i") + model + ".bmp";

@@ -44,6 +44,8 @@ enum Op : uint32_t
     StoreGlobal = 20,
     StoreGlobalIndexed = 21,
     Equal = 25,
+    Greater = 28,
+    GreaterEqual = 30,
 };
 
 enum Builtin : int32_t
@@ -64,6 +66,7 @@ enum Builtin : int32_t
     JoinStrings = 30,
     FloatToString = 32,
     UpgradeHiveThing = 35,
+    CountPlayerObjects = 43,
     SetRelation1 = 37,
     AddObjective = 40,
 };
@@ -118,8 +121,8 @@ ScriptFunctionSpec StartHandler(const std::vector<SkirmishArmy>& armies)
         code.push_back(ScriptPushString("GunTower1"));
         Ints(code, {army.spawnPoint});
         Call(code, OrderBuildAt);
-        Ints(code, {c[2], army.crystals[0]});
-        Call(code, OrderMove);
+        Ints(code, {c[2], army.path});
+        Call(code, OrderPatrol);
         Ints(code, {c[3], army.path});
         Call(code, OrderPatrol);
         Ints(code, {c[4], army.path});
@@ -131,7 +134,13 @@ ScriptFunctionSpec StartHandler(const std::vector<SkirmishArmy>& armies)
         Ints(code, {c[7], army.fountain});
         Call(code, OrderGuardPosition);
         Ints(code, {c[8], army.fountain});
-        Call(code, OrderGuardPosition);
+        Call(code, OrderPatrol);
+    }
+    // The hives grow before the first wave: a wave's targets are the hives as they stand then.
+    for (const SkirmishArmy& army : armies)
+    {
+        Ints(code, {army.hive});
+        Call(code, UpgradeHiveThing);
     }
     Ints(code, {kSkirmishFirstWaveMs});
     Call(code, StartTimer);
@@ -139,18 +148,52 @@ ScriptFunctionSpec StartHandler(const std::vector<SkirmishArmy>& armies)
     return start;
 }
 
-// Every army's creatures march on the next army's hive; the hives grow; a word on the first army's anima.
+// Every army's creatures march on the next army's hive; a word on the first army's anima; at the deadline
+// the strongest army wins.
 ScriptFunctionSpec TimerHandler(const std::vector<SkirmishArmy>& armies)
 {
     ScriptFunctionSpec timer;
     timer.kind = 2;
-    timer.localTypes = {1};
+    timer.localTypes = {1, 1, 1};  // the timer, the army ahead, its count of things
     Code& code = timer.code;
     code.push_back(ScriptOp(PushGlobal, kWaveGlobal));
     Ints(code, {1});
     code.push_back(ScriptOp(Add));
     code.push_back(ScriptOp(StoreGlobal, kWaveGlobal));
     code.push_back(ScriptOp(Pop));
+
+    // Time is up: the army with the most things wins (the first of equals).
+    code.push_back(ScriptOp(PushGlobal, kWaveGlobal));
+    Ints(code, {kSkirmishDeadlineWave});
+    code.push_back(ScriptOp(GreaterEqual));
+    const size_t notYet = code.size();
+    code.push_back(ScriptOp(JumpIfFalse, 0));
+    for (int32_t local : {1, 2})
+    {
+        Ints(code, {0});
+        code.push_back(ScriptOp(StoreLocal, local));
+        code.push_back(ScriptOp(Pop));
+    }
+    for (const SkirmishArmy& army : armies)
+    {
+        Ints(code, {army.player});
+        Call(code, CountPlayerObjects);
+        code.push_back(ScriptOp(PushLocal, 2));
+        code.push_back(ScriptOp(Greater));
+        const size_t behind = code.size();
+        code.push_back(ScriptOp(JumpIfFalse, 0));
+        Ints(code, {army.player});
+        Call(code, CountPlayerObjects);
+        code.push_back(ScriptOp(StoreLocal, 2));
+        code.push_back(ScriptOp(Pop));
+        Ints(code, {army.player});
+        code.push_back(ScriptOp(StoreLocal, 1));
+        code.push_back(ScriptOp(Pop));
+        code[behind].operand = static_cast<int32_t>(code.size());
+    }
+    code.push_back(ScriptOp(PushLocal, 1));
+    Call(code, PlayerWins);
+    code[notYet].operand = static_cast<int32_t>(code.size());
     for (size_t a = 0; a < armies.size(); ++a)
     {
         const SkirmishArmy& enemy = armies[(a + 1) % armies.size()];
@@ -160,11 +203,6 @@ ScriptFunctionSpec TimerHandler(const std::vector<SkirmishArmy>& armies)
             code.push_back(ScriptOp(PushGlobal, enemy.player));
             Call(code, OrderAttack);
         }
-    }
-    for (const SkirmishArmy& army : armies)
-    {
-        code.push_back(ScriptOp(PushGlobal, army.player));
-        Call(code, UpgradeHiveThing);
     }
     code.push_back(ScriptPushString("Anima of the first army: "));
     Ints(code, {armies.front().player});

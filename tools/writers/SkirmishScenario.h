@@ -1,6 +1,7 @@
 // The demo content's skirmish: four armies on the default map, each with a hive, the buildings of every
 // kind, creatures of every kind, an anima fountain and crystals, and runes of the six families, driven by
-// the scenario's script (orders, waves, the hives' growth and the last hive standing).
+// the scenario's script (orders, waves, the hives' growth, the last hive standing, or at the deadline the
+// strongest army).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,8 @@ inline constexpr int kSkirmishArmies = 4;
 // Seconds of script time to the first wave, and between waves.
 inline constexpr int32_t kSkirmishFirstWaveMs = 20000;
 inline constexpr int32_t kSkirmishWaveMs = 30000;
+// At this wave, when no hive is the last one standing yet, the army with the most things wins.
+inline constexpr int32_t kSkirmishDeadlineWave = 4;
 
 // The ids an army starts with.
 struct SkirmishArmy

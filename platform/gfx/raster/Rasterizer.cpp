@@ -46,24 +46,25 @@ constexpr double kColorBias = 0.125;
 constexpr int kColorMin = 4096;
 constexpr int kColorMax = (255 << 16) + 32768;
 
+// Set up per triangle, so left uninitialised: a triangle sets what its path reads.
 struct Context
 {
-    const RasterState* state = nullptr;
-    PixelFormat format = PixelFormat::Rgb565;
-    const SampledTexture* texture = nullptr;  // null when untextured
-    bool linear = false;
-    bool mip = false;
-    bool keyTest = false;
-    int fogR = 0;
-    int fogG = 0;
-    int fogB = 0;
-    int64_t dz = 0;
-    int dc[kColorWords] = {};
-    float dq = 0;
-    float duq = 0;  // texture units per pixel
-    float dvq = 0;
-    TexturedSpanFunction simd = nullptr;  // the textured fast span in SIMD lanes, or null
-    int rowEnd = 0;  // pixels of a row that may be read and written back, target and depth
+    const RasterState* state;
+    PixelFormat format;
+    const SampledTexture* texture;  // null when untextured
+    bool linear;
+    bool mip;
+    bool keyTest;
+    int fogR;
+    int fogG;
+    int fogB;
+    int64_t dz;
+    int dc[kColorWords];
+    float dq;
+    float duq;  // texture units per pixel
+    float dvq;
+    TexturedSpanFunction simd;  // the textured fast span in SIMD lanes, or null
+    int rowEnd;  // pixels of a row that may be read and written back, target and depth
 };
 
 struct Span
@@ -83,9 +84,10 @@ struct Span
     const SampledTexture::Level* level = nullptr;
 };
 
+// Halves round away from zero. Without a branch: -0.0 takes -0.5 and truncates to 0 as +0.0 does.
 int RoundToInt(float f)
 {
-    return static_cast<int>(f + (f >= 0 ? 0.5f : -0.5f));
+    return static_cast<int>(f + std::copysign(0.5f, f));
 }
 
 // floor(n / d) for d > 0, from a floating-point estimate (much cheaper than a 64-bit integer division) put
@@ -1153,65 +1155,117 @@ void WalkSmall(const SmallTriangle& t)
     }
 }
 
-// A small textured triangle whose planes the row walk has made (colours in 8.8), drawn as a block when its
-// box fits one and every plane stays within its clamps over the box, so that each pixel gets exactly what
-// the row walk gives it. False leaves the triangle to the row walk.
-bool DrawTexturedBlock(const Walk& w, const int* xs, const int* ys, int64_t area, const Context& ctx,
-                       int blockEnd, bool fog, bool blend, TexturedBlockFunction draw)
+// Where a small textured triangle is drawn and how: what the block set-up reads of the rasterizer.
+struct BlockTarget
 {
-    const int columns = std::min(w.columnEnd, w.clipRight) - w.originX;
-    const int rows = w.rowBottom - w.rowTop;
-    if (columns > 8 || rows > 16 || w.originX + 8 > blockEnd)
+    uint8_t* targetBytes;
+    long targetPitch;
+    uint8_t* depthBytes;  // null without a depth test
+    long depthPitch;
+    int blockEnd;  // columns that may be read and written back, target and depth
+    int clipLeft, clipRight;
+    const uint8_t* owned;
+    const SampledTexture::Level* level;
+    uint32_t fogColor;
+    bool fog, blend;
+    TexturedBlockFunction draw;
+};
+
+// A small textured triangle as a block, from the vertex values the row walk would take: its planes made
+// exactly as the row walk makes them for a box this small (depth 16.16, colours 8.8), drawn when the box
+// fits a block and every plane stays within its clamps over the box, so that each pixel gets exactly what
+// the row walk gives it. False leaves the triangle to the row walk.
+bool DrawTexturedBlock(const BlockTarget& t, const VertexValues* values, const int* xs, const int* ys,
+                       int64_t area, int rowTop, int rowBottom, int minX, int maxX)
+{
+    const int originX = std::max(RowStart(minX), t.clipLeft);
+    const int columns = std::min(RowStart(maxX), t.clipRight) - originX;
+    const int rows = rowBottom - rowTop;
+    if (columns > 8 || rows > 16 || originX + 8 > t.blockEnd)
         return false;
+    const PlaneFrame frame(xs, ys, area, originX, rowTop);
+    // Colours, fog and alpha: only the planes the path takes.
+    const int words = t.blend ? 5 : t.fog ? 4 : 3;
+    int64_t row[1 + 5];
+    int64_t dx[1 + 5];
+    int64_t dy[1 + 5];
+    {
+        double gx;
+        double gy;
+        const double start =
+            frame.Plane(values[0].value[kZ], values[1].value[kZ], values[2].value[kZ], gx, gy);
+        row[0] = ToFixed(start, kFixedLimit);
+        dx[0] = ToFixed(gx, kGradientLimit);
+        dy[0] = ToFixed(gy, kGradientLimit);
+    }
+    for (int i = 0; i < words; ++i)
+    {
+        double gx;
+        double gy;
+        const int a = kR + i;
+        const double start =
+            frame.Plane(values[0].value[a], values[1].value[a], values[2].value[a], gx, gy) + kColorBias;
+        row[1 + i] = ToFixed8(start, kFixedLimit);
+        dx[1 + i] = ToFixed8(gx, kGradientLimit);
+        dy[1 + i] = ToFixed8(gy, kGradientLimit);
+    }
     auto staysWithin = [&](int i, int64_t lo, int64_t hi)
     {
-        const int64_t a = w.fixedDx[i] * (columns - 1);
-        const int64_t b = w.fixedDy[i] * (rows - 1);
-        const int64_t low = w.fixedRow[i] + std::min<int64_t>(a, 0) + std::min<int64_t>(b, 0);
-        const int64_t high = w.fixedRow[i] + std::max<int64_t>(a, 0) + std::max<int64_t>(b, 0);
+        const int64_t across = dx[i] * (columns - 1);
+        const int64_t down = dy[i] * (rows - 1);
+        const int64_t low = row[i] + std::min<int64_t>(across, 0) + std::min<int64_t>(down, 0);
+        const int64_t high = row[i] + std::max<int64_t>(across, 0) + std::max<int64_t>(down, 0);
         return low >= lo && high <= hi;
     };
     constexpr int64_t kLow = int64_t{kColorMin} << 16;
     constexpr int64_t kHigh = int64_t{kColorMax} << 16;
-    if (!staysWithin(kZ, kZMin, kZMax) || !staysWithin(kR, kLow, kHigh) || !staysWithin(kG, kLow, kHigh) ||
-        !staysWithin(kB, kLow, kHigh) || (fog && !staysWithin(kFog, kLow, kHigh)) ||
-        (blend && !staysWithin(kA, kLow, kHigh)))
+    bool within = staysWithin(0, kZMin, kZMax);
+    for (int i = 1; i <= words; ++i)
+        within = within && staysWithin(i, kLow, kHigh);
+    if (!within)
         return false;
-    const SampledTexture::Level& level = w.texture->GetLevel(0);
+    double floatRow[3];
+    double floatDx[3];
+    double floatDy[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const int a = kQ + i;
+        floatRow[i] =
+            frame.Plane(values[0].value[a], values[1].value[a], values[2].value[a], floatDx[i], floatDy[i]);
+    }
+    const SampledTexture::Level& level = *t.level;
     TexturedBlock b;
     b.columns = columns;
     b.rows = rows;
-    b.target = w.targetBytes + w.rowTop * w.targetPitch + 2 * w.originX;
-    b.targetPitch = w.targetPitch;
-    b.depth = w.depthBytes ? w.depthBytes + w.rowTop * w.depthPitch + 2 * w.originX : nullptr;
-    b.depthPitch = w.depthPitch;
-    b.owned = w.owned;
-    b.firstRow = w.rowTop;
-    EdgeFunctions(xs, ys, area, w.originX, w.rowTop, b.edge, b.edgeDx, b.edgeDy);
-    b.z = static_cast<uint32_t>(w.fixedRow[kZ] >> 16);
-    b.zDx = static_cast<uint32_t>(w.fixedDx[kZ] >> 16);
-    b.zDy = static_cast<uint32_t>(w.fixedDy[kZ] >> 16);
-    // Colours, fog and alpha: only the planes the path made.
-    const int words = blend ? 5 : fog ? 4 : 3;
+    b.target = t.targetBytes + rowTop * t.targetPitch + 2 * originX;
+    b.targetPitch = t.targetPitch;
+    b.depth = t.depthBytes ? t.depthBytes + rowTop * t.depthPitch + 2 * originX : nullptr;
+    b.depthPitch = t.depthPitch;
+    b.owned = t.owned;
+    b.firstRow = rowTop;
+    EdgeFunctions(xs, ys, area, originX, rowTop, b.edge, b.edgeDx, b.edgeDy);
+    b.z = static_cast<uint32_t>(row[0] >> 16);
+    b.zDx = static_cast<uint32_t>(dx[0] >> 16);
+    b.zDy = static_cast<uint32_t>(dy[0] >> 16);
     for (int i = 0; i < 5; ++i)
     {
-        b.colour[i] = i < words ? static_cast<uint16_t>(w.fixedRow[kR + i] >> 24) : 0;
-        b.colourDx[i] = i < words ? static_cast<uint16_t>(w.fixedDx[kR + i] >> 24) : 0;
-        b.colourDy[i] = i < words ? static_cast<uint16_t>(w.fixedDy[kR + i] >> 24) : 0;
+        b.colour[i] = i < words ? static_cast<uint16_t>(row[1 + i] >> 24) : 0;
+        b.colourDx[i] = i < words ? static_cast<uint16_t>(dx[1 + i] >> 24) : 0;
+        b.colourDy[i] = i < words ? static_cast<uint16_t>(dy[1 + i] >> 24) : 0;
     }
-    b.fogR = ctx.fogR, b.fogG = ctx.fogG, b.fogB = ctx.fogB;
-    b.q = w.floatRow[kQ], b.uq = w.floatRow[kUQ], b.vq = w.floatRow[kVQ];
-    b.qDy = w.floatDy[kQ], b.uqDy = w.floatDy[kUQ], b.vqDy = w.floatDy[kVQ];
+    b.fogR = (t.fogColor >> 16) & 0xFF, b.fogG = (t.fogColor >> 8) & 0xFF, b.fogB = t.fogColor & 0xFF;
+    b.q = floatRow[0], b.uq = floatRow[1], b.vq = floatRow[2];
+    b.qDy = floatDy[0], b.uqDy = floatDy[1], b.vqDy = floatDy[2];
     b.width = static_cast<float>(level.width);
     b.height = static_cast<float>(level.height);
-    b.dq = ctx.dq;
-    b.duq = ctx.duq * b.width;
-    b.dvq = ctx.dvq * b.height;
+    b.dq = static_cast<float>(floatDx[0]);
+    b.duq = static_cast<float>(floatDx[1]) * b.width;
+    b.dvq = static_cast<float>(floatDx[2]) * b.height;
     b.texels = level.texels;
     b.shift = level.widthShift;
     b.maskU = level.width - 1;
     b.maskV = level.height - 1;
-    draw(b);
+    t.draw(b);
     return true;
 }
 
@@ -1228,7 +1282,14 @@ static_assert(offsetof(RasterState, fogColor) == 8 && offsetof(RasterState, alph
               offsetof(RasterState, cullMode) == 17);
 bool SameStates(const RasterState& a, const RasterState& b)
 {
-    return std::memcmp(&a, &b, offsetof(RasterState, cullMode) + sizeof(CullMode)) == 0;
+    static_assert(offsetof(RasterState, cullMode) + sizeof(CullMode) == 18);
+    uint64_t wordsA[2], wordsB[2];
+    uint16_t restA, restB;
+    std::memcpy(wordsA, &a, 16);
+    std::memcpy(wordsB, &b, 16);
+    std::memcpy(&restA, reinterpret_cast<const uint8_t*>(&a) + 16, 2);
+    std::memcpy(&restB, reinterpret_cast<const uint8_t*>(&b) + 16, 2);
+    return ((wordsA[0] ^ wordsB[0]) | (wordsA[1] ^ wordsB[1]) | static_cast<uint64_t>(restA ^ restB)) == 0;
 }
 
 // Cheap enough per vertex: range checks also refuse NaN and infinities.
@@ -1360,6 +1421,27 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     }
     if (!std::isfinite(check))
         return;
+#if defined(__SSE2__)
+    if (mPath.block && maxX - minX <= kSmallWidth && w.y2 - w.y0 <= kSmallHeight)
+    {
+        BlockTarget target;
+        target.targetBytes = reinterpret_cast<uint8_t*>(mTarget.pixels);
+        target.targetPitch = mTarget.pitch;
+        target.depthBytes = mPath.depthActive ? reinterpret_cast<uint8_t*>(mDepth.depth) : nullptr;
+        target.depthPitch = mDepth.pitch;
+        target.blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
+        target.clipLeft = mClip.left;
+        target.clipRight = mClip.right;
+        target.owned = mOwnedBands;
+        target.level = &mTexture->GetLevel(0);
+        target.fogColor = s.fogColor;
+        target.fog = mPath.fog;
+        target.blend = mPath.blend;
+        target.draw = mPath.block;
+        if (DrawTexturedBlock(target, values, xs, ys, area, w.rowTop, w.rowBottom, minX, maxX))
+            return;
+    }
+#endif
 
     // Planes from the snapped positions. Values are stepped from the pixel centre at (originX, rowTop), in
     // 32.32 fixed point holding 16.16 (colours of a small box 8.8) for depth and colours, and in doubles for
@@ -1428,11 +1510,16 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         for (int i = kQ; i <= kVQ; ++i)
         {
             w.floatRow[i] = gradients(i, w.floatDx[i], w.floatDy[i]);
-            w.planeBase[i] = values[0].value[i] - w.floatDx[i] * px0 - w.floatDy[i] * py0;
+            if (mPath.mip)
+                w.planeBase[i] = values[0].value[i] - w.floatDx[i] * px0 - w.floatDy[i] * py0;
         }
         ctx.dq = static_cast<float>(w.floatDx[kQ]);
         ctx.duq = static_cast<float>(w.floatDx[kUQ]);
         ctx.dvq = static_cast<float>(w.floatDx[kVQ]);
+    }
+    else
+    {
+        ctx.dq = ctx.duq = ctx.dvq = 0;
     }
     if (!plain)
     {
@@ -1448,8 +1535,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         ctx.dz = w.fixedDx[kZ];
         ctx.simd = mPath.simd;
         ctx.rowEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
-        for (int i = 0; i < kColorWords && kR + i < attributeEnd; ++i)
-            ctx.dc[i] = static_cast<int>(w.fixedDx[kR + i] >> 16);
+        for (int i = 0; i < kColorWords; ++i)
+            ctx.dc[i] = kR + i < attributeEnd ? static_cast<int>(w.fixedDx[kR + i] >> 16) : 0;
     }
 
     w.ctx = &ctx;
@@ -1467,11 +1554,6 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     w.mip = mPath.mip;
     w.owned = mOwnedBands;
 
-#if defined(__SSE2__)
-    if (mPath.block && smallBox && maxX - minX <= kSmallWidth && w.y2 - w.y0 <= kSmallHeight &&
-        DrawTexturedBlock(w, xs, ys, area, ctx, ctx.rowEnd, mPath.fog, mPath.blend, mPath.block))
-        return;
-#endif
     Walker walker;
     if (!mPath.fast)
         walker =
@@ -1579,7 +1661,7 @@ void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
     FillValues(a, a, textured, uOffset, vOffset, kAttributeCount, va);
     FillValues(b, flat ? a : b, textured, uOffset, vOffset, kAttributeCount, vb);
 
-    Context ctx;
+    Context ctx{};
     ctx.state = &mState;
     ctx.format = mTarget.format;
     ctx.texture = textured ? mTexture : nullptr;
