@@ -11,6 +11,7 @@
 #include "sound/StandardCues.h"
 #include "interface/GameInterface.h"
 #include "interface/InGameInput.h"
+#include "world/EffectTextures.h"
 #include "world/Spectre.h"
 
 namespace
@@ -212,6 +213,7 @@ void HotkeyAction(int action)
         if (game.mInterface)
             game.mInterface->RespondToMiniMapAlert();
         break;
+    case 94: SetSpecialFxStyle((gSpecialFxStyle + 1) % 5); break;
     default: InterfaceHotkey(action); break;
     }
 }

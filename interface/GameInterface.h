@@ -11,6 +11,7 @@
 
 #include "interface/ChatLine.h"
 #include "interface/GIControl.h"
+#include "things/StatusMarks.h"
 
 class AnimatedSprite;
 class CommandBar;
@@ -27,7 +28,8 @@ class Material;
 class ScreenMessageList;
 class Surface;
 
-class GameInterface
+// While its sprites exist it lends them to the halos as their status marks.
+class GameInterface : public StatusMarks
 {
 public:
     // Reference screen the interface's geometry is designed in.
@@ -46,7 +48,7 @@ public:
     };
 
     GameInterface();
-    ~GameInterface();
+    ~GameInterface() override;
     GameInterface(const GameInterface&) = delete;
     GameInterface& operator=(const GameInterface&) = delete;
 
@@ -67,6 +69,13 @@ public:
     static constexpr int kTaskSprites = 26;
     void CreateWorldSprites();
     void DestroyWorldSprites();
+    // The marks of the halos (styles 3 and 4): the army colour, the damage-over-time icon while it runs, the
+    // task icon, the hold-position icon for a unit with nothing to do, and the health step (0 full).
+    AnimatedSprite* OwnerMark(int32_t owner) const override;
+    AnimatedSprite* StatusMark() const override;
+    AnimatedSprite* TaskMark(int32_t taskType) const override;
+    AnimatedSprite* IdleMark() const override;
+    AnimatedSprite* LevelMark(int32_t index) const override;
     // The army, health and group number over each selected unit.
     void DrawUnitSprites();
     // The icons of the creature's tasks and queued orders at their points.

@@ -82,10 +82,13 @@ void GameInterface::CreateWorldSprites()
         EightBitName(icon, name, sizeof(name));
         mTaskSprites[type] = MakeSprite(name, kSpriteSize, 0);
     }
+    SetStatusMarks(this);
 }
 
 void GameInterface::DestroyWorldSprites()
 {
+    if (GetStatusMarks() == this)
+        SetStatusMarks(nullptr);
     for (auto& sprite : mArmySprites)
         sprite.reset();
     for (auto& sprite : mHealthSprites)
@@ -94,6 +97,41 @@ void GameInterface::DestroyWorldSprites()
         sprite.reset();
     for (auto& sprite : mTaskSprites)
         sprite.reset();
+}
+
+namespace
+{
+template <int N>
+AnimatedSprite* Mark(const std::unique_ptr<AnimatedSprite> (&sprites)[N], int32_t i)
+{
+    AnimatedSprite* sprite = i >= 0 && i < N ? sprites[i].get() : nullptr;
+    return sprite && sprite->HasMaterial() ? sprite : nullptr;
+}
+}  // namespace
+
+AnimatedSprite* GameInterface::OwnerMark(int32_t owner) const
+{
+    return Mark(mArmySprites, owner);
+}
+
+AnimatedSprite* GameInterface::StatusMark() const
+{
+    return Mark(mTaskSprites, UnitView::kDamageOverTimeTask);
+}
+
+AnimatedSprite* GameInterface::TaskMark(int32_t taskType) const
+{
+    return Mark(mTaskSprites, taskType);
+}
+
+AnimatedSprite* GameInterface::IdleMark() const
+{
+    return Mark(mTaskSprites, TaskHoldPosition);
+}
+
+AnimatedSprite* GameInterface::LevelMark(int32_t index) const
+{
+    return Mark(mHealthSprites, index);
 }
 
 int GameInterface::QueuedOrderTask(int32_t code)

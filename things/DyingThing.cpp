@@ -41,13 +41,6 @@ bool ReadU16(Buffer& in, int32_t& value)
     return true;
 }
 
-bool ReadCueField(std::istream& in, SoundCueId& cue, String& name)
-{
-    if (!ReadFixedString32(in, name))
-        return false;
-    cue = name.IsEmpty() ? 0 : thingsound::Register(name.CStr());
-    return true;
-}
 }  // namespace
 
 // ---- DyingThing
@@ -123,12 +116,7 @@ void DyingThing::LeaveCrystal()
     mbCrystalLeft = 1;
     if (!IsServer() || mCrystalName.IsEmpty())
         return;
-    World* world = effects::CurrentWorld();
-    GameThing* prototype = world ? world->FindPrototype(mCrystalName.CStr()) : nullptr;
-    if (!prototype)
-        return;
-    Vector3 at = GetPosition();
-    GameThing* crystal = SpawnObject(0, prototype, &at, 1);
+    GameThing* crystal = effects::SpawnNamed(mCrystalName.CStr(), 0, GetPosition(), true);
     if (crystal && crystal->IsKind(kCrystalKind) && mAnima > 0)
     {
         if (auto* seen = dynamic_cast<VObject*>(crystal))
@@ -230,22 +218,34 @@ void DyingThing::Draw()
         VObject::Draw();
 }
 
+// ---- One-shot things
+
+OneShotThing::OneShotThing(uint32_t flag)
+{
+    GameThing::s.SetFlagsWord(GameThing::s.GetFlagsWord() | flag);
+}
+
+bool OneShotThing::ReadCue(std::istream& in)
+{
+    if (!ReadFixedString32(in, mCueName))
+        return false;
+    mCue = mCueName.IsEmpty() ? 0 : thingsound::Register(mCueName.CStr());
+    return true;
+}
+
+int32_t OneShotThing::HandleMessage(uint32_t id, void* payload, intptr_t extra)
+{
+    if (id == ThingMsgTick && IsServer() && IsActive())
+    {
+        Act();
+        RemoveObject(static_cast<uint32_t>(GetLocalPlayerIndex()), static_cast<uint32_t>(GameThing::s.mId));
+    }
+    return GameThing::HandleMessage(id, payload, extra);
+}
+
 // ---- ObjectLauncher
 
-ObjectLauncher::ObjectLauncher()
-{
-    GameThing::s.SetFlagsWord(GameThing::s.GetFlagsWord() | 0x1);
-}
-
-ObjectLauncher::ObjectLauncher(const ObjectLauncher& other)
-    : GameThing(other), mCue(other.mCue), mCueName(other.mCueName)
-{
-    for (int i = 0; i < 2; ++i)
-    {
-        mNames[i] = other.mNames[i];
-        mCounts[i] = other.mCounts[i];
-    }
-}
+ObjectLauncher::ObjectLauncher() : OneShotThing(0x1) {}
 
 GameThing* ObjectLauncher::Clone() const
 {
@@ -254,17 +254,13 @@ GameThing* ObjectLauncher::Clone() const
 
 void ObjectLauncher::Launch()
 {
-    World* world = effects::CurrentWorld();
     for (int t = 0; t < 2; ++t)
     {
-        GameThing* prototype =
-            world && !mNames[t].IsEmpty() ? world->FindPrototype(mNames[t].CStr()) : nullptr;
-        for (int32_t i = 0; prototype && i < mCounts[t]; ++i)
+        for (int32_t i = 0; i < mCounts[t]; ++i)
         {
-            Vector3 at = GetPosition();
-            GameThing* made = SpawnObject(5, prototype, &at, 0);
+            GameThing* made = effects::SpawnNamed(mNames[t].CStr(), 5, GetPosition(), false);
             if (!made)
-                continue;
+                break;
             ++mMade;
             if (made->IsKind(ThingKind::Mover))
             {
@@ -310,51 +306,33 @@ int32_t ObjectLauncher::HandleMessage(uint32_t id, void* payload, intptr_t extra
                 return 0;
         }
         break;
-    case ThingMsgTick:
-        // The throw is the deciding machine's: the others receive what it made.
-        if (IsServer() && IsActive())
-        {
-            Launch();
-            RemoveObject(static_cast<uint32_t>(GetLocalPlayerIndex()),
-                         static_cast<uint32_t>(GameThing::s.mId));
-        }
-        break;
     case ThingMsgReadRecord:
     {
         if (!GameThing::HandleMessage(id, payload, extra) || !payload)
             return 0;
         std::istream& in = *static_cast<std::istream*>(payload);
         return ReadFixedString32(in, mNames[0]) && ReadFixedString32(in, mNames[1]) &&
-                       binio::ReadI32(in, mCounts[0]) && binio::ReadI32(in, mCounts[1]) &&
-                       ReadCueField(in, mCue, mCueName)
+                       binio::ReadI32(in, mCounts[0]) && binio::ReadI32(in, mCounts[1]) && ReadCue(in)
                    ? 1
                    : 0;
     }
     default: break;
     }
-    return GameThing::HandleMessage(id, payload, extra);
+    return OneShotThing::HandleMessage(id, payload, extra);
 }
 
 // ---- RandomThing
 
-RandomThing::RandomThing()
-{
-    GameThing::s.SetFlagsWord(GameThing::s.GetFlagsWord() | 0x2);
-}
-
-RandomThing::RandomThing(const RandomThing& other)
-    : GameThing(other), mCue(other.mCue), mCueName(other.mCueName)
-{
-    for (int i = 0; i < 3; ++i)
-    {
-        mNames[i] = other.mNames[i];
-        mChances[i] = other.mChances[i];
-    }
-}
+RandomThing::RandomThing() : OneShotThing(0x2) {}
 
 GameThing* RandomThing::Clone() const
 {
     return new (std::nothrow) RandomThing(*this);
+}
+
+void RandomThing::Act()
+{
+    Roll(Random::UnitFloat() * 0.99997f);
 }
 
 int32_t RandomThing::Pick(float u) const
@@ -376,14 +354,11 @@ void RandomThing::Roll(float u)
     if (pick < 0)
         return;
     LogLine("making a ", mNames[pick].CStr());
-    World* world = effects::CurrentWorld();
-    GameThing* prototype = world ? world->FindPrototype(mNames[pick].CStr()) : nullptr;
-    if (!prototype)
+    mMade = effects::SpawnNamed(mNames[pick].CStr(), GameThing::s.mPlayerId, GetPosition(), true);
+    if (!mMade)
         return;
     thingsound::Acquire(mCue);
     thingsound::PlayAt(mCue, GetPosition());
-    Vector3 at = GetPosition();
-    mMade = SpawnObject(GameThing::s.mPlayerId, prototype, &at, 1);
 }
 
 int32_t RandomThing::HandleMessage(uint32_t id, void* payload, intptr_t extra)
@@ -415,15 +390,6 @@ int32_t RandomThing::HandleMessage(uint32_t id, void* payload, intptr_t extra)
                     return 0;
         }
         break;
-    case ThingMsgTick:
-        // One roll, on the deciding machine; the others receive what it made.
-        if (IsServer() && IsActive())
-        {
-            Roll(Random::UnitFloat() * 0.99997f);
-            RemoveObject(static_cast<uint32_t>(GetLocalPlayerIndex()),
-                         static_cast<uint32_t>(GameThing::s.mId));
-        }
-        break;
     case ThingMsgReadRecord:
     {
         if (!GameThing::HandleMessage(id, payload, extra) || !payload)
@@ -435,9 +401,9 @@ int32_t RandomThing::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         for (float& chance : mChances)
             if (!binio::ReadF32(in, chance))
                 return 0;
-        return ReadCueField(in, mCue, mCueName) ? 1 : 0;
+        return ReadCue(in) ? 1 : 0;
     }
     default: break;
     }
-    return GameThing::HandleMessage(id, payload, extra);
+    return OneShotThing::HandleMessage(id, payload, extra);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "core/String.h"
 #include "sound/StandardCues.h"
@@ -37,11 +38,28 @@ public:
     int16_t mAnima = 0;
 };
 
-class ObjectLauncher : public GameThing
+// A scenario thing that acts once, on its first tick where the game is decided (the other machines receive
+// what it made), and then leaves; its record ends with the cue it may sound.
+class OneShotThing : public GameThing
+{
+public:
+    int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
+
+    SoundCueId mCue = 0;
+    String mCueName;
+
+protected:
+    explicit OneShotThing(uint32_t flag);
+    OneShotThing(const OneShotThing& other) = default;
+    virtual void Act() = 0;
+    bool ReadCue(std::istream& in);
+};
+
+class ObjectLauncher : public OneShotThing
 {
 public:
     ObjectLauncher();
-    ObjectLauncher(const ObjectLauncher& other);
+    ObjectLauncher(const ObjectLauncher& other) = default;
     GameThing* Clone() const override;
     int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
     // Throws the things (deciding machine only), sounds the cue one time in three; then leaves.
@@ -49,17 +67,18 @@ public:
 
     String mNames[2];
     int32_t mCounts[2] = {};
-    SoundCueId mCue = 0;
-    String mCueName;
     int32_t mMade = 0;
     bool mbCueSounded = false;
+
+protected:
+    void Act() override { Launch(); }
 };
 
-class RandomThing : public GameThing
+class RandomThing : public OneShotThing
 {
 public:
     RandomThing();
-    RandomThing(const RandomThing& other);
+    RandomThing(const RandomThing& other) = default;
     GameThing* Clone() const override;
     int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
     // The roll u picks template 1, 2 or 3 by the cumulative chances, or none; -1 for none.
@@ -68,7 +87,8 @@ public:
 
     String mNames[3];
     float mChances[3] = {};
-    SoundCueId mCue = 0;
-    String mCueName;
     GameThing* mMade = nullptr;
+
+protected:
+    void Act() override;
 };

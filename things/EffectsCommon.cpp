@@ -1,6 +1,14 @@
 #include "things/EffectsCommon.h"
 
+#include <string>
+
 #include "app/Game.h"
+#include "app/Settings.h"
+#include "common/renderer/Renderer.h"
+#include "core/FileFinder.h"
+#include "core/Filename.h"
+#include "models/Model.h"
+#include "models/ModelDataManager.h"
 #include "server/ServerFacade.h"
 #include "world/GameThing.h"
 #include "world/ThingSounds.h"
@@ -50,6 +58,29 @@ GameThing* SpawnLocal(const char* templateName, const Vector3& at)
     World* world = CurrentWorld();
     const GameThing* prototype = world ? world->FindPrototype(templateName) : nullptr;
     return prototype ? world->Spawn(prototype, at) : nullptr;
+}
+
+GameThing* SpawnNamed(const char* templateName, int32_t player, const Vector3& at, bool announce)
+{
+    World* world = CurrentWorld();
+    GameThing* prototype = world && templateName && *templateName ? world->FindPrototype(templateName) : nullptr;
+    Vector3 place = at;
+    return prototype ? SpawnObject(player, prototype, &place, announce ? 1 : 0) : nullptr;
+}
+
+Model* LoadModel(const char* name)
+{
+    ModelDataManager* models = TheRenderer().mModelDataManager.get();
+    if (!models || !name)
+        return nullptr;
+    const Settings* settings = TheGame().mSettings;
+    const std::string folder = settings ? settings->ModelPath : ".\\Models\\";
+    // "weapons\\missile": files are found through the search folders, so its folder becomes one (a
+    // folder met twice is kept once).
+    const std::string file = folder + name + ".sob";
+    if (gFileFinder)
+        gFileFinder->AddSearchPath(String(file.substr(0, file.find_last_of('\\') + 1).c_str()));
+    return models->GetStaticModel(Filename(file.c_str()), false);
 }
 
 void PlayCue(const char* cue, const Vector3& at)

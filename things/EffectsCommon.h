@@ -8,6 +8,7 @@
 #include "common/math/Vector3.h"
 
 class GameThing;
+class Model;
 class World;
 
 namespace effects
@@ -21,6 +22,11 @@ bool GetViewer(Vector3& at);
 World* CurrentWorld();
 // A local copy of the named template at the point (no network message); null when missing.
 GameThing* SpawnLocal(const char* templateName, const Vector3& at);
+// A shared copy of the named template for `player` at the point through the server (announced to the
+// other machines when `announce`); null when the template or the spawn is missing.
+GameThing* SpawnNamed(const char* templateName, int32_t player, const Vector3& at, bool announce);
+// The static model ".\Models\<name>.sob" (shared by name); null without one.
+Model* LoadModel(const char* name);
 // Cue by name, played at the point (nothing without a sound manager).
 void PlayCue(const char* cue, const Vector3& at);
 

@@ -6,12 +6,14 @@
 #include <numbers>
 #include <string>
 
+#include "ai/AI.h"
+#include "ai/Task.h"
 #include "common/renderer/Renderer.h"
-#include "core/Filename.h"
 #include "models/Model.h"
-#include "models/ModelDataManager.h"
 #include "server/ServerFacade.h"
+#include "things/Creature.h"
 #include "things/EffectsCommon.h"
+#include "things/StatusMarks.h"
 #include "world/EffectTextures.h"
 #include "world/GroundQuery.h"
 #include "world/ThingMessage.h"
@@ -22,6 +24,8 @@ namespace
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kSplatHalfSize = 24.0f;
 constexpr uint32_t kFullSizeKind = 0x1000;  // creatures
+constexpr uint32_t kAllyMask = 2;           // the alliance that spares a unit
+constexpr float kMarkSpacing = 5.0f;        // a mark's width
 
 float SecondsOf(const void* payload)
 {
@@ -39,14 +43,6 @@ void LoadSplat(GroundSprite& splat, int32_t colour)
     splat.Init(EffectTextureName(kSplats[colour], file, sizeof file), kSplatHalfSize, kSplatHalfSize, false);
 }
 
-Model* LoadChunk(int32_t colour)
-{
-    ModelDataManager* models = TheRenderer().mModelDataManager.get();
-    if (!models)
-        return nullptr;
-    const std::string file = std::string(".\\Models\\") + kChunkModels[colour] + ".sob";
-    return models->GetStaticModel(Filename(file.c_str()), false);
-}
 }  // namespace
 
 // ---- Halo
@@ -165,9 +161,17 @@ void Halo::Draw()
     World* world = effects::CurrentWorld();
     GameThing* target = world ? world->FindThing(mTargetId) : nullptr;
     Vector3 viewer;
-    if (mOwner == 0 || !target || !effects::GetViewer(viewer))
+    if (!target || !effects::GetViewer(viewer))
         return;
+    // A unit hidden from this player shows no mark of any style either.
     if (auto* seen = dynamic_cast<VObject*>(target); seen && !seen->IsVisibleToLocalPlayer())
+        return;
+    if (mStyle == 3 || mStyle == 4)
+    {
+        DrawStatusMarks(*target, viewer);
+        return;
+    }
+    if (mOwner == 0)
         return;
     if (mStyle == 1 && mSparks)
         mSparks->RenderSprites();
@@ -177,6 +181,44 @@ void Halo::Draw()
         const Vector3 behind = at + (at - viewer).Normalized() * 5.0f;
         mRingSprite.Draw(viewer - behind, behind, -1);
     }
+}
+
+AnimatedSprite* Halo::ActivityMark(const GameThing& target, const StatusMarks& marks)
+{
+    const auto* creature = target.IsKind(ThingKind::Creature) ? dynamic_cast<const Creature*>(&target) : nullptr;
+    if (!creature)
+        return nullptr;
+    const int32_t local = GetLocalPlayerIndex();
+    const int32_t owner = target.GetPlayerId();
+    if (owner != local && !ArePlayersAllied(local, owner, kAllyMask))
+        return nullptr;
+    if (creature->mDamageOverTimeTimer > 0.0f)
+        return marks.StatusMark();
+    const AI* brain = creature->GetBrain();
+    if (const Task* task = brain ? brain->FrontTask() : nullptr)
+        return marks.TaskMark(static_cast<int32_t>(task->GetType()));
+    return marks.IdleMark();
+}
+
+void Halo::DrawStatusMarks(const GameThing& target, const Vector3& viewer)
+{
+    const StatusMarks* marks = GetStatusMarks();
+    const int32_t owner = target.GetPlayerId();
+    if (!marks || owner < 1 || owner > 4)
+        return;
+    // The marks stand in a row over the unit's head (its body never hides them), a mark's width apart.
+    Vector3 at = target.GetPosition();
+    at.z += 2.0f * target.GetCollisionCenterHeight();
+    const Vector3 place = at + (at - viewer).Normalized() * 5.0f;
+    const Vector3 toViewer = viewer - place;
+    const Vector3 across = toViewer.Cross(Vector3(0.0f, 0.0f, 1.0f)).Normalized() * kMarkSpacing;
+    AnimatedSprite* shown[3] = {marks->OwnerMark(owner), mStyle == 4 ? ActivityMark(target, *marks) : nullptr,
+                                nullptr};
+    if (const auto* seen = dynamic_cast<const VObject*>(&target))
+        shown[2] = marks->LevelMark(LevelMarkIndex(seen->VObject::s.mCurHitPoints, seen->VObject::s.mTotalHitPoints));
+    for (int i = 0; i < 3; ++i)
+        if (shown[i])
+            shown[i]->Draw(toViewer, place + across * static_cast<float>(i - 1), -1);
 }
 
 // ---- Gibs
@@ -198,7 +240,7 @@ void Gibs::Launch(int32_t colour, int32_t count, float scale)
     // The colour comes from records (a scenery's death effect): held to the four rows of looks.
     mColour = std::clamp(colour, 0, 3);
     LoadSplat(mSplat, mColour);
-    mModel = LoadChunk(mColour);
+    mModel = effects::LoadModel(kChunkModels[mColour]);
     int32_t chunks = effects::HighGibs() ? kMaxChunks : count;
     if (effects::DetailFactor() < 0.5f)
         --chunks;

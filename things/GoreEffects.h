@@ -9,6 +9,7 @@
 #include "world/GroundOverlays.h"
 
 class Model;
+class StatusMarks;
 
 class Halo : public SpecialFx
 {
@@ -34,8 +35,14 @@ public:
     float mRadius = 0.0f;
     int32_t mRebuilds = 0;
 
+    // What a unit of the local player or an ally is doing, as a mark: hurt over time, its task, or idle;
+    // null for any other thing.
+    static AnimatedSprite* ActivityMark(const GameThing& target, const StatusMarks& marks);
+
 private:
     void Rebuild(int32_t owner, float radius, const Vector3& centre, const Vector3& viewer);
+    // Styles 3 and 4: the interface's marks over the target.
+    void DrawStatusMarks(const GameThing& target, const Vector3& viewer);
 };
 
 class Gibs : public SpecialFx

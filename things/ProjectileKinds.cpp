@@ -7,8 +7,11 @@
 #include <numbers>
 
 #include "common/math/Quat.h"
+#include "common/renderer/Light.h"
 #include "common/renderer/Renderer.h"
 #include "models/AnimatedModel.h"
+#include "models/MotionData.h"
+#include "models/Model.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "things/EffectsCommon.h"
@@ -445,7 +448,20 @@ void Missile::BuildLook()
     const float f = effects::DetailFactor();
     SetupCone(0, 2, static_cast<int32_t>(f * 200.0f), 4, 60.0f, 10.0f, 1.0f, 0.0f);
     SetupCone(1, 1, static_cast<int32_t>(f * 400.0f), 8, 60.0f, 10.0f, 2.0f, 0.0f);
+    // Lit white all over, whatever the sun does.
+    static AmbientLight white(Color(255, 255, 255, 255));
+    LoadShotModel("weapons\\missile", &white);
     effects::PlayCue("missilelnch.wav", GetPosition());
+}
+
+void ModelledProjectile::LoadShotModel(const char* name, Light* light)
+{
+    mModel = effects::LoadModel(name);
+    if (mModel && light)
+    {
+        mModel->ClearLighting();
+        mModel->LightWith(light, false);
+    }
 }
 
 void ModelledProjectile::Animate(float dt)
@@ -456,7 +472,10 @@ void ModelledProjectile::Animate(float dt)
 
 void ModelledProjectile::DrawLook(const Vector3& viewer)
 {
-    VObject::Draw();
+    if (mModel)
+        mModel->DrawAt(GetPosition(), VObject::s.mOrientation, VObject::s.mScale, ModelDrawAll);
+    else
+        VObject::Draw();
     LookedProjectile::DrawLook(viewer);
 }
 
@@ -470,10 +489,33 @@ void LaserBolt::BuildLook()
     LoadSprite(0, "blue_particles", 0.4f, 0.35f, 1, 1);
     LoadSprite(1, "white_particles", 0.05f, 0.35f, 1, 1);
     SetupCone(0, 1, 300, 10, 4.0f, 2.0f, 3.0f, 196.2f);
+    LoadShotModel("weapons\\laserbolt", nullptr);
     effects::PlayCue("laserlnch.wav", GetPosition());
 }
 
 // ---- Rays
+
+void TracedRay::StartRay()
+{
+    mOrigin = HasShooter() ? GetShooterMuzzle() : GetPosition();
+}
+
+bool TracedRay::FollowRay()
+{
+    Vector3 target;
+    World* world = effects::CurrentWorld();
+    if (GetTargetPosition(target) && world)
+    {
+        Vector3 hit;
+        world->TraceSegment(mOrigin, (target - mOrigin).Normalized(), mShooterId, hit, 1024.0f);
+        SetPosition(hit);
+        UpdateCollisionCenter();
+    }
+    if (!HasShooter())
+        return false;
+    mOrigin = GetShooterMuzzle();
+    return true;
+}
 
 GameThing* Vulcan::Clone() const
 {
@@ -486,25 +528,15 @@ void Vulcan::BuildLook()
     LoadSprite(1, "smoke_red_anim", 0.25f, 0.35f, 3, 3);
     LoadSprite(2, "napalm_head", 0.05f, 0.35f, 1, 1);
     SetupBall(0, 2, 80, 10, 5.0f, 1471.5f, 60.0f, 5.0f, 1.0f);
-    mOrigin = HasShooter() ? GetShooterMuzzle() : GetPosition();
+    StartRay();
     mCueTimer = 0.0f;
     mbCueFlag = false;
 }
 
 void Vulcan::Animate(float dt)
 {
-    Vector3 target;
-    World* world = effects::CurrentWorld();
-    if (GetTargetPosition(target) && world)
+    if (FollowRay())
     {
-        Vector3 hit;
-        world->TraceSegment(mOrigin, (target - mOrigin).Normalized(), mShooterId, hit, 1024.0f);
-        SetPosition(hit);
-        UpdateCollisionCenter();
-    }
-    if (HasShooter())
-    {
-        mOrigin = GetShooterMuzzle();
         mCueTimer += dt;
         while (mCueTimer >= 0.1f)
         {
@@ -528,7 +560,7 @@ int32_t Vulcan::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     if (id == ThingMsgRemoved)
         effects::PlayCue("vulcanend.wav", GetPosition());
-    return LookedProjectile::HandleMessage(id, payload, extra);
+    return TracedRay::HandleMessage(id, payload, extra);
 }
 
 GameThing* SuckRay::Clone() const
@@ -547,24 +579,14 @@ void SuckRay::BuildLook()
     LoadSprite(0, "white_particles", 0.05f, 0.35f, 1, 1);
     LoadSprite(1, "suck_ring", 0.12f, 1.0f, 1, 1);
     SetupBall(0, 0, 80, 10, 20.0f, 1471.5f, 4.0f, 1.0f, 1.0f);
-    mOrigin = HasShooter() ? GetShooterMuzzle() : GetPosition();
+    StartRay();
     mCycle = 0.0f;
     effects::PlayCue("asuckraylnch.wav", GetPosition());
 }
 
 void SuckRay::Animate(float dt)
 {
-    Vector3 target;
-    World* world = effects::CurrentWorld();
-    if (GetTargetPosition(target) && world)
-    {
-        Vector3 hit;
-        world->TraceSegment(mOrigin, (target - mOrigin).Normalized(), mShooterId, hit, 1024.0f);
-        SetPosition(hit);
-        UpdateCollisionCenter();
-    }
-    if (HasShooter())
-        mOrigin = GetShooterMuzzle();
+    FollowRay();
     mCycle += dt;
     if (mCycle > 1.0f)
         mCycle = 0.0f;
@@ -682,14 +704,15 @@ void Lightning::BuildLook()
     LoadSprite(0, "lghtng_base_anim", 0.125f, 0.0625f, 2, 2);
     mMotionTime = 0.0f;
     mLength = kDefaultLength;
-    if (AnimatedModel* model = GetAnimatedModel())
+    // The length comes from the motion itself: the model only takes it up at its next step.
+    AnimatedModel* model = GetAnimatedModel();
+    const String motion("lightning");
+    if (model && model->PlayMotion(motion, false, 0, String(""), 0.0f))
     {
-        if (model->PlayMotion(String("lightning"), false, 0, String(""), 0.0f))
-        {
-            const int frames = model->GetMotionLength(String(""));
-            if (frames > 0)
-                mLength = static_cast<float>(frames) * kMotionFrameSeconds;
-        }
+        const MotionData* played = model->motions ? model->motions->Lookup(motion) : nullptr;
+        const int32_t frames = played ? played->GetFrameCount() : 0;
+        if (frames > 0)
+            mLength = static_cast<float>(frames) * kMotionFrameSeconds;
     }
 }
 

@@ -9,6 +9,9 @@
 #include "things/ParticleFountain.h"
 #include "things/Projectile.h"
 
+class Light;
+class Model;
+
 // A projectile with a look: up to four sprites, two sphere fountains, two cones and one stream.
 class LookedProjectile : public Projectile
 {
@@ -132,9 +135,16 @@ protected:
 // A shot drawn as its model with a sprite head and cone trails that follow it.
 class ModelledProjectile : public LookedProjectile
 {
+public:
+    Model* GetModel() const { return mModel; }
+
 protected:
     void Animate(float dt) override;
     void DrawLook(const Vector3& viewer) override;
+    // The shot's own model; a light (kept by the caller) is laid on it once when given.
+    void LoadShotModel(const char* name, Light* light);
+
+    Model* mModel = nullptr;
 };
 
 class Missile : public ModelledProjectile
@@ -155,13 +165,25 @@ protected:
     void BuildLook() override;
 };
 
-// A stream from the shooter's muzzle to whatever the ray meets first.
-class Vulcan : public LookedProjectile
+// A ray from the shooter's muzzle to whatever it meets first toward the target.
+class TracedRay : public LookedProjectile
+{
+public:
+    Vector3 mOrigin{0.0f, 0.0f, 0.0f};
+
+protected:
+    void StartRay();
+    // Moves to the point the ray meets and takes the muzzle as the origin again; false once the
+    // shooter is gone (the origin then stays).
+    bool FollowRay();
+};
+
+// A stream of fire: a steady cue every 0.2 s while its shooter fires, an end cue when it goes.
+class Vulcan : public TracedRay
 {
 public:
     GameThing* Clone() const override;
     int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
-    Vector3 mOrigin{0.0f, 0.0f, 0.0f};
     float mCueTimer = 0.0f;
     bool mbCueFlag = false;
     int32_t mSteadyCues = 0;
@@ -171,11 +193,11 @@ protected:
     void Animate(float dt) override;
 };
 
-class SuckRay : public LookedProjectile
+// A ray with three rings running along it once a second.
+class SuckRay : public TracedRay
 {
 public:
     GameThing* Clone() const override;
-    Vector3 mOrigin{0.0f, 0.0f, 0.0f};
     float mCycle = 0.0f;
     // Where ring i sits along origin .. end: frac(1 − cycle + i / 3).
     float RingParameter(int i) const;

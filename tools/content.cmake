@@ -76,11 +76,11 @@ foreach(model IN LISTS QUORRIN_DEMO_UNIT_MODELS)
   list(APPEND unit_model_outputs models/${model}.sob models/textures/${model}.bmp)
 endforeach()
 quorrin_content(OUTPUTS models/building.sob models/avatar.sob models/creature.3ds models/textures/footprint.bmp
-  models/textures/footprint.tga ${unit_model_outputs}
+  models/textures/footprint.tga ${unit_model_outputs} models/weapons/missile.sob models/gibs/redchunk.sob
   COMMAND make_models models models\\textures)
 
-# The animated creatures: each kind's text model and motions in a folder of its own, and the motion
-# database that names them.
+# The animated creatures and the lightning bolt: each one's text model and motions in a folder of its
+# own, and the motion database that names them.
 set(creature_files models/motions.dat)
 foreach(kind crawler strider floater)
   list(APPEND creature_files models/${kind}/${kind}.poz)
@@ -88,6 +88,7 @@ foreach(kind crawler strider floater)
     list(APPEND creature_files models/${kind}/${kind}${motion}.mot)
   endforeach()
 endforeach()
+list(APPEND creature_files models/lightning/lightning.poz models/lightning/lightning.mot)
 quorrin_content(OUTPUTS ${creature_files} COMMAND make_creatures Models)
 
 # The four font bitmaps, rendered from the fixed-pitch face.

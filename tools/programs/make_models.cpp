@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/FileSystem.h"
+#include "tools/writers/DemoEffects.h"
 #include "tools/writers/DemoUnits.h"
 #include "tools/writers/ImageWriter.h"
 #include "tools/writers/Model3dsWriter.h"
@@ -259,6 +261,16 @@ int main(int argc, char** argv)
     for (const tools::DemoModel& shape : tools::DemoUnitModels())
         ok = ok && tools::WriteSob(In(models, (std::string(shape.name) + ".sob").c_str()), UnitModel(shape)) &&
              tools::WriteBmp24(In(textures, (std::string(shape.name) + ".bmp").c_str()), UnitTexture(shape));
+    // The shots' and gibs' models, in folders of their own; their textures with the others.
+    for (const tools::EffectModel& effect : tools::EffectModels())
+    {
+        const std::string folder = In(models, effect.folder);
+        ok = ok && platform::CreateDirectory(folder) &&
+             tools::WriteSob(In(folder, (std::string(effect.shape.name) + ".sob").c_str()),
+                             UnitModel(effect.shape)) &&
+             tools::WriteBmp24(In(textures, (std::string(effect.shape.name) + ".bmp").c_str()),
+                               UnitTexture(effect.shape));
+    }
     if (!ok)
     {
         std::fprintf(stderr, "make_models: cannot write the models into %s\n", models.c_str());

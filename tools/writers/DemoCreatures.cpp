@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <string>
 
 #include "platform/sys/FileSystem.h"
 
@@ -321,11 +322,40 @@ DemoCreature Floater()
     c.motions = MotionsOf("floater", s, {0, 0, 3.0f}, {"finl"}, {"finr"}, 'x', "eye");
     return c;
 }
+// The lightning bolt: five bright segments in a chain along x, a hundred units from its root; its one
+// motion "lightning" throws the segments from side to side as it plays.
+DemoCreature Lightning()
+{
+    Shape s;
+    const Float3 glow{0.85f, 0.92f, 1.0f};
+    s.bones.push_back({"bolt0", "", {0, 0, 0}});
+    for (int i = 1; i < 5; ++i)
+        s.bones.push_back({"bolt" + std::to_string(i), "bolt" + std::to_string(i - 1), {20.0f, 0, 0}});
+    for (int i = 0; i < 5; ++i)
+        s.boxes.push_back({"bolt" + std::to_string(i), {20.0f * i + 10.0f, 0, 0}, {10.0f, 0.5f, 0.5f}, glow});
+    const auto zigzag = [](float degrees)
+    {
+        std::map<std::string, Q> turns;
+        for (int i = 0; i < 5; ++i)
+            turns["bolt" + std::to_string(i)] = Turn(i % 2 ? 'z' : 'y', i % 2 ? -degrees : degrees);
+        return turns;
+    };
+    DemoCreature c{"lightning", "lightning", ModelOf(s), {}};
+    c.motions.push_back({0,
+                         MotionOf("lightning", 14, s,
+                                  {{0, {0, 0, 0}, zigzag(20)},
+                                   {4, {0, 0, 0}, zigzag(-25)},
+                                   {8, {0, 0, 0}, zigzag(22)},
+                                   {11, {0, 0, 0}, zigzag(-15)},
+                                   {14, {0, 0, 0}, zigzag(10)}}),
+                         -1, -1});
+    return c;
+}
 }  // namespace
 
 std::vector<DemoCreature> DemoCreatures()
 {
-    return {Crawler(), Strider(), Floater()};
+    return {Crawler(), Strider(), Floater(), Lightning()};
 }
 
 std::vector<MotionLine> DemoMotionLines(const std::vector<DemoCreature>& creatures,

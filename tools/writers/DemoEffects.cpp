@@ -173,14 +173,23 @@ KstTemplate Effect(const char* name, const char* className, float duration, cons
 }
 
 KstTemplate Shot(const char* name, const char* className, float speed, const char* impact, int32_t damage,
-                 float areaRadius, int32_t motionType, int32_t damageType)
+                 float areaRadius, int32_t motionType, int32_t damageType, const char* animatedModel = nullptr)
 {
     GameThingRecord thing = EffectThing(6.0f);
     thing.collisionType = kProjectileCollision;
     thing.collisionRadius = 4.0f;
+    VObjectRecord visual = EffectVisual();
+    if (animatedModel)
+    {
+        // "<folder>\<model>" of the animated models (tools/writers/DemoCreatures), one part.
+        thing.rsrcType = 4;
+        thing.rsrcName = std::string(animatedModel) + "\\" + animatedModel;
+        visual.numRsrc = 1;
+        visual.motionModelName = animatedModel;
+    }
     std::string record;
     AppendGameThingRecord(record, thing);
-    record += VObjectRecordBytes(EffectVisual());
+    record += VObjectRecordBytes(visual);
     MoverRecord mover;
     mover.maxSpeed = speed;
     record += MoverRecordBytes(mover);
@@ -216,6 +225,8 @@ std::vector<KstTemplate> DemoEffectTemplates()
         Shot("LaserBolt", "LaserBolt", 400.0f, "", 20, 0.0f, 0, 4),
         Shot("Missile", "Missile", 300.0f, "Explosion1", 50, 50.0f, 0, 2),
         Shot("Lightning2", "Lightning2", 500.0f, "Lightning2Explosion", 30, 0.0f, 0, 6),
+        // The bolt stands at its shooter's muzzle and plays its model's motion toward the target.
+        Shot("Lightning", "Lightning", 0.0f, "", 20, 0.0f, 6, 6, "lightning"),
         Shot("Vulcan", "Vulcan", 0.0f, "", 5, 0.0f, 1, 1),
         Shot("SuckRay", "SuckRay", 0.0f, "", 5, 0.0f, 1, 8),
         Shot("EnergyBeam", "EnergyBeam", 350.0f, "", 15, 0.0f, 0, 5),
@@ -269,6 +280,20 @@ std::vector<MaterialBlock> EffectSheetBlocks(bool alpha)
         blocks.push_back(block);
     }
     return blocks;
+}
+
+const std::vector<EffectModel>& EffectModels()
+{
+    // Shots point along x: long and low.
+    static const std::vector<EffectModel> models = {
+        {"weapons", {"missile", 16.0f, 3.0f, 3.0f, 1.5f, {200, 200, 210}}},
+        {"weapons", {"laserbolt", 12.0f, 1.5f, 1.5f, 0.5f, {90, 160, 255}}},
+        {"gibs", {"greenchunk", 5.0f, 4.0f, 3.0f, 2.0f, {60, 160, 50}}},
+        {"gibs", {"bluechunk", 5.0f, 4.0f, 3.0f, 2.0f, {50, 80, 170}}},
+        {"gibs", {"redchunk", 5.0f, 4.0f, 3.0f, 2.0f, {160, 40, 30}}},
+        {"gibs", {"humanchunk", 5.0f, 4.0f, 3.0f, 2.0f, {190, 140, 110}}},
+    };
+    return models;
 }
 
 std::vector<std::string> EffectCueFiles()

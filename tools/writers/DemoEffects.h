@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/writers/DemoUnits.h"
 #include "tools/writers/KstWriter.h"
 #include "tools/writers/MaterialScriptWriter.h"
 
@@ -19,6 +20,14 @@ bool WriteEffectSheets(std::string_view folder);
 std::vector<std::string> EffectSheetNames();
 // Blocks that blend (`alpha`) or key the sheets.
 std::vector<MaterialBlock> EffectSheetBlocks(bool alpha);
+// The models effects and shots load themselves, each in a folder below the models folder ("weapons",
+// "gibs"): the missile and the laser bolt, and the four colours of gib chunks.
+struct EffectModel
+{
+    const char* folder;
+    DemoModel shape;
+};
+const std::vector<EffectModel>& EffectModels();
 // The cue files the effects and projectiles play.
 std::vector<std::string> EffectCueFiles();
 }  // namespace tools
