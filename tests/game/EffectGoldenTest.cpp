@@ -111,7 +111,7 @@ void EnterPlayWithMarks(int previous)
         return;
     const float side = world->GetWorldSide();
     const Vector3 lake(0.55f * side, 0.45f * side, 0.0f);
-    avatar->SetView(OnGround(lake - Vector3(480.0f, 0.0f, 0.0f), 35.0f),
+    avatar->SetView(OnGround(lake - Vector3(470.0f, 0.0f, 0.0f), 60.0f),
                     Quat(Vector3(0.0f, 0.0f, 1.0f), std::numbers::pi_v<float>));
     gMarked.done = true;
     gMarked.frame = gFrameCount;
@@ -288,9 +288,9 @@ TEST_F(EffectGolden, StatusMarksInBothStylesAMissileAndALightningBolt)
         int height;
         const char* name;
     } crops[] = {
-        {first, 450, 10, 160, 120, "halo_style3"},
-        {second, 450, 10, 160, 120, "halo_style4"},
-        {first, 66, 20, 320, 220, "missile_and_lightning"},
+        {first, 420, 90, 160, 120, "halo_style3"},
+        {second, 420, 90, 160, 120, "halo_style4"},
+        {first, 40, 100, 320, 220, "missile_and_lightning"},
     };
     for (const auto& crop : crops)
     {
