@@ -432,8 +432,7 @@ bool WriteWorldSprites(const std::string& folder)
     for (int step = 0; step < 15; ++step)
     {
         std::snprintf(name, sizeof(name), "hb0%02d8.bmp", step);
-        // Stretched over the whole square: no see-through part.
-        ok = ok && WriteIndexed(folder + name, HealthBar(step + 1));
+        ok = ok && WriteIndexed(folder + name, Squared(HealthBar(step + 1)));
     }
     for (int digit = 0; digit < 10; ++digit)
     {

@@ -102,8 +102,25 @@ int main(int argc, char** argv)
     stone.name = "stone";
     stone.light = {{200, 190, 170}};
     stone.mipmap = 2;
-    ok = ok && tools::WriteMaterialScript(In(textures, "quorrin.cxp"), {water, marker, stone},
-                                          "Demo textures: animated water, a keyed marker, mip-mapped stone");
+    std::vector<tools::MaterialBlock> blocks = {water, marker, stone};
+    // The interface's marks over units show the world through their black.
+    const auto keyedOnBlack = [&blocks](const char* format, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            char name[32];
+            std::snprintf(name, sizeof(name), format, i);
+            tools::MaterialBlock mark;
+            mark.name = name;
+            mark.colorKey = {{0, 0, 0}};
+            blocks.push_back(mark);
+        }
+    };
+    keyedOnBlack("army%d8", 5);
+    keyedOnBlack("hb0%02d8", 15);
+    keyedOnBlack("hbnum0%d8", 10);
+    ok = ok && tools::WriteMaterialScript(In(textures, "quorrin.cxp"), blocks,
+                                          "Demo textures: animated water, a keyed marker, mip-mapped stone, marks");
     // Where alpha effects are on, the marker fades out at its rim instead of being keyed.
     tools::MaterialBlock softMarker;
     softMarker.name = "marker";
