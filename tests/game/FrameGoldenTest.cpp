@@ -118,6 +118,11 @@ struct AvatarSeen
 AvatarSeen gAvatar;
 // Where the view is put when play begins (none when unset).
 bool gPlaceView = false;
+// Low over the lake, near the shore by the house nearest the lake, looking at that house.
+bool gShoreView = false;
+constexpr float kShoreOut = 420.0f;
+constexpr float kShoreHeight = 30.0f;
+constexpr float kShorePitch = 0.05f;
 
 Vector3 ViewOf(const Spectre& avatar)
 {
@@ -153,6 +158,29 @@ void EnterPlayWatched(int previous)
             avatar->SetView(place, look);
         }
     }
+    if (gShoreView && TheGame().mWorld)
+    {
+        const World& world = *TheGame().mWorld;
+        const float side = world.GetWorldSide();
+        // The map's lake (its y runs the other way in the world).
+        const Vector3 lake(0.55f * side, 0.55f * side, 0.0f);
+        const GameThing* house = nullptr;
+        for (const GameThing* thing : world.GetThingTable())
+            if (thing->mName == String("StoneHouse") &&
+                (!house || thing->GetPosition().Distance(lake) < house->GetPosition().Distance(lake)))
+                house = thing;
+        if (house)
+        {
+            // Over the water, a little way out from the shore, looking back at the house.
+            Vector3 along = house->GetPosition() - lake;
+            along.z = 0.0f;
+            along = along.Normalized();
+            const Vector3 place =
+                lake + along * kShoreOut + Vector3(0.0f, 0.0f, house->GetPosition().z + kShoreHeight);
+            const Quat look = Quat(Vector3::UnitZ, std::atan2(along.y, along.x)) * Quat(Vector3::UnitY, kShorePitch);
+            avatar->SetView(place, look);
+        }
+    }
     gAvatar.start = avatar->GetPosition();
     gAvatar.view = ViewOf(*avatar);
 }
@@ -176,6 +204,7 @@ protected:
         gFrameCount = 0;
         gAvatar = AvatarSeen();
         gPlaceView = false;
+        gShoreView = false;
         mHandlers = FrontEndStateHandlers();
         mHandlers.mEnter[PlaySingle] = EnterPlayWatched;
         mHandlers.mExit[PlaySingle] = ExitPlayWatched;
@@ -249,6 +278,13 @@ TEST_F(FrameGolden, TheDefaultScenariosHousesAndAnotherArmysAvatar)
     gPlaceView = true;
     Run(12, "4,10", "", "kst=Kestrune.kst");
     EXPECT_EQ(gametest::CompareWithGolden(DumpPath(10), "houses_and_avatar"), "") << Log();
+}
+
+TEST_F(FrameGolden, LowAtTheLakeShoreHousesWaterAndSky)
+{
+    gShoreView = true;
+    Run(12, "10", "", "kst=Kestrune.kst");
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(10), "lake_shore"), "") << Log();
 }
 
 // From the first frame of play the world fills the screen's width above the interface: no strip of the
