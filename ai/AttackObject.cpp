@@ -162,6 +162,10 @@ void AttackObject::SaveFields(ai::RecordWriter& out) const
     out.PutU8(mChild ? 1 : 0);
     if (mChild)
         mChild->Save(out);
+    // Appended: whether it chases and a traitor's time limit, which a loaded attack would otherwise lose.
+    out.PutU8(mChase);
+    out.PutU8(mTimed);
+    mTimer.Save(out);
 }
 
 bool AttackObject::LoadFields(ai::RecordReader& in)
@@ -183,7 +187,7 @@ bool AttackObject::LoadFields(ai::RecordReader& in)
             return in.Fail();
         }
     }
-    return true;
+    return in.GetU8(mChase) && in.GetU8(mTimed) && mTimer.Load(in);
 }
 
 std::unique_ptr<Task> MakeMeleeAttack(AI* ai, int32_t ownerId, int32_t targetId, bool stayPut)

@@ -70,6 +70,33 @@ TEST_F(RuneEffects, TerrifyEndsAtOnceAndATerrifiedUnitStopsWhenItsSourceIsGone)
     EXPECT_EQ(brain.mEnabled, 1);
 }
 
+TEST_F(RuneEffects, ATraitorsAttackReadBackFromItsRecordKeepsItsTimeLimitAndChase)
+{
+    Creature* unit = Quiet(1, {100.0f, 100.0f, 0.0f});
+    Creature* mate = Quiet(1, {130.0f, 100.0f, 0.0f});
+    mate->GameThing::s.mbTargetable = 1;
+    AI& brain = Brain(unit);
+    AttackObject attack(&brain, unit->GetId(), mate->GetId(), true);
+    attack.Start();
+    attack.mTimed = 1;
+    attack.mTimer.duration = 4000;
+    AdvanceClock(1000);
+    ai::RecordWriter out;
+    attack.Save(out);
+    ai::RecordReader in(out.Bytes());
+    std::unique_ptr<Task> copy = Task::CreateFromBuffer(&brain, in);
+    ASSERT_NE(copy, nullptr);
+    const auto& loaded = static_cast<const AttackObject&>(*copy);
+    EXPECT_EQ(loaded.mChase, 1);
+    EXPECT_EQ(loaded.mTimed, 1);
+    EXPECT_EQ(loaded.mTimer.start, attack.mTimer.start);
+    EXPECT_EQ(loaded.mTimer.duration, 4000);
+    // The loaded attack still ends when its time is up, though its target lives.
+    EXPECT_EQ(copy->Run(), TaskRunning);
+    AdvanceClock(3001);
+    EXPECT_EQ(copy->Run(), TaskDone);
+}
+
 TEST_F(RuneEffects, ATraitorTurnsOnAFriendForAsLongAsItHasBeenATraitor)
 {
     Creature* unit = Quiet(1, {100.0f, 100.0f, 0.0f});
