@@ -265,19 +265,8 @@ int32_t MissileAttack::Fire(Creature& owner, GameThing& target)
             return TaskRunning;
         }
     }
-    if (!IsLineOfFireClear(owner, target))
-    {
-        if (!mMayMove)
-            return TaskAborted;
-        MoveToFiringPosition(owner, target);
-        SetState(Repositioning);
-        return TaskRunning;
-    }
-    if (!owner.IsFacing(at, 0.0f))
-    {
-        owner.TurnToward(at, 0.0f);
-        return TaskRunning;
-    }
+    if (const int32_t status = AimStep(owner, target, at); status != TaskDone)
+        return status;
     if (mMisses >= kMissesBeforeMove && mMayMove)
     {
         MoveToFiringPosition(owner, target);
@@ -292,6 +281,26 @@ int32_t MissileAttack::Fire(Creature& owner, GameThing& target)
     }
     owner.CanFireAt(&target);
     return TaskRunning;
+}
+
+// Without a line of fire, walks to a firing position (or gives up when it may not move); otherwise turns
+// toward the target. TaskDone when the shooter is ready to fire.
+int32_t MissileAttack::AimStep(Creature& owner, const GameThing& target, const Vector3& at)
+{
+    if (!IsLineOfFireClear(owner, target))
+    {
+        if (!mMayMove)
+            return TaskAborted;
+        MoveToFiringPosition(owner, target);
+        SetState(Repositioning);
+        return TaskRunning;
+    }
+    if (!owner.IsFacing(at, 0.0f))
+    {
+        owner.TurnToward(at, 0.0f);
+        return TaskRunning;
+    }
+    return TaskDone;
 }
 
 int32_t MissileAttack::RepositionStep()
@@ -399,19 +408,8 @@ int32_t SuckFountain::Fire(Creature& owner, GameThing& target)
         MoveToFiringPosition(owner, target);
         SetState(Repositioning);
     }
-    if (!IsLineOfFireClear(owner, target))
-    {
-        if (!mMayMove)
-            return TaskAborted;
-        MoveToFiringPosition(owner, target);
-        SetState(Repositioning);
-        return TaskRunning;
-    }
-    if (!owner.IsFacing(at, 0.0f))
-    {
-        owner.TurnToward(at, 0.0f);
-        return TaskRunning;
-    }
+    if (const int32_t status = AimStep(owner, target, at); status != TaskDone)
+        return status;
     if (mMisses >= kMissesBeforeMove && mMayMove)
     {
         MoveToFiringPosition(owner, target);

@@ -87,6 +87,7 @@ protected:
     // Hands a new firing position to the walk.
     void MoveToFiringPosition(const GameThing& owner, const GameThing& target);
     int32_t RepositionStep();
+    int32_t AimStep(Creature& owner, const GameThing& target, const Vector3& at);
 };
 
 // Shooting at a fountain until it sinks, or until six shots have not drained it.
