@@ -1,18 +1,14 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "ai/AI.h"
 #include "ai/MoveTasks.h"
 #include "app/Game.h"
-#include "core/Debugger.h"
-#include "server/RealServer.h"
+#include "bench/support/DemoUnitsWorld.h"
 #include "server/ServerFacade.h"
 #include "things/Creature.h"
-#include "things/ThingClasses.h"
-#include "tools/writers/DemoUnits.h"
 #include "world/World.h"
 
 namespace
@@ -22,19 +18,8 @@ namespace
 // sixty thinks and scans its contacts).
 void BM_AIFrame(benchmark::State& state)
 {
-    TheDebugger().SetEcho(false);
-    TheGame().mNoAvatar = 1;
-    RegisterThingClasses();
-    World world;
-    TheGame().mWorld = &world;
-    std::vector<tools::KstTemplate> templates;
-    for (const tools::DemoUnitTemplate& unit : tools::DemoUnitTemplates())
-        templates.push_back(unit.kst);
-    std::istringstream in(tools::KstTemplatesBytes(templates), std::ios::binary);
-    world.ReadTemplates(in);
-    auto* server = new RealServer(&world, nullptr);
-    server->Start();
-    gServer = server;
+    benchsupport::DemoUnitsWorld demo;
+    World& world = demo.GetWorld();
 
     const char* kinds[] = {"AAA", "Strider1", "Floater1", "Crawler1"};
     std::vector<AI*> brains;
@@ -61,9 +46,6 @@ void BM_AIFrame(benchmark::State& state)
         for (AI* brain : brains)
             brain->Update(0.033f);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(brains.size()));
-    gServer = nullptr;
-    delete server;
-    TheGame().mWorld = nullptr;
 }
 BENCHMARK(BM_AIFrame)->Arg(1000)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -1,15 +1,11 @@
 #include <benchmark/benchmark.h>
 
-#include <sstream>
 #include <vector>
 
 #include "app/Game.h"
-#include "core/Debugger.h"
-#include "server/RealServer.h"
+#include "bench/support/DemoUnitsWorld.h"
 #include "server/ServerFacade.h"
 #include "things/Building.h"
-#include "things/ThingClasses.h"
-#include "tools/writers/DemoUnits.h"
 #include "world/World.h"
 
 namespace
@@ -18,19 +14,8 @@ namespace
 // demo's four kinds and 100 finished buildings of its kinds, spread over a map of 8 x 8 quadrants.
 void BM_ThingsFrame(benchmark::State& state)
 {
-    TheDebugger().SetEcho(false);
-    TheGame().mNoAvatar = 1;
-    RegisterThingClasses();
-    World world;
-    TheGame().mWorld = &world;
-    std::vector<tools::KstTemplate> templates;
-    for (const tools::DemoUnitTemplate& unit : tools::DemoUnitTemplates())
-        templates.push_back(unit.kst);
-    std::istringstream in(tools::KstTemplatesBytes(templates), std::ios::binary);
-    world.ReadTemplates(in);
-    auto* server = new RealServer(&world, nullptr);
-    server->Start();
-    gServer = server;
+    benchsupport::DemoUnitsWorld demo;
+    World& world = demo.GetWorld();
 
     const char* creatures[] = {"AAA", "Strider1", "Floater1", "Crawler1"};
     const char* buildings[] = {"Barracks", "AnimaPlant", "GreenStorage", "GunTower1", "Fence", "HiveBld1"};
@@ -45,11 +30,8 @@ void BM_ThingsFrame(benchmark::State& state)
         if (auto* building = AsBuilding(place(buildings[i % 6], 5000 + i)))
             building->mBuildProgress = Building::kDone;
     for (auto _ : state)
-        server->Update(0.033f);
+        demo.GetServer().Update(0.033f);
     state.SetItemsProcessed(state.iterations() * (state.range(0) + state.range(1)));
-    gServer = nullptr;
-    delete server;
-    TheGame().mWorld = nullptr;
 }
 BENCHMARK(BM_ThingsFrame)->Args({1000, 100})->Unit(benchmark::kMicrosecond);
 }  // namespace
