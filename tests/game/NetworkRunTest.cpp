@@ -270,8 +270,9 @@ TEST_F(NetworkRun, TheHostEndsTheGameForBothFromItsGameMenu)
                                   kQuitFromMainMenu;
     host.Start(3000, HostArguments(), "QUORRIN_LOBBY_START=2 QUORRIN_STATE_STEPS='" + hostSteps + "'");
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
+    // The end screen shows a row more every 200 ms; 30 frames of at least 16 ms show both.
     joiner.Start(3000, JoinArguments(),
-                 "QUORRIN_STATE_STEPS='33+10:dump=net_end_screen;33+20:1;" + kQuitFromMainMenu + "'");
+                 "QUORRIN_STATE_STEPS='33+30:dump=net_end_screen;33+40:1;" + kQuitFromMainMenu + "'");
     EXPECT_EQ(host.Wait(), 0) << host.Errors();
     EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
 
