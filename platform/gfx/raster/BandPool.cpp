@@ -1,9 +1,21 @@
 #include "platform/gfx/raster/BandPool.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace platform::gfx::raster
 {
+namespace
+{
+// Every draw checks: the states as bytes, up to the last member (there is no padding before it).
+bool SameState(const RasterState& a, const RasterState& b)
+{
+    static_assert(offsetof(RasterState, cullMode) + sizeof(CullMode) == 18);
+    return std::memcmp(&a, &b, offsetof(RasterState, cullMode) + sizeof(CullMode)) == 0;
+}
+}  // namespace
+
 BandPool::BandPool(int threads)
 {
     const int count = std::clamp(threads, 1, Rasterizer::kMaxThreads);
@@ -37,7 +49,7 @@ void BandPool::Sync(const RasterState& state, const SampledTexture* texture,
     if (mbSynced)
     {
         const StateRecord& last = mStates.back();
-        if (last.state == state && last.texture == texture && last.scissor.left == scissor.left &&
+        if (SameState(last.state, state) && last.texture == texture && last.scissor.left == scissor.left &&
             last.scissor.top == scissor.top && last.scissor.right == scissor.right &&
             last.scissor.bottom == scissor.bottom)
             return;
@@ -60,9 +72,6 @@ void BandPool::AddForAll(const Command& command)
 
 void BandPool::AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
-    Command command{};
-    command.kind = Kind::Triangle;
-    command.first = static_cast<uint32_t>(mVertices.size());
     // Rows the triangle may touch, with a row to spare each way: threads owning none of them skip it.
     const float top = std::min({a.y, b.y, c.y});
     const float bottom = std::max({a.y, b.y, c.y});
@@ -71,13 +80,16 @@ void BandPool::AddTriangle(const RasterVertex& a, const RasterVertex& b, const R
                               Rasterizer::kMaxTargetSize);
     if (first >= last)
         return;
+    const uint32_t index = static_cast<uint32_t>(mCommands.size());
+    // Written in place: a command built aside and copied waits for its own stores to land.
+    Command& command = mCommands.emplace_back();
+    command.kind = Kind::Triangle;
+    command.first = static_cast<uint32_t>(mVertices.size());
     command.rect[1] = first;
     command.rect[3] = last;
     mVertices.push_back(a);
     mVertices.push_back(b);
     mVertices.push_back(c);
-    const uint32_t index = static_cast<uint32_t>(mCommands.size());
-    mCommands.push_back(command);
     // Bands go to the threads in turn: a triangle over as many bands as threads reaches them all.
     const int threads = Threads();
     const int firstBand = first >> Rasterizer::kBandShift;
@@ -127,10 +139,12 @@ void BandPool::AddClear(int left, int top, int right, int bottom, bool target, u
 void BandPool::Replay(Band& band) const
 {
     Rasterizer& r = band.rasterizer;
+    const Command* const commands = mCommands.data();
+    const RasterVertex* const vertices = mVertices.data();
     for (const uint32_t index : band.commands)
     {
-        const Command& c = mCommands[index];
-        const RasterVertex* v = mVertices.data() + c.first;
+        const Command& c = commands[index];
+        const RasterVertex* v = vertices + c.first;
         switch (c.kind)
         {
         case Kind::State:

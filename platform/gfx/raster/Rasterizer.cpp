@@ -1395,16 +1395,12 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         std::swap(order[1], order[2]);
     if (ys[order[1]] < ys[order[0]])
         std::swap(order[0], order[1]);
-    Walk w;
-    w.x0 = xs[order[0]], w.y0 = ys[order[0]];
-    w.x1 = xs[order[1]], w.y1 = ys[order[1]];
-    w.x2 = xs[order[2]], w.y2 = ys[order[2]];
-    w.rowTop = std::max(RowStart(w.y0), mClip.top);
-    w.rowBottom = std::min(RowStart(w.y2), mClip.bottom);
-    if (w.rowTop >= w.rowBottom || !OwnsRows(w.rowTop, w.rowBottom))
+    const int rowTop = std::max(RowStart(ys[order[0]]), mClip.top);
+    const int rowBottom = std::min(RowStart(ys[order[2]]), mClip.bottom);
+    if (rowTop >= rowBottom || !OwnsRows(rowTop, rowBottom))
         return;
-    const int minX = std::min({w.x0, w.x1, w.x2});
-    const int maxX = std::max({w.x0, w.x1, w.x2});
+    const int minX = std::min({xs[0], xs[1], xs[2]});
+    const int maxX = std::max({xs[0], xs[1], xs[2]});
     if (RowStart(maxX) <= mClip.left || RowStart(minX) >= mClip.right)
         return;
 
@@ -1412,10 +1408,25 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         (mTexture && mPathTextureVersion != mTexture->Version()) || !SameStates(mPathState, mState))
         ChoosePath();
 #if defined(__SSE2__)
-    if (mPath.fast && !mPath.textured && !mPath.fog && !mPath.blend && maxX - minX <= kSmallWidth && w.y2 - w.y0 <= kSmallHeight &&
-        DrawSmall(a, b, c, xs, ys, area, w.rowTop, w.rowBottom, minX, maxX))
+    if (mPath.fast && !mPath.textured && !mPath.fog && !mPath.blend && maxX - minX <= kSmallWidth &&
+        ys[order[2]] - ys[order[0]] <= kSmallHeight &&
+        DrawSmall(a, b, c, xs, ys, area, rowTop, rowBottom, minX, maxX))
         return;
 #endif
+    DrawPlanes(a, b, c, xs, ys, area, order, rowTop, rowBottom, minX, maxX);
+}
+
+void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const int* xs,
+                            const int* ys, int64_t area, const int* order, int rowTop, int rowBottom, int minX,
+                            int maxX)
+{
+    const RasterVertex* v[3] = {&a, &b, &c};
+    Walk w;
+    w.x0 = xs[order[0]], w.y0 = ys[order[0]];
+    w.x1 = xs[order[1]], w.y1 = ys[order[1]];
+    w.x2 = xs[order[2]], w.y2 = ys[order[2]];
+    w.rowTop = rowTop;
+    w.rowBottom = rowBottom;
     const bool textured = mPath.textured;
     const RasterState& s = mState;
     // The fast paths take only the colours, then the fog word and the alpha word when they use them.

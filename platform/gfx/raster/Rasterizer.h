@@ -101,6 +101,10 @@ private:
     void UpdateScissor();
     bool DepthActive() const;
     void ChoosePath();
+    // Everything but the small untextured triangles: planes from the vertex values, then blocks or rows.
+    [[gnu::noinline]] void DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                                      const int* xs, const int* ys, int64_t area, const int* order, int rowTop,
+                                      int rowBottom, int minX, int maxX);
     // Small untextured opaque triangles in eight-column blocks; false leaves the triangle to the row walk.
     bool DrawSmall(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const int* xs,
                    const int* ys, int64_t area, int rowTop, int rowBottom, int minX, int maxX);
