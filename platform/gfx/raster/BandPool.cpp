@@ -72,12 +72,12 @@ void BandPool::AddForAll(const Command& command)
 
 void BandPool::AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
-    // Rows the triangle may touch, with a row to spare each way: threads owning none of them skip it.
-    const float top = std::min({a.y, b.y, c.y});
-    const float bottom = std::max({a.y, b.y, c.y});
-    const int first = std::max(static_cast<int>(std::max(top, -2.0f)) - 2, 0);
-    const int last = std::min(static_cast<int>(std::min(bottom, static_cast<float>(Rasterizer::kMaxTargetSize))) + 2,
-                              Rasterizer::kMaxTargetSize);
+    // The rows the triangle may touch: threads owning none of them skip it.
+    int top = 0;
+    int bottom = 0;
+    Rasterizer::TriangleRows(a, b, c, top, bottom);
+    const int first = std::max(top, 0);
+    const int last = std::min(bottom, Rasterizer::kMaxTargetSize);
     if (first >= last)
         return;
     const uint32_t index = static_cast<uint32_t>(mCommands.size());

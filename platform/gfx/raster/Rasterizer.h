@@ -98,6 +98,10 @@ private:
                 return true;
         return false;
     }
+    // The rows [top, bottom) a triangle of drawable positions may draw before the scissor, as DrawTriangle
+    // finds them.
+    static void TriangleRows(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int& top,
+                             int& bottom);
     void UpdateScissor();
     bool DepthActive() const;
     void ChoosePath();
