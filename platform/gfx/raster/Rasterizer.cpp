@@ -1362,14 +1362,6 @@ void Rasterizer::ChoosePath()
     mbPathValid = true;
 }
 
-void Rasterizer::TriangleRows(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int& top,
-                              int& bottom)
-{
-    const int ya = RoundToInt(a.y * 16.0f), yb = RoundToInt(b.y * 16.0f), yc = RoundToInt(c.y * 16.0f);
-    top = RowStart(std::min({ya, yb, yc}));
-    bottom = RowStart(std::max({ya, yb, yc}));
-}
-
 void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
     if (mClip.left >= mClip.right || mClip.top >= mClip.bottom)
@@ -1791,5 +1783,13 @@ void Rasterizer::DrawPoint(const RasterVertex& a)
     start.y = std::floor(a.y) + 0.5f;
     b.y = start.y;
     DrawLine(start, b);
+}
+
+void Rasterizer::TriangleRows(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int& top,
+                              int& bottom)
+{
+    const int ya = RoundToInt(a.y * 16.0f), yb = RoundToInt(b.y * 16.0f), yc = RoundToInt(c.y * 16.0f);
+    top = RowStart(std::min({ya, yb, yc}));
+    bottom = RowStart(std::max({ya, yb, yc}));
 }
 }  // namespace platform::gfx::raster
