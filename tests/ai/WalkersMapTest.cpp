@@ -1,9 +1,11 @@
 // Creatures on a map with a pond and an island: an idle creature left where it cannot stand walks out,
-// a few times at most, and one on open ground notes its spot.
+// a few times at most, and one on open ground notes its spot; a close attack whose walk cannot reach its
+// target gives up instead of standing short of it.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "ai/AttackObject.h"
 #include "ai/MoveTasks.h"
 #include "app/Game.h"
 #include "server/Buffer.h"
@@ -175,6 +177,30 @@ TEST_F(WalkersMap, NothingHappensToACreatureThatIsBusyOrMoving)
         else
             EXPECT_EQ(brain.FrontTask(), probe);
         RemoveObject(0, static_cast<uint32_t>(unit->GetId()));
+        mWorld.DeleteRemovedThings(false);
+    }
+}
+
+TEST_F(WalkersMap, ACloseAttackWhoseWalkCannotReachTheTargetFails)
+{
+    Creature* unit = Idle(kOpen);
+    unit->mMeleeMaxDamage[0] = unit->mMeleeMaxDamage[1] = 20;
+    unit->mProjectile = nullptr;
+    unit->mProjectileName = "";
+    AI& brain = Brain(unit);
+    // On the island (no path at all), and in the middle of the pond (the walk ends at its shore).
+    for (const Vector3 at : {Vector3(2600.0f, 2600.0f, 0.0f), Vector3(1200.0f, 1200.0f, 0.0f)})
+    {
+        SCOPED_TRACE(::testing::Message() << "target at " << at);
+        unit->SetPosition(kOpen);
+        Creature* foe = Idle(at, 2);
+        foe->GameThing::s.mbTargetable = 1;
+        brain.AddTask(std::make_unique<AttackObject>(&brain, unit->GetId(), foe->GetId(), true));
+        ASSERT_EQ(static_cast<AttackObject&>(*brain.FrontTask()).mChild->GetType(), TaskMeleeAttack);
+        EXPECT_TRUE(TickUntilIdle(*unit, 4000)) << "the attack ended";
+        EXPECT_FALSE(unit->IsWithinReach(foe));
+        brain.ClearTasks();
+        RemoveObject(0, static_cast<uint32_t>(foe->GetId()));
         mWorld.DeleteRemovedThings(false);
     }
 }
