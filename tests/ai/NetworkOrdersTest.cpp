@@ -10,6 +10,7 @@
 #include "server/NetGlue.h"
 #include "server/OrderMessages.h"
 #include "tests/ai/AIFixture.h"
+#include "tests/support/LoopbackHosting.h"
 #include "tests/support/NetTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -20,40 +21,19 @@ namespace
 class NetworkOrders : public AITest
 {
 protected:
-    void SetUp() override
-    {
-        mMachine.RegisterStates({});
-        TheGame().mStateMachine = &mMachine;
-        mMachine.SetState(Lobby, false);
-        ASSERT_TRUE(mServer->JoinLocalPlayer(1, "Host"));
-        gnet::use_loopback(true);
-        ASSERT_TRUE(gnet::startup("Host", "Lakeside"));
-        ASSERT_TRUE(gnet::host(0, 0));
-        ASSERT_TRUE(mPeer.Connect(gnet::host_port()));
-        mPeer.Write(nettest::EnvelopeFrame(3002, {23}));
-        mPeer.Write(nettest::EnvelopeFrame(3002, {18, 'A', 'n', 'n', 0}));
-        ASSERT_TRUE(nettest::PumpUntil([&] { return mServer->GetRecord(2)->connection != 0; }, [] { gnet::update(); }));
-        mMachine.SetState(PlayMultiplayer, false);
-    }
-
-    void TearDown() override
-    {
-        mPeer.Close();
-        gnet::shutdown();
-        gnet::use_loopback(false);
-        TheGame().mStateMachine = nullptr;
-    }
+    void SetUp() override { ASSERT_TRUE(testsupport::HostWithOneJoiner(mMachine, mServer.Get(), mPeer)); }
+    void TearDown() override { testsupport::EndHosting(mPeer); }
 
     // The order message the joining machine's server sends, delivered and handled by the host.
     void Send(OrderKind kind, const std::vector<uint32_t>& ids, const Order& order)
     {
         const std::string bytes = EncodeOrderMessage(kind, ids.data(), static_cast<int32_t>(ids.size()), order);
-        mPeer.Write(nettest::EnvelopeFrame(3002, std::vector<uint8_t>(bytes.begin(), bytes.end())));
+        mPeer.Send(3002, std::vector<uint8_t>(bytes.begin(), bytes.end()));
         nettest::PumpFor(30, [] { gnet::update(); });
     }
 
     GameStateMachine mMachine;
-    nettest::RawStream mPeer;
+    nettest::GamePeer mPeer;
 };
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "app/GameStateMachine.h"
 #include "server/NetGlue.h"
+#include "tests/support/LoopbackHosting.h"
 #include "tests/support/NetTestSupport.h"
 #include "tests/things/ThingsFixture.h"
 #include "things/Building.h"
@@ -19,30 +20,8 @@ namespace
 class BuildingNetwork : public ThingsTest
 {
 protected:
-    void SetUp() override
-    {
-        mMachine.RegisterStates({});
-        TheGame().mStateMachine = &mMachine;
-        mMachine.SetState(Lobby, false);
-        ASSERT_TRUE(mServer->JoinLocalPlayer(1, "Host"));
-        gnet::use_loopback(true);
-        ASSERT_TRUE(gnet::startup("Host", "Lakeside"));
-        ASSERT_TRUE(gnet::host(0, 0));
-        ASSERT_TRUE(mPeer.Connect(gnet::host_port()));
-        mPeer.Send(3002, {23});
-        mPeer.Send(3002, {18, 'A', 'n', 'n', 0});
-        ASSERT_TRUE(
-            nettest::PumpUntil([&] { return mServer->GetRecord(2)->connection != 0; }, [] { gnet::update(); }));
-        mMachine.SetState(PlayMultiplayer, false);
-    }
-
-    void TearDown() override
-    {
-        mPeer.Close();
-        gnet::shutdown();
-        gnet::use_loopback(false);
-        TheGame().mStateMachine = nullptr;
-    }
+    void SetUp() override { ASSERT_TRUE(testsupport::HostWithOneJoiner(mMachine, mServer.Get(), mPeer)); }
+    void TearDown() override { testsupport::EndHosting(mPeer); }
 
     // Waits for the count of build updates the peer has had to reach `count`.
     bool UpdatesReach(int count)

@@ -324,6 +324,7 @@ SkirmishScenario BuildHollowmereScenario()
         return id;
     };
 
+    constexpr float kAvatarBack = 250.0f;
     for (int a = 0; a < kSkirmishArmies; ++a)
     {
         SkirmishArmy army;
@@ -336,7 +337,10 @@ SkirmishScenario BuildHollowmereScenario()
         SpectreClassRecord avatar = DemoSpectreRecord();
         avatar.thing.id = nextId++;
         avatar.thing.playerId = army.player;
-        avatar.thing.position = {x, side - y, 0.0f};
+        // Behind the hive, looking at it and on to the middle of the map.
+        avatar.thing.position = {x - kAvatarBack * std::cos(inward), side - (y - kAvatarBack * std::sin(inward)),
+                                 0.0f};
+        avatar.visual.heading = inward;
         armiesLayer.instances.push_back({spectreTemplate, "Spectre", SpectreClassRecordBytes(avatar)});
 
         army.hive = place("HiveBld1", "HiveBld", army.player, DrySpot(x, y, 0.0f, 0.0f, side));

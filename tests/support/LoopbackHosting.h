@@ -1,0 +1,44 @@
+// A network game hosted on the loopback, with a peer of the test's own joined as player 2 ("Ann").
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app/Game.h"
+#include "app/GameStateMachine.h"
+#include "server/NetGlue.h"
+#include "server/RealServer.h"
+#include "tests/support/NetTestSupport.h"
+
+namespace testsupport
+{
+// Hosts through the lobby, lets the peer join and leaves the machine in multiplayer play.
+inline ::testing::AssertionResult HostWithOneJoiner(GameStateMachine& machine, RealServer& server,
+                                                    nettest::GamePeer& peer)
+{
+    machine.RegisterStates({});
+    TheGame().mStateMachine = &machine;
+    machine.SetState(Lobby, false);
+    if (!server.JoinLocalPlayer(1, "Host"))
+        return ::testing::AssertionFailure() << "the host's own player did not join";
+    gnet::use_loopback(true);
+    if (!gnet::startup("Host", "Lakeside") || !gnet::host(0, 0))
+        return ::testing::AssertionFailure() << "the loopback network did not host";
+    if (!peer.Connect(gnet::host_port()))
+        return ::testing::AssertionFailure() << "the peer did not connect";
+    peer.Send(3002, {23});
+    peer.Send(3002, {18, 'A', 'n', 'n', 0});
+    if (!nettest::PumpUntil([&] { return server.GetRecord(2)->connection != 0; }, [] { gnet::update(); }))
+        return ::testing::AssertionFailure() << "the peer never joined as player 2";
+    machine.SetState(PlayMultiplayer, false);
+    return ::testing::AssertionSuccess();
+}
+
+// Undoes HostWithOneJoiner.
+inline void EndHosting(nettest::GamePeer& peer)
+{
+    peer.Close();
+    gnet::shutdown();
+    gnet::use_loopback(false);
+    TheGame().mStateMachine = nullptr;
+}
+}  // namespace testsupport
