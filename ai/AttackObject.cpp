@@ -75,6 +75,16 @@ void AttackObject::ChooseChild()
         mChild = MakeMeleeAttack(mAI, mOwnerId, mTargetId, false);
 }
 
+bool AttackObject::KeepsStayPutShooter() const
+{
+    if (mChase || !mChild || mChild->IsAborted() || mChild->GetType() != TaskMissileAttack ||
+        static_cast<const MissileAttack&>(*mChild).mMayMove)
+        return false;
+    Creature* owner = AsCreature(GetOwner());
+    const GameThing* target = Find(mTargetId);
+    return owner && target && ChooseRanged(*owner, *target, false);
+}
+
 bool AttackObject::Start()
 {
     Task::Start();
@@ -146,6 +156,13 @@ int32_t AttackObject::Run()
     const int32_t status = mChild->Run();
     if (status == TaskAborted)
     {
+        // A shooter that may not move gives way on every update while its target is out of sight:
+        // the one it has is kept rather than made anew each time.
+        if (KeepsStayPutShooter())
+        {
+            static_cast<MissileAttack&>(*mChild).SetState(MissileAttack::Firing);
+            return TaskRunning;
+        }
         ChooseChild();
         if (mChild)
             mChild->Start();

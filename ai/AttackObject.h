@@ -43,6 +43,8 @@ protected:
 
 private:
     void ChooseChild();
+    // Whether the child that just gave way is a stay-put shooter that would be chosen again as it is.
+    bool KeepsStayPutShooter() const;
 };
 
 // The close attack (stay-put: it never moves its owner) and the ranged one.

@@ -101,8 +101,10 @@ int32_t MeleeAttack::Run()
         mMove = std::make_unique<MoveToObject>(mAI, mOwnerId, mTargetId);
     }
     mMove->mReach = ApproachDistance();
-    mMove->Run();
-    return TaskRunning;
+    // A walk that cannot get there (no path, or its path ends short of the target) fails the attack
+    // rather than leaving the attacker standing out of reach for ever.
+    const int32_t walk = mMove->Run();
+    return walk == TaskFailed || walk == TaskAborted ? TaskFailed : TaskRunning;
 }
 
 void MeleeAttack::SaveFields(ai::RecordWriter& out) const

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "ai/AI.h"
+#include "ai/MoveTasks.h"
 #include "app/Game.h"
 #include "app/Settings.h"
 #include "core/BinaryStream.h"
@@ -14,6 +15,8 @@
 #include "core/Random.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
+#include "terrain/PathFinding.h"
+#include "terrain/Polyline2.h"
 #include "things/Rune.h"
 #include "world/InterfaceNotes.h"
 #include "world/Mover.h"
@@ -729,8 +732,50 @@ void Creature::UpdateEffects(float seconds)
         UpdateQuake(seconds);
 }
 
+void Creature::CheckStuck(float seconds)
+{
+    if (IsMoving() || !mBrain || !mBrain->GetTasks().empty())
+        return;
+    const Vector3 at = GameThing::s.mPosition;
+    if ((at - mLastGoodPosition).LengthSquared() <= 1.0f || mStuckRetries >= kMaxStuckRetries)
+        return;
+    if (mStuckCheckTimer >= 0.0f)
+    {
+        mStuckCheckTimer -= seconds;
+        return;
+    }
+    mStuckCheckTimer = kStuckCheckSeconds;
+    // The obstacles the creature's own walks plan around.
+    const Vector2 here(at.x, at.y);
+    const float radius = GetCollisionRadius();
+    if (IsPointWalkable(here, radius, false))
+    {
+        mLastGoodPosition = at;
+        mStuckRetries = 0;
+        return;
+    }
+    const Vector3 ahead = VObject::s.mOrientation.Rotate(Vector3(1.0f, 0.0f, 0.0f)) * kStuckProbeDistance;
+    Polyline2 path;
+    FindPath(here, Vector2(at.x + ahead.x, at.y + ahead.y), path, false);
+    if (path.GetPointCount() > 0)
+    {
+        // The path starts where the finder moved the creature to: walk out past that point.
+        const Vector2 out = path.GetPoint(0) - here;
+        const float distance2 = out.LengthSquared();
+        if (distance2 > 1.0f)
+        {
+            const float distance = std::sqrt(distance2);
+            const Vector2 step = out * ((radius + distance + 2.0f) / distance);
+            mBrain->InterruptWithTask(std::make_unique<MoveToPosition>(
+                mBrain.get(), GameThing::s.mId, Vector3(at.x + step.x, at.y + step.y, 0.0f), true));
+        }
+    }
+    ++mStuckRetries;
+}
+
 void Creature::Tick(float seconds)
 {
+    CheckStuck(seconds);
     mRangedCooldown -= seconds;
     mMeleeCooldown -= seconds;
     mMotionTimer -= seconds;

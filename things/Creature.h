@@ -25,6 +25,10 @@ public:
     static constexpr int kRuneMessageBytes = 9;
     static constexpr int kTerrifiedMessageBytes = 6;
     static constexpr int32_t kKillWord = (1000000 << 8) | 9;
+    // An idle creature left where it cannot stand is pushed out, at most this often and this many times.
+    static constexpr float kStuckCheckSeconds = 15.0f;
+    static constexpr int32_t kMaxStuckRetries = 5;
+    static constexpr float kStuckProbeDistance = 30.0f;
 
     Creature();
     Creature(const Creature& other);
@@ -157,6 +161,9 @@ protected:
     void Place();
     void Die();
     void Tick(float seconds);
+    // An idle creature away from its last good spot: records the spot when it may stand there, else
+    // gives its brain a walk out toward the ground a path would start from.
+    void CheckStuck(float seconds);
     void UpdateEffects(float seconds);
     void UpdateLoopSound();
     void UpdateDamageOverTime(float seconds);

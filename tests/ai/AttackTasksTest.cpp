@@ -284,6 +284,32 @@ TEST_F(RangedAttacks, ATargetOutOfSightStopsAStationaryShooterAndMovesAFreeOne)
     EXPECT_EQ(free.Run(), TaskDone);
 }
 
+TEST_F(RangedAttacks, AShooterHeldInPlaceKeepsOneShotWhileItsTargetIsOutOfSight)
+{
+    Creature* unit = Shooter(1, {1000.0f, 1000.0f, 0.0f});
+    unit->Actor::s.mSightRange = 200.0f;
+    Creature* foe = Fighter(2, {1400.0f, 1000.0f, 0.0f});
+    AI& brain = Brain(unit);
+    brain.AddTask(std::make_unique<AttackObject>(&brain, unit->GetId(), foe->GetId(), false));
+    auto& attack = static_cast<AttackObject&>(*brain.FrontTask());
+    ASSERT_EQ(attack.mChild->GetType(), TaskMissileAttack);
+    Tick(*unit, 0.05f);
+    const Task* shot = attack.mChild.get();
+    const uint32_t serials = Task::GetSerialCounter();
+    for (int i = 0; i < 20; ++i)
+        Tick(*unit, 0.05f);
+    EXPECT_EQ(attack.mChild.get(), shot) << "no new child on each update";
+    EXPECT_EQ(Task::GetSerialCounter(), serials);
+    EXPECT_FALSE(unit->mRangedCooldown > 0.0f) << "nothing in sight, nothing fired";
+
+    // In sight, the same shot turns and fires.
+    foe->SetPosition(Vector3(1150.0f, 1000.0f, 0.0f));
+    for (int i = 0; i < 40 && !(unit->mRangedCooldown > 0.0f); ++i)
+        Tick(*unit, 0.05f);
+    EXPECT_TRUE(unit->mRangedCooldown > 0.0f);
+    EXPECT_EQ(attack.mChild.get(), shot);
+}
+
 TEST_F(RangedAttacks, AnAttackChoosesItsRangedOrCloseChild)
 {
     struct Case

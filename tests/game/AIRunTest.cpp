@@ -1,6 +1,6 @@
 // Units of the running demo game carrying out orders: walks round the lake on the demo map, a walk
 // that cannot get there, a scenario script that orders a creature to a marker, and a worker that eats
-// a crystal and plants a fence.
+// a crystal and plants a fence, a floater that shoots, and a creature left in the lake that walks out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -249,5 +249,47 @@ TEST_F(AIRun, AFloaterOrderedToAttackFromAfarHitsWithItsShots)
         shot = !still || static_cast<Creature*>(still)->VObject::s.mCurHitPoints < hitPoints;
     }
     EXPECT_TRUE(shot) << "a fireball hit the target";
+    game.EndGame();
+}
+
+TEST_F(AIRun, ACreatureLeftInTheLakeWalksOutAndDoesNotGoBackIn)
+{
+    Game& game = TheGame();
+    game.StartGame();
+    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
+    game.BeginPlay();
+    // Idle, 400 units from the middle of the lake, whose walkable shore is about 500 from it here.
+    constexpr float kLeftAt = 400.0f;
+    Vector3 at(kLake.x, kLake.y - kLeftAt, 0.0f);
+    auto* unit = static_cast<Creature*>(SpawnObject(1, game.mWorld->FindPrototype("AAA"), &at, 0));
+    ASSERT_NE(unit, nullptr);
+    const float radius = unit->GetCollisionRadius();
+    const auto fromLake = [&]()
+    {
+        const Vector3 p = unit->GetPosition();
+        return (Vector2(p.x, p.y) - kLake).Length();
+    };
+    const auto walkable = [&]()
+    {
+        const Vector3 p = unit->GetPosition();
+        return IsPointWalkable(Vector2(p.x, p.y), radius, false);
+    };
+    ASSERT_FALSE(walkable());
+    int frames = 0;
+    while (frames < 600 && !walkable())
+    {
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_LT(frames, 600) << "out of the lake within 20 s, at " << unit->GetPosition();
+    EXPECT_EQ(unit->mStuckRetries, 1);
+    // Its brain walks it home to the shore now and then, but not back into the lake.
+    float nearest = fromLake();
+    for (int frame = 0; frame < 1800; ++frame)
+    {
+        Frames(1);
+        nearest = std::min(nearest, fromLake());
+    }
+    EXPECT_GT(nearest, kLeftAt + 80.0f);
     game.EndGame();
 }
