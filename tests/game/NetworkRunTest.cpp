@@ -223,6 +223,9 @@ TEST_F(NetworkRun, AGameFoundInTheMenusIsJoined)
     EXPECT_NE(host.Log().find("The lobby starts the game: 2 players are ready"), std::string::npos) << host.Log();
 }
 
+// Steps of QUORRIN_STATE_STEPS that leave the main menu through its last entry and confirm.
+const std::string kQuitFromMainMenu = "3+10:208;3+2:208;3+2:208;3+2:208;3+2:28;17+2:28";
+
 TEST_F(NetworkRun, AVanishingHostSendsTheJoinerToTheErrorScreenAndBack)
 {
     Machine host("host");
@@ -244,7 +247,10 @@ TEST_F(NetworkRun, AVanishingHostSendsTheJoinerToTheErrorScreenAndBack)
     const auto journalPath = joiner.Dir().Write("back.journal", journal);
     host.Start(5000, HostArguments(), "QUORRIN_LOBBY_START=2 QUORRIN_PLAY_CONSOLE='3:quit'");
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
-    joiner.Start(900, JoinArguments(), "QUORRIN_JOURNAL=replay:'" + journalPath.string() + "'");
+    // Back in the main menu it quits: the menu's world is slow to draw under the sanitizers.
+    joiner.Start(900, JoinArguments(),
+                 "QUORRIN_STATE_STEPS='" + kQuitFromMainMenu + "' QUORRIN_JOURNAL=replay:'" +
+                     journalPath.string() + "'");
     EXPECT_EQ(host.Wait(), 0) << host.Errors();
     EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
 
@@ -252,12 +258,9 @@ TEST_F(NetworkRun, AVanishingHostSendsTheJoinerToTheErrorScreenAndBack)
     EXPECT_TRUE(ContainsInOrder(joined, {"Game state 32 -> 23", "SNI:: We have disconnected to server",
                                          "Game state 23 -> 35",
                                          "Error screen: The connection to the host was lost.",
-                                         "Game state 35 -> 3", "Frame limit of 900 reached"}))
+                                         "Game state 35 -> 3", "Game state 17 -> 5"}))
         << joined;
 }
-
-// Steps of QUORRIN_STATE_STEPS that leave the main menu through its last entry and confirm.
-const std::string kQuitFromMainMenu = "3+10:208;3+2:208;3+2:208;3+2:208;3+2:28;17+2:28";
 
 // The host opens its game menu in play, looks at the options and comes back, then ends the game for
 // both: the joiner is told (its end screen), and the host waits for its answer before its main menu.
