@@ -233,13 +233,14 @@ std::vector<DemoMotion> MotionsOf(const std::string& name, const Shape& shape, V
                                  {8, stand + V{0.4f * unit, 0, 0}, {{head, Turn('z', -30)}}},
                                  {16, stand, {}}}),
                        8, -1});
-    motions.push_back({11,
-                       MotionOf(name + "work", 24, shape,
-                                {{0, stand, {}},
-                                 {10, stand, {{root, Turn('y', 20)}, {head, Turn('y', 30)}}},
-                                 {14, stand + V{0.3f * unit, 0, 0}, {{root, Turn('y', -10)}, {head, Turn('y', -20)}}},
-                                 {24, stand, {}}}),
-                       14, -1});
+    motions.push_back(
+        {11,
+         MotionOf(name + "work", 24, shape,
+                  {{0, stand, {}},
+                   {10, stand, {{root, Turn('y', 20)}, {head, Turn('y', 30)}}},
+                   {14, stand + V{0.3f * unit, 0, 0}, {{root, Turn('y', -10)}, {head, Turn('y', -20)}}},
+                   {24, stand, {}}}),
+         14, -1});
     motions.push_back({12,
                        MotionOf(name + "eat", 24, shape,
                                 {{0, stand, {}},
