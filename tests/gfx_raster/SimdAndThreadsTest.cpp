@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -240,6 +241,66 @@ TEST(SimdSpanTest, FoggedAndBlendedTrianglesMatchTheGeneralPipeline)
                 << "SIMD " << static_cast<int>(simd) << ", z " << static_cast<int>(c.zFunc);
             const Target untouched(c.format, SimdLevel::None, 1);
             EXPECT_GT(Differences(untouched.pixels, fast.pixels), kWidth * kHeight / 2);
+        }
+}
+
+TEST(SimdSpanTest, TexturedMeshOverTheTargetsEdgesMatchesTheReference)
+{
+    // Cells of small triangles sharing edges, vertices on the half-pixel grid where the fill rule decides,
+    // the mesh running past every side of the target, a few cells collapsed to slivers and points: the
+    // small textured blocks must give the reference's pixels and depths, and cover every pixel once.
+    Textures textures;
+    for (const SimdLevel simd : {SimdLevel::Sse2, SimdLevel::Avx2})
+        for (const CompareFunction zFunc : {CompareFunction::LessEqual, CompareFunction::Less})
+        {
+            Target reference(PixelFormat::Rgb565, SimdLevel::None, 1);
+            reference.rasterizer.SetReferenceOnly(true);
+            Target fast(PixelFormat::Rgb565, simd, 1);
+            for (Target* t : {&reference, &fast})
+            {
+                std::fill(t->depth.begin(), t->depth.end(), uint16_t{0xFFFF});
+                RasterState& s = t->rasterizer.MutableState();
+                s.cullMode = CullMode::None;
+                s.zFunc = zFunc;
+                t->rasterizer.SetTexture(&textures.square);
+            }
+            auto at = [](int i, int j)
+            {
+                RasterVertex p;
+                const int k = i * 7 + j * 5;
+                p.x = -4.0f + i * 6.5f + (k % 3) * 0.5f;
+                p.y = -5.0f + j * 7.0f + (k % 4) * 0.5f;
+                if (k % 11 == 0 && i > 0)  // thin cells beside wide ones, inside the mesh's outline
+                    p.x += 4.5f;
+                p.z = 0.05f * (k % 17);
+                p.rhw = 0.5f + 0.1f * (k % 7);
+                p.u = -1.0f + 0.3f * i;  // negative texture coordinates too
+                p.v = -0.5f - 0.25f * j;
+                p.diffuse = 0xFF000000u | static_cast<uint32_t>(k * 2654435761u >> 8);
+                return p;
+            };
+            for (int j = 0; j < 13; ++j)
+                for (int i = 0; i < 17; ++i)
+                {
+                    const RasterVertex a = at(i, j), b = at(i + 1, j), c = at(i, j + 1), d = at(i + 1, j + 1);
+                    for (Target* t : {&reference, &fast})
+                    {
+                        t->rasterizer.DrawTriangle(a, b, d);
+                        t->rasterizer.DrawTriangle(a, d, c);
+                        t->rasterizer.DrawTriangle(a, a, b);  // degenerate: nothing
+                    }
+                }
+            EXPECT_EQ(Differences(reference.pixels, fast.pixels), 0)
+                << "SIMD " << static_cast<int>(simd) << ", z " << static_cast<int>(zFunc);
+            EXPECT_EQ(Differences(reference.depth, fast.depth), 0)
+                << "SIMD " << static_cast<int>(simd) << ", z " << static_cast<int>(zFunc);
+            if (zFunc == CompareFunction::LessEqual)
+            {
+                int untouched = 0;
+                for (uint16_t z : fast.depth)
+                    untouched += z == 0xFFFF ? 1 : 0;
+                EXPECT_EQ(untouched, 0) << "gaps in the mesh";
+            }
         }
 }
 

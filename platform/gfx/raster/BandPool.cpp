@@ -1,9 +1,21 @@
 #include "platform/gfx/raster/BandPool.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace platform::gfx::raster
 {
+namespace
+{
+// Every draw checks: the states as bytes, up to the last member (there is no padding before it).
+bool SameState(const RasterState& a, const RasterState& b)
+{
+    static_assert(offsetof(RasterState, cullMode) + sizeof(CullMode) == 18);
+    return std::memcmp(&a, &b, offsetof(RasterState, cullMode) + sizeof(CullMode)) == 0;
+}
+}  // namespace
+
 BandPool::BandPool(int threads)
 {
     const int count = std::clamp(threads, 1, Rasterizer::kMaxThreads);
@@ -37,7 +49,7 @@ void BandPool::Sync(const RasterState& state, const SampledTexture* texture,
     if (mbSynced)
     {
         const StateRecord& last = mStates.back();
-        if (last.state == state && last.texture == texture && last.scissor.left == scissor.left &&
+        if (SameState(last.state, state) && last.texture == texture && last.scissor.left == scissor.left &&
             last.scissor.top == scissor.top && last.scissor.right == scissor.right &&
             last.scissor.bottom == scissor.bottom)
             return;
@@ -46,24 +58,50 @@ void BandPool::Sync(const RasterState& state, const SampledTexture* texture,
     Command c{};
     c.kind = Kind::State;
     c.first = static_cast<uint32_t>(mStates.size() - 1);
-    mCommands.push_back(c);
+    AddForAll(c);
     mbSynced = true;
+}
+
+void BandPool::AddForAll(const Command& command)
+{
+    const uint32_t index = static_cast<uint32_t>(mCommands.size());
+    mCommands.push_back(command);
+    for (auto& band : mBands)
+        band->commands.push_back(index);
 }
 
 void BandPool::AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
-    Command command{};
+    // The rows the triangle may touch: threads owning none of them skip it.
+    int top = 0;
+    int bottom = 0;
+    Rasterizer::TriangleRows(a, b, c, top, bottom);
+    const int first = std::max(top, 0);
+    const int last = std::min(bottom, Rasterizer::kMaxTargetSize);
+    if (first >= last)
+        return;
+    const uint32_t index = static_cast<uint32_t>(mCommands.size());
+    // Written in place: a command built aside and copied waits for its own stores to land.
+    Command& command = mCommands.emplace_back();
     command.kind = Kind::Triangle;
     command.first = static_cast<uint32_t>(mVertices.size());
-    // Rows the triangle may touch, with a row to spare each way: threads owning none of them skip it.
-    const float top = std::min({a.y, b.y, c.y});
-    const float bottom = std::max({a.y, b.y, c.y});
-    command.rect[1] = static_cast<int>(std::max(top, -2.0f)) - 2;
-    command.rect[3] = static_cast<int>(std::min(bottom, static_cast<float>(Rasterizer::kMaxTargetSize))) + 2;
+    command.rect[1] = first;
+    command.rect[3] = last;
     mVertices.push_back(a);
     mVertices.push_back(b);
     mVertices.push_back(c);
-    mCommands.push_back(command);
+    // Bands go to the threads in turn: a triangle over as many bands as threads reaches them all.
+    const int threads = Threads();
+    const int firstBand = first >> Rasterizer::kBandShift;
+    const int bands = ((last - 1) >> Rasterizer::kBandShift) - firstBand + 1;
+    if (bands >= threads)
+    {
+        for (auto& band : mBands)
+            band->commands.push_back(index);
+        return;
+    }
+    for (int k = 0; k < bands; ++k)
+        mBands[(firstBand + k) % threads]->commands.push_back(index);
 }
 
 void BandPool::AddLine(const RasterVertex& a, const RasterVertex& b)
@@ -73,7 +111,7 @@ void BandPool::AddLine(const RasterVertex& a, const RasterVertex& b)
     command.first = static_cast<uint32_t>(mVertices.size());
     mVertices.push_back(a);
     mVertices.push_back(b);
-    mCommands.push_back(command);
+    AddForAll(command);
 }
 
 void BandPool::AddPoint(const RasterVertex& a)
@@ -82,7 +120,7 @@ void BandPool::AddPoint(const RasterVertex& a)
     command.kind = Kind::Point;
     command.first = static_cast<uint32_t>(mVertices.size());
     mVertices.push_back(a);
-    mCommands.push_back(command);
+    AddForAll(command);
 }
 
 void BandPool::AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
@@ -95,15 +133,18 @@ void BandPool::AddClear(int left, int top, int right, int bottom, bool target, u
     command.argb = argb;
     command.z = z;
     command.rect[0] = left, command.rect[1] = top, command.rect[2] = right, command.rect[3] = bottom;
-    mCommands.push_back(command);
+    AddForAll(command);
 }
 
 void BandPool::Replay(Band& band) const
 {
     Rasterizer& r = band.rasterizer;
-    for (const Command& c : mCommands)
+    const Command* const commands = mCommands.data();
+    const RasterVertex* const vertices = mVertices.data();
+    for (const uint32_t index : band.commands)
     {
-        const RasterVertex* v = mVertices.data() + c.first;
+        const Command& c = commands[index];
+        const RasterVertex* v = vertices + c.first;
         switch (c.kind)
         {
         case Kind::State:
@@ -115,7 +156,7 @@ void BandPool::Replay(Band& band) const
             break;
         }
         case Kind::Triangle:
-            if (r.OwnsRows(std::max(c.rect[1], 0), std::min(c.rect[3], Rasterizer::kMaxTargetSize)))
+            if (r.OwnsRows(c.rect[1], c.rect[3]))
                 r.DrawTriangle(v[0], v[1], v[2]);
             break;
         case Kind::Line: r.DrawLine(v[0], v[1]); break;
@@ -170,6 +211,8 @@ void BandPool::Run(const RenderTargetView& target, const DepthBufferView& depth,
         mFinished.wait(lock, [&] { return mPending == 0; });
     }
     mCommands.clear();
+    for (auto& band : mBands)
+        band->commands.clear();
     mVertices.clear();
     mStates.clear();
     mbSynced = false;

@@ -1,5 +1,6 @@
-// A frame's draws, recorded, then drawn by a fixed set of threads: each thread replays every draw into its
-// own bands of rows with its own rasterizer, so the threads never touch the same pixel.
+// A frame's draws, recorded, then drawn by a fixed set of threads: each thread replays, in order, the draws
+// that reach its own bands of rows (and every state change and clear) with its own rasterizer, so the
+// threads never touch the same pixel.
 #pragma once
 
 #include "platform/gfx/raster/RasterTypes.h"
@@ -65,7 +66,11 @@ private:
     {
         Rasterizer rasterizer;
         uint8_t owned[(Rasterizer::kMaxTargetSize >> Rasterizer::kBandShift) + 1] = {};
+        std::vector<uint32_t> commands;  // what this thread replays, by index
     };
+
+    // Records a command every thread replays.
+    void AddForAll(const Command& command);
 
     void Replay(Band& band) const;
     void Work(int index);

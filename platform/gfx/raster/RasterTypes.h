@@ -27,7 +27,7 @@ struct DepthBufferView
 };
 
 // A frame split across threads goes by bands of 1 << kBandRowShift rows.
-constexpr int kBandRowShift = 4;
+constexpr int kBandRowShift = 5;
 
 constexpr int kMaxMipLevels = 13;
 constexpr int kMaxTextureSize = 4096;

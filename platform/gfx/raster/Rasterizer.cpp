@@ -199,7 +199,29 @@ struct PlaneFrame
         gy = (d2 * ex1 - d1 * ex2) * inverseArea;
         return v0 + gx * ox + gy * oy;
     }
+
+#if defined(__SSE2__)
+    // Plane for two attributes at once: lane by lane the same operations, so the same values.
+    [[gnu::always_inline]] __m128d Plane2(__m128d v0, __m128d v1, __m128d v2, __m128d& gx, __m128d& gy) const
+    {
+        const __m128d d1 = _mm_sub_pd(v1, v0);
+        const __m128d d2 = _mm_sub_pd(v2, v0);
+        const __m128d inverse = _mm_set1_pd(inverseArea);
+        gx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, _mm_set1_pd(ey2)), _mm_mul_pd(d2, _mm_set1_pd(ey1))), inverse);
+        gy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, _mm_set1_pd(ex1)), _mm_mul_pd(d1, _mm_set1_pd(ex2))), inverse);
+        return _mm_add_pd(_mm_add_pd(v0, _mm_mul_pd(gx, _mm_set1_pd(ox))), _mm_mul_pd(gy, _mm_set1_pd(oy)));
+    }
+#endif
 };
+
+// std::floor without the library call (no rounding instruction before SSE4.1).
+[[gnu::always_inline]] inline float Floor(float f)
+{
+    if (!(std::fabs(f) < 8388608.0f))
+        return f;  // whole already, or not finite
+    const float t = static_cast<float>(static_cast<int>(f));
+    return std::copysign(t > f ? t - 1.0f : t, f);
+}
 
 // A vertex depth as the planes take it: z16, rounded as a clear rounds.
 [[gnu::always_inline]] inline double DepthValue(float z)
@@ -1175,7 +1197,7 @@ struct BlockTarget
 // exactly as the row walk makes them for a box this small (depth 16.16, colours 8.8), drawn when the box
 // fits a block and every plane stays within its clamps over the box, so that each pixel gets exactly what
 // the row walk gives it. False leaves the triangle to the row walk.
-bool DrawTexturedBlock(const BlockTarget& t, const VertexValues* values, const int* xs, const int* ys,
+[[gnu::noinline]] bool DrawTexturedBlock(const BlockTarget& t, const VertexValues* values, const int* xs, const int* ys,
                        int64_t area, int rowTop, int rowBottom, int minX, int maxX)
 {
     const int originX = std::max(RowStart(minX), t.clipLeft);
@@ -1186,28 +1208,32 @@ bool DrawTexturedBlock(const BlockTarget& t, const VertexValues* values, const i
     const PlaneFrame frame(xs, ys, area, originX, rowTop);
     // Colours, fog and alpha: only the planes the path takes.
     const int words = t.blend ? 5 : t.fog ? 4 : 3;
+    // Planes two attributes at a time, in the attributes' order: depth and q, uq and vq, red and green,
+    // blue and fog, then alpha and specular red where blending (the only time they are filled in).
+    alignas(16) double start[kSpecR + 1];
+    alignas(16) double gx[kSpecR + 1];
+    alignas(16) double gy[kSpecR + 1];
+    for (int i = 0; i < (t.blend ? kSpecR + 1 : kA); i += 2)
+    {
+        __m128d px;
+        __m128d py;
+        _mm_store_pd(start + i, frame.Plane2(_mm_loadu_pd(values[0].value + i), _mm_loadu_pd(values[1].value + i),
+                                             _mm_loadu_pd(values[2].value + i), px, py));
+        _mm_store_pd(gx + i, px);
+        _mm_store_pd(gy + i, py);
+    }
     int64_t row[1 + 5];
     int64_t dx[1 + 5];
     int64_t dy[1 + 5];
-    {
-        double gx;
-        double gy;
-        const double start =
-            frame.Plane(values[0].value[kZ], values[1].value[kZ], values[2].value[kZ], gx, gy);
-        row[0] = ToFixed(start, kFixedLimit);
-        dx[0] = ToFixed(gx, kGradientLimit);
-        dy[0] = ToFixed(gy, kGradientLimit);
-    }
+    row[0] = ToFixed(start[kZ], kFixedLimit);
+    dx[0] = ToFixed(gx[kZ], kGradientLimit);
+    dy[0] = ToFixed(gy[kZ], kGradientLimit);
     for (int i = 0; i < words; ++i)
     {
-        double gx;
-        double gy;
         const int a = kR + i;
-        const double start =
-            frame.Plane(values[0].value[a], values[1].value[a], values[2].value[a], gx, gy) + kColorBias;
-        row[1 + i] = ToFixed8(start, kFixedLimit);
-        dx[1 + i] = ToFixed8(gx, kGradientLimit);
-        dy[1 + i] = ToFixed8(gy, kGradientLimit);
+        row[1 + i] = ToFixed8(start[a] + kColorBias, kFixedLimit);
+        dx[1 + i] = ToFixed8(gx[a], kGradientLimit);
+        dy[1 + i] = ToFixed8(gy[a], kGradientLimit);
     }
     auto staysWithin = [&](int i, int64_t lo, int64_t hi)
     {
@@ -1224,15 +1250,9 @@ bool DrawTexturedBlock(const BlockTarget& t, const VertexValues* values, const i
         within = within && staysWithin(i, kLow, kHigh);
     if (!within)
         return false;
-    double floatRow[3];
-    double floatDx[3];
-    double floatDy[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        const int a = kQ + i;
-        floatRow[i] =
-            frame.Plane(values[0].value[a], values[1].value[a], values[2].value[a], floatDx[i], floatDy[i]);
-    }
+    const double* floatRow = start + kQ;
+    const double* floatDx = gx + kQ;
+    const double* floatDy = gy + kQ;
     const SampledTexture::Level& level = *t.level;
     TexturedBlock b;
     b.columns = columns;
@@ -1375,16 +1395,12 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         std::swap(order[1], order[2]);
     if (ys[order[1]] < ys[order[0]])
         std::swap(order[0], order[1]);
-    Walk w;
-    w.x0 = xs[order[0]], w.y0 = ys[order[0]];
-    w.x1 = xs[order[1]], w.y1 = ys[order[1]];
-    w.x2 = xs[order[2]], w.y2 = ys[order[2]];
-    w.rowTop = std::max(RowStart(w.y0), mClip.top);
-    w.rowBottom = std::min(RowStart(w.y2), mClip.bottom);
-    if (w.rowTop >= w.rowBottom || !OwnsRows(w.rowTop, w.rowBottom))
+    const int rowTop = std::max(RowStart(ys[order[0]]), mClip.top);
+    const int rowBottom = std::min(RowStart(ys[order[2]]), mClip.bottom);
+    if (rowTop >= rowBottom || !OwnsRows(rowTop, rowBottom))
         return;
-    const int minX = std::min({w.x0, w.x1, w.x2});
-    const int maxX = std::max({w.x0, w.x1, w.x2});
+    const int minX = std::min({xs[0], xs[1], xs[2]});
+    const int maxX = std::max({xs[0], xs[1], xs[2]});
     if (RowStart(maxX) <= mClip.left || RowStart(minX) >= mClip.right)
         return;
 
@@ -1392,10 +1408,25 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         (mTexture && mPathTextureVersion != mTexture->Version()) || !SameStates(mPathState, mState))
         ChoosePath();
 #if defined(__SSE2__)
-    if (mPath.fast && !mPath.textured && !mPath.fog && !mPath.blend && maxX - minX <= kSmallWidth && w.y2 - w.y0 <= kSmallHeight &&
-        DrawSmall(a, b, c, xs, ys, area, w.rowTop, w.rowBottom, minX, maxX))
+    if (mPath.fast && !mPath.textured && !mPath.fog && !mPath.blend && maxX - minX <= kSmallWidth &&
+        ys[order[2]] - ys[order[0]] <= kSmallHeight &&
+        DrawSmall(a, b, c, xs, ys, area, rowTop, rowBottom, minX, maxX))
         return;
 #endif
+    DrawPlanes(a, b, c, xs, ys, area, order, rowTop, rowBottom, minX, maxX);
+}
+
+void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const int* xs,
+                            const int* ys, int64_t area, const int* order, int rowTop, int rowBottom, int minX,
+                            int maxX)
+{
+    const RasterVertex* v[3] = {&a, &b, &c};
+    Walk w;
+    w.x0 = xs[order[0]], w.y0 = ys[order[0]];
+    w.x1 = xs[order[1]], w.y1 = ys[order[1]];
+    w.x2 = xs[order[2]], w.y2 = ys[order[2]];
+    w.rowTop = rowTop;
+    w.rowBottom = rowBottom;
     const bool textured = mPath.textured;
     const RasterState& s = mState;
     // The fast paths take only the colours, then the fog word and the alpha word when they use them.
@@ -1405,8 +1436,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     float vOffset = 0;
     if (textured)
     {
-        uOffset = std::floor(std::min({a.u, b.u, c.u}));
-        vOffset = std::floor(std::min({a.v, b.v, c.v}));
+        uOffset = Floor(std::min({a.u, b.u, c.u}));
+        vOffset = Floor(std::min({a.v, b.v, c.v}));
         if (!(a.rhw > 0 && b.rhw > 0 && c.rhw > 0) || !std::isfinite(uOffset) || !std::isfinite(vOffset))
             return;
     }
@@ -1752,5 +1783,13 @@ void Rasterizer::DrawPoint(const RasterVertex& a)
     start.y = std::floor(a.y) + 0.5f;
     b.y = start.y;
     DrawLine(start, b);
+}
+
+void Rasterizer::TriangleRows(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int& top,
+                              int& bottom)
+{
+    const int ya = RoundToInt(a.y * 16.0f), yb = RoundToInt(b.y * 16.0f), yc = RoundToInt(c.y * 16.0f);
+    top = RowStart(std::min({ya, yb, yc}));
+    bottom = RowStart(std::max({ya, yb, yc}));
 }
 }  // namespace platform::gfx::raster

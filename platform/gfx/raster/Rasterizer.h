@@ -98,9 +98,17 @@ private:
                 return true;
         return false;
     }
+    // The rows [top, bottom) a triangle of drawable positions may draw before the scissor, as DrawTriangle
+    // finds them.
+    static void TriangleRows(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int& top,
+                             int& bottom);
     void UpdateScissor();
     bool DepthActive() const;
     void ChoosePath();
+    // Everything but the small untextured triangles: planes from the vertex values, then blocks or rows.
+    [[gnu::noinline]] void DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                                      const int* xs, const int* ys, int64_t area, const int* order, int rowTop,
+                                      int rowBottom, int minX, int maxX);
     // Small untextured opaque triangles in eight-column blocks; false leaves the triangle to the row walk.
     bool DrawSmall(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const int* xs,
                    const int* ys, int64_t area, int rowTop, int rowBottom, int minX, int maxX);
