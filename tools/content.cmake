@@ -82,9 +82,9 @@ quorrin_content(OUTPUTS models/building.sob models/avatar.sob models/creature.3d
 # The animated creatures and the lightning bolt: each one's text model and motions in a folder of its
 # own, and the motion database that names them.
 set(creature_files models/motions.dat)
-foreach(kind crawler strider floater)
+foreach(kind crawler strider floater aaa)
   list(APPEND creature_files models/${kind}/${kind}.poz)
-  foreach(motion run walk attack idle die)
+  foreach(motion run walk attack attack2 idle die work eat)
     list(APPEND creature_files models/${kind}/${kind}${motion}.mot)
   endforeach()
 endforeach()

@@ -1,6 +1,7 @@
 // Units of the running demo game carrying out orders: walks round the lake on the demo map, a walk
-// that cannot get there, a scenario script that orders a creature to a marker, and a worker that eats
-// a crystal and plants a fence, a floater that shoots, and a creature left in the lake that walks out.
+// that cannot get there, a scenario script that orders a creature to a marker, a worker that eats a
+// crystal and plants a fence at its motions' triggers, a floater that shoots, and a creature left in the
+// lake that walks out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,12 +9,14 @@
 
 #include "ai/AI.h"
 #include "ai/MoveTasks.h"
+#include "ai/WorkTasks.h"
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "app/GameSetupBlock.h"
 #include "app/SaveSlots.h"
 #include "app/Settings.h"
 #include "core/StringTable.h"
+#include "models/MotionDatabase.h"
 #include "platform/sys/Clock.h"
 #include "server/ScenarioScript.h"
 #include "server/ServerFacade.h"
@@ -64,7 +67,36 @@ protected:
         }
         return frames;
     }
-
+    // Frames until `done` holds (at most `limit`).
+    template <typename Done>
+    static int FramesUntil(int limit, Done done)
+    {
+        int frames = 0;
+        while (frames < limit && !done())
+        {
+            Frames(1);
+            ++frames;
+        }
+        return frames;
+    }
+    static constexpr int32_t kWorkMotion = BuildObject::kBuildMotion;
+    static constexpr int32_t kEatMotion = CollectCrystal::kEatMotion;
+    static constexpr float kFrameSeconds = 0.033f;
+    // Seconds from the start of the worker's motion to its first trigger, less the frame the motion's
+    // position is rounded up by.
+    static float TriggerSeconds(int32_t motion)
+    {
+        String file;
+        int trigger1 = -1;
+        int trigger2 = -1;
+        if (!gMotionDatabase || !gMotionDatabase->GetMotionInfo("aaa", motion, file, trigger1, trigger2))
+            return -1.0f;
+        return static_cast<float>(trigger1 - 1) / 35.0f;
+    }
+    static bool IsPlaying(const Creature& unit, int32_t motion)
+    {
+        return unit.mbMotionPlaying && unit.mCurrentMotion == motion;
+    }
 };
 }  // namespace
 
@@ -182,10 +214,23 @@ TEST_F(AIRun, AWorkerEatsACrystalAndPlantsAFenceThatRisesWhereItsSeedLands)
     GetPlayerAnima(1, &before, nullptr, nullptr);
     GetPlayerAnimaCapacity(1, &capacity, nullptr, nullptr);
 
+    // The worker is animated: the bite and the seed wait for its eat and work motions' triggers.
+    ASSERT_NE(unit->GetAnimatedModel(), nullptr);
+    const float eatTrigger = TriggerSeconds(kEatMotion);
+    const float workTrigger = TriggerSeconds(kWorkMotion);
+    ASSERT_GT(eatTrigger, 0.1f);
+    ASSERT_GT(workTrigger, 0.1f);
+
     Order collect;
     collect.code = OrderCollect;
     collect.target = crystal->GetId();
     SetOrder(1, &id, 1, &collect);
+    const int toBite = FramesUntil(600, [&] { return IsPlaying(*unit, kEatMotion); });
+    ASSERT_LT(toBite, 600) << "the worker starts eating";
+    EXPECT_NE(world->FindThing(collect.target), nullptr) << "not eaten as the motion starts";
+    const int eating = FramesUntil(100, [&] { return world->FindThing(collect.target) == nullptr; });
+    // The motion may have begun in the frame before it was seen playing.
+    EXPECT_GE((eating + 1) * kFrameSeconds, eatTrigger) << "eaten at the trigger, not before";
     EXPECT_LT(WalkUntilIdle(*unit, 600), 600);
     EXPECT_EQ(world->FindThing(collect.target), nullptr) << "eaten";
     float after = 0.0f;
@@ -198,6 +243,18 @@ TEST_F(AIRun, AWorkerEatsACrystalAndPlantsAFenceThatRisesWhereItsSeedLands)
     build.target = world->FindPrototypeIndex("Fence");
     build.position = site;
     SetOrder(1, &id, 1, &build);
+    const auto seedFlying = [&]
+    {
+        for (GameThing* thing : world->GetThingTable())
+            if (thing->IsActive() && thing->mName == String("BuildingProj"))
+                return true;
+        return false;
+    };
+    const int toWork = FramesUntil(900, [&] { return IsPlaying(*unit, kWorkMotion); });
+    ASSERT_LT(toWork, 900) << "the worker starts its work motion";
+    EXPECT_FALSE(seedFlying()) << "no seed as the motion starts";
+    const int working = FramesUntil(100, seedFlying);
+    EXPECT_GE((working + 1) * kFrameSeconds, workTrigger) << "the seed leaves at the trigger";
     EXPECT_LT(WalkUntilIdle(*unit, 900), 900);
     // The seed flies to the site, and the fence rises where it lands.
     const auto fenceAtSite = [&]() -> GameThing*

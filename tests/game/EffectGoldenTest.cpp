@@ -288,8 +288,8 @@ TEST_F(EffectGolden, StatusMarksInBothStylesAMissileAndALightningBolt)
         int height;
         const char* name;
     } crops[] = {
-        {first, 420, 90, 160, 120, "halo_style3"},
-        {second, 420, 90, 160, 120, "halo_style4"},
+        {first, 420, 170, 160, 120, "halo_style3"},
+        {second, 420, 170, 160, 120, "halo_style4"},
         {first, 40, 100, 320, 220, "missile_and_lightning"},
     };
     for (const auto& crop : crops)

@@ -9,6 +9,7 @@
 #include "app/SaveSlots.h"
 #include "app/Settings.h"
 #include "core/StringTable.h"
+#include "models/MotionDatabase.h"
 #include "platform/sys/Clock.h"
 #include "tests/game/ProgramRun.h"
 #include "things/ThingClasses.h"
@@ -32,6 +33,9 @@ GameInFolder::GameInFolder()
     game.mStateMachine = new GameStateMachine(&game);
     game.mStateMachine->RegisterStates({});
     game.mSaveSlots = new SaveSlots(game.mSettings->SavePath, nullptr);
+    // The creatures' motions, as the program's start-up makes them (the shutdown deletes them).
+    delete gMotionDatabase;
+    gMotionDatabase = new MotionDatabase();
     LoadStringTable("Quorrin.0");
     ResetGameSetup(game.mSetup);
 }

@@ -1,6 +1,6 @@
-// The demo's animated creatures: every kind loads from the generated data with its motions, and the
-// crawler drawn at two key frames of its attack matches stored pictures. Set QUORRIN_UPDATE_GOLDEN=1 to
-// write the pictures afresh (then look at them before committing).
+// The demo's animated creatures (and the worker): every kind loads from the generated data with its
+// motions and their triggers, and the crawler drawn at two key frames of its attack matches stored
+// pictures. Set QUORRIN_UPDATE_GOLDEN=1 to write the pictures afresh (then look at them before committing).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,16 +60,25 @@ protected:
 
 TEST_F(AnimatedCreatureTest, EveryKindLoadsWithItsMotionsAndMovesWithThem)
 {
-    for (const std::string kind : {"crawler", "strider", "floater"})
+    for (const std::string kind : {"crawler", "strider", "floater", "aaa"})
     {
         SCOPED_TRACE(kind);
         const std::unique_ptr<AnimatedModel> model = Create(kind);
         ASSERT_NE(model, nullptr);
-        for (int id : {0, 1, 2, 4, 8})
+        for (int id : {0, 1, 2, 3, 4, 8, 11, 12})
         {
             String file;
-            ASSERT_TRUE(mDatabase->GetMotionFile(kind.c_str(), id, file)) << id;
-            EXPECT_GT(mDatabase->GetMotionFrameCount(file), 10) << file;
+            int trigger = -1;
+            int second = -1;
+            ASSERT_TRUE(mDatabase->GetMotionInfo(kind.c_str(), id, file, trigger, second)) << id;
+            const int frames = mDatabase->GetMotionFrameCount(file);
+            EXPECT_GT(frames, 10) << file;
+            // The strikes, the work and the bite happen at a trigger inside the motion.
+            if (id == 2 || id == 3 || id == 11 || id == 12)
+            {
+                EXPECT_GT(trigger, 1) << file;
+                EXPECT_LT(trigger, frames - 1) << file;
+            }
         }
         // The walk moves the vertices; the death leaves the creature's body lower than it stood.
         const auto* part = static_cast<const DynamicModel*>(model->GetCurrentModel());

@@ -1,6 +1,6 @@
-// make_creatures <model folder>: writes the demo's animated creatures (a crawler, a strider and a
-// floater, each a text model and its run, walk, attack, idle and die motions, in a folder of its own below
-// the model folder) and the motion database "motions.dat" that names them.
+// make_creatures <model folder>: writes the demo's animated creatures (a crawler, a strider, a floater
+// and the worker, each a text model and its run, walk, attack, idle, die, work and eat motions, in a folder
+// of its own below the model folder) and the motion database "motions.dat" that names them.
 #include <cstdio>
 #include <string>
 

@@ -184,7 +184,7 @@ MotMotion MotionOf(const std::string& name, int lastFrame, const Shape& shape, c
 std::vector<DemoMotion> MotionsOf(const std::string& name, const Shape& shape, V stand,
                                   const std::vector<std::string>& legsA,
                                   const std::vector<std::string>& legsB, char legAxis,
-                                  const std::string& head)
+                                  const std::string& head, float unit = 1.0f)
 {
     const auto swing = [&](float degrees)
     {
@@ -195,7 +195,8 @@ std::vector<DemoMotion> MotionsOf(const std::string& name, const Shape& shape, V
             turns[leg] = Turn(legAxis, -degrees);
         return turns;
     };
-    const V bob = stand + V{0, 0, 0.12f};
+    // `unit` is the model's size: the root's bob and lunges grow with it.
+    const V bob = stand + V{0, 0, 0.12f * unit};
     const std::string root = shape.bones.front().name;
 
     std::vector<DemoMotion> motions;
@@ -219,8 +220,8 @@ std::vector<DemoMotion> MotionsOf(const std::string& name, const Shape& shape, V
         {2,
          MotionOf(name + "attack", 20, shape,
                   {{0, stand, {}},
-                   {6, stand + V{-0.3f, 0, 0}, {{root, Turn('y', -15)}, {head, Turn('y', -25)}}},
-                   {10, stand + V{0.6f, 0, 0}, {{root, Turn('y', 25)}, {head, Turn('y', 35)}}},
+                   {6, stand + V{-0.3f * unit, 0, 0}, {{root, Turn('y', -15)}, {head, Turn('y', -25)}}},
+                   {10, stand + V{0.6f * unit, 0, 0}, {{root, Turn('y', 25)}, {head, Turn('y', 35)}}},
                    {20, stand, {}}}),
          10, -1});
     // The second attack swings the head alone; work and eating bow to the ground. Each has its trigger
@@ -229,16 +230,17 @@ std::vector<DemoMotion> MotionsOf(const std::string& name, const Shape& shape, V
                        MotionOf(name + "attack2", 16, shape,
                                 {{0, stand, {}},
                                  {5, stand, {{head, Turn('z', 30)}}},
-                                 {8, stand + V{0.4f, 0, 0}, {{head, Turn('z', -30)}}},
+                                 {8, stand + V{0.4f * unit, 0, 0}, {{head, Turn('z', -30)}}},
                                  {16, stand, {}}}),
                        8, -1});
-    motions.push_back({11,
-                       MotionOf(name + "work", 24, shape,
-                                {{0, stand, {}},
-                                 {10, stand, {{root, Turn('y', 20)}, {head, Turn('y', 30)}}},
-                                 {14, stand + V{0.3f, 0, 0}, {{root, Turn('y', -10)}, {head, Turn('y', -20)}}},
-                                 {24, stand, {}}}),
-                       14, -1});
+    motions.push_back(
+        {11,
+         MotionOf(name + "work", 24, shape,
+                  {{0, stand, {}},
+                   {10, stand, {{root, Turn('y', 20)}, {head, Turn('y', 30)}}},
+                   {14, stand + V{0.3f * unit, 0, 0}, {{root, Turn('y', -10)}, {head, Turn('y', -20)}}},
+                   {24, stand, {}}}),
+         14, -1});
     motions.push_back({12,
                        MotionOf(name + "eat", 24, shape,
                                 {{0, stand, {}},
@@ -322,6 +324,28 @@ DemoCreature Floater()
     c.motions = MotionsOf("floater", s, {0, 0, 3.0f}, {"finl"}, {"finr"}, 'x', "eye");
     return c;
 }
+
+// The worker, at the size the game draws it: a squat body on two short legs and a big head that bites
+// crystals and spits seeds. Its motions are those of the others, so it walks, strikes, works and eats
+// with triggers.
+DemoCreature Worker()
+{
+    Shape s;
+    s.bones = {{"body", "", {0, 0, 8.0f}},
+               {"head", "body", {7.0f, 0, 4.0f}},
+               {"legl", "body", {0, 4.0f, -3.0f}},
+               {"legr", "body", {0, -4.0f, -3.0f}}};
+    const Float3 skin{0.67f, 0.24f, 0.16f};
+    const Float3 dark{0.4f, 0.14f, 0.1f};
+    s.boxes = {{"body", {0, 0, 10.0f}, {8.0f, 6.0f, 5.0f}, skin},
+               {"head", {11.0f, 0, 14.0f}, {4.0f, 3.5f, 3.5f}, {0.8f, 0.4f, 0.25f}},
+               {"legl", {0, 4.0f, 2.5f}, {1.5f, 1.5f, 2.5f}, dark},
+               {"legr", {0, -4.0f, 2.5f}, {1.5f, 1.5f, 2.5f}, dark}};
+    DemoCreature c{"aaa", "aaa", ModelOf(s), {}};
+    c.motions = MotionsOf("aaa", s, {0, 0, 8.0f}, {"legl"}, {"legr"}, 'y', "head", 6.0f);
+    return c;
+}
+
 // The lightning bolt: five bright segments in a chain along x, a hundred units from its root; its one
 // motion "lightning" throws the segments from side to side as it plays.
 DemoCreature Lightning()
@@ -355,7 +379,7 @@ DemoCreature Lightning()
 
 std::vector<DemoCreature> DemoCreatures()
 {
-    return {Crawler(), Strider(), Floater(), Lightning()};
+    return {Crawler(), Strider(), Floater(), Worker(), Lightning()};
 }
 
 std::vector<MotionLine> DemoMotionLines(const std::vector<DemoCreature>& creatures,
