@@ -173,6 +173,8 @@ public:
     {
         return patch < mWaterHidden[slot].size() && mWaterHidden[slot][patch] != 0;
     }
+    // The water tiles of a slot drawn this frame, or null when it has none or its ground is not drawn.
+    const std::vector<WaterPatch>* DrawnWaterPatches(int slot, const QuadrantFile& file) const;
 
     // The quadtree of a slot, rebuilt from its record.
     void BuildBlock(int slot);

@@ -615,6 +615,16 @@ bool Terrain::OutlineAboveHorizon(const Vector3 points[4], float* horizon, bool 
     return visible;
 }
 
+const std::vector<WaterPatch>* Terrain::DrawnWaterPatches(int slot, const QuadrantFile& file) const
+{
+    if (!mSlotRecords[slot] || !IsNodeSelected(mBlocks[slot].Root()))
+        return nullptr;
+    int16_t qx = 0;
+    int16_t qy = 0;
+    mAtlas->GetSlotQuadrant(slot, qx, qy);
+    return file.GetWaterPatch(qy * file.GetQuadrantsPerRow() + qx);
+}
+
 void Terrain::HideCoveredWater()
 {
     const QuadrantFile* file = mAtlas ? mAtlas->GetQuadrantFile() : nullptr;
@@ -640,12 +650,7 @@ void Terrain::HideCoveredWater()
     mWaterTileReach.clear();
     for (int slot = 0; slot < TerrainAtlas::kSlots; ++slot)
     {
-        if (!mSlotRecords[slot] || !IsNodeSelected(mBlocks[slot].Root()))
-            continue;
-        int16_t qx = 0;
-        int16_t qy = 0;
-        mAtlas->GetSlotQuadrant(slot, qx, qy);
-        const std::vector<WaterPatch>* patches = file->GetWaterPatch(qy * file->GetQuadrantsPerRow() + qx);
+        const std::vector<WaterPatch>* patches = DrawnWaterPatches(slot, *file);
         if (!patches)
             continue;
         mWaterHidden[slot].assign(patches->size(), 0);

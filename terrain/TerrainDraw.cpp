@@ -280,12 +280,7 @@ void Terrain::DrawWater()
     for (int slot = 0; slot < TerrainAtlas::kSlots; ++slot)
     {
         // Ground hidden behind the horizon may still have water standing above it.
-        if (!mSlotRecords[slot] || !IsNodeSelected(mBlocks[slot].Root()))
-            continue;
-        int16_t qx = 0;
-        int16_t qy = 0;
-        mAtlas->GetSlotQuadrant(slot, qx, qy);
-        const std::vector<WaterPatch>* patches = file->GetWaterPatch(qy * file->GetQuadrantsPerRow() + qx);
+        const std::vector<WaterPatch>* patches = DrawnWaterPatches(slot, *file);
         if (!patches)
             continue;
         for (std::size_t i = 0; i < patches->size(); ++i)

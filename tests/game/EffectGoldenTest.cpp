@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -60,17 +61,29 @@ Vector3 OnGround(Vector3 at, float above)
     return at;
 }
 
-void EnterPlayWithEffects(int previous)
+// Play begins with the avatar `back` west of the demo lake's middle, `above` the ground, turned by `turn`:
+// the lake's middle, or nothing without an avatar or a world.
+std::optional<Vector3> EnterPlayByTheLake(int previous, float back, float above, const Quat& turn)
 {
     EnterPlaySingle(previous);
     Spectre* avatar = TheGame().mSpectre;
     World* world = TheGame().mWorld;
     if (!avatar || !world)
-        return;
+        return std::nullopt;
     const float side = world->GetWorldSide();
     const Vector3 lake(0.55f * side, 0.45f * side, 0.0f);
+    avatar->SetView(OnGround(lake - Vector3(back, 0.0f, 0.0f), above), turn);
+    return lake;
+}
+
+void EnterPlayWithEffects(int previous)
+{
     // Looking along +x from the lake's west shore: +y is to the left.
-    avatar->SetView(OnGround(lake - Vector3(300.0f, 0.0f, 0.0f), 50.0f), Quat());
+    const std::optional<Vector3> middle = EnterPlayByTheLake(previous, 300.0f, 50.0f, Quat());
+    if (!middle)
+        return;
+    const Vector3 lake = *middle;
+    World* world = TheGame().mWorld;
     gPlaced.done = true;
     gPlaced.frame = gFrameCount;
 
@@ -104,15 +117,12 @@ Marked gMarked;
 
 void EnterPlayWithMarks(int previous)
 {
-    EnterPlaySingle(previous);
-    Spectre* avatar = TheGame().mSpectre;
-    World* world = TheGame().mWorld;
-    if (!avatar || !world)
+    const std::optional<Vector3> middle =
+        EnterPlayByTheLake(previous, 470.0f, 60.0f, Quat(Vector3(0.0f, 0.0f, 1.0f), std::numbers::pi_v<float>));
+    if (!middle)
         return;
-    const float side = world->GetWorldSide();
-    const Vector3 lake(0.55f * side, 0.45f * side, 0.0f);
-    avatar->SetView(OnGround(lake - Vector3(470.0f, 0.0f, 0.0f), 60.0f),
-                    Quat(Vector3(0.0f, 0.0f, 1.0f), std::numbers::pi_v<float>));
+    const Vector3 lake = *middle;
+    World* world = TheGame().mWorld;
     gMarked.done = true;
     gMarked.frame = gFrameCount;
 
