@@ -1,18 +1,43 @@
 #include "platform/gfx/raster/BandPool.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::gfx::raster
 {
 namespace
 {
+// Bands a thread: enough that a thread slowed by other work leaves little behind, few enough that small
+// triangles seldom cross between bands.
+constexpr int kBandsPerThread = 4;
+// How long an idle thread watches for more work before it sleeps.
+constexpr auto kSpinTime = std::chrono::microseconds(200);
+
+inline void Pause()
+{
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+}
+
 // Every draw checks: the states as bytes, up to the last member (there is no padding before it).
 bool SameState(const RasterState& a, const RasterState& b)
 {
     static_assert(offsetof(RasterState, cullMode) + sizeof(CullMode) == 18);
     return std::memcmp(&a, &b, offsetof(RasterState, cullMode) + sizeof(CullMode)) == 0;
+}
+
+// Rows from a float coordinate, held to [-1, limit] so that anything drawable converts.
+int RowOf(float y, int limit)
+{
+    return static_cast<int>(std::floor(std::clamp(y, -1.0f, static_cast<float>(limit))));
 }
 }  // namespace
 
@@ -21,12 +46,10 @@ BandPool::BandPool(int threads)
     const int count = std::clamp(threads, 1, Rasterizer::kMaxThreads);
     for (int i = 0; i < count; ++i)
     {
-        auto band = std::make_unique<Band>();
-        for (int b = 0; b < static_cast<int>(sizeof(band->owned)); ++b)
-            band->owned[b] = b % count == i ? 1 : 0;
-        band->rasterizer.SetBands(band->owned);
-        mBands.push_back(std::move(band));
+        mWorkers.push_back(std::make_unique<Worker>());
+        mWorkers.back()->rasterizer.SetBands(mWorkers.back()->owned, 0, 0);
     }
+    SetTarget({}, {}, SupportedSimdLevel());
     mThreads.reserve(count - 1);
     for (int i = 1; i < count; ++i)
         mThreads.emplace_back([this, i] { Work(i); });
@@ -34,187 +57,331 @@ BandPool::BandPool(int threads)
 
 BandPool::~BandPool()
 {
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mbStop = true;
-    }
-    mStart.notify_all();
+    // Nothing more is published; the threads finish the band they hold and go.
+    mStop.store(true);
+    mSignal.fetch_add(1);
+    mSignal.notify_all();
     for (std::thread& t : mThreads)
         t.join();
+}
+
+void BandPool::SetTarget(const RenderTargetView& target, const DepthBufferView& depth, SimdLevel simd)
+{
+    for (auto& worker : mWorkers)
+    {
+        worker->rasterizer.SetSimdLevel(simd);
+        worker->rasterizer.SetRenderTarget(target);
+        worker->rasterizer.SetDepthBuffer(depth);
+        // The bands move: no rows held, no states known.
+        std::fill(std::begin(worker->owned), std::end(worker->owned), 0);
+        worker->rasterizer.SetBands(worker->owned, 0, 0);
+        worker->band = -1;
+        worker->applied = nullptr;
+    }
+    // Bands of equal height but for a row, so that even work comes out even.
+    mHeight = target.pixels ? target.height : 0;
+    mBandCount = std::clamp(kBandsPerThread * Threads(), 1, std::clamp(mHeight, 1, kMaxBands));
+    for (int b = 0; b < mBandCount; ++b)
+    {
+        Band& band = mBands[b];
+        band.top = static_cast<int>(static_cast<int64_t>(mHeight) * b / mBandCount);
+        band.bottom = static_cast<int>(static_cast<int64_t>(mHeight) * (b + 1) / mBandCount);
+        for (int row = band.top; row < band.bottom; ++row)
+            mBandOfRow[row] = static_cast<uint8_t>(b);
+    }
+}
+
+uint64_t BandPool::RowMask(int top, int bottom) const
+{
+    top = std::max(top, 0);
+    bottom = std::min(bottom, mHeight);
+    if (top >= bottom)
+        return 0;
+    const int first = mBandOfRow[top];
+    const int last = mBandOfRow[bottom - 1];
+    // Bits first..last; at last = 63 the shift wraps to 0 and the difference still holds.
+    return (uint64_t{2} << last) - (uint64_t{1} << first);
+}
+
+BandPool::Command& BandPool::Append(uint64_t mask)
+{
+    if (mCount == 0)
+    {
+        // A frame begins: the threads may look at it from now on, and sleeping ones wake meanwhile.
+        ++mFrame;
+        mOpen.store(true);
+        mSignal.fetch_add(1);
+        if (mSleepers.load() > 0)
+            mSignal.notify_all();
+    }
+    const uint32_t chunk = mCount / kChunkSize;
+    if (!mChunks[chunk])
+        mChunks[chunk] = std::make_unique<Chunk>();  // only while frames grow
+    mChunks[chunk]->masks[mCount % kChunkSize] = mask;
+    return mChunks[chunk]->commands[mCount % kChunkSize];
+}
+
+void BandPool::Commit()
+{
+    ++mCount;
+    if (mCount - mPublishedCount >= kPublishStep)
+        Publish();
+}
+
+void BandPool::Publish()
+{
+    mPublishedCount = mCount;
+    mPublished.store(mCount, std::memory_order_release);
+    mSignal.fetch_add(1);
+    if (mSleepers.load() > 0)
+        mSignal.notify_all();
 }
 
 void BandPool::Sync(const RasterState& state, const SampledTexture* texture,
                     const Rasterizer::Scissor& scissor)
 {
-    if (mbSynced)
+    // Room for the states and the draw after them.
+    if (mCount + 2 > kCapacity)
+        Run();
+    if (mLastState)
     {
-        const StateRecord& last = mStates.back();
+        const StateRecord& last = *mLastState;
         if (SameState(last.state, state) && last.texture == texture && last.scissor.left == scissor.left &&
             last.scissor.top == scissor.top && last.scissor.right == scissor.right &&
             last.scissor.bottom == scissor.bottom)
             return;
     }
-    mStates.push_back({state, texture, scissor});
-    Command c{};
+    Command& c = Append(~uint64_t{0});
     c.kind = Kind::State;
-    c.first = static_cast<uint32_t>(mStates.size() - 1);
-    AddForAll(c);
-    mbSynced = true;
-}
-
-void BandPool::AddForAll(const Command& command)
-{
-    const uint32_t index = static_cast<uint32_t>(mCommands.size());
-    mCommands.push_back(command);
-    for (auto& band : mBands)
-        band->commands.push_back(index);
+    StateRecord& record = mChunks[mCount / kChunkSize]->states[mCount % kChunkSize];
+    record = {state, texture, scissor};
+    mLastState = &record;
+    Commit();
 }
 
 void BandPool::AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
-    // The rows the triangle may touch: threads owning none of them skip it.
+    // The rows the triangle may touch: bands owning none of them skip it.
     int top = 0;
     int bottom = 0;
     Rasterizer::TriangleRows(a, b, c, top, bottom);
-    const int first = std::max(top, 0);
-    const int last = std::min(bottom, Rasterizer::kMaxTargetSize);
-    if (first >= last)
+    const uint64_t mask = RowMask(top, bottom);
+    if (mask == 0)
         return;
-    const uint32_t index = static_cast<uint32_t>(mCommands.size());
     // Written in place: a command built aside and copied waits for its own stores to land.
-    Command& command = mCommands.emplace_back();
+    Command& command = Append(mask);
     command.kind = Kind::Triangle;
-    command.first = static_cast<uint32_t>(mVertices.size());
-    command.rect[1] = first;
-    command.rect[3] = last;
-    mVertices.push_back(a);
-    mVertices.push_back(b);
-    mVertices.push_back(c);
-    // Bands go to the threads in turn: a triangle over as many bands as threads reaches them all.
-    const int threads = Threads();
-    const int firstBand = first >> Rasterizer::kBandShift;
-    const int bands = ((last - 1) >> Rasterizer::kBandShift) - firstBand + 1;
-    if (bands >= threads)
-    {
-        for (auto& band : mBands)
-            band->commands.push_back(index);
-        return;
-    }
-    for (int k = 0; k < bands; ++k)
-        mBands[(firstBand + k) % threads]->commands.push_back(index);
+    command.v[0] = a;
+    command.v[1] = b;
+    command.v[2] = c;
+    Commit();
 }
 
 void BandPool::AddLine(const RasterVertex& a, const RasterVertex& b)
 {
-    Command command{};
+    // A row either side of the ends' rows covers the rounding of the line's pixels.
+    const uint64_t mask =
+        RowMask(RowOf(std::min(a.y, b.y), mHeight) - 1, RowOf(std::max(a.y, b.y), mHeight) + 2);
+    if (mask == 0)
+        return;
+    Command& command = Append(mask);
     command.kind = Kind::Line;
-    command.first = static_cast<uint32_t>(mVertices.size());
-    mVertices.push_back(a);
-    mVertices.push_back(b);
-    AddForAll(command);
+    command.v[0] = a;
+    command.v[1] = b;
+    Commit();
 }
 
 void BandPool::AddPoint(const RasterVertex& a)
 {
-    Command command{};
+    const uint64_t mask = RowMask(RowOf(a.y, mHeight) - 1, RowOf(a.y, mHeight) + 2);
+    if (mask == 0)
+        return;
+    Command& command = Append(mask);
     command.kind = Kind::Point;
-    command.first = static_cast<uint32_t>(mVertices.size());
-    mVertices.push_back(a);
-    AddForAll(command);
+    command.v[0] = a;
+    Commit();
 }
 
 void BandPool::AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
                         float z)
 {
-    Command command{};
+    const uint64_t mask = RowMask(top, bottom);
+    if (mask == 0)
+        return;
+    Command& command = Append(mask);
     command.kind = Kind::Clear;
     command.clearTarget = target;
     command.clearDepth = depth;
     command.argb = argb;
     command.z = z;
     command.rect[0] = left, command.rect[1] = top, command.rect[2] = right, command.rect[3] = bottom;
-    AddForAll(command);
+    Commit();
 }
 
-void BandPool::Replay(Band& band) const
+void BandPool::Replay(Worker& worker, int bandIndex)
 {
-    Rasterizer& r = band.rasterizer;
-    const Command* const commands = mCommands.data();
-    const RasterVertex* const vertices = mVertices.data();
-    for (const uint32_t index : band.commands)
+    Band& band = mBands[bandIndex];
+    Rasterizer& r = worker.rasterizer;
+    if (worker.band != bandIndex)
     {
-        const Command& c = commands[index];
-        const RasterVertex* v = vertices + c.first;
-        switch (c.kind)
+        if (worker.band >= 0)
         {
-        case Kind::State:
+            const Band& old = mBands[worker.band];
+            std::fill(worker.owned + old.top, worker.owned + old.bottom, 0);
+        }
+        std::fill(worker.owned + band.top, worker.owned + band.bottom, 1);
+        r.SetBands(worker.owned, band.top, band.bottom);
+        worker.band = bandIndex;
+    }
+    const uint64_t bit = uint64_t{1} << bandIndex;
+    const StateRecord* state = band.state;
+    const uint32_t end = mPublished.load(std::memory_order_acquire);
+    uint32_t i = band.cursor.load(std::memory_order_relaxed);
+    while (i < end)
+    {
+        const Chunk& chunk = *mChunks[i / kChunkSize];
+        const uint32_t base = i / kChunkSize * kChunkSize;
+        const uint32_t stop = std::min(end, base + kChunkSize);
+        for (; i < stop; ++i)
         {
-            const StateRecord& s = mStates[c.first];
-            r.SetState(s.state);
-            r.SetTexture(s.texture);
-            r.SetScissor(s.scissor.left, s.scissor.top, s.scissor.right, s.scissor.bottom);
-            break;
+            const uint32_t slot = i - base;
+            if (!(chunk.masks[slot] & bit))
+                continue;
+            const Command& c = chunk.commands[slot];
+            if (c.kind == Kind::State)
+            {
+                state = &chunk.states[slot];
+                continue;
+            }
+            if (worker.applied != state)
+            {
+                r.SetState(state->state);
+                r.SetTexture(state->texture);
+                r.SetScissor(state->scissor.left, state->scissor.top, state->scissor.right, state->scissor.bottom);
+                worker.applied = state;
+            }
+            switch (c.kind)
+            {
+            case Kind::State: break;
+            case Kind::Triangle: r.DrawTriangle(c.v[0], c.v[1], c.v[2]); break;
+            case Kind::Line: r.DrawLine(c.v[0], c.v[1]); break;
+            case Kind::Point: r.DrawPoint(c.v[0]); break;
+            case Kind::Clear:
+                r.Clear(c.rect[0], c.rect[1], c.rect[2], c.rect[3], c.clearTarget, c.argb, c.clearDepth, c.z);
+                break;
+            }
         }
-        case Kind::Triangle:
-            if (r.OwnsRows(c.rect[1], c.rect[3]))
-                r.DrawTriangle(v[0], v[1], v[2]);
-            break;
-        case Kind::Line: r.DrawLine(v[0], v[1]); break;
-        case Kind::Point: r.DrawPoint(v[0]); break;
-        case Kind::Clear:
-            r.Clear(c.rect[0], c.rect[1], c.rect[2], c.rect[3], c.clearTarget, c.argb, c.clearDepth, c.z);
-            break;
+    }
+    band.state = state;
+    band.cursor.store(end, std::memory_order_release);
+}
+
+bool BandPool::Drain(Worker& worker)
+{
+    if (worker.frame != mFrame)
+    {
+        // States recorded in an earlier frame sit where this frame's may be.
+        worker.frame = mFrame;
+        worker.applied = nullptr;
+    }
+    bool any = false;
+    // The band held last first, then the others: a thread tends to keep its rows.
+    const int start = std::max(worker.band, 0);
+    for (;;)
+    {
+        const uint32_t published = mPublished.load(std::memory_order_acquire);
+        bool took = false;
+        for (int k = 0; k < mBandCount && !mStop.load(std::memory_order_relaxed); ++k)
+        {
+            const int b = (start + k) % mBandCount;
+            Band& band = mBands[b];
+            if (band.cursor.load(std::memory_order_relaxed) >= published ||
+                band.busy.load(std::memory_order_relaxed) || band.busy.exchange(true, std::memory_order_acquire))
+                continue;
+            if (band.cursor.load(std::memory_order_relaxed) < mPublished.load(std::memory_order_acquire))
+            {
+                Replay(worker, b);
+                took = true;
+            }
+            band.busy.store(false, std::memory_order_release);
         }
+        if (!took)
+            return any;
+        any = true;
     }
 }
 
 void BandPool::Work(int index)
 {
-    uint64_t seen = 0;
+    Worker& worker = *mWorkers[index];
     for (;;)
     {
-        {
-            std::unique_lock<std::mutex> lock(mMutex);
-            mStart.wait(lock, [&] { return mbStop || mGeneration != seen; });
-            if (mbStop)
-                return;
-            seen = mGeneration;
-        }
-        Replay(*mBands[index]);
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            if (--mPending == 0)
-                mFinished.notify_one();
-        }
+        const uint32_t signal = mSignal.load();
+        if (mStop.load())
+            return;
+        // Counted while looking, so that Run knows when the frame is left alone.
+        mActive.fetch_add(1);
+        const bool drew = mOpen.load() && Drain(worker);
+        mActive.fetch_sub(1);
+        if (drew)
+            continue;
+        // Nothing to draw: watch a while, then sleep until something changes.
+        const auto until = std::chrono::steady_clock::now() + kSpinTime;
+        bool changed = false;
+        while (!changed && std::chrono::steady_clock::now() < until)
+            for (int k = 0; k < 32 && !changed; ++k)
+            {
+                Pause();
+                changed = mSignal.load(std::memory_order_relaxed) != signal;
+            }
+        if (changed)
+            continue;
+        mSleepers.fetch_add(1);
+        mSignal.wait(signal);
+        mSleepers.fetch_sub(1);
     }
 }
 
-void BandPool::Run(const RenderTargetView& target, const DepthBufferView& depth, SimdLevel simd)
+void BandPool::Run()
 {
-    if (mCommands.empty())
+    if (mCount == 0)
         return;
-    for (auto& band : mBands)
+    Publish();
+    // Draw alongside the threads until every band has everything.
+    Worker& self = *mWorkers[0];
+    int idle = 0;
+    for (;;)
     {
-        band->rasterizer.SetSimdLevel(simd);
-        band->rasterizer.SetRenderTarget(target);
-        band->rasterizer.SetDepthBuffer(depth);
+        if (!Drain(self))
+        {
+            bool done = true;
+            for (int b = 0; b < mBandCount && done; ++b)
+                done = mBands[b].cursor.load(std::memory_order_acquire) == mCount;
+            if (done)
+                break;
+            if (++idle < 4096)
+                Pause();
+            else
+                std::this_thread::yield();
+        }
     }
+    // The frame closes once no thread looks at it any more.
+    mOpen.store(false);
+    for (idle = 0; mActive.load() != 0; ++idle)
     {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mPending = static_cast<int>(mThreads.size());
-        ++mGeneration;
+        if (idle < 4096)
+            Pause();
+        else
+            std::this_thread::yield();
     }
-    mStart.notify_all();
-    Replay(*mBands[0]);
+    for (int b = 0; b < mBandCount; ++b)
     {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mFinished.wait(lock, [&] { return mPending == 0; });
+        mBands[b].cursor.store(0, std::memory_order_relaxed);
+        mBands[b].state = nullptr;
     }
-    mCommands.clear();
-    for (auto& band : mBands)
-        band->commands.clear();
-    mVertices.clear();
-    mStates.clear();
-    mbSynced = false;
+    mCount = 0;
+    mPublishedCount = 0;
+    mPublished.store(0, std::memory_order_relaxed);
+    mLastState = nullptr;
 }
 }  // namespace platform::gfx::raster

@@ -26,8 +26,8 @@ struct DepthBufferView
     int height = 0;
 };
 
-// A frame split across threads goes by bands of 1 << kBandRowShift rows.
-constexpr int kBandRowShift = 5;
+// A thread drawing part of a split frame marks the rows it draws one byte per 1 << kBandRowShift rows.
+constexpr int kBandRowShift = 0;
 
 constexpr int kMaxMipLevels = 13;
 constexpr int kMaxTextureSize = 4096;

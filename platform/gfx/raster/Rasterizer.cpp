@@ -151,6 +151,19 @@ struct EdgeWalker
             remainder += denominator;
         }
     }
+
+    // Where `count` steps lead: each step carries at most once, as the remainder stays within [0, d).
+    void Skip(int count)
+    {
+        x += stepX * count;
+        remainder -= stepRemainder * count;
+        if (remainder < 0)
+        {
+            const int64_t carries = (denominator - 1 - remainder) / denominator;
+            x += static_cast<int>(carries);
+            remainder += carries * denominator;
+        }
+    }
 };
 
 // Values and gradients are held within these bounds so that stepping across a target never overflows.
@@ -620,6 +633,8 @@ void Rasterizer::SetThreadCount(int count)
         return;
     Flush();
     mPool = count > 1 ? std::make_unique<BandPool>(count) : nullptr;
+    if (mPool)
+        mPool->SetTarget(mTarget, mDepth, mSimdLevel);
 }
 
 void Rasterizer::SetSimdLevel(SimdLevel level)
@@ -627,6 +642,8 @@ void Rasterizer::SetSimdLevel(SimdLevel level)
     Flush();
     mSimdLevel = level;
     mbPathValid = false;
+    if (mPool)
+        mPool->SetTarget(mTarget, mDepth, mSimdLevel);
 }
 
 int Rasterizer::ThreadCount() const
@@ -637,7 +654,7 @@ int Rasterizer::ThreadCount() const
 void Rasterizer::Flush()
 {
     if (mPool)
-        mPool->Run(mTarget, mDepth, mSimdLevel);
+        mPool->Run();
 }
 
 void Rasterizer::SetRenderTarget(const RenderTargetView& target)
@@ -649,6 +666,8 @@ void Rasterizer::SetRenderTarget(const RenderTargetView& target)
     mTarget = valid ? target : RenderTargetView{};
     mbPathValid = false;
     UpdateScissor();
+    if (mPool)
+        mPool->SetTarget(mTarget, mDepth, mSimdLevel);
 }
 
 void Rasterizer::SetDepthBuffer(const DepthBufferView& depth)
@@ -660,6 +679,8 @@ void Rasterizer::SetDepthBuffer(const DepthBufferView& depth)
     mDepth = valid ? depth : DepthBufferView{};
     mbPathValid = false;
     UpdateScissor();
+    if (mPool)
+        mPool->SetTarget(mTarget, mDepth, mSimdLevel);
 }
 
 void Rasterizer::SetScissor(int left, int top, int right, int bottom)
@@ -705,13 +726,16 @@ void Rasterizer::Clear(int left, int top, int right, int bottom, bool target, ui
     top = std::max(top, 0);
     right = std::min(right, mTarget.width);
     bottom = std::min(bottom, mTarget.height);
+    if (mOwnedBands)
+    {
+        top = std::max(top, mOwnedTop);
+        bottom = std::min(bottom, mOwnedBottom);
+    }
     if (target)
     {
         const uint16_t value = PackColor(mTarget.format, argb);
         for (int y = top; y < bottom; ++y)
         {
-            if (mOwnedBands && !mOwnedBands[y >> kBandShift])
-                continue;
             uint16_t* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(mTarget.pixels) +
                                                         static_cast<long>(y) * mTarget.pitch);
             std::fill(row + left, row + std::max(left, right), value);
@@ -725,8 +749,6 @@ void Rasterizer::Clear(int left, int top, int right, int bottom, bool target, ui
         const int depthBottom = std::min(bottom, mDepth.height);
         for (int y = top; y < depthBottom; ++y)
         {
-            if (mOwnedBands && !mOwnedBands[y >> kBandShift])
-                continue;
             uint16_t* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(mDepth.depth) +
                                                         static_cast<long>(y) * mDepth.pitch);
             std::fill(row + left, row + std::max(left, depthRight), value);
@@ -754,6 +776,7 @@ struct Walk
     const SampledTexture* texture;
     bool mip;
     const uint8_t* owned;  // bands this thread draws; null for all
+    int ownedTop, ownedBottom;  // the rows between which they lie
     int64_t fixedRow[kAttributeCount];
     int64_t fixedDx[kAttributeCount];
     int64_t fixedDy[kAttributeCount];
@@ -809,7 +832,9 @@ void WalkRows(Walk& w)
     {
         const int first = part == 0 ? w.rowTop : std::max(w.rowMiddle, w.rowTop);
         const int last = part == 0 ? std::min(w.rowMiddle, w.rowBottom) : w.rowBottom;
-        if (first >= last)
+        // Rows below the rows held are not walked; those above are stepped over.
+        const int end = std::min(last, w.ownedBottom);
+        if (first >= end)
             continue;
         for (; row < first; ++row)
             stepRow();
@@ -824,7 +849,24 @@ void WalkRows(Walk& w)
             shortEdge.Init(w.x1, w.y1, w.x2, w.y2, first);
         EdgeWalker& left = w.middleLeft ? shortEdge : longEdge;
         EdgeWalker& right = w.middleLeft ? longEdge : shortEdge;
-        for (; row < last; ++row, left.Step(), right.Step(), stepRow())
+        if (row < w.ownedTop)
+        {
+            const int skip = std::min(end, w.ownedTop) - row;
+            left.Skip(skip);
+            right.Skip(skip);
+            for (int i = 0; i < kColors; ++i)
+                rowC[i] += stepC[i] * skip;
+            rowZ += stepZ * skip;
+            targetRow += w.targetPitch * skip;
+            if (depthRow)
+                depthRow += w.depthPitch * skip;
+            if constexpr (kTextured)
+                for (int i = 0; i < skip; ++i)
+                    w.floatRow[kQ] += w.floatDy[kQ], w.floatRow[kUQ] += w.floatDy[kUQ],
+                        w.floatRow[kVQ] += w.floatDy[kVQ];
+            row += skip;
+        }
+        for (; row < end; ++row, left.Step(), right.Step(), stepRow())
         {
             if (w.owned && !w.owned[row >> Rasterizer::kBandShift])
                 continue;
@@ -896,7 +938,9 @@ void WalkPlainRowsWith(Walk& w)
     {
         const int first = part == 0 ? w.rowTop : std::max(w.rowMiddle, w.rowTop);
         const int last = part == 0 ? std::min(w.rowMiddle, w.rowBottom) : w.rowBottom;
-        if (first >= last)
+        // Rows below the rows held are not walked; those above are stepped over.
+        const int end = std::min(last, w.ownedBottom);
+        if (first >= end)
             continue;
         if (row < first)
         {
@@ -922,7 +966,21 @@ void WalkPlainRowsWith(Walk& w)
         // Copies, so that the edges live in registers; the long edge goes on into the second part.
         EdgeWalker left = w.middleLeft ? shortEdge : longEdge;
         EdgeWalker right = w.middleLeft ? longEdge : shortEdge;
-        for (; row < last; ++row)
+        if (row < w.ownedTop)
+        {
+            const int skip = std::min(end, w.ownedTop) - row;
+            left.Skip(skip);
+            right.Skip(skip);
+            rowZ += stepZ * skip;
+            rowR += stepR * skip;
+            rowG += stepG * skip;
+            rowB += stepB * skip;
+            targetRow += targetPitch * skip;
+            if constexpr (kZMode != 0)
+                depthRow += depthPitch * skip;
+            row += skip;
+        }
+        for (; row < end; ++row)
         {
             const int xl = std::max(left.x, clipLeft);
             const int xr = std::min(right.x, clipRight);
@@ -1584,6 +1642,8 @@ void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const 
     w.texture = mTexture;
     w.mip = mPath.mip;
     w.owned = mOwnedBands;
+    w.ownedTop = mOwnedBands ? mOwnedTop : rowTop;
+    w.ownedBottom = mOwnedBands ? mOwnedBottom : rowBottom;
 
     Walker walker;
     if (!mPath.fast)

@@ -27,17 +27,18 @@ public:
     static constexpr float kMaxCoordinate = 1 << 20;
     // Larger targets and depth buffers are refused.
     static constexpr int kMaxTargetSize = 8192;
-    // Rows of a band when a frame is split across threads; bands go to the threads in turn.
+    // A thread drawing part of a split frame marks its rows in a table of one byte per 1 << kBandShift rows.
     static constexpr int kBandShift = kBandRowShift;
     static constexpr int kMaxThreads = 16;
 
     // Draws on this many threads (held to 1..kMaxThreads; 1 draws at once, on the calling thread). With more,
-    // draws and clears are recorded and run at Flush, each thread drawing its own bands of rows, giving the
-    // pixels one thread gives. Changing the target or depth buffer flushes first; draws still recorded when
-    // the rasterizer goes are dropped.
+    // draws and clears are recorded and drawn by the other threads as they come, band by band of rows, and
+    // finished at Flush, giving the pixels one thread gives. Changing the target or depth buffer flushes
+    // first; draws not yet drawn when the rasterizer goes are dropped.
     void SetThreadCount(int count);
     int ThreadCount() const;
-    // Draws everything recorded. Textures recorded draws use must not change before this.
+    // Draws everything recorded and waits for it. Until then the target, the depth buffer and the textures
+    // recorded draws use must not change, nor be read.
     void Flush();
     // Holds the SIMD forms of the spans to a level (None draws with the one-pixel reference forms only);
     // levels the processor lacks are not used. Every level draws the same pixels.
@@ -86,17 +87,17 @@ public:
 
 private:
     friend class BandPool;
-    // Limits drawing to the rows of the bands `owned` marks (one byte a band), or to every row for null;
-    // planes and fill decisions stay those of the whole target.
-    void SetBands(const uint8_t* owned) { mOwnedBands = owned; }
+    // Limits drawing to the rows [top, bottom), which `owned` marks (one byte per 1 << kBandShift rows), or
+    // to every row for null; planes and fill decisions stay those of the whole target.
+    void SetBands(const uint8_t* owned, int top, int bottom)
+    {
+        mOwnedBands = owned;
+        mOwnedTop = top;
+        mOwnedBottom = bottom;
+    }
     bool OwnsRows(int top, int bottom) const
     {
-        if (!mOwnedBands)
-            return true;
-        for (int band = top >> kBandShift; band <= (bottom - 1) >> kBandShift; ++band)
-            if (mOwnedBands[band])
-                return true;
-        return false;
+        return !mOwnedBands || (top < mOwnedBottom && bottom > mOwnedTop);
     }
     // The rows [top, bottom) a triangle of drawable positions may draw before the scissor, as DrawTriangle
     // finds them.
@@ -143,6 +144,8 @@ private:
     bool mbPathValid = false;
     bool mbReferenceOnly = false;
     const uint8_t* mOwnedBands = nullptr;
+    int mOwnedTop = 0;
+    int mOwnedBottom = 0;
     SimdLevel mSimdLevel = SupportedSimdLevel();
     std::unique_ptr<BandPool> mPool;
 };
