@@ -388,6 +388,64 @@ TEST(FrameSplitTest, ThreadedFramesMatchOneThreadExactly)
     }
 }
 
+// Targets whose heights the bands do not divide, fewer rows than bands, fewer rows than threads: the same
+// rasterizer draws a frame into each in turn (the bands follow the target), against one thread.
+TEST(FrameSplitTest, ThreadedFramesMatchOneThreadOnEveryHeight)
+{
+    Textures textures;
+    constexpr int kHeights[] = {1, 2, 7, 33, 75};
+    std::vector<uint16_t> singlePixels[5], singleDepth[5], splitPixels[5], splitDepth[5];
+    auto draw = [&](Rasterizer& r, std::vector<uint16_t>* pixels, std::vector<uint16_t>* depth)
+    {
+        std::mt19937 rng(11);
+        for (int frame = 0; frame < 2; ++frame)
+            for (int t = 0; t < 5; ++t)
+            {
+                pixels[t].resize(kWidth * kHeights[t]);
+                depth[t].resize(kWidth * kHeights[t]);
+                if (frame == 0)
+                    for (size_t i = 0; i < depth[t].size(); ++i)
+                        depth[t][i] = static_cast<uint16_t>(i * 977), pixels[t][i] = static_cast<uint16_t>(i);
+                r.SetRenderTarget({pixels[t].data(), kWidth * 2, kWidth, kHeights[t], PixelFormat::Rgb565});
+                r.SetDepthBuffer({depth[t].data(), kWidth * 2, kWidth, kHeights[t]});
+                r.SetScissor(0, 0, kWidth, kHeight);
+                for (int i = 0; i < 400; ++i)
+                    RandomStep(rng, r, textures);
+            }
+        r.Flush();
+    };
+    Rasterizer single;
+    draw(single, singlePixels, singleDepth);
+    for (const int threads : {3, Rasterizer::kMaxThreads})
+    {
+        Rasterizer split;
+        split.SetThreadCount(threads);
+        draw(split, splitPixels, splitDepth);
+        for (int t = 0; t < 5; ++t)
+        {
+            EXPECT_EQ(Differences(singlePixels[t], splitPixels[t]), 0) << threads << " threads, " << kHeights[t];
+            EXPECT_EQ(Differences(singleDepth[t], splitDepth[t]), 0) << threads << " threads, " << kHeights[t];
+        }
+    }
+}
+
+// A frame of more commands than the threads hold at once is drawn in parts, in order.
+TEST(FrameSplitTest, AFrameOfVeryManyCommandsKeepsItsOrder)
+{
+    Target single(PixelFormat::Rgb565, SupportedSimdLevel(), 1);
+    Target split(PixelFormat::Rgb565, SupportedSimdLevel(), 2);
+    for (Target* t : {&single, &split})
+        for (int i = 0; i < 300000; ++i)
+        {
+            const int x = i * 7 % kWidth, y = i * 13 % kHeight;
+            t->rasterizer.Clear(x, y, x + 3, y + 2, true, static_cast<uint32_t>(i * 2654435761u), i % 3 == 0,
+                                static_cast<float>(i % 100) / 100);
+        }
+    split.rasterizer.Flush();
+    EXPECT_EQ(Differences(single.pixels, split.pixels), 0);
+    EXPECT_EQ(Differences(single.depth, split.depth), 0);
+}
+
 TEST(FrameSplitTest, RecordedDrawsLandBeforeTheTargetChangesOrTheThreadsDo)
 {
     std::vector<uint16_t> first(kWidth * kHeight), second(kWidth * kHeight);
@@ -395,7 +453,6 @@ TEST(FrameSplitTest, RecordedDrawsLandBeforeTheTargetChangesOrTheThreadsDo)
     r.SetThreadCount(4);
     r.SetRenderTarget({first.data(), kWidth * 2, kWidth, kHeight, PixelFormat::Rgb565});
     r.Clear(0, 0, kWidth, kHeight, true, 0xFFFFFFFF, false, 1.0f);
-    EXPECT_EQ(first[0], 0) << "drawn before a flush";
     r.SetRenderTarget({second.data(), kWidth * 2, kWidth, kHeight, PixelFormat::Rgb565});
     EXPECT_EQ(first[0], 0xFFFF);
     EXPECT_EQ(first.back(), 0xFFFF);

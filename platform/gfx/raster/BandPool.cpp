@@ -16,7 +16,7 @@ namespace
 {
 // Bands a thread: enough that a thread slowed by other work leaves little behind, few enough that small
 // triangles seldom cross between bands.
-constexpr int kBandsPerThread = 4;
+constexpr int kBandsPerThread = 3;
 // How long an idle thread watches for more work before it sleeps.
 constexpr auto kSpinTime = std::chrono::microseconds(200);
 
@@ -115,10 +115,11 @@ BandPool::Command& BandPool::Append(uint64_t mask)
             mSignal.notify_all();
     }
     const uint32_t chunk = mCount / kChunkSize;
+    const uint32_t slot = mCount % kChunkSize;
     if (!mChunks[chunk])
         mChunks[chunk] = std::make_unique<Chunk>();  // only while frames grow
-    mChunks[chunk]->masks[mCount % kChunkSize] = mask;
-    return mChunks[chunk]->commands[mCount % kChunkSize];
+    mChunks[chunk]->masks[slot] = mask;
+    return mChunks[chunk]->commands[slot];
 }
 
 void BandPool::Commit()
