@@ -18,7 +18,7 @@ namespace
 // triangles seldom cross between bands.
 constexpr int kBandsPerThread = 3;
 // How long an idle thread watches for more work before it sleeps.
-constexpr auto kSpinTime = std::chrono::microseconds(200);
+constexpr auto kSpinTime = std::chrono::microseconds(50);
 
 inline void Pause()
 {
