@@ -49,7 +49,7 @@ BandPool::BandPool(int threads)
         mWorkers.push_back(std::make_unique<Worker>());
         mWorkers.back()->rasterizer.SetBands(mWorkers.back()->owned, 0, 0);
     }
-    SetTarget({}, {}, SupportedSimdLevel());
+    SetTarget({}, {}, SupportedSimdLevel(), false);
     mThreads.reserve(count - 1);
     for (int i = 1; i < count; ++i)
         mThreads.emplace_back([this, i] { Work(i); });
@@ -65,11 +65,13 @@ BandPool::~BandPool()
         t.join();
 }
 
-void BandPool::SetTarget(const RenderTargetView& target, const DepthBufferView& depth, SimdLevel simd)
+void BandPool::SetTarget(const RenderTargetView& target, const DepthBufferView& depth, SimdLevel simd,
+                        bool referenceOnly)
 {
     for (auto& worker : mWorkers)
     {
         worker->rasterizer.SetSimdLevel(simd);
+        worker->rasterizer.SetReferenceOnly(referenceOnly);
         worker->rasterizer.SetRenderTarget(target);
         worker->rasterizer.SetDepthBuffer(depth);
         // The bands move: no rows held, no states known.

@@ -30,7 +30,8 @@ public:
     bool Empty() const { return mCount == 0; }
 
     // Where the draws go and how; only with nothing recorded. The bands follow the target's height.
-    void SetTarget(const RenderTargetView& target, const DepthBufferView& depth, SimdLevel simd);
+    void SetTarget(const RenderTargetView& target, const DepthBufferView& depth, SimdLevel simd,
+                   bool referenceOnly);
     // Notes the states the next command is drawn with, recording them when they changed.
     void Sync(const RasterState& state, const SampledTexture* texture, const Rasterizer::Scissor& scissor);
     // Each draw follows a Sync. Draws may land before Run: the target and textures must hold still until then.

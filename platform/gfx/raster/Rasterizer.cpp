@@ -633,8 +633,7 @@ void Rasterizer::SetThreadCount(int count)
         return;
     Flush();
     mPool = count > 1 ? std::make_unique<BandPool>(count) : nullptr;
-    if (mPool)
-        mPool->SetTarget(mTarget, mDepth, mSimdLevel);
+    ShareSettings();
 }
 
 void Rasterizer::SetSimdLevel(SimdLevel level)
@@ -642,8 +641,13 @@ void Rasterizer::SetSimdLevel(SimdLevel level)
     Flush();
     mSimdLevel = level;
     mbPathValid = false;
+    ShareSettings();
+}
+
+void Rasterizer::ShareSettings()
+{
     if (mPool)
-        mPool->SetTarget(mTarget, mDepth, mSimdLevel);
+        mPool->SetTarget(mTarget, mDepth, mSimdLevel, mbReferenceOnly);
 }
 
 int Rasterizer::ThreadCount() const
@@ -666,8 +670,7 @@ void Rasterizer::SetRenderTarget(const RenderTargetView& target)
     mTarget = valid ? target : RenderTargetView{};
     mbPathValid = false;
     UpdateScissor();
-    if (mPool)
-        mPool->SetTarget(mTarget, mDepth, mSimdLevel);
+    ShareSettings();
 }
 
 void Rasterizer::SetDepthBuffer(const DepthBufferView& depth)
@@ -679,8 +682,7 @@ void Rasterizer::SetDepthBuffer(const DepthBufferView& depth)
     mDepth = valid ? depth : DepthBufferView{};
     mbPathValid = false;
     UpdateScissor();
-    if (mPool)
-        mPool->SetTarget(mTarget, mDepth, mSimdLevel);
+    ShareSettings();
 }
 
 void Rasterizer::SetScissor(int left, int top, int right, int bottom)

@@ -50,6 +50,7 @@ public:
         Flush();
         mbReferenceOnly = on;
         mbPathValid = false;
+        ShareSettings();
     }
 
     void SetRenderTarget(const RenderTargetView& target);
@@ -87,6 +88,8 @@ public:
 
 private:
     friend class BandPool;
+    // Hands the target, depth buffer and drawing settings to the threads' rasterizers.
+    void ShareSettings();
     // Limits drawing to the rows [top, bottom), which `owned` marks (one byte per 1 << kBandShift rows), or
     // to every row for null; planes and fill decisions stay those of the whole target.
     void SetBands(const uint8_t* owned, int top, int bottom)
