@@ -1,5 +1,6 @@
-// The row walk written out for untextured opaque triangles must draw exactly what the general pixel
-// pipeline draws.
+// The row walk written out for untextured opaque triangles and the small-triangle blocks must draw exactly
+// what the general pixel pipeline draws.
+#include "platform/gfx/raster/GeometryPipeline.h"
 #include "platform/gfx/raster/Rasterizer.h"
 
 #include <gtest/gtest.h>
@@ -49,54 +50,58 @@ TEST(PathAgreementTest, SmallGouraudTrianglesMatchTheGeneralPipeline)
         {PixelFormat::Xrgb1555, false, CompareFunction::Less, ShadeMode::Gouraud},
     };
     for (const Case& c : cases)
-    {
-        RasterState state;
-        state.cullMode = CullMode::None;
-        state.zEnable = c.zEnable;
-        state.zFunc = c.zFunc;
-        state.shadeMode = c.shade;
-        Target plain(c.format, state);
-        Target general(c.format, state);
-        general.rasterizer.SetReferenceOnly(true);
+        for (const SimdLevel simd : {SimdLevel::Sse2, SimdLevel::Avx2})
+        {
+            RasterState state;
+            state.cullMode = CullMode::None;
+            state.zEnable = c.zEnable;
+            state.zFunc = c.zFunc;
+            state.shadeMode = c.shade;
+            Target plain(c.format, state);
+            plain.rasterizer.SetSimdLevel(simd);
+            Target general(c.format, state);
+            general.rasterizer.SetReferenceOnly(true);
 
-        std::mt19937 rng(static_cast<uint32_t>(c.format) * 31 + static_cast<uint32_t>(c.zFunc));
-        std::uniform_real_distribution<float> centre(-6.0f, Target::kWidth + 6.0f);
-        std::uniform_real_distribution<float> spread(-7.0f, 7.0f);
-        std::uniform_real_distribution<float> depth(-0.2f, 1.2f);
-        for (int i = 0; i < 3000; ++i)
-        {
-            RasterVertex v[3];
-            const float cx = centre(rng);
-            const float cy = centre(rng) * Target::kHeight / Target::kWidth;
-            const float size = i % 10 == 0 ? 4.0f : 1.0f;  // a few reach across many rows and columns
-            for (RasterVertex& p : v)
+            std::mt19937 rng(static_cast<uint32_t>(c.format) * 31 + static_cast<uint32_t>(c.zFunc));
+            std::uniform_real_distribution<float> centre(-6.0f, Target::kWidth + 6.0f);
+            std::uniform_real_distribution<float> spread(-7.0f, 7.0f);
+            std::uniform_real_distribution<float> depth(-0.2f, 1.2f);
+            for (int i = 0; i < 3000; ++i)
             {
-                p.x = cx + spread(rng) * size;
-                p.y = cy + spread(rng) * size;
-                if (i % 3 == 0)  // on the half-pixel grid, where the fill rule decides
-                    p.x = static_cast<float>(static_cast<int>(p.x * 2)) / 2;
-                p.z = depth(rng);
-                p.diffuse = static_cast<uint32_t>(rng());
-                p.fog = 1.0f;
+                RasterVertex v[3];
+                const float cx = centre(rng);
+                const float cy = centre(rng) * Target::kHeight / Target::kWidth;
+                const float size = i % 10 == 0 ? 4.0f : 1.0f;  // a few reach across many rows and columns
+                for (RasterVertex& p : v)
+                {
+                    p.x = cx + spread(rng) * size;
+                    p.y = cy + spread(rng) * size;
+                    if (i % 3 == 0)  // on the half-pixel grid, where the fill rule decides
+                        p.x = static_cast<float>(static_cast<int>(p.x * 2)) / 2;
+                    p.z = depth(rng);
+                    p.diffuse = static_cast<uint32_t>(rng());
+                    p.fog = 1.0f;
+                }
+                plain.rasterizer.DrawTriangle(v[0], v[1], v[2]);
+                general.rasterizer.DrawTriangle(v[0], v[1], v[2]);
             }
-            plain.rasterizer.DrawTriangle(v[0], v[1], v[2]);
-            general.rasterizer.DrawTriangle(v[0], v[1], v[2]);
+            int drawn = 0;
+            for (uint16_t p : plain.pixels)
+                drawn += p != 0x5A5A ? 1 : 0;
+            EXPECT_GT(drawn, Target::kWidth * Target::kHeight / 2);
+            int colourDiffs = 0;
+            int depthDiffs = 0;
+            for (size_t i = 0; i < plain.pixels.size(); ++i)
+            {
+                colourDiffs += plain.pixels[i] != general.pixels[i] ? 1 : 0;
+                depthDiffs += plain.depth[i] != general.depth[i] ? 1 : 0;
+            }
+            EXPECT_EQ(colourDiffs, 0)
+                << "format " << static_cast<int>(c.format) << " z " << c.zEnable << " func "
+                << static_cast<int>(c.zFunc) << " SIMD " << static_cast<int>(simd);
+            EXPECT_EQ(depthDiffs, 0) << "format " << static_cast<int>(c.format) << " SIMD "
+                                     << static_cast<int>(simd);
         }
-        int drawn = 0;
-        for (uint16_t p : plain.pixels)
-            drawn += p != 0x5A5A ? 1 : 0;
-        EXPECT_GT(drawn, Target::kWidth * Target::kHeight / 2);
-        int colourDiffs = 0;
-        int depthDiffs = 0;
-        for (size_t i = 0; i < plain.pixels.size(); ++i)
-        {
-            colourDiffs += plain.pixels[i] != general.pixels[i] ? 1 : 0;
-            depthDiffs += plain.depth[i] != general.depth[i] ? 1 : 0;
-        }
-        EXPECT_EQ(colourDiffs, 0) << "format " << static_cast<int>(c.format) << " z " << c.zEnable << " func "
-                                  << static_cast<int>(c.zFunc);
-        EXPECT_EQ(depthDiffs, 0) << "format " << static_cast<int>(c.format);
-    }
 }
 
 TEST(PathAgreementTest, MeshOnPixelCentresMatchesTheGeneralPipelineWithoutGaps)
@@ -163,5 +168,108 @@ TEST(PathAgreementTest, MeshOnPixelCentresMatchesTheGeneralPipelineWithoutGaps)
                     EXPECT_EQ(untouched, 0) << "gaps in the mesh";
                 }
             }
+}
+TEST(PathAgreementTest, LitMeshThroughTheGeometryPipelineMatchesTheGeneralPipeline)
+{
+    // A lit grid in perspective, its near corner behind the near plane and its sides past the viewport:
+    // triangles culled either way, clipped ones, large ones near the eye and small ones far off, handed
+    // through the pipeline as a list, a strip and a fan.
+    Matrix4 projection;
+    projection.m[1][1] = -1;
+    projection.m[2][2] = 100.0f / 99.0f;
+    projection.m[2][3] = 1;
+    projection.m[3][2] = -100.0f / 99.0f;
+    projection.m[3][3] = 0;
+    constexpr int kColumns = 40;
+    constexpr int kRows = 30;
+    std::vector<LitVertex> vertices;
+    for (int j = 0; j <= kRows; ++j)
+        for (int i = 0; i <= kColumns; ++i)
+        {
+            LitVertex v;
+            const int k = i * 7 + j * 13;
+            v.x = -14.0f + 0.7f * i + 0.11f * (k % 5);
+            v.y = -1.5f + 0.05f * (k % 9);
+            v.z = 0.5f + 1.1f * j + 0.07f * (k % 3);
+            v.diffuse = k % 7 == 0   ? 0xFFFFFFFF
+                        : k % 7 == 1 ? 0xFF000000
+                                     : 0xFF000000 | (k * 2654435761u >> 8);
+            vertices.push_back(v);
+        }
+    std::vector<uint16_t> list;
+    std::vector<uint16_t> strip;
+    for (int j = 0; j < kRows; ++j)
+        for (int i = 0; i < kColumns; ++i)
+        {
+            const uint16_t a = static_cast<uint16_t>(j * (kColumns + 1) + i);
+            const uint16_t b = static_cast<uint16_t>(a + 1);
+            const uint16_t c = static_cast<uint16_t>(a + kColumns + 1);
+            const uint16_t d = static_cast<uint16_t>(c + 1);
+            // Every fifth quad wound the other way, so that each cull mode drops some of them.
+            if ((i + j) % 5 == 0)
+                list.insert(list.end(), {a, c, b, b, c, d});
+            else
+                list.insert(list.end(), {a, b, c, b, d, c});
+        }
+    for (int i = 0; i <= kColumns; ++i)  // the first row of quads again, as a strip
+    {
+        strip.push_back(static_cast<uint16_t>(i + kColumns + 1));
+        strip.push_back(static_cast<uint16_t>(i));
+    }
+    const uint16_t fan[] = {5 * (kColumns + 1) + 20, 4 * (kColumns + 1) + 19, 4 * (kColumns + 1) + 20,
+                            4 * (kColumns + 1) + 21, 5 * (kColumns + 1) + 21, 6 * (kColumns + 1) + 21};
+
+    for (const PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Xrgb1555})
+        for (const CullMode cull : {CullMode::None, CullMode::Clockwise, CullMode::CounterClockwise})
+        {
+            RasterState state;
+            state.cullMode = cull;
+            state.shadeMode = cull == CullMode::Clockwise ? ShadeMode::Flat : ShadeMode::Gouraud;
+            state.zFunc = cull == CullMode::None ? CompareFunction::Less : CompareFunction::LessEqual;
+            Target general(format, state);
+            general.rasterizer.SetReferenceOnly(true);
+            Target sse2(format, state);
+            sse2.rasterizer.SetSimdLevel(SimdLevel::Sse2);
+            Target avx2(format, state);
+            avx2.rasterizer.SetSimdLevel(SimdLevel::Avx2);
+            for (Target* t : {&general, &sse2, &avx2})
+            {
+                std::fill(t->depth.begin(), t->depth.end(), uint16_t{0xFFFF});
+                GeometryPipeline pipeline(t->rasterizer);
+                Viewport viewport;
+                viewport.x = 2;
+                viewport.y = 1;
+                viewport.width = Target::kWidth - 4;
+                viewport.height = Target::kHeight - 2;
+                pipeline.SetViewport(viewport);
+                pipeline.SetProjection(projection);
+                const int count = static_cast<int>(vertices.size());
+                EXPECT_TRUE(pipeline.DrawLit(PrimitiveType::TriangleList, vertices.data(), count, list.data(),
+                                             static_cast<int>(list.size())));
+                EXPECT_TRUE(pipeline.DrawLit(PrimitiveType::TriangleStrip, vertices.data(), count,
+                                             strip.data(), static_cast<int>(strip.size())));
+                EXPECT_TRUE(pipeline.DrawLit(PrimitiveType::TriangleFan, vertices.data(), count, fan, 6));
+            }
+            int drawn = 0;
+            for (uint16_t p : general.pixels)
+                drawn += p != 0x5A5A ? 1 : 0;
+            // Clockwise culling leaves only the quads wound the other way.
+            EXPECT_GT(drawn, cull == CullMode::Clockwise ? 500 : Target::kWidth * Target::kHeight / 3)
+                << "cull " << static_cast<int>(cull);
+            for (const Target* t : {&sse2, &avx2})
+            {
+                int colourDiffs = 0;
+                int depthDiffs = 0;
+                for (size_t i = 0; i < general.pixels.size(); ++i)
+                {
+                    colourDiffs += t->pixels[i] != general.pixels[i] ? 1 : 0;
+                    depthDiffs += t->depth[i] != general.depth[i] ? 1 : 0;
+                }
+                EXPECT_EQ(colourDiffs, 0)
+                    << "format " << static_cast<int>(format) << " cull " << static_cast<int>(cull) << " SIMD "
+                    << static_cast<int>(t->rasterizer.GetSimdLevel());
+                EXPECT_EQ(depthDiffs, 0) << "cull " << static_cast<int>(cull);
+            }
+        }
 }
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -302,6 +303,113 @@ TEST(SimdSpanTest, TexturedMeshOverTheTargetsEdgesMatchesTheReference)
                 EXPECT_EQ(untouched, 0) << "gaps in the mesh";
             }
         }
+}
+
+struct SmallCase
+{
+    PixelFormat format;
+    bool zEnable;
+    CompareFunction zFunc;
+    ShadeMode shade;
+};
+
+// Small untextured opaque triangles, drawn as blocks two rows at a time with AVX2 and one row at a time with
+// SSE2, on one thread and split into bands (boxes straddling a band's first row drawn half by each thread),
+// against the general pixel pipeline: boxes of odd and even row counts, against the scissor and the target's
+// right edge (rows of 101 pixels), either winding, extreme colours and depths.
+TEST(SmallUntexturedTest, BlocksMatchTheReferenceOnEveryLevelAndThreadCount)
+{
+    const SmallCase cases[] = {
+        {PixelFormat::Rgb565, true, CompareFunction::LessEqual, ShadeMode::Gouraud},
+        {PixelFormat::Rgb565, true, CompareFunction::Less, ShadeMode::Flat},
+        {PixelFormat::Rgb565, false, CompareFunction::Less, ShadeMode::Gouraud},
+        {PixelFormat::Xrgb1555, true, CompareFunction::Less, ShadeMode::Gouraud},
+        {PixelFormat::Xrgb1555, true, CompareFunction::LessEqual, ShadeMode::Flat},
+        {PixelFormat::Xrgb1555, false, CompareFunction::LessEqual, ShadeMode::Gouraud},
+    };
+    const int bandRows = 1 << Rasterizer::kBandShift;
+    for (const SmallCase& c : cases)
+    {
+        auto prepare = [&c](Target& t)
+        {
+            RasterState& s = t.rasterizer.MutableState();
+            s.cullMode = CullMode::None;
+            s.zEnable = c.zEnable;
+            s.zFunc = c.zFunc;
+            s.shadeMode = c.shade;
+        };
+        Target reference(c.format, SimdLevel::None, 1);
+        reference.rasterizer.SetReferenceOnly(true);
+        prepare(reference);
+        std::vector<std::unique_ptr<Target>> fast;
+        for (const SimdLevel simd : {SimdLevel::Sse2, SimdLevel::Avx2})
+            for (const int threads : {1, 3})
+            {
+                fast.push_back(std::make_unique<Target>(c.format, simd, threads));
+                prepare(*fast.back());
+            }
+        std::mt19937 rng(static_cast<uint32_t>(c.format) * 13 + static_cast<uint32_t>(c.zFunc) * 3 +
+                         static_cast<uint32_t>(c.shade));
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        for (int i = 0; i < 4000; ++i)
+        {
+            RasterVertex v[3];
+            // Mostly within a box of 8 x 16, some a little larger (the row walk's), centred anywhere, near a
+            // band's first row or near the right edge.
+            const float reach = i % 9 == 0 ? 12.0f : 7.0f;
+            float cx = unit(rng) * (kWidth + 12) - 6;
+            float cy = unit(rng) * (kHeight + 12) - 6;
+            if (i % 4 == 1)
+                cy =
+                    static_cast<float>(bandRows * (1 + static_cast<int>(rng() % 2))) + (unit(rng) - 0.5f) * 6;
+            if (i % 4 == 2)
+                cx = kWidth - unit(rng) * 12;
+            for (RasterVertex& p : v)
+            {
+                p.x = cx + (unit(rng) - 0.5f) * reach;
+                p.y = cy + (unit(rng) - 0.5f) * reach * 2;
+                if (rng() % 3 == 0)  // on the half-pixel grid, where the fill rule decides
+                    p.x = static_cast<float>(static_cast<int>(p.x * 2)) / 2;
+                p.z = unit(rng) * 1.3f - 0.15f;
+                const uint32_t pick = rng() % 8;
+                p.diffuse = pick == 0 ? 0xFFFFFFFF : pick == 1 ? 0xFF000000 : static_cast<uint32_t>(rng());
+            }
+            const bool scissored = i % 40 == 0;
+            for (auto& t : fast)
+                t->rasterizer.DrawTriangle(v[0], v[1], v[2]);
+            reference.rasterizer.DrawTriangle(v[0], v[1], v[2]);
+            if (scissored)  // the next few against a scissor, then the whole target again
+            {
+                const int left = static_cast<int>(rng() % 30), top = static_cast<int>(rng() % 30);
+                const int right = kWidth - static_cast<int>(rng() % 30);
+                const int bottom = kHeight - static_cast<int>(rng() % 20);
+                reference.rasterizer.SetScissor(left, top, right, bottom);
+                for (auto& t : fast)
+                    t->rasterizer.SetScissor(left, top, right, bottom);
+            }
+            else if (i % 40 == 10)
+            {
+                reference.rasterizer.SetScissor(0, 0, kWidth, kHeight);
+                for (auto& t : fast)
+                    t->rasterizer.SetScissor(0, 0, kWidth, kHeight);
+            }
+        }
+        const Target untouched(c.format, SimdLevel::None, 1);
+        EXPECT_GT(Differences(untouched.pixels, reference.pixels), kWidth * kHeight / 2);
+        for (size_t k = 0; k < fast.size(); ++k)
+        {
+            fast[k]->rasterizer.Flush();
+            EXPECT_EQ(Differences(reference.pixels, fast[k]->pixels), 0)
+                << "format " << static_cast<int>(c.format) << ", z " << c.zEnable << " "
+                << static_cast<int>(c.zFunc) << ", SIMD "
+                << static_cast<int>(fast[k]->rasterizer.GetSimdLevel()) << ", threads "
+                << fast[k]->rasterizer.ThreadCount();
+            EXPECT_EQ(Differences(reference.depth, fast[k]->depth), 0)
+                << "format " << static_cast<int>(c.format) << ", z " << static_cast<int>(c.zFunc) << ", SIMD "
+                << static_cast<int>(fast[k]->rasterizer.GetSimdLevel()) << ", threads "
+                << fast[k]->rasterizer.ThreadCount();
+        }
+    }
 }
 
 // One of a frame's random steps: a state, a scissor, a clear, a triangle, a line or a point.

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/raster/BandPool.h"
 #include "platform/gfx/raster/PixelOps.h"
+#include "platform/gfx/raster/SmallWalk.h"
 #include "platform/gfx/raster/TexturedSpan.h"
 
 #include <algorithm>
@@ -169,6 +170,8 @@ struct EdgeWalker
 // Values and gradients are held within these bounds so that stepping across a target never overflows.
 constexpr double kFixedLimit = 268435456.0;
 constexpr double kGradientLimit = 65536.0;
+static_assert(kSmallValueLimit == kFixedLimit && kSmallGradientLimit == kGradientLimit &&
+              kSmallColorBias == kColorBias);
 
 // Values are finite here, so min and max clamp as std::clamp would, without branches. Planes are kept to
 // 16.16 precision, so that every path and every order of stepping gives the same value at a pixel.
@@ -1085,130 +1088,6 @@ constexpr Walker kFastWalkers[2][2][3][3] = {
 #undef QUORRIN_FAST_ROWS
 
 #if defined(__SSE2__)
-// Small untextured opaque triangles: one block of eight columns per row, coverage from edge functions.
-// Edge functions and depth are lanes of 32-bit integers, colours lanes of 16 (8.8: the box is small enough
-// for that, and its planes are made so); values step as the planes do, so every pixel gets exactly what
-// the row walk would give it.
-// Vertex spreads (1/16 pixel) that keep the edge functions of the box within 16 bits.
-constexpr int kSmallWidth = 16 * 16;
-constexpr int kSmallHeight = 24 * 16;
-
-struct SmallTriangle
-{
-    int columns;  // 1 to 8
-    int rows;
-    uint8_t* target;  // the box's first pixel
-    long targetPitch;
-    uint8_t* depth;  // null without a depth test
-    long depthPitch;
-    // Edge functions in pixel steps: a pixel is inside where all three are at least 0.
-    int16_t edge[3];
-    int16_t edgeDx[3];
-    int16_t edgeDy[3];
-    uint32_t z;  // 16.16 at the first pixel
-    uint32_t zDx;
-    uint32_t zDy;
-    uint16_t colour[3];  // r, g, b in 8.8
-    uint16_t colourDx[3];
-    uint16_t colourDy[3];
-    const uint8_t* owned;  // bands this thread draws, from the box's first row; null for all
-    int firstRow;
-};
-
-// Lanes i = 0..3 and 4..7 of start + i x step, wrapping.
-inline void Ramp(uint32_t start, uint32_t step, __m128i& low, __m128i& high)
-{
-    const __m128i s = _mm_set1_epi32(static_cast<int>(step));
-    const __m128i odd = _mm_and_si128(s, _mm_setr_epi32(0, -1, 0, -1));
-    const __m128i twice = _mm_and_si128(_mm_add_epi32(s, s), _mm_setr_epi32(0, 0, -1, -1));
-    low = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(start)), _mm_add_epi32(odd, twice));
-    high = _mm_add_epi32(low, _mm_slli_epi32(s, 2));
-}
-
-// Eight 16-bit lanes of start + i x step, wrapping.
-inline __m128i Ramp16(uint16_t start, uint16_t step)
-{
-    return _mm_add_epi16(
-        _mm_set1_epi16(static_cast<int16_t>(start)),
-        _mm_mullo_epi16(_mm_set1_epi16(static_cast<int16_t>(step)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)));
-}
-
-template <int kZMode, PixelFormat kFormat>
-void WalkSmall(const SmallTriangle& t)
-{
-    const auto u16 = [](int16_t v) { return static_cast<uint16_t>(v); };
-    __m128i e0 = Ramp16(u16(t.edge[0]), u16(t.edgeDx[0]));
-    __m128i e1 = Ramp16(u16(t.edge[1]), u16(t.edgeDx[1]));
-    __m128i e2 = Ramp16(u16(t.edge[2]), u16(t.edgeDx[2]));
-    const __m128i e0y = _mm_set1_epi16(t.edgeDy[0]);
-    const __m128i e1y = _mm_set1_epi16(t.edgeDy[1]);
-    const __m128i e2y = _mm_set1_epi16(t.edgeDy[2]);
-    // Columns past the box are outside: a negative word ORed into the edge test.
-    const __m128i past = _mm_cmpgt_epi16(_mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8),
-                                         _mm_set1_epi16(static_cast<int16_t>(t.columns)));
-    __m128i za, zb;
-    Ramp(t.z ^ 0x80000000u, t.zDx, za, zb);  // offset so that a signed shift gives z - 32768
-    __m128i r = Ramp16(t.colour[0], t.colourDx[0]);
-    __m128i g = Ramp16(t.colour[1], t.colourDx[1]);
-    __m128i b = Ramp16(t.colour[2], t.colourDx[2]);
-    const __m128i zy = _mm_set1_epi32(static_cast<int>(t.zDy));
-    const __m128i ry = _mm_set1_epi16(static_cast<int16_t>(t.colourDy[0]));
-    const __m128i gy = _mm_set1_epi16(static_cast<int16_t>(t.colourDy[1]));
-    const __m128i by = _mm_set1_epi16(static_cast<int16_t>(t.colourDy[2]));
-    const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
-    uint8_t* target = t.target;
-    uint8_t* depth = t.depth;
-    for (int row = 0; row < t.rows; ++row)
-    {
-        // All ones where a pixel is not drawn.
-        __m128i reject = _mm_srai_epi16(_mm_or_si128(_mm_or_si128(e0, e1), _mm_or_si128(e2, past)), 15);
-        if (_mm_movemask_epi8(reject) != 0xFFFF &&
-            (!t.owned || t.owned[(t.firstRow + row) >> Rasterizer::kBandShift]))
-        {
-            if constexpr (kZMode != 0)
-            {
-                __m128i* zp = reinterpret_cast<__m128i*>(depth);
-                const __m128i z = _mm_packs_epi32(_mm_srai_epi32(za, 16), _mm_srai_epi32(zb, 16));
-                const __m128i old = _mm_loadu_si128(zp);
-                const __m128i stored = _mm_xor_si128(old, bias);
-                if constexpr (kZMode == 1)
-                    reject = _mm_or_si128(reject, _mm_cmpgt_epi16(z, stored));
-                else
-                    reject =
-                        _mm_or_si128(reject, _mm_xor_si128(_mm_cmpgt_epi16(stored, z), _mm_set1_epi16(-1)));
-                const __m128i fresh = _mm_xor_si128(z, bias);
-                _mm_storeu_si128(zp,
-                                 _mm_or_si128(_mm_and_si128(reject, old), _mm_andnot_si128(reject, fresh)));
-            }
-            // 8.8 colours straight to the target's fields.
-            __m128i packed;
-            if constexpr (kFormat == PixelFormat::Rgb565)
-                packed =
-                    _mm_or_si128(_mm_or_si128(_mm_and_si128(r, _mm_set1_epi16(static_cast<int16_t>(0xF800))),
-                                              _mm_and_si128(_mm_srli_epi16(g, 5), _mm_set1_epi16(0x07E0))),
-                                 _mm_srli_epi16(b, 11));
-            else
-                packed =
-                    _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi16(r, 1), _mm_set1_epi16(0x7C00)),
-                                              _mm_and_si128(_mm_srli_epi16(g, 6), _mm_set1_epi16(0x03E0))),
-                                 _mm_srli_epi16(b, 11));
-            __m128i* cp = reinterpret_cast<__m128i*>(target);
-            const __m128i old = _mm_loadu_si128(cp);
-            _mm_storeu_si128(cp, _mm_or_si128(_mm_and_si128(reject, old), _mm_andnot_si128(reject, packed)));
-        }
-        e0 = _mm_add_epi16(e0, e0y);
-        e1 = _mm_add_epi16(e1, e1y);
-        e2 = _mm_add_epi16(e2, e2y);
-        za = _mm_add_epi32(za, zy), zb = _mm_add_epi32(zb, zy);
-        r = _mm_add_epi16(r, ry);
-        g = _mm_add_epi16(g, gy);
-        b = _mm_add_epi16(b, by);
-        target += t.targetPitch;
-        if constexpr (kZMode != 0)
-            depth += t.depthPitch;
-    }
-}
-
 // Edge functions at the centre of a box's first pixel, on the 1/16 grid, wound so that the inside is
 // positive; an edge that does not own its pixel centres (right or bottom) is moved in by one so that a sign
 // test decides. Whole pixels step them by multiples of 16, so they are kept in pixel steps:
@@ -1348,13 +1227,6 @@ struct BlockTarget
     t.draw(b);
     return true;
 }
-
-using SmallWalker = void (*)(const SmallTriangle&);
-constexpr SmallWalker kSmallWalkers[2][3] = {
-    {WalkSmall<0, PixelFormat::Rgb565>, WalkSmall<1, PixelFormat::Rgb565>, WalkSmall<2, PixelFormat::Rgb565>},
-    {WalkSmall<0, PixelFormat::Xrgb1555>, WalkSmall<1, PixelFormat::Xrgb1555>,
-     WalkSmall<2, PixelFormat::Xrgb1555>},
-};
 #endif
 
 // The states as bytes: every triangle checks them. RasterState has no padding before its last member.
@@ -1416,6 +1288,9 @@ void Rasterizer::ChoosePath()
                       ? SimdTexturedBlock(mSimdLevel, mPath.tex, mPath.zmode, mPath.fog, mPath.blend,
                                           mTarget.format)
                       : nullptr;
+    mPath.small = mPath.fast && !textured && !mPath.fog && !mPath.blend
+                      ? SimdSmallDraw(mSimdLevel, mPath.zmode, mTarget.format)
+                      : nullptr;
     mPathState = mState;
     mPathTexture = mTexture;
     mPathTextureVersion = mTexture ? mTexture->Version() : 0;
@@ -1448,15 +1323,10 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         return;
 
     // Rows first: most small triangles off the scissor end here.
-    int order[3] = {0, 1, 2};
-    if (ys[order[1]] < ys[order[0]])
-        std::swap(order[0], order[1]);
-    if (ys[order[2]] < ys[order[1]])
-        std::swap(order[1], order[2]);
-    if (ys[order[1]] < ys[order[0]])
-        std::swap(order[0], order[1]);
-    const int rowTop = std::max(RowStart(ys[order[0]]), mClip.top);
-    const int rowBottom = std::min(RowStart(ys[order[2]]), mClip.bottom);
+    const int minY = std::min({ys[0], ys[1], ys[2]});
+    const int maxY = std::max({ys[0], ys[1], ys[2]});
+    const int rowTop = std::max(RowStart(minY), mClip.top);
+    const int rowBottom = std::min(RowStart(maxY), mClip.bottom);
     if (rowTop >= rowBottom || !OwnsRows(rowTop, rowBottom))
         return;
     const int minX = std::min({xs[0], xs[1], xs[2]});
@@ -1468,11 +1338,18 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         (mTexture && mPathTextureVersion != mTexture->Version()) || !SameStates(mPathState, mState))
         ChoosePath();
 #if defined(__SSE2__)
-    if (mPath.fast && !mPath.textured && !mPath.fog && !mPath.blend && maxX - minX <= kSmallWidth &&
-        ys[order[2]] - ys[order[0]] <= kSmallHeight &&
+    if (mPath.small && maxX - minX <= kSmallWidth && maxY - minY <= kSmallHeight &&
         DrawSmall(a, b, c, xs, ys, area, rowTop, rowBottom, minX, maxX))
         return;
 #endif
+    // The vertices from the top down; ties keep their order.
+    int order[3] = {0, 1, 2};
+    if (ys[order[1]] < ys[order[0]])
+        std::swap(order[0], order[1]);
+    if (ys[order[2]] < ys[order[1]])
+        std::swap(order[1], order[2]);
+    if (ys[order[1]] < ys[order[0]])
+        std::swap(order[0], order[1]);
     DrawPlanes(a, b, c, xs, ys, area, order, rowTop, rowBottom, minX, maxX);
 }
 
@@ -1667,43 +1544,24 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
     const int blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
     if (columns > 8 || rowBottom - rowTop > 16 || originX + 8 > blockEnd)
         return false;
-    const double z0 = DepthValue(a.z), z1 = DepthValue(b.z), z2 = DepthValue(c.z);
-    if (!std::isfinite(z0 + z1 + z2))
-        return false;
-
-    // The planes exactly as the row walk takes them (16.16 depth, 8.8 colours in a box this small).
+    // The planes' inputs exactly as the row walk takes them (16.16 depth, 8.8 colours in a box this small);
+    // a NaN depth leaves the planes out of range.
     const PlaneFrame frame(xs, ys, area, originX, rowTop);
+    SmallPlanes planes;
+    planes.ex1 = frame.ex1, planes.ey1 = frame.ey1, planes.ex2 = frame.ex2, planes.ey2 = frame.ey2;
+    planes.inverseArea = frame.inverseArea;
+    planes.ox = frame.ox, planes.oy = frame.oy;
     const bool flat = mState.shadeMode == ShadeMode::Flat;
-    const uint32_t colours[3] = {a.diffuse, flat ? a.diffuse : b.diffuse, flat ? a.diffuse : c.diffuse};
-    double start[4];
-    double gx[4];
-    double gy[4];
-    start[0] = frame.Plane(z0, z1, z2, gx[0], gy[0]) + 0.0;
-    for (int i = 1; i < 4; ++i)
-    {
-        const int shift = 24 - 8 * i;
-        start[i] = frame.Plane((colours[0] >> shift) & 0xFF, (colours[1] >> shift) & 0xFF,
-                               (colours[2] >> shift) & 0xFF, gx[i], gy[i]) +
-                   kColorBias;
-    }
-    bool inRange = true;
-    for (int i = 0; i < 4; ++i)
-        inRange &= (std::fabs(gx[i]) < kGradientLimit) & (std::fabs(gy[i]) < kGradientLimit) &
-                   (std::fabs(start[i]) < kFixedLimit);
-    if (!inRange)
-        return false;  // the row walk holds such planes to their limits
-    // Within the limits ToFixed and ToFixed8 clamp nothing; these are their values.
-    SmallTriangle t;
-    t.z = static_cast<uint32_t>(static_cast<int64_t>(start[0] * 65536.0));
-    t.zDx = static_cast<uint32_t>(static_cast<int64_t>(gx[0] * 65536.0));
-    t.zDy = static_cast<uint32_t>(static_cast<int64_t>(gy[0] * 65536.0));
+    const RasterVertex* vertices[3] = {&a, &b, &c};
     for (int i = 0; i < 3; ++i)
     {
-        t.colour[i] = static_cast<uint16_t>(static_cast<int64_t>(start[i + 1] * 256.0));
-        t.colourDx[i] = static_cast<uint16_t>(static_cast<int64_t>(gx[i + 1] * 256.0));
-        t.colourDy[i] = static_cast<uint16_t>(static_cast<int64_t>(gy[i + 1] * 256.0));
+        const uint32_t colour = (flat ? a : *vertices[i]).diffuse;
+        planes.values[i][0] = DepthValue(vertices[i]->z);
+        planes.values[i][1] = (colour >> 16) & 0xFF;
+        planes.values[i][2] = (colour >> 8) & 0xFF;
+        planes.values[i][3] = colour & 0xFF;
     }
-
+    SmallTriangle t;
     t.columns = columns;
     t.rows = rowBottom - rowTop;
     t.target =
@@ -1716,9 +1574,7 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
     t.owned = mOwnedBands;
     t.firstRow = rowTop;
     EdgeFunctions(xs, ys, area, originX, rowTop, t.edge, t.edgeDx, t.edgeDy);
-    const bool rgb565 = mTarget.format == PixelFormat::Rgb565;
-    kSmallWalkers[rgb565 ? 0 : 1][mPath.zmode](t);
-    return true;
+    return mPath.small(t, planes);  // false where the row walk would hold a plane to its limits
 }
 #endif
 

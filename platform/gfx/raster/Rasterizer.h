@@ -5,6 +5,7 @@
 
 #include "platform/gfx/raster/RasterTypes.h"
 #include "platform/gfx/raster/SampledTexture.h"
+#include "platform/gfx/raster/SmallWalk.h"
 #include "platform/gfx/raster/TexturedSpan.h"
 
 #include <cstdint>
@@ -132,6 +133,7 @@ private:
         int zmode = 0;
         detail::TexturedSpanFunction simd = nullptr;
         detail::TexturedBlockFunction block = nullptr;  // small textured triangles
+        detail::SmallDrawFunction small = nullptr;      // small untextured ones
     };
 
     RenderTargetView mTarget;

@@ -1,0 +1,434 @@
+#include "platform/gfx/raster/SmallWalk.h"
+
+#include "platform/gfx/raster/Rasterizer.h"
+
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUORRIN_SMALL_X86 1
+#endif
+
+namespace platform::gfx::raster::detail
+{
+#if defined(QUORRIN_SMALL_X86)
+namespace
+{
+// Lanes i = 0..3 and 4..7 of start + i x step, wrapping.
+inline void Ramp(uint32_t start, uint32_t step, __m128i& low, __m128i& high)
+{
+    const __m128i s = _mm_set1_epi32(static_cast<int>(step));
+    const __m128i odd = _mm_and_si128(s, _mm_setr_epi32(0, -1, 0, -1));
+    const __m128i twice = _mm_and_si128(_mm_add_epi32(s, s), _mm_setr_epi32(0, 0, -1, -1));
+    low = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(start)), _mm_add_epi32(odd, twice));
+    high = _mm_add_epi32(low, _mm_slli_epi32(s, 2));
+}
+
+// Eight 16-bit lanes of start + i x step, wrapping.
+inline __m128i Ramp16(uint16_t start, uint16_t step)
+{
+    return _mm_add_epi16(
+        _mm_set1_epi16(static_cast<int16_t>(start)),
+        _mm_mullo_epi16(_mm_set1_epi16(static_cast<int16_t>(step)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)));
+}
+
+// One row of eight pixels: `reject` is all ones in the lanes not drawn, za and zb hold the depths of
+// columns 0..3 and 4..7 (16.16, offset by 2^31 so that a signed shift gives z - 32768), r, g and b the 8.8
+// colours. Shared by both instruction sets (the AVX2 walker draws its odd rows with it).
+template <int kZMode, PixelFormat kFormat>
+[[gnu::always_inline]] inline void SmallRow(uint8_t* target, uint8_t* depth, __m128i reject, __m128i za,
+                                            __m128i zb, __m128i r, __m128i g, __m128i b)
+{
+    if constexpr (kZMode != 0)
+    {
+        const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+        __m128i* zp = reinterpret_cast<__m128i*>(depth);
+        const __m128i z = _mm_packs_epi32(_mm_srai_epi32(za, 16), _mm_srai_epi32(zb, 16));
+        const __m128i old = _mm_loadu_si128(zp);
+        const __m128i stored = _mm_xor_si128(old, bias);
+        if constexpr (kZMode == 1)
+            reject = _mm_or_si128(reject, _mm_cmpgt_epi16(z, stored));
+        else
+            reject = _mm_or_si128(reject, _mm_xor_si128(_mm_cmpgt_epi16(stored, z), _mm_set1_epi16(-1)));
+        const __m128i fresh = _mm_xor_si128(z, bias);
+        _mm_storeu_si128(zp, _mm_or_si128(_mm_and_si128(reject, old), _mm_andnot_si128(reject, fresh)));
+    }
+    // 8.8 colours straight to the target's fields.
+    __m128i packed;
+    if constexpr (kFormat == PixelFormat::Rgb565)
+        packed = _mm_or_si128(_mm_or_si128(_mm_and_si128(r, _mm_set1_epi16(static_cast<int16_t>(0xF800))),
+                                           _mm_and_si128(_mm_srli_epi16(g, 5), _mm_set1_epi16(0x07E0))),
+                              _mm_srli_epi16(b, 11));
+    else
+        packed = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi16(r, 1), _mm_set1_epi16(0x7C00)),
+                                           _mm_and_si128(_mm_srli_epi16(g, 6), _mm_set1_epi16(0x03E0))),
+                              _mm_srli_epi16(b, 11));
+    __m128i* cp = reinterpret_cast<__m128i*>(target);
+    const __m128i old = _mm_loadu_si128(cp);
+    _mm_storeu_si128(cp, _mm_or_si128(_mm_and_si128(reject, old), _mm_andnot_si128(reject, packed)));
+}
+
+inline bool OwnsRow(const SmallTriangle& t, int row)
+{
+    return !t.owned || t.owned[(t.firstRow + row) >> Rasterizer::kBandShift];
+}
+
+namespace sse2
+{
+// Kept out of line: inlined into its set-up it compiles to more instructions a row.
+template <int kZMode, PixelFormat kFormat>
+[[gnu::noinline]] void WalkSmall(const SmallTriangle& t)
+{
+    const auto u16 = [](int16_t v) { return static_cast<uint16_t>(v); };
+    __m128i e0 = Ramp16(u16(t.edge[0]), u16(t.edgeDx[0]));
+    __m128i e1 = Ramp16(u16(t.edge[1]), u16(t.edgeDx[1]));
+    __m128i e2 = Ramp16(u16(t.edge[2]), u16(t.edgeDx[2]));
+    const __m128i e0y = _mm_set1_epi16(t.edgeDy[0]);
+    const __m128i e1y = _mm_set1_epi16(t.edgeDy[1]);
+    const __m128i e2y = _mm_set1_epi16(t.edgeDy[2]);
+    // Columns past the box are outside: a negative word ORed into the edge test.
+    const __m128i past = _mm_cmpgt_epi16(_mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8),
+                                         _mm_set1_epi16(static_cast<int16_t>(t.columns)));
+    __m128i za, zb;
+    Ramp(t.z ^ 0x80000000u, t.zDx, za, zb);
+    __m128i r = Ramp16(t.colour[0], t.colourDx[0]);
+    __m128i g = Ramp16(t.colour[1], t.colourDx[1]);
+    __m128i b = Ramp16(t.colour[2], t.colourDx[2]);
+    const __m128i zy = _mm_set1_epi32(static_cast<int>(t.zDy));
+    const __m128i ry = _mm_set1_epi16(static_cast<int16_t>(t.colourDy[0]));
+    const __m128i gy = _mm_set1_epi16(static_cast<int16_t>(t.colourDy[1]));
+    const __m128i by = _mm_set1_epi16(static_cast<int16_t>(t.colourDy[2]));
+    uint8_t* target = t.target;
+    uint8_t* depth = t.depth;
+    for (int row = 0; row < t.rows; ++row)
+    {
+        // All ones where a pixel is not drawn.
+        const __m128i reject = _mm_srai_epi16(_mm_or_si128(_mm_or_si128(e0, e1), _mm_or_si128(e2, past)), 15);
+        if (_mm_movemask_epi8(reject) != 0xFFFF && OwnsRow(t, row))
+            SmallRow<kZMode, kFormat>(target, depth, reject, za, zb, r, g, b);
+        e0 = _mm_add_epi16(e0, e0y);
+        e1 = _mm_add_epi16(e1, e1y);
+        e2 = _mm_add_epi16(e2, e2y);
+        za = _mm_add_epi32(za, zy), zb = _mm_add_epi32(zb, zy);
+        r = _mm_add_epi16(r, ry);
+        g = _mm_add_epi16(g, gy);
+        b = _mm_add_epi16(b, by);
+        target += t.targetPitch;
+        if constexpr (kZMode != 0)
+            depth += t.depthPitch;
+    }
+}
+
+// Depth, then red, green and blue: each plane as the row walk makes it (PlaneFrame::Plane, then the
+// colour bias), then converted as ToFixed and ToFixed8 convert within their limits.
+template <int kZMode, PixelFormat kFormat>
+bool DrawSmall(SmallTriangle& t, const SmallPlanes& p)
+{
+    // Two attributes a register: lane by lane the same IEEE operations in the same order.
+    alignas(16) double start[4];
+    alignas(16) double gx[4];
+    alignas(16) double gy[4];
+    const __m128d inverse = _mm_set1_pd(p.inverseArea);
+    const __m128d magnitude = _mm_set1_pd(-0.0);
+    __m128d within = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    for (int i = 0; i < 4; i += 2)
+    {
+        const __m128d v0 = _mm_loadu_pd(p.values[0] + i);
+        const __m128d d1 = _mm_sub_pd(_mm_loadu_pd(p.values[1] + i), v0);
+        const __m128d d2 = _mm_sub_pd(_mm_loadu_pd(p.values[2] + i), v0);
+        const __m128d x = _mm_mul_pd(
+            _mm_sub_pd(_mm_mul_pd(d1, _mm_set1_pd(p.ey2)), _mm_mul_pd(d2, _mm_set1_pd(p.ey1))), inverse);
+        const __m128d y = _mm_mul_pd(
+            _mm_sub_pd(_mm_mul_pd(d2, _mm_set1_pd(p.ex1)), _mm_mul_pd(d1, _mm_set1_pd(p.ex2))), inverse);
+        const __m128d bias = i == 0 ? _mm_setr_pd(0.0, kSmallColorBias) : _mm_set1_pd(kSmallColorBias);
+        const __m128d value = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(v0, _mm_mul_pd(x, _mm_set1_pd(p.ox))), _mm_mul_pd(y, _mm_set1_pd(p.oy))),
+            bias);
+        // Ordered compares: NaN is out of range.
+        within =
+            _mm_and_pd(within, _mm_cmplt_pd(_mm_andnot_pd(magnitude, x), _mm_set1_pd(kSmallGradientLimit)));
+        within =
+            _mm_and_pd(within, _mm_cmplt_pd(_mm_andnot_pd(magnitude, y), _mm_set1_pd(kSmallGradientLimit)));
+        within =
+            _mm_and_pd(within, _mm_cmplt_pd(_mm_andnot_pd(magnitude, value), _mm_set1_pd(kSmallValueLimit)));
+        _mm_store_pd(start + i, value);
+        _mm_store_pd(gx + i, x);
+        _mm_store_pd(gy + i, y);
+    }
+    if (_mm_movemask_pd(within) != 3)
+        return false;
+    t.z = static_cast<uint32_t>(static_cast<int64_t>(start[0] * 65536.0));
+    t.zDx = static_cast<uint32_t>(static_cast<int64_t>(gx[0] * 65536.0));
+    t.zDy = static_cast<uint32_t>(static_cast<int64_t>(gy[0] * 65536.0));
+    for (int i = 0; i < 3; ++i)
+    {
+        t.colour[i] = static_cast<uint16_t>(static_cast<int64_t>(start[i + 1] * 256.0));
+        t.colourDx[i] = static_cast<uint16_t>(static_cast<int64_t>(gx[i + 1] * 256.0));
+        t.colourDy[i] = static_cast<uint16_t>(static_cast<int64_t>(gy[i + 1] * 256.0));
+    }
+    WalkSmall<kZMode, kFormat>(t);
+    return true;
+}
+}  // namespace sse2
+}  // namespace
+
+// Clang takes the target from an attribute on every function instead of GCC's pragma. No "fma": nothing
+// here may be contracted (the walkers are integer-only, but keep it so).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace
+{
+namespace avx2
+{
+// Two rows at once: 16-bit lanes 0..7 are a row's eight columns, 8..15 the next row's. Depth takes two
+// registers of 32-bit lanes, the first holding columns 0..3 of both rows, the second columns 4..7, so that
+// packing them gives the 16-bit lanes in order. Every lane holds the value the SSE2 walker holds for that
+// pixel: the same start + column x dx + row x dy, wrapping.
+inline __m256i Ramp16x2(uint16_t start, uint16_t dx, uint16_t dy)
+{
+    const __m256i column = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i second = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1);
+    return _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(start)),
+                         _mm256_mullo_epi16(_mm256_set1_epi16(static_cast<int16_t>(dx)), column)),
+        _mm256_and_si256(_mm256_set1_epi16(static_cast<int16_t>(dy)), second));
+}
+
+inline __m256i Join(__m128i low, __m128i high)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+inline __m256i Load2(const uint8_t* p, long pitch)
+{
+    return Join(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + pitch)));
+}
+
+inline void Store2(uint8_t* p, long pitch, __m256i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + pitch), _mm256_extracti128_si256(v, 1));
+}
+
+template <int kZMode, PixelFormat kFormat>
+[[gnu::always_inline]] inline void Rows(uint8_t* target, long targetPitch, uint8_t* depth, long depthPitch,
+                                        __m256i reject, __m256i za, __m256i zb, __m256i r, __m256i g,
+                                        __m256i b)
+{
+    if constexpr (kZMode != 0)
+    {
+        const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
+        const __m256i z = _mm256_packs_epi32(_mm256_srai_epi32(za, 16), _mm256_srai_epi32(zb, 16));
+        const __m256i old = Load2(depth, depthPitch);
+        const __m256i stored = _mm256_xor_si256(old, bias);
+        if constexpr (kZMode == 1)
+            reject = _mm256_or_si256(reject, _mm256_cmpgt_epi16(z, stored));
+        else
+            reject = _mm256_or_si256(reject,
+                                     _mm256_xor_si256(_mm256_cmpgt_epi16(stored, z), _mm256_set1_epi16(-1)));
+        const __m256i fresh = _mm256_xor_si256(z, bias);
+        Store2(depth, depthPitch, _mm256_blendv_epi8(fresh, old, reject));
+    }
+    __m256i packed;
+    if constexpr (kFormat == PixelFormat::Rgb565)
+        packed = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(r, _mm256_set1_epi16(static_cast<int16_t>(0xF800))),
+                            _mm256_and_si256(_mm256_srli_epi16(g, 5), _mm256_set1_epi16(0x07E0))),
+            _mm256_srli_epi16(b, 11));
+    else
+        packed = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(r, 1), _mm256_set1_epi16(0x7C00)),
+                            _mm256_and_si256(_mm256_srli_epi16(g, 6), _mm256_set1_epi16(0x03E0))),
+            _mm256_srli_epi16(b, 11));
+    const __m256i old = Load2(target, targetPitch);
+    Store2(target, targetPitch, _mm256_blendv_epi8(packed, old, reject));
+}
+
+// The 16-bit lanes of ramps for the word at 32-bit lane kLane of start, dx and dy.
+template <int kLane>
+[[gnu::always_inline]] inline __m256i Ramp16x2(__m128i start, __m128i dx, __m128i dy)
+{
+    const __m256i column = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i second = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1);
+    return _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_broadcastw_epi16(_mm_srli_si128(start, 4 * kLane)),
+                         _mm256_mullo_epi16(_mm256_broadcastw_epi16(_mm_srli_si128(dx, 4 * kLane)), column)),
+        _mm256_and_si256(_mm256_broadcastw_epi16(_mm_srli_si128(dy, 4 * kLane)), second));
+}
+
+// Two rows a step, from the depth and colours in the 32-bit lanes of start, dx and dy (z, r, g, b; the
+// colours in the low words) as the set-up leaves them.
+template <int kZMode, PixelFormat kFormat>
+[[gnu::always_inline]] inline void WalkSmall(const SmallTriangle& t, __m128i start, __m128i dx, __m128i dy)
+{
+    const auto u16 = [](int16_t v) { return static_cast<uint16_t>(v); };
+    __m256i e0 = Ramp16x2(u16(t.edge[0]), u16(t.edgeDx[0]), u16(t.edgeDy[0]));
+    __m256i e1 = Ramp16x2(u16(t.edge[1]), u16(t.edgeDx[1]), u16(t.edgeDy[1]));
+    __m256i e2 = Ramp16x2(u16(t.edge[2]), u16(t.edgeDx[2]), u16(t.edgeDy[2]));
+    const __m256i e0y = _mm256_set1_epi16(static_cast<int16_t>(2 * t.edgeDy[0]));
+    const __m256i e1y = _mm256_set1_epi16(static_cast<int16_t>(2 * t.edgeDy[1]));
+    const __m256i e2y = _mm256_set1_epi16(static_cast<int16_t>(2 * t.edgeDy[2]));
+    const __m256i past = _mm256_cmpgt_epi16(_mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8),
+                                            _mm256_set1_epi16(static_cast<int16_t>(t.columns)));
+    const __m256i zDx = _mm256_broadcastd_epi32(dx);
+    const __m256i zDy = _mm256_broadcastd_epi32(dy);
+    const __m256i zx = _mm256_mullo_epi32(zDx, _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3));
+    const __m256i zSecond = _mm256_and_si256(zDy, _mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1));
+    __m256i za = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_broadcastd_epi32(_mm_xor_si128(start, _mm_cvtsi32_si128(INT32_MIN))), zx),
+        zSecond);
+    __m256i zb = _mm256_add_epi32(za, _mm256_slli_epi32(zDx, 2));
+    __m256i r = Ramp16x2<1>(start, dx, dy);
+    __m256i g = Ramp16x2<2>(start, dx, dy);
+    __m256i b = Ramp16x2<3>(start, dx, dy);
+    const __m256i zy = _mm256_add_epi32(zDy, zDy);
+    const __m256i ry = _mm256_broadcastw_epi16(_mm_slli_epi16(_mm_srli_si128(dy, 4), 1));
+    const __m256i gy = _mm256_broadcastw_epi16(_mm_slli_epi16(_mm_srli_si128(dy, 8), 1));
+    const __m256i by = _mm256_broadcastw_epi16(_mm_slli_epi16(_mm_srli_si128(dy, 12), 1));
+    uint8_t* target = t.target;
+    uint8_t* depth = t.depth;
+    const long targetPitch = t.targetPitch;
+    const long depthPitch = kZMode != 0 ? t.depthPitch : 0;
+    const int rows = t.rows;  // read once: the stores below may alias anything
+    const bool banded = t.owned != nullptr;
+    int row = 0;
+    for (; row + 2 <= rows; row += 2)
+    {
+        const __m256i reject =
+            _mm256_srai_epi16(_mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, past)), 15);
+        if (_mm256_movemask_epi8(reject) != -1)
+        {
+            const bool first = !banded || OwnsRow(t, row);
+            const bool second = !banded || OwnsRow(t, row + 1);
+            if (first && second)
+            {
+                Rows<kZMode, kFormat>(target, targetPitch, depth, depthPitch, reject, za, zb, r, g, b);
+            }
+            else if (first)
+            {
+                SmallRow<kZMode, kFormat>(target, depth, _mm256_castsi256_si128(reject),
+                                          _mm256_castsi256_si128(za), _mm256_castsi256_si128(zb),
+                                          _mm256_castsi256_si128(r), _mm256_castsi256_si128(g),
+                                          _mm256_castsi256_si128(b));
+            }
+            else if (second)
+            {
+                SmallRow<kZMode, kFormat>(target + targetPitch, depth + depthPitch,
+                                          _mm256_extracti128_si256(reject, 1),
+                                          _mm256_extracti128_si256(za, 1), _mm256_extracti128_si256(zb, 1),
+                                          _mm256_extracti128_si256(r, 1), _mm256_extracti128_si256(g, 1),
+                                          _mm256_extracti128_si256(b, 1));
+            }
+        }
+        e0 = _mm256_add_epi16(e0, e0y);
+        e1 = _mm256_add_epi16(e1, e1y);
+        e2 = _mm256_add_epi16(e2, e2y);
+        za = _mm256_add_epi32(za, zy), zb = _mm256_add_epi32(zb, zy);
+        r = _mm256_add_epi16(r, ry);
+        g = _mm256_add_epi16(g, gy);
+        b = _mm256_add_epi16(b, by);
+        target += 2 * targetPitch;
+        depth += 2 * depthPitch;
+    }
+    if (row < rows)
+    {
+        // The last of an odd count: the first row's lanes, alone (the row after it may not exist).
+        const __m128i reject = _mm_srai_epi16(
+            _mm_or_si128(_mm_or_si128(_mm256_castsi256_si128(e0), _mm256_castsi256_si128(e1)),
+                         _mm_or_si128(_mm256_castsi256_si128(e2), _mm256_castsi256_si128(past))),
+            15);
+        if (_mm_movemask_epi8(reject) != 0xFFFF && OwnsRow(t, row))
+            SmallRow<kZMode, kFormat>(target, depth, reject, _mm256_castsi256_si128(za),
+                                      _mm256_castsi256_si128(zb), _mm256_castsi256_si128(r),
+                                      _mm256_castsi256_si128(g), _mm256_castsi256_si128(b));
+    }
+}
+
+// int64_t(x) mod 2^32 for whole-valued x below 2^52 in magnitude, as four 32-bit lanes: every step is exact
+// (the high part is a multiple of 2^32 taken by a power-of-two scale and a floor, the low part lies in
+// [0, 2^32) and is moved by 2^31 into the converter's range, then back by the sign bit).
+inline __m128i Wrap32(__m256d whole)
+{
+    const __m256d high =
+        _mm256_mul_pd(_mm256_floor_pd(_mm256_mul_pd(whole, _mm256_set1_pd(0x1p-32))), _mm256_set1_pd(0x1p32));
+    const __m256d low = _mm256_sub_pd(_mm256_sub_pd(whole, high), _mm256_set1_pd(0x1p31));
+    return _mm_xor_si128(_mm256_cvttpd_epi32(low), _mm_set1_epi32(INT32_MIN));
+}
+
+// The SSE2 set-up (its values are the SSE2 walker's z and colour fields) with depth, red, green and blue in
+// the four lanes of one register: lane by lane the same IEEE operations in the same order (no fused
+// multiply-add: "fma" is never a target here), so the same values, and the same conversions (truncation, then
+// the low 32 bits).
+template <int kZMode, PixelFormat kFormat>
+bool DrawSmall(SmallTriangle& t, const SmallPlanes& p)
+{
+    const __m256d v0 = _mm256_loadu_pd(p.values[0]);
+    const __m256d d1 = _mm256_sub_pd(_mm256_loadu_pd(p.values[1]), v0);
+    const __m256d d2 = _mm256_sub_pd(_mm256_loadu_pd(p.values[2]), v0);
+    const __m256d inverse = _mm256_set1_pd(p.inverseArea);
+    const __m256d gx = _mm256_mul_pd(
+        _mm256_sub_pd(_mm256_mul_pd(d1, _mm256_set1_pd(p.ey2)), _mm256_mul_pd(d2, _mm256_set1_pd(p.ey1))),
+        inverse);
+    const __m256d gy = _mm256_mul_pd(
+        _mm256_sub_pd(_mm256_mul_pd(d2, _mm256_set1_pd(p.ex1)), _mm256_mul_pd(d1, _mm256_set1_pd(p.ex2))),
+        inverse);
+    const __m256d start =
+        _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(v0, _mm256_mul_pd(gx, _mm256_set1_pd(p.ox))),
+                                    _mm256_mul_pd(gy, _mm256_set1_pd(p.oy))),
+                      _mm256_setr_pd(0.0, kSmallColorBias, kSmallColorBias, kSmallColorBias));
+    const __m256d magnitude = _mm256_set1_pd(-0.0);
+    const __m256d gradientLimit = _mm256_set1_pd(kSmallGradientLimit);
+    // Ordered compares: NaN is out of range, as with the scalar compares.
+    const __m256d within = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(magnitude, gx), gradientLimit, _CMP_LT_OQ),
+                      _mm256_cmp_pd(_mm256_andnot_pd(magnitude, gy), gradientLimit, _CMP_LT_OQ)),
+        _mm256_cmp_pd(_mm256_andnot_pd(magnitude, start), _mm256_set1_pd(kSmallValueLimit), _CMP_LT_OQ));
+    if (_mm256_movemask_pd(within) != 0xF)
+        return false;
+    const __m256d scale = _mm256_setr_pd(65536.0, 256.0, 256.0, 256.0);
+    constexpr int kTruncate = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+    WalkSmall<kZMode, kFormat>(t, Wrap32(_mm256_round_pd(_mm256_mul_pd(start, scale), kTruncate)),
+                               Wrap32(_mm256_round_pd(_mm256_mul_pd(gx, scale), kTruncate)),
+                               Wrap32(_mm256_round_pd(_mm256_mul_pd(gy, scale), kTruncate)));
+    return true;
+}
+}  // namespace avx2
+}  // namespace
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace
+{
+template <PixelFormat kFormat>
+constexpr SmallDrawFunction kDraws[2][3] = {
+    {sse2::DrawSmall<0, kFormat>, sse2::DrawSmall<1, kFormat>, sse2::DrawSmall<2, kFormat>},
+    {avx2::DrawSmall<0, kFormat>, avx2::DrawSmall<1, kFormat>, avx2::DrawSmall<2, kFormat>},
+};
+}  // namespace
+#endif
+
+SmallDrawFunction SimdSmallDraw(SimdLevel level, int zmode, PixelFormat format)
+{
+#if defined(QUORRIN_SMALL_X86)
+    if (zmode < 0 || zmode > 2)
+        return nullptr;
+    const int isa = level == SimdLevel::Avx2 && SupportedSimdLevel() == SimdLevel::Avx2 ? 1 : 0;
+    if (format == PixelFormat::Rgb565)
+        return kDraws<PixelFormat::Rgb565>[isa][zmode];
+    if (format == PixelFormat::Xrgb1555)
+        return kDraws<PixelFormat::Xrgb1555>[isa][zmode];
+    return nullptr;
+#else
+    (void)level, (void)zmode, (void)format;
+    return nullptr;
+#endif
+}
+}  // namespace platform::gfx::raster::detail

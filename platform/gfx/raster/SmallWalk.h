@@ -1,0 +1,63 @@
+// Small untextured opaque triangles drawn as one block of eight columns a row: coverage from edge functions
+// in 16-bit lanes, depth in 32-bit lanes, colours in 16-bit lanes of 8.8. Every instruction set steps the
+// values in the same wrapping integer operations, so all give the same pixels.
+#pragma once
+
+#include "platform/gfx/PixelFormat.h"
+#include "platform/gfx/raster/TexturedSpan.h"
+
+#include <cstdint>
+
+namespace platform::gfx::raster::detail
+{
+// Vertex spreads (1/16 pixel) that keep the edge functions of the box within 16 bits.
+constexpr int kSmallWidth = 16 * 16;
+constexpr int kSmallHeight = 24 * 16;
+
+struct SmallTriangle
+{
+    int columns;  // 1 to 8; the eight columns from `target` may be read and written back
+    int rows;
+    uint8_t* target;  // the box's first pixel
+    long targetPitch;
+    uint8_t* depth;  // null without a depth test
+    long depthPitch;
+    // Edge functions in pixel steps: a pixel is inside where all three are at least 0.
+    int16_t edge[3];
+    int16_t edgeDx[3];
+    int16_t edgeDy[3];
+    // Filled in by the set-up for the SSE2 walker (the AVX2 one takes them in lanes straight from it).
+    uint32_t z;  // 16.16 at the first pixel
+    uint32_t zDx;
+    uint32_t zDy;
+    uint16_t colour[3];  // r, g, b in 8.8
+    uint16_t colourDx[3];
+    uint16_t colourDy[3];
+    const uint8_t* owned;  // a byte a band of rows: drawn where set; null draws every row
+    int firstRow;
+};
+
+// The row walk's limits on values and gradients, and its colour bias (checked against it where it is).
+constexpr double kSmallValueLimit = 268435456.0;
+constexpr double kSmallGradientLimit = 65536.0;
+constexpr double kSmallColorBias = 0.125;
+
+// What a small triangle's planes are made from: the vertex values and the triangle's frame, as the row walk
+// takes them (edges from vertex 0 in pixels, 256 / area, the box origin relative to vertex 0).
+struct SmallPlanes
+{
+    double values[3][4];  // per vertex: depth (z16), red, green, blue
+    double ex1, ey1, ex2, ey2;
+    double inverseArea;
+    double ox, oy;
+};
+
+// Fills in the triangle's depth and colour steps from its planes and draws it; false, drawing nothing, where
+// a plane leaves the limits within which the row walk takes it unclamped (the caller draws it as rows).
+using SmallDrawFunction = bool (*)(SmallTriangle& t, const SmallPlanes& planes);
+
+// The function for a level (None and levels the processor lacks take the SSE2 one), or null off x86;
+// zmode 0 no test, 1 less-equal, 2 less.
+SmallDrawFunction SimdSmallDraw(SimdLevel level, int zmode, PixelFormat format);
+
+}  // namespace platform::gfx::raster::detail
