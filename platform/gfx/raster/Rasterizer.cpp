@@ -1193,68 +1193,117 @@ struct BlockTarget
     TexturedBlockFunction draw;
 };
 
-// A small textured triangle as a block, from the vertex values the row walk would take: its planes made
-// exactly as the row walk makes them for a box this small (depth 16.16, colours 8.8), drawn when the box
-// fits a block and every plane stays within its clamps over the box, so that each pixel gets exactly what
-// the row walk gives it. False leaves the triangle to the row walk.
-[[gnu::noinline]] bool DrawTexturedBlock(const BlockTarget& t, const VertexValues* values, const int* xs, const int* ys,
-                       int64_t area, int rowTop, int rowBottom, int minX, int maxX)
+enum class BlockResult
+{
+    kDrawn,
+    kRefused,  // the vertices give no drawable planes: nothing is drawn on any path
+    kLeft,     // for the row walk
+};
+
+// Truncated toward zero as ToFixed and ToFixed8 truncate, in their units (2^-16 and 2^-8).
+[[gnu::always_inline]] inline int64_t Fixed16(double value, double limit)
+{
+    return static_cast<int64_t>(std::min(std::max(value, -limit), limit) * 65536.0);
+}
+[[gnu::always_inline]] inline int64_t Fixed8(double value, double limit)
+{
+    return static_cast<int64_t>(std::min(std::max(value, -limit), limit) * 256.0);
+}
+
+// Whether start + dx x (columns - 1) + dy x (rows - 1) stays in [lo, hi] at every corner of the box.
+[[gnu::always_inline]] inline bool StaysWithin(int64_t start, int64_t dx, int64_t dy, int64_t across, int64_t down,
+                                               int64_t lo, int64_t hi)
+{
+    const int64_t x = dx * across;
+    const int64_t y = dy * down;
+    return start + std::min<int64_t>(x, 0) + std::min<int64_t>(y, 0) >= lo &&
+           start + std::max<int64_t>(x, 0) + std::max<int64_t>(y, 0) <= hi;
+}
+
+// A small textured triangle as a block, from the vertices: the values FillValues gives (the attributes the
+// block uses), its planes made exactly as the row walk makes them for a box this small (depth 16.16,
+// colours 8.8), drawn when the box fits a block and every plane stays within its clamps over the box, so
+// that each pixel gets exactly what the row walk gives it. Refuses what DrawPlanes refuses.
+[[gnu::noinline]] BlockResult DrawTexturedBlock(const BlockTarget& t, const RasterVertex* const* v, bool flat,
+                                                const int* xs, const int* ys, int64_t area, int rowTop,
+                                                int rowBottom, int minX, int maxX)
 {
     const int originX = std::max(RowStart(minX), t.clipLeft);
     const int columns = std::min(RowStart(maxX), t.clipRight) - originX;
     const int rows = rowBottom - rowTop;
     if (columns > 8 || rows > 16 || originX + 8 > t.blockEnd)
-        return false;
+        return BlockResult::kLeft;
+    const RasterVertex& a = *v[0];
+    const float uOffset = Floor(std::min({a.u, v[1]->u, v[2]->u}));
+    const float vOffset = Floor(std::min({a.v, v[1]->v, v[2]->v}));
+    if (!(a.rhw > 0 && v[1]->rhw > 0 && v[2]->rhw > 0) || !std::isfinite(uOffset) || !std::isfinite(vOffset))
+        return BlockResult::kRefused;
+    // The values two attributes at a time, as DrawPlanes pairs them: depth and q, uq and vq, red and green,
+    // blue and fog, alpha.
+    __m128d zq[3], uv[3], rg[3], bf[3], al[3];
+    __m128d check = _mm_setzero_pd();
+    for (int i = 0; i < 3; ++i)
+    {
+        const RasterVertex& p = *v[i];
+        const uint32_t colour = (flat ? a : p).diffuse;
+        const double rhw = std::max(p.rhw, 1e-20f);
+        zq[i] = _mm_setr_pd(DepthValue(p.z), rhw);
+        uv[i] = _mm_setr_pd(std::clamp(p.u - uOffset, 0.0f, kMaxTextureRepeats) * rhw,
+                            std::clamp(p.v - vOffset, 0.0f, kMaxTextureRepeats) * rhw);
+        rg[i] = _mm_setr_pd((colour >> 16) & 0xFF, (colour >> 8) & 0xFF);
+        bf[i] = _mm_setr_pd(colour & 0xFF, t.fog || t.blend ? std::clamp(p.fog, 0.0f, 1.0f) * 255.0 : 0.0);
+        al[i] = _mm_setr_pd(colour >> 24, 0.0);
+        // Bounded values: the sum is finite exactly where every one is.
+        check = _mm_add_pd(check, _mm_add_pd(_mm_add_pd(zq[i], uv[i]), bf[i]));
+    }
+    // x - x is 0 for finite x, NaN otherwise.
+    if (_mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(check, check), _mm_setzero_pd())) != 3)
+        return BlockResult::kRefused;
     const PlaneFrame frame(xs, ys, area, originX, rowTop);
-    // Colours, fog and alpha: only the planes the path takes.
-    const int words = t.blend ? 5 : t.fog ? 4 : 3;
-    // Planes two attributes at a time, in the attributes' order: depth and q, uq and vq, red and green,
-    // blue and fog, then alpha and specular red where blending (the only time they are filled in).
-    alignas(16) double start[kSpecR + 1];
-    alignas(16) double gx[kSpecR + 1];
-    alignas(16) double gy[kSpecR + 1];
-    for (int i = 0; i < (t.blend ? kSpecR + 1 : kA); i += 2)
+    alignas(16) double start[10];
+    alignas(16) double gx[10];
+    alignas(16) double gy[10];
+    auto plane = [&](const __m128d* values, int at) __attribute__((always_inline))
     {
         __m128d px;
         __m128d py;
-        _mm_store_pd(start + i, frame.Plane2(_mm_loadu_pd(values[0].value + i), _mm_loadu_pd(values[1].value + i),
-                                             _mm_loadu_pd(values[2].value + i), px, py));
-        _mm_store_pd(gx + i, px);
-        _mm_store_pd(gy + i, py);
-    }
-    int64_t row[1 + 5];
-    int64_t dx[1 + 5];
-    int64_t dy[1 + 5];
-    row[0] = ToFixed(start[kZ], kFixedLimit);
-    dx[0] = ToFixed(gx[kZ], kGradientLimit);
-    dy[0] = ToFixed(gy[kZ], kGradientLimit);
-    for (int i = 0; i < words; ++i)
-    {
-        const int a = kR + i;
-        row[1 + i] = ToFixed8(start[a] + kColorBias, kFixedLimit);
-        dx[1 + i] = ToFixed8(gx[a], kGradientLimit);
-        dy[1 + i] = ToFixed8(gy[a], kGradientLimit);
-    }
-    auto staysWithin = [&](int i, int64_t lo, int64_t hi)
-    {
-        const int64_t across = dx[i] * (columns - 1);
-        const int64_t down = dy[i] * (rows - 1);
-        const int64_t low = row[i] + std::min<int64_t>(across, 0) + std::min<int64_t>(down, 0);
-        const int64_t high = row[i] + std::max<int64_t>(across, 0) + std::max<int64_t>(down, 0);
-        return low >= lo && high <= hi;
+        _mm_store_pd(start + at, frame.Plane2(values[0], values[1], values[2], px, py));
+        _mm_store_pd(gx + at, px);
+        _mm_store_pd(gy + at, py);
     };
-    constexpr int64_t kLow = int64_t{kColorMin} << 16;
-    constexpr int64_t kHigh = int64_t{kColorMax} << 16;
-    bool within = staysWithin(0, kZMin, kZMax);
-    for (int i = 1; i <= words; ++i)
-        within = within && staysWithin(i, kLow, kHigh);
-    if (!within)
-        return false;
-    const double* floatRow = start + kQ;
-    const double* floatDx = gx + kQ;
-    const double* floatDy = gy + kQ;
-    const SampledTexture::Level& level = *t.level;
+    plane(zq, 0);
+    plane(uv, 2);
+    plane(rg, 4);
+    plane(bf, 6);
+    if (t.blend)
+        plane(al, 8);
+    const int64_t across = columns - 1;
+    const int64_t down = rows - 1;
+    // Depth in 2^-16 steps, colours in 2^-8: the row walk's fixed values shifted down by 16 and 24 bits, so
+    // its limits are too.
+    const int64_t z = Fixed16(start[0], kFixedLimit);
+    const int64_t zDx = Fixed16(gx[0], kGradientLimit);
+    const int64_t zDy = Fixed16(gy[0], kGradientLimit);
+    bool within = StaysWithin(z, zDx, zDy, across, down, kZMin >> 16, kZMax >> 16);
     TexturedBlock b;
+    const int words = t.blend ? 5 : t.fog ? 4 : 3;
+    for (int i = 0; i < 5; ++i)
+    {
+        int64_t c = 0, cDx = 0, cDy = 0;
+        if (i < words)
+        {
+            c = Fixed8(start[4 + i] + kColorBias, kFixedLimit);
+            cDx = Fixed8(gx[4 + i], kGradientLimit);
+            cDy = Fixed8(gy[4 + i], kGradientLimit);
+            within &= StaysWithin(c, cDx, cDy, across, down, int64_t{kColorMin} >> 8, int64_t{kColorMax} >> 8);
+        }
+        b.colour[i] = static_cast<uint16_t>(c);
+        b.colourDx[i] = static_cast<uint16_t>(cDx);
+        b.colourDy[i] = static_cast<uint16_t>(cDy);
+    }
+    if (!within)
+        return BlockResult::kLeft;
+    const SampledTexture::Level& level = *t.level;
     b.columns = columns;
     b.rows = rows;
     b.target = t.targetBytes + rowTop * t.targetPitch + 2 * originX;
@@ -1264,29 +1313,23 @@ struct BlockTarget
     b.owned = t.owned;
     b.firstRow = rowTop;
     EdgeFunctions(xs, ys, area, originX, rowTop, b.edge, b.edgeDx, b.edgeDy);
-    b.z = static_cast<uint32_t>(row[0] >> 16);
-    b.zDx = static_cast<uint32_t>(dx[0] >> 16);
-    b.zDy = static_cast<uint32_t>(dy[0] >> 16);
-    for (int i = 0; i < 5; ++i)
-    {
-        b.colour[i] = i < words ? static_cast<uint16_t>(row[1 + i] >> 24) : 0;
-        b.colourDx[i] = i < words ? static_cast<uint16_t>(dx[1 + i] >> 24) : 0;
-        b.colourDy[i] = i < words ? static_cast<uint16_t>(dy[1 + i] >> 24) : 0;
-    }
+    b.z = static_cast<uint32_t>(z);
+    b.zDx = static_cast<uint32_t>(zDx);
+    b.zDy = static_cast<uint32_t>(zDy);
     b.fogR = (t.fogColor >> 16) & 0xFF, b.fogG = (t.fogColor >> 8) & 0xFF, b.fogB = t.fogColor & 0xFF;
-    b.q = floatRow[0], b.uq = floatRow[1], b.vq = floatRow[2];
-    b.qDy = floatDy[0], b.uqDy = floatDy[1], b.vqDy = floatDy[2];
+    b.q = start[1], b.uq = start[2], b.vq = start[3];
+    b.qDy = gy[1], b.uqDy = gy[2], b.vqDy = gy[3];
     b.width = static_cast<float>(level.width);
     b.height = static_cast<float>(level.height);
-    b.dq = static_cast<float>(floatDx[0]);
-    b.duq = static_cast<float>(floatDx[1]) * b.width;
-    b.dvq = static_cast<float>(floatDx[2]) * b.height;
+    b.dq = static_cast<float>(gx[1]);
+    b.duq = static_cast<float>(gx[2]) * b.width;
+    b.dvq = static_cast<float>(gx[3]) * b.height;
     b.texels = level.texels;
     b.shift = level.widthShift;
     b.maskU = level.width - 1;
     b.maskV = level.height - 1;
     t.draw(b);
-    return true;
+    return BlockResult::kDrawn;
 }
 
 using SmallWalker = void (*)(const SmallTriangle&);
@@ -1421,39 +1464,10 @@ void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const 
                             int maxX)
 {
     const RasterVertex* v[3] = {&a, &b, &c};
-    Walk w;
-    w.x0 = xs[order[0]], w.y0 = ys[order[0]];
-    w.x1 = xs[order[1]], w.y1 = ys[order[1]];
-    w.x2 = xs[order[2]], w.y2 = ys[order[2]];
-    w.rowTop = rowTop;
-    w.rowBottom = rowBottom;
-    const bool textured = mPath.textured;
     const RasterState& s = mState;
-    // The fast paths take only the colours, then the fog word and the alpha word when they use them.
-    const int attributeEnd = !mPath.fast ? kAttributeCount : mPath.blend ? kA + 1 : mPath.fog ? kFog + 1 : kFog;
-
-    float uOffset = 0;
-    float vOffset = 0;
-    if (textured)
-    {
-        uOffset = Floor(std::min({a.u, b.u, c.u}));
-        vOffset = Floor(std::min({a.v, b.v, c.v}));
-        if (!(a.rhw > 0 && b.rhw > 0 && c.rhw > 0) || !std::isfinite(uOffset) || !std::isfinite(vOffset))
-            return;
-    }
     const bool flat = s.shadeMode == ShadeMode::Flat;
-    VertexValues values[3];
-    double check = 0;
-    for (int i = 0; i < 3; ++i)
-    {
-        FillValues(*v[i], flat ? a : *v[i], textured, uOffset, vOffset, attributeEnd, values[i]);
-        check += values[i].value[kZ] + values[i].value[kQ] + values[i].value[kUQ] + values[i].value[kVQ] +
-                 values[i].value[kFog];
-    }
-    if (!std::isfinite(check))
-        return;
 #if defined(__SSE2__)
-    if (mPath.block && maxX - minX <= kSmallWidth && w.y2 - w.y0 <= kSmallHeight)
+    if (mPath.block && maxX - minX <= kSmallWidth && ys[order[2]] - ys[order[0]] <= kSmallHeight)
     {
         BlockTarget target;
         target.targetBytes = reinterpret_cast<uint8_t*>(mTarget.pixels);
@@ -1469,10 +1483,39 @@ void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const 
         target.fog = mPath.fog;
         target.blend = mPath.blend;
         target.draw = mPath.block;
-        if (DrawTexturedBlock(target, values, xs, ys, area, w.rowTop, w.rowBottom, minX, maxX))
+        if (DrawTexturedBlock(target, v, flat, xs, ys, area, rowTop, rowBottom, minX, maxX) != BlockResult::kLeft)
             return;
     }
 #endif
+    Walk w;
+    w.x0 = xs[order[0]], w.y0 = ys[order[0]];
+    w.x1 = xs[order[1]], w.y1 = ys[order[1]];
+    w.x2 = xs[order[2]], w.y2 = ys[order[2]];
+    w.rowTop = rowTop;
+    w.rowBottom = rowBottom;
+    const bool textured = mPath.textured;
+    // The fast paths take only the colours, then the fog word and the alpha word when they use them.
+    const int attributeEnd = !mPath.fast ? kAttributeCount : mPath.blend ? kA + 1 : mPath.fog ? kFog + 1 : kFog;
+
+    float uOffset = 0;
+    float vOffset = 0;
+    if (textured)
+    {
+        uOffset = Floor(std::min({a.u, b.u, c.u}));
+        vOffset = Floor(std::min({a.v, b.v, c.v}));
+        if (!(a.rhw > 0 && b.rhw > 0 && c.rhw > 0) || !std::isfinite(uOffset) || !std::isfinite(vOffset))
+            return;
+    }
+    VertexValues values[3];
+    double check = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        FillValues(*v[i], flat ? a : *v[i], textured, uOffset, vOffset, attributeEnd, values[i]);
+        check += values[i].value[kZ] + values[i].value[kQ] + values[i].value[kUQ] + values[i].value[kVQ] +
+                 values[i].value[kFog];
+    }
+    if (!std::isfinite(check))
+        return;
 
     // Planes from the snapped positions. Values are stepped from the pixel centre at (originX, rowTop), in
     // 32.32 fixed point holding 16.16 (colours of a small box 8.8) for depth and colours, and in doubles for
