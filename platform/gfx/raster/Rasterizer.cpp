@@ -1200,24 +1200,35 @@ enum class BlockResult
     kLeft,     // for the row walk
 };
 
-// Truncated toward zero as ToFixed and ToFixed8 truncate, in their units (2^-16 and 2^-8).
+// Truncated toward zero as ToFixed truncates, in its unit (2^-16).
 [[gnu::always_inline]] inline int64_t Fixed16(double value, double limit)
 {
     return static_cast<int64_t>(std::min(std::max(value, -limit), limit) * 65536.0);
 }
-[[gnu::always_inline]] inline int64_t Fixed8(double value, double limit)
+
+// Lanes clamped as std::clamp clamps, NaN passing through.
+[[gnu::always_inline]] inline __m128 Clamp(__m128 v, __m128 lo, __m128 hi)
 {
-    return static_cast<int64_t>(std::min(std::max(value, -limit), limit) * 256.0);
+    return _mm_min_ps(hi, _mm_max_ps(lo, v));
+}
+[[gnu::always_inline]] inline __m128d Clamp(__m128d v, __m128d lo, __m128d hi)
+{
+    return _mm_min_pd(hi, _mm_max_pd(lo, v));
 }
 
-// Whether start + dx x (columns - 1) + dy x (rows - 1) stays in [lo, hi] at every corner of the box.
-[[gnu::always_inline]] inline bool StaysWithin(int64_t start, int64_t dx, int64_t dy, int64_t across, int64_t down,
-                                               int64_t lo, int64_t hi)
+// Two planes' values at the corners of a box `across` columns and `down` rows beyond its first pixel, in
+// units of their fixed-point steps (`scale`), held against [lo, hi] with room for the truncation of the
+// start and the steps to whole steps: true where the fixed-point planes surely stay within their clamps.
+[[gnu::always_inline]] inline __m128d Within(__m128d start, __m128d gx, __m128d gy, __m128d scale,
+                                             __m128d across, __m128d down, __m128d lo, __m128d hi)
 {
-    const int64_t x = dx * across;
-    const int64_t y = dy * down;
-    return start + std::min<int64_t>(x, 0) + std::min<int64_t>(y, 0) >= lo &&
-           start + std::max<int64_t>(x, 0) + std::max<int64_t>(y, 0) <= hi;
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d x = _mm_mul_pd(_mm_mul_pd(gx, scale), across);
+    const __m128d y = _mm_mul_pd(_mm_mul_pd(gy, scale), down);
+    const __m128d s = _mm_mul_pd(start, scale);
+    const __m128d low = _mm_add_pd(_mm_add_pd(s, _mm_min_pd(x, zero)), _mm_min_pd(y, zero));
+    const __m128d high = _mm_add_pd(_mm_add_pd(s, _mm_max_pd(x, zero)), _mm_max_pd(y, zero));
+    return _mm_and_pd(_mm_cmpge_pd(low, lo), _mm_cmple_pd(high, hi));
 }
 
 // A small textured triangle as a block, from the vertices: the values FillValues gives (the attributes the
@@ -1238,71 +1249,110 @@ enum class BlockResult
     const float vOffset = Floor(std::min({a.v, v[1]->v, v[2]->v}));
     if (!(a.rhw > 0 && v[1]->rhw > 0 && v[2]->rhw > 0) || !std::isfinite(uOffset) || !std::isfinite(vOffset))
         return BlockResult::kRefused;
-    // The values two attributes at a time, as DrawPlanes pairs them: depth and q, uq and vq, red and green,
-    // blue and fog, alpha.
+    // The values DrawPlanes takes, lane by lane in the same operations, two attributes to a pair: depth
+    // and q, uq and vq, red and green, blue and fog, alpha.
     __m128d zq[3], uv[3], rg[3], bf[3], al[3];
-    __m128d check = _mm_setzero_pd();
+    __m128d sum = _mm_setzero_pd();
+    const __m128 offsets = _mm_setr_ps(0.0f, 0.0f, uOffset, vOffset);
+    const __m128 low = _mm_setzero_ps();
+    const __m128 high = _mm_setr_ps(1.0f, 1.0f, kMaxTextureRepeats, kMaxTextureRepeats);
+    // The fog word is filled in wherever the fast rows take it.
+    const __m128d fogUsed = _mm_castsi128_pd(_mm_setr_epi32(0, 0, t.fog || t.blend ? -1 : 0, t.fog || t.blend ? -1 : 0));
     for (int i = 0; i < 3; ++i)
     {
         const RasterVertex& p = *v[i];
         const uint32_t colour = (flat ? a : p).diffuse;
         const double rhw = std::max(p.rhw, 1e-20f);
-        zq[i] = _mm_setr_pd(DepthValue(p.z), rhw);
-        uv[i] = _mm_setr_pd(std::clamp(p.u - uOffset, 0.0f, kMaxTextureRepeats) * rhw,
-                            std::clamp(p.v - vOffset, 0.0f, kMaxTextureRepeats) * rhw);
+        // z, fog, u and v clamped as floats.
+        const __m128 clamped = Clamp(_mm_sub_ps(_mm_setr_ps(p.z, p.fog, p.u, p.v), offsets), low, high);
+        // z16 rounded as a clear rounds, and fog in bytes (adding -0 changes nothing).
+        const __m128d zf = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(clamped), _mm_setr_pd(65535.0, 255.0)),
+                                      _mm_setr_pd(0.5, -0.0));
+        zq[i] = _mm_unpacklo_pd(zf, _mm_set_sd(rhw));
+        uv[i] = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(clamped, clamped)), _mm_set1_pd(rhw));
         rg[i] = _mm_setr_pd((colour >> 16) & 0xFF, (colour >> 8) & 0xFF);
-        bf[i] = _mm_setr_pd(colour & 0xFF, t.fog || t.blend ? std::clamp(p.fog, 0.0f, 1.0f) * 255.0 : 0.0);
-        al[i] = _mm_setr_pd(colour >> 24, 0.0);
-        // Bounded values: the sum is finite exactly where every one is.
-        check = _mm_add_pd(check, _mm_add_pd(_mm_add_pd(zq[i], uv[i]), bf[i]));
+        bf[i] = _mm_and_pd(_mm_unpackhi_pd(_mm_set_sd(colour & 0xFF), zf), fogUsed);
+        bf[i] = _mm_or_pd(bf[i], _mm_set_sd(colour & 0xFF));
+        al[i] = _mm_set_sd(colour >> 24);
+        sum = _mm_add_pd(sum, _mm_add_pd(_mm_add_pd(zq[i], uv[i]), bf[i]));
     }
-    // x - x is 0 for finite x, NaN otherwise.
-    if (_mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(check, check), _mm_setzero_pd())) != 3)
+    // The values are bounded, so their sum is finite exactly where every one is; x - x is 0 only for finite x.
+    if (_mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(sum, sum), _mm_setzero_pd())) != 3)
         return BlockResult::kRefused;
     const PlaneFrame frame(xs, ys, area, originX, rowTop);
-    alignas(16) double start[10];
-    alignas(16) double gx[10];
-    alignas(16) double gy[10];
-    auto plane = [&](const __m128d* values, int at) __attribute__((always_inline))
-    {
-        __m128d px;
-        __m128d py;
-        _mm_store_pd(start + at, frame.Plane2(values[0], values[1], values[2], px, py));
-        _mm_store_pd(gx + at, px);
-        _mm_store_pd(gy + at, py);
-    };
-    plane(zq, 0);
-    plane(uv, 2);
-    plane(rg, 4);
-    plane(bf, 6);
+    __m128d start[5], gx[5], gy[5];
+    start[0] = frame.Plane2(zq[0], zq[1], zq[2], gx[0], gy[0]);
+    start[1] = frame.Plane2(uv[0], uv[1], uv[2], gx[1], gy[1]);
+    start[2] = frame.Plane2(rg[0], rg[1], rg[2], gx[2], gy[2]);
+    start[3] = frame.Plane2(bf[0], bf[1], bf[2], gx[3], gy[3]);
+    // Colours start an eighth of a step up, as the row walk's do; words the block does not take stay 0.
+    const __m128d bias = _mm_set1_pd(kColorBias);
+    start[2] = _mm_add_pd(start[2], bias);
+    start[3] = _mm_add_pd(start[3], _mm_setr_pd(kColorBias, t.fog || t.blend ? kColorBias : 0.0));
     if (t.blend)
-        plane(al, 8);
-    const int64_t across = columns - 1;
-    const int64_t down = rows - 1;
-    // Depth in 2^-16 steps, colours in 2^-8: the row walk's fixed values shifted down by 16 and 24 bits, so
-    // its limits are too.
-    const int64_t z = Fixed16(start[0], kFixedLimit);
-    const int64_t zDx = Fixed16(gx[0], kGradientLimit);
-    const int64_t zDy = Fixed16(gy[0], kGradientLimit);
-    bool within = StaysWithin(z, zDx, zDy, across, down, kZMin >> 16, kZMax >> 16);
-    TexturedBlock b;
-    const int words = t.blend ? 5 : t.fog ? 4 : 3;
-    for (int i = 0; i < 5; ++i)
+        start[4] = _mm_add_pd(frame.Plane2(al[0], al[1], al[2], gx[4], gy[4]), bias);
+    else
+        start[4] = gx[4] = gy[4] = _mm_setzero_pd();
+    // Depth and red, green and blue, fog and alpha (by what the block takes) in pairs, in units of 2^-16
+    // and 2^-8 (the row walk's fixed values shifted down by 16 and 24 bits, so are its limits).
     {
-        int64_t c = 0, cDx = 0, cDy = 0;
-        if (i < words)
+        const int words = t.blend ? 5 : t.fog ? 4 : 3;
+        const double slack = 2 + (columns - 1) + (rows - 1);
+        const __m128d across = _mm_set1_pd(columns - 1);
+        const __m128d down = _mm_set1_pd(rows - 1);
+        const __m128d colourScale = _mm_set1_pd(256.0);
+        const __m128d colourLow = _mm_set1_pd(static_cast<double>(kColorMin >> 8) + slack);
+        const __m128d colourHigh = _mm_set1_pd(static_cast<double>(kColorMax >> 8) - slack);
+        auto pair = [](const __m128d* p, int i, int j) __attribute__((always_inline))
         {
-            c = Fixed8(start[4 + i] + kColorBias, kFixedLimit);
-            cDx = Fixed8(gx[4 + i], kGradientLimit);
-            cDy = Fixed8(gy[4 + i], kGradientLimit);
-            within &= StaysWithin(c, cDx, cDy, across, down, int64_t{kColorMin} >> 8, int64_t{kColorMax} >> 8);
+            // Lane i & 1 of p[i >> 1] and lane j & 1 of p[j >> 1].
+            const __m128d first = (i & 1) ? _mm_unpackhi_pd(p[i >> 1], p[i >> 1]) : p[i >> 1];
+            const __m128d second = (j & 1) ? p[j >> 1] : _mm_unpacklo_pd(p[j >> 1], p[j >> 1]);
+            return _mm_move_sd(second, first);
+        };
+        __m128d ok = Within(pair(start, 0, 4), pair(gx, 0, 4), pair(gy, 0, 4), _mm_setr_pd(65536.0, 256.0),
+                            across, down, _mm_setr_pd((kZMin >> 16) + slack, (kColorMin >> 8) + slack),
+                            _mm_setr_pd(static_cast<double>(kZMax >> 16) - slack, (kColorMax >> 8) - slack));
+        ok = _mm_and_pd(ok, Within(pair(start, 5, 6), pair(gx, 5, 6), pair(gy, 5, 6), colourScale, across, down,
+                                   colourLow, colourHigh));
+        if (words > 3)
+        {
+            const __m128d effects = Within(pair(start, 7, 8), pair(gx, 7, 8), pair(gy, 7, 8), colourScale,
+                                           across, down, colourLow, colourHigh);
+            ok = _mm_and_pd(ok, words > 4 ? effects : _mm_unpacklo_pd(effects, effects));
         }
-        b.colour[i] = static_cast<uint16_t>(c);
-        b.colourDx[i] = static_cast<uint16_t>(cDx);
-        b.colourDy[i] = static_cast<uint16_t>(cDy);
+        if (_mm_movemask_pd(ok) != 3)
+            return BlockResult::kLeft;
     }
-    if (!within)
-        return BlockResult::kLeft;
+    TexturedBlock b;
+    {
+        // Colours: whole 8.8 steps, within 32 bits after the clamps.
+        const __m128d limit = _mm_set1_pd(kFixedLimit);
+        const __m128d stepLimit = _mm_set1_pd(kGradientLimit);
+        const __m128d scale = _mm_set1_pd(256.0);
+        alignas(16) int32_t fixed[3][8];
+        for (int k = 0; k < 3; ++k)
+        {
+            const __m128d* p = k == 0 ? start : k == 1 ? gx : gy;
+            const __m128d lo = k == 0 ? _mm_sub_pd(_mm_setzero_pd(), limit) : _mm_sub_pd(_mm_setzero_pd(), stepLimit);
+            const __m128d hi = k == 0 ? limit : stepLimit;
+            const __m128i c01 = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[2], lo, hi), scale)),
+                                                   _mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[3], lo, hi), scale)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(fixed[k]), c01);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(fixed[k] + 4),
+                             _mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[4], lo, hi), scale)));
+        }
+        for (int i = 0; i < 5; ++i)
+        {
+            b.colour[i] = static_cast<uint16_t>(fixed[0][i]);
+            b.colourDx[i] = static_cast<uint16_t>(fixed[1][i]);
+            b.colourDy[i] = static_cast<uint16_t>(fixed[2][i]);
+        }
+        // Depth in 16.16, held in 32 bits by the range check.
+        b.z = static_cast<uint32_t>(Fixed16(_mm_cvtsd_f64(start[0]), kFixedLimit));
+        b.zDx = static_cast<uint32_t>(Fixed16(_mm_cvtsd_f64(gx[0]), kGradientLimit));
+        b.zDy = static_cast<uint32_t>(Fixed16(_mm_cvtsd_f64(gy[0]), kGradientLimit));
+    }
     const SampledTexture::Level& level = *t.level;
     b.columns = columns;
     b.rows = rows;
@@ -1313,17 +1363,18 @@ enum class BlockResult
     b.owned = t.owned;
     b.firstRow = rowTop;
     EdgeFunctions(xs, ys, area, originX, rowTop, b.edge, b.edgeDx, b.edgeDy);
-    b.z = static_cast<uint32_t>(z);
-    b.zDx = static_cast<uint32_t>(zDx);
-    b.zDy = static_cast<uint32_t>(zDy);
     b.fogR = (t.fogColor >> 16) & 0xFF, b.fogG = (t.fogColor >> 8) & 0xFF, b.fogB = t.fogColor & 0xFF;
-    b.q = start[1], b.uq = start[2], b.vq = start[3];
-    b.qDy = gy[1], b.uqDy = gy[2], b.vqDy = gy[3];
+    b.q = _mm_cvtsd_f64(_mm_unpackhi_pd(start[0], start[0]));
+    b.qDy = _mm_cvtsd_f64(_mm_unpackhi_pd(gy[0], gy[0]));
+    b.uq = _mm_cvtsd_f64(start[1]);
+    b.vq = _mm_cvtsd_f64(_mm_unpackhi_pd(start[1], start[1]));
+    b.uqDy = _mm_cvtsd_f64(gy[1]);
+    b.vqDy = _mm_cvtsd_f64(_mm_unpackhi_pd(gy[1], gy[1]));
     b.width = static_cast<float>(level.width);
     b.height = static_cast<float>(level.height);
-    b.dq = static_cast<float>(gx[1]);
-    b.duq = static_cast<float>(gx[2]) * b.width;
-    b.dvq = static_cast<float>(gx[3]) * b.height;
+    b.dq = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(gx[0], gx[0])));
+    b.duq = static_cast<float>(_mm_cvtsd_f64(gx[1])) * b.width;
+    b.dvq = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(gx[1], gx[1]))) * b.height;
     b.texels = level.texels;
     b.shift = level.widthShift;
     b.maskU = level.width - 1;
