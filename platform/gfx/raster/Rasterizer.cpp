@@ -562,7 +562,9 @@ constexpr float kMaxTextureRepeats = 1 << 15;
     out.value[kR] = (colors.diffuse >> 16) & 0xFF;
     out.value[kG] = (colors.diffuse >> 8) & 0xFF;
     out.value[kB] = colors.diffuse & 0xFF;
-    out.value[kFog] = end > kFog ? std::clamp(v.fog, 0.0f, 1.0f) * 255.0 : 0.0;
+    // Where the fog word is not taken it is 0, or NaN for a NaN fog, which the general pipeline refuses.
+    const double fog = std::clamp(v.fog, 0.0f, 1.0f);
+    out.value[kFog] = end > kFog ? fog * 255.0 : fog * 0.0;
     if (end > kA)
     {
         out.value[kA] = colors.diffuse >> 24;
@@ -1257,7 +1259,8 @@ enum class BlockResult
     const __m128 low = _mm_setzero_ps();
     const __m128 high = _mm_setr_ps(1.0f, 1.0f, kMaxTextureRepeats, kMaxTextureRepeats);
     // The fog word is filled in wherever the fast rows take it.
-    const __m128d fogUsed = _mm_castsi128_pd(_mm_setr_epi32(0, 0, t.fog || t.blend ? -1 : 0, t.fog || t.blend ? -1 : 0));
+    const __m128d fogUsed =
+        _mm_castsi128_pd(_mm_setr_epi32(0, 0, t.fog || t.blend ? -1 : 0, t.fog || t.blend ? -1 : 0));
     for (int i = 0; i < 3; ++i)
     {
         const RasterVertex& p = *v[i];
@@ -1274,9 +1277,11 @@ enum class BlockResult
         bf[i] = _mm_and_pd(_mm_unpackhi_pd(_mm_set_sd(colour & 0xFF), zf), fogUsed);
         bf[i] = _mm_or_pd(bf[i], _mm_set_sd(colour & 0xFF));
         al[i] = _mm_set_sd(colour >> 24);
-        sum = _mm_add_pd(sum, _mm_add_pd(_mm_add_pd(zq[i], uv[i]), bf[i]));
+        // A NaN fog is refused whether or not the fog word is taken, as the general pipeline refuses it.
+        sum = _mm_add_pd(sum, _mm_add_pd(_mm_add_pd(zq[i], uv[i]), zf));
     }
-    // The values are bounded, so their sum is finite exactly where every one is; x - x is 0 only for finite x.
+    // The values are bounded, so their sum is finite exactly where every one is (x - x is 0 only for a
+    // finite x).
     if (_mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(sum, sum), _mm_setzero_pd())) != 3)
         return BlockResult::kRefused;
     const PlaneFrame frame(xs, ys, area, originX, rowTop);
@@ -1313,8 +1318,8 @@ enum class BlockResult
         __m128d ok = Within(pair(start, 0, 4), pair(gx, 0, 4), pair(gy, 0, 4), _mm_setr_pd(65536.0, 256.0),
                             across, down, _mm_setr_pd((kZMin >> 16) + slack, (kColorMin >> 8) + slack),
                             _mm_setr_pd(static_cast<double>(kZMax >> 16) - slack, (kColorMax >> 8) - slack));
-        ok = _mm_and_pd(ok, Within(pair(start, 5, 6), pair(gx, 5, 6), pair(gy, 5, 6), colourScale, across, down,
-                                   colourLow, colourHigh));
+        ok = _mm_and_pd(ok, Within(pair(start, 5, 6), pair(gx, 5, 6), pair(gy, 5, 6), colourScale, across,
+                                   down, colourLow, colourHigh));
         if (words > 3)
         {
             const __m128d effects = Within(pair(start, 7, 8), pair(gx, 7, 8), pair(gy, 7, 8), colourScale,
@@ -1334,7 +1339,8 @@ enum class BlockResult
         for (int k = 0; k < 3; ++k)
         {
             const __m128d* p = k == 0 ? start : k == 1 ? gx : gy;
-            const __m128d lo = k == 0 ? _mm_sub_pd(_mm_setzero_pd(), limit) : _mm_sub_pd(_mm_setzero_pd(), stepLimit);
+            const __m128d lo =
+                k == 0 ? _mm_sub_pd(_mm_setzero_pd(), limit) : _mm_sub_pd(_mm_setzero_pd(), stepLimit);
             const __m128d hi = k == 0 ? limit : stepLimit;
             const __m128i c01 = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[2], lo, hi), scale)),
                                                    _mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[3], lo, hi), scale)));
@@ -1534,7 +1540,8 @@ void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const 
         target.fog = mPath.fog;
         target.blend = mPath.blend;
         target.draw = mPath.block;
-        if (DrawTexturedBlock(target, v, flat, xs, ys, area, rowTop, rowBottom, minX, maxX) != BlockResult::kLeft)
+        if (DrawTexturedBlock(target, v, flat, xs, ys, area, rowTop, rowBottom, minX, maxX) !=
+            BlockResult::kLeft)
             return;
     }
 #endif
