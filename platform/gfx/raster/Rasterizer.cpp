@@ -1219,8 +1219,10 @@ enum class BlockResult
 }
 
 // Two planes' values at the corners of a box `across` columns and `down` rows beyond its first pixel, in
-// units of their fixed-point steps (`scale`), held against [lo, hi] with room for the truncation of the
-// start and the steps to whole steps: true where the fixed-point planes surely stay within their clamps.
+// units of their fixed-point steps (`scale`), held against [lo, hi]: lanes all ones where they stay within.
+// Callers narrow the limits by what truncating the start and the steps to whole steps may move a corner
+// (under one step each), so that the fixed-point planes surely stay within their clamps; a triangle this
+// turns away goes to the row walk, which gives the same pixels.
 [[gnu::always_inline]] inline __m128d Within(__m128d start, __m128d gx, __m128d gy, __m128d scale,
                                              __m128d across, __m128d down, __m128d lo, __m128d hi)
 {
