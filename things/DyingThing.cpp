@@ -75,6 +75,7 @@ void DyingThing::SpawnFor(GameThing* dead)
         VObject::s.mHeading = body->VObject::s.mHeading;
         GameThing::s.mRsrcType = dead->s.mRsrcType;
         mRsrcName = dead->mRsrcName;
+        mMotionModelName = body->mMotionModelName;  // an animated body plays the creature's death
         VObject::s.mNumRsrc = body->VObject::s.mNumRsrc;
         SetScale(body->VObject::s.mScale);
     }

@@ -1,7 +1,8 @@
 // Units of the running demo game carrying out orders: walks round the lake on the demo map, a walk
 // that cannot get there, a scenario script that orders a creature to a marker, a worker that eats a
 // crystal and plants a fence at its motions' triggers, a floater that shoots, and a creature left in the
-// lake that walks out.
+// lake that walks out, and a strider whose blow lands at its trigger on a worker whose body falls before
+// leaving its crystal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "things/Creature.h"
+#include "things/DyingThing.h"
 #include "things/SceneryKinds.h"
 #include "things/ThingClasses.h"
 #include "tools/writers/DemoScenario.h"
@@ -348,5 +350,66 @@ TEST_F(AIRun, ACreatureLeftInTheLakeWalksOutAndDoesNotGoBackIn)
         nearest = std::min(nearest, fromLake());
     }
     EXPECT_GT(nearest, kLeftAt + 80.0f);
+    game.EndGame();
+}
+
+TEST_F(AIRun, AStridersBlowLandsAtItsTriggerAndItsVictimsBodyFallsBeforeLeavingItsCrystal)
+{
+    Game& game = TheGame();
+    game.StartGame();
+    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
+    game.BeginPlay();
+    World* world = game.mWorld;
+    Vector3 from(kLake.x, 1000.0f, 0.0f);
+    Vector3 to(kLake.x + 40.0f, 1000.0f, 0.0f);
+    auto* striker = dynamic_cast<Creature*>(SpawnObject(1, world->FindPrototype("Strider1"), &from, 0));
+    auto* victim = dynamic_cast<Creature*>(SpawnObject(2, world->FindPrototype("AAA"), &to, 0));
+    ASSERT_NE(striker, nullptr);
+    ASSERT_NE(victim, nullptr);
+    ASSERT_NE(striker->GetAnimatedModel(), nullptr);
+    ASSERT_NE(victim->GetAnimatedModel(), nullptr);
+    victim->GameThing::s.mbTargetable = 1;
+    const int32_t victimId = victim->GetId();
+    const int32_t hitPoints = victim->VObject::s.mCurHitPoints;
+    const uint32_t id = static_cast<uint32_t>(striker->GetId());
+    Order attack;
+    attack.code = OrderAttack;
+    attack.target = victimId;
+    SetOrder(1, &id, 1, &attack);
+    const auto striking = [&] { return IsPlaying(*striker, 2) || IsPlaying(*striker, 3); };
+    const int toStrike = FramesUntil(600, striking);
+    ASSERT_LT(toStrike, 600) << "the strider swings";
+    EXPECT_EQ(victim->VObject::s.mCurHitPoints, hitPoints) << "no damage as the swing starts";
+    const int32_t motion = striker->mCurrentMotion;
+    String file;
+    int trigger = -1;
+    int second = -1;
+    ASSERT_TRUE(gMotionDatabase->GetMotionInfo("strider", motion, file, trigger, second));
+    const int landing = FramesUntil(100, [&] { return victim->VObject::s.mCurHitPoints < hitPoints; });
+    ASSERT_LT(landing, 100) << "the blow lands";
+    EXPECT_GE((landing + 1) * kFrameSeconds, static_cast<float>(trigger - 1) / 35.0f) << "at the trigger";
+
+    // Killed, the worker leaves a body that plays its death and only then its crystal (a strider, floater
+    // or crawler leaves its crystal at once).
+    const auto countNamed = [&](const char* name)
+    {
+        int count = 0;
+        for (GameThing* thing : world->GetThingTable())
+            count += thing->IsActive() && thing->mName == String(name) ? 1 : 0;
+        return count;
+    };
+    const int crystalsBefore = countNamed("GreenCrystal");
+    PostThingMessage(victim, ThingMsgDamage, Creature::kKillWord, 0);
+    Frames(1);
+    DyingThing* body = nullptr;
+    for (GameThing* thing : world->GetThingTable())
+        if (thing->IsActive() && thing->mName == String("DyingBody"))
+            body = dynamic_cast<DyingThing*>(thing);
+    ASSERT_NE(body, nullptr);
+    EXPECT_NE(body->GetAnimatedModel(), nullptr) << "the body has the worker's model";
+    EXPECT_TRUE(body->mbDyingMotion);
+    EXPECT_EQ(countNamed("GreenCrystal"), crystalsBefore) << "no crystal while the body falls";
+    EXPECT_LT(FramesUntil(200, [&] { return countNamed("GreenCrystal") > crystalsBefore; }), 200)
+        << "the crystal once the death has played";
     game.EndGame();
 }

@@ -128,7 +128,9 @@ void DrawCreature(Camera*)
 {
     Renderer& r = TheRenderer();
     r.ClearViewport();
-    gCreature->DrawAt(Vector3(0, 0, 0), Quat(), Vector3(1, 1, 1), ModelDrawAll);
+    // The crawler is built eight times the size of the unit camera's view.
+    const float k = 1.0f / 8.0f;
+    gCreature->DrawAt(Vector3(0, 0, 0), Quat(), Vector3(k, k, k), ModelDrawAll);
 }
 
 std::vector<uint8_t> BackBufferRgb()

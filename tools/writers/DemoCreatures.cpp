@@ -268,6 +268,25 @@ std::vector<DemoMotion> MotionsOf(const std::string& name, const Shape& shape, V
     return motions;
 }
 
+// The shape `k` times as large: the shapes below are drawn at one unit a step and built at the size the
+// game draws them.
+Shape Scaled(Shape s, float k)
+{
+    for (BoneDef& bone : s.bones)
+        bone.offset = {bone.offset.x * k, bone.offset.y * k, bone.offset.z * k};
+    for (Box& box : s.boxes)
+    {
+        box.center = {box.center.x * k, box.center.y * k, box.center.z * k};
+        box.half = {box.half.x * k, box.half.y * k, box.half.z * k};
+    }
+    return s;
+}
+
+// Sizes the game draws them at (about its static models' boxes).
+constexpr float kCrawlerScale = 8.0f;
+constexpr float kStriderScale = 10.0f;
+constexpr float kFloaterScale = 5.0f;
+
 DemoCreature Crawler()
 {
     Shape s;
@@ -285,8 +304,11 @@ DemoCreature Crawler()
                {"legfr", {1.0f, -0.8f, 0.5f}, {0.15f, 0.15f, 0.5f}, dark},
                {"legbl", {-1.0f, 0.8f, 0.5f}, {0.15f, 0.15f, 0.5f}, dark},
                {"legbr", {-1.0f, -0.8f, 0.5f}, {0.15f, 0.15f, 0.5f}, dark}};
+    const float k = kCrawlerScale;
+    s = Scaled(s, k);
     DemoCreature c{"crawler", "crawler", ModelOf(s), {}};
-    c.motions = MotionsOf("crawler", s, {0, 0, 1.2f}, {"legfl", "legbr"}, {"legfr", "legbl"}, 'y', "head");
+    c.motions =
+        MotionsOf("crawler", s, {0, 0, 1.2f * k}, {"legfl", "legbr"}, {"legfr", "legbl"}, 'y', "head", k);
     return c;
 }
 
@@ -302,8 +324,10 @@ DemoCreature Strider()
                {"head", {1.2f, 0, 3.9f}, {0.4f, 0.35f, 0.35f}, {0.5f, 0.8f, 0.4f}},
                {"legl", {0, 0.6f, 1.45f}, {0.2f, 0.2f, 1.45f}, {0.2f, 0.35f, 0.2f}},
                {"legr", {0, -0.6f, 1.45f}, {0.2f, 0.2f, 1.45f}, {0.2f, 0.35f, 0.2f}}};
+    const float k = kStriderScale;
+    s = Scaled(s, k);
     DemoCreature c{"strider", "strider", ModelOf(s), {}};
-    c.motions = MotionsOf("strider", s, {0, 0, 3.2f}, {"legl"}, {"legr"}, 'y', "head");
+    c.motions = MotionsOf("strider", s, {0, 0, 3.2f * k}, {"legl"}, {"legr"}, 'y', "head", k);
     return c;
 }
 
@@ -319,9 +343,11 @@ DemoCreature Floater()
                {"eye", {1.15f, 0, 3.2f}, {0.15f, 0.4f, 0.2f}, {0.95f, 0.95f, 0.9f}},
                {"finl", {0, 1.8f, 3.0f}, {0.6f, 0.9f, 0.08f}, {0.5f, 0.55f, 0.9f}},
                {"finr", {0, -1.8f, 3.0f}, {0.6f, 0.9f, 0.08f}, {0.5f, 0.55f, 0.9f}}};
+    const float k = kFloaterScale;
+    s = Scaled(s, k);
     DemoCreature c{"floater", "floater", ModelOf(s), {}};
     // The fins flap about the body's length together, one up as the other goes down the other way.
-    c.motions = MotionsOf("floater", s, {0, 0, 3.0f}, {"finl"}, {"finr"}, 'x', "eye");
+    c.motions = MotionsOf("floater", s, {0, 0, 3.0f * k}, {"finl"}, {"finr"}, 'x', "eye", k);
     return c;
 }
 

@@ -90,14 +90,11 @@ std::string CreatureRecordOf(const GameThingRecord& at, const char* model, float
     creature.meleeMax = {meleeMax, meleeMax};
     creature.canWork = engineer ? 1 : 0;
     creature.projectileName = projectile;
-    if (engineer)
-    {
-        // The worker is animated ("aaa\aaa" of tools/writers/DemoCreatures): it plants and eats at its
-        // motions' triggers.
-        actor.thing.rsrcType = 4;
-        actor.thing.rsrcName = std::string(model) + "\\" + model;
-        actor.visual.motionModelName = model;
-    }
+    // Every creature is animated ("strider\strider" and so on, of tools/writers/DemoCreatures): blows land,
+    // and the worker plants and eats, at its motions' triggers.
+    actor.thing.rsrcType = 4;
+    actor.thing.rsrcName = std::string(model) + "\\" + model;
+    actor.visual.motionModelName = model;
     // A dead creature leaves its body, which leaves a crystal (tools/writers/DemoEffects.cpp).
     actor.visual.deathSpawnName = "DyingBody";
     return CreatureClassRecordBytes(actor, creature, own);
