@@ -373,6 +373,8 @@ TEST(SmallUntexturedTest, BlocksMatchTheReferenceOnEveryLevelAndThreadCount)
                 if (rng() % 3 == 0)  // on the half-pixel grid, where the fill rule decides
                     p.x = static_cast<float>(static_cast<int>(p.x * 2)) / 2;
                 p.z = unit(rng) * 1.3f - 0.15f;
+                // Now and then a NaN fog, which the general pipeline refuses even with fog off.
+                p.fog = rng() % 60 == 0 ? std::numeric_limits<float>::quiet_NaN() : unit(rng);
                 const uint32_t pick = rng() % 8;
                 p.diffuse = pick == 0 ? 0xFFFFFFFF : pick == 1 ? 0xFF000000 : static_cast<uint32_t>(rng());
             }

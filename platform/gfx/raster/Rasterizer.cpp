@@ -1585,6 +1585,9 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
     const int blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
     if (columns > 8 || rowBottom - rowTop > 16 || originX + 8 > blockEnd)
         return false;
+    // A NaN fog is refused by the general pipeline, fog or not; the row walk refuses it here too.
+    if (std::isnan(a.fog) || std::isnan(b.fog) || std::isnan(c.fog))
+        return false;
     // The planes' inputs exactly as the row walk takes them (16.16 depth, 8.8 colours in a box this small);
     // a NaN depth leaves the planes out of range.
     const PlaneFrame frame(xs, ys, area, originX, rowTop);
