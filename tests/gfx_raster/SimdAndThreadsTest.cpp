@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -371,6 +373,8 @@ TEST(SmallUntexturedTest, BlocksMatchTheReferenceOnEveryLevelAndThreadCount)
                 if (rng() % 3 == 0)  // on the half-pixel grid, where the fill rule decides
                     p.x = static_cast<float>(static_cast<int>(p.x * 2)) / 2;
                 p.z = unit(rng) * 1.3f - 0.15f;
+                // Now and then a NaN fog, which the general pipeline refuses even with fog off.
+                p.fog = rng() % 60 == 0 ? std::numeric_limits<float>::quiet_NaN() : unit(rng);
                 const uint32_t pick = rng() % 8;
                 p.diffuse = pick == 0 ? 0xFFFFFFFF : pick == 1 ? 0xFF000000 : static_cast<uint32_t>(rng());
             }
@@ -410,6 +414,119 @@ TEST(SmallUntexturedTest, BlocksMatchTheReferenceOnEveryLevelAndThreadCount)
                 << fast[k]->rasterizer.ThreadCount();
         }
     }
+}
+
+struct LimitCase
+{
+    PixelFormat format;
+    TextureBlend blend;
+    bool zEnable;
+    CompareFunction zFunc;
+    bool fog;
+    bool alphaBlend;
+    ShadeMode shade;
+};
+
+// A vertex value at its limits or past them, now and then: the small textured blocks make their own
+// values and planes, so they must refuse, clamp and fall back to the rows exactly where the rows do.
+float Extreme(std::mt19937& rng, float usual, std::initializer_list<float> limits)
+{
+    if (rng() % 6 != 0)
+        return usual;
+    const size_t pick = rng() % limits.size();
+    return *(limits.begin() + pick);
+}
+
+TEST(SimdSpanTest, SmallTexturedTrianglesAtTheirLimitsMatchTheReference)
+{
+    const LimitCase cases[] = {
+        {PixelFormat::Rgb565, TextureBlend::Modulate, true, CompareFunction::LessEqual, false, false,
+         ShadeMode::Gouraud},
+        {PixelFormat::Rgb565, TextureBlend::Modulate, true, CompareFunction::Less, true, false,
+         ShadeMode::Gouraud},
+        {PixelFormat::Rgb565, TextureBlend::Modulate, false, CompareFunction::LessEqual, false, true,
+         ShadeMode::Gouraud},
+        {PixelFormat::Rgb565, TextureBlend::Modulate, true, CompareFunction::LessEqual, true, true,
+         ShadeMode::Flat},
+        {PixelFormat::Rgb565, TextureBlend::Decal, true, CompareFunction::Less, true, false,
+         ShadeMode::Gouraud},
+        {PixelFormat::Xrgb1555, TextureBlend::Copy, true, CompareFunction::LessEqual, false, false,
+         ShadeMode::Gouraud},
+        {PixelFormat::Xrgb1555, TextureBlend::ModulateMask, false, CompareFunction::Less, true, true,
+         ShadeMode::Gouraud},
+        {PixelFormat::Xrgb1555, TextureBlend::DecalMask, true, CompareFunction::Less, false, false,
+         ShadeMode::Flat},
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Textures textures;
+    const SampledTexture* const all[] = {&textures.square, &textures.wide};
+    for (const LimitCase& c : cases)
+        for (const SimdLevel simd : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2})
+        {
+            Target reference(c.format, SimdLevel::None, 1);
+            reference.rasterizer.SetReferenceOnly(true);
+            Target fast(c.format, simd, 1);
+            for (Target* t : {&reference, &fast})
+            {
+                RasterState& s = t->rasterizer.MutableState();
+                s.cullMode = CullMode::None;
+                s.zEnable = c.zEnable;
+                s.zFunc = c.zFunc;
+                s.textureBlend = c.blend;
+                s.shadeMode = c.shade;
+                s.fogEnable = c.fog;
+                s.fogColor = 0xFF3C8AD1;
+                s.alphaBlendEnable = c.alphaBlend;
+                s.srcBlend = BlendFactor::SrcAlpha;
+                s.destBlend = BlendFactor::InvSrcAlpha;
+            }
+            std::mt19937 rng(static_cast<uint32_t>(c.blend) * 31 + (c.fog ? 3 : 0) + (c.alphaBlend ? 5 : 0));
+            std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+            for (int i = 0; i < 2500; ++i)
+            {
+                // Boxes of up to about eleven columns, most of them within a block, some at the target's
+                // sides and some across a scissor's edges.
+                const float cx = unit(rng) * (kWidth + 8) - 4;
+                const float cy = unit(rng) * (kHeight + 8) - 4;
+                const float spread = rng() % 3 == 0 ? 11.0f : 6.0f;
+                RasterVertex v[3];
+                for (RasterVertex& p : v)
+                {
+                    p.x = cx + (unit(rng) - 0.5f) * spread;
+                    p.y = cy + (unit(rng) - 0.5f) * spread * 1.5f;
+                    p.z = Extreme(rng, unit(rng), {0.0f, 1.0f, 0.99999f, -0.5f, 1.5f, nan, inf});
+                    p.rhw = Extreme(rng, 0.2f + unit(rng), {1e-25f, 1e-6f, 1e20f, 0.0f, -1.0f, nan, inf});
+                    p.u = Extreme(rng, unit(rng) * 3 - 1, {-1e6f, 1e6f, 40000.0f, -0.0f, nan, inf, -inf});
+                    p.v = Extreme(rng, unit(rng) * 3 - 1, {-1e6f, 1e6f, 40000.0f, -0.0f, nan, inf, -inf});
+                    p.fog = Extreme(rng, unit(rng), {0.0f, 1.0f, -3.0f, 7.0f, nan});
+                    // Colour bytes at 0 and 255 now and then, where the planes' range checks decide.
+                    p.diffuse = static_cast<uint32_t>(rng());
+                    if (rng() % 3 == 0)
+                        p.diffuse &= rng() % 2 ? 0xFF00FF00u : 0x00FF00FFu;
+                    if (rng() % 3 == 0)
+                        p.diffuse |= rng() % 2 ? 0xFF00FF00u : 0x00FF00FFu;
+                }
+                const bool scissored = i % 4 == 0;
+                for (Target* t : {&reference, &fast})
+                {
+                    t->rasterizer.SetTexture(all[i % 2]);
+                    if (scissored)
+                        t->rasterizer.SetScissor(static_cast<int>(cx) - 2, static_cast<int>(cy) - 3,
+                                                 static_cast<int>(cx) + 3, static_cast<int>(cy) + 2);
+                    t->rasterizer.DrawTriangle(v[0], v[1], v[2]);
+                    if (scissored)
+                        t->rasterizer.SetScissor(0, 0, kWidth, kHeight);
+                }
+            }
+            EXPECT_EQ(Differences(reference.pixels, fast.pixels), 0)
+                << "SIMD " << static_cast<int>(simd) << ", blend " << static_cast<int>(c.blend) << ", fog "
+                << c.fog << ", alpha " << c.alphaBlend << ", format " << static_cast<int>(c.format);
+            EXPECT_EQ(Differences(reference.depth, fast.depth), 0)
+                << "SIMD " << static_cast<int>(simd) << ", z " << static_cast<int>(c.zFunc);
+            const Target untouched(c.format, SimdLevel::None, 1);
+            EXPECT_GT(Differences(untouched.pixels, fast.pixels), kWidth * kHeight / 4);
+        }
 }
 
 // One of a frame's random steps: a state, a scissor, a clear, a triangle, a line or a point.

@@ -578,7 +578,9 @@ constexpr float kMaxTextureRepeats = 1 << 15;
     out.value[kR] = (colors.diffuse >> 16) & 0xFF;
     out.value[kG] = (colors.diffuse >> 8) & 0xFF;
     out.value[kB] = colors.diffuse & 0xFF;
-    out.value[kFog] = end > kFog ? std::clamp(v.fog, 0.0f, 1.0f) * 255.0 : 0.0;
+    // Where the fog word is not taken it is 0, or NaN for a NaN fog, which the general pipeline refuses.
+    const double fog = std::clamp(v.fog, 0.0f, 1.0f);
+    out.value[kFog] = end > kFog ? fog * 255.0 : fog * 0.0;
     if (end > kA)
     {
         out.value[kA] = colors.diffuse >> 24;
@@ -1132,68 +1134,173 @@ struct BlockTarget
     TexturedBlockFunction draw;
 };
 
-// A small textured triangle as a block, from the vertex values the row walk would take: its planes made
-// exactly as the row walk makes them for a box this small (depth 16.16, colours 8.8), drawn when the box
-// fits a block and every plane stays within its clamps over the box, so that each pixel gets exactly what
-// the row walk gives it. False leaves the triangle to the row walk.
-[[gnu::noinline]] bool DrawTexturedBlock(const BlockTarget& t, const VertexValues* values, const int* xs, const int* ys,
-                       int64_t area, int rowTop, int rowBottom, int minX, int maxX)
+enum class BlockResult
+{
+    kDrawn,
+    kRefused,  // the vertices give no drawable planes: nothing is drawn on any path
+    kLeft,     // for the row walk
+};
+
+// Truncated toward zero as ToFixed truncates, in its unit (2^-16).
+[[gnu::always_inline]] inline int64_t Fixed16(double value, double limit)
+{
+    return static_cast<int64_t>(std::min(std::max(value, -limit), limit) * 65536.0);
+}
+
+// Lanes clamped as std::clamp clamps, NaN passing through.
+[[gnu::always_inline]] inline __m128 Clamp(__m128 v, __m128 lo, __m128 hi)
+{
+    return _mm_min_ps(hi, _mm_max_ps(lo, v));
+}
+[[gnu::always_inline]] inline __m128d Clamp(__m128d v, __m128d lo, __m128d hi)
+{
+    return _mm_min_pd(hi, _mm_max_pd(lo, v));
+}
+
+// Two planes' values at the corners of a box `across` columns and `down` rows beyond its first pixel, in
+// units of their fixed-point steps (`scale`), held against [lo, hi]: lanes all ones where they stay within.
+// Callers narrow the limits by what truncating the start and the steps to whole steps may move a corner
+// (under one step each), so that the fixed-point planes surely stay within their clamps; a triangle this
+// turns away goes to the row walk, which gives the same pixels.
+[[gnu::always_inline]] inline __m128d Within(__m128d start, __m128d gx, __m128d gy, __m128d scale,
+                                             __m128d across, __m128d down, __m128d lo, __m128d hi)
+{
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d x = _mm_mul_pd(_mm_mul_pd(gx, scale), across);
+    const __m128d y = _mm_mul_pd(_mm_mul_pd(gy, scale), down);
+    const __m128d s = _mm_mul_pd(start, scale);
+    const __m128d low = _mm_add_pd(_mm_add_pd(s, _mm_min_pd(x, zero)), _mm_min_pd(y, zero));
+    const __m128d high = _mm_add_pd(_mm_add_pd(s, _mm_max_pd(x, zero)), _mm_max_pd(y, zero));
+    return _mm_and_pd(_mm_cmpge_pd(low, lo), _mm_cmple_pd(high, hi));
+}
+
+// A small textured triangle as a block, from the vertices: the values FillValues gives (the attributes the
+// block uses), its planes made exactly as the row walk makes them for a box this small (depth 16.16,
+// colours 8.8), drawn when the box fits a block and every plane stays within its clamps over the box, so
+// that each pixel gets exactly what the row walk gives it. Refuses what DrawPlanes refuses.
+[[gnu::noinline]] BlockResult DrawTexturedBlock(const BlockTarget& t, const RasterVertex* const* v, bool flat,
+                                                const int* xs, const int* ys, int64_t area, int rowTop,
+                                                int rowBottom, int minX, int maxX)
 {
     const int originX = std::max(RowStart(minX), t.clipLeft);
     const int columns = std::min(RowStart(maxX), t.clipRight) - originX;
     const int rows = rowBottom - rowTop;
     if (columns > 8 || rows > 16 || originX + 8 > t.blockEnd)
-        return false;
+        return BlockResult::kLeft;
+    const RasterVertex& a = *v[0];
+    const float uOffset = Floor(std::min({a.u, v[1]->u, v[2]->u}));
+    const float vOffset = Floor(std::min({a.v, v[1]->v, v[2]->v}));
+    if (!(a.rhw > 0 && v[1]->rhw > 0 && v[2]->rhw > 0) || !std::isfinite(uOffset) || !std::isfinite(vOffset))
+        return BlockResult::kRefused;
+    // The values DrawPlanes takes, lane by lane in the same operations, two attributes to a pair: depth
+    // and q, uq and vq, red and green, blue and fog, alpha.
+    __m128d zq[3], uv[3], rg[3], bf[3], al[3];
+    __m128d sum = _mm_setzero_pd();
+    const __m128 offsets = _mm_setr_ps(0.0f, 0.0f, uOffset, vOffset);
+    const __m128 low = _mm_setzero_ps();
+    const __m128 high = _mm_setr_ps(1.0f, 1.0f, kMaxTextureRepeats, kMaxTextureRepeats);
+    // The fog word is filled in wherever the fast rows take it.
+    const __m128d fogUsed =
+        _mm_castsi128_pd(_mm_setr_epi32(0, 0, t.fog || t.blend ? -1 : 0, t.fog || t.blend ? -1 : 0));
+    for (int i = 0; i < 3; ++i)
+    {
+        const RasterVertex& p = *v[i];
+        const uint32_t colour = (flat ? a : p).diffuse;
+        const double rhw = std::max(p.rhw, 1e-20f);
+        // z, fog, u and v clamped as floats.
+        const __m128 clamped = Clamp(_mm_sub_ps(_mm_setr_ps(p.z, p.fog, p.u, p.v), offsets), low, high);
+        // z16 rounded as a clear rounds, and fog in bytes (adding -0 changes nothing).
+        const __m128d zf = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(clamped), _mm_setr_pd(65535.0, 255.0)),
+                                      _mm_setr_pd(0.5, -0.0));
+        zq[i] = _mm_unpacklo_pd(zf, _mm_set_sd(rhw));
+        uv[i] = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(clamped, clamped)), _mm_set1_pd(rhw));
+        rg[i] = _mm_setr_pd((colour >> 16) & 0xFF, (colour >> 8) & 0xFF);
+        bf[i] = _mm_and_pd(_mm_unpackhi_pd(_mm_set_sd(colour & 0xFF), zf), fogUsed);
+        bf[i] = _mm_or_pd(bf[i], _mm_set_sd(colour & 0xFF));
+        al[i] = _mm_set_sd(colour >> 24);
+        // A NaN fog is refused whether or not the fog word is taken, as the general pipeline refuses it.
+        sum = _mm_add_pd(sum, _mm_add_pd(_mm_add_pd(zq[i], uv[i]), zf));
+    }
+    // The values are bounded, so their sum is finite exactly where every one is (x - x is 0 only for a
+    // finite x).
+    if (_mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(sum, sum), _mm_setzero_pd())) != 3)
+        return BlockResult::kRefused;
     const PlaneFrame frame(xs, ys, area, originX, rowTop);
-    // Colours, fog and alpha: only the planes the path takes.
-    const int words = t.blend ? 5 : t.fog ? 4 : 3;
-    // Planes two attributes at a time, in the attributes' order: depth and q, uq and vq, red and green,
-    // blue and fog, then alpha and specular red where blending (the only time they are filled in).
-    alignas(16) double start[kSpecR + 1];
-    alignas(16) double gx[kSpecR + 1];
-    alignas(16) double gy[kSpecR + 1];
-    for (int i = 0; i < (t.blend ? kSpecR + 1 : kA); i += 2)
+    __m128d start[5], gx[5], gy[5];
+    start[0] = frame.Plane2(zq[0], zq[1], zq[2], gx[0], gy[0]);
+    start[1] = frame.Plane2(uv[0], uv[1], uv[2], gx[1], gy[1]);
+    start[2] = frame.Plane2(rg[0], rg[1], rg[2], gx[2], gy[2]);
+    start[3] = frame.Plane2(bf[0], bf[1], bf[2], gx[3], gy[3]);
+    // Colours start an eighth of a step up, as the row walk's do; words the block does not take stay 0.
+    const __m128d bias = _mm_set1_pd(kColorBias);
+    start[2] = _mm_add_pd(start[2], bias);
+    start[3] = _mm_add_pd(start[3], _mm_setr_pd(kColorBias, t.fog || t.blend ? kColorBias : 0.0));
+    if (t.blend)
+        start[4] = _mm_add_pd(frame.Plane2(al[0], al[1], al[2], gx[4], gy[4]), bias);
+    else
+        start[4] = gx[4] = gy[4] = _mm_setzero_pd();
+    // Depth and red, green and blue, fog and alpha (by what the block takes) in pairs, in units of 2^-16
+    // and 2^-8 (the row walk's fixed values shifted down by 16 and 24 bits, so are its limits).
     {
-        __m128d px;
-        __m128d py;
-        _mm_store_pd(start + i, frame.Plane2(_mm_loadu_pd(values[0].value + i), _mm_loadu_pd(values[1].value + i),
-                                             _mm_loadu_pd(values[2].value + i), px, py));
-        _mm_store_pd(gx + i, px);
-        _mm_store_pd(gy + i, py);
+        const int words = t.blend ? 5 : t.fog ? 4 : 3;
+        const double slack = 2 + (columns - 1) + (rows - 1);
+        const __m128d across = _mm_set1_pd(columns - 1);
+        const __m128d down = _mm_set1_pd(rows - 1);
+        const __m128d colourScale = _mm_set1_pd(256.0);
+        const __m128d colourLow = _mm_set1_pd(static_cast<double>(kColorMin >> 8) + slack);
+        const __m128d colourHigh = _mm_set1_pd(static_cast<double>(kColorMax >> 8) - slack);
+        auto pair = [](const __m128d* p, int i, int j) __attribute__((always_inline))
+        {
+            // Lane i & 1 of p[i >> 1] and lane j & 1 of p[j >> 1].
+            const __m128d first = (i & 1) ? _mm_unpackhi_pd(p[i >> 1], p[i >> 1]) : p[i >> 1];
+            const __m128d second = (j & 1) ? p[j >> 1] : _mm_unpacklo_pd(p[j >> 1], p[j >> 1]);
+            return _mm_move_sd(second, first);
+        };
+        __m128d ok = Within(pair(start, 0, 4), pair(gx, 0, 4), pair(gy, 0, 4), _mm_setr_pd(65536.0, 256.0),
+                            across, down, _mm_setr_pd((kZMin >> 16) + slack, (kColorMin >> 8) + slack),
+                            _mm_setr_pd(static_cast<double>(kZMax >> 16) - slack, (kColorMax >> 8) - slack));
+        ok = _mm_and_pd(ok, Within(pair(start, 5, 6), pair(gx, 5, 6), pair(gy, 5, 6), colourScale, across,
+                                   down, colourLow, colourHigh));
+        if (words > 3)
+        {
+            const __m128d effects = Within(pair(start, 7, 8), pair(gx, 7, 8), pair(gy, 7, 8), colourScale,
+                                           across, down, colourLow, colourHigh);
+            ok = _mm_and_pd(ok, words > 4 ? effects : _mm_unpacklo_pd(effects, effects));
+        }
+        if (_mm_movemask_pd(ok) != 3)
+            return BlockResult::kLeft;
     }
-    int64_t row[1 + 5];
-    int64_t dx[1 + 5];
-    int64_t dy[1 + 5];
-    row[0] = ToFixed(start[kZ], kFixedLimit);
-    dx[0] = ToFixed(gx[kZ], kGradientLimit);
-    dy[0] = ToFixed(gy[kZ], kGradientLimit);
-    for (int i = 0; i < words; ++i)
-    {
-        const int a = kR + i;
-        row[1 + i] = ToFixed8(start[a] + kColorBias, kFixedLimit);
-        dx[1 + i] = ToFixed8(gx[a], kGradientLimit);
-        dy[1 + i] = ToFixed8(gy[a], kGradientLimit);
-    }
-    auto staysWithin = [&](int i, int64_t lo, int64_t hi)
-    {
-        const int64_t across = dx[i] * (columns - 1);
-        const int64_t down = dy[i] * (rows - 1);
-        const int64_t low = row[i] + std::min<int64_t>(across, 0) + std::min<int64_t>(down, 0);
-        const int64_t high = row[i] + std::max<int64_t>(across, 0) + std::max<int64_t>(down, 0);
-        return low >= lo && high <= hi;
-    };
-    constexpr int64_t kLow = int64_t{kColorMin} << 16;
-    constexpr int64_t kHigh = int64_t{kColorMax} << 16;
-    bool within = staysWithin(0, kZMin, kZMax);
-    for (int i = 1; i <= words; ++i)
-        within = within && staysWithin(i, kLow, kHigh);
-    if (!within)
-        return false;
-    const double* floatRow = start + kQ;
-    const double* floatDx = gx + kQ;
-    const double* floatDy = gy + kQ;
-    const SampledTexture::Level& level = *t.level;
     TexturedBlock b;
+    {
+        // Colours: whole 8.8 steps, within 32 bits after the clamps.
+        const __m128d limit = _mm_set1_pd(kFixedLimit);
+        const __m128d stepLimit = _mm_set1_pd(kGradientLimit);
+        const __m128d scale = _mm_set1_pd(256.0);
+        alignas(16) int32_t fixed[3][8];
+        for (int k = 0; k < 3; ++k)
+        {
+            const __m128d* p = k == 0 ? start : k == 1 ? gx : gy;
+            const __m128d lo =
+                k == 0 ? _mm_sub_pd(_mm_setzero_pd(), limit) : _mm_sub_pd(_mm_setzero_pd(), stepLimit);
+            const __m128d hi = k == 0 ? limit : stepLimit;
+            const __m128i c01 = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[2], lo, hi), scale)),
+                                                   _mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[3], lo, hi), scale)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(fixed[k]), c01);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(fixed[k] + 4),
+                             _mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[4], lo, hi), scale)));
+        }
+        for (int i = 0; i < 5; ++i)
+        {
+            b.colour[i] = static_cast<uint16_t>(fixed[0][i]);
+            b.colourDx[i] = static_cast<uint16_t>(fixed[1][i]);
+            b.colourDy[i] = static_cast<uint16_t>(fixed[2][i]);
+        }
+        // Depth in 16.16, held in 32 bits by the range check.
+        b.z = static_cast<uint32_t>(Fixed16(_mm_cvtsd_f64(start[0]), kFixedLimit));
+        b.zDx = static_cast<uint32_t>(Fixed16(_mm_cvtsd_f64(gx[0]), kGradientLimit));
+        b.zDy = static_cast<uint32_t>(Fixed16(_mm_cvtsd_f64(gy[0]), kGradientLimit));
+    }
+    const SampledTexture::Level& level = *t.level;
     b.columns = columns;
     b.rows = rows;
     b.target = t.targetBytes + rowTop * t.targetPitch + 2 * originX;
@@ -1203,29 +1310,24 @@ struct BlockTarget
     b.owned = t.owned;
     b.firstRow = rowTop;
     EdgeFunctions(xs, ys, area, originX, rowTop, b.edge, b.edgeDx, b.edgeDy);
-    b.z = static_cast<uint32_t>(row[0] >> 16);
-    b.zDx = static_cast<uint32_t>(dx[0] >> 16);
-    b.zDy = static_cast<uint32_t>(dy[0] >> 16);
-    for (int i = 0; i < 5; ++i)
-    {
-        b.colour[i] = i < words ? static_cast<uint16_t>(row[1 + i] >> 24) : 0;
-        b.colourDx[i] = i < words ? static_cast<uint16_t>(dx[1 + i] >> 24) : 0;
-        b.colourDy[i] = i < words ? static_cast<uint16_t>(dy[1 + i] >> 24) : 0;
-    }
     b.fogR = (t.fogColor >> 16) & 0xFF, b.fogG = (t.fogColor >> 8) & 0xFF, b.fogB = t.fogColor & 0xFF;
-    b.q = floatRow[0], b.uq = floatRow[1], b.vq = floatRow[2];
-    b.qDy = floatDy[0], b.uqDy = floatDy[1], b.vqDy = floatDy[2];
+    b.q = _mm_cvtsd_f64(_mm_unpackhi_pd(start[0], start[0]));
+    b.qDy = _mm_cvtsd_f64(_mm_unpackhi_pd(gy[0], gy[0]));
+    b.uq = _mm_cvtsd_f64(start[1]);
+    b.vq = _mm_cvtsd_f64(_mm_unpackhi_pd(start[1], start[1]));
+    b.uqDy = _mm_cvtsd_f64(gy[1]);
+    b.vqDy = _mm_cvtsd_f64(_mm_unpackhi_pd(gy[1], gy[1]));
     b.width = static_cast<float>(level.width);
     b.height = static_cast<float>(level.height);
-    b.dq = static_cast<float>(floatDx[0]);
-    b.duq = static_cast<float>(floatDx[1]) * b.width;
-    b.dvq = static_cast<float>(floatDx[2]) * b.height;
+    b.dq = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(gx[0], gx[0])));
+    b.duq = static_cast<float>(_mm_cvtsd_f64(gx[1])) * b.width;
+    b.dvq = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(gx[1], gx[1]))) * b.height;
     b.texels = level.texels;
     b.shift = level.widthShift;
     b.maskU = level.width - 1;
     b.maskV = level.height - 1;
     t.draw(b);
-    return true;
+    return BlockResult::kDrawn;
 }
 #endif
 
@@ -1358,39 +1460,10 @@ void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const 
                             int maxX)
 {
     const RasterVertex* v[3] = {&a, &b, &c};
-    Walk w;
-    w.x0 = xs[order[0]], w.y0 = ys[order[0]];
-    w.x1 = xs[order[1]], w.y1 = ys[order[1]];
-    w.x2 = xs[order[2]], w.y2 = ys[order[2]];
-    w.rowTop = rowTop;
-    w.rowBottom = rowBottom;
-    const bool textured = mPath.textured;
     const RasterState& s = mState;
-    // The fast paths take only the colours, then the fog word and the alpha word when they use them.
-    const int attributeEnd = !mPath.fast ? kAttributeCount : mPath.blend ? kA + 1 : mPath.fog ? kFog + 1 : kFog;
-
-    float uOffset = 0;
-    float vOffset = 0;
-    if (textured)
-    {
-        uOffset = Floor(std::min({a.u, b.u, c.u}));
-        vOffset = Floor(std::min({a.v, b.v, c.v}));
-        if (!(a.rhw > 0 && b.rhw > 0 && c.rhw > 0) || !std::isfinite(uOffset) || !std::isfinite(vOffset))
-            return;
-    }
     const bool flat = s.shadeMode == ShadeMode::Flat;
-    VertexValues values[3];
-    double check = 0;
-    for (int i = 0; i < 3; ++i)
-    {
-        FillValues(*v[i], flat ? a : *v[i], textured, uOffset, vOffset, attributeEnd, values[i]);
-        check += values[i].value[kZ] + values[i].value[kQ] + values[i].value[kUQ] + values[i].value[kVQ] +
-                 values[i].value[kFog];
-    }
-    if (!std::isfinite(check))
-        return;
 #if defined(__SSE2__)
-    if (mPath.block && maxX - minX <= kSmallWidth && w.y2 - w.y0 <= kSmallHeight)
+    if (mPath.block && maxX - minX <= kSmallWidth && ys[order[2]] - ys[order[0]] <= kSmallHeight)
     {
         BlockTarget target;
         target.targetBytes = reinterpret_cast<uint8_t*>(mTarget.pixels);
@@ -1406,10 +1479,40 @@ void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const 
         target.fog = mPath.fog;
         target.blend = mPath.blend;
         target.draw = mPath.block;
-        if (DrawTexturedBlock(target, values, xs, ys, area, w.rowTop, w.rowBottom, minX, maxX))
+        if (DrawTexturedBlock(target, v, flat, xs, ys, area, rowTop, rowBottom, minX, maxX) !=
+            BlockResult::kLeft)
             return;
     }
 #endif
+    Walk w;
+    w.x0 = xs[order[0]], w.y0 = ys[order[0]];
+    w.x1 = xs[order[1]], w.y1 = ys[order[1]];
+    w.x2 = xs[order[2]], w.y2 = ys[order[2]];
+    w.rowTop = rowTop;
+    w.rowBottom = rowBottom;
+    const bool textured = mPath.textured;
+    // The fast paths take only the colours, then the fog word and the alpha word when they use them.
+    const int attributeEnd = !mPath.fast ? kAttributeCount : mPath.blend ? kA + 1 : mPath.fog ? kFog + 1 : kFog;
+
+    float uOffset = 0;
+    float vOffset = 0;
+    if (textured)
+    {
+        uOffset = Floor(std::min({a.u, b.u, c.u}));
+        vOffset = Floor(std::min({a.v, b.v, c.v}));
+        if (!(a.rhw > 0 && b.rhw > 0 && c.rhw > 0) || !std::isfinite(uOffset) || !std::isfinite(vOffset))
+            return;
+    }
+    VertexValues values[3];
+    double check = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        FillValues(*v[i], flat ? a : *v[i], textured, uOffset, vOffset, attributeEnd, values[i]);
+        check += values[i].value[kZ] + values[i].value[kQ] + values[i].value[kUQ] + values[i].value[kVQ] +
+                 values[i].value[kFog];
+    }
+    if (!std::isfinite(check))
+        return;
 
     // Planes from the snapped positions. Values are stepped from the pixel centre at (originX, rowTop), in
     // 32.32 fixed point holding 16.16 (colours of a small box 8.8) for depth and colours, and in doubles for
@@ -1543,6 +1646,9 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
     const int columns = std::min(RowStart(maxX), mClip.right) - originX;
     const int blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
     if (columns > 8 || rowBottom - rowTop > 16 || originX + 8 > blockEnd)
+        return false;
+    // A NaN fog is refused by the general pipeline, fog or not; the row walk refuses it here too.
+    if (std::isnan(a.fog) || std::isnan(b.fog) || std::isnan(c.fog))
         return false;
     // The planes' inputs exactly as the row walk takes them (16.16 depth, 8.8 colours in a box this small);
     // a NaN depth leaves the planes out of range.
