@@ -33,7 +33,7 @@ struct SmallTriangle
     uint16_t colour[3];  // r, g, b in 8.8
     uint16_t colourDx[3];
     uint16_t colourDy[3];
-    const uint8_t* owned;  // a byte a band of rows: drawn where set; null draws every row
+    const uint8_t* owned;  // a byte a row: drawn where set; null draws every row
     int firstRow;
 };
 

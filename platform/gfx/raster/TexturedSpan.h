@@ -108,7 +108,7 @@ struct TexturedBlock
     long targetPitch;
     uint8_t* depth;  // null without a depth test
     long depthPitch;
-    const uint8_t* owned;  // a byte a band of rows: drawn where set; null draws every row
+    const uint8_t* owned;  // a byte a row: drawn where set; null draws every row
     int firstRow;
     // Edge functions in pixel steps: a pixel is inside where all three are at least 0.
     int16_t edge[3];
