@@ -328,7 +328,14 @@ void GeometryPipeline::DrawTriangle(int i0, int i1, int i2)
         mRasterizer.DrawTriangle(a, b, c);
         return;
     }
+    DrawClipped(i0, i1, i2);
+}
 
+void GeometryPipeline::DrawClipped(int i0, int i1, int i2)
+{
+    const uint32_t c0 = mClip[i0].outcode;
+    const uint32_t c1 = mClip[i1].outcode;
+    const uint32_t c2 = mClip[i2].outcode;
     // Sutherland-Hodgman against each plane the triangle crosses, in clip space.
     ClipVertex buffers[2][kMaxPolygon];
     ClipVertex* in = buffers[0];

@@ -60,6 +60,8 @@ private:
     float PlaneDistance(int plane, const ClipVertex& v) const;
     RasterVertex Project(const ClipVertex& v) const;
     void DrawTriangle(int i0, int i1, int i2);
+    // A triangle crossing a clip plane; kept out of line so that the common case needs no clip buffers.
+    [[gnu::noinline]] void DrawClipped(int i0, int i1, int i2);
     void DrawLine(int i0, int i1);
     void DrawPoint(int i0);
     void DrawPolygon(const RasterVertex* polygon, int count);

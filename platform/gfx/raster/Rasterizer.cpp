@@ -1118,6 +1118,41 @@ constexpr Walker kFastWalkers[2][2][3][3] = {
     }
 }
 
+// EdgeFunctions for the three edges at once, in the same integer values. A box drawn this small has its
+// vertex spreads within kSmallWidth and kSmallHeight and its first pixel centre within the vertices' spread
+// (plus a pixel), so the differences fit 16-bit lanes and the products are made exactly by pmaddwd.
+[[gnu::always_inline]] inline void SmallEdgeFunctions(const int* xs, const int* ys, int64_t area, int originX,
+                                                      int rowTop, int16_t* edge, int16_t* edgeDx,
+                                                      int16_t* edgeDy)
+{
+    const int second = area > 0 ? 1 : 2;
+    const int third = area > 0 ? 2 : 1;
+    // Lane e holds edge e's start vertex, the lane from next its end.
+    const __m128i x = _mm_setr_epi32(xs[0], xs[second], xs[third], xs[0]);
+    const __m128i y = _mm_setr_epi32(ys[0], ys[second], ys[third], ys[0]);
+    const __m128i dx = _mm_sub_epi32(_mm_shuffle_epi32(x, _MM_SHUFFLE(0, 0, 2, 1)), x);
+    const __m128i dy = _mm_sub_epi32(_mm_shuffle_epi32(y, _MM_SHUFFLE(0, 0, 2, 1)), y);
+    const __m128i ax = _mm_sub_epi32(_mm_set1_epi32(16 * originX + 8), x);
+    const __m128i ay = _mm_sub_epi32(_mm_set1_epi32(16 * rowTop + 8), y);
+    const __m128i negativeDy = _mm_sub_epi32(_mm_setzero_si128(), dy);
+    const __m128i dxDy = _mm_packs_epi32(dx, negativeDy);  // dx in words 0..3, -dy in 4..7
+    // dx (oy - y) - dy (ox - x) in 32-bit lanes.
+    const __m128i pairs = _mm_unpacklo_epi16(dxDy, _mm_unpackhi_epi64(dxDy, dxDy));
+    const __m128i offsets = _mm_unpacklo_epi16(_mm_packs_epi32(ay, ay), _mm_packs_epi32(ax, ax));
+    const __m128i products = _mm_madd_epi16(pairs, offsets);
+    // All ones (minus one) on the edges that do not own their pixel centres: not left or top.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i flatBottom = _mm_andnot_si128(_mm_cmpgt_epi32(dx, zero), _mm_cmpeq_epi32(dy, zero));
+    const __m128i notOwned = _mm_or_si128(_mm_cmpgt_epi32(dy, zero), flatBottom);
+    const __m128i origin = _mm_srai_epi32(_mm_add_epi32(products, notOwned), 4);
+    alignas(16) int16_t words[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(words), _mm_packs_epi32(origin, negativeDy));
+    _mm_store_si128(reinterpret_cast<__m128i*>(words + 8), dxDy);
+    std::memcpy(edge, words, 3 * sizeof(int16_t));
+    std::memcpy(edgeDx, words + 4, 3 * sizeof(int16_t));
+    std::memcpy(edgeDy, words + 8, 3 * sizeof(int16_t));
+}
+
 // Where a small textured triangle is drawn and how: what the block set-up reads of the rasterizer.
 struct BlockTarget
 {
@@ -1661,11 +1696,14 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
     const RasterVertex* vertices[3] = {&a, &b, &c};
     for (int i = 0; i < 3; ++i)
     {
-        const uint32_t colour = (flat ? a : *vertices[i]).diffuse;
+        // The colour's bytes widened in lanes to red, green, blue (exact as doubles).
+        const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>((flat ? a : *vertices[i]).diffuse));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bgra = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+        const __m128i rgb = _mm_shuffle_epi32(bgra, _MM_SHUFFLE(3, 0, 1, 2));
         planes.values[i][0] = DepthValue(vertices[i]->z);
-        planes.values[i][1] = (colour >> 16) & 0xFF;
-        planes.values[i][2] = (colour >> 8) & 0xFF;
-        planes.values[i][3] = colour & 0xFF;
+        _mm_storeu_pd(planes.values[i] + 1, _mm_cvtepi32_pd(rgb));
+        _mm_store_sd(planes.values[i] + 3, _mm_cvtepi32_pd(_mm_unpackhi_epi64(rgb, rgb)));
     }
     SmallTriangle t;
     t.columns = columns;
@@ -1679,7 +1717,7 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
     t.depthPitch = mDepth.pitch;
     t.owned = mOwnedBands;
     t.firstRow = rowTop;
-    EdgeFunctions(xs, ys, area, originX, rowTop, t.edge, t.edgeDx, t.edgeDy);
+    SmallEdgeFunctions(xs, ys, area, originX, rowTop, t.edge, t.edgeDx, t.edgeDy);
     return mPath.small(t, planes);  // false where the row walk would hold a plane to its limits
 }
 #endif
