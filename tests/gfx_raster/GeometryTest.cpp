@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace rastertest
@@ -360,6 +361,91 @@ TEST_F(GeometryTest, PickRaysThroughPixelCentresHitTheTriangleDrawnThere)
             ++checked;
         }
     EXPECT_GT(checked, 200);
+}
+}  // namespace
+}  // namespace rastertest
+
+namespace rastertest
+{
+namespace
+{
+// The pipeline takes vertices four at a time where it can and one at a time for the rest: each vertex of a
+// batch must come out bit for bit as it does drawn alone, and the batch's pixels as its triangles' a call
+// each.
+TEST_F(GeometryTest, BatchesEqualTheirVerticesTakenOneAtATime)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        int vertexCount;
+        bool fog;
+    };
+    const Case cases[] = {{3, false}, {12, false}, {21, true}, {30, false}, {301, true}};
+    uint32_t seed = 12345;
+    auto random = [&seed](float low, float high)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    auto bits = [](const auto& value)
+    {
+        std::vector<uint8_t> out(sizeof(value));
+        std::memcpy(out.data(), &value, sizeof(value));
+        return out;
+    };
+    Matrix4 world;
+    world.m[0][1] = 0.3f, world.m[1][0] = -0.3f, world.m[2][0] = 0.2f, world.m[0][2] = 0.1f;
+    world.m[1][2] = -0.15f, world.m[3][0] = 0.1f, world.m[3][1] = -0.05f, world.m[3][2] = 0.7f;
+    mPipeline.SetWorld(world);
+    mPipeline.SetFogRange(2, 5);
+    for (const Case& c : cases)
+    {
+        std::vector<LitVertex> vertices;
+        for (int i = 0; i < c.vertexCount; ++i)
+        {
+            // Mostly in view; some beyond the guard band, behind the eye, or not finite.
+            LitVertex v = Lit(random(-3, 3), random(-3, 3), random(1.5f, 6),
+                              0xFF000000u | static_cast<uint32_t>(random(0, 16777215)));
+            switch (i % 11)
+            {
+            case 4: v.x = random(-1e6f, 1e6f); break;
+            case 7: v.z = random(-4, 0.5f); break;
+            case 9: v.y = i % 2 ? nan : -inf; break;
+            case 10: v.x = i % 3 ? inf : nan; break;
+            default: break;
+            }
+            vertices.push_back(v);
+        }
+        State().fogEnable = c.fog;
+        Resize(mWidth, mHeight);
+        EXPECT_TRUE(
+            mPipeline.DrawLit(PrimitiveType::TriangleList, vertices.data(), c.vertexCount, nullptr, 0));
+        std::vector<GeometryPipeline::VertexResult> batch;
+        for (int i = 0; i < c.vertexCount; ++i)
+            batch.push_back(mPipeline.LastVertex(i));
+        const std::vector<uint16_t> pixels = mPixels, depth = mDepth;
+        Resize(mWidth, mHeight);
+        for (int i = 0; i + 3 <= c.vertexCount; i += 3)
+            mPipeline.DrawLit(PrimitiveType::TriangleList, vertices.data() + i, 3, nullptr, 0);
+        EXPECT_EQ(pixels, mPixels) << c.vertexCount;
+        EXPECT_EQ(depth, mDepth) << c.vertexCount;
+        EXPECT_NE(CountPixels(0), mWidth * mHeight) << c.vertexCount;
+        int projected = 0;
+        for (int i = 0; i < c.vertexCount; ++i)
+        {
+            mPipeline.DrawLit(PrimitiveType::PointList, &vertices[i], 1, nullptr, 0);
+            const GeometryPipeline::VertexResult alone = mPipeline.LastVertex(0);
+            const float clipBatch[] = {batch[i].x, batch[i].y, batch[i].z, batch[i].w};
+            const float clipAlone[] = {alone.x, alone.y, alone.z, alone.w};
+            ASSERT_EQ(bits(clipBatch), bits(clipAlone)) << c.vertexCount << " " << i;
+            ASSERT_EQ(batch[i].outcode, alone.outcode) << c.vertexCount << " " << i;
+            ASSERT_EQ(batch[i].projected, alone.projected) << c.vertexCount << " " << i;
+            ASSERT_EQ(bits(batch[i].screen), bits(alone.screen)) << c.vertexCount << " " << i;
+            projected += alone.projected ? 1 : 0;
+        }
+        EXPECT_GT(projected, c.vertexCount / 2) << c.vertexCount;
+    }
 }
 }  // namespace
 }  // namespace rastertest

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::gfx::raster
 {
@@ -179,6 +184,120 @@ RasterVertex GeometryPipeline::Project(const ClipVertex& v) const
     return out;
 }
 
+#if defined(__SSE2__)
+// Transform, Outcode and Project for four vertices at a time: lane by lane the same float operations in the
+// same order (no fused multiply-add), so the same values as one vertex at a time. Returns how many vertices
+// it did (a multiple of four); `finish` copies the rest of a vertex over.
+template <typename Finish>
+int GeometryPipeline::TransformLanes(const LitVertex* vertices, int vertexCount, Finish& finish)
+{
+    const auto& m = mWorldViewProjection.m;
+    const Viewport& vp = mViewport;
+    __m128 row[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            row[r][c] = _mm_set1_ps(m[r][c]);
+    const __m128 guard[4] = {_mm_set1_ps(mGuard[0]), _mm_set1_ps(mGuard[1]), _mm_set1_ps(mGuard[2]),
+                             _mm_set1_ps(mGuard[3])};
+    const __m128 viewLeft = _mm_set1_ps(vp.clipX);
+    const __m128 viewRight = _mm_set1_ps(vp.clipX + vp.clipWidth);
+    const __m128 viewBottom = _mm_set1_ps(vp.clipY - vp.clipHeight);
+    const __m128 viewTop = _mm_set1_ps(vp.clipY);
+    const __m128 clipWidth = _mm_set1_ps(vp.clipWidth);
+    const __m128 clipHeight = _mm_set1_ps(vp.clipHeight);
+    const __m128 left = _mm_set1_ps(static_cast<float>(vp.x));
+    const __m128 top = _mm_set1_ps(static_cast<float>(vp.y));
+    const __m128 width = _mm_set1_ps(static_cast<float>(vp.width));
+    const __m128 height = _mm_set1_ps(static_cast<float>(vp.height));
+    const __m128 minZ = _mm_set1_ps(vp.minZ);
+    const __m128 depthRange = _mm_set1_ps(vp.maxZ - vp.minZ);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const __m128 zero = _mm_setzero_ps();
+    auto bit = [](__m128 mask, uint32_t code)
+    { return _mm_and_si128(_mm_castps_si128(mask), _mm_set1_epi32(code)); };
+    int i = 0;
+    for (; i + 4 <= vertexCount; i += 4)
+    {
+        // x, y and z of the four vertices in lanes (the fourth float loaded is the vertex's reserved word).
+        __m128 px = _mm_loadu_ps(&vertices[i].x);
+        __m128 py = _mm_loadu_ps(&vertices[i + 1].x);
+        __m128 pz = _mm_loadu_ps(&vertices[i + 2].x);
+        __m128 pw = _mm_loadu_ps(&vertices[i + 3].x);
+        _MM_TRANSPOSE4_PS(px, py, pz, pw);
+        __m128 clip[4];
+        for (int c = 0; c < 4; ++c)
+            clip[c] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(px, row[0][c]), _mm_mul_ps(py, row[1][c])),
+                                            _mm_mul_ps(pz, row[2][c])),
+                                 row[3][c]);
+        const __m128 x = clip[0], y = clip[1], z = clip[2], w = clip[3];
+        // Ordered compares: NaN is not finite.
+        const __m128 finite = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(x, magnitude), infinity),
+                                                    _mm_cmplt_ps(_mm_and_ps(y, magnitude), infinity)),
+                                         _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(z, magnitude), infinity),
+                                                    _mm_cmplt_ps(_mm_and_ps(w, magnitude), infinity)));
+        __m128i code = _mm_or_si128(bit(_mm_cmplt_ps(z, zero), kNear), bit(_mm_cmpgt_ps(z, w), kFar));
+        code = _mm_or_si128(code, bit(_mm_cmplt_ps(x, _mm_mul_ps(guard[0], w)), kGuardLeft));
+        code = _mm_or_si128(code, bit(_mm_cmpgt_ps(x, _mm_mul_ps(guard[1], w)), kGuardRight));
+        code = _mm_or_si128(code, bit(_mm_cmplt_ps(y, _mm_mul_ps(guard[2], w)), kGuardBottom));
+        code = _mm_or_si128(code, bit(_mm_cmpgt_ps(y, _mm_mul_ps(guard[3], w)), kGuardTop));
+        code = _mm_or_si128(code, bit(_mm_cmplt_ps(x, _mm_mul_ps(viewLeft, w)), kViewLeft));
+        code = _mm_or_si128(code, bit(_mm_cmpgt_ps(x, _mm_mul_ps(viewRight, w)), kViewRight));
+        code = _mm_or_si128(code, bit(_mm_cmplt_ps(y, _mm_mul_ps(viewBottom, w)), kViewBottom));
+        code = _mm_or_si128(code, bit(_mm_cmpgt_ps(y, _mm_mul_ps(viewTop, w)), kViewTop));
+        const __m128i fin = _mm_castps_si128(finite);
+        code = _mm_or_si128(_mm_and_si128(fin, code), _mm_andnot_si128(fin, _mm_set1_epi32(kInvalid)));
+        const __m128 rhw = _mm_div_ps(_mm_set1_ps(1.0f), w);
+        const __m128 sx = _mm_add_ps(
+            left, _mm_mul_ps(_mm_div_ps(_mm_sub_ps(_mm_mul_ps(x, rhw), viewLeft), clipWidth), width));
+        const __m128 sy = _mm_add_ps(
+            top, _mm_mul_ps(_mm_div_ps(_mm_sub_ps(viewTop, _mm_mul_ps(y, rhw)), clipHeight), height));
+        const __m128 sz = _mm_add_ps(minZ, _mm_mul_ps(_mm_mul_ps(z, rhw), depthRange));
+        alignas(16) float lanes[7][4];
+        alignas(16) uint32_t codes[4];
+        for (int c = 0; c < 4; ++c)
+            _mm_store_ps(lanes[c], clip[c]);
+        _mm_store_ps(lanes[4], sx);
+        _mm_store_ps(lanes[5], sy);
+        _mm_store_ps(lanes[6], sz);
+        _mm_store_si128(reinterpret_cast<__m128i*>(codes), code);
+        alignas(16) float rhws[4];
+        _mm_store_ps(rhws, rhw);
+        for (int k = 0; k < 4; ++k)
+        {
+            ClipVertex& out = mClip[i + k];
+            out.x = lanes[0][k];
+            out.y = lanes[1][k];
+            out.z = lanes[2][k];
+            out.w = lanes[3][k];
+            finish(vertices[i + k], out);
+            out.outcode = codes[k];
+            if ((codes[k] & (kClipPlanes | kInvalid)) == 0)
+            {
+                RasterVertex& screen = mScreen[i + k];
+                screen.x = lanes[4][k];
+                screen.y = lanes[5][k];
+                screen.z = lanes[6][k];
+                screen.rhw = rhws[k];
+                screen.diffuse = out.diffuse;
+                screen.specular = out.specular;
+                screen.u = out.u;
+                screen.v = out.v;
+                screen.fog = out.fog;
+            }
+        }
+    }
+    return i;
+}
+#endif
+
+GeometryPipeline::VertexResult GeometryPipeline::LastVertex(int i) const
+{
+    const ClipVertex& v = mClip[i];
+    const bool projected = (v.outcode & (kClipPlanes | kInvalid)) == 0;
+    return {v.x, v.y, v.z, v.w, v.outcode, projected, projected ? mScreen[i] : RasterVertex{}};
+}
+
 bool GeometryPipeline::Validate(const void* vertices, int vertexCount, const uint16_t* indices,
                                 int indexCount) const
 {
@@ -204,14 +323,9 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
     const auto& wv = mWorldView.m;
     const bool fog = mRasterizer.State().fogEnable;
     const float fogRange = mFogEnd - mFogStart;
-    for (int i = 0; i < vertexCount; ++i)
+    const float fogEnd = mFogEnd;
+    auto finish = [&](const LitVertex& in, ClipVertex& out)
     {
-        const LitVertex& in = vertices[i];
-        ClipVertex& out = mClip[i];
-        out.x = in.x * m[0][0] + in.y * m[1][0] + in.z * m[2][0] + m[3][0];
-        out.y = in.x * m[0][1] + in.y * m[1][1] + in.z * m[2][1] + m[3][1];
-        out.z = in.x * m[0][2] + in.y * m[1][2] + in.z * m[2][2] + m[3][2];
-        out.w = in.x * m[0][3] + in.y * m[1][3] + in.z * m[2][3] + m[3][3];
         out.diffuse = in.diffuse;
         out.specular = in.specular;
         out.u = in.u;
@@ -221,10 +335,24 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
         {
             const float eyeZ = in.x * wv[0][2] + in.y * wv[1][2] + in.z * wv[2][2] + wv[3][2];
             if (fogRange > 0)
-                out.fog = std::clamp((mFogEnd - eyeZ) / fogRange, 0.0f, 1.0f);
+                out.fog = std::clamp((fogEnd - eyeZ) / fogRange, 0.0f, 1.0f);
             else
-                out.fog = eyeZ < mFogEnd ? 1.0f : 0.0f;
+                out.fog = eyeZ < fogEnd ? 1.0f : 0.0f;
         }
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    i = TransformLanes(vertices, vertexCount, finish);
+#endif
+    for (; i < vertexCount; ++i)
+    {
+        const LitVertex& in = vertices[i];
+        ClipVertex& out = mClip[i];
+        out.x = in.x * m[0][0] + in.y * m[1][0] + in.z * m[2][0] + m[3][0];
+        out.y = in.x * m[0][1] + in.y * m[1][1] + in.z * m[2][1] + m[3][1];
+        out.z = in.x * m[0][2] + in.y * m[1][2] + in.z * m[2][2] + m[3][2];
+        out.w = in.x * m[0][3] + in.y * m[1][3] + in.z * m[2][3] + m[3][3];
+        finish(in, out);
         out.outcode = Outcode(out);
         if (out.outcode == 0 || (out.outcode & (kClipPlanes | kInvalid)) == 0) mScreen[i] = Project(out);
     }

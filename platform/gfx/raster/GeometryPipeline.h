@@ -41,6 +41,17 @@ public:
     bool DrawTransformed(PrimitiveType type, const TransformedVertex* vertices, int vertexCount,
                          const uint16_t* indices, int indexCount);
 
+    // Vertex i (below the call's vertex count) of the last DrawLit call in clip space, and on the screen
+    // where it was projected; for tests.
+    struct VertexResult
+    {
+        float x, y, z, w;
+        uint32_t outcode;
+        bool projected;
+        RasterVertex screen;
+    };
+    VertexResult LastVertex(int i) const;
+
     const Counts& GetCounts() const { return mCounts; }
     void ResetCounts() { mCounts = {}; }
 
@@ -59,6 +70,8 @@ private:
     // Signed distance of v inside clip plane `plane` (near, far, then the guard band sides); negative is out.
     float PlaneDistance(int plane, const ClipVertex& v) const;
     RasterVertex Project(const ClipVertex& v) const;
+    template <typename Finish>
+    int TransformLanes(const LitVertex* vertices, int vertexCount, Finish& finish);
     void DrawTriangle(int i0, int i1, int i2);
     // A triangle crossing a clip plane; kept out of line so that the common case needs no clip buffers.
     [[gnu::noinline]] void DrawClipped(int i0, int i1, int i2);
