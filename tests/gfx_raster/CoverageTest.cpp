@@ -136,13 +136,25 @@ TEST_F(CoverageTest, HugeAndNonFiniteCoordinatesDrawNothingAndDoNotCrash)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    mRasterizer.DrawTriangle(At(nan, 0), At(10, 0), At(0, 10));
-    mRasterizer.DrawTriangle(At(inf, 0), At(10, 0), At(0, 10));
-    mRasterizer.DrawTriangle(At(1e30f, 0), At(10, 0), At(0, 10));
+    // Each coordinate of each vertex in turn; the limit itself is allowed, the next float past it is not.
+    const float tooFar = std::nextafter(Rasterizer::kMaxCoordinate, inf);
+    for (const float bad : {nan, inf, -inf, 1e30f, -tooFar, tooFar})
+        for (int coordinate = 0; coordinate < 6; ++coordinate)
+        {
+            RasterVertex v[3] = {At(0, 0), At(30, 0), At(0, 30)};
+            (coordinate % 2 ? v[coordinate / 2].y : v[coordinate / 2].x) = bad;
+            mRasterizer.DrawTriangle(v[0], v[1], v[2]);
+            ASSERT_EQ(CountPixels(0), mWidth * mHeight) << bad << " " << coordinate;
+        }
     mRasterizer.DrawLine(At(nan, 0), At(10, 10));
     EXPECT_EQ(CountPixels(0), mWidth * mHeight);
     // Large but allowed coordinates still draw the visible part.
     mRasterizer.DrawTriangle(At(-400000, -400000), At(900000, -400000), At(-400000, 900000));
+    EXPECT_EQ(CountPixels(0xFFFF), mWidth * mHeight);
+    std::fill(mPixels.begin(), mPixels.end(), 0);
+    std::fill(mDepth.begin(), mDepth.end(), 0xFFFF);
+    const float limit = Rasterizer::kMaxCoordinate;
+    mRasterizer.DrawTriangle(At(-limit, -limit), At(limit, -limit), At(0, limit));
     EXPECT_EQ(CountPixels(0xFFFF), mWidth * mHeight);
 }
 

@@ -77,7 +77,7 @@ private:
     [[gnu::noinline]] void DrawClipped(int i0, int i1, int i2);
     void DrawLine(int i0, int i1);
     void DrawPoint(int i0);
-    void DrawPolygon(const RasterVertex* polygon, int count);
+    [[gnu::noinline]] void DrawPolygon(const RasterVertex* polygon, int count);
     void Assemble(PrimitiveType type, const uint16_t* indices, int count);
     bool Validate(const void* vertices, int vertexCount, const uint16_t* indices, int indexCount) const;
 

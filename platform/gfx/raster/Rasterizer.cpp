@@ -1381,10 +1381,22 @@ bool SameStates(const RasterState& a, const RasterState& b)
     return ((wordsA[0] ^ wordsB[0]) | (wordsA[1] ^ wordsB[1]) | static_cast<uint64_t>(restA ^ restB)) == 0;
 }
 
-// Cheap enough per vertex: range checks also refuse NaN and infinities.
-bool PositionIsDrawable(const RasterVertex& v)
+// Range checks on the three vertices' positions: they also refuse NaN and infinities.
+[[gnu::always_inline]] inline bool PositionsAreDrawable(const RasterVertex& a, const RasterVertex& b,
+                                                        const RasterVertex& c)
 {
-    return std::fabs(v.x) <= Rasterizer::kMaxCoordinate && std::fabs(v.y) <= Rasterizer::kMaxCoordinate;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 limit = _mm_set1_ps(Rasterizer::kMaxCoordinate);
+    // Ordered compares: NaN is out of range.
+    const __m128 ab = _mm_cmple_ps(_mm_and_ps(_mm_setr_ps(a.x, a.y, b.x, b.y), magnitude), limit);
+    const __m128 cc = _mm_cmple_ps(_mm_and_ps(_mm_setr_ps(c.x, c.y, c.x, c.y), magnitude), limit);
+    return _mm_movemask_ps(_mm_and_ps(ab, cc)) == 0xF;
+#else
+    auto drawable = [](const RasterVertex& v)
+    { return std::fabs(v.x) <= Rasterizer::kMaxCoordinate && std::fabs(v.y) <= Rasterizer::kMaxCoordinate; };
+    return drawable(a) && drawable(b) && drawable(c);
+#endif
 }
 }  // namespace
 
@@ -1438,7 +1450,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
 {
     if (mClip.left >= mClip.right || mClip.top >= mClip.bottom)
         return;
-    if (!PositionIsDrawable(a) || !PositionIsDrawable(b) || !PositionIsDrawable(c))
+    if (!PositionsAreDrawable(a, b, c))
         return;
     if (mPool)
     {
