@@ -242,7 +242,14 @@ struct PlaneFrame
 // A vertex depth as the planes take it: z16, rounded as a clear rounds.
 [[gnu::always_inline]] inline double DepthValue(float z)
 {
+#if defined(__SSE2__)
+    // std::clamp in minss and maxss: each gives its second operand for NaN, so NaN stays NaN as in std::clamp,
+    // and -0 stays -0.
+    const __m128 clamped = _mm_max_ss(_mm_setzero_ps(), _mm_min_ss(_mm_set_ss(1.0f), _mm_set_ss(z)));
+    return static_cast<double>(_mm_cvtss_f32(clamped)) * 65535.0 + 0.5;
+#else
     return std::clamp(z, 0.0f, 1.0f) * 65535.0 + 0.5;
+#endif
 }
 
 uint32_t UnpackAny(PixelFormat format, uint16_t pixel)
