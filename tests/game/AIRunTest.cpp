@@ -99,6 +99,20 @@ protected:
     {
         return unit.mbMotionPlaying && unit.mCurrentMotion == motion;
     }
+    // A creature of `player` from a demo template, at a point of the map.
+    static Creature* SpawnCreature(int32_t player, const char* name, Vector3 at)
+    {
+        return dynamic_cast<Creature*>(SpawnObject(player, TheGame().mWorld->FindPrototype(name), &at, 0));
+    }
+    // Player 1 orders `attacker` to attack the thing of `targetId`.
+    static void OrderAttackOn(const Creature& attacker, int32_t targetId)
+    {
+        const uint32_t id = static_cast<uint32_t>(attacker.GetId());
+        Order attack;
+        attack.code = OrderAttack;
+        attack.target = targetId;
+        SetOrder(1, &id, 1, &attack);
+    }
 };
 }  // namespace
 
@@ -283,10 +297,8 @@ TEST_F(AIRun, AFloaterOrderedToAttackFromAfarHitsWithItsShots)
     ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
     game.BeginPlay();
     World* world = game.mWorld;
-    Vector3 from(kLake.x, 1000.0f, 0.0f);
-    Vector3 to(kLake.x + 200.0f, 1000.0f, 0.0f);
-    auto* shooter = dynamic_cast<Creature*>(SpawnObject(1, world->FindPrototype("Floater1"), &from, 0));
-    auto* target = dynamic_cast<Creature*>(SpawnObject(2, world->FindPrototype("AAA"), &to, 0));
+    Creature* shooter = SpawnCreature(1, "Floater1", {kLake.x, 1000.0f, 0.0f});
+    Creature* target = SpawnCreature(2, "AAA", {kLake.x + 200.0f, 1000.0f, 0.0f});
     ASSERT_NE(shooter, nullptr);
     ASSERT_NE(target, nullptr);
     target->GameThing::s.mbTargetable = 1;  // the demo records leave every thing untargetable
@@ -295,11 +307,7 @@ TEST_F(AIRun, AFloaterOrderedToAttackFromAfarHitsWithItsShots)
     EXPECT_GT(shooter->mProjPerSecond, 0.0f);
     const int32_t targetId = target->GetId();
     const int32_t hitPoints = target->VObject::s.mCurHitPoints;
-    const uint32_t id = static_cast<uint32_t>(shooter->GetId());
-    Order attack;
-    attack.code = OrderAttack;
-    attack.target = targetId;
-    SetOrder(1, &id, 1, &attack);
+    OrderAttackOn(*shooter, targetId);
     bool shot = false;
     for (int frame = 0; frame < 600 && !shot; ++frame)
     {
@@ -360,10 +368,8 @@ TEST_F(AIRun, AStridersBlowLandsAtItsTriggerAndItsVictimsBodyFallsBeforeLeavingI
     ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
     game.BeginPlay();
     World* world = game.mWorld;
-    Vector3 from(kLake.x, 1000.0f, 0.0f);
-    Vector3 to(kLake.x + 40.0f, 1000.0f, 0.0f);
-    auto* striker = dynamic_cast<Creature*>(SpawnObject(1, world->FindPrototype("Strider1"), &from, 0));
-    auto* victim = dynamic_cast<Creature*>(SpawnObject(2, world->FindPrototype("AAA"), &to, 0));
+    Creature* striker = SpawnCreature(1, "Strider1", {kLake.x, 1000.0f, 0.0f});
+    Creature* victim = SpawnCreature(2, "AAA", {kLake.x + 40.0f, 1000.0f, 0.0f});
     ASSERT_NE(striker, nullptr);
     ASSERT_NE(victim, nullptr);
     ASSERT_NE(striker->GetAnimatedModel(), nullptr);
@@ -371,11 +377,7 @@ TEST_F(AIRun, AStridersBlowLandsAtItsTriggerAndItsVictimsBodyFallsBeforeLeavingI
     victim->GameThing::s.mbTargetable = 1;
     const int32_t victimId = victim->GetId();
     const int32_t hitPoints = victim->VObject::s.mCurHitPoints;
-    const uint32_t id = static_cast<uint32_t>(striker->GetId());
-    Order attack;
-    attack.code = OrderAttack;
-    attack.target = victimId;
-    SetOrder(1, &id, 1, &attack);
+    OrderAttackOn(*striker, victimId);
     const auto striking = [&] { return IsPlaying(*striker, 2) || IsPlaying(*striker, 3); };
     const int toStrike = FramesUntil(600, striking);
     ASSERT_LT(toStrike, 600) << "the strider swings";

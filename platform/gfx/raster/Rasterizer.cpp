@@ -945,6 +945,18 @@ void WalkPlainRowsWith(Walk& w)
             return static_cast<int>((value + offset * dx) >> 16);
     };
     int row = w.rowTop;
+    // Steps the row values over rows not drawn.
+    auto passRows = [&](int skip) [[gnu::always_inline]]
+    {
+        rowZ += stepZ * skip;
+        rowR += stepR * skip;
+        rowG += stepG * skip;
+        rowB += stepB * skip;
+        targetRow += targetPitch * skip;
+        if constexpr (kZMode != 0)
+            depthRow += depthPitch * skip;
+        row += skip;
+    };
     EdgeWalker longEdge;
     EdgeWalker shortEdge;
     bool longEdgeReady = false;
@@ -957,17 +969,7 @@ void WalkPlainRowsWith(Walk& w)
         if (first >= end)
             continue;
         if (row < first)
-        {
-            const int skip = first - row;
-            rowZ += stepZ * skip;
-            rowR += stepR * skip;
-            rowG += stepG * skip;
-            rowB += stepB * skip;
-            targetRow += targetPitch * skip;
-            if constexpr (kZMode != 0)
-                depthRow += depthPitch * skip;
-            row = first;
-        }
+            passRows(first - row);
         if (!longEdgeReady)
         {
             longEdge.Init(w.x0, w.y0, w.x2, w.y2, first);
@@ -985,14 +987,7 @@ void WalkPlainRowsWith(Walk& w)
             const int skip = std::min(end, w.ownedTop) - row;
             left.Skip(skip);
             right.Skip(skip);
-            rowZ += stepZ * skip;
-            rowR += stepR * skip;
-            rowG += stepG * skip;
-            rowB += stepB * skip;
-            targetRow += targetPitch * skip;
-            if constexpr (kZMode != 0)
-                depthRow += depthPitch * skip;
-            row += skip;
+            passRows(skip);
         }
         for (; row < end; ++row)
         {
