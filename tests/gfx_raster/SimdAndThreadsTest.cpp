@@ -529,6 +529,127 @@ TEST(SimdSpanTest, SmallTexturedTrianglesAtTheirLimitsMatchTheReference)
         }
 }
 
+// Small textured triangles on one thread and split into bands (most boxes of up to sixteen rows straddle a
+// band's edge, drawn part by each thread), on every instruction set, against the general pixel pipeline:
+// both 16-bit formats, modulated and replaced texels, both depth tests (some triangles drawn twice, where
+// the tests differ) and none, fog and blending, boxes at the target's right edge (rows of 101 pixels) and
+// across scissors, vertex values now and then at their limits.
+TEST(SimdSpanTest, SmallTexturedTrianglesInBandsMatchTheReference)
+{
+    const LimitCase cases[] = {
+        {PixelFormat::Rgb565, TextureBlend::Modulate, true, CompareFunction::LessEqual, false, false,
+         ShadeMode::Gouraud},
+        {PixelFormat::Rgb565, TextureBlend::Copy, true, CompareFunction::Less, false, false, ShadeMode::Flat},
+        {PixelFormat::Rgb565, TextureBlend::Modulate, false, CompareFunction::Less, true, true,
+         ShadeMode::Gouraud},
+        {PixelFormat::Xrgb1555, TextureBlend::Modulate, true, CompareFunction::Less, true, false,
+         ShadeMode::Gouraud},
+        {PixelFormat::Xrgb1555, TextureBlend::Decal, true, CompareFunction::LessEqual, false, false,
+         ShadeMode::Gouraud},
+        {PixelFormat::Xrgb1555, TextureBlend::Modulate, true, CompareFunction::LessEqual, false, true,
+         ShadeMode::Flat},
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Textures textures;
+    const SampledTexture* const all[] = {&textures.square, &textures.wide};
+    for (const LimitCase& c : cases)
+    {
+        auto prepare = [&c](Target& t)
+        {
+            RasterState& s = t.rasterizer.MutableState();
+            s.cullMode = CullMode::None;
+            s.zEnable = c.zEnable;
+            s.zFunc = c.zFunc;
+            s.textureBlend = c.blend;
+            s.shadeMode = c.shade;
+            s.fogEnable = c.fog;
+            s.fogColor = 0xFF3C8AD1;
+            s.alphaBlendEnable = c.alphaBlend;
+            s.srcBlend = BlendFactor::SrcAlpha;
+            s.destBlend = BlendFactor::InvSrcAlpha;
+        };
+        Target reference(c.format, SimdLevel::None, 1);
+        reference.rasterizer.SetReferenceOnly(true);
+        prepare(reference);
+        std::vector<std::unique_ptr<Target>> fast;
+        for (const SimdLevel simd : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2})
+            for (const int threads : {1, 3, 8})
+            {
+                fast.push_back(std::make_unique<Target>(c.format, simd, threads));
+                prepare(*fast.back());
+            }
+        std::mt19937 rng(static_cast<uint32_t>(c.blend) * 7 + static_cast<uint32_t>(c.format) * 3 +
+                         (c.alphaBlend ? 1 : 0));
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        for (int i = 0; i < 3000; ++i)
+        {
+            // Mostly within a block's eight columns and sixteen rows, some a little larger (the row walk's),
+            // now and then against the right edge.
+            const float reach = i % 9 == 0 ? 12.0f : 7.0f;
+            const float cx = i % 5 == 2 ? kWidth - unit(rng) * 10 : unit(rng) * (kWidth + 12) - 6;
+            const float cy = unit(rng) * (kHeight + 12) - 6;
+            RasterVertex v[3];
+            for (RasterVertex& p : v)
+            {
+                p.x = cx + (unit(rng) - 0.5f) * reach;
+                p.y = cy + (unit(rng) - 0.5f) * reach * 2;
+                if (rng() % 3 == 0)  // on the half-pixel grid, where the fill rule decides
+                    p.y = static_cast<float>(static_cast<int>(p.y * 2)) / 2;
+                p.z = Extreme(rng, unit(rng) * 1.3f - 0.15f, {0.0f, 1.0f, nan, inf});
+                p.rhw = Extreme(rng, 0.2f + unit(rng), {1e-25f, 1e20f, 0.0f, nan});
+                p.u = Extreme(rng, unit(rng) * 4 - 1, {-1e6f, 40000.0f, -0.0f, inf});
+                p.v = Extreme(rng, unit(rng) * 4 - 1, {1e6f, -40000.0f, nan});
+                p.fog = unit(rng);
+                p.diffuse = static_cast<uint32_t>(rng());
+                if (rng() % 4 == 0)
+                    p.diffuse |= 0xFFFFFF00u;
+            }
+            const SampledTexture* texture = all[i % 2];
+            // Now and then the same triangle again in other colours, at the depths it left: only the
+            // less-equal test draws it.
+            const int passes = i % 7 == 3 ? 2 : 1;
+            for (int pass = 0; pass < passes; ++pass)
+            {
+                if (pass == 1)
+                    for (RasterVertex& p : v)
+                        p.diffuse = ~p.diffuse;
+                reference.rasterizer.SetTexture(texture);
+                reference.rasterizer.DrawTriangle(v[0], v[1], v[2]);
+                for (auto& t : fast)
+                {
+                    t->rasterizer.SetTexture(texture);
+                    t->rasterizer.DrawTriangle(v[0], v[1], v[2]);
+                }
+            }
+            if (i % 50 == 0 || i % 50 == 20)  // a stretch against a scissor, then the whole target again
+            {
+                const bool whole = i % 50 == 20;
+                const int left = whole ? 0 : static_cast<int>(rng() % 30);
+                const int top = whole ? 0 : static_cast<int>(rng() % 30);
+                const int right = whole ? kWidth : kWidth - static_cast<int>(rng() % 30);
+                const int bottom = whole ? kHeight : kHeight - static_cast<int>(rng() % 20);
+                reference.rasterizer.SetScissor(left, top, right, bottom);
+                for (auto& t : fast)
+                    t->rasterizer.SetScissor(left, top, right, bottom);
+            }
+        }
+        const Target untouched(c.format, SimdLevel::None, 1);
+        EXPECT_GT(Differences(untouched.pixels, reference.pixels), kWidth * kHeight / 4);
+        for (auto& t : fast)
+        {
+            t->rasterizer.Flush();
+            EXPECT_EQ(Differences(reference.pixels, t->pixels), 0)
+                << "SIMD " << static_cast<int>(t->rasterizer.GetSimdLevel()) << ", threads "
+                << t->rasterizer.ThreadCount() << ", blend " << static_cast<int>(c.blend) << ", fog " << c.fog
+                << ", alpha " << c.alphaBlend << ", format " << static_cast<int>(c.format);
+            EXPECT_EQ(Differences(reference.depth, t->depth), 0)
+                << "SIMD " << static_cast<int>(t->rasterizer.GetSimdLevel()) << ", threads "
+                << t->rasterizer.ThreadCount() << ", z " << c.zEnable << " " << static_cast<int>(c.zFunc);
+        }
+    }
+}
+
 // One of a frame's random steps: a state, a scissor, a clear, a triangle, a line or a point.
 void RandomStep(std::mt19937& rng, Rasterizer& r, const Textures& textures)
 {
