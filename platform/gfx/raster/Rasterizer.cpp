@@ -1747,7 +1747,6 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
         WalkQueued();
     return true;
 }
-
 #endif
 
 void Rasterizer::WalkQueued()
