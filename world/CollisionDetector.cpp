@@ -1,6 +1,7 @@
 #include "world/CollisionDetector.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "common/math/MathCore.h"
@@ -94,6 +95,13 @@ CollisionDetector::~CollisionDetector()
 int32_t CollisionDetector::BandIndex(float y)
 {
     return RoundFloatToInt(y) >> 8;
+}
+
+int32_t CollisionDetector::BandReach(float radius) const
+{
+    // Held to the grid, so that any radius a saved game holds (huge, infinite, NaN) stays defined.
+    const float r = std::isnan(radius) ? 0.0f : std::clamp(radius, 0.0f, 256.0f * static_cast<float>(mBucketCount));
+    return (static_cast<int32_t>(r) >> 8) + 1;
 }
 
 bool CollisionDetector::Push(uint32_t& chain, GameThing* thing)
@@ -338,7 +346,7 @@ bool CollisionDetector::QueryCircle(uint32_t& chain, float x, float y, float /*z
     const int32_t band = BandIndex(y);
     if (band < 0 || static_cast<uint32_t>(band) >= mBucketCount)
         return false;
-    const int32_t k = (static_cast<int32_t>(radius) >> 8) + 1;
+    const int32_t k = BandReach(radius);
     const int32_t lo = std::max(band - k, 0);
     const int32_t hi = std::min(band + k, static_cast<int32_t>(mBucketCount) - 1);
     const uint16_t stamp = NextStamp();
@@ -451,7 +459,7 @@ void CollisionDetector::CollectVisibleThingsInRadius(std::vector<int32_t>& other
     const int32_t band = BandIndex(y);
     if (band < 0 || static_cast<uint32_t>(band) >= mBucketCount)
         return;
-    const int32_t k = (static_cast<int32_t>(radius) >> 8) + 1;
+    const int32_t k = BandReach(radius);
     const int32_t lo = std::max(band - k, 0);
     const int32_t hi = std::min(band + k, static_cast<int32_t>(mBucketCount) - 1);
     const uint16_t stamp = NextStamp();

@@ -72,6 +72,8 @@ private:
     static bool Push(uint32_t& chain, GameThing* thing);
     // A stamp that no thing of the table carries yet.
     uint16_t NextStamp();
+    // Bands either side of its own that a query of that radius searches.
+    int32_t BandReach(float radius) const;
     void WalkBand(GameThing* t, uint32_t band, std::vector<int32_t>& contacted);
 
     // A band's things by the x of their collision centres, with their place in the band's chain, so the

@@ -185,7 +185,9 @@ TEST(CollisionDetector, BandsRoundHalfToEvenAndQueriesSearchTheirBands)
         bool found;
     };
     const Case cases[] = {{2688, 300, true}, {2688, 200, false}, {-1.0f, 1e6f, false},
-                          {65535, 200, true},  {65536, 1e6f, false}};
+                          {65535, 200, true},  {65536, 1e6f, false},
+                          // Radii a damaged saved game can hold: every band is searched, or none matches.
+                          {2688, 1e20f, true}, {2688, INFINITY, true}, {2688, NAN, false}};
     for (const Case& c : cases)
     {
         ChainHead chain;

@@ -240,6 +240,7 @@ void BandPool::Replay(Worker& worker, int bandIndex)
     const StateRecord* state = band.state;
     const uint32_t end = mPublished.load(std::memory_order_acquire);
     uint32_t i = band.cursor.load(std::memory_order_relaxed);
+    r.BeginBatch();
     while (i < end)
     {
         const Chunk& chunk = *mChunks[i / kChunkSize];
@@ -275,6 +276,7 @@ void BandPool::Replay(Worker& worker, int bandIndex)
             }
         }
     }
+    r.EndBatch();
     band.state = state;
     band.cursor.store(end, std::memory_order_release);
 }

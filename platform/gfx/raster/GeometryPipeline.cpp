@@ -397,6 +397,13 @@ void GeometryPipeline::Assemble(PrimitiveType type, const uint16_t* indices, int
 {
     auto at = [indices](int i) { return indices ? static_cast<int>(indices[i]) : i; };
     mCounts.triangles += static_cast<uint32_t>(TriangleCount(type, count));
+    // Small triangles are set up a few ahead of their drawing.
+    struct Batch
+    {
+        Rasterizer& r;
+        explicit Batch(Rasterizer& rasterizer) : r(rasterizer) { r.BeginBatch(); }
+        ~Batch() { r.EndBatch(); }
+    } batch(mRasterizer);
     switch (type)
     {
         case PrimitiveType::PointList:

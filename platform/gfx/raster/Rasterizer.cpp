@@ -669,13 +669,14 @@ int Rasterizer::ThreadCount() const
 
 void Rasterizer::Flush()
 {
+    DrawQueued();
     if (mPool)
         mPool->Run();
 }
 
 void Rasterizer::SetRenderTarget(const RenderTargetView& target)
 {
-    Flush();
+    Flush();  // draws what is queued too
     const bool valid = target.pixels != nullptr && target.width > 0 && target.height > 0 &&
                        target.width <= kMaxTargetSize && target.height <= kMaxTargetSize &&
                        target.pitch >= target.width * 2 && !IsPalettised(target.format);
@@ -736,6 +737,7 @@ void Rasterizer::Clear(int left, int top, int right, int bottom, bool target, ui
         mPool->AddClear(left, top, right, bottom, target, argb, depth, z);
         return;
     }
+    DrawQueued();
     left = std::max(left, 0);
     top = std::max(top, 0);
     right = std::min(right, mTarget.width);
@@ -1440,8 +1442,8 @@ void Rasterizer::ChoosePath()
                                           mTarget.format)
                       : nullptr;
     mPath.small = mPath.fast && !textured && !mPath.fog && !mPath.blend
-                      ? SimdSmallDraw(mSimdLevel, mPath.zmode, mTarget.format)
-                      : nullptr;
+                      ? SimdSmallFunctions(mSimdLevel, mPath.zmode, mTarget.format)
+                      : SmallFunctions{};
     mPathState = mState;
     mPathTexture = mTexture;
     mPathTextureVersion = mTexture ? mTexture->Version() : 0;
@@ -1489,7 +1491,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         (mTexture && mPathTextureVersion != mTexture->Version()) || !SameStates(mPathState, mState))
         ChoosePath();
 #if defined(__SSE2__)
-    if (mPath.small && maxX - minX <= kSmallWidth && maxY - minY <= kSmallHeight &&
+    if (mPath.small.setUp && maxX - minX <= kSmallWidth && maxY - minY <= kSmallHeight &&
         DrawSmall(a, b, c, xs, ys, area, rowTop, rowBottom, minX, maxX))
         return;
 #endif
@@ -1501,6 +1503,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         std::swap(order[1], order[2]);
     if (ys[order[1]] < ys[order[0]])
         std::swap(order[0], order[1]);
+    DrawQueued();
     DrawPlanes(a, b, c, xs, ys, area, order, rowTop, rowBottom, minX, maxX);
 }
 
@@ -1719,7 +1722,7 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
         _mm_storeu_pd(planes.values[i] + 1, _mm_cvtepi32_pd(rgb));
         _mm_store_sd(planes.values[i] + 3, _mm_cvtepi32_pd(_mm_unpackhi_epi64(rgb, rgb)));
     }
-    SmallTriangle t;
+    SmallTriangle& t = mQueue[mQueued];
     t.columns = columns;
     t.rows = rowBottom - rowTop;
     t.target =
@@ -1732,9 +1735,26 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
     t.owned = mOwnedBands;
     t.firstRow = rowTop;
     SmallEdgeFunctions(xs, ys, area, originX, rowTop, t.edge, t.edgeDx, t.edgeDy);
-    return mPath.small(t, planes);  // false where the row walk would hold a plane to its limits
+    if (!mPath.small.setUp(t, planes))
+        return false;  // the row walk would hold a plane to its limits
+    if (!mbBatching)
+    {
+        mPath.small.walk(t);
+        return true;
+    }
+    mQueueWalks[mQueued] = mPath.small.walk;
+    if (++mQueued == kQueueSize)
+        WalkQueued();
+    return true;
 }
 #endif
+
+void Rasterizer::WalkQueued()
+{
+    for (int i = 0; i < mQueued; ++i)
+        mQueueWalks[i](mQueue[i]);
+    mQueued = 0;
+}
 
 namespace
 {
@@ -1747,6 +1767,7 @@ struct LinePoint
 
 void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
 {
+    DrawQueued();
     if (mClip.left >= mClip.right || mClip.top >= mClip.bottom)
         return;
     if (!VertexIsDrawable(a) || !VertexIsDrawable(b))

@@ -68,6 +68,16 @@ public:
         mbPathValid = false;
     }
 
+    // Between these, small triangles may be drawn a few at a time: each is set up as it comes and drawn, in
+    // order, before anything else draws, the target or depth buffer changes, or Flush; EndBatch draws the
+    // rest. A batch is for one caller drawing a run of primitives, changing nothing else meanwhile.
+    void BeginBatch() { mbBatching = true; }
+    void EndBatch()
+    {
+        DrawQueued();
+        mbBatching = false;
+    }
+
     // Fills solid, whatever the fill mode; flat shading takes the colours of `a`.
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
     // Draws from a to b, leaving out the last pixel.
@@ -95,6 +105,7 @@ private:
     // to every row for null; planes and fill decisions stay those of the whole target.
     void SetBands(const uint8_t* owned, int top, int bottom)
     {
+        DrawQueued();
         mOwnedBands = owned;
         mOwnedTop = top;
         mOwnedBottom = bottom;
@@ -114,6 +125,12 @@ private:
     [[gnu::noinline]] void DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                                       const int* xs, const int* ys, int64_t area, const int* order, int rowTop,
                                       int rowBottom, int minX, int maxX);
+    void DrawQueued()
+    {
+        if (mQueued != 0)
+            WalkQueued();
+    }
+    [[gnu::noinline]] void WalkQueued();
     // Small untextured opaque triangles in eight-column blocks; false leaves the triangle to the row walk.
     bool DrawSmall(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const int* xs,
                    const int* ys, int64_t area, int rowTop, int rowBottom, int minX, int maxX);
@@ -133,8 +150,10 @@ private:
         int zmode = 0;
         detail::TexturedSpanFunction simd = nullptr;
         detail::TexturedBlockFunction block = nullptr;  // small textured triangles
-        detail::SmallDrawFunction small = nullptr;      // small untextured ones
+        detail::SmallFunctions small;                   // small untextured ones
     };
+    // Small triangles set up in a batch and not drawn yet, in order.
+    static constexpr int kQueueSize = 16;
 
     RenderTargetView mTarget;
     DepthBufferView mDepth;
@@ -153,6 +172,10 @@ private:
     int mOwnedBottom = 0;
     SimdLevel mSimdLevel = SupportedSimdLevel();
     std::unique_ptr<BandPool> mPool;
+    bool mbBatching = false;
+    int mQueued = 0;
+    detail::SmallWalkFunction mQueueWalks[kQueueSize];
+    detail::SmallTriangle mQueue[kQueueSize];
 };
 
 // The 16-bit value of a colour in a target format, and back.

@@ -77,7 +77,7 @@ namespace sse2
 {
 // Kept out of line: inlined into its set-up it compiles to more instructions a row.
 template <int kZMode, PixelFormat kFormat>
-[[gnu::noinline]] void WalkSmall(const SmallTriangle& t)
+void WalkSmall(const SmallTriangle& t)
 {
     const auto u16 = [](int16_t v) { return static_cast<uint16_t>(v); };
     __m128i e0 = Ramp16(u16(t.edge[0]), u16(t.edgeDx[0]));
@@ -89,15 +89,16 @@ template <int kZMode, PixelFormat kFormat>
     // Columns past the box are outside: a negative word ORed into the edge test.
     const __m128i past = _mm_cmpgt_epi16(_mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8),
                                          _mm_set1_epi16(static_cast<int16_t>(t.columns)));
+    const auto word = [](uint32_t v) { return static_cast<uint16_t>(v); };
     __m128i za, zb;
-    Ramp(t.z ^ 0x80000000u, t.zDx, za, zb);
-    __m128i r = Ramp16(t.colour[0], t.colourDx[0]);
-    __m128i g = Ramp16(t.colour[1], t.colourDx[1]);
-    __m128i b = Ramp16(t.colour[2], t.colourDx[2]);
-    const __m128i zy = _mm_set1_epi32(static_cast<int>(t.zDy));
-    const __m128i ry = _mm_set1_epi16(static_cast<int16_t>(t.colourDy[0]));
-    const __m128i gy = _mm_set1_epi16(static_cast<int16_t>(t.colourDy[1]));
-    const __m128i by = _mm_set1_epi16(static_cast<int16_t>(t.colourDy[2]));
+    Ramp(t.start[0] ^ 0x80000000u, t.dx[0], za, zb);
+    __m128i r = Ramp16(word(t.start[1]), word(t.dx[1]));
+    __m128i g = Ramp16(word(t.start[2]), word(t.dx[2]));
+    __m128i b = Ramp16(word(t.start[3]), word(t.dx[3]));
+    const __m128i zy = _mm_set1_epi32(static_cast<int>(t.dy[0]));
+    const __m128i ry = _mm_set1_epi16(static_cast<int16_t>(t.dy[1]));
+    const __m128i gy = _mm_set1_epi16(static_cast<int16_t>(t.dy[2]));
+    const __m128i by = _mm_set1_epi16(static_cast<int16_t>(t.dy[3]));
     uint8_t* target = t.target;
     uint8_t* depth = t.depth;
     for (int row = 0; row < t.rows; ++row)
@@ -121,8 +122,7 @@ template <int kZMode, PixelFormat kFormat>
 
 // Depth, then red, green and blue: each plane as the row walk makes it (PlaneFrame::Plane, then the
 // colour bias), then converted as ToFixed and ToFixed8 convert within their limits.
-template <int kZMode, PixelFormat kFormat>
-bool DrawSmall(SmallTriangle& t, const SmallPlanes& p)
+bool SetUpSmall(SmallTriangle& t, const SmallPlanes& p)
 {
     // Two attributes a register: lane by lane the same IEEE operations in the same order.
     alignas(16) double start[4];
@@ -157,16 +157,13 @@ bool DrawSmall(SmallTriangle& t, const SmallPlanes& p)
     }
     if (_mm_movemask_pd(within) != 3)
         return false;
-    t.z = static_cast<uint32_t>(static_cast<int64_t>(start[0] * 65536.0));
-    t.zDx = static_cast<uint32_t>(static_cast<int64_t>(gx[0] * 65536.0));
-    t.zDy = static_cast<uint32_t>(static_cast<int64_t>(gy[0] * 65536.0));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
     {
-        t.colour[i] = static_cast<uint16_t>(static_cast<int64_t>(start[i + 1] * 256.0));
-        t.colourDx[i] = static_cast<uint16_t>(static_cast<int64_t>(gx[i + 1] * 256.0));
-        t.colourDy[i] = static_cast<uint16_t>(static_cast<int64_t>(gy[i + 1] * 256.0));
+        const double scale = i == 0 ? 65536.0 : 256.0;
+        t.start[i] = static_cast<uint32_t>(static_cast<int64_t>(start[i] * scale));
+        t.dx[i] = static_cast<uint32_t>(static_cast<int64_t>(gx[i] * scale));
+        t.dy[i] = static_cast<uint32_t>(static_cast<int64_t>(gy[i] * scale));
     }
-    WalkSmall<kZMode, kFormat>(t);
     return true;
 }
 }  // namespace sse2
@@ -261,11 +258,13 @@ template <int kLane>
         _mm256_and_si256(_mm256_broadcastw_epi16(_mm_srli_si128(dy, 4 * kLane)), second));
 }
 
-// Two rows a step, from the depth and colours in the 32-bit lanes of start, dx and dy (z, r, g, b; the
-// colours in the low words) as the set-up leaves them.
+// Two rows a step.
 template <int kZMode, PixelFormat kFormat>
-[[gnu::always_inline]] inline void WalkSmall(const SmallTriangle& t, __m128i start, __m128i dx, __m128i dy)
+void WalkSmall(const SmallTriangle& t)
 {
+    const __m128i start = _mm_load_si128(reinterpret_cast<const __m128i*>(t.start));
+    const __m128i dx = _mm_load_si128(reinterpret_cast<const __m128i*>(t.dx));
+    const __m128i dy = _mm_load_si128(reinterpret_cast<const __m128i*>(t.dy));
     const auto u16 = [](int16_t v) { return static_cast<uint16_t>(v); };
     __m256i e0 = Ramp16x2(u16(t.edge[0]), u16(t.edgeDx[0]), u16(t.edgeDy[0]));
     __m256i e1 = Ramp16x2(u16(t.edge[1]), u16(t.edgeDx[1]), u16(t.edgeDy[1]));
@@ -349,23 +348,19 @@ template <int kZMode, PixelFormat kFormat>
     }
 }
 
-// int64_t(x) mod 2^32 for whole-valued x below 2^52 in magnitude, as four 32-bit lanes: every step is exact
-// (the high part is a multiple of 2^32 taken by a power-of-two scale and a floor, the low part lies in
-// [0, 2^32) and is moved by 2^31 into the converter's range, then back by the sign bit).
+// int64_t(x) mod 2^32 for whole-valued x below 2^51 in magnitude, as four 32-bit lanes: x + 1.5 x 2^52 is
+// exact (its unit in the last place is 1) and a multiple of 2^32 away from x, so its low word is the answer.
 inline __m128i Wrap32(__m256d whole)
 {
-    const __m256d high =
-        _mm256_mul_pd(_mm256_floor_pd(_mm256_mul_pd(whole, _mm256_set1_pd(0x1p-32))), _mm256_set1_pd(0x1p32));
-    const __m256d low = _mm256_sub_pd(_mm256_sub_pd(whole, high), _mm256_set1_pd(0x1p31));
-    return _mm_xor_si128(_mm256_cvttpd_epi32(low), _mm_set1_epi32(INT32_MIN));
+    const __m256i bits = _mm256_castpd_si256(_mm256_add_pd(whole, _mm256_set1_pd(0x1.8p52)));
+    return _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(bits, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
 }
 
-// The SSE2 set-up (its values are the SSE2 walker's z and colour fields) with depth, red, green and blue in
-// the four lanes of one register: lane by lane the same IEEE operations in the same order (no fused
-// multiply-add: "fma" is never a target here), so the same values, and the same conversions (truncation, then
-// the low 32 bits).
-template <int kZMode, PixelFormat kFormat>
-bool DrawSmall(SmallTriangle& t, const SmallPlanes& p)
+// The SSE2 set-up with depth, red, green and blue in the four lanes of one register: lane by lane the same
+// IEEE operations in the same order (no fused multiply-add: "fma" is never a target here), so the same
+// values, and the same conversions (truncation, then the low 32 bits).
+bool SetUpSmall(SmallTriangle& t, const SmallPlanes& p)
 {
     const __m256d v0 = _mm256_loadu_pd(p.values[0]);
     const __m256d d1 = _mm256_sub_pd(_mm256_loadu_pd(p.values[1]), v0);
@@ -392,9 +387,10 @@ bool DrawSmall(SmallTriangle& t, const SmallPlanes& p)
         return false;
     const __m256d scale = _mm256_setr_pd(65536.0, 256.0, 256.0, 256.0);
     constexpr int kTruncate = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
-    WalkSmall<kZMode, kFormat>(t, Wrap32(_mm256_round_pd(_mm256_mul_pd(start, scale), kTruncate)),
-                               Wrap32(_mm256_round_pd(_mm256_mul_pd(gx, scale), kTruncate)),
-                               Wrap32(_mm256_round_pd(_mm256_mul_pd(gy, scale), kTruncate)));
+    const auto fixed = [&scale](__m256d v) { return Wrap32(_mm256_round_pd(_mm256_mul_pd(v, scale), kTruncate)); };
+    _mm_store_si128(reinterpret_cast<__m128i*>(t.start), fixed(start));
+    _mm_store_si128(reinterpret_cast<__m128i*>(t.dx), fixed(gx));
+    _mm_store_si128(reinterpret_cast<__m128i*>(t.dy), fixed(gy));
     return true;
 }
 }  // namespace avx2
@@ -408,27 +404,28 @@ bool DrawSmall(SmallTriangle& t, const SmallPlanes& p)
 namespace
 {
 template <PixelFormat kFormat>
-constexpr SmallDrawFunction kDraws[2][3] = {
-    {sse2::DrawSmall<0, kFormat>, sse2::DrawSmall<1, kFormat>, sse2::DrawSmall<2, kFormat>},
-    {avx2::DrawSmall<0, kFormat>, avx2::DrawSmall<1, kFormat>, avx2::DrawSmall<2, kFormat>},
+constexpr SmallWalkFunction kWalks[2][3] = {
+    {sse2::WalkSmall<0, kFormat>, sse2::WalkSmall<1, kFormat>, sse2::WalkSmall<2, kFormat>},
+    {avx2::WalkSmall<0, kFormat>, avx2::WalkSmall<1, kFormat>, avx2::WalkSmall<2, kFormat>},
 };
+constexpr SmallSetUpFunction kSetUps[2] = {sse2::SetUpSmall, avx2::SetUpSmall};
 }  // namespace
 #endif
 
-SmallDrawFunction SimdSmallDraw(SimdLevel level, int zmode, PixelFormat format)
+SmallFunctions SimdSmallFunctions(SimdLevel level, int zmode, PixelFormat format)
 {
 #if defined(QUORRIN_SMALL_X86)
-    if (zmode < 0 || zmode > 2)
-        return nullptr;
+    if (level == SimdLevel::None || zmode < 0 || zmode > 2)
+        return {};
     const int isa = level == SimdLevel::Avx2 && SupportedSimdLevel() == SimdLevel::Avx2 ? 1 : 0;
     if (format == PixelFormat::Rgb565)
-        return kDraws<PixelFormat::Rgb565>[isa][zmode];
+        return {kSetUps[isa], kWalks<PixelFormat::Rgb565>[isa][zmode]};
     if (format == PixelFormat::Xrgb1555)
-        return kDraws<PixelFormat::Xrgb1555>[isa][zmode];
-    return nullptr;
+        return {kSetUps[isa], kWalks<PixelFormat::Xrgb1555>[isa][zmode]};
+    return {};
 #else
     (void)level, (void)zmode, (void)format;
-    return nullptr;
+    return {};
 #endif
 }
 }  // namespace platform::gfx::raster::detail

@@ -16,25 +16,23 @@ constexpr int kSmallHeight = 24 * 16;
 
 struct SmallTriangle
 {
-    int columns;  // 1 to 8; the eight columns from `target` may be read and written back
-    int rows;
+    // Depth (16.16) and red, green, blue (8.8, in the low words) at the box's first pixel, and their steps a
+    // column and a row, all wrapping.
+    alignas(16) uint32_t start[4];
+    alignas(16) uint32_t dx[4];
+    alignas(16) uint32_t dy[4];
     uint8_t* target;  // the box's first pixel
     long targetPitch;
     uint8_t* depth;  // null without a depth test
     long depthPitch;
+    const uint8_t* owned;  // a byte a row: drawn where set; null draws every row
+    int firstRow;
+    int columns;  // 1 to 8; the eight columns from `target` may be read and written back
+    int rows;
     // Edge functions in pixel steps: a pixel is inside where all three are at least 0.
     int16_t edge[3];
     int16_t edgeDx[3];
     int16_t edgeDy[3];
-    // Filled in by the set-up for the SSE2 walker (the AVX2 one takes them in lanes straight from it).
-    uint32_t z;  // 16.16 at the first pixel
-    uint32_t zDx;
-    uint32_t zDy;
-    uint16_t colour[3];  // r, g, b in 8.8
-    uint16_t colourDx[3];
-    uint16_t colourDy[3];
-    const uint8_t* owned;  // a byte a row: drawn where set; null draws every row
-    int firstRow;
 };
 
 // The row walk's limits on values and gradients, and its colour bias (checked against it where it is).
@@ -52,12 +50,20 @@ struct SmallPlanes
     double ox, oy;
 };
 
-// Fills in the triangle's depth and colour steps from its planes and draws it; false, drawing nothing, where
-// a plane leaves the limits within which the row walk takes it unclamped (the caller draws it as rows).
-using SmallDrawFunction = bool (*)(SmallTriangle& t, const SmallPlanes& planes);
+// Fills in the triangle's depth and colour steps from its planes; false where a plane leaves the limits within
+// which the row walk takes it unclamped (the caller draws it as rows).
+using SmallSetUpFunction = bool (*)(SmallTriangle& t, const SmallPlanes& planes);
+// Draws a triangle the set-up filled in.
+using SmallWalkFunction = void (*)(const SmallTriangle& t);
 
-// The function for a level (None and levels the processor lacks take the SSE2 one), or null off x86;
+struct SmallFunctions
+{
+    SmallSetUpFunction setUp = nullptr;
+    SmallWalkFunction walk = nullptr;
+};
+
+// The functions for a level (levels the processor lacks take the SSE2 ones), or nulls for None and off x86;
 // zmode 0 no test, 1 less-equal, 2 less.
-SmallDrawFunction SimdSmallDraw(SimdLevel level, int zmode, PixelFormat format);
+SmallFunctions SimdSmallFunctions(SimdLevel level, int zmode, PixelFormat format);
 
 }  // namespace platform::gfx::raster::detail
