@@ -427,6 +427,22 @@ struct LimitCase
     ShadeMode shade;
 };
 
+// The state a case draws with.
+void ApplyLimitCase(Target& t, const LimitCase& c)
+{
+    RasterState& s = t.rasterizer.MutableState();
+    s.cullMode = CullMode::None;
+    s.zEnable = c.zEnable;
+    s.zFunc = c.zFunc;
+    s.textureBlend = c.blend;
+    s.shadeMode = c.shade;
+    s.fogEnable = c.fog;
+    s.fogColor = 0xFF3C8AD1;
+    s.alphaBlendEnable = c.alphaBlend;
+    s.srcBlend = BlendFactor::SrcAlpha;
+    s.destBlend = BlendFactor::InvSrcAlpha;
+}
+
 // A vertex value at its limits or past them, now and then: the small textured blocks make their own
 // values and planes, so they must refuse, clamp and fall back to the rows exactly where the rows do.
 float Extreme(std::mt19937& rng, float usual, std::initializer_list<float> limits)
@@ -468,19 +484,7 @@ TEST(SimdSpanTest, SmallTexturedTrianglesAtTheirLimitsMatchTheReference)
             reference.rasterizer.SetReferenceOnly(true);
             Target fast(c.format, simd, 1);
             for (Target* t : {&reference, &fast})
-            {
-                RasterState& s = t->rasterizer.MutableState();
-                s.cullMode = CullMode::None;
-                s.zEnable = c.zEnable;
-                s.zFunc = c.zFunc;
-                s.textureBlend = c.blend;
-                s.shadeMode = c.shade;
-                s.fogEnable = c.fog;
-                s.fogColor = 0xFF3C8AD1;
-                s.alphaBlendEnable = c.alphaBlend;
-                s.srcBlend = BlendFactor::SrcAlpha;
-                s.destBlend = BlendFactor::InvSrcAlpha;
-            }
+                ApplyLimitCase(*t, c);
             std::mt19937 rng(static_cast<uint32_t>(c.blend) * 31 + (c.fog ? 3 : 0) + (c.alphaBlend ? 5 : 0));
             std::uniform_real_distribution<float> unit(0.0f, 1.0f);
             for (int i = 0; i < 2500; ++i)
@@ -555,29 +559,15 @@ TEST(SimdSpanTest, SmallTexturedTrianglesInBandsMatchTheReference)
     const SampledTexture* const all[] = {&textures.square, &textures.wide};
     for (const LimitCase& c : cases)
     {
-        auto prepare = [&c](Target& t)
-        {
-            RasterState& s = t.rasterizer.MutableState();
-            s.cullMode = CullMode::None;
-            s.zEnable = c.zEnable;
-            s.zFunc = c.zFunc;
-            s.textureBlend = c.blend;
-            s.shadeMode = c.shade;
-            s.fogEnable = c.fog;
-            s.fogColor = 0xFF3C8AD1;
-            s.alphaBlendEnable = c.alphaBlend;
-            s.srcBlend = BlendFactor::SrcAlpha;
-            s.destBlend = BlendFactor::InvSrcAlpha;
-        };
         Target reference(c.format, SimdLevel::None, 1);
         reference.rasterizer.SetReferenceOnly(true);
-        prepare(reference);
+        ApplyLimitCase(reference, c);
         std::vector<std::unique_ptr<Target>> fast;
         for (const SimdLevel simd : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2})
             for (const int threads : {1, 3, 8})
             {
                 fast.push_back(std::make_unique<Target>(c.format, simd, threads));
-                prepare(*fast.back());
+                ApplyLimitCase(*fast.back(), c);
             }
         std::mt19937 rng(static_cast<uint32_t>(c.blend) * 7 + static_cast<uint32_t>(c.format) * 3 +
                          (c.alphaBlend ? 1 : 0));

@@ -175,6 +175,15 @@ struct QueueCase
     bool zEnable;
     CompareFunction zFunc;
     ShadeMode shade;
+
+    void Apply(Rasterizer& rasterizer) const
+    {
+        RasterState& state = rasterizer.MutableState();
+        state.cullMode = CullMode::None;
+        state.zEnable = zEnable;
+        state.zFunc = zFunc;
+        state.shadeMode = shade;
+    }
 };
 
 int Differences(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b)
@@ -225,11 +234,7 @@ TEST(SmallQueueTest, BatchedSmallTrianglesLandInOrderAroundEveryOtherCommand)
                 subjects.push_back(std::make_unique<Subject>(c.format, simd, threads, false));
         for (auto& s : subjects)
         {
-            RasterState& state = s->rasterizer.MutableState();
-            state.cullMode = CullMode::None;
-            state.zEnable = c.zEnable;
-            state.zFunc = c.zFunc;
-            state.shadeMode = c.shade;
+            c.Apply(s->rasterizer);
             std::mt19937 rng(static_cast<uint32_t>(c.format) * 7 + static_cast<uint32_t>(c.zFunc) +
                              (c.zEnable ? 100 : 0));
             float spot[2] = {kWidth / 2.0f, kHeight / 2.0f};
@@ -345,11 +350,7 @@ TEST(SmallQueueTest, MixedListsThroughThePipelineMatchTheReference)
         }
         for (auto& s : subjects)
         {
-            RasterState& state = s->rasterizer.MutableState();
-            state.cullMode = CullMode::None;
-            state.zEnable = c.zEnable;
-            state.zFunc = c.zFunc;
-            state.shadeMode = c.shade;
+            c.Apply(s->rasterizer);
             GeometryPipeline pipeline(s->rasterizer);
             Viewport viewport;
             viewport.width = kWidth;
