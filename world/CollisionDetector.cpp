@@ -100,7 +100,8 @@ int32_t CollisionDetector::BandIndex(float y)
 int32_t CollisionDetector::BandReach(float radius) const
 {
     // Held to the grid, so that any radius a saved game holds (huge, infinite, NaN) stays defined.
-    const float r = std::isnan(radius) ? 0.0f : std::clamp(radius, 0.0f, 256.0f * static_cast<float>(mBucketCount));
+    const float r =
+        std::isnan(radius) ? 0.0f : std::clamp(radius, 0.0f, 256.0f * static_cast<float>(mBucketCount));
     return (static_cast<int32_t>(r) >> 8) + 1;
 }
 

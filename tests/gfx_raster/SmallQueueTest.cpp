@@ -39,7 +39,8 @@ struct Subject
             depth[k].resize(kWidth * kHeight);
             // A ramp of stored depths: tests pass in some places and fail in others.
             for (size_t i = 0; i < depth[k].size(); ++i)
-                depth[k][i] = static_cast<uint16_t>(i * 977 + k * 5000), pixels[k][i] = static_cast<uint16_t>(i * 31);
+                depth[k][i] = static_cast<uint16_t>(i * 977 + k * 5000),
+                pixels[k][i] = static_cast<uint16_t>(i * 31);
         }
         rasterizer.SetReferenceOnly(reference);
         rasterizer.SetSimdLevel(simd);
@@ -73,7 +74,8 @@ void Triangle(std::mt19937& rng, float cx, float cy, float reach, RasterVertex v
         p.y = Extreme(rng, extremes, cy + (unit(rng) - 0.5f) * reach * 1.5f, {kNaN, -kInfinity, 1e7f, 0.0f});
         if (rng() % 3 == 0)  // on the half-pixel grid, where the fill rule decides
             p.x = static_cast<float>(static_cast<int>(p.x * 2)) / 2;
-        p.z = Extreme(rng, extremes, unit(rng) * 1.2f - 0.1f, {kNaN, kInfinity, -kInfinity, 1e30f, -1e30f, 0.0f, -0.0f, 1.0f});
+        p.z = Extreme(rng, extremes, unit(rng) * 1.2f - 0.1f,
+                      {kNaN, kInfinity, -kInfinity, 1e30f, -1e30f, 0.0f, -0.0f, 1.0f});
         p.rhw = Extreme(rng, extremes, 0.1f + unit(rng), {kNaN, kInfinity, 0.0f, 1e30f});
         p.fog = extremes && rng() % 50 == 0 ? kNaN : unit(rng);
         const uint32_t pick = rng() % 6;
@@ -139,8 +141,9 @@ void Step(std::mt19937& rng, Subject& s, const SampledTexture& texture, float sp
         RasterState& state = r.MutableState();
         const uint32_t kind = rng() % 8;
         state.zEnable = kind != 0;
-        state.zFunc = kind == 1 ? CompareFunction::Greater : rng() % 2 ? CompareFunction::LessEqual
-                                                                      : CompareFunction::Less;
+        state.zFunc = kind == 1   ? CompareFunction::Greater
+                      : rng() % 2 ? CompareFunction::LessEqual
+                                  : CompareFunction::Less;
         state.shadeMode = rng() % 3 == 0 ? ShadeMode::Flat : ShadeMode::Gouraud;
         state.fogEnable = kind == 2;
         r.SetTexture(kind == 3 ? &texture : nullptr);
@@ -148,7 +151,8 @@ void Step(std::mt19937& rng, Subject& s, const SampledTexture& texture, float sp
     else if (pick < 85)
     {
         const int left = static_cast<int>(rng() % 30) - 5, top = static_cast<int>(rng() % 25) - 5;
-        r.SetScissor(left, top, left + 5 + static_cast<int>(rng() % 70), top + 3 + static_cast<int>(rng() % 45));
+        r.SetScissor(left, top, left + 5 + static_cast<int>(rng() % 70),
+                     top + 3 + static_cast<int>(rng() % 45));
     }
     else if (pick < 88)
     {

@@ -75,7 +75,7 @@ inline bool OwnsRow(const SmallTriangle& t, int row)
 
 namespace sse2
 {
-// Kept out of line: inlined into its set-up it compiles to more instructions a row.
+// One row a step.
 template <int kZMode, PixelFormat kFormat>
 void WalkSmall(const SmallTriangle& t)
 {
@@ -387,7 +387,8 @@ bool SetUpSmall(SmallTriangle& t, const SmallPlanes& p)
         return false;
     const __m256d scale = _mm256_setr_pd(65536.0, 256.0, 256.0, 256.0);
     constexpr int kTruncate = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
-    const auto fixed = [&scale](__m256d v) { return Wrap32(_mm256_round_pd(_mm256_mul_pd(v, scale), kTruncate)); };
+    const auto fixed = [&scale](__m256d v)
+    { return Wrap32(_mm256_round_pd(_mm256_mul_pd(v, scale), kTruncate)); };
     _mm_store_si128(reinterpret_cast<__m128i*>(t.start), fixed(start));
     _mm_store_si128(reinterpret_cast<__m128i*>(t.dx), fixed(gx));
     _mm_store_si128(reinterpret_cast<__m128i*>(t.dy), fixed(gy));

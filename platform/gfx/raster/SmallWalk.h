@@ -50,8 +50,8 @@ struct SmallPlanes
     double ox, oy;
 };
 
-// Fills in the triangle's depth and colour steps from its planes; false where a plane leaves the limits within
-// which the row walk takes it unclamped (the caller draws it as rows).
+// Fills in the triangle's depth and colour steps from its planes; false where a plane leaves the limits
+// within which the row walk takes it unclamped (the caller draws it as rows).
 using SmallSetUpFunction = bool (*)(SmallTriangle& t, const SmallPlanes& planes);
 // Draws a triangle the set-up filled in.
 using SmallWalkFunction = void (*)(const SmallTriangle& t);
