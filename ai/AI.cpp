@@ -19,13 +19,6 @@
 
 namespace
 {
-World* CurrentWorld()
-{
-    if (gServer && gServer->GetWorld())
-        return gServer->GetWorld();
-    return TheGame().mWorld;
-}
-
 constexpr uint32_t kGunTowerKind = 0x40;
 constexpr uint32_t kMineKind = 0x400;
 }  // namespace

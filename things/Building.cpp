@@ -26,13 +26,6 @@ constexpr int32_t kDecayDamageType = 9;
 constexpr float kDecayPeriod = 1.5f;
 constexpr float kPi = std::numbers::pi_v<float>;
 
-World* CurrentWorld()
-{
-    if (gServer && gServer->GetWorld())
-        return gServer->GetWorld();
-    return TheGame().mWorld;
-}
-
 bool ReadCue(std::istream& in, SoundCueId& cue)
 {
     String name;

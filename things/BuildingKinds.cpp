@@ -28,13 +28,6 @@ namespace
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kPi = std::numbers::pi_v<float>;
 
-World* CurrentWorld()
-{
-    if (gServer && gServer->GetWorld())
-        return gServer->GetWorld();
-    return TheGame().mWorld;
-}
-
 bool IsWrite(uint32_t id)
 {
     return id == ThingMsgWriteState || id == ThingMsgSave;

@@ -40,13 +40,6 @@ constexpr int32_t kMaxAmount = 0x7FFFFF;
 const char* const kQuakeCue = "quake$250$3000";
 const char* const kTerrifyCue = "scary$50$500";
 
-World* CurrentWorld()
-{
-    if (gServer && gServer->GetWorld())
-        return gServer->GetWorld();
-    return TheGame().mWorld;
-}
-
 int32_t DamageWord(float amount, int32_t type)
 {
     const int32_t clamped = static_cast<int32_t>(std::clamp(amount, 0.0f, static_cast<float>(kMaxAmount)));

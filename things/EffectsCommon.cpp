@@ -46,13 +46,6 @@ bool GetViewer(Vector3& at)
     return true;
 }
 
-World* CurrentWorld()
-{
-    if (gServer && gServer->GetWorld())
-        return gServer->GetWorld();
-    return TheGame().mWorld;
-}
-
 GameThing* SpawnLocal(const char* templateName, const Vector3& at)
 {
     World* world = CurrentWorld();

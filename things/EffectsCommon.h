@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "common/math/Vector3.h"
+#include "world/World.h"
 
 class GameThing;
 class Model;
-class World;
 
 namespace effects
 {
@@ -19,7 +19,7 @@ float DetailFactor();
 bool HighGibs();
 // The local viewer's position; false when there is no camera (nothing to draw for).
 bool GetViewer(Vector3& at);
-World* CurrentWorld();
+using ::CurrentWorld;
 // A local copy of the named template at the point (no network message); null when missing.
 GameThing* SpawnLocal(const char* templateName, const Vector3& at);
 // A shared copy of the named template for `player` at the point through the server (announced to the

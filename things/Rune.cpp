@@ -20,13 +20,6 @@ namespace
 {
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
-World* CurrentWorld()
-{
-    if (gServer && gServer->GetWorld())
-        return gServer->GetWorld();
-    return TheGame().mWorld;
-}
-
 float GroundAt(const Vector3& at)
 {
     const GroundQuery* ground = GetGroundQuery();

@@ -1,7 +1,5 @@
 #include "world/EffectHooks.h"
 
-#include "app/Game.h"
-#include "server/ServerFacade.h"
 #include "world/World.h"
 
 EffectHooks& TheEffectHooks()
@@ -12,7 +10,7 @@ EffectHooks& TheEffectHooks()
 
 GameThing* FindEffectPrototype(const char* name)
 {
-    World* world = gServer && gServer->GetWorld() ? gServer->GetWorld() : TheGame().mWorld;
+    World* world = CurrentWorld();
     GameThing* prototype = world ? world->FindPrototype(name) : nullptr;
     const EffectHooks& hooks = TheEffectHooks();
     return prototype && hooks.mIsEffect && hooks.mIsEffect(prototype) ? prototype : nullptr;

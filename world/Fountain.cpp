@@ -28,13 +28,6 @@ constexpr int32_t kSuckDamageType = 8;
 constexpr int32_t kRiseMotion = 10;
 constexpr int32_t kSinkMotion = 8;
 
-World* CurrentWorld()
-{
-    if (gServer && gServer->GetWorld())
-        return gServer->GetWorld();
-    return TheGame().mWorld;
-}
-
 int32_t Tens(float anima)
 {
     return static_cast<int32_t>(std::floor(static_cast<float>(static_cast<int32_t>(anima)) / 10.0f));

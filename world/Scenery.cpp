@@ -84,14 +84,6 @@ void Scenery::AcquireSounds()
     thingsound::Acquire(mDeathCue);
 }
 
-namespace
-{
-World* CurrentWorld()
-{
-    return gServer && gServer->GetWorld() ? gServer->GetWorld() : TheGame().mWorld;
-}
-}  // namespace
-
 // The spray and the gibs are effect things: only templates of effect classes are taken.
 void Scenery::SpawnSpray()
 {

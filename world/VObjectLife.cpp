@@ -23,13 +23,6 @@ constexpr uint32_t kCrystalKind = 0x4000000;
 constexpr int32_t kUnderWaterDamage = 80 << 8;
 constexpr int32_t kKillKindCounted = 1;
 
-World* CurrentWorld()
-{
-    if (gServer && gServer->GetWorld())
-        return gServer->GetWorld();
-    return TheGame().mWorld;
-}
-
 float TypeFactor(uint8_t byte)
 {
     return std::min(static_cast<float>(byte) / 255.0f, 0.9f);

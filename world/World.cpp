@@ -3,6 +3,7 @@
 #include <climits>
 #include <ostream>
 
+#include "app/Game.h"
 #include "core/Debugger.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
@@ -22,6 +23,13 @@ bool RemoveFromThingList(ThingList& list, const GameThing* thing)
         }
     }
     return false;
+}
+
+World* CurrentWorld()
+{
+    if (gServer && gServer->GetWorld())
+        return gServer->GetWorld();
+    return TheGame().mWorld;
 }
 
 World::World() : mCollision(std::make_unique<CollisionDetector>(this, 65536.0f)) {}

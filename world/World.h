@@ -164,3 +164,6 @@ private:
 
 // Takes the first node holding the thing out of the list; false when none holds it.
 bool RemoveFromThingList(ThingList& list, const GameThing* thing);
+
+// The world the game is decided in: the server's while it has one, else the game's own (null between games).
+World* CurrentWorld();
