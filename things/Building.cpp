@@ -26,15 +26,6 @@ constexpr int32_t kDecayDamageType = 9;
 constexpr float kDecayPeriod = 1.5f;
 constexpr float kPi = std::numbers::pi_v<float>;
 
-bool ReadCue(std::istream& in, SoundCueId& cue)
-{
-    String name;
-    if (!ReadFixedString32(in, name))
-        return false;
-    cue = thingsound::Register(name.CStr());
-    return true;
-}
-
 float Sum(const float (&values)[3])
 {
     return values[0] + values[1] + values[2];
@@ -549,7 +540,7 @@ bool Building::ReadBuildingRecord(std::istream& in)
         return fail("grow threshold too near zero");
     for (SoundCueId* cue : {&mHitSound, &mPlacedSound, &mCompleteSound, &mDeathSound, &mSelectSound,
                             &mBuildLoopSound, &mBuiltSound})
-        if (!ReadCue(in, *cue))
+        if (!thingsound::ReadCue(in, *cue))
             return false;
     if (!binio::ReadI32(in, mLevel) || !binio::ReadI32(in, mZotsKind) || !binio::ReadF32(in, mRange) ||
         !binio::ReadF32(in, mNightFactor))

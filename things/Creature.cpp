@@ -52,14 +52,6 @@ void RemoveAllAvoided(int32_t id)
         RemoveAvoidedThing(id);
 }
 
-bool ReadCue(std::istream& in, SoundCueId& cue)
-{
-    String name;
-    if (!ReadFixedString32(in, name))
-        return false;
-    cue = thingsound::Register(name.CStr());
-    return true;
-}
 }  // namespace
 
 Creature* AsCreature(GameThing* thing)
@@ -985,7 +977,7 @@ bool Creature::ReadCreatureRecord(std::istream& in)
     for (SoundCueId* cue :
          {&mHurtSound, &mDeathSound, &mGibSound, &mAttack1Sound, &mAttack2Sound, &mSelectSound,
           &mAcknowledgeSound, &mVictorySound, &mIdleLoopSound, &mMoveLoopSound})
-        if (!ReadCue(in, *cue))
+        if (!thingsound::ReadCue(in, *cue))
             return false;
     int32_t canWork = 0;
     if (!binio::ReadI32(in, canWork) || !binio::ReadI32(in, mExperiencePts) ||

@@ -17,15 +17,6 @@ namespace
 {
 constexpr float kTurn = 6.2831855f;
 
-bool ReadCue(std::istream& in, SoundCueId& cue)
-{
-    String name;
-    if (!ReadFixedString32(in, name))
-        return false;
-    cue = thingsound::Register(name.CStr());
-    return true;
-}
-
 bool ReadCueName(Buffer& in, SoundCueId& cue)
 {
     String name;
@@ -164,7 +155,8 @@ int32_t Scenery::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 bool Scenery::ReadRecord(std::istream& in)
 {
     return binio::ReadI32(in, mSprayParameter) && binio::ReadI32(in, mDeathEffect) &&
-           ReadCue(in, mAmbientCue) && ReadCue(in, mSelectCue) && ReadCue(in, mDeathCue);
+           thingsound::ReadCue(in, mAmbientCue) && thingsound::ReadCue(in, mSelectCue) &&
+           thingsound::ReadCue(in, mDeathCue);
 }
 
 void Scenery::WriteState(Buffer& out, bool savedGame) const

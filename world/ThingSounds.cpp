@@ -2,6 +2,7 @@
 
 #include "app/Game.h"
 #include "sound/SoundManager.h"
+#include "world/GameThing.h"
 
 namespace thingsound
 {
@@ -54,5 +55,14 @@ const char* Name(SoundCueId cue)
     SoundManager* sound = Manager();
     const char* name = sound && cue ? sound->GetCueName(cue) : nullptr;
     return name ? name : "";
+}
+
+bool ReadCue(std::istream& in, SoundCueId& cue)
+{
+    String name;
+    if (!ReadFixedString32(in, name))
+        return false;
+    cue = Register(name.CStr());
+    return true;
 }
 }  // namespace thingsound

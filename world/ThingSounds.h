@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "sound/StandardCues.h"
 
@@ -19,4 +20,6 @@ void StartLoop(SoundCueId cue, int32_t emitter);
 void StopLoop(SoundCueId cue, int32_t emitter);
 // The cue's file name; empty for no cue.
 const char* Name(SoundCueId cue);
+// Reads a class record's 32-byte cue name and registers it; false when the record ends first.
+bool ReadCue(std::istream& in, SoundCueId& cue);
 }  // namespace thingsound
