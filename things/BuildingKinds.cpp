@@ -37,14 +37,6 @@ bool IsRead(uint32_t id)
 {
     return id == ThingMsgReadState || id == ThingMsgLoad;
 }
-
-// The building's own record part after its bases'; the base result decides first.
-std::istream* RecordAfterBuilding(Building& building, void* payload, intptr_t extra)
-{
-    if (!building.Building::HandleMessage(ThingMsgReadRecord, payload, extra) || !payload)
-        return nullptr;
-    return static_cast<std::istream*>(payload);
-}
 }  // namespace
 
 HiveBld* AsHive(GameThing* thing)
@@ -432,7 +424,7 @@ int32_t AnimaPlant::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgReadRecord:
     {
         mBurstId = 0;
-        std::istream* in = RecordAfterBuilding(*this, payload, extra);
+        std::istream* in = RecordAfter<Building>(*this, payload, extra);
         String cue;
         if (!in || !binio::ReadF32(*in, mCollectRadius) || !binio::ReadF32(*in, mPartScaleMin) ||
             !binio::ReadF32(*in, mPartScaleMax) || !ReadFixedString32(*in, mPartName) ||
@@ -531,7 +523,7 @@ int32_t StorageBldg::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         UpdateFill();
     if (id == ThingMsgReadRecord)
     {
-        std::istream* in = RecordAfterBuilding(*this, payload, extra);
+        std::istream* in = RecordAfter<Building>(*this, payload, extra);
         return in && binio::ReadF32(*in, mMaxFillScale) && ReadFixedString32(*in, mPartName) ? 1 : 0;
     }
     return Building::HandleMessage(id, payload, extra);
@@ -698,7 +690,7 @@ int32_t GunTower::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgReadRecord:
     {
-        std::istream* in = RecordAfterBuilding(*this, payload, extra);
+        std::istream* in = RecordAfter<Building>(*this, payload, extra);
         return in && binio::ReadF32(*in, mFireRate) && ReadFixedString32(*in, mProjectileName) &&
                        binio::ReadF32(*in, mDamageFactor) && ReadFixedString32(*in, mTurretBone)
                    ? 1
@@ -803,7 +795,7 @@ int32_t Mine::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgReadRecord:
     {
-        std::istream* in = RecordAfterBuilding(*this, payload, extra);
+        std::istream* in = RecordAfter<Building>(*this, payload, extra);
         int32_t unused = 0;
         if (!in || !ReadFixedString32(*in, mLeaveBehindName) || !binio::ReadI32(*in, mDamage) ||
             !binio::ReadF32(*in, mBlastRadius) || !binio::ReadI32(*in, unused) ||

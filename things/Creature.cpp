@@ -903,9 +903,8 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgReadRecord:
     {
-        if (!Actor::HandleMessage(id, payload, extra) || !payload)
-            return 0;
-        return ReadCreatureRecord(*static_cast<std::istream*>(payload)) ? 1 : 0;
+        std::istream* in = RecordAfter<Actor>(*this, payload, extra);
+        return in && ReadCreatureRecord(*in) ? 1 : 0;
     }
     case ThingMsgAttack:
         PlayAttack(static_cast<uint32_t>(ThingPayloadValue(payload)), extra != 0 ? 3 : 2);
@@ -1191,9 +1190,10 @@ int32_t Crawler::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         }
         break;
     case ThingMsgReadRecord:
-        if (!Creature::HandleMessage(id, payload, extra) || !payload)
-            return 0;
-        return ReadFixedString32(*static_cast<std::istream*>(payload), mTurretModelName) ? 1 : 0;
+    {
+        std::istream* in = RecordAfter<Creature>(*this, payload, extra);
+        return in && ReadFixedString32(*in, mTurretModelName) ? 1 : 0;
+    }
     default: break;
     }
     // The turret model is loaded and drawn with the thing drawing.

@@ -204,9 +204,10 @@ int32_t DyingThing::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgTick:
     case ThingMsgClientTick: ShrinkStep(); break;
     case ThingMsgReadRecord:
-        if (!VObject::HandleMessage(id, payload, extra) || !payload)
-            return 0;
-        return ReadFixedString32(*static_cast<std::istream*>(payload), mCrystalName) ? 1 : 0;
+    {
+        std::istream* in = RecordAfter<VObject>(*this, payload, extra);
+        return in && ReadFixedString32(*in, mCrystalName) ? 1 : 0;
+    }
     case ThingMsgMotionFinished: EndDeath(); break;
     default: break;
     }
@@ -309,11 +310,9 @@ int32_t ObjectLauncher::HandleMessage(uint32_t id, void* payload, intptr_t extra
         break;
     case ThingMsgReadRecord:
     {
-        if (!GameThing::HandleMessage(id, payload, extra) || !payload)
-            return 0;
-        std::istream& in = *static_cast<std::istream*>(payload);
-        return ReadFixedString32(in, mNames[0]) && ReadFixedString32(in, mNames[1]) &&
-                       binio::ReadI32(in, mCounts[0]) && binio::ReadI32(in, mCounts[1]) && ReadCue(in)
+        std::istream* in = RecordAfter<GameThing>(*this, payload, extra);
+        return in && ReadFixedString32(*in, mNames[0]) && ReadFixedString32(*in, mNames[1]) &&
+                       binio::ReadI32(*in, mCounts[0]) && binio::ReadI32(*in, mCounts[1]) && ReadCue(*in)
                    ? 1
                    : 0;
     }
@@ -393,9 +392,10 @@ int32_t RandomThing::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgReadRecord:
     {
-        if (!GameThing::HandleMessage(id, payload, extra) || !payload)
+        std::istream* record = RecordAfter<GameThing>(*this, payload, extra);
+        if (!record)
             return 0;
-        std::istream& in = *static_cast<std::istream*>(payload);
+        std::istream& in = *record;
         for (String& name : mNames)
             if (!ReadFixedString32(in, name))
                 return 0;

@@ -25,14 +25,6 @@ bool IsRead(uint32_t id)
 {
     return id == ThingMsgReadState || id == ThingMsgLoad;
 }
-
-// The class record's part after the base: only when the base part was read.
-std::istream* RecordAfterBase(GameThing& thing, void* payload, intptr_t extra)
-{
-    if (!thing.GameThing::HandleMessage(ThingMsgReadRecord, payload, extra) || !payload)
-        return nullptr;
-    return static_cast<std::istream*>(payload);
-}
 }  // namespace
 
 float MarkerWorldSide()
@@ -75,7 +67,7 @@ int32_t ObserverPoint::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     if (id == ThingMsgReadRecord)
     {
-        std::istream* in = RecordAfterBase(*this, payload, extra);
+        std::istream* in = RecordAfter<GameThing>(*this, payload, extra);
         return in && binio::ReadF32(*in, mViewHeading) ? 1 : 0;
     }
     if (payload && IsWrite(id))
@@ -129,7 +121,7 @@ int32_t KeyRadius::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     if (id == ThingMsgReadRecord)
     {
-        std::istream* in = RecordAfterBase(*this, payload, extra);
+        std::istream* in = RecordAfter<GameThing>(*this, payload, extra);
         float x = 0.0f, y = 0.0f;
         if (!in || !binio::ReadF32(*in, x) || !binio::ReadF32(*in, y))
             return 0;
@@ -163,7 +155,7 @@ int32_t KeyRect::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     if (id == ThingMsgReadRecord)
     {
-        std::istream* in = RecordAfterBase(*this, payload, extra);
+        std::istream* in = RecordAfter<GameThing>(*this, payload, extra);
         float y = 0.0f;
         if (!in || !binio::ReadF32(*in, mFarX) || !binio::ReadF32(*in, y))
             return 0;
@@ -211,7 +203,7 @@ int32_t KeyPath::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     if (id == ThingMsgReadRecord)
     {
-        std::istream* in = RecordAfterBase(*this, payload, extra);
+        std::istream* in = RecordAfter<GameThing>(*this, payload, extra);
         if (!in)
             return 0;
         const float side = MarkerWorldSide();
@@ -361,7 +353,7 @@ int32_t RandomSound::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgReadRecord:
     {
-        std::istream* in = RecordAfterBase(*this, payload, extra);
+        std::istream* in = RecordAfter<GameThing>(*this, payload, extra);
         String name;
         if (!in || !ReadFixedString32(*in, name) || !binio::ReadF32(*in, mMeanInterval))
             return 0;

@@ -422,9 +422,10 @@ int32_t Projectile::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         return 0;
     }
     case ThingMsgReadRecord:
-        if (!Mover::HandleMessage(id, payload, extra))
-            return 0;
-        return payload && ReadProjectileRecord(*static_cast<std::istream*>(payload)) ? 1 : 0;
+    {
+        std::istream* in = RecordAfter<Mover>(*this, payload, extra);
+        return in && ReadProjectileRecord(*in) ? 1 : 0;
+    }
     case ThingMsgAfterLoad:
     {
         World* world = effects::CurrentWorld();

@@ -199,12 +199,10 @@ int32_t Rune::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgReadRecord:
     {
-        if (!Scenery::HandleMessage(id, payload, extra) || !payload)
-            return 0;
-        std::istream& in = *static_cast<std::istream*>(payload);
-        return binio::ReadI32(in, mType) && binio::ReadI32(in, mCharges) &&
-                       binio::ReadF32(in, mRequiredAnima[1]) && binio::ReadF32(in, mRequiredAnima[0]) &&
-                       binio::ReadF32(in, mRequiredAnima[2]) && binio::ReadF32(in, mBuildTime)
+        std::istream* in = RecordAfter<Scenery>(*this, payload, extra);
+        return in && binio::ReadI32(*in, mType) && binio::ReadI32(*in, mCharges) &&
+                       binio::ReadF32(*in, mRequiredAnima[1]) && binio::ReadF32(*in, mRequiredAnima[0]) &&
+                       binio::ReadF32(*in, mRequiredAnima[2]) && binio::ReadF32(*in, mBuildTime)
                    ? 1
                    : 0;
     }

@@ -25,13 +25,6 @@ bool IsRead(uint32_t id)
 {
     return id == ThingMsgReadState || id == ThingMsgLoad;
 }
-
-std::istream* RecordAfterScenery(Scenery& thing, void* payload, intptr_t extra)
-{
-    if (!thing.Scenery::HandleMessage(ThingMsgReadRecord, payload, extra) || !payload)
-        return nullptr;
-    return static_cast<std::istream*>(payload);
-}
 }  // namespace
 
 // ---- Foliage
@@ -85,7 +78,7 @@ int32_t MarkerRelic::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         PlayIdleMotion();
     if (id == ThingMsgReadRecord)
     {
-        std::istream* in = RecordAfterScenery(*this, payload, extra);
+        std::istream* in = RecordAfter<Scenery>(*this, payload, extra);
         return in && GameThing::FindSoundFile(*in, mSoundFile) ? 1 : 0;
     }
     return Scenery::HandleMessage(id, payload, extra);
@@ -144,7 +137,7 @@ int32_t AnimaCrystal::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgReadRecord:
     {
-        std::istream* in = RecordAfterScenery(*this, payload, extra);
+        std::istream* in = RecordAfter<Scenery>(*this, payload, extra);
         int32_t amount = 0, colour = 0;
         if (!in || !binio::ReadI32(*in, amount) || !binio::ReadI32(*in, colour))
             return 0;
@@ -286,7 +279,7 @@ int32_t MotherShip::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgReadRecord:
     {
-        std::istream* in = RecordAfterScenery(*this, payload, extra);
+        std::istream* in = RecordAfter<Scenery>(*this, payload, extra);
         String flee, depart, trigger;
         if (!in || !ReadFixedString32(*in, flee) || !ReadFixedString32(*in, depart) ||
             !ReadFixedString32(*in, trigger) || !binio::ReadF32(*in, mHurtThreshold) ||

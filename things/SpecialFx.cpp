@@ -76,10 +76,8 @@ int32_t SpecialFx::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgDamage: return 0;  // effects take no damage
     case ThingMsgReadRecord:
     {
-        if (!VObject::HandleMessage(id, payload, extra) || !payload)
-            return 0;
-        std::istream& in = *static_cast<std::istream*>(payload);
-        return FindSoundFile(in, mSoundName) && ReadKindRecord(in) ? 1 : 0;
+        std::istream* in = RecordAfter<VObject>(*this, payload, extra);
+        return in && FindSoundFile(*in, mSoundName) && ReadKindRecord(*in) ? 1 : 0;
     }
     default: break;
     }

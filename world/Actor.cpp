@@ -213,9 +213,10 @@ int32_t Actor::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             static_cast<float>(ThingPayloadValue(payload) * (1.0 / 2147483648.0) * 2.0 * std::numbers::pi);
         break;
     case ThingMsgReadRecord:
-        if (!Mover::HandleMessage(id, payload, extra))
-            return 0;
-        return payload && ReadRecord(*static_cast<std::istream*>(payload)) ? 1 : 0;
+    {
+        std::istream* in = RecordAfter<Mover>(*this, payload, extra);
+        return in && ReadRecord(*in) ? 1 : 0;
+    }
     case ThingMsgDump:
         if (payload)
             Dump(*static_cast<Debugger*>(payload));

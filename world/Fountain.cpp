@@ -494,9 +494,8 @@ int32_t Fountain::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgReadRecord:
     {
-        if (!Scenery::HandleMessage(id, payload, extra))
-            return 0;
-        return payload && ReadRecord(*static_cast<std::istream*>(payload)) ? 1 : 0;
+        std::istream* in = RecordAfter<Scenery>(*this, payload, extra);
+        return in && ReadRecord(*in) ? 1 : 0;
     }
     case ThingMsgMotionFinished:
         if (mCurrentMotion == kRiseMotion)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <type_traits>
 
 #include "common/math/Vector3.h"
 #include "core/String.h"
@@ -160,3 +161,13 @@ private:
 // One char[32] name field of a scenario record into `text` (at most 31 characters; the field need not
 // hold a NUL). False on a short read, leaving `text` empty.
 bool ReadFixedString32(std::istream& file, String& text);
+
+// A class record is read base part first: the scenario file for the class's own part once `Base` read
+// its part, null when it did not (or when there is no file).
+template <class Base>
+std::istream* RecordAfter(std::type_identity_t<Base>& thing, void* payload, intptr_t extra)
+{
+    if (!thing.Base::HandleMessage(ThingMsgReadRecord, payload, extra) || !payload)
+        return nullptr;
+    return static_cast<std::istream*>(payload);
+}

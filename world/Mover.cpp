@@ -76,9 +76,10 @@ int32_t Mover::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             Tick(*static_cast<const float*>(payload));
         break;
     case ThingMsgReadRecord:
-        if (!VObject::HandleMessage(id, payload, extra))
-            return 0;
-        return payload && ReadRecord(*static_cast<std::istream*>(payload)) ? 1 : 0;
+    {
+        std::istream* in = RecordAfter<VObject>(*this, payload, extra);
+        return in && ReadRecord(*in) ? 1 : 0;
+    }
     case ThingMsgDump:
         if (payload)
             Dump(*static_cast<Debugger*>(payload));

@@ -193,9 +193,10 @@ int32_t Spectre::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgReadRecord:
     {
-        if (!Actor::HandleMessage(id, payload, extra) || !payload)
+        std::istream* record = RecordAfter<Actor>(*this, payload, extra);
+        if (!record)
             return 0;
-        std::istream& in = *static_cast<std::istream*>(payload);
+        std::istream& in = *record;
         float pitchDegrees = 0.0f;
         int32_t following = 0;
         bool ok = binio::ReadF32(in, pitchDegrees);

@@ -232,9 +232,10 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgAttack: mStatusTimers[0] = -1.0f; break;
     case ThingMsgReadRecord:
-        if (!GameThing::HandleMessage(id, payload, extra))
-            return 0;
-        return payload && ReadRecord(*static_cast<std::istream*>(payload)) ? 1 : 0;
+    {
+        std::istream* in = RecordAfter<GameThing>(*this, payload, extra);
+        return in && ReadRecord(*in) ? 1 : 0;
+    }
     case ThingMsgDump:
         if (payload)
             Dump(*static_cast<Debugger*>(payload));
