@@ -27,16 +27,6 @@ namespace
 {
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kPi = std::numbers::pi_v<float>;
-
-bool IsWrite(uint32_t id)
-{
-    return id == ThingMsgWriteState || id == ThingMsgSave;
-}
-
-bool IsRead(uint32_t id)
-{
-    return id == ThingMsgReadState || id == ThingMsgLoad;
-}
 }  // namespace
 
 HiveBld* AsHive(GameThing* thing)
@@ -214,12 +204,12 @@ void HiveBld::ApplyBuildCreature(int32_t index, const float (&paid)[3], float co
 int32_t HiveBld::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     using namespace thingio;
-    if (payload && IsWrite(id))
+    if (payload && IsStateWrite(id))
     {
         for (uint32_t rune : mRuneIds)
             WriteU32(*static_cast<Buffer*>(payload), rune);
     }
-    else if (payload && IsRead(id))
+    else if (payload && IsStateRead(id))
     {
         Buffer& in = *static_cast<Buffer*>(payload);
         uint32_t ids[kRuneSlots];
@@ -647,7 +637,7 @@ bool GunTower::AttackStep(GameThing* target)
 int32_t GunTower::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     using namespace thingio;
-    if (payload && IsWrite(id))
+    if (payload && IsStateWrite(id))
     {
         Buffer& out = *static_cast<Buffer*>(payload);
         WriteF32(out, mTurretHeading);
@@ -661,7 +651,7 @@ int32_t GunTower::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         WriteText(out, mTurretBone);
         WriteF32(out, mFireCooldown);
     }
-    else if (payload && IsRead(id))
+    else if (payload && IsStateRead(id))
     {
         Buffer& in = *static_cast<Buffer*>(payload);
         uint8_t turning = 0;
@@ -741,7 +731,7 @@ void Mine::Explode()
 int32_t Mine::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     using namespace thingio;
-    if (payload && IsWrite(id))
+    if (payload && IsStateWrite(id))
     {
         Buffer& out = *static_cast<Buffer*>(payload);
         WriteI32(out, mMineType);
@@ -756,7 +746,7 @@ int32_t Mine::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         else
             out.WriteU8(0);
     }
-    else if (payload && IsRead(id))
+    else if (payload && IsStateRead(id))
     {
         Buffer& in = *static_cast<Buffer*>(payload);
         int32_t type = 0, damageType = 0, damage = 0;

@@ -14,19 +14,6 @@
 #include "world/ThingSounds.h"
 #include "world/World.h"
 
-namespace
-{
-bool IsWrite(uint32_t id)
-{
-    return id == ThingMsgWriteState || id == ThingMsgSave;
-}
-
-bool IsRead(uint32_t id)
-{
-    return id == ThingMsgReadState || id == ThingMsgLoad;
-}
-}  // namespace
-
 float MarkerWorldSide()
 {
     World* world = TheGame().mWorld;
@@ -70,9 +57,9 @@ int32_t ObserverPoint::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         std::istream* in = RecordAfter<GameThing>(*this, payload, extra);
         return in && binio::ReadF32(*in, mViewHeading) ? 1 : 0;
     }
-    if (payload && IsWrite(id))
+    if (payload && IsStateWrite(id))
         thingio::WriteF32(*static_cast<Buffer*>(payload), mViewHeading);
-    else if (payload && IsRead(id) && !thingio::ReadF32(*static_cast<Buffer*>(payload), mViewHeading))
+    else if (payload && IsStateRead(id) && !thingio::ReadF32(*static_cast<Buffer*>(payload), mViewHeading))
         return 0;
     return KeyPoint::HandleMessage(id, payload, extra);
 }
@@ -95,9 +82,9 @@ GameThing* SpawnPoint::Clone() const
 
 int32_t SpawnPoint::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
-    if (payload && IsWrite(id))
+    if (payload && IsStateWrite(id))
         static_cast<Buffer*>(payload)->WriteU8(mTaken);
-    else if (payload && IsRead(id) && !static_cast<Buffer*>(payload)->Read(1, &mTaken))
+    else if (payload && IsStateRead(id) && !static_cast<Buffer*>(payload)->Read(1, &mTaken))
         return 0;
     return KeyPoint::HandleMessage(id, payload, extra);
 }
@@ -129,9 +116,9 @@ int32_t KeyRadius::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         mRadius = x >= 0.0f ? std::hypot(x - at.x, y - at.y) : 0.0f;
         return 1;
     }
-    if (payload && IsWrite(id))
+    if (payload && IsStateWrite(id))
         thingio::WriteF32(*static_cast<Buffer*>(payload), mRadius);
-    else if (payload && IsRead(id) && !thingio::ReadF32(*static_cast<Buffer*>(payload), mRadius))
+    else if (payload && IsStateRead(id) && !thingio::ReadF32(*static_cast<Buffer*>(payload), mRadius))
         return 0;
     return KeyPoint::HandleMessage(id, payload, extra);
 }
@@ -162,12 +149,12 @@ int32_t KeyRect::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         mFarY = MarkerWorldSide() - y;
         return 1;
     }
-    if (payload && IsWrite(id))
+    if (payload && IsStateWrite(id))
     {
         thingio::WriteF32(*static_cast<Buffer*>(payload), mFarX);
         thingio::WriteF32(*static_cast<Buffer*>(payload), mFarY);
     }
-    else if (payload && IsRead(id))
+    else if (payload && IsStateRead(id))
     {
         float x = 0.0f, y = 0.0f;
         if (!thingio::ReadF32(*static_cast<Buffer*>(payload), x) ||
@@ -222,7 +209,7 @@ int32_t KeyPath::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         mPointCount = count;
         return 1;
     }
-    if (payload && IsWrite(id))
+    if (payload && IsStateWrite(id))
     {
         Buffer& out = *static_cast<Buffer*>(payload);
         for (const auto& point : mPoints)
@@ -232,7 +219,7 @@ int32_t KeyPath::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         }
         thingio::WriteI32(out, mPointCount);
     }
-    else if (payload && IsRead(id))
+    else if (payload && IsStateRead(id))
     {
         Buffer& in = *static_cast<Buffer*>(payload);
         float points[kMaxPoints][2] = {};

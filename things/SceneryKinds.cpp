@@ -14,19 +14,6 @@
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
 
-namespace
-{
-bool IsWrite(uint32_t id)
-{
-    return id == ThingMsgWriteState || id == ThingMsgSave;
-}
-
-bool IsRead(uint32_t id)
-{
-    return id == ThingMsgReadState || id == ThingMsgLoad;
-}
-}  // namespace
-
 // ---- Foliage
 
 Foliage::Foliage()
@@ -109,13 +96,13 @@ void AnimaCrystal::SetAnimaValue(int32_t amount)
 
 int32_t AnimaCrystal::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
-    if (payload && IsWrite(id))
+    if (payload && IsStateWrite(id))
     {
         Buffer& out = *static_cast<Buffer*>(payload);
         out.Write(2, &mColour);
         out.Write(2, &mAmount);
     }
-    else if (payload && IsRead(id))
+    else if (payload && IsStateRead(id))
     {
         Buffer& in = *static_cast<Buffer*>(payload);
         int16_t colour = 0, amount = 0;

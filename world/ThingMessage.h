@@ -46,6 +46,17 @@ enum ThingMessage : uint32_t
     ThingMsgTaskEnded = 139,       // none
 };
 
+// The network state and the saved game: the messages that write a thing's state, and those that read it.
+inline bool IsStateWrite(uint32_t id)
+{
+    return id == ThingMsgWriteState || id == ThingMsgSave;
+}
+
+inline bool IsStateRead(uint32_t id)
+{
+    return id == ThingMsgReadState || id == ThingMsgLoad;
+}
+
 // A value payload and back (messages whose payload is an integer).
 inline void* ThingPayload(int32_t value)
 {
