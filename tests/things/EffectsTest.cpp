@@ -44,6 +44,7 @@ TEST_F(EffectsTest, EveryEffectAndShotIsMadeFromItsTemplateAndItsStatesRoundTrip
         std::istringstream shortRecord(effect.record.substr(0, effect.record.size() - 1), std::ios::binary);
         std::unique_ptr<GameThing> other(CreateThingByName(effect.className.c_str()));
         EXPECT_EQ(other->HandleMessage(ThingMsgReadRecord, &shortRecord, 0), 0);
+        EXPECT_EQ(other->HandleMessage(ThingMsgReadRecord, nullptr, 0), 0) << "no file";
 
         GameThing* live = Spawn(effect.name.c_str(), 1, {300.0f, 400.0f, 0.0f});
         ASSERT_NE(live, nullptr);

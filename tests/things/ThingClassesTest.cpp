@@ -130,6 +130,26 @@ TEST_F(ThingClassesTest, RecordsWithBadValuesAreRefused)
     }
 }
 
+TEST_F(ThingClassesTest, NoClassReadsARecordWithoutAFileOrCutShort)
+{
+    // Each class reads its own part only after its bases read theirs: a missing file or a record
+    // that ends early, in a base part or in the class's own, is refused by every class.
+    for (const tools::DemoUnitTemplate& unit : tools::DemoUnitTemplates())
+    {
+        SCOPED_TRACE(unit.kst.name);
+        const std::string& record = unit.kst.record;
+        std::unique_ptr<GameThing> thing(CreateThingByName(unit.kst.className.c_str()));
+        ASSERT_NE(thing, nullptr);
+        EXPECT_EQ(thing->HandleMessage(ThingMsgReadRecord, nullptr, 0), 0) << "no file";
+        for (size_t cut : {size_t{0}, size_t{8}, record.size() / 2, record.size() - 1})
+        {
+            std::unique_ptr<GameThing> fresh(CreateThingByName(unit.kst.className.c_str()));
+            std::istringstream in(record.substr(0, cut), std::ios::binary);
+            EXPECT_EQ(fresh->HandleMessage(ThingMsgReadRecord, &in, 0), 0) << "cut to " << cut << " bytes";
+        }
+    }
+}
+
 TEST_F(ThingClassesTest, TheServerCountsWhatEachSideMakesByClassDuringPlay)
 {
     const auto count = [](int32_t player, const GameThing* thing)
