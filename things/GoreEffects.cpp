@@ -27,11 +27,6 @@ constexpr uint32_t kFullSizeKind = 0x1000;  // creatures
 constexpr uint32_t kAllyMask = 2;           // the alliance that spares a unit
 constexpr float kMarkSpacing = 5.0f;        // a mark's width
 
-float SecondsOf(const void* payload)
-{
-    return payload ? *static_cast<const float*>(payload) : 0.0f;
-}
-
 const char* const kChunkModels[4] = {"gibs\\greenchunk", "gibs\\bluechunk", "gibs\\redchunk",
                                      "gibs\\humanchunk"};
 const char* const kSplats[4] = {"green_blood", "blue_blood", "red_blood", "scorch"};
@@ -150,7 +145,7 @@ int32_t Halo::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     if (IsTick(id))
     {
         SpecialFx::HandleMessage(id, payload, extra);
-        Follow(SecondsOf(payload));
+        Follow(Seconds(payload));
         return 0;
     }
     return SpecialFx::HandleMessage(id, payload, extra);
@@ -309,7 +304,7 @@ int32_t Gibs::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     if (IsTick(id))
     {
         SpecialFx::HandleMessage(id, payload, extra);
-        Step(SecondsOf(payload));
+        Step(Seconds(payload));
         return 0;
     }
     return SpecialFx::HandleMessage(id, payload, extra);
@@ -383,7 +378,7 @@ int32_t BloodyBits::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         Vector3 viewer;
         if (effects::GetViewer(viewer))
             mFountain.SetViewer(viewer);
-        mFountain.Update(SecondsOf(payload));
+        mFountain.Update(Seconds(payload));
         return 0;
     }
     return SpecialFx::HandleMessage(id, payload, extra);

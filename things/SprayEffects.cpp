@@ -20,11 +20,6 @@ Transform PlaceOf(const VObject& thing)
     return t;
 }
 
-float SecondsOf(const void* payload)
-{
-    return payload ? *static_cast<const float*>(payload) : 0.0f;
-}
-
 void LoadParticles(AnimatedSprite& sprite, int32_t colour)
 {
     static const char* const kNames[4] = {"green_particles", "blue_particles", "red_particles",
@@ -176,7 +171,7 @@ int32_t FountainSpray::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         Vector3 viewer;
         if (effects::GetViewer(viewer))
             mFountain.SetViewer(viewer);
-        mFountain.Update(SecondsOf(payload));
+        mFountain.Update(Seconds(payload));
         return 0;
     }
     if (id == ThingMsgRemoved)
@@ -238,8 +233,8 @@ int32_t Debris::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         Vector3 viewer;
         if (effects::GetViewer(viewer))
             mFountain.SetViewer(viewer);
-        mFountain.Update(SecondsOf(payload));
-        mSprite.Advance(SecondsOf(payload));
+        mFountain.Update(Seconds(payload));
+        mSprite.Advance(Seconds(payload));
         return 0;
     }
     return SpecialFx::HandleMessage(id, payload, extra);
@@ -347,7 +342,7 @@ int32_t Zots::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         if (IsTick(id))
         {
             SpecialFx::HandleMessage(id, payload, extra);
-            const float dt = SecondsOf(payload);
+            const float dt = Seconds(payload);
             Vector3 viewer;
             const bool seen = effects::GetViewer(viewer);
             if (seen)
