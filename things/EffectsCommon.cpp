@@ -10,6 +10,7 @@
 #include "models/Model.h"
 #include "models/ModelDataManager.h"
 #include "server/ServerFacade.h"
+#include "things/ParticleFountain.h"
 #include "world/GameThing.h"
 #include "world/ThingSounds.h"
 #include "world/World.h"
@@ -44,6 +45,14 @@ bool GetViewer(Vector3& at)
         return false;
     at = GetDrawEye();
     return true;
+}
+
+void UpdateFacingViewer(ParticleFountain& fountain, float seconds)
+{
+    Vector3 viewer;
+    if (GetViewer(viewer))
+        fountain.SetViewer(viewer);
+    fountain.Update(seconds);
 }
 
 GameThing* SpawnLocal(const char* templateName, const Vector3& at)

@@ -10,6 +10,7 @@
 
 class GameThing;
 class Model;
+class ParticleFountain;
 
 namespace effects
 {
@@ -19,6 +20,9 @@ float DetailFactor();
 bool HighGibs();
 // The local viewer's position; false when there is no camera (nothing to draw for).
 bool GetViewer(Vector3& at);
+// A fountain's step: its sprites turn to the local viewer (as they were without a camera), then it moves
+// on by `seconds`.
+void UpdateFacingViewer(ParticleFountain& fountain, float seconds);
 using ::CurrentWorld;
 // A local copy of the named template at the point (no network message); null when missing.
 GameThing* SpawnLocal(const char* templateName, const Vector3& at);

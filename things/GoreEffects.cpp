@@ -375,10 +375,7 @@ int32_t BloodyBits::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     if (IsTick(id))
     {
         SpecialFx::HandleMessage(id, payload, extra);
-        Vector3 viewer;
-        if (effects::GetViewer(viewer))
-            mFountain.SetViewer(viewer);
-        mFountain.Update(Seconds(payload));
+        effects::UpdateFacingViewer(mFountain, Seconds(payload));
         return 0;
     }
     return SpecialFx::HandleMessage(id, payload, extra);

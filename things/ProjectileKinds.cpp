@@ -659,10 +659,7 @@ void EnergyBeam::Animate(float dt)
     if (GetPosition().DistanceSquared(mStart) < 100.0f * 100.0f)
         points[0] = mStart;
     mStream.SetPoints(2, points);
-    Vector3 viewer;
-    if (effects::GetViewer(viewer))
-        mStream.SetViewer(viewer);
-    mStream.Update(dt);
+    effects::UpdateFacingViewer(mStream, dt);
 }
 
 void EnergyBeam::DrawLook(const Vector3&)

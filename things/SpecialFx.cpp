@@ -206,10 +206,7 @@ int32_t AnimaBurst::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     if (IsTick(id))
     {
         SpecialFx::HandleMessage(id, payload, extra);
-        Vector3 viewer;
-        if (effects::GetViewer(viewer))
-            mFountain.SetViewer(viewer);
-        mFountain.Update(Seconds(payload));
+        effects::UpdateFacingViewer(mFountain, Seconds(payload));
         return 0;
     }
     if (id == ThingMsgRemoved)
@@ -254,10 +251,7 @@ int32_t ImpactExplosion::HandleMessage(uint32_t id, void* payload, intptr_t extr
         for (int i = 0; i < mSpriteCount; ++i)
             mSprites[i].Advance(dt);
         Animate(dt);
-        Vector3 viewer;
-        if (effects::GetViewer(viewer))
-            mFountain.SetViewer(viewer);
-        mFountain.Update(dt);
+        effects::UpdateFacingViewer(mFountain, dt);
         return 0;
     }
     return SpecialFx::HandleMessage(id, payload, extra);

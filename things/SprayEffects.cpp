@@ -168,10 +168,7 @@ int32_t FountainSpray::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     if (IsTick(id))
     {
         SpecialFx::HandleMessage(id, payload, extra);
-        Vector3 viewer;
-        if (effects::GetViewer(viewer))
-            mFountain.SetViewer(viewer);
-        mFountain.Update(Seconds(payload));
+        effects::UpdateFacingViewer(mFountain, Seconds(payload));
         return 0;
     }
     if (id == ThingMsgRemoved)
@@ -230,10 +227,7 @@ int32_t Debris::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     if (IsTick(id))
     {
         SpecialFx::HandleMessage(id, payload, extra);
-        Vector3 viewer;
-        if (effects::GetViewer(viewer))
-            mFountain.SetViewer(viewer);
-        mFountain.Update(Seconds(payload));
+        effects::UpdateFacingViewer(mFountain, Seconds(payload));
         mSprite.Advance(Seconds(payload));
         return 0;
     }
