@@ -15,3 +15,10 @@ GameThing* FindEffectPrototype(const char* name)
     const EffectHooks& hooks = TheEffectHooks();
     return prototype && hooks.mIsEffect && hooks.mIsEffect(prototype) ? prototype : nullptr;
 }
+
+GameThing* SpawnEffect(const char* name, const Vector3& at)
+{
+    GameThing* prototype = FindEffectPrototype(name);
+    World* world = prototype ? CurrentWorld() : nullptr;
+    return world ? world->Spawn(prototype, at) : nullptr;
+}

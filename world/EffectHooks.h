@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class GameThing;
+class Vector3;
 
 struct EffectHooks
 {
@@ -25,3 +26,5 @@ struct EffectHooks
 EffectHooks& TheEffectHooks();
 // The template of that name when it is an effect thing; null otherwise.
 GameThing* FindEffectPrototype(const char* name);
+// A local copy of that effect template at the point; null without one.
+GameThing* SpawnEffect(const char* name, const Vector3& at);

@@ -222,9 +222,7 @@ void Fountain::CheckSpray()
 {
     if (mFlowSprayId != 0)
         return;
-    GameThing* prototype = FindEffectPrototype("FountainSpray");
-    World* world = prototype ? CurrentWorld() : nullptr;
-    GameThing* spray = world ? world->Spawn(prototype, GameThing::s.mPosition) : nullptr;
+    GameThing* spray = SpawnEffect("FountainSpray", GameThing::s.mPosition);
     if (!spray)
         return;
     if (TheEffectHooks().mStartSpray)
@@ -236,9 +234,7 @@ void Fountain::StartDebris()
 {
     if (mDebrisId != 0)
         return;
-    GameThing* prototype = FindEffectPrototype("Debris");
-    World* world = prototype ? CurrentWorld() : nullptr;
-    GameThing* debris = world ? world->Spawn(prototype, GameThing::s.mPosition) : nullptr;
+    GameThing* debris = SpawnEffect("Debris", GameThing::s.mPosition);
     if (!debris)
         return;
     if (TheEffectHooks().mStartDebris)

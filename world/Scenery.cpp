@@ -80,9 +80,7 @@ void Scenery::SpawnSpray()
 {
     if (mSprayParameter == 0)
         return;
-    GameThing* prototype = FindEffectPrototype("FountainSpray");
-    World* world = prototype ? CurrentWorld() : nullptr;
-    GameThing* spray = world ? world->Spawn(prototype, GameThing::s.mPosition) : nullptr;
+    GameThing* spray = SpawnEffect("FountainSpray", GameThing::s.mPosition);
     if (!spray)
         return;
     if (auto* seen = dynamic_cast<VObject*>(spray))
@@ -99,9 +97,7 @@ void Scenery::SpawnDeathEffect()
 {
     if (mDeathEffect == 0)
         return;
-    GameThing* prototype = FindEffectPrototype("Gibs");
-    World* world = prototype ? CurrentWorld() : nullptr;
-    GameThing* gibs = world ? world->Spawn(prototype, GameThing::s.mPosition) : nullptr;
+    GameThing* gibs = SpawnEffect("Gibs", GameThing::s.mPosition);
     if (gibs && TheEffectHooks().mLaunchGibs)
         TheEffectHooks().mLaunchGibs(gibs, mDeathEffect - 1, 5, GetCollisionRadius());
 }
