@@ -340,6 +340,23 @@ uint16_t CollisionDetector::NextStamp()
     return mStamp;
 }
 
+template <class Visit>
+void CollisionDetector::ForEachThingInBands(int32_t lo, int32_t hi, Visit visit)
+{
+    const uint16_t stamp = NextStamp();
+    for (int32_t b = lo; b <= hi; ++b)
+    {
+        for (uint32_t e = mBuckets[static_cast<uint32_t>(b)]; e != kEnd; e = ChainNext(e))
+        {
+            GameThing* o = ChainThing(e);
+            if (o->mQueryStamp == stamp)
+                continue;
+            o->mQueryStamp = stamp;
+            visit(o);
+        }
+    }
+}
+
 bool CollisionDetector::QueryCircle(uint32_t& chain, float x, float y, float /*z*/, float radius)
 {
     if (!mbBuilt)
@@ -350,22 +367,15 @@ bool CollisionDetector::QueryCircle(uint32_t& chain, float x, float y, float /*z
     const int32_t k = BandReach(radius);
     const int32_t lo = std::max(band - k, 0);
     const int32_t hi = std::min(band + k, static_cast<int32_t>(mBucketCount) - 1);
-    const uint16_t stamp = NextStamp();
     const float limit = radius * radius;
-    for (int32_t b = lo; b <= hi; ++b)
-    {
-        for (uint32_t e = mBuckets[static_cast<uint32_t>(b)]; e != kEnd; e = ChainNext(e))
-        {
-            GameThing* o = ChainThing(e);
-            if (o->mQueryStamp == stamp)
-                continue;
-            o->mQueryStamp = stamp;
-            const float dx = x - o->GetPosition().x;
-            const float dy = y - o->GetPosition().y;
-            if (dx * dx + dy * dy <= limit)
-                Push(chain, o);
-        }
-    }
+    ForEachThingInBands(lo, hi,
+                        [&](GameThing* o)
+                        {
+                            const float dx = x - o->GetPosition().x;
+                            const float dy = y - o->GetPosition().y;
+                            if (dx * dx + dy * dy <= limit)
+                                Push(chain, o);
+                        });
     return chain != kEnd;
 }
 
@@ -373,20 +383,13 @@ bool CollisionDetector::QueryRect(uint32_t& chain, float x0, float y0, float x1,
 {
     const int32_t lo = std::max(BandIndex(y0), 0);
     const int32_t hi = std::min(BandIndex(y1), static_cast<int32_t>(mBucketCount) - 1);
-    const uint16_t stamp = NextStamp();
-    for (int32_t b = lo; b <= hi; ++b)
-    {
-        for (uint32_t e = mBuckets[static_cast<uint32_t>(b)]; e != kEnd; e = ChainNext(e))
-        {
-            GameThing* o = ChainThing(e);
-            if (o->mQueryStamp == stamp)
-                continue;
-            o->mQueryStamp = stamp;
-            const Vector3& p = o->GetPosition();
-            if (x0 <= p.x && p.x <= x1 && y0 <= p.y && p.y <= y1)
-                Push(chain, o);
-        }
-    }
+    ForEachThingInBands(lo, hi,
+                        [&](GameThing* o)
+                        {
+                            const Vector3& p = o->GetPosition();
+                            if (x0 <= p.x && p.x <= x1 && y0 <= p.y && p.y <= y1)
+                                Push(chain, o);
+                        });
     return chain != kEnd;
 }
 
@@ -463,30 +466,23 @@ void CollisionDetector::CollectVisibleThingsInRadius(std::vector<int32_t>& other
     const int32_t k = BandReach(radius);
     const int32_t lo = std::max(band - k, 0);
     const int32_t hi = std::min(band + k, static_cast<int32_t>(mBucketCount) - 1);
-    const uint16_t stamp = NextStamp();
     const int32_t local = GetLocalPlayerIndex();
-    for (int32_t b = lo; b <= hi; ++b)
-    {
-        for (uint32_t e = mBuckets[static_cast<uint32_t>(b)]; e != kEnd; e = ChainNext(e))
-        {
-            GameThing* o = ChainThing(e);
-            if (o->mQueryStamp == stamp)
-                continue;
-            o->mQueryStamp = stamp;
-            const VObject* visual = AsVisual(o);
-            if (!visual || visual->VObject::s.mKillKind == 0)
-                continue;
-            if (visual->GetStatusTimer(0) >= 0.0f && o->GetPlayerId() != local &&
-                !ArePlayersAllied(o->GetPlayerId(), local, 8))
-                continue;
-            const float dx = x - o->GetPosition().x;
-            const float dy = y - o->GetPosition().y;
-            if (dx * dx + dy * dy > radius * radius)
-                continue;
-            if (o->IsKind(ThingKind::Creature))
-                creatures.push_back(o->GetId());
-            else
-                others.push_back(o->GetId());
-        }
-    }
+    ForEachThingInBands(lo, hi,
+                        [&](GameThing* o)
+                        {
+                            const VObject* visual = AsVisual(o);
+                            if (!visual || visual->VObject::s.mKillKind == 0)
+                                return;
+                            if (visual->GetStatusTimer(0) >= 0.0f && o->GetPlayerId() != local &&
+                                !ArePlayersAllied(o->GetPlayerId(), local, 8))
+                                return;
+                            const float dx = x - o->GetPosition().x;
+                            const float dy = y - o->GetPosition().y;
+                            if (dx * dx + dy * dy > radius * radius)
+                                return;
+                            if (o->IsKind(ThingKind::Creature))
+                                creatures.push_back(o->GetId());
+                            else
+                                others.push_back(o->GetId());
+                        });
 }

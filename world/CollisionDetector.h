@@ -72,6 +72,10 @@ private:
     static bool Push(uint32_t& chain, GameThing* thing);
     // A stamp that no thing of the table carries yet.
     uint16_t NextStamp();
+    // Each thing of the bands lo to hi once, in band and chain order (a thing in several bands where
+    // it is first met).
+    template <class Visit>
+    void ForEachThingInBands(int32_t lo, int32_t hi, Visit visit);
     // Bands either side of its own that a query of that radius searches.
     int32_t BandReach(float radius) const;
     void WalkBand(GameThing* t, uint32_t band, std::vector<int32_t>& contacted);

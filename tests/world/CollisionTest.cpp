@@ -193,6 +193,11 @@ TEST(CollisionDetector, BandsRoundHalfToEvenAndQueriesSearchTheirBands)
         ChainHead chain;
         EXPECT_EQ(detector.QueryCircle(chain.mHead, 100, c.y, 0, c.radius), c.found) << c.y << " r " << c.radius;
     }
+    // A query over both of the big thing's bands finds it once.
+    ChainHead rect;
+    ASSERT_TRUE(detector.QueryRect(rect.mHead, 0, 2000, 200, 3300));
+    EXPECT_EQ(CollisionDetector::ChainThing(rect.mHead), big);
+    EXPECT_EQ(CollisionDetector::ChainNext(rect.mHead), CollisionDetector::kEnd);
     EXPECT_TRUE(detector.IsSphereClear({100, 3200, 0}, 10)) << "its position is beyond 256";
     EXPECT_FALSE(detector.IsSphereClear({100, 2800, 0}, 10));
 }
