@@ -10,16 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/window/EventJournal.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
 namespace
 {
-using platform::WindowMessage;
-using platform::WindowMessageType;
-
 constexpr uint32_t kEscape = 1, kEnter = 28, kDown = 208;
 
 // The first mission is won after five seconds of play (about 152 frames of 33 ms).
@@ -50,14 +46,7 @@ TEST(CampaignRun, TheFirstMissionIsWonAndTheSecondFollows)
     };
     std::string journal = "QuorrinJournal 1\n";
     for (const auto& [frame, key] : keys)
-    {
-        WindowMessage message;
-        message.mCode = key;
-        message.mType = WindowMessageType::KeyDown;
-        journal += platform::EventJournal::FormatLine(frame, message, false);
-        message.mType = WindowMessageType::KeyUp;
-        journal += platform::EventJournal::FormatLine(frame + 1, message, false);
-    }
+        journal += gametest::KeyPressLines(frame, key);
     std::string frames;
     for (const auto& [frame, name] : dumps)
         frames += (frames.empty() ? "" : ",") + std::to_string(frame);

@@ -9,29 +9,11 @@
 #include "app/GameServices.h"
 #include "app/Program.h"
 #include "frontend/StateHandlers.h"
-#include "platform/window/EventJournal.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
 namespace
 {
-using platform::WindowMessage;
-using platform::WindowMessageType;
-
-// A key pressed and released at a frame of its own.
-std::string Key(uint32_t& frame, uint32_t scanCode)
-{
-    std::string lines;
-    for (WindowMessageType type : {WindowMessageType::KeyDown, WindowMessageType::KeyUp})
-    {
-        WindowMessage message;
-        message.mType = type;
-        message.mCode = scanCode;
-        lines += platform::EventJournal::FormatLine(frame++, message, false);
-    }
-    return lines;
-}
-
 class KeyRun : public testing::Test
 {
 protected:
@@ -58,7 +40,10 @@ protected:
     {
         std::string journal = "QuorrinJournal 1\n";
         for (uint32_t key : keys)
-            journal += Key(firstFrame, key);
+        {
+            journal += gametest::KeyPressLines(firstFrame, key);
+            firstFrame += 2;
+        }
         mDir.Write("keys.journal", journal);
         setenv("QUORRIN_JOURNAL", ("replay:" + (mDir.Path() / "keys.journal").string()).c_str(), 1);
     }

@@ -30,7 +30,6 @@
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "things/EffectsCommon.h"
-#include "platform/window/EventJournal.h"
 #include "things/Creature.h"
 #include "things/GoreEffects.h"
 #include "things/ProjectileKinds.h"
@@ -237,25 +236,9 @@ TEST_F(EffectGolden, ABlastAFountainsSprayAndAFireballInFlight)
 
 namespace
 {
-using platform::WindowMessage;
-using platform::WindowMessageType;
-
 // Frames from the start of the run (the frame count starts again at 0): play begins at once.
 constexpr uint32_t kPlayBegins = 0;
 constexpr uint32_t kKeyI = 23;  // the halo style key
-
-std::string KeyLines(uint32_t frame)
-{
-    std::string lines;
-    for (WindowMessageType type : {WindowMessageType::KeyDown, WindowMessageType::KeyUp})
-    {
-        WindowMessage message;
-        message.mType = type;
-        message.mCode = kKeyI;
-        lines += platform::EventJournal::FormatLine(frame++, message, false);
-    }
-    return lines;
-}
 
 TEST_F(EffectGolden, StatusMarksInBothStylesAMissileAndALightningBolt)
 {
@@ -265,7 +248,7 @@ TEST_F(EffectGolden, StatusMarksInBothStylesAMissileAndALightningBolt)
     const uint32_t second = first + 6;
     std::string journal = "QuorrinJournal 1\n";
     for (uint32_t press : {kPlayBegins + 1, kPlayBegins + 3, kPlayBegins + 5, first + 1})
-        journal += KeyLines(press);
+        journal += gametest::KeyPressLines(press, kKeyI);
     std::ofstream(mDir.Path() / "run.journal") << journal;
     gametest::UseHeadlessEnvironment(second + 2, mDir.Path());
     platform::UseFixedClock(33, 1000000);

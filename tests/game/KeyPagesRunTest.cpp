@@ -6,16 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/EventJournal.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
 namespace
 {
-using platform::WindowMessage;
-using platform::WindowMessageType;
-
 constexpr uint32_t kEnter = 28, kDown = 208, kUp = 200, kJ = 36;
 
 // The keys pressed in turn from frame 10, two frames each; the frame after the last plus a few.
@@ -25,13 +21,8 @@ uint32_t WriteJournal(const testsupport::TempDir& dir, const char* name, const s
     uint32_t frame = 10;
     for (uint32_t key : keys)
     {
-        for (WindowMessageType type : {WindowMessageType::KeyDown, WindowMessageType::KeyUp})
-        {
-            WindowMessage message;
-            message.mType = type;
-            message.mCode = key;
-            journal += platform::EventJournal::FormatLine(frame++, message, false);
-        }
+        journal += gametest::KeyPressLines(frame, key);
+        frame += 2;
     }
     dir.Write(name, journal);
     return frame + 4;

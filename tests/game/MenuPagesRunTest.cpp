@@ -6,16 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/EventJournal.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
 namespace
 {
-using platform::WindowMessage;
-using platform::WindowMessageType;
-
 constexpr uint32_t kEscape = 1, kEnter = 28, kDown = 208, kLeft = 203, kRight = 205;
 
 struct Step
@@ -53,13 +49,8 @@ TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
     {
         for (uint32_t key : step.keys)
         {
-            for (WindowMessageType type : {WindowMessageType::KeyDown, WindowMessageType::KeyUp})
-            {
-                WindowMessage message;
-                message.mType = type;
-                message.mCode = key;
-                journal += platform::EventJournal::FormatLine(frame++, message, false);
-            }
+            journal += gametest::KeyPressLines(frame, key);
+            frame += 2;
         }
         frame += 4;
         dumpFrames.push_back(frame);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/EventJournal.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/NetTestSupport.h"
@@ -16,9 +15,6 @@
 
 namespace
 {
-using platform::WindowMessage;
-using platform::WindowMessageType;
-
 constexpr uint32_t kEscape = 1, kEnter = 28, kDown = 208, kBackspace = 14;
 
 struct Step
@@ -74,13 +70,8 @@ TEST(NetworkPagesRun, EveryNetworkPageIsDrawnAndAHostedGameReachesItsLobby)
     {
         for (uint32_t key : step.keys)
         {
-            for (WindowMessageType type : {WindowMessageType::KeyDown, WindowMessageType::KeyUp})
-            {
-                WindowMessage message;
-                message.mType = type;
-                message.mCode = key;
-                journal += platform::EventJournal::FormatLine(frame++, message, false);
-            }
+            journal += gametest::KeyPressLines(frame, key);
+            frame += 2;
         }
         frame += 4;
         if (!step.page)
