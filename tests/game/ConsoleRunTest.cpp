@@ -9,32 +9,16 @@
 #include "app/GameServices.h"
 #include "app/Program.h"
 #include "frontend/StateHandlers.h"
+#include "tests/game/FrontEndInFolder.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
 namespace
 {
-class KeyRun : public testing::Test
+class KeyRun : public gametest::FrontEndInFolder
 {
 protected:
-    KeyRun()
-    {
-        mHandlers = FrontEndStateHandlers();
-        gStateHandlers = &mHandlers;
-        InstallMenuServices(gGameServices);
-        gametest::UseHeadlessEnvironment(120, mDir.Path());
-        gametest::CopyDemoData(mDir.Path());
-    }
-
-    ~KeyRun() override
-    {
-        unsetenv("QUORRIN_JOURNAL");
-        gStateHandlers = nullptr;
-        gGameServices.mMakeMenu = nullptr;
-        gGameServices.mDestroyMenu = nullptr;
-        gGameServices.mDrawMenu = nullptr;
-        gGameServices.mIsMenuShown = nullptr;
-    }
+    KeyRun() { gametest::UseHeadlessEnvironment(120, mDir.Path()); }
 
     void Replay(const std::vector<uint32_t>& keys, uint32_t firstFrame)
     {
@@ -47,10 +31,6 @@ protected:
         mDir.Write("keys.journal", journal);
         setenv("QUORRIN_JOURNAL", ("replay:" + (mDir.Path() / "keys.journal").string()).c_str(), 1);
     }
-
-    testsupport::TempDir mDir;
-    testsupport::ScopedCurrentDir mCurrent{mDir.Path()};
-    StateHandlerTable mHandlers;
 };
 
 TEST_F(KeyRun, TheConsoleKeyOpensALineThatEnterRuns)

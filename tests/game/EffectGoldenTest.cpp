@@ -25,6 +25,7 @@
 #include "frontend/StateHandlers.h"
 #include "platform/sys/Clock.h"
 #include "server/ServerFacade.h"
+#include "tests/game/FrontEndInFolder.h"
 #include "tests/game/GameInFolder.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
@@ -168,33 +169,18 @@ bool WriteCrop(const gametest::ScreenPicture& in, int left, int top, int width, 
     return tools::WriteBmp24(path.string(), out);
 }
 
-class EffectGolden : public testing::Test
+class EffectGolden : public gametest::FrontEndInFolder
 {
 protected:
     EffectGolden()
     {
         gPlaced = Placed();
         gMarked = Marked();
-        mHandlers = FrontEndStateHandlers();
         mHandlers.mEnter[PlaySingle] = EnterPlayWithEffects;
-        gStateHandlers = &mHandlers;
-        InstallMenuServices(gGameServices);
         // As the program installs them: the effect materials, blended or keyed.
         gGameServices.mAlphaEffectsEnabled = AlphaEffectsEnabled;
         gGameServices.mLoadSpecialFxTextures = LoadSpecialFxTextures;
-        gametest::CopyDemoData(mDir.Path());
     }
-    ~EffectGolden() override
-    {
-        unsetenv("QUORRIN_DUMP_FRAMES");
-        platform::UseRealClock();
-        gStateHandlers = nullptr;
-        gGameServices = GameServices();
-    }
-
-    testsupport::TempDir mDir;
-    testsupport::ScopedCurrentDir mCurrent{mDir.Path()};
-    StateHandlerTable mHandlers;
 };
 
 TEST_F(EffectGolden, ABlastAFountainsSprayAndAFireballInFlight)

@@ -21,6 +21,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/window/EventJournal.h"
 #include "server/ServerFacade.h"
+#include "tests/game/FrontEndInFolder.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
@@ -196,7 +197,7 @@ void ExitPlayWatched(int next)
         exit(next);
 }
 
-class FrameGolden : public testing::Test
+class FrameGolden : public gametest::FrontEndInFolder
 {
 protected:
     FrameGolden()
@@ -205,20 +206,8 @@ protected:
         gAvatar = AvatarSeen();
         gPlaceView = false;
         gShoreView = false;
-        mHandlers = FrontEndStateHandlers();
         mHandlers.mEnter[PlaySingle] = EnterPlayWatched;
         mHandlers.mExit[PlaySingle] = ExitPlayWatched;
-        gStateHandlers = &mHandlers;
-        InstallMenuServices(gGameServices);
-        gametest::CopyDemoData(mDir.Path());
-    }
-    ~FrameGolden() override
-    {
-        unsetenv("QUORRIN_JOURNAL");
-        unsetenv("QUORRIN_DUMP_FRAMES");
-        platform::UseRealClock();
-        gStateHandlers = nullptr;
-        gGameServices = GameServices();
     }
 
     // Runs the program in-process for `frames` frames with the frame dumps and journal given.
@@ -247,10 +236,6 @@ protected:
     }
 
     std::string Log() const { return gametest::ReadText(mDir.Path() / "Quorrin.log"); }
-
-    testsupport::TempDir mDir;
-    testsupport::ScopedCurrentDir mCurrent{mDir.Path()};
-    StateHandlerTable mHandlers;
 };
 
 // The main menu over the world of the default scenario, its avatar flying by itself; the game's cursor

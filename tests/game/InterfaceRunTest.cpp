@@ -26,6 +26,7 @@
 #include "interface/GameInterface.h"
 #include "platform/sys/Clock.h"
 #include "platform/window/EventJournal.h"
+#include "tests/game/FrontEndInFolder.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/interface/InterfaceFixture.h"
@@ -186,27 +187,15 @@ void ExitPlayWatched(int next)
         exit(next);
 }
 
-class InterfaceRun : public testing::Test
+class InterfaceRun : public gametest::FrontEndInFolder
 {
 protected:
     InterfaceRun()
     {
         gSeen = Seen();
-        mHandlers = FrontEndStateHandlers();
         mHandlers.mEnter[PlaySingle] = EnterPlayOverTheArmy;
         mHandlers.mExit[PlaySingle] = ExitPlayWatched;
-        gStateHandlers = &mHandlers;
-        InstallMenuServices(gGameServices);
         InstallInterfaceConsoleCommands();
-        gametest::CopyDemoData(mDir.Path());
-    }
-    ~InterfaceRun() override
-    {
-        unsetenv("QUORRIN_JOURNAL");
-        unsetenv("QUORRIN_DUMP_FRAMES");
-        platform::UseRealClock();
-        gStateHandlers = nullptr;
-        gGameServices = GameServices();
     }
 
     void Mouse(WindowMessageType type, int x, int y)
@@ -272,9 +261,6 @@ protected:
 
     std::string Log() const { return gametest::ReadText(mDir.Path() / "Quorrin.log"); }
 
-    testsupport::TempDir mDir;
-    testsupport::ScopedCurrentDir mCurrent{mDir.Path()};
-    StateHandlerTable mHandlers;
     std::string mJournal;
     uint32_t mFrame = 3;
     std::vector<std::pair<uint32_t, std::string>> mDumps;
