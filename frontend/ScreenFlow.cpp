@@ -41,12 +41,18 @@ void OptionsChoice(int choice)
                      {OptionAudio, OptionGraphics, CustomizeKeys1, CustomizeKeys2, MultiplayerOptions});
 }
 
+// A yes-or-no page: No, the second item, goes back; true when Yes, the first, was chosen.
+bool ChoseYes(int choice)
+{
+    if (choice == 1)
+        Back();
+    return choice == 0;
+}
+
 void ConfirmChoice(int choice, int confirmed)
 {
-    if (choice == 0)
+    if (ChoseYes(choice))
         Push(confirmed);
-    else if (choice == 1)
-        Back();
 }
 
 void OptionGraphicsChoice(Menu& menu, int choice)
@@ -93,12 +99,7 @@ void OptionCustomGraphicChoice(Menu& menu, int choice)
 void GraphicChangeConfirmChoice(int choice)
 {
     Game& game = TheGame();
-    if (choice == 1)
-    {
-        Back();
-        return;
-    }
-    if (choice != 0)
+    if (!ChoseYes(choice))
         return;
     gRestart = 1;
     game.mSettings->UseHardware = game.mPendingUseHardware;
@@ -206,12 +207,7 @@ void MultiplayerInGameMenuChoice(int choice)
 void LeaveGameChoice(int choice)
 {
     Game& game = TheGame();
-    if (choice == 1)
-    {
-        Back();
-        return;
-    }
-    if (choice != 0)
+    if (!ChoseYes(choice))
         return;
     if (game.mStateAfterLoading != MainMenu)
     {
