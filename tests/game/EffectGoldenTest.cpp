@@ -35,7 +35,6 @@
 #include "things/GoreEffects.h"
 #include "things/ProjectileKinds.h"
 #include "things/SprayEffects.h"
-#include "tools/writers/ImageWriter.h"
 #include "world/EffectTextures.h"
 #include "world/ThingMessage.h"
 #include "world/GroundQuery.h"
@@ -152,23 +151,6 @@ void EnterPlayWithMarks(int previous)
     }
 }
 
-bool WriteCrop(const gametest::ScreenPicture& in, int left, int top, int width, int height,
-              const std::filesystem::path& path)
-{
-    tools::ImagePixels out = tools::SolidImage(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const int sx = left + x;
-            const int sy = top + y;
-            if (sx < 0 || sy < 0 || sx >= in.width || sy >= in.height)
-                continue;
-            const uint8_t* p = &in.bytes[(static_cast<size_t>(sy) * in.width + sx) * 3];
-            tools::SetPixel(out, x, y, p[0], p[1], p[2]);
-        }
-    return tools::WriteBmp24(path.string(), out);
-}
-
 class EffectGolden : public gametest::FrontEndInFolder
 {
 protected:
@@ -214,7 +196,7 @@ TEST_F(EffectGolden, ABlastAFountainsSprayAndAFireballInFlight)
     for (const auto& crop : crops)
     {
         const std::filesystem::path path = mDir.Path() / (std::string(crop.name) + ".bmp");
-        ASSERT_TRUE(WriteCrop(frame, crop.left, 0, 213, 320, path));
+        ASSERT_TRUE(gametest::WriteCrop(frame, crop.left, 0, 213, 320, path));
         EXPECT_EQ(gametest::CompareWithGolden(path, crop.name), "");
     }
 }
@@ -278,7 +260,7 @@ TEST_F(EffectGolden, StatusMarksInBothStylesAMissileAndALightningBolt)
         gametest::ScreenPicture frame;
         ASSERT_TRUE(gametest::ReadScreenDump(mDir.Path() / name, frame)) << crop.frame << "\n" << log;
         const std::filesystem::path path = mDir.Path() / (std::string(crop.name) + ".bmp");
-        ASSERT_TRUE(WriteCrop(frame, crop.left, crop.top, crop.width, crop.height, path));
+        ASSERT_TRUE(gametest::WriteCrop(frame, crop.left, crop.top, crop.width, crop.height, path));
         EXPECT_EQ(gametest::CompareWithGolden(path, crop.name), "");
     }
 }

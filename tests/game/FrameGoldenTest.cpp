@@ -25,7 +25,6 @@
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
-#include "tools/writers/ImageWriter.h"
 #include "world/Spectre.h"
 #include "world/World.h"
 
@@ -35,23 +34,6 @@ using platform::WindowMessage;
 using platform::WindowMessageType;
 
 using Picture = gametest::ScreenPicture;
-
-// A part of a picture, written as a 24-bit bitmap.
-bool WriteCrop(const Picture& in, int left, int top, int width, int height, const std::filesystem::path& path)
-{
-    tools::ImagePixels out = tools::SolidImage(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const int sx = left + x;
-            const int sy = top + y;
-            if (sx < 0 || sy < 0 || sx >= in.width || sy >= in.height)
-                continue;
-            const uint8_t* p = &in.bytes[(static_cast<size_t>(sy) * in.width + sx) * 3];
-            tools::SetPixel(out, x, y, p[0], p[1], p[2]);
-        }
-    return tools::WriteBmp24(path.string(), out);
-}
 
 // Share of the pixels of a rectangle whose colours differ by more than a little.
 double DifferingShare(const Picture& a, const Picture& b, int left, int top, int width, int height)
@@ -247,7 +229,7 @@ TEST_F(FrameGolden, TheMainMenuOverTheRunningWorldAndTheGameCursor)
     ASSERT_EQ(menu.width, 640);
     EXPECT_EQ(gametest::CompareWithGolden(DumpPath(40), "menu_over_world"), "");
     // The cursor's top-left corner is its hot spot (1, 1) up and left of the (smoothed) mouse.
-    ASSERT_TRUE(WriteCrop(menu, 380, 380, 40, 40, mDir.Path() / "cursor.bmp"));
+    ASSERT_TRUE(gametest::WriteCrop(menu, 380, 380, 40, 40, mDir.Path() / "cursor.bmp"));
     EXPECT_EQ(gametest::CompareWithGolden(mDir.Path() / "cursor.bmp", "game_cursor"), "");
 }
 

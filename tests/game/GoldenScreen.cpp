@@ -117,4 +117,21 @@ std::string CompareWithGolden(const std::filesystem::path& dump, const std::stri
     text << name << ": " << off << " of " << pixels << " pixels differ from the stored picture";
     return text.str();
 }
+
+bool WriteCrop(const ScreenPicture& in, int left, int top, int width, int height,
+               const std::filesystem::path& path)
+{
+    tools::ImagePixels out = tools::SolidImage(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const int sx = left + x;
+            const int sy = top + y;
+            if (sx < 0 || sy < 0 || sx >= in.width || sy >= in.height)
+                continue;
+            const uint8_t* p = &in.bytes[(static_cast<size_t>(sy) * in.width + sx) * 3];
+            tools::SetPixel(out, x, y, p[0], p[1], p[2]);
+        }
+    return tools::WriteBmp24(path.string(), out);
+}
 }  // namespace gametest

@@ -21,6 +21,10 @@ struct ScreenPicture
 // False when the file is not a 24-bit bitmap.
 bool ReadScreenDump(const std::filesystem::path& path, ScreenPicture& out);
 
+// A part of a picture, written as a 24-bit bitmap; what lies outside the picture is black.
+bool WriteCrop(const ScreenPicture& in, int left, int top, int width, int height,
+               const std::filesystem::path& path);
+
 // Empty when the dump (a 24-bit bitmap) matches the stored picture; else what differs. A mismatch
 // leaves the dump in the tests' build folder as <name>.actual.bmp.
 std::string CompareWithGolden(const std::filesystem::path& dump, const std::string& name);
