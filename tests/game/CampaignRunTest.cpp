@@ -4,7 +4,6 @@
 // and leave screens. Each screen on the way is compared with its stored picture.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -39,10 +38,10 @@ TEST(CampaignRun, TheFirstMissionIsWonAndTheSecondFollows)
         {kWon + 160, kDown}, {kWon + 162, kEnter},                    // Leave game
         {kWon + 172, kEnter},                                         // Yes: the main menu
     };
-    const std::vector<std::pair<uint32_t, const char*>> dumps = {
-        {16, "campaign_screen"},        {34, "campaign_briefing"},   {kWon + 5, "mission_won"},
+    const std::vector<std::pair<uint32_t, std::string>> dumps = {
+        {16, "campaign_screen"},           {34, "campaign_briefing"},      {kWon + 5, "mission_won"},
         {kWon + 50, "mission_statistics"}, {kWon + 74, "second_briefing"}, {kWon + 106, "game_menu"},
-        {kWon + 120, "save_game"}, {kWon + 146, "load_game"}, {kWon + 168, "leave_game_confirm"},
+        {kWon + 120, "save_game"},         {kWon + 146, "load_game"},      {kWon + 168, "leave_game_confirm"},
     };
     std::string journal = "QuorrinJournal 1\n";
     for (const auto& [frame, key] : keys)
@@ -74,11 +73,6 @@ TEST(CampaignRun, TheFirstMissionIsWonAndTheSecondFollows)
     // The progress file holds the mission won: the first (0).
     EXPECT_EQ(gametest::ReadText(dir.Path() / "Quorrin.csv"), std::string(4, '\0'));
 
-    for (const auto& [frame, name] : dumps)
-    {
-        char file[32];
-        std::snprintf(file, sizeof(file), "frame%05u.bmp", frame);
-        EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / file, name), "") << "frame " << frame;
-    }
+    gametest::ExpectDumpsMatchGolden(dir.Path(), dumps);
 }
 }  // namespace

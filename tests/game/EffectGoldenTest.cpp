@@ -182,10 +182,9 @@ TEST_F(EffectGolden, ABlastAFountainsSprayAndAFireballInFlight)
 
     // A quarter of a second after they were made.
     const uint32_t shown = gPlaced.frame + 8;
-    char name[32];
-    std::snprintf(name, sizeof(name), "frame%05u.bmp", shown);
     gametest::ScreenPicture frame;
-    ASSERT_TRUE(gametest::ReadScreenDump(mDir.Path() / name, frame)) << shown << "\n" << log;
+    const std::filesystem::path dump = mDir.Path() / gametest::DumpFileName(shown);
+    ASSERT_TRUE(gametest::ReadScreenDump(dump, frame)) << shown << "\n" << log;
     ASSERT_EQ(frame.width, 640);
     // The view above the interface, in three columns.
     const struct
@@ -255,10 +254,9 @@ TEST_F(EffectGolden, StatusMarksInBothStylesAMissileAndALightningBolt)
     };
     for (const auto& crop : crops)
     {
-        char name[32];
-        std::snprintf(name, sizeof(name), "frame%05u.bmp", crop.frame);
         gametest::ScreenPicture frame;
-        ASSERT_TRUE(gametest::ReadScreenDump(mDir.Path() / name, frame)) << crop.frame << "\n" << log;
+        const std::filesystem::path dump = mDir.Path() / gametest::DumpFileName(crop.frame);
+        ASSERT_TRUE(gametest::ReadScreenDump(dump, frame)) << crop.frame << "\n" << log;
         const std::filesystem::path path = mDir.Path() / (std::string(crop.name) + ".bmp");
         ASSERT_TRUE(gametest::WriteCrop(frame, crop.left, crop.top, crop.width, crop.height, path));
         EXPECT_EQ(gametest::CompareWithGolden(path, crop.name), "");

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -64,13 +63,6 @@ double BlackShare(const Picture& in, int left, int top, int width, int height)
             black += p[0] == 0 && p[1] == 0 && p[2] == 0 ? 1 : 0;
         }
     return static_cast<double>(black) / static_cast<double>(width * height);
-}
-
-std::string DumpName(uint32_t frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof(name), "frame%05u.bmp", frame);
-    return name;
 }
 
 std::string Key(uint32_t frame, WindowMessageType type, uint32_t scanCode)
@@ -208,7 +200,10 @@ protected:
         EXPECT_EQ(WinMain(commandLine), kExitOk);
     }
 
-    std::filesystem::path DumpPath(uint32_t frame) const { return mDir.Path() / DumpName(frame); }
+    std::filesystem::path DumpPath(uint32_t frame) const
+    {
+        return mDir.Path() / gametest::DumpFileName(frame);
+    }
 
     Picture Dump(uint32_t frame)
     {

@@ -349,12 +349,7 @@ TEST_F(InterfaceRun, SelectOrderOpenTheBigMapAndUseTheConsole)
     EXPECT_EQ(gSeen.selected, 1);
     EXPECT_TRUE(gSeen.engineer);
     EXPECT_TRUE(gSeen.placing);
-    for (const auto& [frame, name] : mDumps)
-    {
-        char dump[32];
-        std::snprintf(dump, sizeof(dump), "frame%05u.bmp", frame);
-        EXPECT_EQ(gametest::CompareWithGolden(mDir.Path() / dump, name), "") << name;
-    }
+    gametest::ExpectDumpsMatchGolden(mDir.Path(), mDumps);
 }
 
 TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)
@@ -395,12 +390,7 @@ TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)
     EXPECT_EQ(gSeen.selected, 1);
     // The creature went toward the first point, with the second still waiting.
     EXPECT_EQ(gSeen.queuedOrders, 1) << log;
-    for (const auto& [frame, name] : mDumps)
-    {
-        char dump[32];
-        std::snprintf(dump, sizeof(dump), "frame%05u.bmp", frame);
-        EXPECT_EQ(gametest::CompareWithGolden(mDir.Path() / dump, name), "") << name;
-    }
+    gametest::ExpectDumpsMatchGolden(mDir.Path(), mDumps);
 }
 }  // namespace
 

@@ -2,7 +2,6 @@
 // the page; the second run's key page shows it, and so does "Quorrin.ini".
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -60,8 +59,7 @@ TEST(KeyPagesRun, AKeyBoundAndSavedIsStillBoundAfterARestart)
     const uint32_t showEnd = WriteJournal(dir, "show.journal", {kDown, kDown, kEnter, kDown, kDown, kEnter});
     const gametest::ProgramResult shown = RunWithJournal(dir, "show.journal", showEnd + 2, std::to_string(showEnd));
     ASSERT_EQ(shown.mExitCode, 0) << shown.mErrors;
-    char name[32];
-    std::snprintf(name, sizeof(name), "frame%05u.bmp", showEnd);
-    EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / name, "keys_after_restart"), "");
+    EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / gametest::DumpFileName(showEnd), "keys_after_restart"),
+              "");
 }
 }  // namespace
