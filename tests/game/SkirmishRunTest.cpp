@@ -11,16 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/window/EventJournal.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/SkirmishScenario.h"
 
 namespace
 {
-using platform::WindowMessage;
-using platform::WindowMessageType;
-
 constexpr uint32_t kEnter = 28;
 constexpr unsigned kFrameMs = 100;
 // The script's deadline: the last wave.
@@ -42,17 +38,11 @@ gametest::ProgramResult PlaySkirmish(const std::filesystem::path& folder, std::v
 {
     std::string journal = "QuorrinJournal 1\n";
     for (uint32_t frame : {10u, 20u, 40u})
-    {
-        WindowMessage message;
-        message.mCode = kEnter;
-        message.mType = WindowMessageType::KeyDown;
-        journal += platform::EventJournal::FormatLine(frame, message, false);
-        message.mType = WindowMessageType::KeyUp;
-        journal += platform::EventJournal::FormatLine(frame + 1, message, false);
-    }
+        journal += gametest::KeyPressLines(frame, kEnter);
     gametest::CopyDemoData(folder);
     std::filesystem::create_directories(folder / "campaign");
     std::filesystem::copy_file(folder / "scenarios" / "hollowmere.kst", folder / "campaign" / "first.kst");
+    std::filesystem::copy_file(folder / "bitmaps" / "hollowmere.bmp", folder / "bitmaps" / "first.bmp");
     {
         std::ofstream(folder / "ZezaRAraruz.cam") << "1\nfirst\n";
         std::ofstream(folder / "play.journal") << journal;
@@ -100,6 +90,7 @@ TEST(SkirmishRun, TheBattleHasTheSameWinnerAndTheSameWorldEverySecondTwice)
         EXPECT_EQ(run->mLog.find("not recognized"), std::string::npos) << "every class is made";
         EXPECT_EQ(run->mLog.find("Bad "), std::string::npos) << "every record reads";
         EXPECT_EQ(run->mLog.find("stopped after"), std::string::npos) << "no handler runs away";
+        EXPECT_EQ(run->mLog.find("cannot find"), std::string::npos) << "the content has every file it names";
     }
     const int winner = Winner(a.mLog);
     EXPECT_GE(winner, 1) << "one of the armies wins";
