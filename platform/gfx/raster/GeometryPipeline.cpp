@@ -1,7 +1,5 @@
 #include "platform/gfx/raster/GeometryPipeline.h"
 
-#include "platform/gfx/raster/TriangleFront.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -418,96 +416,22 @@ void GeometryPipeline::Assemble(PrimitiveType type, const uint16_t* indices, int
             for (int i = 0; i + 1 < count; ++i) DrawLine(at(i), at(i + 1));
             break;
         case PrimitiveType::TriangleList:
-            DrawTriangles(count / 3, [&](int t, int* i)
-                          { i[0] = at(3 * t), i[1] = at(3 * t + 1), i[2] = at(3 * t + 2); });
+            for (int i = 0; i + 2 < count; i += 3) DrawTriangle(at(i), at(i + 1), at(i + 2));
             break;
         case PrimitiveType::TriangleStrip:
             // Every other triangle is reversed so that all keep the winding of the first.
-            DrawTriangles(std::max(count - 2, 0), [&](int t, int* i)
+            for (int i = 0; i + 2 < count; ++i)
             {
-                i[0] = at(t + (t & 1)), i[1] = at(t + 1 - (t & 1)), i[2] = at(t + 2);
-            });
+                if (i & 1)
+                    DrawTriangle(at(i + 1), at(i), at(i + 2));
+                else
+                    DrawTriangle(at(i), at(i + 1), at(i + 2));
+            }
             break;
         case PrimitiveType::TriangleFan:
-            DrawTriangles(std::max(count - 2, 0), [&](int t, int* i)
-                          { i[0] = at(0), i[1] = at(t + 1), i[2] = at(t + 2); });
+            for (int i = 1; i + 1 < count; ++i) DrawTriangle(at(0), at(i), at(i + 1));
             break;
     }
-}
-
-template <typename Corners>
-void GeometryPipeline::DrawTriangles(int triangleCount, const Corners& corners)
-{
-    if (mRasterizer.State().fillMode != FillMode::Solid)
-    {
-        for (int t = 0; t < triangleCount; ++t)
-        {
-            int i[3];
-            corners(t, i);
-            DrawTriangle(i[0], i[1], i[2]);
-        }
-        return;
-    }
-    // Solid triangles inside the guard band wait here to be culled and drawn a few at a time; any other
-    // draws the waiting ones first, so that the order stays.
-    const RasterVertex* waiting[3 * kWaitingTriangles];
-    int waitingCount = 0;
-    auto drawWaiting = [&]
-    {
-        DrawInGuard(waiting, waitingCount);
-        waitingCount = 0;
-    };
-    for (int t = 0; t < triangleCount; ++t)
-    {
-        int i[3];
-        corners(t, i);
-        const uint32_t c0 = mClip[i[0]].outcode;
-        const uint32_t c1 = mClip[i[1]].outcode;
-        const uint32_t c2 = mClip[i[2]].outcode;
-        if (((c0 | c1 | c2) & kInvalid) != 0 || (c0 & c1 & c2) != 0)
-            continue;
-        if (((c0 | c1 | c2) & kClipPlanes) != 0)
-        {
-            drawWaiting();
-            DrawClipped(i[0], i[1], i[2]);
-            continue;
-        }
-        for (int v = 0; v < 3; ++v)
-            waiting[3 * waitingCount + v] = &mScreen[i[v]];
-        if (++waitingCount == kWaitingTriangles)
-            drawWaiting();
-    }
-    drawWaiting();
-}
-
-void GeometryPipeline::DrawInGuard(const RasterVertex* const* vertices, int count)
-{
-    const CullMode cull = mRasterizer.State().cullMode;
-    if (cull == CullMode::None)
-    {
-        mRasterizer.DrawTriangles(vertices, count);
-        return;
-    }
-    const RasterVertex* kept[3 * kWaitingTriangles];
-    int keptCount = 0;
-    for (int first = 0; first < count; first += 4)
-    {
-        const RasterVertex* group[12];
-        for (int i = 0; i < 12; ++i)  // a short group takes its first triangle again
-            group[i] = vertices[first + i / 3 < count ? 3 * first + i : 3 * first + i % 3];
-        double areas[4];
-        detail::CullAreas4(group, areas);
-        const int lanes = std::min(4, count - first);
-        for (int k = 0; k < lanes; ++k)
-        {
-            if ((cull == CullMode::Clockwise && areas[k] > 0) || (cull == CullMode::CounterClockwise && areas[k] < 0))
-                continue;
-            for (int v = 0; v < 3; ++v)
-                kept[3 * keptCount + v] = group[3 * k + v];
-            ++keptCount;
-        }
-    }
-    mRasterizer.DrawTriangles(kept, keptCount);
 }
 
 void GeometryPipeline::DrawTriangle(int i0, int i1, int i2)
@@ -529,7 +453,10 @@ void GeometryPipeline::DrawTriangle(int i0, int i1, int i2)
         const RasterVertex& a = mScreen[i0];
         const RasterVertex& b = mScreen[i1];
         const RasterVertex& c = mScreen[i2];
-        const double area = detail::CullArea(a, b, c);
+        double area = 0;
+        area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+        area += static_cast<double>(b.x) * c.y - static_cast<double>(c.x) * b.y;
+        area += static_cast<double>(c.x) * a.y - static_cast<double>(a.x) * c.y;
         if ((s.cullMode == CullMode::Clockwise && area > 0) ||
             (s.cullMode == CullMode::CounterClockwise && area < 0))
             return;

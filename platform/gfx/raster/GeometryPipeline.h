@@ -73,12 +73,6 @@ private:
     template <typename Finish>
     int TransformLanes(const LitVertex* vertices, int vertexCount, Finish& finish);
     void DrawTriangle(int i0, int i1, int i2);
-    // Triangles 0..count-1, `corners(t, i)` giving triangle t's three vertex indices in i.
-    template <typename Corners>
-    void DrawTriangles(int count, const Corners& corners);
-    // Solid triangles within the guard band, culled a few at a time (at most kWaitingTriangles).
-    void DrawInGuard(const RasterVertex* const* vertices, int count);
-    static constexpr int kWaitingTriangles = 8;
     // A triangle crossing a clip plane; kept out of line so that the common case needs no clip buffers.
     [[gnu::noinline]] void DrawClipped(int i0, int i1, int i2);
     void DrawLine(int i0, int i1);

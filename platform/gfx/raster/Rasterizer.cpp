@@ -4,7 +4,6 @@
 #include "platform/gfx/raster/PixelOps.h"
 #include "platform/gfx/raster/SmallWalk.h"
 #include "platform/gfx/raster/TexturedSpan.h"
-#include "platform/gfx/raster/TriangleFront.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +84,12 @@ struct Span
     float dvq = 0;
     const SampledTexture::Level* level = nullptr;
 };
+
+// Halves round away from zero. Without a branch: -0.0 takes -0.5 and truncates to 0 as +0.0 does.
+int RoundToInt(float f)
+{
+    return static_cast<int>(f + std::copysign(0.5f, f));
+}
 
 // floor(n / d) for d > 0, from a floating-point estimate (much cheaper than a 64-bit integer division) put
 // right without branches: n x (1 / d) is within one of the answer while |n| stays below 2^52.
@@ -1380,14 +1385,24 @@ bool SameStates(const RasterState& a, const RasterState& b)
     return ((wordsA[0] ^ wordsB[0]) | (wordsA[1] ^ wordsB[1]) | static_cast<uint64_t>(restA ^ restB)) == 0;
 }
 
-}  // namespace
-
-[[gnu::always_inline]] inline void Rasterizer::CheckPath()
+// Range checks on the three vertices' positions: they also refuse NaN and infinities.
+[[gnu::always_inline]] inline bool PositionsAreDrawable(const RasterVertex& a, const RasterVertex& b,
+                                                        const RasterVertex& c)
 {
-    if (!mbPathValid || mPathTexture != mTexture ||
-        (mTexture && mPathTextureVersion != mTexture->Version()) || !SameStates(mPathState, mState))
-        ChoosePath();
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 limit = _mm_set1_ps(Rasterizer::kMaxCoordinate);
+    // Ordered compares: NaN is out of range.
+    const __m128 ab = _mm_cmple_ps(_mm_and_ps(_mm_setr_ps(a.x, a.y, b.x, b.y), magnitude), limit);
+    const __m128 cc = _mm_cmple_ps(_mm_and_ps(_mm_setr_ps(c.x, c.y, c.x, c.y), magnitude), limit);
+    return _mm_movemask_ps(_mm_and_ps(ab, cc)) == 0xF;
+#else
+    auto drawable = [](const RasterVertex& v)
+    { return std::fabs(v.x) <= Rasterizer::kMaxCoordinate && std::fabs(v.y) <= Rasterizer::kMaxCoordinate; };
+    return drawable(a) && drawable(b) && drawable(c);
+#endif
 }
+}  // namespace
 
 void Rasterizer::ChoosePath()
 {
@@ -1435,30 +1450,46 @@ void Rasterizer::ChoosePath()
     mbPathValid = true;
 }
 
-template <bool kCheckPath>
-[[gnu::always_inline]] inline void Rasterizer::DrawSnapped(const RasterVertex& a, const RasterVertex& b,
-                                                           const RasterVertex& c, const SnappedTriangle& s)
+void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
-    const int* xs = s.xs;
-    const int* ys = s.ys;
-    const int64_t area = s.area;
+    if (mClip.left >= mClip.right || mClip.top >= mClip.bottom)
+        return;
+    if (!PositionsAreDrawable(a, b, c))
+        return;
+    if (mPool)
+    {
+        mPool->Sync(mState, mTexture, mRequested);
+        mPool->AddTriangle(a, b, c);
+        return;
+    }
+    const RasterVertex* v[3] = {&a, &b, &c};
+    int xs[3];
+    int ys[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        xs[i] = RoundToInt(v[i]->x * 16.0f);
+        ys[i] = RoundToInt(v[i]->y * 16.0f);
+    }
+    const int64_t area = static_cast<int64_t>(xs[1] - xs[0]) * (ys[2] - ys[0]) -
+                         static_cast<int64_t>(xs[2] - xs[0]) * (ys[1] - ys[0]);
     if (area == 0)
         return;
 
     // Rows first: most small triangles off the scissor end here.
-    const int minY = s.minY;
-    const int maxY = s.maxY;
+    const int minY = std::min({ys[0], ys[1], ys[2]});
+    const int maxY = std::max({ys[0], ys[1], ys[2]});
     const int rowTop = std::max(RowStart(minY), mClip.top);
     const int rowBottom = std::min(RowStart(maxY), mClip.bottom);
     if (rowTop >= rowBottom || !OwnsRows(rowTop, rowBottom))
         return;
-    const int minX = s.minX;
-    const int maxX = s.maxX;
+    const int minX = std::min({xs[0], xs[1], xs[2]});
+    const int maxX = std::max({xs[0], xs[1], xs[2]});
     if (RowStart(maxX) <= mClip.left || RowStart(minX) >= mClip.right)
         return;
 
-    if constexpr (kCheckPath)
-        CheckPath();
+    if (!mbPathValid || mPathTexture != mTexture ||
+        (mTexture && mPathTextureVersion != mTexture->Version()) || !SameStates(mPathState, mState))
+        ChoosePath();
 #if defined(__SSE2__)
     if (mPath.small.setUp && maxX - minX <= kSmallWidth && maxY - minY <= kSmallHeight &&
         DrawSmall(a, b, c, xs, ys, area, rowTop, rowBottom, minX, maxX))
@@ -1474,49 +1505,6 @@ template <bool kCheckPath>
         std::swap(order[0], order[1]);
     DrawQueued();
     DrawPlanes(a, b, c, xs, ys, area, order, rowTop, rowBottom, minX, maxX);
-}
-
-void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
-{
-    if (mClip.left >= mClip.right || mClip.top >= mClip.bottom)
-        return;
-    if (!PositionsAreDrawable(a, b, c))
-        return;
-    if (mPool)
-    {
-        mPool->Sync(mState, mTexture, mRequested);
-        mPool->AddTriangle(a, b, c);
-        return;
-    }
-    SnappedTriangle s;
-    SnapTriangle(a, b, c, s);
-    DrawSnapped<true>(a, b, c, s);
-}
-
-void Rasterizer::DrawTriangles(const RasterVertex* const* vertices, int count)
-{
-    if (mPool || count < 4)
-    {
-        for (int i = 0; i < count; ++i)
-            DrawTriangle(*vertices[3 * i], *vertices[3 * i + 1], *vertices[3 * i + 2]);
-        return;
-    }
-    if (mClip.left >= mClip.right || mClip.top >= mClip.bottom)
-        return;
-    CheckPath();
-    for (int first = 0; first < count; first += 4)
-    {
-        // A short last group takes its first triangle again in the lanes it lacks.
-        const RasterVertex* group[12];
-        for (int i = 0; i < 12; ++i)
-            group[i] = vertices[first + i / 3 < count ? 3 * first + i : 3 * first + i % 3];
-        SnappedTriangle snapped[4];
-        const unsigned drawable = SnapTriangles4(group, snapped);
-        const int lanes = std::min(4, count - first);
-        for (int k = 0; k < lanes; ++k)
-            if (drawable & (1u << k))
-                DrawSnapped<false>(*group[3 * k], *group[3 * k + 1], *group[3 * k + 2], snapped[k]);
-    }
 }
 
 void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const int* xs,

@@ -14,10 +14,6 @@
 namespace platform::gfx::raster
 {
 class BandPool;
-namespace detail
-{
-struct SnappedTriangle;
-}
 
 class Rasterizer
 {
@@ -84,8 +80,6 @@ public:
 
     // Fills solid, whatever the fill mode; flat shading takes the colours of `a`.
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
-    // Draws `count` triangles in order as DrawTriangle does, triangle i from vertices[3i], [3i + 1], [3i + 2].
-    void DrawTriangles(const RasterVertex* const* vertices, int count);
     // Draws from a to b, leaving out the last pixel.
     void DrawLine(const RasterVertex& a, const RasterVertex& b);
     void DrawPoint(const RasterVertex& a);
@@ -127,12 +121,6 @@ private:
     void UpdateScissor();
     bool DepthActive() const;
     void ChoosePath();
-    // Chooses the path again if the state or texture changed since.
-    void CheckPath();
-    // DrawTriangle after the positions are snapped.
-    template <bool kCheckPath>
-    void DrawSnapped(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                     const detail::SnappedTriangle& s);
     // Everything but the small untextured triangles: planes from the vertex values, then blocks or rows.
     [[gnu::noinline]] void DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                                       const int* xs, const int* ys, int64_t area, const int* order, int rowTop,
