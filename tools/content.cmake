@@ -121,7 +121,8 @@ foreach(name bmchat bmchatsel bmchatroll bmcreatures bmcreaturessel bmcreaturesr
 endforeach()
 quorrin_content(OUTPUTS bitmaps/statusbar.bmp bitmaps/fringe1.bmp bitmaps/fringe2.bmp bitmaps/fringe3.bmp
   bitmaps/bigmapfringe1.bmp bitmaps/chatbar.bmp bitmaps/chatbarend.bmp ${interface_buttons}
-  bitmaps/iconselected.bmp bitmaps/fow.bmp bitmaps/mapicons.bmp bitmaps/kestrune.bmp bitmaps/army08.bmp
+  bitmaps/iconselected.bmp bitmaps/fow.bmp bitmaps/mapicons.bmp bitmaps/kestrune.bmp bitmaps/hollowmere.bmp
+  bitmaps/army08.bmp
   bitmaps/hb0008.bmp bitmaps/hbnum008.bmp bitmaps/kMoveTo8.bmp
   COMMAND make_interface_bitmaps bitmaps)
 

@@ -314,9 +314,9 @@ TEST_F(GameTest, StateChangeDropsQueuedInputButNotOtherMessages)
 {
     mGame.mWindow = CreateMainWindow(false, false);
     ASSERT_NE(mGame.mWindow, nullptr);
-    for (platform::WindowMessageType type :
-         {platform::WindowMessageType::KeyDown, platform::WindowMessageType::LeftDown,
-          platform::WindowMessageType::Char, platform::WindowMessageType::Activate})
+    using platform::WindowMessageType;
+    for (WindowMessageType type : {WindowMessageType::KeyDown, WindowMessageType::LeftDown, WindowMessageType::Char,
+                                   WindowMessageType::Activate})
     {
         platform::WindowMessage message;
         message.mType = type;
@@ -325,10 +325,13 @@ TEST_F(GameTest, StateChangeDropsQueuedInputButNotOtherMessages)
     Machine().SetState(Options, true);
     int activations = 0;
     platform::WindowMessage message;
+    // A display server may send its own pointer motion after the state change; only the posted input must go.
     while (mGame.mWindow->PeekMessage(message))
     {
-        EXPECT_FALSE(platform::IsMouseMessage(message.mType) || platform::IsKeyboardMessage(message.mType));
-        activations += message.mType == platform::WindowMessageType::Activate ? 1 : 0;
+        EXPECT_NE(message.mType, WindowMessageType::KeyDown);
+        EXPECT_NE(message.mType, WindowMessageType::LeftDown);
+        EXPECT_NE(message.mType, WindowMessageType::Char);
+        activations += message.mType == WindowMessageType::Activate ? 1 : 0;
     }
     EXPECT_GE(activations, 1);
 }

@@ -53,6 +53,7 @@ gametest::ProgramResult PlaySkirmish(const std::filesystem::path& folder, std::v
     gametest::CopyDemoData(folder);
     std::filesystem::create_directories(folder / "campaign");
     std::filesystem::copy_file(folder / "scenarios" / "hollowmere.kst", folder / "campaign" / "first.kst");
+    std::filesystem::copy_file(folder / "bitmaps" / "hollowmere.bmp", folder / "bitmaps" / "first.bmp");
     {
         std::ofstream(folder / "ZezaRAraruz.cam") << "1\nfirst\n";
         std::ofstream(folder / "play.journal") << journal;
@@ -100,6 +101,7 @@ TEST(SkirmishRun, TheBattleHasTheSameWinnerAndTheSameWorldEverySecondTwice)
         EXPECT_EQ(run->mLog.find("not recognized"), std::string::npos) << "every class is made";
         EXPECT_EQ(run->mLog.find("Bad "), std::string::npos) << "every record reads";
         EXPECT_EQ(run->mLog.find("stopped after"), std::string::npos) << "no handler runs away";
+        EXPECT_EQ(run->mLog.find("cannot find"), std::string::npos) << "the content has every file it names";
     }
     const int winner = Winner(a.mLog);
     EXPECT_GE(winner, 1) << "one of the armies wins";
