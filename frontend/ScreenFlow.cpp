@@ -1,5 +1,8 @@
 #include "frontend/ScreenFlow.h"
 
+#include <cstddef>
+#include <initializer_list>
+
 #include "app/Game.h"
 #include "app/Settings.h"
 #include "frontend/GameMenuScreens.h"
@@ -20,38 +23,36 @@ void Back()
     TheGame().mStateMachine->GoBack();
 }
 
+// A page whose items each open a screen, in the items' order; other choices do nothing.
+void PushScreenOfItem(int choice, std::initializer_list<int> screens)
+{
+    if (choice >= 0 && static_cast<size_t>(choice) < screens.size())
+        Push(screens.begin()[choice]);
+}
+
 void MainMenuChoice(int choice)
 {
-    switch (choice)
-    {
-    case 0: Push(Campaign); break;
-    case 1: Push(Multiplayer); break;
-    case 2: Push(Options); break;
-    case 3: Push(Credits); break;
-    case 4: Push(QuitConfirm); break;
-    default: break;
-    }
+    PushScreenOfItem(choice, {Campaign, Multiplayer, Options, Credits, QuitConfirm});
 }
 
 void OptionsChoice(int choice)
 {
-    switch (choice)
-    {
-    case 0: Push(OptionAudio); break;
-    case 1: Push(OptionGraphics); break;
-    case 2: Push(CustomizeKeys1); break;
-    case 3: Push(CustomizeKeys2); break;
-    case 4: Push(MultiplayerOptions); break;
-    default: break;
-    }
+    PushScreenOfItem(choice,
+                     {OptionAudio, OptionGraphics, CustomizeKeys1, CustomizeKeys2, MultiplayerOptions});
+}
+
+// A yes-or-no page: No, the second item, goes back; true when Yes, the first, was chosen.
+bool ChoseYes(int choice)
+{
+    if (choice == 1)
+        Back();
+    return choice == 0;
 }
 
 void ConfirmChoice(int choice, int confirmed)
 {
-    if (choice == 0)
+    if (ChoseYes(choice))
         Push(confirmed);
-    else if (choice == 1)
-        Back();
 }
 
 void OptionGraphicsChoice(Menu& menu, int choice)
@@ -98,12 +99,7 @@ void OptionCustomGraphicChoice(Menu& menu, int choice)
 void GraphicChangeConfirmChoice(int choice)
 {
     Game& game = TheGame();
-    if (choice == 1)
-    {
-        Back();
-        return;
-    }
-    if (choice != 0)
+    if (!ChoseYes(choice))
         return;
     gRestart = 1;
     game.mSettings->UseHardware = game.mPendingUseHardware;
@@ -114,13 +110,7 @@ void GraphicChangeConfirmChoice(int choice)
 // The build offers no outside launcher, so the options are the third entry.
 void MultiplayerChoice(int choice)
 {
-    switch (choice)
-    {
-    case 0: Push(NetNewGame); break;
-    case 1: Push(NetJoinGame); break;
-    case 2: Push(MultiplayerOptions); break;
-    default: break;
-    }
+    PushScreenOfItem(choice, {NetNewGame, NetJoinGame, MultiplayerOptions});
 }
 
 void NetworkScreenChoice(Menu& menu, int state, int choice)
@@ -132,12 +122,7 @@ void NetworkScreenChoice(Menu& menu, int state, int choice)
         if (choice == 8)
             HostNetworkGame(menu);
         break;
-    case NetJoinGame:
-        if (choice == 0)
-            Push(NetFindGame);
-        else if (choice == 1)
-            Push(ManualJoinGame);
-        break;
+    case NetJoinGame: PushScreenOfItem(choice, {NetFindGame, ManualJoinGame}); break;
     case NetFindGame: NetFindGameChoice(choice); break;
     case ManualJoinGame:
         if (choice == 2)
@@ -222,12 +207,7 @@ void MultiplayerInGameMenuChoice(int choice)
 void LeaveGameChoice(int choice)
 {
     Game& game = TheGame();
-    if (choice == 1)
-    {
-        Back();
-        return;
-    }
-    if (choice != 0)
+    if (!ChoseYes(choice))
         return;
     if (game.mStateAfterLoading != MainMenu)
     {

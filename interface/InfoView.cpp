@@ -18,6 +18,7 @@
 #include "core/StringTable.h"
 #include "interface/GameInterface.h"
 #include "interface/MapGrid.h"
+#include "interface/MapView.h"
 #include "interface/ScreenMessageList.h"
 #include "interface/UnitView.h"
 #include "platform/sys/Clock.h"
@@ -532,20 +533,8 @@ void BigMapPane::Draw(Surface& surface, int x, int y)
         {
             int px = 0, py = 0;
             WorldToPane(spectre->GetPosition().x, spectre->GetPosition().y, px, py);
-            Vector3 forward = spectre->VObject::s.mOrientation.Rotate(Vector3(1.0f, 0.0f, 0.0f));
-            if (forward.y == 0.0f)
-                forward.y = 0.01f;
-            const double a = std::atan2(forward.x, forward.y);
-            const double h = 45.0 * 0.017452778 * 0.5;
-            const double range = spectre->Actor::s.mTimeOfDayFactor * spectre->Actor::s.mSightRange / mScale;
-            const Canvas2D::Point wedge[3] = {
-                {left + px + static_cast<int>(std::cos(a - (1.57075 + h)) * (range - 1.0)),
-                 top + py + static_cast<int>(std::sin(a - (1.57075 + h)) * (range - 1.0))},
-                {left + px, top + py},
-                {left + px + static_cast<int>(std::cos(a - (1.57075 - h)) * range),
-                 top + py + static_cast<int>(std::sin(a - (1.57075 - h)) * range)},
-            };
-            canvas.Polyline(wedge, 3, black, 1, true);
+            const auto wedge = SpectreViewWedge(*spectre, left + px, top + py, mScale);
+            canvas.Polyline(wedge.data(), 3, black, 1, true);
         }
     }
     DrawIcons(surface, left, top);

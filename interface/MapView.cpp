@@ -80,6 +80,23 @@ bool LowerBlink(int32_t& blinkMs, uint32_t elapsed)
 }
 }  // namespace
 
+std::array<Canvas2D::Point, 3> SpectreViewWedge(const Spectre& spectre, int x, int y, float scale)
+{
+    Vector3 forward = spectre.VObject::s.mOrientation.Rotate(Vector3(1.0f, 0.0f, 0.0f));
+    if (forward.y == 0.0f)
+        forward.y = 0.01f;
+    const double a = std::atan2(forward.x, forward.y);
+    const double h = 45.0 * 0.017452778 * 0.5;
+    const double range = spectre.Actor::s.mTimeOfDayFactor * spectre.Actor::s.mSightRange / scale;
+    return {{
+        {x + static_cast<int>(std::cos(a - (1.57075 + h)) * (range - 1.0)),
+         y + static_cast<int>(std::sin(a - (1.57075 + h)) * (range - 1.0))},
+        {x, y},
+        {x + static_cast<int>(std::cos(a - (1.57075 - h)) * range),
+         y + static_cast<int>(std::sin(a - (1.57075 - h)) * range)},
+    }};
+}
+
 MapView::MapView()
 {
     mKey = "CTRL_MapView";
@@ -273,20 +290,8 @@ void MapView::Draw(Surface& surface, int x, int y)
     {
         int px = 0, py = 0;
         WorldToMap(spectre->GetPosition().x, spectre->GetPosition().y, px, py);
-        Vector3 forward = spectre->VObject::s.mOrientation.Rotate(Vector3(1.0f, 0.0f, 0.0f));
-        if (forward.y == 0.0f)
-            forward.y = 0.01f;
-        const double a = std::atan2(forward.x, forward.y);
-        const double h = 45.0 * 0.017452778 * 0.5;
-        const double range = spectre->Actor::s.mTimeOfDayFactor * spectre->Actor::s.mSightRange / mScale;
-        const Canvas2D::Point wedge[3] = {
-            {x + px + static_cast<int>(std::cos(a - (1.57075 + h)) * (range - 1.0)),
-             y + py + static_cast<int>(std::sin(a - (1.57075 + h)) * (range - 1.0))},
-            {x + px, y + py},
-            {x + px + static_cast<int>(std::cos(a - (1.57075 - h)) * range),
-             y + py + static_cast<int>(std::sin(a - (1.57075 - h)) * range)},
-        };
-        canvas.Polyline(wedge, 3, palette.white);
+        const auto wedge = SpectreViewWedge(*spectre, x + px, y + py, mScale);
+        canvas.Polyline(wedge.data(), 3, palette.white);
     }
 
     for (auto it = mPings.begin(); it != mPings.end();)

@@ -3,14 +3,21 @@
 // where the player's things are attacked.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "common/renderer/Canvas2D.h"
 #include "interface/GIControl.h"
 
 class MapGrid;
+class Spectre;
 class Surface;
+
+// The avatar's view wedge as the maps draw it: from the avatar's map pixel (x, y), a side to each edge of
+// its 45-degree view, as long as its sight range at the map's scale (world units a pixel).
+std::array<Canvas2D::Point, 3> SpectreViewWedge(const Spectre& spectre, int x, int y, float scale);
 
 class MapView : public GIControl
 {

@@ -3,16 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "app/Game.h"
-#include "common/renderer/FontManager.h"
-#include "common/renderer/Renderer.h"
-#include "core/Debugger.h"
+#include "bench/support/HeadlessFrontEnd.h"
 #include "frontend/LoadingScreen.h"
-#include "tools/writers/FontBitmapWriter.h"
 #include "tools/writers/ImageWriter.h"
 
 namespace
@@ -23,24 +18,13 @@ tools::ImagePixels Picture(int width, int height, uint8_t value)
                               std::vector<uint8_t>(static_cast<size_t>(width) * height * 3, value)};
 }
 
-// A headless renderer at 640 x 480 (shared with the other front-end benchmarks when they made it first)
-// and the screen's pictures in a temporary folder; null when the renderer cannot start.
+// The headless renderer with the fonts and the screen's pictures in a temporary folder; null when the
+// renderer cannot start.
 LoadingScreen* BenchScreen()
 {
     static std::unique_ptr<LoadingScreen> screen = []() -> std::unique_ptr<LoadingScreen>
     {
-        setenv("QUORRIN_VIDEO", "null", 0);
-        TheDebugger().SetEcho(false);
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quorrin_loading_bench";
-        std::filesystem::create_directories(folder);
-        std::filesystem::current_path(folder);
-        for (const FontInfo& row : FontManager::kFonts)
-        {
-            tools::FontSheet sheet(row.cellWidth, row.cellHeight, row.first, row.last);
-            for (int c = row.first + 1; c <= row.last; ++c)
-                sheet.Fill(c, 1, 1, 2 + c % 5, row.cellHeight - 1, tools::FontSheet::kBody);
-            sheet.Write(row.file);
-        }
+        benchsupport::EnterFolderWithFonts("quorrin_loading_bench");
         tools::WriteBmp24("Loading.bmp", Picture(640, 480, 40));
         tools::WriteBmp24("BriefingButton.bmp", Picture(48, 64, 120));
         tools::WriteBmp24("Pic.bmp", Picture(96, 72, 160));
@@ -50,13 +34,8 @@ LoadingScreen* BenchScreen()
             std::snprintf(name, sizeof(name), "load%03d.bmp", n);
             tools::WriteBmp24(name, Picture(400, 24, static_cast<uint8_t>(n * 10)));
         }
-        Renderer& r = TheRenderer();
-        if (!r.GetBackBufferSurface() &&
-            (!r.Initialize(0, platform::gfx::WindowHandle{}, nullptr, nullptr) || !r.Window(640, 480)))
+        if (!benchsupport::StartSharedRenderer())
             return nullptr;
-        r.mUseResolutionFolder = false;
-        if (!SmallFont)
-            static FontManager fonts(640);
         TheGame().mFlags &= ~kFlagOwnCursor;
         auto made = std::make_unique<LoadingScreen>(kLoadingSingle);
         made->SetBriefing(

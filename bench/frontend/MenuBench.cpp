@@ -1,15 +1,10 @@
 // The menu's per-frame work: drawing a full options page, and the hit test of a mouse click.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
-#include "common/renderer/FontManager.h"
-#include "common/renderer/Renderer.h"
-#include "core/Debugger.h"
+#include "bench/support/HeadlessFrontEnd.h"
 #include "frontend/Menu.h"
-#include "tools/writers/FontBitmapWriter.h"
 #include "tools/writers/ImageWriter.h"
 
 namespace
@@ -20,37 +15,20 @@ constexpr const char* kPage =
     "$B $N $F 1 Resolution $E $B $2 $F 1 $V 640*x*480 $E $B $N $F 1 Renderer $E $B $2 $F 1 $V Hardware $E "
     "$B $N $F 1 Alpha effects $E $B $2 $F 1 $V On $E $B $F 1 $Y 30 Defaults $E $B $F 1 Accept $E";
 
-// A headless renderer at 640 x 480 with the fonts and the menu's bitmaps written into a temporary
-// folder; null when it cannot start.
+// The headless renderer with the fonts and the menu's bitmaps written into a temporary folder; null
+// when it cannot start.
 Menu* BenchMenu()
 {
     static std::unique_ptr<Menu> menu = []() -> std::unique_ptr<Menu>
     {
-        setenv("QUORRIN_VIDEO", "null", 0);
-        TheDebugger().SetEcho(false);
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quorrin_menu_bench";
-        std::filesystem::create_directories(folder);
-        std::filesystem::current_path(folder);
-        for (const FontInfo& row : FontManager::kFonts)
-        {
-            tools::FontSheet sheet(row.cellWidth, row.cellHeight, row.first, row.last);
-            for (int c = row.first + 1; c <= row.last; ++c)
-                sheet.Fill(c, 1, 1, 2 + c % 5, row.cellHeight - 1, tools::FontSheet::kBody);
-            sheet.Write(row.file);
-        }
+        benchsupport::EnterFolderWithFonts("quorrin_menu_bench");
         tools::ImagePixels bar{640, 24, std::vector<uint8_t>(640 * 24 * 3, 90)};
         tools::ImagePixels marker{24, 24, std::vector<uint8_t>(24 * 24 * 3, 200)};
         tools::WriteBmp24("MenuBar.bmp", bar);
         tools::WriteBmp24("MenuBarFringe.bmp", bar);
         tools::WriteBmp24("MenuSelect.bmp", marker);
-        Renderer& r = TheRenderer();
-        // The renderer and the fonts are shared with the other front-end benchmarks.
-        if (!r.GetBackBufferSurface() &&
-            (!r.Initialize(0, platform::gfx::WindowHandle{}, nullptr, nullptr) || !r.Window(640, 480)))
+        if (!benchsupport::StartSharedRenderer())
             return nullptr;
-        r.mUseResolutionFolder = false;
-        if (!SmallFont)
-            static FontManager fonts(640);
         auto made = std::make_unique<Menu>();
         made->Build(kPage);
         return made;

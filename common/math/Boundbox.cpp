@@ -105,35 +105,28 @@ void Boundbox::GetCapsule(Vector3& pt0, Vector3& pt1, float& radius) const
     const Vector3 centre = mMin + size / 2.0f;
     pt0 = pt1 = centre;
     auto larger = [](float a, float b) { return a >= b ? a : b; };
+    // The capsule runs along the axis, as wide as the larger of the other two sides.
+    auto alongAxis = [&](float Vector3::*axis, float width, const char* check)
+    {
+        radius = width / 2.0f;
+        pt0.*axis = mMin.*axis + radius;
+        pt1.*axis = mMax.*axis - radius;
+        if (!MATH_CHECK_AS(pt0.*axis <= pt1.*axis, check))
+        {
+            pt0.*axis = pt1.*axis = (mMin.*axis + mMax.*axis) / 2.0f;
+        }
+    };
     if (size.x >= size.y && size.x >= size.z)
     {
-        radius = larger(size.y, size.z) / 2.0f;
-        pt0.x = mMin.x + radius;
-        pt1.x = mMax.x - radius;
-        if (!MATH_CHECK(pt0.x <= pt1.x))
-        {
-            pt0.x = pt1.x = (mMin.x + mMax.x) / 2.0f;
-        }
+        alongAxis(&Vector3::x, larger(size.y, size.z), "pt0.x <= pt1.x");
     }
     else if (size.y >= size.x && size.y >= size.z)
     {
-        radius = larger(size.x, size.z) / 2.0f;
-        pt0.y = mMin.y + radius;
-        pt1.y = mMax.y - radius;
-        if (!MATH_CHECK(pt0.y <= pt1.y))
-        {
-            pt0.y = pt1.y = (mMin.y + mMax.y) / 2.0f;
-        }
+        alongAxis(&Vector3::y, larger(size.x, size.z), "pt0.y <= pt1.y");
     }
     else if (size.z >= size.x && size.z >= size.y)
     {
-        radius = larger(size.x, size.y) / 2.0f;
-        pt0.z = mMin.z + radius;
-        pt1.z = mMax.z - radius;
-        if (!MATH_CHECK(pt0.z <= pt1.z))
-        {
-            pt0.z = pt1.z = (mMin.z + mMax.z) / 2.0f;
-        }
+        alongAxis(&Vector3::z, larger(size.x, size.y), "pt0.z <= pt1.z");
     }
     else
     {

@@ -4,22 +4,17 @@
 // and leave screens. Each screen on the way is compared with its stored picture.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/window/EventJournal.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
 namespace
 {
-using platform::WindowMessage;
-using platform::WindowMessageType;
-
 constexpr uint32_t kEscape = 1, kEnter = 28, kDown = 208;
 
 // The first mission is won after five seconds of play (about 152 frames of 33 ms).
@@ -43,21 +38,14 @@ TEST(CampaignRun, TheFirstMissionIsWonAndTheSecondFollows)
         {kWon + 160, kDown}, {kWon + 162, kEnter},                    // Leave game
         {kWon + 172, kEnter},                                         // Yes: the main menu
     };
-    const std::vector<std::pair<uint32_t, const char*>> dumps = {
-        {16, "campaign_screen"},        {34, "campaign_briefing"},   {kWon + 5, "mission_won"},
+    const std::vector<std::pair<uint32_t, std::string>> dumps = {
+        {16, "campaign_screen"},           {34, "campaign_briefing"},      {kWon + 5, "mission_won"},
         {kWon + 50, "mission_statistics"}, {kWon + 74, "second_briefing"}, {kWon + 106, "game_menu"},
-        {kWon + 120, "save_game"}, {kWon + 146, "load_game"}, {kWon + 168, "leave_game_confirm"},
+        {kWon + 120, "save_game"},         {kWon + 146, "load_game"},      {kWon + 168, "leave_game_confirm"},
     };
     std::string journal = "QuorrinJournal 1\n";
     for (const auto& [frame, key] : keys)
-    {
-        WindowMessage message;
-        message.mCode = key;
-        message.mType = WindowMessageType::KeyDown;
-        journal += platform::EventJournal::FormatLine(frame, message, false);
-        message.mType = WindowMessageType::KeyUp;
-        journal += platform::EventJournal::FormatLine(frame + 1, message, false);
-    }
+        journal += gametest::KeyPressLines(frame, key);
     std::string frames;
     for (const auto& [frame, name] : dumps)
         frames += (frames.empty() ? "" : ",") + std::to_string(frame);
@@ -85,11 +73,6 @@ TEST(CampaignRun, TheFirstMissionIsWonAndTheSecondFollows)
     // The progress file holds the mission won: the first (0).
     EXPECT_EQ(gametest::ReadText(dir.Path() / "Quorrin.csv"), std::string(4, '\0'));
 
-    for (const auto& [frame, name] : dumps)
-    {
-        char file[32];
-        std::snprintf(file, sizeof(file), "frame%05u.bmp", frame);
-        EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / file, name), "") << "frame " << frame;
-    }
+    gametest::ExpectDumpsMatchGolden(dir.Path(), dumps);
 }
 }  // namespace

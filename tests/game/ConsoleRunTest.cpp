@@ -9,63 +9,28 @@
 #include "app/GameServices.h"
 #include "app/Program.h"
 #include "frontend/StateHandlers.h"
-#include "platform/window/EventJournal.h"
+#include "tests/game/FrontEndInFolder.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
 namespace
 {
-using platform::WindowMessage;
-using platform::WindowMessageType;
-
-// A key pressed and released at a frame of its own.
-std::string Key(uint32_t& frame, uint32_t scanCode)
-{
-    std::string lines;
-    for (WindowMessageType type : {WindowMessageType::KeyDown, WindowMessageType::KeyUp})
-    {
-        WindowMessage message;
-        message.mType = type;
-        message.mCode = scanCode;
-        lines += platform::EventJournal::FormatLine(frame++, message, false);
-    }
-    return lines;
-}
-
-class KeyRun : public testing::Test
+class KeyRun : public gametest::FrontEndInFolder
 {
 protected:
-    KeyRun()
-    {
-        mHandlers = FrontEndStateHandlers();
-        gStateHandlers = &mHandlers;
-        InstallMenuServices(gGameServices);
-        gametest::UseHeadlessEnvironment(120, mDir.Path());
-        gametest::CopyDemoData(mDir.Path());
-    }
-
-    ~KeyRun() override
-    {
-        unsetenv("QUORRIN_JOURNAL");
-        gStateHandlers = nullptr;
-        gGameServices.mMakeMenu = nullptr;
-        gGameServices.mDestroyMenu = nullptr;
-        gGameServices.mDrawMenu = nullptr;
-        gGameServices.mIsMenuShown = nullptr;
-    }
+    KeyRun() { gametest::UseHeadlessEnvironment(120, mDir.Path()); }
 
     void Replay(const std::vector<uint32_t>& keys, uint32_t firstFrame)
     {
         std::string journal = "QuorrinJournal 1\n";
         for (uint32_t key : keys)
-            journal += Key(firstFrame, key);
+        {
+            journal += gametest::KeyPressLines(firstFrame, key);
+            firstFrame += 2;
+        }
         mDir.Write("keys.journal", journal);
         setenv("QUORRIN_JOURNAL", ("replay:" + (mDir.Path() / "keys.journal").string()).c_str(), 1);
     }
-
-    testsupport::TempDir mDir;
-    testsupport::ScopedCurrentDir mCurrent{mDir.Path()};
-    StateHandlerTable mHandlers;
 };
 
 TEST_F(KeyRun, TheConsoleKeyOpensALineThatEnterRuns)

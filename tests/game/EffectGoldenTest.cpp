@@ -25,17 +25,16 @@
 #include "frontend/StateHandlers.h"
 #include "platform/sys/Clock.h"
 #include "server/ServerFacade.h"
+#include "tests/game/FrontEndInFolder.h"
 #include "tests/game/GameInFolder.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "things/EffectsCommon.h"
-#include "platform/window/EventJournal.h"
 #include "things/Creature.h"
 #include "things/GoreEffects.h"
 #include "things/ProjectileKinds.h"
 #include "things/SprayEffects.h"
-#include "tools/writers/ImageWriter.h"
 #include "world/EffectTextures.h"
 #include "world/ThingMessage.h"
 #include "world/GroundQuery.h"
@@ -152,50 +151,18 @@ void EnterPlayWithMarks(int previous)
     }
 }
 
-bool WriteCrop(const gametest::ScreenPicture& in, int left, int top, int width, int height,
-              const std::filesystem::path& path)
-{
-    tools::ImagePixels out = tools::SolidImage(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const int sx = left + x;
-            const int sy = top + y;
-            if (sx < 0 || sy < 0 || sx >= in.width || sy >= in.height)
-                continue;
-            const uint8_t* p = &in.bytes[(static_cast<size_t>(sy) * in.width + sx) * 3];
-            tools::SetPixel(out, x, y, p[0], p[1], p[2]);
-        }
-    return tools::WriteBmp24(path.string(), out);
-}
-
-class EffectGolden : public testing::Test
+class EffectGolden : public gametest::FrontEndInFolder
 {
 protected:
     EffectGolden()
     {
         gPlaced = Placed();
         gMarked = Marked();
-        mHandlers = FrontEndStateHandlers();
         mHandlers.mEnter[PlaySingle] = EnterPlayWithEffects;
-        gStateHandlers = &mHandlers;
-        InstallMenuServices(gGameServices);
         // As the program installs them: the effect materials, blended or keyed.
         gGameServices.mAlphaEffectsEnabled = AlphaEffectsEnabled;
         gGameServices.mLoadSpecialFxTextures = LoadSpecialFxTextures;
-        gametest::CopyDemoData(mDir.Path());
     }
-    ~EffectGolden() override
-    {
-        unsetenv("QUORRIN_DUMP_FRAMES");
-        platform::UseRealClock();
-        gStateHandlers = nullptr;
-        gGameServices = GameServices();
-    }
-
-    testsupport::TempDir mDir;
-    testsupport::ScopedCurrentDir mCurrent{mDir.Path()};
-    StateHandlerTable mHandlers;
 };
 
 TEST_F(EffectGolden, ABlastAFountainsSprayAndAFireballInFlight)
@@ -215,10 +182,9 @@ TEST_F(EffectGolden, ABlastAFountainsSprayAndAFireballInFlight)
 
     // A quarter of a second after they were made.
     const uint32_t shown = gPlaced.frame + 8;
-    char name[32];
-    std::snprintf(name, sizeof(name), "frame%05u.bmp", shown);
     gametest::ScreenPicture frame;
-    ASSERT_TRUE(gametest::ReadScreenDump(mDir.Path() / name, frame)) << shown << "\n" << log;
+    const std::filesystem::path dump = mDir.Path() / gametest::DumpFileName(shown);
+    ASSERT_TRUE(gametest::ReadScreenDump(dump, frame)) << shown << "\n" << log;
     ASSERT_EQ(frame.width, 640);
     // The view above the interface, in three columns.
     const struct
@@ -229,7 +195,7 @@ TEST_F(EffectGolden, ABlastAFountainsSprayAndAFireballInFlight)
     for (const auto& crop : crops)
     {
         const std::filesystem::path path = mDir.Path() / (std::string(crop.name) + ".bmp");
-        ASSERT_TRUE(WriteCrop(frame, crop.left, 0, 213, 320, path));
+        ASSERT_TRUE(gametest::WriteCrop(frame, crop.left, 0, 213, 320, path));
         EXPECT_EQ(gametest::CompareWithGolden(path, crop.name), "");
     }
 }
@@ -237,25 +203,9 @@ TEST_F(EffectGolden, ABlastAFountainsSprayAndAFireballInFlight)
 
 namespace
 {
-using platform::WindowMessage;
-using platform::WindowMessageType;
-
 // Frames from the start of the run (the frame count starts again at 0): play begins at once.
 constexpr uint32_t kPlayBegins = 0;
 constexpr uint32_t kKeyI = 23;  // the halo style key
-
-std::string KeyLines(uint32_t frame)
-{
-    std::string lines;
-    for (WindowMessageType type : {WindowMessageType::KeyDown, WindowMessageType::KeyUp})
-    {
-        WindowMessage message;
-        message.mType = type;
-        message.mCode = kKeyI;
-        lines += platform::EventJournal::FormatLine(frame++, message, false);
-    }
-    return lines;
-}
 
 TEST_F(EffectGolden, StatusMarksInBothStylesAMissileAndALightningBolt)
 {
@@ -265,7 +215,7 @@ TEST_F(EffectGolden, StatusMarksInBothStylesAMissileAndALightningBolt)
     const uint32_t second = first + 6;
     std::string journal = "QuorrinJournal 1\n";
     for (uint32_t press : {kPlayBegins + 1, kPlayBegins + 3, kPlayBegins + 5, first + 1})
-        journal += KeyLines(press);
+        journal += gametest::KeyPressLines(press, kKeyI);
     std::ofstream(mDir.Path() / "run.journal") << journal;
     gametest::UseHeadlessEnvironment(second + 2, mDir.Path());
     platform::UseFixedClock(33, 1000000);
@@ -304,12 +254,11 @@ TEST_F(EffectGolden, StatusMarksInBothStylesAMissileAndALightningBolt)
     };
     for (const auto& crop : crops)
     {
-        char name[32];
-        std::snprintf(name, sizeof(name), "frame%05u.bmp", crop.frame);
         gametest::ScreenPicture frame;
-        ASSERT_TRUE(gametest::ReadScreenDump(mDir.Path() / name, frame)) << crop.frame << "\n" << log;
+        const std::filesystem::path dump = mDir.Path() / gametest::DumpFileName(crop.frame);
+        ASSERT_TRUE(gametest::ReadScreenDump(dump, frame)) << crop.frame << "\n" << log;
         const std::filesystem::path path = mDir.Path() / (std::string(crop.name) + ".bmp");
-        ASSERT_TRUE(WriteCrop(frame, crop.left, crop.top, crop.width, crop.height, path));
+        ASSERT_TRUE(gametest::WriteCrop(frame, crop.left, crop.top, crop.width, crop.height, path));
         EXPECT_EQ(gametest::CompareWithGolden(path, crop.name), "");
     }
 }

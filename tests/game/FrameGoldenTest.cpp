@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -21,10 +20,10 @@
 #include "platform/sys/Clock.h"
 #include "platform/window/EventJournal.h"
 #include "server/ServerFacade.h"
+#include "tests/game/FrontEndInFolder.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
-#include "tools/writers/ImageWriter.h"
 #include "world/Spectre.h"
 #include "world/World.h"
 
@@ -34,23 +33,6 @@ using platform::WindowMessage;
 using platform::WindowMessageType;
 
 using Picture = gametest::ScreenPicture;
-
-// A part of a picture, written as a 24-bit bitmap.
-bool WriteCrop(const Picture& in, int left, int top, int width, int height, const std::filesystem::path& path)
-{
-    tools::ImagePixels out = tools::SolidImage(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const int sx = left + x;
-            const int sy = top + y;
-            if (sx < 0 || sy < 0 || sx >= in.width || sy >= in.height)
-                continue;
-            const uint8_t* p = &in.bytes[(static_cast<size_t>(sy) * in.width + sx) * 3];
-            tools::SetPixel(out, x, y, p[0], p[1], p[2]);
-        }
-    return tools::WriteBmp24(path.string(), out);
-}
 
 // Share of the pixels of a rectangle whose colours differ by more than a little.
 double DifferingShare(const Picture& a, const Picture& b, int left, int top, int width, int height)
@@ -81,13 +63,6 @@ double BlackShare(const Picture& in, int left, int top, int width, int height)
             black += p[0] == 0 && p[1] == 0 && p[2] == 0 ? 1 : 0;
         }
     return static_cast<double>(black) / static_cast<double>(width * height);
-}
-
-std::string DumpName(uint32_t frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof(name), "frame%05u.bmp", frame);
-    return name;
 }
 
 std::string Key(uint32_t frame, WindowMessageType type, uint32_t scanCode)
@@ -196,7 +171,7 @@ void ExitPlayWatched(int next)
         exit(next);
 }
 
-class FrameGolden : public testing::Test
+class FrameGolden : public gametest::FrontEndInFolder
 {
 protected:
     FrameGolden()
@@ -205,20 +180,8 @@ protected:
         gAvatar = AvatarSeen();
         gPlaceView = false;
         gShoreView = false;
-        mHandlers = FrontEndStateHandlers();
         mHandlers.mEnter[PlaySingle] = EnterPlayWatched;
         mHandlers.mExit[PlaySingle] = ExitPlayWatched;
-        gStateHandlers = &mHandlers;
-        InstallMenuServices(gGameServices);
-        gametest::CopyDemoData(mDir.Path());
-    }
-    ~FrameGolden() override
-    {
-        unsetenv("QUORRIN_JOURNAL");
-        unsetenv("QUORRIN_DUMP_FRAMES");
-        platform::UseRealClock();
-        gStateHandlers = nullptr;
-        gGameServices = GameServices();
     }
 
     // Runs the program in-process for `frames` frames with the frame dumps and journal given.
@@ -237,7 +200,10 @@ protected:
         EXPECT_EQ(WinMain(commandLine), kExitOk);
     }
 
-    std::filesystem::path DumpPath(uint32_t frame) const { return mDir.Path() / DumpName(frame); }
+    std::filesystem::path DumpPath(uint32_t frame) const
+    {
+        return mDir.Path() / gametest::DumpFileName(frame);
+    }
 
     Picture Dump(uint32_t frame)
     {
@@ -247,10 +213,6 @@ protected:
     }
 
     std::string Log() const { return gametest::ReadText(mDir.Path() / "Quorrin.log"); }
-
-    testsupport::TempDir mDir;
-    testsupport::ScopedCurrentDir mCurrent{mDir.Path()};
-    StateHandlerTable mHandlers;
 };
 
 // The main menu over the world of the default scenario, its avatar flying by itself; the game's cursor
@@ -262,7 +224,7 @@ TEST_F(FrameGolden, TheMainMenuOverTheRunningWorldAndTheGameCursor)
     ASSERT_EQ(menu.width, 640);
     EXPECT_EQ(gametest::CompareWithGolden(DumpPath(40), "menu_over_world"), "");
     // The cursor's top-left corner is its hot spot (1, 1) up and left of the (smoothed) mouse.
-    ASSERT_TRUE(WriteCrop(menu, 380, 380, 40, 40, mDir.Path() / "cursor.bmp"));
+    ASSERT_TRUE(gametest::WriteCrop(menu, 380, 380, 40, 40, mDir.Path() / "cursor.bmp"));
     EXPECT_EQ(gametest::CompareWithGolden(mDir.Path() / "cursor.bmp", "game_cursor"), "");
 }
 

@@ -1,5 +1,8 @@
 #include "tests/game/GoldenScreen.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -7,6 +10,7 @@
 
 #include "common/renderer/BMPImage.h"
 #include "common/renderer/TGA.h"
+#include "tests/game/ProgramRun.h"
 #include "tools/writers/ImageWriter.h"
 
 namespace gametest
@@ -63,6 +67,13 @@ bool WriteGolden(const std::filesystem::path& path, const Rgb& picture)
 }
 }  // namespace
 
+std::string DumpFileName(uint32_t frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame%05u.bmp", frame);
+    return name;
+}
+
 bool ReadScreenDump(const std::filesystem::path& path, ScreenPicture& out)
 {
     std::ifstream in(path, std::ios::binary);
@@ -116,5 +127,52 @@ std::string CompareWithGolden(const std::filesystem::path& dump, const std::stri
     std::ostringstream text;
     text << name << ": " << off << " of " << pixels << " pixels differ from the stored picture";
     return text.str();
+}
+
+bool WriteCrop(const ScreenPicture& in, int left, int top, int width, int height,
+               const std::filesystem::path& path)
+{
+    tools::ImagePixels out = tools::SolidImage(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const int sx = left + x;
+            const int sy = top + y;
+            if (sx < 0 || sy < 0 || sx >= in.width || sy >= in.height)
+                continue;
+            const uint8_t* p = &in.bytes[(static_cast<size_t>(sy) * in.width + sx) * 3];
+            tools::SetPixel(out, x, y, p[0], p[1], p[2]);
+        }
+    return tools::WriteBmp24(path.string(), out);
+}
+
+void ExpectDumpsMatchGolden(const std::filesystem::path& folder,
+                            const std::vector<std::pair<uint32_t, std::string>>& dumps)
+{
+    for (const auto& [frame, name] : dumps)
+        EXPECT_EQ(CompareWithGolden(folder / DumpFileName(frame), name), "") << name << ", frame " << frame;
+}
+
+PageWalk WalkPages(const std::vector<PageStep>& steps)
+{
+    PageWalk walk;
+    walk.journal = "QuorrinJournal 1\n";
+    uint32_t frame = 10;
+    for (const PageStep& step : steps)
+    {
+        for (uint32_t key : step.keys)
+        {
+            walk.journal += KeyPressLines(frame, key);
+            frame += 2;
+        }
+        frame += 4;
+        if (!step.page)
+            continue;
+        walk.dumps.emplace_back(frame, step.page);
+        walk.dumpFrames += (walk.dumpFrames.empty() ? "" : ",") + std::to_string(frame);
+        frame += 2;
+    }
+    walk.end = frame;
+    return walk;
 }
 }  // namespace gametest

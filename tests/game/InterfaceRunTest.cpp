@@ -26,6 +26,7 @@
 #include "interface/GameInterface.h"
 #include "platform/sys/Clock.h"
 #include "platform/window/EventJournal.h"
+#include "tests/game/FrontEndInFolder.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/interface/InterfaceFixture.h"
@@ -186,27 +187,15 @@ void ExitPlayWatched(int next)
         exit(next);
 }
 
-class InterfaceRun : public testing::Test
+class InterfaceRun : public gametest::FrontEndInFolder
 {
 protected:
     InterfaceRun()
     {
         gSeen = Seen();
-        mHandlers = FrontEndStateHandlers();
         mHandlers.mEnter[PlaySingle] = EnterPlayOverTheArmy;
         mHandlers.mExit[PlaySingle] = ExitPlayWatched;
-        gStateHandlers = &mHandlers;
-        InstallMenuServices(gGameServices);
         InstallInterfaceConsoleCommands();
-        gametest::CopyDemoData(mDir.Path());
-    }
-    ~InterfaceRun() override
-    {
-        unsetenv("QUORRIN_JOURNAL");
-        unsetenv("QUORRIN_DUMP_FRAMES");
-        platform::UseRealClock();
-        gStateHandlers = nullptr;
-        gGameServices = GameServices();
     }
 
     void Mouse(WindowMessageType type, int x, int y)
@@ -272,9 +261,6 @@ protected:
 
     std::string Log() const { return gametest::ReadText(mDir.Path() / "Quorrin.log"); }
 
-    testsupport::TempDir mDir;
-    testsupport::ScopedCurrentDir mCurrent{mDir.Path()};
-    StateHandlerTable mHandlers;
     std::string mJournal;
     uint32_t mFrame = 3;
     std::vector<std::pair<uint32_t, std::string>> mDumps;
@@ -363,12 +349,7 @@ TEST_F(InterfaceRun, SelectOrderOpenTheBigMapAndUseTheConsole)
     EXPECT_EQ(gSeen.selected, 1);
     EXPECT_TRUE(gSeen.engineer);
     EXPECT_TRUE(gSeen.placing);
-    for (const auto& [frame, name] : mDumps)
-    {
-        char dump[32];
-        std::snprintf(dump, sizeof(dump), "frame%05u.bmp", frame);
-        EXPECT_EQ(gametest::CompareWithGolden(mDir.Path() / dump, name), "") << name;
-    }
+    gametest::ExpectDumpsMatchGolden(mDir.Path(), mDumps);
 }
 
 TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)
@@ -409,12 +390,7 @@ TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)
     EXPECT_EQ(gSeen.selected, 1);
     // The creature went toward the first point, with the second still waiting.
     EXPECT_EQ(gSeen.queuedOrders, 1) << log;
-    for (const auto& [frame, name] : mDumps)
-    {
-        char dump[32];
-        std::snprintf(dump, sizeof(dump), "frame%05u.bmp", frame);
-        EXPECT_EQ(gametest::CompareWithGolden(mDir.Path() / dump, name), "") << name;
-    }
+    gametest::ExpectDumpsMatchGolden(mDir.Path(), mDumps);
 }
 }  // namespace
 

@@ -2,20 +2,15 @@
 // the page; the second run's key page shows it, and so does "Quorrin.ini".
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "platform/window/EventJournal.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
 namespace
 {
-using platform::WindowMessage;
-using platform::WindowMessageType;
-
 constexpr uint32_t kEnter = 28, kDown = 208, kUp = 200, kJ = 36;
 
 // The keys pressed in turn from frame 10, two frames each; the frame after the last plus a few.
@@ -25,13 +20,8 @@ uint32_t WriteJournal(const testsupport::TempDir& dir, const char* name, const s
     uint32_t frame = 10;
     for (uint32_t key : keys)
     {
-        for (WindowMessageType type : {WindowMessageType::KeyDown, WindowMessageType::KeyUp})
-        {
-            WindowMessage message;
-            message.mType = type;
-            message.mCode = key;
-            journal += platform::EventJournal::FormatLine(frame++, message, false);
-        }
+        journal += gametest::KeyPressLines(frame, key);
+        frame += 2;
     }
     dir.Write(name, journal);
     return frame + 4;
@@ -69,8 +59,7 @@ TEST(KeyPagesRun, AKeyBoundAndSavedIsStillBoundAfterARestart)
     const uint32_t showEnd = WriteJournal(dir, "show.journal", {kDown, kDown, kEnter, kDown, kDown, kEnter});
     const gametest::ProgramResult shown = RunWithJournal(dir, "show.journal", showEnd + 2, std::to_string(showEnd));
     ASSERT_EQ(shown.mExitCode, 0) << shown.mErrors;
-    char name[32];
-    std::snprintf(name, sizeof(name), "frame%05u.bmp", showEnd);
-    EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / name, "keys_after_restart"), "");
+    EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / gametest::DumpFileName(showEnd), "keys_after_restart"),
+              "");
 }
 }  // namespace

@@ -2,31 +2,20 @@
 // picture: each page is drawn on a clean screen, whatever page came before it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "platform/window/EventJournal.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
 namespace
 {
-using platform::WindowMessage;
-using platform::WindowMessageType;
-
 constexpr uint32_t kEscape = 1, kEnter = 28, kDown = 208, kLeft = 203, kRight = 205;
-
-struct Step
-{
-    std::vector<uint32_t> keys;  // pressed in turn, two frames each
-    const char* page;            // the page then shown, compared after a few frames
-};
 
 TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
 {
-    const Step steps[] = {
+    const gametest::PageWalk walk = gametest::WalkPages({
         {{}, "main_menu"},
         {{kDown, kDown, kEnter}, "options"},
         {{kEnter}, "audio_options"},
@@ -39,40 +28,20 @@ TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
         {{kEnter, kEnter, kEnter, kEnter, kEnter, kEnter}, "main_menu_after_credits"},
         {{kDown, kDown, kDown, kDown, kEnter}, "quit_confirm"},
         // No, then options, graphics, the detail level stepped down to custom and chosen.
-        {{kDown, kEnter, kDown, kDown, kEnter, kDown, kEnter, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft,
-          kLeft, kLeft, kEnter},
+        {{kDown, kEnter, kDown, kDown, kEnter, kDown, kEnter, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft,
+          kLeft, kLeft, kLeft, kEnter},
          "custom_graphics"},
         // Back on the graphics page, the software renderer accepted: the restart is asked for.
-        {{kEscape, kDown, kDown, kDown, kDown, kRight, kDown, kDown, kDown, kEnter}, "graphics_restart_confirm"},
-    };
-    std::string journal = "QuorrinJournal 1\n";
-    std::string dumps;
-    std::vector<uint32_t> dumpFrames;
-    uint32_t frame = 10;
-    for (const Step& step : steps)
-    {
-        for (uint32_t key : step.keys)
-        {
-            for (WindowMessageType type : {WindowMessageType::KeyDown, WindowMessageType::KeyUp})
-            {
-                WindowMessage message;
-                message.mType = type;
-                message.mCode = key;
-                journal += platform::EventJournal::FormatLine(frame++, message, false);
-            }
-        }
-        frame += 4;
-        dumpFrames.push_back(frame);
-        dumps += (dumps.empty() ? "" : ",") + std::to_string(frame);
-        frame += 2;
-    }
+        {{kEscape, kDown, kDown, kDown, kDown, kRight, kDown, kDown, kDown, kEnter},
+         "graphics_restart_confirm"},
+    });
 
     testsupport::TempDir dir;
     gametest::CopyDemoData(dir.Path());
-    gametest::UseHeadlessEnvironment(frame + 2, dir.Path());
-    dir.Write("pages.journal", journal);
+    gametest::UseHeadlessEnvironment(walk.end + 2, dir.Path());
+    dir.Write("pages.journal", walk.journal);
     setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "pages.journal").string()).c_str(), 1);
-    setenv("QUORRIN_DUMP_FRAMES", dumps.c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
     const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
     unsetenv("QUORRIN_JOURNAL");
     unsetenv("QUORRIN_DUMP_FRAMES");
@@ -87,12 +56,6 @@ TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
                                                         "Game state 30 -> 31\n", "Game state 31 -> 30\n",
                                                         "Game state 30 -> 42\n"}))
         << result.mLog;
-
-    for (size_t i = 0; i < dumpFrames.size(); ++i)
-    {
-        char name[32];
-        std::snprintf(name, sizeof(name), "frame%05u.bmp", dumpFrames[i]);
-        EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / name, steps[i].page), "") << "frame " << dumpFrames[i];
-    }
+    gametest::ExpectDumpsMatchGolden(dir.Path(), walk.dumps);
 }
 }  // namespace

@@ -15,6 +15,7 @@
 #include "sound/Sound.h"
 #include "sound/SoundManager.h"
 #include "sound/StandardCues.h"
+#include "tests/game/FrontEndInFolder.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
@@ -99,37 +100,19 @@ std::string Click(uint32_t frame, int x, int y, bool twice)
     return lines;
 }
 
-class MenuRun : public testing::Test
+// The demo's data without movies: the menu runs its game behind it.
+class MenuRun : public gametest::FrontEndInFolder
 {
 protected:
     MenuRun()
     {
         gSeen = Seen();
         gFrameCount = 0;
-        mHandlers = FrontEndStateHandlers();
         mHandlers.mEnter[QuitConfirm] = EnterQuitConfirm;
-        gStateHandlers = &mHandlers;
-        InstallMenuServices(gGameServices);
         gametest::UseHeadlessEnvironment(200, mDir.Path());
-        // The demo's data without movies: the menu runs its game behind it.
-        gametest::CopyDemoData(mDir.Path());
-    }
-
-    ~MenuRun() override
-    {
-        unsetenv("QUORRIN_JOURNAL");
-        gStateHandlers = nullptr;
-        gGameServices.mMakeMenu = nullptr;
-        gGameServices.mDestroyMenu = nullptr;
-        gGameServices.mDrawMenu = nullptr;
-        gGameServices.mIsMenuShown = nullptr;
     }
 
     std::string Log() const { return gametest::ReadText(mDir.Path() / "Quorrin.log"); }
-
-    testsupport::TempDir mDir;
-    testsupport::ScopedCurrentDir mCurrent{mDir.Path()};
-    StateHandlerTable mHandlers;
 };
 
 TEST_F(MenuRun, TheMainMenuShowsAClickOnQuitClicksAndChoosingYesEndsTheProgram)

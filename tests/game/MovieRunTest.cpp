@@ -10,7 +10,6 @@
 #include "frontend/StateHandlers.h"
 #include "platform/gfx/Display.h"
 #include "platform/gfx/NullPresenter.h"
-#include "platform/window/EventJournal.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
@@ -226,14 +225,7 @@ std::string SpaceBarJournal(const std::vector<uint32_t>& frames)
 {
     std::string journal = "QuorrinJournal 1\n";
     for (uint32_t frame : frames)
-    {
-        platform::WindowMessage message;
-        message.mCode = 57;
-        message.mType = platform::WindowMessageType::KeyDown;
-        journal += platform::EventJournal::FormatLine(frame, message, false);
-        message.mType = platform::WindowMessageType::KeyUp;
-        journal += platform::EventJournal::FormatLine(frame + 1, message, false);
-    }
+        journal += gametest::KeyPressLines(frame, 57);
     return journal;
 }
 

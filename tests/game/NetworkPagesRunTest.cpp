@@ -3,12 +3,10 @@
 // the multiplayer options, then a game hosted from the menu into its lobby and cancelled.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/window/EventJournal.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/NetTestSupport.h"
@@ -16,16 +14,7 @@
 
 namespace
 {
-using platform::WindowMessage;
-using platform::WindowMessageType;
-
 constexpr uint32_t kEscape = 1, kEnter = 28, kDown = 208, kBackspace = 14;
-
-struct Step
-{
-    std::vector<uint32_t> keys;  // pressed in turn, two frames each
-    const char* page;            // the page then shown, compared after a few frames; null for none
-};
 
 // The keys that type a number into the selected text field of the menu, over what it held.
 std::vector<uint32_t> TypeNumber(unsigned number)
@@ -54,7 +43,7 @@ TEST(NetworkPagesRun, EveryNetworkPageIsDrawnAndAHostedGameReachesItsLobby)
     std::vector<uint32_t> startHosting = {kEnter};
     startHosting.insert(startHosting.end(), 8, kDown);  // from the name field to the start entry
     startHosting.push_back(kEnter);
-    const Step steps[] = {
+    const gametest::PageWalk walk = gametest::WalkPages({
         {{kDown, kEnter}, "multiplayer"},
         {{kEnter}, "host_game"},
         {{kEscape, kDown, kEnter}, "join_game"},
@@ -64,32 +53,7 @@ TEST(NetworkPagesRun, EveryNetworkPageIsDrawnAndAHostedGameReachesItsLobby)
         {setPorts, nullptr},
         {startHosting, "lobby"},
         {{kDown, kEnter}, "main_menu_after_lobby"},
-    };
-    std::string journal = "QuorrinJournal 1\n";
-    std::string dumps;
-    std::vector<uint32_t> dumpFrames;
-    std::vector<const char*> pages;
-    uint32_t frame = 10;
-    for (const Step& step : steps)
-    {
-        for (uint32_t key : step.keys)
-        {
-            for (WindowMessageType type : {WindowMessageType::KeyDown, WindowMessageType::KeyUp})
-            {
-                WindowMessage message;
-                message.mType = type;
-                message.mCode = key;
-                journal += platform::EventJournal::FormatLine(frame++, message, false);
-            }
-        }
-        frame += 4;
-        if (!step.page)
-            continue;
-        dumpFrames.push_back(frame);
-        pages.push_back(step.page);
-        dumps += (dumps.empty() ? "" : ",") + std::to_string(frame);
-        frame += 2;
-    }
+    });
 
     testsupport::TempDir dir;
     gametest::CopyDemoData(dir.Path());
@@ -97,10 +61,10 @@ TEST(NetworkPagesRun, EveryNetworkPageIsDrawnAndAHostedGameReachesItsLobby)
     std::filesystem::copy_file(dir.Path() / "scenarios" / "kestrune.kst", dir.Path() / "scenarios" / "Lake_shore.kst");
     // Games are looked for on the loopback only.
     dir.Write("Quorrin.ini", "[Quorrin]\nPlayerName=Ada\nGameName=Lakeside\nLastIPAddr=127.0.0.1\n");
-    gametest::UseHeadlessEnvironment(frame + 2, dir.Path());
-    dir.Write("pages.journal", journal);
+    gametest::UseHeadlessEnvironment(walk.end + 2, dir.Path());
+    dir.Write("pages.journal", walk.journal);
     setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "pages.journal").string()).c_str(), 1);
-    setenv("QUORRIN_DUMP_FRAMES", dumps.c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
     setenv("QUORRIN_NET_LOOPBACK", "1", 1);
     const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
     unsetenv("QUORRIN_JOURNAL");
@@ -118,12 +82,6 @@ TEST(NetworkPagesRun, EveryNetworkPageIsDrawnAndAHostedGameReachesItsLobby)
     const std::string settings = gametest::ReadText(dir.Path() / "Quorrin.ini");
     EXPECT_NE(settings.find("ConnectPort=" + std::to_string(connectPort)), std::string::npos) << settings;
     EXPECT_NE(settings.find("AnnouncePort=" + std::to_string(announcePort)), std::string::npos) << settings;
-
-    for (size_t i = 0; i < dumpFrames.size(); ++i)
-    {
-        char name[32];
-        std::snprintf(name, sizeof(name), "frame%05u.bmp", dumpFrames[i]);
-        EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / name, pages[i]), "") << "frame " << dumpFrames[i];
-    }
+    gametest::ExpectDumpsMatchGolden(dir.Path(), walk.dumps);
 }
 }  // namespace

@@ -190,14 +190,7 @@ TEST_F(NetworkRun, AGameFoundInTheMenusIsJoined)
     Machine joiner("joiner");
     std::string journal = "QuorrinJournal 1\n";
     const auto key = [&journal](uint32_t frame, uint32_t code)
-    {
-        platform::WindowMessage message;
-        message.mCode = code;
-        message.mType = platform::WindowMessageType::KeyDown;
-        journal += platform::EventJournal::FormatLine(frame, message, false);
-        message.mType = platform::WindowMessageType::KeyUp;
-        journal += platform::EventJournal::FormatLine(frame + 1, message, false);
-    };
+    { journal += gametest::KeyPressLines(frame, code); };
     constexpr uint32_t kEnter = 28, kDown = 208;
     key(20, kDown);
     key(22, kEnter);  // multiplayer

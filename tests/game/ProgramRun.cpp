@@ -6,6 +6,7 @@
 
 #include "platform/sys/Clock.h"
 #include "platform/sys/Process.h"
+#include "platform/window/EventJournal.h"
 #include "tools/writers/AviWriter.h"
 
 namespace gametest
@@ -71,6 +72,16 @@ void WriteSolidMovie(const std::filesystem::path& path, uint32_t rgb, int frames
         writer.AddFrame(std::vector<uint32_t>(8 * 6, rgb), std::vector<int16_t>(2 * 1470, 2000));
     std::filesystem::create_directories(path.parent_path());
     writer.Write(path.string());
+}
+
+std::string KeyPressLines(uint32_t frame, uint32_t scanCode)
+{
+    platform::WindowMessage message;
+    message.mCode = scanCode;
+    message.mType = platform::WindowMessageType::KeyDown;
+    std::string lines = platform::EventJournal::FormatLine(frame, message, false);
+    message.mType = platform::WindowMessageType::KeyUp;
+    return lines + platform::EventJournal::FormatLine(frame + 1, message, false);
 }
 
 bool ContainsInOrder(const std::string& text, const std::vector<std::string>& pieces)

@@ -30,6 +30,9 @@ void CopyDemoData(const std::filesystem::path& folder);
 // A movie of 8 x 6 pixels at 15 frames a second, every frame one colour, with a tone.
 void WriteSolidMovie(const std::filesystem::path& path, uint32_t rgb, int frames);
 
+// The journal lines of a key pressed at the frame and let go at the next.
+std::string KeyPressLines(uint32_t frame, uint32_t scanCode);
+
 // True when the pieces appear in the text in this order.
 bool ContainsInOrder(const std::string& text, const std::vector<std::string>& pieces);
 }  // namespace gametest

@@ -39,14 +39,7 @@ TEST(SingleGameRun, ACampaignGameIsSavedLeftAndLoadedAgain)
     };
     std::string journal = "QuorrinJournal 1\n";
     for (const auto& [frame, key] : keys)
-    {
-        WindowMessage message;
-        message.mCode = key;
-        message.mType = WindowMessageType::KeyDown;
-        journal += platform::EventJournal::FormatLine(frame, message, false);
-        message.mType = WindowMessageType::KeyUp;
-        journal += platform::EventJournal::FormatLine(frame + 1, message, false);
-    }
+        journal += gametest::KeyPressLines(frame, key);
 
     testsupport::TempDir dir;
     gametest::CopyDemoData(dir.Path());

@@ -11,16 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/window/EventJournal.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/SkirmishScenario.h"
 
 namespace
 {
-using platform::WindowMessage;
-using platform::WindowMessageType;
-
 constexpr uint32_t kEnter = 28;
 constexpr unsigned kFrameMs = 100;
 // The script's deadline: the last wave.
@@ -42,14 +38,7 @@ gametest::ProgramResult PlaySkirmish(const std::filesystem::path& folder, std::v
 {
     std::string journal = "QuorrinJournal 1\n";
     for (uint32_t frame : {10u, 20u, 40u})
-    {
-        WindowMessage message;
-        message.mCode = kEnter;
-        message.mType = WindowMessageType::KeyDown;
-        journal += platform::EventJournal::FormatLine(frame, message, false);
-        message.mType = WindowMessageType::KeyUp;
-        journal += platform::EventJournal::FormatLine(frame + 1, message, false);
-    }
+        journal += gametest::KeyPressLines(frame, kEnter);
     gametest::CopyDemoData(folder);
     std::filesystem::create_directories(folder / "campaign");
     std::filesystem::copy_file(folder / "scenarios" / "hollowmere.kst", folder / "campaign" / "first.kst");

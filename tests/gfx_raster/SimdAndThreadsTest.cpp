@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -106,6 +107,67 @@ int Differences(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b)
     return n;
 }
 
+void ExpectSameFrame(const Target& expected, const Target& drawn, const std::string& label)
+{
+    EXPECT_EQ(Differences(expected.pixels, drawn.pixels), 0) << label;
+    EXPECT_EQ(Differences(expected.depth, drawn.depth), 0) << label;
+}
+
+// A reference target, on one thread without SIMD, and others given the same state and calls on other
+// instruction sets and thread counts, which must draw exactly what it draws.
+struct Targets
+{
+    PixelFormat format;
+    Target reference;
+    std::vector<std::unique_ptr<Target>> others;
+
+    // With `generalPipeline` the reference draws every triangle through the general pixel pipeline.
+    Targets(PixelFormat format, bool generalPipeline, std::initializer_list<SimdLevel> levels,
+            std::initializer_list<int> threadCounts)
+        : format(format), reference(format, SimdLevel::None, 1)
+    {
+        if (generalPipeline)
+            reference.rasterizer.SetReferenceOnly(true);
+        for (const SimdLevel simd : levels)
+            for (const int threads : threadCounts)
+                others.push_back(std::make_unique<Target>(format, simd, threads));
+    }
+
+    // The reference first, then the others.
+    template <typename Call>
+    void ForEach(Call call)
+    {
+        call(reference);
+        for (auto& t : others)
+            call(*t);
+    }
+
+    void SetScissor(int left, int top, int right, int bottom)
+    {
+        ForEach([&](Target& t) { t.rasterizer.SetScissor(left, top, right, bottom); });
+    }
+
+    // Every other target, its drawing finished, holds the reference's pixels and depths.
+    void ExpectMatch(const std::string& label)
+    {
+        for (auto& t : others)
+        {
+            t->rasterizer.Flush();
+            ExpectSameFrame(reference, *t,
+                            label + ", SIMD " +
+                                std::to_string(static_cast<int>(t->rasterizer.GetSimdLevel())) +
+                                ", threads " + std::to_string(t->rasterizer.ThreadCount()));
+        }
+    }
+
+    // The reference was drawn over, not left as it started: more than one pixel in `share` changed.
+    void ExpectDrawn(int share) const
+    {
+        const Target untouched(format, SimdLevel::None, 1);
+        EXPECT_GT(Differences(untouched.pixels, reference.pixels), kWidth * kHeight / share);
+    }
+};
+
 struct SpanCase
 {
     PixelFormat format;
@@ -135,46 +197,42 @@ TEST(SimdSpanTest, TexturedSpansMatchTheOnePixelReference)
     Textures textures;
     const SampledTexture* const all[] = {&textures.wide, &textures.square, &textures.uneven};
     for (const SpanCase& c : cases)
-        for (const SimdLevel simd : {SimdLevel::Sse2, SimdLevel::Avx2})
-        {
-            Target reference(c.format, SimdLevel::None, 1);
-            Target fast(c.format, simd, 1);
-            for (Target* t : {&reference, &fast})
+    {
+        Targets targets(c.format, false, {SimdLevel::Sse2, SimdLevel::Avx2}, {1});
+        targets.ForEach(
+            [&c](Target& t)
             {
-                RasterState& s = t->rasterizer.MutableState();
+                RasterState& s = t.rasterizer.MutableState();
                 s.cullMode = CullMode::None;
                 s.zEnable = c.zEnable;
                 s.zFunc = c.zFunc;
                 s.textureBlend = c.blend;
                 s.textureFilter = c.filter;
                 s.shadeMode = c.shade;
-            }
-            std::mt19937 rng(static_cast<uint32_t>(c.blend) * 7 + static_cast<uint32_t>(c.format));
-            for (int i = 0; i < 1500; ++i)
-            {
-                const SampledTexture* texture = all[i % 3];
-                RasterVertex v[3];
-                RandomTriangle(rng, v);
-                const bool scissored = i % 50 == 0;
-                for (Target* t : {&reference, &fast})
+            });
+        std::mt19937 rng(static_cast<uint32_t>(c.blend) * 7 + static_cast<uint32_t>(c.format));
+        for (int i = 0; i < 1500; ++i)
+        {
+            const SampledTexture* texture = all[i % 3];
+            RasterVertex v[3];
+            RandomTriangle(rng, v);
+            const bool scissored = i % 50 == 0;
+            targets.ForEach(
+                [&](Target& t)
                 {
-                    t->rasterizer.SetTexture(texture);
+                    t.rasterizer.SetTexture(texture);
                     if (scissored)
-                        t->rasterizer.SetScissor(i % 7, i % 5, kWidth - i % 11, kHeight - i % 3);
-                    t->rasterizer.DrawTriangle(v[0], v[1], v[2]);
+                        t.rasterizer.SetScissor(i % 7, i % 5, kWidth - i % 11, kHeight - i % 3);
+                    t.rasterizer.DrawTriangle(v[0], v[1], v[2]);
                     if (scissored)
-                        t->rasterizer.SetScissor(0, 0, kWidth, kHeight);
-                }
-            }
-            EXPECT_EQ(Differences(reference.pixels, fast.pixels), 0)
-                << "SIMD " << static_cast<int>(simd) << ", blend " << static_cast<int>(c.blend) << ", format "
-                << static_cast<int>(c.format);
-            EXPECT_EQ(Differences(reference.depth, fast.depth), 0)
-                << "SIMD " << static_cast<int>(simd) << ", z " << static_cast<int>(c.zFunc);
-            // The frames were drawn, not left as they started.
-            const Target untouched(c.format, SimdLevel::None, 1);
-            EXPECT_GT(Differences(untouched.pixels, fast.pixels), kWidth * kHeight / 2);
+                        t.rasterizer.SetScissor(0, 0, kWidth, kHeight);
+                });
         }
+        targets.ExpectMatch("blend " + std::to_string(static_cast<int>(c.blend)) + ", format " +
+                            std::to_string(static_cast<int>(c.format)) + ", z " +
+                            std::to_string(static_cast<int>(c.zFunc)));
+        targets.ExpectDrawn(2);
+    }
 }
 
 struct EffectCase
@@ -205,14 +263,12 @@ TEST(SimdSpanTest, FoggedAndBlendedTrianglesMatchTheGeneralPipeline)
     Textures textures;
     const SampledTexture* const all[] = {&textures.wide, &textures.square, &textures.uneven};
     for (const EffectCase& c : cases)
-        for (const SimdLevel simd : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2})
-        {
-            Target reference(c.format, SimdLevel::None, 1);
-            reference.rasterizer.SetReferenceOnly(true);
-            Target fast(c.format, simd, 1);
-            for (Target* t : {&reference, &fast})
+    {
+        Targets targets(c.format, true, {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}, {1});
+        targets.ForEach(
+            [&c](Target& t)
             {
-                RasterState& s = t->rasterizer.MutableState();
+                RasterState& s = t.rasterizer.MutableState();
                 s.cullMode = CullMode::None;
                 s.zEnable = c.zEnable;
                 s.zFunc = c.zFunc;
@@ -222,29 +278,28 @@ TEST(SimdSpanTest, FoggedAndBlendedTrianglesMatchTheGeneralPipeline)
                 s.alphaBlendEnable = c.blend;
                 s.srcBlend = BlendFactor::SrcAlpha;
                 s.destBlend = BlendFactor::InvSrcAlpha;
-            }
-            std::mt19937 rng(static_cast<uint32_t>(c.texture) * 13 + (c.fog ? 5 : 0) + (c.blend ? 7 : 0));
-            for (int i = 0; i < 1000; ++i)
-            {
-                RasterVertex v[3];
-                RandomTriangle(rng, v);
-                if (i % 5 == 0)  // fog and alpha at their ends, where a lane could wrap
-                    for (RasterVertex& p : v)
-                        p.fog = static_cast<float>(rng() % 2), p.diffuse |= rng() % 2 ? 0xFF000000u : 0;
-                for (Target* t : {&reference, &fast})
+            });
+        std::mt19937 rng(static_cast<uint32_t>(c.texture) * 13 + (c.fog ? 5 : 0) + (c.blend ? 7 : 0));
+        for (int i = 0; i < 1000; ++i)
+        {
+            RasterVertex v[3];
+            RandomTriangle(rng, v);
+            if (i % 5 == 0)  // fog and alpha at their ends, where a lane could wrap
+                for (RasterVertex& p : v)
+                    p.fog = static_cast<float>(rng() % 2), p.diffuse |= rng() % 2 ? 0xFF000000u : 0;
+            targets.ForEach(
+                [&](Target& t)
                 {
-                    t->rasterizer.SetTexture(c.texture ? all[i % 3] : nullptr);
-                    t->rasterizer.DrawTriangle(v[0], v[1], v[2]);
-                }
-            }
-            EXPECT_EQ(Differences(reference.pixels, fast.pixels), 0)
-                << "SIMD " << static_cast<int>(simd) << ", texture " << c.texture << ", fog " << c.fog
-                << ", blend " << c.blend << ", format " << static_cast<int>(c.format);
-            EXPECT_EQ(Differences(reference.depth, fast.depth), 0)
-                << "SIMD " << static_cast<int>(simd) << ", z " << static_cast<int>(c.zFunc);
-            const Target untouched(c.format, SimdLevel::None, 1);
-            EXPECT_GT(Differences(untouched.pixels, fast.pixels), kWidth * kHeight / 2);
+                    t.rasterizer.SetTexture(c.texture ? all[i % 3] : nullptr);
+                    t.rasterizer.DrawTriangle(v[0], v[1], v[2]);
+                });
         }
+        targets.ExpectMatch("texture " + std::to_string(c.texture) + ", fog " + std::to_string(c.fog) +
+                            ", blend " + std::to_string(c.blend) + ", format " +
+                            std::to_string(static_cast<int>(c.format)) + ", z " +
+                            std::to_string(static_cast<int>(c.zFunc)));
+        targets.ExpectDrawn(2);
+    }
 }
 
 TEST(SimdSpanTest, TexturedMeshOverTheTargetsEdgesMatchesTheReference)
@@ -253,58 +308,55 @@ TEST(SimdSpanTest, TexturedMeshOverTheTargetsEdgesMatchesTheReference)
     // the mesh running past every side of the target, a few cells collapsed to slivers and points: the
     // small textured blocks must give the reference's pixels and depths, and cover every pixel once.
     Textures textures;
-    for (const SimdLevel simd : {SimdLevel::Sse2, SimdLevel::Avx2})
-        for (const CompareFunction zFunc : {CompareFunction::LessEqual, CompareFunction::Less})
-        {
-            Target reference(PixelFormat::Rgb565, SimdLevel::None, 1);
-            reference.rasterizer.SetReferenceOnly(true);
-            Target fast(PixelFormat::Rgb565, simd, 1);
-            for (Target* t : {&reference, &fast})
+    for (const CompareFunction zFunc : {CompareFunction::LessEqual, CompareFunction::Less})
+    {
+        Targets targets(PixelFormat::Rgb565, true, {SimdLevel::Sse2, SimdLevel::Avx2}, {1});
+        targets.ForEach(
+            [&](Target& t)
             {
-                std::fill(t->depth.begin(), t->depth.end(), uint16_t{0xFFFF});
-                RasterState& s = t->rasterizer.MutableState();
+                std::fill(t.depth.begin(), t.depth.end(), uint16_t{0xFFFF});
+                RasterState& s = t.rasterizer.MutableState();
                 s.cullMode = CullMode::None;
                 s.zFunc = zFunc;
-                t->rasterizer.SetTexture(&textures.square);
-            }
-            auto at = [](int i, int j)
+                t.rasterizer.SetTexture(&textures.square);
+            });
+        auto at = [](int i, int j)
+        {
+            RasterVertex p;
+            const int k = i * 7 + j * 5;
+            p.x = -4.0f + i * 6.5f + (k % 3) * 0.5f;
+            p.y = -5.0f + j * 7.0f + (k % 4) * 0.5f;
+            if (k % 11 == 0 && i > 0)  // thin cells beside wide ones, inside the mesh's outline
+                p.x += 4.5f;
+            p.z = 0.05f * (k % 17);
+            p.rhw = 0.5f + 0.1f * (k % 7);
+            p.u = -1.0f + 0.3f * i;  // negative texture coordinates too
+            p.v = -0.5f - 0.25f * j;
+            p.diffuse = 0xFF000000u | static_cast<uint32_t>(k * 2654435761u >> 8);
+            return p;
+        };
+        for (int j = 0; j < 13; ++j)
+            for (int i = 0; i < 17; ++i)
             {
-                RasterVertex p;
-                const int k = i * 7 + j * 5;
-                p.x = -4.0f + i * 6.5f + (k % 3) * 0.5f;
-                p.y = -5.0f + j * 7.0f + (k % 4) * 0.5f;
-                if (k % 11 == 0 && i > 0)  // thin cells beside wide ones, inside the mesh's outline
-                    p.x += 4.5f;
-                p.z = 0.05f * (k % 17);
-                p.rhw = 0.5f + 0.1f * (k % 7);
-                p.u = -1.0f + 0.3f * i;  // negative texture coordinates too
-                p.v = -0.5f - 0.25f * j;
-                p.diffuse = 0xFF000000u | static_cast<uint32_t>(k * 2654435761u >> 8);
-                return p;
-            };
-            for (int j = 0; j < 13; ++j)
-                for (int i = 0; i < 17; ++i)
-                {
-                    const RasterVertex a = at(i, j), b = at(i + 1, j), c = at(i, j + 1), d = at(i + 1, j + 1);
-                    for (Target* t : {&reference, &fast})
+                const RasterVertex a = at(i, j), b = at(i + 1, j), c = at(i, j + 1), d = at(i + 1, j + 1);
+                targets.ForEach(
+                    [&](Target& t)
                     {
-                        t->rasterizer.DrawTriangle(a, b, d);
-                        t->rasterizer.DrawTriangle(a, d, c);
-                        t->rasterizer.DrawTriangle(a, a, b);  // degenerate: nothing
-                    }
-                }
-            EXPECT_EQ(Differences(reference.pixels, fast.pixels), 0)
-                << "SIMD " << static_cast<int>(simd) << ", z " << static_cast<int>(zFunc);
-            EXPECT_EQ(Differences(reference.depth, fast.depth), 0)
-                << "SIMD " << static_cast<int>(simd) << ", z " << static_cast<int>(zFunc);
-            if (zFunc == CompareFunction::LessEqual)
+                        t.rasterizer.DrawTriangle(a, b, d);
+                        t.rasterizer.DrawTriangle(a, d, c);
+                        t.rasterizer.DrawTriangle(a, a, b);  // degenerate: nothing
+                    });
+            }
+        targets.ExpectMatch("z " + std::to_string(static_cast<int>(zFunc)));
+        if (zFunc == CompareFunction::LessEqual)
+            for (const auto& t : targets.others)
             {
                 int untouched = 0;
-                for (uint16_t z : fast.depth)
+                for (uint16_t z : t->depth)
                     untouched += z == 0xFFFF ? 1 : 0;
                 EXPECT_EQ(untouched, 0) << "gaps in the mesh";
             }
-        }
+    }
 }
 
 struct SmallCase
@@ -340,16 +392,8 @@ TEST(SmallUntexturedTest, BlocksMatchTheReferenceOnEveryLevelAndThreadCount)
             s.zFunc = c.zFunc;
             s.shadeMode = c.shade;
         };
-        Target reference(c.format, SimdLevel::None, 1);
-        reference.rasterizer.SetReferenceOnly(true);
-        prepare(reference);
-        std::vector<std::unique_ptr<Target>> fast;
-        for (const SimdLevel simd : {SimdLevel::Sse2, SimdLevel::Avx2})
-            for (const int threads : {1, 3})
-            {
-                fast.push_back(std::make_unique<Target>(c.format, simd, threads));
-                prepare(*fast.back());
-            }
+        Targets targets(c.format, true, {SimdLevel::Sse2, SimdLevel::Avx2}, {1, 3});
+        targets.ForEach(prepare);
         std::mt19937 rng(static_cast<uint32_t>(c.format) * 13 + static_cast<uint32_t>(c.zFunc) * 3 +
                          static_cast<uint32_t>(c.shade));
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -378,41 +422,22 @@ TEST(SmallUntexturedTest, BlocksMatchTheReferenceOnEveryLevelAndThreadCount)
                 const uint32_t pick = rng() % 8;
                 p.diffuse = pick == 0 ? 0xFFFFFFFF : pick == 1 ? 0xFF000000 : static_cast<uint32_t>(rng());
             }
-            const bool scissored = i % 40 == 0;
-            for (auto& t : fast)
-                t->rasterizer.DrawTriangle(v[0], v[1], v[2]);
-            reference.rasterizer.DrawTriangle(v[0], v[1], v[2]);
-            if (scissored)  // the next few against a scissor, then the whole target again
+            targets.ForEach([&v](Target& t) { t.rasterizer.DrawTriangle(v[0], v[1], v[2]); });
+            if (i % 40 == 0)  // the next few against a scissor, then the whole target again
             {
                 const int left = static_cast<int>(rng() % 30), top = static_cast<int>(rng() % 30);
                 const int right = kWidth - static_cast<int>(rng() % 30);
                 const int bottom = kHeight - static_cast<int>(rng() % 20);
-                reference.rasterizer.SetScissor(left, top, right, bottom);
-                for (auto& t : fast)
-                    t->rasterizer.SetScissor(left, top, right, bottom);
+                targets.SetScissor(left, top, right, bottom);
             }
             else if (i % 40 == 10)
             {
-                reference.rasterizer.SetScissor(0, 0, kWidth, kHeight);
-                for (auto& t : fast)
-                    t->rasterizer.SetScissor(0, 0, kWidth, kHeight);
+                targets.SetScissor(0, 0, kWidth, kHeight);
             }
         }
-        const Target untouched(c.format, SimdLevel::None, 1);
-        EXPECT_GT(Differences(untouched.pixels, reference.pixels), kWidth * kHeight / 2);
-        for (size_t k = 0; k < fast.size(); ++k)
-        {
-            fast[k]->rasterizer.Flush();
-            EXPECT_EQ(Differences(reference.pixels, fast[k]->pixels), 0)
-                << "format " << static_cast<int>(c.format) << ", z " << c.zEnable << " "
-                << static_cast<int>(c.zFunc) << ", SIMD "
-                << static_cast<int>(fast[k]->rasterizer.GetSimdLevel()) << ", threads "
-                << fast[k]->rasterizer.ThreadCount();
-            EXPECT_EQ(Differences(reference.depth, fast[k]->depth), 0)
-                << "format " << static_cast<int>(c.format) << ", z " << static_cast<int>(c.zFunc) << ", SIMD "
-                << static_cast<int>(fast[k]->rasterizer.GetSimdLevel()) << ", threads "
-                << fast[k]->rasterizer.ThreadCount();
-        }
+        targets.ExpectDrawn(2);
+        targets.ExpectMatch("format " + std::to_string(static_cast<int>(c.format)) + ", z " +
+                            std::to_string(c.zEnable) + " " + std::to_string(static_cast<int>(c.zFunc)));
     }
 }
 
@@ -441,6 +466,14 @@ void ApplyLimitCase(Target& t, const LimitCase& c)
     s.alphaBlendEnable = c.alphaBlend;
     s.srcBlend = BlendFactor::SrcAlpha;
     s.destBlend = BlendFactor::InvSrcAlpha;
+}
+
+std::string Describe(const LimitCase& c)
+{
+    return "blend " + std::to_string(static_cast<int>(c.blend)) + ", fog " + std::to_string(c.fog) +
+           ", alpha " + std::to_string(c.alphaBlend) + ", format " +
+           std::to_string(static_cast<int>(c.format)) + ", z " + std::to_string(c.zEnable) + " " +
+           std::to_string(static_cast<int>(c.zFunc)) + ", shade " + std::to_string(static_cast<int>(c.shade));
 }
 
 // A vertex value at its limits or past them, now and then: the small textured blocks make their own
@@ -478,59 +511,51 @@ TEST(SimdSpanTest, SmallTexturedTrianglesAtTheirLimitsMatchTheReference)
     Textures textures;
     const SampledTexture* const all[] = {&textures.square, &textures.wide};
     for (const LimitCase& c : cases)
-        for (const SimdLevel simd : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2})
+    {
+        Targets targets(c.format, true, {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}, {1});
+        targets.ForEach([&c](Target& t) { ApplyLimitCase(t, c); });
+        std::mt19937 rng(static_cast<uint32_t>(c.blend) * 31 + (c.fog ? 3 : 0) + (c.alphaBlend ? 5 : 0));
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        for (int i = 0; i < 2500; ++i)
         {
-            Target reference(c.format, SimdLevel::None, 1);
-            reference.rasterizer.SetReferenceOnly(true);
-            Target fast(c.format, simd, 1);
-            for (Target* t : {&reference, &fast})
-                ApplyLimitCase(*t, c);
-            std::mt19937 rng(static_cast<uint32_t>(c.blend) * 31 + (c.fog ? 3 : 0) + (c.alphaBlend ? 5 : 0));
-            std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-            for (int i = 0; i < 2500; ++i)
+            // Boxes of up to about eleven columns, most of them within a block, some at the target's
+            // sides and some across a scissor's edges.
+            const float cx = unit(rng) * (kWidth + 8) - 4;
+            const float cy = unit(rng) * (kHeight + 8) - 4;
+            const float spread = rng() % 3 == 0 ? 11.0f : 6.0f;
+            RasterVertex v[3];
+            for (RasterVertex& p : v)
             {
-                // Boxes of up to about eleven columns, most of them within a block, some at the target's
-                // sides and some across a scissor's edges.
-                const float cx = unit(rng) * (kWidth + 8) - 4;
-                const float cy = unit(rng) * (kHeight + 8) - 4;
-                const float spread = rng() % 3 == 0 ? 11.0f : 6.0f;
-                RasterVertex v[3];
-                for (RasterVertex& p : v)
-                {
-                    p.x = cx + (unit(rng) - 0.5f) * spread;
-                    p.y = cy + (unit(rng) - 0.5f) * spread * 1.5f;
-                    p.z = Extreme(rng, unit(rng), {0.0f, 1.0f, 0.99999f, -0.5f, 1.5f, nan, inf});
-                    p.rhw = Extreme(rng, 0.2f + unit(rng), {1e-25f, 1e-6f, 1e20f, 0.0f, -1.0f, nan, inf});
-                    p.u = Extreme(rng, unit(rng) * 3 - 1, {-1e6f, 1e6f, 40000.0f, -0.0f, nan, inf, -inf});
-                    p.v = Extreme(rng, unit(rng) * 3 - 1, {-1e6f, 1e6f, 40000.0f, -0.0f, nan, inf, -inf});
-                    p.fog = Extreme(rng, unit(rng), {0.0f, 1.0f, -3.0f, 7.0f, nan});
-                    // Colour bytes at 0 and 255 now and then, where the planes' range checks decide.
-                    p.diffuse = static_cast<uint32_t>(rng());
-                    if (rng() % 3 == 0)
-                        p.diffuse &= rng() % 2 ? 0xFF00FF00u : 0x00FF00FFu;
-                    if (rng() % 3 == 0)
-                        p.diffuse |= rng() % 2 ? 0xFF00FF00u : 0x00FF00FFu;
-                }
-                const bool scissored = i % 4 == 0;
-                for (Target* t : {&reference, &fast})
-                {
-                    t->rasterizer.SetTexture(all[i % 2]);
-                    if (scissored)
-                        t->rasterizer.SetScissor(static_cast<int>(cx) - 2, static_cast<int>(cy) - 3,
-                                                 static_cast<int>(cx) + 3, static_cast<int>(cy) + 2);
-                    t->rasterizer.DrawTriangle(v[0], v[1], v[2]);
-                    if (scissored)
-                        t->rasterizer.SetScissor(0, 0, kWidth, kHeight);
-                }
+                p.x = cx + (unit(rng) - 0.5f) * spread;
+                p.y = cy + (unit(rng) - 0.5f) * spread * 1.5f;
+                p.z = Extreme(rng, unit(rng), {0.0f, 1.0f, 0.99999f, -0.5f, 1.5f, nan, inf});
+                p.rhw = Extreme(rng, 0.2f + unit(rng), {1e-25f, 1e-6f, 1e20f, 0.0f, -1.0f, nan, inf});
+                p.u = Extreme(rng, unit(rng) * 3 - 1, {-1e6f, 1e6f, 40000.0f, -0.0f, nan, inf, -inf});
+                p.v = Extreme(rng, unit(rng) * 3 - 1, {-1e6f, 1e6f, 40000.0f, -0.0f, nan, inf, -inf});
+                p.fog = Extreme(rng, unit(rng), {0.0f, 1.0f, -3.0f, 7.0f, nan});
+                // Colour bytes at 0 and 255 now and then, where the planes' range checks decide.
+                p.diffuse = static_cast<uint32_t>(rng());
+                if (rng() % 3 == 0)
+                    p.diffuse &= rng() % 2 ? 0xFF00FF00u : 0x00FF00FFu;
+                if (rng() % 3 == 0)
+                    p.diffuse |= rng() % 2 ? 0xFF00FF00u : 0x00FF00FFu;
             }
-            EXPECT_EQ(Differences(reference.pixels, fast.pixels), 0)
-                << "SIMD " << static_cast<int>(simd) << ", blend " << static_cast<int>(c.blend) << ", fog "
-                << c.fog << ", alpha " << c.alphaBlend << ", format " << static_cast<int>(c.format);
-            EXPECT_EQ(Differences(reference.depth, fast.depth), 0)
-                << "SIMD " << static_cast<int>(simd) << ", z " << static_cast<int>(c.zFunc);
-            const Target untouched(c.format, SimdLevel::None, 1);
-            EXPECT_GT(Differences(untouched.pixels, fast.pixels), kWidth * kHeight / 4);
+            const bool scissored = i % 4 == 0;
+            targets.ForEach(
+                [&](Target& t)
+                {
+                    t.rasterizer.SetTexture(all[i % 2]);
+                    if (scissored)
+                        t.rasterizer.SetScissor(static_cast<int>(cx) - 2, static_cast<int>(cy) - 3,
+                                                static_cast<int>(cx) + 3, static_cast<int>(cy) + 2);
+                    t.rasterizer.DrawTriangle(v[0], v[1], v[2]);
+                    if (scissored)
+                        t.rasterizer.SetScissor(0, 0, kWidth, kHeight);
+                });
         }
+        targets.ExpectMatch(Describe(c));
+        targets.ExpectDrawn(4);
+    }
 }
 
 // Small textured triangles on one thread and split into bands (most boxes of up to sixteen rows straddle a
@@ -559,16 +584,8 @@ TEST(SimdSpanTest, SmallTexturedTrianglesInBandsMatchTheReference)
     const SampledTexture* const all[] = {&textures.square, &textures.wide};
     for (const LimitCase& c : cases)
     {
-        Target reference(c.format, SimdLevel::None, 1);
-        reference.rasterizer.SetReferenceOnly(true);
-        ApplyLimitCase(reference, c);
-        std::vector<std::unique_ptr<Target>> fast;
-        for (const SimdLevel simd : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2})
-            for (const int threads : {1, 3, 8})
-            {
-                fast.push_back(std::make_unique<Target>(c.format, simd, threads));
-                ApplyLimitCase(*fast.back(), c);
-            }
+        Targets targets(c.format, true, {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}, {1, 3, 8});
+        targets.ForEach([&c](Target& t) { ApplyLimitCase(t, c); });
         std::mt19937 rng(static_cast<uint32_t>(c.blend) * 7 + static_cast<uint32_t>(c.format) * 3 +
                          (c.alphaBlend ? 1 : 0));
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -604,13 +621,12 @@ TEST(SimdSpanTest, SmallTexturedTrianglesInBandsMatchTheReference)
                 if (pass == 1)
                     for (RasterVertex& p : v)
                         p.diffuse = ~p.diffuse;
-                reference.rasterizer.SetTexture(texture);
-                reference.rasterizer.DrawTriangle(v[0], v[1], v[2]);
-                for (auto& t : fast)
-                {
-                    t->rasterizer.SetTexture(texture);
-                    t->rasterizer.DrawTriangle(v[0], v[1], v[2]);
-                }
+                targets.ForEach(
+                    [&](Target& t)
+                    {
+                        t.rasterizer.SetTexture(texture);
+                        t.rasterizer.DrawTriangle(v[0], v[1], v[2]);
+                    });
             }
             if (i % 50 == 0 || i % 50 == 20)  // a stretch against a scissor, then the whole target again
             {
@@ -619,24 +635,11 @@ TEST(SimdSpanTest, SmallTexturedTrianglesInBandsMatchTheReference)
                 const int top = whole ? 0 : static_cast<int>(rng() % 30);
                 const int right = whole ? kWidth : kWidth - static_cast<int>(rng() % 30);
                 const int bottom = whole ? kHeight : kHeight - static_cast<int>(rng() % 20);
-                reference.rasterizer.SetScissor(left, top, right, bottom);
-                for (auto& t : fast)
-                    t->rasterizer.SetScissor(left, top, right, bottom);
+                targets.SetScissor(left, top, right, bottom);
             }
         }
-        const Target untouched(c.format, SimdLevel::None, 1);
-        EXPECT_GT(Differences(untouched.pixels, reference.pixels), kWidth * kHeight / 4);
-        for (auto& t : fast)
-        {
-            t->rasterizer.Flush();
-            EXPECT_EQ(Differences(reference.pixels, t->pixels), 0)
-                << "SIMD " << static_cast<int>(t->rasterizer.GetSimdLevel()) << ", threads "
-                << t->rasterizer.ThreadCount() << ", blend " << static_cast<int>(c.blend) << ", fog " << c.fog
-                << ", alpha " << c.alphaBlend << ", format " << static_cast<int>(c.format);
-            EXPECT_EQ(Differences(reference.depth, t->depth), 0)
-                << "SIMD " << static_cast<int>(t->rasterizer.GetSimdLevel()) << ", threads "
-                << t->rasterizer.ThreadCount() << ", z " << c.zEnable << " " << static_cast<int>(c.zFunc);
-        }
+        targets.ExpectDrawn(4);
+        targets.ExpectMatch(Describe(c));
     }
 }
 
@@ -718,8 +721,7 @@ TEST(FrameSplitTest, ThreadedFramesMatchOneThreadExactly)
                     split.rasterizer.Flush();
             }
             split.rasterizer.Flush();
-            EXPECT_EQ(Differences(single.pixels, split.pixels), 0) << threads << " threads";
-            EXPECT_EQ(Differences(single.depth, split.depth), 0) << threads << " threads";
+            ExpectSameFrame(single, split, std::to_string(threads) + " threads");
         }
     }
 }
@@ -778,8 +780,7 @@ TEST(FrameSplitTest, AFrameOfVeryManyCommandsKeepsItsOrder)
                                 static_cast<float>(i % 100) / 100);
         }
     split.rasterizer.Flush();
-    EXPECT_EQ(Differences(single.pixels, split.pixels), 0);
-    EXPECT_EQ(Differences(single.depth, split.depth), 0);
+    ExpectSameFrame(single, split, "");
 }
 
 TEST(FrameSplitTest, RecordedDrawsLandBeforeTheTargetChangesOrTheThreadsDo)
