@@ -415,12 +415,10 @@ int32_t AnimaPlant::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     {
         mBurstId = 0;
         std::istream* in = RecordAfter<Building>(*this, payload, extra);
-        String cue;
         if (!in || !binio::ReadF32(*in, mCollectRadius) || !binio::ReadF32(*in, mPartScaleMin) ||
             !binio::ReadF32(*in, mPartScaleMax) || !ReadFixedString32(*in, mPartName) ||
-            !ReadFixedString32(*in, cue))
+            !thingsound::ReadCue(*in, mLoopSound))
             return 0;
-        mLoopSound = thingsound::Register(cue.CStr());
         return 1;
     }
     case ThingMsgSave:
