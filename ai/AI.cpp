@@ -6,7 +6,6 @@
 #include "ai/BuildingBrains.h"
 #include "ai/HumanAI.h"
 #include "ai/SlaveCreatureAI.h"
-#include "app/Game.h"
 #include "core/Debugger.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"

@@ -6,7 +6,6 @@
 #include <numbers>
 
 #include "ai/AI.h"
-#include "app/Game.h"
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "core/Random.h"

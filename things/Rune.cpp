@@ -4,7 +4,6 @@
 #include <new>
 #include <numbers>
 
-#include "app/Game.h"
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "server/Buffer.h"

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <new>
 
-#include "app/Game.h"
 #include "core/BinaryStream.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
