@@ -70,6 +70,8 @@ TEST(CampaignRun, TheFirstMissionIsWonAndTheSecondFollows)
                       "Game state 15 -> 11\n", "Game state 11 -> 15\n", "Game state 15 -> 40\n",
                       "Game state 40 -> 3\n"}))
         << result.mLog;
+    // Every file the missions ask for is there: the big map's picture among them.
+    EXPECT_EQ(result.mLog.find("cannot find"), std::string::npos) << result.mLog;
     // The progress file holds the mission won: the first (0).
     EXPECT_EQ(gametest::ReadText(dir.Path() / "Quorrin.csv"), std::string(4, '\0'));
 
