@@ -39,6 +39,22 @@ std::vector<Vector3> AvatarPlaces(const std::string& log, int player)
     return places;
 }
 
+// Pixels of the interface's text colour in the top left quarter of a screen dump.
+int TextPixelsTopLeft(const std::filesystem::path& dump)
+{
+    gametest::ScreenPicture picture;
+    if (!gametest::ReadScreenDump(dump, picture))
+        return -1;
+    int count = 0;
+    for (int y = 0; y < picture.height / 2; ++y)
+        for (int x = 0; x < picture.width / 2; ++x)
+        {
+            const uint8_t* rgb = &picture.bytes[(static_cast<size_t>(y) * picture.width + x) * 3];
+            count += rgb[0] == 0 && rgb[1] == 210 && rgb[2] == 255 ? 1 : 0;
+        }
+    return count;
+}
+
 // A free loopback port: bound, then given back.
 uint16_t FreePort(bool udp)
 {
@@ -149,7 +165,10 @@ TEST_F(NetworkRun, BothMachinesPlayOneGameAndTheHostGoesOnWhenTheJoinerLeaves)
                "QUORRIN_JOURNAL=replay:'" +
                    hostJournalPath.string() + "'");
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
-    joiner.Start(5000, JoinArguments(), "QUORRIN_NET_TRACE=1 QUORRIN_PLAY_CONSOLE='1:Teleport 2500 1500;12:quit'");
+    // F9 in play shows the players page; without it the corner holds none of its text.
+    joiner.Start(5000, JoinArguments(),
+                 "QUORRIN_NET_TRACE=1 QUORRIN_PLAY_CONSOLE='1:Teleport 2500 1500;12:quit' "
+                 "QUORRIN_STATE_STEPS='23+30:dump=net_play;23+1:67;23+10:dump=net_players_page'");
     EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
     EXPECT_EQ(host.Wait(), 0) << host.Errors();
 
@@ -171,6 +190,9 @@ TEST_F(NetworkRun, BothMachinesPlayOneGameAndTheHostGoesOnWhenTheJoinerLeaves)
     EXPECT_EQ(joined.find("refused"), std::string::npos) << joined;
     EXPECT_EQ(joined.find("Error screen"), std::string::npos) << joined;
 
+    EXPECT_EQ(TextPixelsTopLeft(joiner.Dir().Path() / "net_play.bmp"), 0);
+    EXPECT_GT(TextPixelsTopLeft(joiner.Dir().Path() / "net_players_page.bmp"), 200);
+
     // The joiner's avatar (player 2) moved on the host's screen to where the joiner had it.
     const std::vector<Vector3> own = AvatarPlaces(joined.substr(0, joined.find("of play: quit")), 2);
     const std::vector<Vector3> seen = AvatarPlaces(hosted.substr(0, hosted.find("SNI::UserDisconnected")), 2);
@@ -181,6 +203,35 @@ TEST_F(NetworkRun, BothMachinesPlayOneGameAndTheHostGoesOnWhenTheJoinerLeaves)
     // The avatars of the slots nobody took are not in the joiner's world once play runs.
     for (int empty : {3, 4})
         EXPECT_TRUE(AvatarPlaces(joined, empty).empty()) << empty << "\n" << joined;
+}
+
+// Steps of QUORRIN_STATE_STEPS that leave the main menu through its last entry and confirm.
+const std::string kQuitFromMainMenu = "3+10:208;3+2:208;3+2:208;3+2:208;3+2:28;17+2:28";
+
+// A scenario with a script: the joiner reads what it needs of it (the host sends the things) and,
+// loaded, waits for the host with the players page: both players in their army colours, the rules.
+// The host leaves its lobby after a while; the joiner has quit by then.
+TEST_F(NetworkRun, AJoinerOfAScriptedScenarioWaitsForTheHostWithThePlayersPage)
+{
+    Machine host("host");
+    Machine joiner("joiner");
+    std::vector<std::string> hostArguments = HostArguments();
+    hostArguments[0] = "kst=hollowmere.kst";
+    host.Start(3000, hostArguments, "QUORRIN_STATE_STEPS='22+1200:1;" + kQuitFromMainMenu + "'");
+    ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
+    joiner.Start(300, JoinArguments(), "QUORRIN_STATE_STEPS='32+60:dump=net_join_wait'");
+    EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
+    EXPECT_EQ(host.Wait(), 0) << host.Errors();
+
+    const std::string joined = joiner.Log();
+    EXPECT_TRUE(ContainsInOrder(joined, {"Game state 25 -> 32", "State step: the picture of state 32 as net_join_wait",
+                                         "Frame limit of 300 reached"}))
+        << joined;
+    EXPECT_EQ(joined.find("Error"), std::string::npos) << joined;
+    EXPECT_EQ(gametest::CompareWithGolden(joiner.Dir().Path() / "net_join_wait.bmp", "net_join_wait"), "");
+    EXPECT_TRUE(ContainsInOrder(host.Log(), {"Game state 36 -> 22", "PlayerDropped", "Game state 22 -> 3",
+                                             "Game state 17 -> 5"}))
+        << host.Log();
 }
 
 // The joiner finds the hosted game through its menus (multiplayer, join, find games) and joins it.
@@ -215,9 +266,6 @@ TEST_F(NetworkRun, AGameFoundInTheMenusIsJoined)
         << joined;
     EXPECT_NE(host.Log().find("The lobby starts the game: 2 players are ready"), std::string::npos) << host.Log();
 }
-
-// Steps of QUORRIN_STATE_STEPS that leave the main menu through its last entry and confirm.
-const std::string kQuitFromMainMenu = "3+10:208;3+2:208;3+2:208;3+2:208;3+2:28;17+2:28";
 
 TEST_F(NetworkRun, AVanishingHostSendsTheJoinerToTheErrorScreenAndBack)
 {
