@@ -39,7 +39,8 @@ std::vector<Vector3> AvatarPlaces(const std::string& log, int player)
     return places;
 }
 
-// Pixels of the interface's text colour in the top left quarter of a screen dump.
+// Pixels of the interface's text colour (as the 16-bit screen keeps it) in the top left quarter of a
+// screen dump.
 int TextPixelsTopLeft(const std::filesystem::path& dump)
 {
     gametest::ScreenPicture picture;
@@ -50,7 +51,7 @@ int TextPixelsTopLeft(const std::filesystem::path& dump)
         for (int x = 0; x < picture.width / 2; ++x)
         {
             const uint8_t* rgb = &picture.bytes[(static_cast<size_t>(y) * picture.width + x) * 3];
-            count += rgb[0] == 0 && rgb[1] == 210 && rgb[2] == 255 ? 1 : 0;
+            count += rgb[0] <= 8 && rgb[1] >= 200 && rgb[1] <= 215 && rgb[2] >= 240 ? 1 : 0;
         }
     return count;
 }
@@ -130,9 +131,10 @@ protected:
     }
     ~NetworkRun() override { unsetenv("QUORRIN_NET_LOOPBACK"); }
 
+    // No victory check (vc=2): a game left by all but one player goes on.
     std::vector<std::string> HostArguments() const
     {
-        return {"kst=kestrune.kst", "server", "window", "cport=" + std::to_string(mConnectPort),
+        return {"kst=kestrune.kst", "server", "window", "vc=2", "cport=" + std::to_string(mConnectPort),
                 "aport=" + std::to_string(mAnnouncePort)};
     }
     std::vector<std::string> JoinArguments() const
@@ -232,6 +234,28 @@ TEST_F(NetworkRun, AJoinerOfAScriptedScenarioWaitsForTheHostWithThePlayersPage)
     EXPECT_TRUE(ContainsInOrder(host.Log(), {"Game state 36 -> 22", "PlayerDropped", "Game state 22 -> 3",
                                              "Game state 17 -> 5"}))
         << host.Log();
+}
+
+// The scenario's victory condition (last hive) holds in a network game: when the only other player
+// leaves, the host has won and sees its end screens.
+TEST_F(NetworkRun, TheHostOfALastHiveGameWinsWhenItsOnlyOpponentLeaves)
+{
+    Machine host("host");
+    Machine joiner("joiner");
+    std::vector<std::string> hostArguments = HostArguments();
+    hostArguments.erase(std::find(hostArguments.begin(), hostArguments.end(), "vc=2"));
+    host.Start(3000, hostArguments,
+               "QUORRIN_LOBBY_START=2 QUORRIN_STATE_STEPS='37+20:1;33+40:1;" + kQuitFromMainMenu + "'");
+    ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
+    joiner.Start(3000, JoinArguments(), "QUORRIN_PLAY_CONSOLE='2:quit'");
+    EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
+    EXPECT_EQ(host.Wait(), 0) << host.Errors();
+
+    const std::string hosted = host.Log();
+    EXPECT_TRUE(ContainsInOrder(hosted, {"Game state 22 -> 23", "PlayerDropped", "The game is won by player 1",
+                                         "Game state 23 -> 37", "-> 33", "Game state 33 -> 3", "Game state 17 -> 5"}))
+        << hosted;
+    EXPECT_EQ(hosted.find("Frame limit"), std::string::npos) << hosted;
 }
 
 // The joiner finds the hosted game through its menus (multiplayer, join, find games) and joins it.
