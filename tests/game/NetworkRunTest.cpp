@@ -236,6 +236,19 @@ TEST_F(NetworkRun, AJoinerOfAScriptedScenarioWaitsForTheHostWithThePlayersPage)
         << host.Log();
 }
 
+// Nobody listens at the address: the join ends on the error screen, which says why.
+TEST_F(NetworkRun, AJoinWithNoHostEndsOnTheErrorScreenWithItsText)
+{
+    Machine joiner("joiner");
+    joiner.Start(200, JoinArguments());
+    EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
+    const std::string joined = joiner.Log();
+    EXPECT_TRUE(ContainsInOrder(joined, {"Game state 1 -> 25", "Game state 25 -> 35",
+                                         "Error screen: Could not join the network game.",
+                                         "SNI:: We have failed to connect to server"}))
+        << joined;
+}
+
 // The scenario's victory condition (last hive) holds in a network game: when the only other player
 // leaves, the host has won and sees its end screens.
 TEST_F(NetworkRun, TheHostOfALastHiveGameWinsWhenItsOnlyOpponentLeaves)
