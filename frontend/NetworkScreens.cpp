@@ -293,7 +293,8 @@ void EnterServerScenarioLoad(int)
     Game& game = TheGame();
     if (!GetLoadingScreen())
         CreateLoadingScreen(kLoadingJoin);
-    SetHandlers(NoInputHandlers());
+    // Waiting for the host may last: Escape still leaves.
+    SetHandlers(ClientLoadingInputHandlers());
     // The scenario is the host's: without a joining server there is nothing to read.
     if (!gServer || IsServer())
         return;

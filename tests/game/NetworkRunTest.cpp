@@ -212,7 +212,7 @@ const std::string kQuitFromMainMenu = "3+10:208;3+2:208;3+2:208;3+2:208;3+2:28;1
 
 // A scenario with a script: the joiner reads what it needs of it (the host sends the things) and,
 // loaded, waits for the host with the players page: both players in their army colours, the rules.
-// The host leaves its lobby after a while; the joiner has quit by then.
+// Escape leaves the wait for the main menu (the host sees the player go); the host leaves its lobby later.
 TEST_F(NetworkRun, AJoinerOfAScriptedScenarioWaitsForTheHostWithThePlayersPage)
 {
     Machine host("host");
@@ -221,15 +221,17 @@ TEST_F(NetworkRun, AJoinerOfAScriptedScenarioWaitsForTheHostWithThePlayersPage)
     hostArguments[0] = "kst=hollowmere.kst";
     host.Start(3000, hostArguments, "QUORRIN_STATE_STEPS='22+1200:1;" + kQuitFromMainMenu + "'");
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
-    joiner.Start(300, JoinArguments(), "QUORRIN_STATE_STEPS='32+60:dump=net_join_wait'");
+    joiner.Start(3000, JoinArguments(),
+                 "QUORRIN_STATE_STEPS='32+60:dump=net_join_wait;32+1:1;" + kQuitFromMainMenu + "'");
     EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
     EXPECT_EQ(host.Wait(), 0) << host.Errors();
 
     const std::string joined = joiner.Log();
     EXPECT_TRUE(ContainsInOrder(joined, {"Game state 25 -> 32", "State step: the picture of state 32 as net_join_wait",
-                                         "Frame limit of 300 reached"}))
+                                         "Game state 32 -> 3", "Game state 17 -> 5"}))
         << joined;
     EXPECT_EQ(joined.find("Error"), std::string::npos) << joined;
+    EXPECT_EQ(joined.find("Frame limit"), std::string::npos) << joined;
     EXPECT_EQ(gametest::CompareWithGolden(joiner.Dir().Path() / "net_join_wait.bmp", "net_join_wait"), "");
     EXPECT_TRUE(ContainsInOrder(host.Log(), {"Game state 36 -> 22", "PlayerDropped", "Game state 22 -> 3",
                                              "Game state 17 -> 5"}))
