@@ -167,10 +167,7 @@ TEST_F(NetworkRun, BothMachinesPlayOneGameAndTheHostGoesOnWhenTheJoinerLeaves)
                "QUORRIN_JOURNAL=replay:'" +
                    hostJournalPath.string() + "'");
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
-    // F9 in play shows the players page; without it the corner holds none of its text.
-    joiner.Start(5000, JoinArguments(),
-                 "QUORRIN_NET_TRACE=1 QUORRIN_PLAY_CONSOLE='1:Teleport 2500 1500;12:quit' "
-                 "QUORRIN_STATE_STEPS='23+30:dump=net_play;23+1:67;23+10:dump=net_players_page'");
+    joiner.Start(5000, JoinArguments(), "QUORRIN_NET_TRACE=1 QUORRIN_PLAY_CONSOLE='1:Teleport 2500 1500;12:quit'");
     EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
     EXPECT_EQ(host.Wait(), 0) << host.Errors();
 
@@ -191,9 +188,6 @@ TEST_F(NetworkRun, BothMachinesPlayOneGameAndTheHostGoesOnWhenTheJoinerLeaves)
     EXPECT_EQ(hosted.find("refused"), std::string::npos) << hosted;
     EXPECT_EQ(joined.find("refused"), std::string::npos) << joined;
     EXPECT_EQ(joined.find("Error screen"), std::string::npos) << joined;
-
-    EXPECT_EQ(TextPixelsTopLeft(joiner.Dir().Path() / "net_play.bmp"), 0);
-    EXPECT_GT(TextPixelsTopLeft(joiner.Dir().Path() / "net_players_page.bmp"), 200);
 
     // The joiner's avatar (player 2) moved on the host's screen to where the joiner had it.
     const std::vector<Vector3> own = AvatarPlaces(joined.substr(0, joined.find("of play: quit")), 2);
@@ -252,7 +246,8 @@ TEST_F(NetworkRun, AJoinWithNoHostEndsOnTheErrorScreenWithItsText)
 }
 
 // The scenario's victory condition (last hive) holds in a network game: when the only other player
-// leaves, the host has won and sees its end screens.
+// leaves, the host has won and sees its end screens. Before it leaves (through its game menu) the
+// joiner shows the players page with F9; without it the corner holds none of the page's text.
 TEST_F(NetworkRun, TheHostOfALastHiveGameWinsWhenItsOnlyOpponentLeaves)
 {
     Machine host("host");
@@ -262,9 +257,17 @@ TEST_F(NetworkRun, TheHostOfALastHiveGameWinsWhenItsOnlyOpponentLeaves)
     host.Start(3000, hostArguments,
                "QUORRIN_LOBBY_START=2 QUORRIN_STATE_STEPS='37+20:1;33+40:1;" + kQuitFromMainMenu + "'");
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
-    joiner.Start(3000, JoinArguments(), "QUORRIN_PLAY_CONSOLE='2:quit'");
+    joiner.Start(3000, JoinArguments(),
+                 "QUORRIN_STATE_STEPS='23+30:dump=net_play;23+1:67;23+10:dump=net_players_page;23+1:1;16+4:28;40+4:28;" +
+                     kQuitFromMainMenu + "'");
     EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
     EXPECT_EQ(host.Wait(), 0) << host.Errors();
+
+    EXPECT_EQ(TextPixelsTopLeft(joiner.Dir().Path() / "net_play.bmp"), 0);
+    EXPECT_GT(TextPixelsTopLeft(joiner.Dir().Path() / "net_players_page.bmp"), 200);
+    EXPECT_TRUE(ContainsInOrder(joiner.Log(), {"Game state 32 -> 23", "Game state 23 -> 16", "Game state 16 -> 40",
+                                               "Game state 40 -> 3", "Game state 17 -> 5"}))
+        << joiner.Log();
 
     const std::string hosted = host.Log();
     EXPECT_TRUE(ContainsInOrder(hosted, {"Game state 22 -> 23", "PlayerDropped", "The game is won by player 1",
