@@ -10,6 +10,7 @@
 #include "app/Input.h"
 #include "core/Debugger.h"
 #include "frontend/InGameKeys.h"
+#include "frontend/Menu.h"
 #include "server/Buffer.h"
 #include "terrain/DayNightCycle.h"
 #include "terrain/Terrain.h"
@@ -23,6 +24,10 @@ namespace
 void EnterPlay(int state)
 {
     Game& game = TheGame();
+    // Play shows no menu: with none the keys go through the held-key poll, which keeps the release of
+    // the key that closed a menu (Escape) from reaching play.
+    if (game.mMenu)
+        game.mMenu->Clear();
     if (game.mInput)
         game.mInput->SetHandlers(&InGameInputHandlers());
     game.UpdateViewport(false);
@@ -84,7 +89,10 @@ void EnterPlaySingle(int)
         game.SetCursorMode(true);
         return;
     }
-    game.ResetClock();
+    // Only a game whose play begins now starts its clock again: back from the game menu the game time
+    // (which the brains' and the script's timers count on) goes on from where it stood.
+    if (!game.mSpectre)
+        game.ResetClock();
     EnterPlay(PlaySingle);
 }
 
