@@ -188,6 +188,7 @@ bool Game::CreateGameObjects()
     // Objects of an earlier game go first, with the server that uses them.
     if (mWorld || mInterface)
         EndGame();
+    mNetworkGame = mSetup.mGameType == kGameTypeNetwork ? 1 : 0;
     mWorld = new World();
     mInterface = new GameInterface();
     if (mInterface->Create())
@@ -217,6 +218,7 @@ void Game::EndGame()
     // The server that owned it is gone.
     mScript = nullptr;
     mbLobbyStepped = false;
+    mNetworkGame = 0;
     mPaused = false;
     mFlags &= ~(kFlagGameLoaded | kFlagWorldHidden | kFlagSkipMovies);
     mFlags |= kFlagInterfaceShown | kFlagMapView;

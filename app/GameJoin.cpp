@@ -57,10 +57,9 @@ bool Game::LoadJoinedScenario()
         return false;
     delete mTerrain;
     mTerrain = nullptr;
-    if (!LoadKstFile(mSetup.mScenario, mWorld, &mTerrain, nullptr, true, false) || !mTerrain)
+    // Neither the script nor the layers: the host sends every thing of its world once this side has loaded.
+    if (!LoadKstFile(mSetup.mScenario, mWorld, &mTerrain, nullptr, false, false) || !mTerrain)
         return false;
-    // The armies the host left out are left out here too.
-    PruneArmies(mSetup.mArmies);
     mFlags |= kFlagGameLoaded;
     return true;
 }

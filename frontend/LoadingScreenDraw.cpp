@@ -10,6 +10,8 @@
 #include "core/StringTable.h"
 #include "frontend/LoadingScreen.h"
 #include "frontend/Menu.h"
+#include "interface/GameInterface.h"
+#include "server/ServerFacade.h"
 
 namespace
 {
@@ -71,7 +73,11 @@ void LoadingScreen::Draw()
         for (int i = std::max(page.mFirst, 0); i <= page.mLast && i < mParagraphCount; ++i)
             y += DrawParagraph(i, width * 60 / 640, y) + height * 10 / 480;
     }
-    // A joining machine would show the players page of the game interface here.
+    else if (mMode == kLoadingJoin && IsNetworkGame())
+    {
+        if (GameInterface* gi = game.mInterface)
+            gi->DrawPlayersPage(*back, false);
+    }
 }
 
 int LoadingScreen::DrawParagraph(int index, int x, int y)

@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "app/Input.h"
 #include "frontend/Menu.h"
+#include "frontend/NetworkScreens.h"
 #include "frontend/ScreenFlow.h"
 #include "sound/SoundManager.h"
 
@@ -47,7 +48,10 @@ void ExecuteFrontEndAction(uint32_t keyCode)
     {
     case kEscape:
         PlayMenuCue(gCueBackbutton);
-        if (game.mStateMachine)
+        // Behind the lobby lies its loading: leaving it is its cancel entry.
+        if (game.mStateMachine && game.mStateMachine->GetState() == Lobby)
+            LobbyChoice(1);
+        else if (game.mStateMachine)
             game.mStateMachine->GoBack();
         return;
     case kEnter:

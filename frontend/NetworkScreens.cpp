@@ -19,6 +19,7 @@
 #include "frontend/InGameKeys.h"
 #include "sound/StandardCues.h"
 #include "server/Buffer.h"
+#include "server/GServer.h"
 #include "server/NetGlue.h"
 #include "server/ServerFacade.h"
 #include "terrain/DayNightCycle.h"
@@ -47,8 +48,7 @@ std::string Text(const char* key)
 int PresentPlayers()
 {
     int present = 0;
-    const int32_t count = GetActivePlayerCount();
-    for (int32_t n = 0; n < count; ++n)
+    for (int32_t n = 0; n < GServer::kPlayerCount; ++n)
     {
         uint8_t open = 1;
         if (GetPlayerInfo(n, nullptr, nullptr, &open) && !open)
@@ -293,7 +293,8 @@ void EnterServerScenarioLoad(int)
     Game& game = TheGame();
     if (!GetLoadingScreen())
         CreateLoadingScreen(kLoadingJoin);
-    SetHandlers(NoInputHandlers());
+    // Waiting for the host may last: Escape still leaves.
+    SetHandlers(ClientLoadingInputHandlers());
     // The scenario is the host's: without a joining server there is nothing to read.
     if (!gServer || IsServer())
         return;
@@ -323,7 +324,8 @@ void ShowLobby()
         return;
     const int32_t count = GetActivePlayerCount();
     std::string text = GetLocalizedString("Lobby", count - 1);
-    for (int32_t n = 0; n < count; ++n)
+    // Players are numbered from 1: every slot is looked at, not the first `count`.
+    for (int32_t n = 0; n < GServer::kPlayerCount; ++n)
     {
         String name;
         int32_t index = 0;

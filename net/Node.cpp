@@ -27,12 +27,16 @@ void NetNode::Pump(Connection* connection, bool dispatch)
         std::unique_ptr<NetMessage> message = CreateMessage(source, std::move(record.mSender), record.mBuffer);
         if (!message)
         {
+            uint16_t id = 0;
+            record.mBuffer.Rewind();
+            record.mBuffer.ReadU16(id);
+            // Game discovery broadcasts reach every node on the port, the sender's own too: an
+            // announcer hears answers, a browser hears queries. Not reading them is no fault.
+            if (source == kSourceDatagram && id >= MsgGameQuery && id <= MsgGameWithdrawn)
+                continue;
             // A peer that sends nothing but rubbish does not flood the log.
             if (++dropped <= kLoggedDropsPerUpdate)
             {
-                uint16_t id = 0;
-                record.mBuffer.Rewind();
-                record.mBuffer.ReadU16(id);
                 LogLine("NetNode: dropped a message of id ", id, " and ", record.mBuffer.Length(),
                         " bytes from source ", static_cast<int>(source), ": unknown, malformed or not that source's");
             }

@@ -167,22 +167,17 @@ void FakeServer::SetPlayerName(int16_t player, const String& name)
 
 uint8_t FakeServer::GetPlayerInfo(int32_t n, String* name, int32_t* index, uint8_t* open)
 {
-    int32_t seen = 0;
-    for (ClientPlayerRecord& record : mRecords)
-    {
-        if (!record.active)
-            continue;
-        if (seen++ != n)
-            continue;
-        if (name)
-            *name = String(record.name);
-        if (index)
-            *index = static_cast<int32_t>(record.index);
-        if (open)
-            *open = record.flag;
-        return 1;
-    }
-    return 0;
+    // Every caller on this machine asks by player number, as on the host.
+    const ClientPlayerRecord* record = GetRecord(n);
+    if (!record || !record->active)
+        return 0;
+    if (name)
+        *name = String(record->name);
+    if (index)
+        *index = static_cast<int32_t>(record->index);
+    if (open)
+        *open = record->flag;
+    return 1;
 }
 
 uint8_t* FakeServer::GetPlayerSetup(int32_t player)
@@ -584,7 +579,8 @@ void FakeServer::HandleControl(uint8_t type, Buffer& message)
         reply->WriteU8(25);
         SendToHost(reply);
         SumLocalCapacities();
-        SetLoadingProgress(3, 1.0f);
+        // Loaded whole, still waiting for the host to start.
+        SetLoadingProgress(LoadingScreen::kWaitingStage, 0.0f);
         break;
     }
     case 27:

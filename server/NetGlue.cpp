@@ -470,8 +470,9 @@ void ConnectToServerFailed()
         const int state = game.mStateMachine->GetState();
         if (state == ClientLoading || state == ServerScenarioLoad)
         {
-            game.mStateMachine->SetState(ErrorScreen, true);
+            // The text first: the error screen logs it as it is entered.
             game.mErrorText = GetLocalizedString("ERR_TCPIPJoinGame");
+            game.mStateMachine->SetState(ErrorScreen, true);
         }
     }
     LogLine("SNI:: We have failed to connect to server");

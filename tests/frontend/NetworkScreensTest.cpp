@@ -3,6 +3,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "frontend/MenuInput.h"
 #include "frontend/NetworkScreens.h"
@@ -11,6 +13,7 @@
 #include "server/NetGlue.h"
 #include "server/ServerFacade.h"
 #include "tests/frontend/FrontEndFixture.h"
+#include "tests/support/StubServer.h"
 
 namespace
 {
@@ -199,6 +202,55 @@ TEST_F(NetworkScreens, TheNetworkGameMenuEndsTheGameForAllOnlyOnTheDecidingMachi
         // Escape (or No on the confirmations) comes back to the game menu.
         ExecuteFrontEndAction(kEscape);
         EXPECT_EQ(State(), MultiplayerInGameMenu) << c.joining << " " << c.choice;
+    }
+}
+
+// A host with its slots 1 to 4 taken (player 0 plays no part), or with slot 3 still open.
+class LobbyServer : public StubServer
+{
+public:
+    explicit LobbyServer(int openSlot) : mOpenSlot(openSlot) {}
+    uint32_t GetActivePlayerCount() override { return 4; }
+    uint8_t GetPlayerInfo(int32_t player, String* name, int32_t* index, uint8_t* open) override
+    {
+        if (player < 1 || player > 4)
+            return 0;
+        if (name)
+            *name = String(("Player " + std::to_string(player)).c_str());
+        if (index)
+            *index = player;
+        if (open)
+            *open = player == mOpenSlot ? 1 : 0;
+        return 1;
+    }
+
+private:
+    int mOpenSlot;
+};
+
+TEST_F(NetworkScreens, TheLobbyListsEveryPlayerWhoIsThere)
+{
+    const struct
+    {
+        int openSlot;
+        std::vector<std::string> names;
+    } cases[] = {
+        {0, {"Player 1", "Player 2", "Player 3", "Player 4"}},
+        {3, {"Player 1", "Player 2", "Player 4"}},
+    };
+    for (const auto& c : cases)
+    {
+        delete gServer;
+        gServer = new LobbyServer(c.openSlot);
+        TheGame().mStateMachine->SetState(Lobby, true);
+        std::vector<std::string> shown;
+        for (int item = 0; item < TheMenu().GetCount(); ++item)
+            if (std::strncmp(TheMenu().GetItemText(item), "Player", 6) == 0)
+                shown.push_back(TheMenu().GetItemText(item));
+        EXPECT_EQ(shown, c.names) << c.openSlot;
+        delete gServer;
+        gServer = nullptr;
+        TheGame().mStateMachine->SetState(Multiplayer, true);
     }
 }
 

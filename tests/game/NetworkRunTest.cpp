@@ -39,6 +39,23 @@ std::vector<Vector3> AvatarPlaces(const std::string& log, int player)
     return places;
 }
 
+// Pixels of the interface's text colour (as the 16-bit screen keeps it) in the top left quarter of a
+// screen dump.
+int TextPixelsTopLeft(const std::filesystem::path& dump)
+{
+    gametest::ScreenPicture picture;
+    if (!gametest::ReadScreenDump(dump, picture))
+        return -1;
+    int count = 0;
+    for (int y = 0; y < picture.height / 2; ++y)
+        for (int x = 0; x < picture.width / 2; ++x)
+        {
+            const uint8_t* rgb = &picture.bytes[(static_cast<size_t>(y) * picture.width + x) * 3];
+            count += rgb[0] <= 8 && rgb[1] >= 200 && rgb[1] <= 215 && rgb[2] >= 240 ? 1 : 0;
+        }
+    return count;
+}
+
 // A free loopback port: bound, then given back.
 uint16_t FreePort(bool udp)
 {
@@ -114,9 +131,10 @@ protected:
     }
     ~NetworkRun() override { unsetenv("QUORRIN_NET_LOOPBACK"); }
 
+    // No victory check (vc=2): a game left by all but one player goes on.
     std::vector<std::string> HostArguments() const
     {
-        return {"kst=kestrune.kst", "server", "window", "cport=" + std::to_string(mConnectPort),
+        return {"kst=kestrune.kst", "server", "window", "vc=2", "cport=" + std::to_string(mConnectPort),
                 "aport=" + std::to_string(mAnnouncePort)};
     }
     std::vector<std::string> JoinArguments() const
@@ -183,6 +201,81 @@ TEST_F(NetworkRun, BothMachinesPlayOneGameAndTheHostGoesOnWhenTheJoinerLeaves)
         EXPECT_TRUE(AvatarPlaces(joined, empty).empty()) << empty << "\n" << joined;
 }
 
+// Steps of QUORRIN_STATE_STEPS that leave the main menu through its last entry and confirm.
+const std::string kQuitFromMainMenu = "3+10:208;3+2:208;3+2:208;3+2:208;3+2:28;17+2:28";
+
+// A scenario with a script: the joiner reads what it needs of it (the host sends the things) and,
+// loaded, waits for the host with the players page: both players in their army colours, the rules.
+// Escape leaves the wait for the main menu (the host sees the player go); the host leaves its lobby later.
+TEST_F(NetworkRun, AJoinerOfAScriptedScenarioWaitsForTheHostWithThePlayersPage)
+{
+    Machine host("host");
+    Machine joiner("joiner");
+    std::vector<std::string> hostArguments = HostArguments();
+    hostArguments[0] = "kst=hollowmere.kst";
+    host.Start(3000, hostArguments, "QUORRIN_STATE_STEPS='22+1200:1;" + kQuitFromMainMenu + "'");
+    ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
+    joiner.Start(3000, JoinArguments(),
+                 "QUORRIN_STATE_STEPS='32+60:dump=net_join_wait;32+1:1;" + kQuitFromMainMenu + "'");
+    EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
+    EXPECT_EQ(host.Wait(), 0) << host.Errors();
+
+    const std::string joined = joiner.Log();
+    EXPECT_TRUE(ContainsInOrder(joined, {"Game state 25 -> 32", "State step: the picture of state 32 as net_join_wait",
+                                         "Game state 32 -> 3", "Game state 17 -> 5"}))
+        << joined;
+    EXPECT_EQ(joined.find("Error"), std::string::npos) << joined;
+    EXPECT_EQ(joined.find("Frame limit"), std::string::npos) << joined;
+    EXPECT_EQ(gametest::CompareWithGolden(joiner.Dir().Path() / "net_join_wait.bmp", "net_join_wait"), "");
+    EXPECT_TRUE(ContainsInOrder(host.Log(), {"Game state 36 -> 22", "PlayerDropped", "Game state 22 -> 3",
+                                             "Game state 17 -> 5"}))
+        << host.Log();
+}
+
+// Nobody listens at the address: the join ends on the error screen, which says why.
+TEST_F(NetworkRun, AJoinWithNoHostEndsOnTheErrorScreenWithItsText)
+{
+    Machine joiner("joiner");
+    joiner.Start(200, JoinArguments());
+    EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
+    const std::string joined = joiner.Log();
+    EXPECT_TRUE(ContainsInOrder(joined, {"Game state 1 -> 25", "Game state 25 -> 35",
+                                         "Error screen: Could not join the network game.",
+                                         "SNI:: We have failed to connect to server"}))
+        << joined;
+}
+
+// The scenario's victory condition (last hive) holds in a network game: when the only other player
+// leaves, the host has won and sees its end screens. Before it leaves (through its game menu) the
+// joiner shows the players page with F9; without it the corner holds none of the page's text.
+TEST_F(NetworkRun, TheHostOfALastHiveGameWinsWhenItsOnlyOpponentLeaves)
+{
+    Machine host("host");
+    Machine joiner("joiner");
+    std::vector<std::string> hostArguments = HostArguments();
+    hostArguments.erase(std::find(hostArguments.begin(), hostArguments.end(), "vc=2"));
+    host.Start(3000, hostArguments,
+               "QUORRIN_LOBBY_START=2 QUORRIN_STATE_STEPS='37+20:1;33+40:1;" + kQuitFromMainMenu + "'");
+    ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
+    joiner.Start(3000, JoinArguments(),
+                 "QUORRIN_STATE_STEPS='23+30:dump=net_play;23+1:67;23+10:dump=net_players_page;23+1:1;16+4:28;40+4:28;" +
+                     kQuitFromMainMenu + "'");
+    EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
+    EXPECT_EQ(host.Wait(), 0) << host.Errors();
+
+    EXPECT_EQ(TextPixelsTopLeft(joiner.Dir().Path() / "net_play.bmp"), 0);
+    EXPECT_GT(TextPixelsTopLeft(joiner.Dir().Path() / "net_players_page.bmp"), 200);
+    EXPECT_TRUE(ContainsInOrder(joiner.Log(), {"Game state 32 -> 23", "Game state 23 -> 16", "Game state 16 -> 40",
+                                               "Game state 40 -> 3", "Game state 17 -> 5"}))
+        << joiner.Log();
+
+    const std::string hosted = host.Log();
+    EXPECT_TRUE(ContainsInOrder(hosted, {"Game state 22 -> 23", "PlayerDropped", "The game is won by player 1",
+                                         "Game state 23 -> 37", "-> 33", "Game state 33 -> 3", "Game state 17 -> 5"}))
+        << hosted;
+    EXPECT_EQ(hosted.find("Frame limit"), std::string::npos) << hosted;
+}
+
 // The joiner finds the hosted game through its menus (multiplayer, join, find games) and joins it.
 TEST_F(NetworkRun, AGameFoundInTheMenusIsJoined)
 {
@@ -215,9 +308,6 @@ TEST_F(NetworkRun, AGameFoundInTheMenusIsJoined)
         << joined;
     EXPECT_NE(host.Log().find("The lobby starts the game: 2 players are ready"), std::string::npos) << host.Log();
 }
-
-// Steps of QUORRIN_STATE_STEPS that leave the main menu through its last entry and confirm.
-const std::string kQuitFromMainMenu = "3+10:208;3+2:208;3+2:208;3+2:208;3+2:28;17+2:28";
 
 TEST_F(NetworkRun, AVanishingHostSendsTheJoinerToTheErrorScreenAndBack)
 {

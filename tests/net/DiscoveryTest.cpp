@@ -136,6 +136,37 @@ TEST(Discovery, TheQueryIsExactAndEachQueryGetsOneAnswer)
     EXPECT_EQ(answers.size(), 40u);
 }
 
+// Every node on the announce port hears every broadcast: an announcer hears answers (its own and other
+// hosts'), a browser hears queries and goodbyes meant for others. None of that is logged as dropped,
+// and the announcer still answers.
+TEST(Discovery, BroadcastsANodeDoesNotReadAreLeftQuietly)
+{
+    LogCapture log;
+    net::GameAnnouncer announcer(3, "Lakeside", kServed, Address(Address::Udp, "127.0.0.4", 9),
+                                 Address(Address::Udp, "127.0.0.2", 0));
+    net::GameBrowser browser(3, Address(Address::Udp, "127.0.0.4", 9), Address(Address::Udp, "127.0.0.3", 0));
+    ASSERT_TRUE(announcer.IsValid());
+    ASSERT_TRUE(browser.IsValid());
+    const std::vector<uint8_t> query{0xC0, 0xDE, 0xF1, 0x11, 0x42, 0x03, 0x00, 0xE9, 0x03, 0x03};
+    const std::vector<uint8_t> goodbye{0xC0, 0xDE, 0xF1, 0x11, 0x42, 0x02, 0x00, 0xEB, 0x03};
+    RawUdp neighbour(5);
+    neighbour.SendTo(EndpointOf(announcer.LocalAddress()), AnswerDatagram(2, 3, "Other", "127.0.0.5"));
+    neighbour.SendTo(EndpointOf(browser.LocalAddress()), query);
+    neighbour.SendTo(EndpointOf(announcer.LocalAddress()), goodbye);
+    neighbour.SendTo(EndpointOf(announcer.LocalAddress()), query);
+    size_t answers = 0;
+    PumpFor(30,
+            [&]
+            {
+                announcer.Update();
+                browser.Update();
+                answers += neighbour.ReadAll().size();
+            });
+    EXPECT_EQ(answers, 1u);
+    EXPECT_FALSE(log.Contains("dropped"));
+    EXPECT_TRUE(browser.Directory().empty());
+}
+
 TEST(Discovery, MalformedAnswersAreIgnored)
 {
     LogCapture log;
