@@ -10,8 +10,9 @@
 #include "sound/SoundManager.h"
 #include "terrain/Terrain.h"
 #include "world/Spectre.h"
-#include "world/ThingMessage.h"
 #include "world/ScenarioReader.h"
+#include "world/TerrainGround.h"
+#include "world/ThingMessage.h"
 #include "world/World.h"
 
 namespace
@@ -60,6 +61,8 @@ bool Game::LoadJoinedScenario()
     // Neither the script nor the layers: the host sends every thing of its world once this side has loaded.
     if (!LoadKstFile(mSetup.mScenario, mWorld, &mTerrain, nullptr, false, false) || !mTerrain)
         return false;
+    // The host's things stand on this map's ground (and the avatar flies above it) from now on.
+    UseTerrainAsGround(mTerrain);
     mFlags |= kFlagGameLoaded;
     return true;
 }

@@ -19,6 +19,7 @@
 #include "tests/game/ProgramRun.h"
 #include "tests/support/NetTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tools/writers/SavedCameraWriter.h"
 
 namespace
 {
@@ -37,6 +38,34 @@ std::vector<Vector3> AvatarPlaces(const std::string& log, int player)
             places.emplace_back(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
     }
     return places;
+}
+
+// The avatar's place each "GetCam" console line logged, in order.
+std::vector<Vector3> LoggedCameraPlaces(const std::string& log)
+{
+    std::vector<Vector3> places;
+    const std::string mark = "position is <";
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
+    {
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        if (std::sscanf(log.c_str() + at + mark.size(), "%f, %f, %f", &x, &y, &z) == 3)
+            places.emplace_back(x, y, z);
+    }
+    return places;
+}
+
+// The mean difference of the colour channels of two screen dumps over their top `rows` rows; -1 when one cannot be read or their sizes differ.
+double MeanDifferenceAbove(const std::filesystem::path& a, const std::filesystem::path& b, int rows)
+{
+    gametest::ScreenPicture first, second;
+    if (!gametest::ReadScreenDump(a, first) || !gametest::ReadScreenDump(b, second) ||
+        first.width != second.width || first.height != second.height || first.height < rows)
+        return -1.0;
+    const size_t count = static_cast<size_t>(rows) * first.width * 3;
+    double sum = 0.0;
+    for (size_t k = 0; k < count; ++k)
+        sum += std::abs(static_cast<int>(first.bytes[k]) - static_cast<int>(second.bytes[k]));
+    return count ? sum / static_cast<double>(count) : -1.0;
 }
 
 // Pixels of the interface's text colour (as the 16-bit screen keeps it) in the top left quarter of a
@@ -199,6 +228,41 @@ TEST_F(NetworkRun, BothMachinesPlayOneGameAndTheHostGoesOnWhenTheJoinerLeaves)
     // The avatars of the slots nobody took are not in the joiner's world once play runs.
     for (int empty : {3, 4})
         EXPECT_TRUE(AvatarPlaces(joined, empty).empty()) << empty << "\n" << joined;
+}
+
+// Both machines put their own avatar at one place, low over the hills, from the same saved camera: each
+// lifts it to its least height over the ground, and the joiner sees the ground the host sees from there.
+TEST_F(NetworkRun, TheJoinersAvatarFliesOverTheSameGroundAsTheHosts)
+{
+    Machine host("host");
+    Machine joiner("joiner");
+    tools::SavedCamera camera;
+    camera.position[0] = 3248.0f;
+    camera.position[1] = 847.0f;
+    camera.position[2] = 0.0f;
+    const float orientation[4] = {-0.277816f, 0.115075f, 0.88112f, 0.364972f};
+    std::copy(orientation, orientation + 4, camera.orientation);
+    for (const Machine* machine : {&host, &joiner})
+        machine->Dir().Write("DBGcam.poo", tools::SavedCameraBytes(camera));
+    const std::string steps = "QUORRIN_STATE_STEPS='23+100:dump=net_ground'";
+    host.Start(5000, HostArguments(), "QUORRIN_LOBBY_START=2 QUORRIN_PLAY_CONSOLE='1:LoadCam;1:GetCam;12:quit' " + steps);
+    ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
+    joiner.Start(5000, JoinArguments(), "QUORRIN_PLAY_CONSOLE='1:LoadCam;1:GetCam;8:quit' " + steps);
+    EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
+    EXPECT_EQ(host.Wait(), 0) << host.Errors();
+
+    const std::vector<Vector3> hostPlaces = LoggedCameraPlaces(host.Log());
+    const std::vector<Vector3> joinerPlaces = LoggedCameraPlaces(joiner.Log());
+    ASSERT_EQ(hostPlaces.size(), 1u) << host.Log();
+    ASSERT_EQ(joinerPlaces.size(), 1u) << joiner.Log();
+    // The hills there stand well above the level of the map's lowest ground.
+    EXPECT_GT(hostPlaces[0].z, 50.0f) << host.Log();
+    EXPECT_LT((joinerPlaces[0] - hostPlaces[0]).Length(), 0.5f) << host.Log() << joiner.Log();
+    // From one place both draw the same far ground (nearer, the host draws the joiner's avatar).
+    const double difference = MeanDifferenceAbove(host.Dir().Path() / "net_ground.bmp",
+                                                  joiner.Dir().Path() / "net_ground.bmp", 80);
+    EXPECT_GE(difference, 0.0) << host.Log() << joiner.Log();
+    EXPECT_LT(difference, 12.0);
 }
 
 // Steps of QUORRIN_STATE_STEPS that leave the main menu through its last entry and confirm.
