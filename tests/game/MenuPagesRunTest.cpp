@@ -2,6 +2,8 @@
 // picture: each page is drawn on a clean screen, whatever page came before it.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,5 +59,58 @@ TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
                                                         "Game state 30 -> 42\n"}))
         << result.mLog;
     gametest::ExpectDumpsMatchGolden(dir.Path(), walk.dumps);
+}
+
+// Rows of the picture from `top` to `bottom` (exclusive) that hold a pixel other than black.
+int LitRows(const gametest::ScreenPicture& picture, int top, int bottom)
+{
+    int lit = 0;
+    for (int y = top; y < bottom; ++y)
+    {
+        const uint8_t* row = picture.bytes.data() + static_cast<size_t>(y) * picture.width * 3;
+        bool any = false;
+        for (int i = 0; i < picture.width * 3 && !any; ++i)
+            any = row[i] != 0;
+        lit += any ? 1 : 0;
+    }
+    return lit;
+}
+
+// The restart that a renderer change asks for skips the movies; the main menu then shows its world in
+// the same view as on a first start, above the strip the panel takes in play.
+TEST(MenuPagesRun, TheMainMenuAfterAGraphicsRestartKeepsItsMenuView)
+{
+    const gametest::PageWalk walk = gametest::WalkPages({
+        {{}, "first"},
+        // Options, graphics, alpha effects off, accept, restart.
+        {{kDown, kDown, kEnter, kDown, kEnter, kDown, kDown, kDown, kDown, kDown, kRight, kDown, kDown,
+          kEnter, kEnter},
+         "restarted"},
+    });
+
+    testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
+    gametest::UseHeadlessEnvironment(walk.end + 2, dir.Path());
+    dir.Write("restart.journal", walk.journal);
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "restart.journal").string()).c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
+    const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_DUMP_FRAMES");
+    ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+    ASSERT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 30 -> 42\n", "Game state 42 -> 5\n",
+                                                        "use emulation", "Game state 1 -> 3\n"}))
+        << result.mLog;
+    EXPECT_NE(gametest::ReadText(dir.Path() / "Quorrin.ini").find("UseAlpha=0"), std::string::npos);
+
+    constexpr int kViewHeight = 332;  // the screen less the panel
+    for (const auto& [frame, name] : walk.dumps)
+    {
+        gametest::ScreenPicture picture;
+        ASSERT_TRUE(gametest::ReadScreenDump(dir.Path() / gametest::DumpFileName(frame), picture)) << name;
+        ASSERT_EQ(picture.height, 480) << name;
+        EXPECT_EQ(LitRows(picture, 0, kViewHeight), kViewHeight) << name;
+        EXPECT_EQ(LitRows(picture, kViewHeight, picture.height), 0) << name;
+    }
 }
 }  // namespace
