@@ -70,6 +70,9 @@ TEST(CampaignRun, TheFirstMissionIsWonAndTheSecondFollows)
                       "Game state 15 -> 11\n", "Game state 11 -> 15\n", "Game state 15 -> 40\n",
                       "Game state 40 -> 3\n"}))
         << result.mLog;
+    // Every mission finds the pictures it names (its big map's too).
+    EXPECT_EQ(result.mLog.find("cannot find"), std::string::npos) << result.mLog;
+    EXPECT_EQ(result.mLog.find("no map bitmap"), std::string::npos) << result.mLog;
     // The progress file holds the mission won: the first (0).
     EXPECT_EQ(gametest::ReadText(dir.Path() / "Quorrin.csv"), std::string(4, '\0'));
 

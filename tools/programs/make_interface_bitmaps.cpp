@@ -502,9 +502,9 @@ bool WriteGameBitmaps(const std::string& folder)
     write("bigmapborder4.bmp", tools::SolidImage(6, 320, 0x2D5A6E));
     write("fow.bmp", FogStrip());
     write("mapicons.bmp", MapIcons());
-    // Both scenarios share the demo terrain, so they share its map picture.
-    write("kestrune.bmp", ScenarioMap());
-    write("hollowmere.bmp", ScenarioMap());
+    // The scenarios and the campaign's missions share the demo terrain, so they share its map picture.
+    for (const char* scenario : {"kestrune", "hollowmere", "zeza1", "zeza2", "zeza3"})
+        write(std::string(scenario) + ".bmp", ScenarioMap());
     ok = ok && WriteWorldSprites(folder);
     int index = 0;
     for (const char* model : kUnitModels)
