@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,33 @@ TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
                                                         "Game state 17 -> 3\n", "Game state 9 -> 30\n",
                                                         "Game state 30 -> 31\n", "Game state 31 -> 30\n",
                                                         "Game state 30 -> 42\n"}))
+        << result.mLog;
+    gametest::ExpectDumpsMatchGolden(dir.Path(), walk.dumps);
+}
+
+// At 320 x 240 the menu's bar, fringe and marker and the loading screen's progress bar, start button and
+// briefing picture come at half size: the main menu and the first mission's briefing.
+TEST(MenuPagesRun, AtLowResolutionTheMenuAndTheBriefingHaveTheirSmallPictures)
+{
+    const gametest::PageWalk walk = gametest::WalkPages({
+        {{}, "main_menu_low"},
+        {{kEnter, kEnter}, "campaign_briefing_low"},
+    });
+
+    testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
+    const std::filesystem::path data = QUORRIN_DATA_DIR;
+    std::filesystem::copy(data / "campaign", dir.Path() / "campaign", std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(data / "ZezaRAraruz.cam", dir.Path() / "ZezaRAraruz.cam");
+    gametest::UseHeadlessEnvironment(walk.end + 2, dir.Path());
+    dir.Write("low.journal", walk.journal);
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "low.journal").string()).c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
+    const gametest::ProgramResult result = gametest::RunProgram(dir.Path(), {"lowres"});
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_DUMP_FRAMES");
+    ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+    ASSERT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 3 -> 6\n", "Game state 6 -> 36\n"}))
         << result.mLog;
     gametest::ExpectDumpsMatchGolden(dir.Path(), walk.dumps);
 }

@@ -49,7 +49,7 @@ void CopyDemoData(const std::filesystem::path& folder)
     const std::filesystem::path data = QUORRIN_DATA_DIR;
     std::filesystem::copy(data / "Quorrin.0", folder / "Quorrin.0",
                           std::filesystem::copy_options::overwrite_existing);
-    for (const char* part : {"bitmaps", "sounds", "models", "scenarios", "terrain"})
+    for (const char* part : {"bitmaps", "vkb320x240", "sounds", "models", "scenarios", "terrain"})
         std::filesystem::copy(
             data / part, folder / part,
             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);

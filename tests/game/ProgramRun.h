@@ -23,8 +23,8 @@ ProgramResult RunProgram(const std::filesystem::path& folder, const std::vector<
 
 std::string ReadText(const std::filesystem::path& path);
 
-// The demo's data (texts, bitmaps, sounds, models, scenarios, terrain; no movies or music) copied
-// into the folder: what the main menu needs to start its game.
+// The demo's data (texts, bitmaps and their 320 x 240 versions, sounds, models, scenarios, terrain; no
+// movies or music) copied into the folder: what the main menu needs to start its game.
 void CopyDemoData(const std::filesystem::path& folder);
 
 // A movie of 8 x 6 pixels at 15 frames a second, every frame one colour, with a tone.

@@ -85,6 +85,20 @@ void SetPixel(ImagePixels& bgr, int x, int y, int red, int green, int blue)
     pixel[2] = static_cast<uint8_t>(red);
 }
 
+ImagePixels HalfSize(const ImagePixels& bgr)
+{
+    ImagePixels half = SolidImage(bgr.width / 2, bgr.height / 2);
+    for (int y = 0; y < half.height; ++y)
+    {
+        for (int x = 0; x < half.width; ++x)
+        {
+            const uint8_t* from = &bgr.bytes[(static_cast<size_t>(y * 2) * bgr.width + x * 2) * 3];
+            SetPixel(half, x, y, from[2], from[1], from[0]);
+        }
+    }
+    return half;
+}
+
 std::string Bmp24Bytes(const ImagePixels& bgr, const BmpOptions& options)
 {
     return BmpBytes(bgr, 3, nullptr, options);

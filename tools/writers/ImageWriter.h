@@ -22,6 +22,9 @@ struct ImagePixels
 ImagePixels SolidImage(int width, int height, uint32_t rgb = 0);
 // One pixel of a 24-bit picture.
 void SetPixel(ImagePixels& bgr, int x, int y, int red, int green, int blue);
+// A 24-bit picture at half its width and height, every second pixel of every second row (colours
+// are kept exactly, so a black colour key stays black): the 320 x 240 version of a picture.
+ImagePixels HalfSize(const ImagePixels& bgr);
 
 struct BmpOptions
 {
