@@ -10,6 +10,7 @@
 #include "app/Input.h"
 #include "core/Debugger.h"
 #include "frontend/InGameKeys.h"
+#include "frontend/Menu.h"
 #include "server/Buffer.h"
 #include "terrain/DayNightCycle.h"
 #include "terrain/Terrain.h"
@@ -19,10 +20,13 @@
 
 namespace
 {
-// The common part of entering play: input, the view above the interface, avatar, clock running.
+// The common part of entering play: no menu, input, the view above the interface, avatar, clock running.
 void EnterPlay(int state)
 {
     Game& game = TheGame();
+    // A menu left standing would keep the keys away from the held-key poll of play.
+    if (game.mMenu)
+        game.mMenu->Clear();
     if (game.mInput)
         game.mInput->SetHandlers(&InGameInputHandlers());
     game.UpdateViewport(false);
