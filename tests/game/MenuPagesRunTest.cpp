@@ -122,6 +122,42 @@ TEST(MenuPagesRun, EscapeOnTheGameMenuGoesBackToPlayForGood)
     EXPECT_TRUE(gametest::ContainsInOrder(after, {"Frame limit", "Game state 14 -> 5\n"})) << result.mLog;
 }
 
+// Loading a slot that holds no saved game leaves the load screen as it was; only a file that is there but
+// cannot be read is worth a line in the log.
+TEST(MenuPagesRun, ASlotWithoutAGameIsNotLoadedAndOnlyABadFileIsReported)
+{
+    const struct
+    {
+        const char* save;  // the first slot's file, null for none
+        bool reported;
+    } cases[] = {
+        {nullptr, false},
+        {"QRN? is not a saved game of this version", true},
+    };
+    const gametest::PageWalk walk = gametest::WalkPages({
+        {{kEnter, kDown, kEnter}, nullptr},  // Campaign, Load game
+        {{kEnter}, nullptr},                 // the first slot
+    });
+    for (const auto& c : cases)
+    {
+        testsupport::TempDir dir;
+        gametest::CopyDemoData(dir.Path());
+        std::filesystem::create_directories(dir.Path() / "save");
+        if (c.save)
+            dir.Write("save/Save10.sav", c.save);
+        gametest::UseHeadlessEnvironment(walk.end + 4, dir.Path());
+        dir.Write("load.journal", walk.journal);
+        setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "load.journal").string()).c_str(), 1);
+        const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
+        unsetenv("QUORRIN_JOURNAL");
+        ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+        EXPECT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 6 -> 11\n", "Game state 11 -> 5\n"}))
+            << result.mLog;
+        EXPECT_EQ(result.mLog.find("Cannot load the saved game") != std::string::npos, c.reported)
+            << result.mLog;
+    }
+}
+
 // Rows of the picture from `top` to `bottom` (exclusive) that hold a pixel other than black.
 int LitRows(const gametest::ScreenPicture& picture, int top, int bottom)
 {
