@@ -79,18 +79,9 @@ int Game::Init(const char* commandLine)
     return SetupSubsystems() ? 0 : -1;
 }
 
-bool Game::SetupSubsystems()
+void Game::SetUpFileFinder()
 {
-    mWindow = CreateMainWindow((mFlags & kFlagFullScreen) != 0, (mFlags & kFlagLowResolution) != 0);
-    if (!mWindow)
-    {
-        LogLine("InitializeWindows() failed.");
-        return false;
-    }
-
-    mSaveSlots = new SaveSlots(mSettings->SavePath, &mRunningGameParts);
-    mSaveSlots->Load();
-
+    delete mFileFinder;
     mFileFinder = new FileFinder();
     mFileFinder->SetMode(FileFinder::kIndexMode);
     mFileFinder->AddSearchPath(".\\models\\textures\\");
@@ -107,6 +98,21 @@ bool Game::SetupSubsystems()
         mFileFinder->AddSearchPath(mSettings->HiRes);
     }
     gFileFinder = mFileFinder;
+}
+
+bool Game::SetupSubsystems()
+{
+    mWindow = CreateMainWindow((mFlags & kFlagFullScreen) != 0, (mFlags & kFlagLowResolution) != 0);
+    if (!mWindow)
+    {
+        LogLine("InitializeWindows() failed.");
+        return false;
+    }
+
+    mSaveSlots = new SaveSlots(mSettings->SavePath, &mRunningGameParts);
+    mSaveSlots->Load();
+
+    SetUpFileFinder();
 
     // The creatures' motions, read relative to the working folder.
     delete gMotionDatabase;

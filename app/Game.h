@@ -48,6 +48,8 @@ public:
     // Settings, command line (first pass only) and the subsystems. 0 on success, -1 on failure.
     int Init(const char* commandLine);
     bool SetupSubsystems();
+    // The folders bitmaps and textures are looked for in, by the screen size.
+    void SetUpFileFinder();
     void RunMainLoop();
     void Tick();
     void Shutdown();

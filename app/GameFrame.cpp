@@ -267,7 +267,12 @@ void Game::DrawStateOverlay()
         return;
     case ErrorScreen: DrawErrorWindow(); return;
     case MissionEndA:
-    case MissionEndB: DrawMissionEndText(); break;
+    case MissionEndB:
+        // The menu's bar first: the outcome's large letters reach up into it.
+        if (mMenu && gGameServices.mDrawMenu)
+            gGameServices.mDrawMenu(*mMenu);
+        DrawMissionEndText();
+        return;
     default: break;
     }
     if (mMenu && gGameServices.mDrawMenu)

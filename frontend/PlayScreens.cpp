@@ -20,11 +20,12 @@
 
 namespace
 {
-// The common part of entering play: no menu, input, the view above the interface, avatar, clock running.
+// The common part of entering play: input, the view above the interface, avatar, clock running.
 void EnterPlay(int state)
 {
     Game& game = TheGame();
-    // A menu left standing would keep the keys away from the held-key poll of play.
+    // Play shows no menu: with none the keys go through the held-key poll, which keeps the release of
+    // the key that closed a menu (Escape) from reaching play.
     if (game.mMenu)
         game.mMenu->Clear();
     if (game.mInput)
@@ -88,7 +89,10 @@ void EnterPlaySingle(int)
         game.SetCursorMode(true);
         return;
     }
-    game.ResetClock();
+    // Only a game whose play begins now starts its clock again: back from the game menu the game time
+    // (which the brains' and the script's timers count on) goes on from where it stood.
+    if (!game.mSpectre)
+        game.ResetClock();
     EnterPlay(PlaySingle);
 }
 

@@ -106,12 +106,9 @@ foreach(step RANGE 1 21)
     list(APPEND progress_pictures bitmaps/load0${step}.bmp)
   endif()
 endforeach()
-string(REPLACE "bitmaps/" "vkb320x240/" low_progress_pictures "${progress_pictures}")
 quorrin_content(OUTPUTS bitmaps/menubar.bmp bitmaps/menubarfringe.bmp bitmaps/menuselect.bmp
   bitmaps/loading.bmp bitmaps/credits.bmp bitmaps/connectingwin.bmp bitmaps/briefingbutton.bmp ${progress_pictures}
-  vkb320x240/menubar.bmp vkb320x240/menubarfringe.bmp vkb320x240/menuselect.bmp vkb320x240/briefingbutton.bmp
-  ${low_progress_pictures}
-  COMMAND make_menu_bitmaps bitmaps vkb320x240)
+  COMMAND make_menu_bitmaps bitmaps)
 
 # The in-game interface's panel background, fringes, screen-message strips, panel buttons, command
 # buttons, bars, tanks, gauge, big map pieces and the demo units' icons.
@@ -125,7 +122,8 @@ endforeach()
 quorrin_content(OUTPUTS bitmaps/statusbar.bmp bitmaps/fringe1.bmp bitmaps/fringe2.bmp bitmaps/fringe3.bmp
   bitmaps/bigmapfringe1.bmp bitmaps/chatbar.bmp bitmaps/chatbarend.bmp ${interface_buttons}
   bitmaps/iconselected.bmp bitmaps/fow.bmp bitmaps/mapicons.bmp bitmaps/kestrune.bmp bitmaps/hollowmere.bmp
-  bitmaps/zeza1.bmp bitmaps/zeza2.bmp bitmaps/zeza3.bmp bitmaps/army08.bmp
+  bitmaps/zeza1.bmp bitmaps/zeza2.bmp bitmaps/zeza3.bmp
+  bitmaps/army08.bmp
   bitmaps/hb0008.bmp bitmaps/hbnum008.bmp bitmaps/kMoveTo8.bmp
   COMMAND make_interface_bitmaps bitmaps)
 
@@ -143,7 +141,7 @@ quorrin_content(OUTPUTS ${cursor_frames} bitmaps/ErrorWin.bmp bitmaps/slowframe1
 
 # The demo scenario's briefing (full and low resolution) and its picture.
 quorrin_content(OUTPUTS scenarios/kestrune0.txt scenarios/kestrune0low.txt bitmaps/briefkestrune.bmp
-  vkb320x240/briefkestrune.bmp COMMAND make_briefings scenarios bitmaps vkb320x240)
+  COMMAND make_briefings scenarios bitmaps)
 
 # The default scenario, its map of hills around a lake and the ground and sky textures it names, and the
 # skirmish on the same map.

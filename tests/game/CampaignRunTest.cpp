@@ -1,9 +1,12 @@
 // The demo campaign played through the menus by the journal's keys: a new campaign, the first mission's
 // briefing, play until the mission's script declares the victory, the pause over the world, the
 // statistics, and on to the second mission, with the progress recorded; then the game menu's save, load
-// and leave screens. Each screen on the way is compared with its stored picture.
+// and leave screens. Each screen on the way is compared with its stored picture; the victory's caption
+// is drawn over the menu's bar, not under it.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -70,12 +73,25 @@ TEST(CampaignRun, TheFirstMissionIsWonAndTheSecondFollows)
                       "Game state 15 -> 11\n", "Game state 11 -> 15\n", "Game state 15 -> 40\n",
                       "Game state 40 -> 3\n"}))
         << result.mLog;
-    // Every mission finds the pictures it names (its big map's too).
+    // Every file the missions ask for is there: the big map's picture among them.
     EXPECT_EQ(result.mLog.find("cannot find"), std::string::npos) << result.mLog;
-    EXPECT_EQ(result.mLog.find("no map bitmap"), std::string::npos) << result.mLog;
     // The progress file holds the mission won: the first (0).
     EXPECT_EQ(gametest::ReadText(dir.Path() / "Quorrin.csv"), std::string(4, '\0'));
 
     gametest::ExpectDumpsMatchGolden(dir.Path(), dumps);
+
+    // The outcome's large letters stand whole over the menu's bar along the top of the screen: its
+    // text colour shows in the bar's rows.
+    gametest::ScreenPicture won;
+    ASSERT_TRUE(gametest::ReadScreenDump(dir.Path() / gametest::DumpFileName(kWon + 5), won));
+    int lettersInBar = 0;
+    for (int y = 0; y < 23 && y < won.height; ++y)
+        for (int x = 0; x < won.width; ++x)
+        {
+            const uint8_t* pixel = &won.bytes[(static_cast<size_t>(y) * won.width + x) * 3];
+            if (pixel[0] >= 200 && pixel[1] >= 170 && pixel[2] <= 60)
+                ++lettersInBar;
+        }
+    EXPECT_GT(lettersInBar, 40);
 }
 }  // namespace

@@ -30,6 +30,7 @@ GameInFolder::GameInFolder()
     game.mSettings = new Settings();
     game.mSettings->Load(nullptr);
     game.mWindow = CreateMainWindow(false, false);
+    game.SetUpFileFinder();
     game.mStateMachine = new GameStateMachine(&game);
     game.mStateMachine->RegisterStates({});
     game.mSaveSlots = new SaveSlots(game.mSettings->SavePath, nullptr);

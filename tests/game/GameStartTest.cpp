@@ -42,6 +42,7 @@ using GameStart = gametest::GameInFolder;
 
 TEST_F(GameStart, TheDefaultScenarioStartsWithItsServerAndTheFirstFrameTakesTheAvatar)
 {
+    testsupport::LogCapture log;
     Game& game = TheGame();
     game.StartGame();
     ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
@@ -56,6 +57,9 @@ TEST_F(GameStart, TheDefaultScenarioStartsWithItsServerAndTheFirstFrameTakesTheA
     EXPECT_EQ(game.mSpectre, GetLocalSpectre());
     EXPECT_EQ(game.mSpectre->GetPlayerId(), 1);
     EXPECT_EQ(game.GetElapsedMs(), 0u);
+    EXPECT_NE(log.Text().find("STARTING GAME"), std::string::npos);
+    EXPECT_EQ(log.Text().find("cannot find"), std::string::npos)
+        << "the cursor and the effects find their bitmaps";
 
     game.EndGame();
     EXPECT_FALSE(game.IsGameLoaded());

@@ -1,7 +1,8 @@
 // The in-game interface driven by the mouse and keys of a journal in the running program: a box over
 // the first army's units, one of them chosen from the panel (with the pyramid over where it was last
 // sent), a move order on the ground, a tool tip,
-// the buildings' filter, the big map and its panes, the console, and an engineer's building placed.
+// the buildings' filter, the big map and its panes, the console, and an engineer's building placed
+// (its ring on the ground only once the pointer is over the view).
 // Each stage's screen is compared with its stored picture.
 #include <gtest/gtest.h>
 
@@ -250,6 +251,8 @@ protected:
         std::string frames;
         for (const auto& [frame, name] : mDumps)
             frames += (frames.empty() ? "" : ",") + std::to_string(frame);
+        if (mExtraDump)
+            frames += "," + std::to_string(mExtraDump);
         gametest::UseHeadlessEnvironment(mFrame + 4, mDir.Path());
         platform::UseFixedClock(33, 1000000);
         Random::Seed(1);
@@ -263,6 +266,8 @@ protected:
 
     std::string mJournal;
     uint32_t mFrame = 3;
+    // A frame dumped for a check of its own, not against a stored picture (0: none).
+    uint32_t mExtraDump = 0;
     std::vector<std::pair<uint32_t, std::string>> mDumps;
 };
 
@@ -337,6 +342,8 @@ TEST_F(InterfaceRun, SelectOrderOpenTheBigMapAndUseTheConsole)
     KeyPress(WindowMessageType::KeyUp, kControl);
     Click(195 + 6 * 37 + 10, 332 + 15 + 37 + 10);
     Click(195 + 10, 332 + 15 + 10);
+    // While the pointer is still on the button no ring shows: it waits for the ground.
+    mExtraDump = mFrame - 1;
     Mouse(WindowMessageType::MouseMove, 350, 200);
     Dump("interface_placement");
     Run();
@@ -350,6 +357,18 @@ TEST_F(InterfaceRun, SelectOrderOpenTheBigMapAndUseTheConsole)
     EXPECT_TRUE(gSeen.engineer);
     EXPECT_TRUE(gSeen.placing);
     gametest::ExpectDumpsMatchGolden(mDir.Path(), mDumps);
+    // No ring's yellow or red lines over the grass of the view while the pointer was on the panel.
+    gametest::ScreenPicture armed;
+    ASSERT_TRUE(gametest::ReadScreenDump(mDir.Path() / gametest::DumpFileName(mExtraDump), armed));
+    int ringPixels = 0;
+    for (int y = 0; y < 332 && y < armed.height; ++y)
+        for (int x = 0; x < armed.width; ++x)
+        {
+            const uint8_t* pixel = &armed.bytes[(static_cast<size_t>(y) * armed.width + x) * 3];
+            if (pixel[0] >= 200 && pixel[2] <= 80)
+                ++ringPixels;
+        }
+    EXPECT_LT(ringPixels, 20);
 }
 
 TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)

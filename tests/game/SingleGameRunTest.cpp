@@ -1,10 +1,12 @@
 // A single-player game through the menus, driven by the keys of the journal: a new campaign from
 // its first mission, the briefing, play, the in-game menu, a save, leaving for the main menu and
 // loading that save again, which holds the game as it was saved; and the same save damaged, which
-// shows the error screen and leads back to the main menu.
+// shows the error screen and leads back to the main menu. Escape in the in-game menu leads back into
+// play, which stays there and goes on with its game time.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,5 +109,37 @@ TEST(SingleGameRun, ACampaignGameIsSavedLeftAndLoadedAgain)
                                                         "Game state 35 -> 3\n"}))
         << failed.mLog;
     EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / "frame00050.bmp", "saved_game_error"), "");
+}
+TEST(SingleGameRun, EscapeLeavesTheInGameMenuAndPlayGoesOnWithItsTime)
+{
+    // Play, the in-game menu on Escape, and Escape again back into play.
+    const std::string journal =
+        "QuorrinJournal 1\n" + gametest::KeyPressLines(70, kEscape) + gametest::KeyPressLines(80, kEscape);
+    testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
+    dir.Write("play.journal", journal);
+    gametest::UseHeadlessEnvironment(160, dir.Path());
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "play.journal").string()).c_str(), 1);
+    setenv("QUORRIN_THING_DIGEST", (dir.Path() / "digest.txt").string().c_str(), 1);
+    const gametest::ProgramResult result = gametest::RunProgram(dir.Path(), {"kst=Kestrune.kst"});
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_THING_DIGEST");
+    ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+    // The release of the Escape that closed the menu does not open it again.
+    ASSERT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 12 -> 15\n", "Game state 15 -> 12\n",
+                                                        "Game state 12 -> 5\n"}))
+        << result.mLog;
+    EXPECT_EQ(result.mLog.find("Game state 12 -> 15\n"), result.mLog.rfind("Game state 12 -> 15\n")) << result.mLog;
+    // The digest has a line for each second of game time as it is reached: the seconds only grow, up to
+    // the five seconds that the run's frames make.
+    std::istringstream digest(gametest::ReadText(dir.Path() / "digest.txt"));
+    std::string line;
+    std::vector<int> seconds;
+    while (std::getline(digest, line))
+        seconds.push_back(std::stoi(line));
+    ASSERT_FALSE(seconds.empty());
+    for (size_t i = 1; i < seconds.size(); ++i)
+        EXPECT_GT(seconds[i], seconds[i - 1]) << "after line " << i;
+    EXPECT_GE(seconds.back(), 4);
 }
 }  // namespace
