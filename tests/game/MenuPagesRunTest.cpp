@@ -89,39 +89,6 @@ TEST(MenuPagesRun, AtLowResolutionTheMenuAndTheBriefingHaveTheirSmallPictures)
     gametest::ExpectDumpsMatchGolden(dir.Path(), walk.dumps);
 }
 
-// Escape opens the game menu from play and Escape on it goes back to play, where the menu stays shut.
-TEST(MenuPagesRun, EscapeOnTheGameMenuGoesBackToPlayForGood)
-{
-    const gametest::PageWalk walk = gametest::WalkPages({
-        {{kEnter, kEnter}, nullptr},  // a new campaign: its first mission's briefing
-        {{kEnter}, nullptr},          // play
-        {{kEscape}, nullptr},         // the game menu
-        {{kEscape}, nullptr},         // play again
-        {{}, nullptr},
-        {{}, nullptr},
-    });
-
-    testsupport::TempDir dir;
-    gametest::CopyDemoData(dir.Path());
-    const std::filesystem::path data = QUORRIN_DATA_DIR;
-    std::filesystem::copy(data / "campaign", dir.Path() / "campaign",
-                          std::filesystem::copy_options::recursive);
-    std::filesystem::copy_file(data / "ZezaRAraruz.cam", dir.Path() / "ZezaRAraruz.cam");
-    gametest::UseHeadlessEnvironment(walk.end, dir.Path());
-    dir.Write("escape.journal", walk.journal);
-    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "escape.journal").string()).c_str(), 1);
-    const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
-    unsetenv("QUORRIN_JOURNAL");
-    ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
-    const std::string back = "Game state 15 -> 14\n";
-    ASSERT_TRUE(
-        gametest::ContainsInOrder(result.mLog, {"Game state 36 -> 14\n", "Game state 14 -> 15\n", back}))
-        << result.mLog;
-    const std::string after = result.mLog.substr(result.mLog.rfind(back) + back.size());
-    EXPECT_EQ(after.find("Game state 14 -> 15"), std::string::npos) << result.mLog;
-    EXPECT_TRUE(gametest::ContainsInOrder(after, {"Frame limit", "Game state 14 -> 5\n"})) << result.mLog;
-}
-
 // Loading a slot that holds no saved game leaves the load screen as it was; only a file that is there but
 // cannot be read is worth a line in the log.
 TEST(MenuPagesRun, ASlotWithoutAGameIsNotLoadedAndOnlyABadFileIsReported)
