@@ -130,8 +130,8 @@ quorrin_content(OUTPUTS bitmaps/statusbar.bmp bitmaps/fringe1.bmp bitmaps/fringe
   bitmaps/hb0008.bmp bitmaps/hbnum008.bmp bitmaps/kMoveTo8.bmp
   COMMAND make_interface_bitmaps bitmaps)
 
-# The game's cursors (six animated shapes, 18 frames), the error screen's window and the low-frame-rate
-# indicator's two pictures.
+# The game's cursors (six animated shapes, 18 frames), the error screen's window (also at 320 x 240) and
+# the low-frame-rate indicator's two pictures.
 set(cursor_frames "")
 foreach(frame RANGE 1 8)
   list(APPEND cursor_frames bitmaps/curnorm00${frame}.bmp)
@@ -140,7 +140,7 @@ foreach(stem curgo curkill curobj curkillx curobjx)
   list(APPEND cursor_frames bitmaps/${stem}001.bmp bitmaps/${stem}002.bmp)
 endforeach()
 quorrin_content(OUTPUTS ${cursor_frames} bitmaps/ErrorWin.bmp bitmaps/slowframe1.bmp bitmaps/slowframe2.bmp
-  COMMAND make_cursors bitmaps)
+  vkb320x240/ErrorWin.bmp COMMAND make_cursors bitmaps vkb320x240)
 
 # The demo scenario's briefing (full and low resolution) and its picture.
 quorrin_content(OUTPUTS scenarios/kestrune0.txt scenarios/kestrune0low.txt bitmaps/briefkestrune.bmp

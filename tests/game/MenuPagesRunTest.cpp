@@ -62,9 +62,10 @@ TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
     gametest::ExpectDumpsMatchGolden(dir.Path(), walk.dumps);
 }
 
-// At 320 x 240 the menu's bar, fringe and marker and the loading screen's progress bar, start button and
-// briefing picture come at half size: the main menu and the first mission's briefing.
-TEST(MenuPagesRun, AtLowResolutionTheMenuAndTheBriefingHaveTheirSmallPictures)
+// At 320 x 240 the menu's bar, fringe and marker, the loading screen's progress bar, start button and
+// briefing picture and the error window come at half size: the main menu, the first mission's briefing,
+// and the error screen of a campaign without its file.
+TEST(MenuPagesRun, AtLowResolutionTheMenuTheBriefingAndTheErrorScreenHaveTheirSmallPictures)
 {
     const gametest::PageWalk walk = gametest::WalkPages({
         {{}, "main_menu_low"},
@@ -81,12 +82,22 @@ TEST(MenuPagesRun, AtLowResolutionTheMenuAndTheBriefingHaveTheirSmallPictures)
     setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "low.journal").string()).c_str(), 1);
     setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
     const gametest::ProgramResult result = gametest::RunProgram(dir.Path(), {"lowres"});
-    unsetenv("QUORRIN_JOURNAL");
-    unsetenv("QUORRIN_DUMP_FRAMES");
     ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
     ASSERT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 3 -> 6\n", "Game state 6 -> 36\n"}))
         << result.mLog;
     gametest::ExpectDumpsMatchGolden(dir.Path(), walk.dumps);
+
+    const gametest::PageWalk error = gametest::WalkPages({{{kEnter, kEnter}, "error_window_low"}});
+    std::filesystem::remove(dir.Path() / "ZezaRAraruz.cam");
+    gametest::UseHeadlessEnvironment(error.end + 2, dir.Path());
+    dir.Write("low.journal", error.journal);
+    setenv("QUORRIN_DUMP_FRAMES", error.dumpFrames.c_str(), 1);
+    const gametest::ProgramResult failed = gametest::RunProgram(dir.Path(), {"lowres"});
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_DUMP_FRAMES");
+    ASSERT_EQ(failed.mExitCode, 0) << failed.mErrors;
+    ASSERT_TRUE(gametest::ContainsInOrder(failed.mLog, {"Game state 6 -> 35\n"})) << failed.mLog;
+    gametest::ExpectDumpsMatchGolden(dir.Path(), error.dumps);
 }
 
 // Loading a slot that holds no saved game leaves the load screen as it was; only a file that is there but
