@@ -239,6 +239,13 @@ void HotkeyRelease(int action)
     }
 }
 
+void ReleaseCameraKeys()
+{
+    // One action of each pair: forward, up, pitch, swing, strafe.
+    for (int action : {9, 11, 13, 16, 18})
+        HotkeyRelease(action);
+}
+
 void InGameKeyDown(uint32_t keyCode)
 {
     if (InputMode() == kInputModePlay)

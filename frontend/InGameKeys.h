@@ -13,6 +13,8 @@ void InGameKeyDown(uint32_t keyCode);
 void InGameKeyUp(uint32_t keyCode);
 void HotkeyAction(int action);
 void HotkeyRelease(int action);
+// Stops every motion of the avatar that a camera key started.
+void ReleaseCameraKeys();
 
 // Input text modes.
 constexpr uint32_t kInputModeChat = 0;

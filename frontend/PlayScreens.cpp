@@ -34,6 +34,9 @@ void EnterPlay(int state)
     SetDayNightMenuFlag(false);
     if (!game.mSpectre)
         game.BeginPlay();
+    // A camera key let go while a menu was up never told play: the avatar starts still, and a key still
+    // held is taken up again by the held-key poll.
+    ReleaseCameraKeys();
     game.Resume();
     if (game.mStateMachine && game.mStateMachine->GetState() == state)
         game.mStateMachine->ClearHistory();

@@ -128,7 +128,8 @@ quorrin_content(OUTPUTS bitmaps/statusbar.bmp bitmaps/fringe1.bmp bitmaps/fringe
   bitmaps/zeza1.bmp bitmaps/zeza2.bmp bitmaps/zeza3.bmp
   bitmaps/army08.bmp
   bitmaps/hb0008.bmp bitmaps/hbnum008.bmp bitmaps/kMoveTo8.bmp
-  COMMAND make_interface_bitmaps bitmaps)
+  vkb320x240/statusbar.bmp vkb320x240/fringe1.bmp vkb320x240/kMoveTo.bmp vkb320x240/hb001.bmp
+  COMMAND make_interface_bitmaps bitmaps vkb320x240)
 
 # The game's cursors (six animated shapes, 18 frames), the error screen's window (also at 320 x 240) and
 # the low-frame-rate indicator's two pictures.

@@ -2,7 +2,8 @@
 // the first army's units, one of them chosen from the panel (with the pyramid over where it was last
 // sent), a move order on the ground, a tool tip,
 // the buildings' filter, the big map and its panes, the console, and an engineer's building placed
-// (its ring on the ground only once the pointer is over the view).
+// (its ring on the ground only once the pointer is over the view). The avatar flown into the game menu
+// stays still when play comes back.
 // Each stage's screen is compared with its stored picture.
 #include <gtest/gtest.h>
 
@@ -188,6 +189,28 @@ void ExitPlayWatched(int next)
         exit(next);
 }
 
+// Where the avatar was each time play began and ended.
+std::vector<Vector3> gAvatarAt;
+
+void NoteTheAvatar()
+{
+    if (const Spectre* avatar = TheGame().mSpectre)
+        gAvatarAt.push_back(avatar->GetPosition());
+}
+
+void EnterPlayNotingTheAvatar(int previous)
+{
+    EnterPlaySingle(previous);
+    NoteTheAvatar();
+}
+
+void ExitPlayNotingTheAvatar(int next)
+{
+    NoteTheAvatar();
+    if (const auto exit = FrontEndStateHandlers().mExit[PlaySingle])
+        exit(next);
+}
+
 class InterfaceRun : public gametest::FrontEndInFolder
 {
 protected:
@@ -369,6 +392,31 @@ TEST_F(InterfaceRun, SelectOrderOpenTheBigMapAndUseTheConsole)
                 ++ringPixels;
         }
     EXPECT_LT(ringPixels, 20);
+}
+
+TEST_F(InterfaceRun, TheAvatarStopsWhenItsKeyIsLetGoInTheGameMenu)
+{
+    constexpr uint32_t kEscape = 1, kUp = 200;
+    gAvatarAt.clear();
+    mHandlers.mEnter[PlaySingle] = EnterPlayNotingTheAvatar;
+    mHandlers.mExit[PlaySingle] = ExitPlayNotingTheAvatar;
+    // Forward held, the game menu on Escape, the key let go there, and Escape back into play.
+    mFrame = 20;
+    KeyPress(WindowMessageType::KeyDown, kUp);
+    mFrame += 10;
+    Key(kEscape);
+    mFrame += 5;
+    KeyPress(WindowMessageType::KeyUp, kUp);
+    mFrame += 5;
+    Key(kEscape);
+    mFrame += 60;
+    Run();
+
+    // Play began, flew off to the menu, began again and ended.
+    ASSERT_EQ(gAvatarAt.size(), 4u) << Log();
+    EXPECT_GT(gAvatarAt[1].Distance(gAvatarAt[0]), 10.0f);
+    // Back in play the avatar stays where the menu left it.
+    EXPECT_LT(gAvatarAt[3].Distance(gAvatarAt[2]), 1.0f);
 }
 
 TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)

@@ -2,7 +2,8 @@
 // its first mission, the briefing, play, the in-game menu, a save, leaving for the main menu and
 // loading that save again, which holds the game as it was saved; and the same save damaged, which
 // shows the error screen and leads back to the main menu. Escape in the in-game menu leads back into
-// play, which stays there and goes on with its game time.
+// play, which stays there and goes on with its game time. On the 320 x 240 screen the panel is the
+// 640 x 480 one at half its size.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -141,5 +142,33 @@ TEST(SingleGameRun, EscapeLeavesTheInGameMenuAndPlayGoesOnWithItsTime)
     for (size_t i = 1; i < seconds.size(); ++i)
         EXPECT_GT(seconds[i], seconds[i - 1]) << "after line " << i;
     EXPECT_GE(seconds.back(), 4);
+}
+TEST(SingleGameRun, OnTheLowResolutionScreenThePanelIsHalfSize)
+{
+    // Ctrl+A: every creature of the army, their portraits and their commands.
+    constexpr uint32_t kControl = 29, kA = 30;
+    std::string journal = "QuorrinJournal 1\n";
+    const auto add = [&journal](uint32_t frame, WindowMessageType type, uint32_t code)
+    {
+        WindowMessage message;
+        message.mType = type;
+        message.mCode = code;
+        journal += platform::EventJournal::FormatLine(frame, message, false);
+    };
+    add(20, WindowMessageType::KeyDown, kControl);
+    add(21, WindowMessageType::KeyDown, kA);
+    add(22, WindowMessageType::KeyUp, kA);
+    add(23, WindowMessageType::KeyUp, kControl);
+    testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
+    dir.Write("play.journal", journal);
+    gametest::UseHeadlessEnvironment(40, dir.Path());
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "play.journal").string()).c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", "35", 1);
+    const gametest::ProgramResult result = gametest::RunProgram(dir.Path(), {"lowres", "kst=Kestrune.kst"});
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_DUMP_FRAMES");
+    ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+    EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / "frame00035.bmp", "interface_low"), "");
 }
 }  // namespace

@@ -1,9 +1,11 @@
-// make_interface_bitmaps <folder>: writes the in-game interface's bitmaps into the folder: the panel
+// make_interface_bitmaps <folder> <low-resolution folder>: writes the in-game interface's bitmaps into the
+// folder: the panel
 // background (StatusBar.bmp), the three fringes over the bottom of the view and the big map's fringe
 // (black where the picture shows through), the strip behind screen messages with its end, the panel's
 // push buttons in their normal, selected and rollover looks, the command bar's buttons and frames,
 // digits, health and progress bars, army colours, anima tanks, the level gauge, the big map's border,
-// fog strip and map symbols, and the icons of the demo's units and buildings.
+// fog strip and map symbols, and the icons of the demo's units and buildings. The second folder gets the
+// half-size versions of the panel's pictures, for 320 x 240 (the message strip keeps its size there).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -454,52 +456,58 @@ bool WriteWorldSprites(const std::string& folder)
     return ok;
 }
 
-bool WriteGameBitmaps(const std::string& folder)
+bool WriteGameBitmaps(const std::string& folder, const std::string& lowFolder)
 {
     bool ok = true;
     const auto write = [&](const std::string& name, const tools::ImagePixels& image)
     { ok = ok && tools::WriteBmp24(folder + name, image); };
+    // The panel's pictures, in both sizes.
+    const auto writePanel = [&](const std::string& name, const tools::ImagePixels& image)
+    {
+        ok = ok && tools::WriteBmp24(folder + name, image) &&
+             tools::WriteBmp24(lowFolder + name, tools::HalfSize(image));
+    };
     int command = 1;
     for (const char* name : kCommandBitmaps)
-        write(std::string(name) + ".bmp", CommandIcon(command++));
+        writePanel(std::string(name) + ".bmp", CommandIcon(command++));
     for (const char* breed : kBreeds)
-        write(std::string("kBuild") + breed + ".bmp", CommandIcon(command++));
+        writePanel(std::string("kBuild") + breed + ".bmp", CommandIcon(command++));
     for (const char* name : kLaterBitmaps)
-        write(std::string(name) + ".bmp", CommandIcon(command++));
-    write("iconselected.bmp", Frame(34, 255, 255, 255));
-    write("iconrollover.bmp", Frame(34, 255, 210, 0));
+        writePanel(std::string(name) + ".bmp", CommandIcon(command++));
+    writePanel("iconselected.bmp", Frame(34, 255, 255, 255));
+    writePanel("iconrollover.bmp", Frame(34, 255, 210, 0));
     char name[32];
     for (int digit = 0; digit < 10; ++digit)
     {
         std::snprintf(name, sizeof(name), "hbnum0%d.bmp", digit);
-        write(name, Digit(digit));
+        writePanel(name, Digit(digit));
     }
     for (int frame = 1; frame <= 15; ++frame)
     {
         std::snprintf(name, sizeof(name), "hb0%02d.bmp", frame);
-        write(name, HealthBar(frame));
+        writePanel(name, HealthBar(frame));
     }
     for (int army = 0; army < 6; ++army)
     {
         std::snprintf(name, sizeof(name), "army%d.bmp", army);
-        write(name, Army(army));
+        writePanel(name, Army(army));
     }
     const char* tanks[3] = {"anth_green%03d.bmp", "anth_blue%03d.bmp", "anth_red%03d.bmp"};
     for (int colour = 0; colour < 3; ++colour)
         for (int frame = 1; frame <= 13; ++frame)
         {
             std::snprintf(name, sizeof(name), tanks[colour], frame);
-            write(name, Tank(colour, frame));
+            writePanel(name, Tank(colour, frame));
         }
     for (int frame = 1; frame <= 21; ++frame)
     {
         std::snprintf(name, sizeof(name), "bio%03d.bmp", frame);
-        write(name, Gauge(frame - 1));
+        writePanel(name, Gauge(frame - 1));
     }
-    write("bigmapborder1.bmp", tools::SolidImage(332, 6, 0x2D5A6E));
-    write("bigmapborder2.bmp", tools::SolidImage(332, 6, 0x2D5A6E));
-    write("bigmapborder3.bmp", tools::SolidImage(6, 320, 0x2D5A6E));
-    write("bigmapborder4.bmp", tools::SolidImage(6, 320, 0x2D5A6E));
+    writePanel("bigmapborder1.bmp", tools::SolidImage(332, 6, 0x2D5A6E));
+    writePanel("bigmapborder2.bmp", tools::SolidImage(332, 6, 0x2D5A6E));
+    writePanel("bigmapborder3.bmp", tools::SolidImage(6, 320, 0x2D5A6E));
+    writePanel("bigmapborder4.bmp", tools::SolidImage(6, 320, 0x2D5A6E));
     write("fow.bmp", FogStrip());
     write("mapicons.bmp", MapIcons());
     // The scenarios and the campaign's missions share the demo terrain, so they share its map picture.
@@ -508,34 +516,39 @@ bool WriteGameBitmaps(const std::string& folder)
     ok = ok && WriteWorldSprites(folder);
     int index = 0;
     for (const char* model : kUnitModels)
-        write(std::string("i") + model + ".bmp", UnitIcon(index++, false));
+        writePanel(std::string("i") + model + ".bmp", UnitIcon(index++, false));
     for (const char* model : kBuildingModels)
-        write(std::string("i") + model + ".bmp", UnitIcon(index++, true));
+        writePanel(std::string("i") + model + ".bmp", UnitIcon(index++, true));
     return ok;
 }
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 3)
     {
-        std::fprintf(stderr, "usage: make_interface_bitmaps <folder>\n");
+        std::fprintf(stderr, "usage: make_interface_bitmaps <folder> <low-resolution folder>\n");
         return 2;
     }
     const std::string folder = std::string(argv[1]) + "\\";
-    const bool written = tools::WriteBmp24(folder + "statusbar.bmp", Panel()) &&
-                         tools::WriteBmp24(folder + "fringe1.bmp", Fringe(212, 13, 26)) &&
-                         tools::WriteBmp24(folder + "fringe2.bmp", Fringe(214, 14, 28)) &&
-                         tools::WriteBmp24(folder + "fringe3.bmp", Fringe(214, 24, 48)) &&
-                         tools::WriteBmp24(folder + "bigmapfringe1.bmp", Fringe(12, 332, 24)) &&
+    const std::string lowFolder = std::string(argv[2]) + "\\";
+    const auto both = [&](const std::string& name, const tools::ImagePixels& image)
+    {
+        return tools::WriteBmp24(folder + name, image) &&
+               tools::WriteBmp24(lowFolder + name, tools::HalfSize(image));
+    };
+    const bool written = both("statusbar.bmp", Panel()) && both("fringe1.bmp", Fringe(212, 13, 26)) &&
+                         both("fringe2.bmp", Fringe(214, 14, 28)) &&
+                         both("fringe3.bmp", Fringe(214, 24, 48)) &&
+                         both("bigmapfringe1.bmp", Fringe(12, 332, 24)) &&
                          tools::WriteBmp24(folder + "chatbar.bmp", Strip(640, 14, false)) &&
                          tools::WriteBmp24(folder + "chatbarend.bmp", Strip(4, 14, true));
     bool buttons = true;
     for (const ButtonFiles& button : kButtons)
         for (int look = 0; look < 3; ++look)
-            buttons = buttons && tools::WriteBmp24(folder + button.names[look],
-                                                   Button(button.width, button.height, look, button.mark));
-    if (!written || !buttons || !WriteGameBitmaps(folder))
+            buttons =
+                buttons && both(button.names[look], Button(button.width, button.height, look, button.mark));
+    if (!written || !buttons || !WriteGameBitmaps(folder, lowFolder))
     {
         std::fprintf(stderr, "make_interface_bitmaps: cannot write into %s\n", argv[1]);
         return 1;
