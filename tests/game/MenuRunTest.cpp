@@ -110,7 +110,6 @@ protected:
     MenuRun()
     {
         gSeen = Seen();
-        gFrameCount = 0;
         mHandlers.mEnter[QuitConfirm] = EnterQuitConfirm;
         gametest::UseHeadlessEnvironment(200, mDir.Path());
     }
