@@ -47,6 +47,12 @@ bool Debugger::Open(const char* fileName)
     return true;
 }
 
+void Debugger::Close()
+{
+    mLogFile.close();
+    mbFileOpen = false;
+}
+
 void Debugger::Flush()
 {
     const char* text = mLineBuffer.Terminate();

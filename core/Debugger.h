@@ -20,6 +20,8 @@ public:
     // Opens (truncates) the log file. While a file is already open it is kept, so a restart
     // keeps logging into the same file.
     bool Open(const char* fileName);
+    // Closes the log file; the next Open starts a new one.
+    void Close();
     // Ends a message: hands the text to the file, the debug output and the callback, then rewinds.
     void Flush();
 

@@ -165,7 +165,9 @@ bool LoadGameFromSlot(const Menu& menu, bool autoSave)
     const std::optional<std::string> bytes = platform::ReadWholeFile(file, kMaxSavedGameSize);
     if (!bytes || bytes->size() < 4 + kGameSetupSize || LoadU32(*bytes, 0) != kSavedGameFormat)
     {
-        LogLine("Cannot load the saved game ", file);
+        // An empty slot has no file: nothing to report.
+        if (bytes || platform::FileExists(file))
+            LogLine("Cannot load the saved game ", file);
         return false;
     }
     ResetGameSetup(game.mSetup);

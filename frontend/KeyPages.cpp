@@ -14,6 +14,8 @@
 namespace
 {
 constexpr uint32_t kEscape = 1, kEnter = 28, kUp = 200, kDown = 208, kLeft = 203, kRight = 205;
+// Shift and Control pressed alone: they only modify the key that follows.
+constexpr uint32_t kShiftKey = 42, kControlKey = 29;
 
 // Page 0's choices 2..20 and page 1's 0..12, as actions.
 constexpr int kPage0Actions[] = {18, 19, 9, 10, 16, 17, 14, 13, 15, 12, 11, 44, 95, 96, 97, 98, 99, 1, 93};
@@ -226,6 +228,8 @@ void KeyPageKeyDown(uint32_t keyCode)
         return;
     if (gPage->waiting && keyCode != kEscape && keyCode != kEnter)
     {
+        if ((keyCode & 0xFF) == kShiftKey || (keyCode & 0xFF) == kControlKey)
+            return;
         const int action = KeyPageAction(gPage->page, gPage->remembered);
         if (action != 0 && keyCode < static_cast<uint32_t>(kKeyCodeCount))
         {

@@ -35,7 +35,10 @@ void EnterMainMenu(int)
     game.SetCursorMode(true);
     if (!game.IsGameLoaded())
     {
-        // The default scenario runs behind the menu.
+        // The default scenario runs behind the menu. Without the movies (a restart) the renderer, and
+        // with it the camera whose view is set here, is not up yet.
+        if (!game.IsRendererUp())
+            game.InitializeRenderer();
         game.UpdateViewport(false);
         ResetGameSetup(game.mSetup);
         game.StartGame();

@@ -425,6 +425,8 @@ void EnterPlayMultiplayer(int previous)
         if (previous == Lobby)
             RemoveOpenPlayerSlots();
     }
+    // As in a single game: a camera key let go in the game menu leaves the avatar still.
+    ReleaseCameraKeys();
     game.SetCursorMode(true);
 }
 

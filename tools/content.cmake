@@ -106,9 +106,12 @@ foreach(step RANGE 1 21)
     list(APPEND progress_pictures bitmaps/load0${step}.bmp)
   endif()
 endforeach()
+string(REPLACE "bitmaps/" "vkb320x240/" low_progress_pictures "${progress_pictures}")
 quorrin_content(OUTPUTS bitmaps/menubar.bmp bitmaps/menubarfringe.bmp bitmaps/menuselect.bmp
   bitmaps/loading.bmp bitmaps/credits.bmp bitmaps/connectingwin.bmp bitmaps/briefingbutton.bmp ${progress_pictures}
-  COMMAND make_menu_bitmaps bitmaps)
+  vkb320x240/menubar.bmp vkb320x240/menubarfringe.bmp vkb320x240/menuselect.bmp vkb320x240/briefingbutton.bmp
+  ${low_progress_pictures}
+  COMMAND make_menu_bitmaps bitmaps vkb320x240)
 
 # The in-game interface's panel background, fringes, screen-message strips, panel buttons, command
 # buttons, bars, tanks, gauge, big map pieces and the demo units' icons.
@@ -128,8 +131,8 @@ quorrin_content(OUTPUTS bitmaps/statusbar.bmp bitmaps/fringe1.bmp bitmaps/fringe
   vkb320x240/statusbar.bmp vkb320x240/fringe1.bmp vkb320x240/kMoveTo.bmp vkb320x240/hb001.bmp
   COMMAND make_interface_bitmaps bitmaps vkb320x240)
 
-# The game's cursors (six animated shapes, 18 frames), the error screen's window and the low-frame-rate
-# indicator's two pictures.
+# The game's cursors (six animated shapes, 18 frames), the error screen's window (also at 320 x 240) and
+# the low-frame-rate indicator's two pictures.
 set(cursor_frames "")
 foreach(frame RANGE 1 8)
   list(APPEND cursor_frames bitmaps/curnorm00${frame}.bmp)
@@ -138,11 +141,11 @@ foreach(stem curgo curkill curobj curkillx curobjx)
   list(APPEND cursor_frames bitmaps/${stem}001.bmp bitmaps/${stem}002.bmp)
 endforeach()
 quorrin_content(OUTPUTS ${cursor_frames} bitmaps/ErrorWin.bmp bitmaps/slowframe1.bmp bitmaps/slowframe2.bmp
-  COMMAND make_cursors bitmaps)
+  vkb320x240/ErrorWin.bmp COMMAND make_cursors bitmaps vkb320x240)
 
 # The demo scenario's briefing (full and low resolution) and its picture.
 quorrin_content(OUTPUTS scenarios/kestrune0.txt scenarios/kestrune0low.txt bitmaps/briefkestrune.bmp
-  COMMAND make_briefings scenarios bitmaps)
+  vkb320x240/briefkestrune.bmp COMMAND make_briefings scenarios bitmaps vkb320x240)
 
 # The default scenario, its map of hills around a lake and the ground and sky textures it names, and the
 # skirmish on the same map.

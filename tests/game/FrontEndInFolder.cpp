@@ -1,5 +1,7 @@
 #include "tests/game/FrontEndInFolder.h"
 
+#include "core/Debugger.h"
+
 #include <cstdlib>
 
 #include "app/Game.h"
@@ -15,12 +17,16 @@ FrontEndInFolder::FrontEndInFolder()
     gStateHandlers = &mHandlers;
     InstallMenuServices(gGameServices);
     CopyDemoData(mDir.Path());
+    // Frames count from the start of the run, as in a program of its own.
+    gFrameCount = 0;
 }
 
 FrontEndInFolder::~FrontEndInFolder()
 {
     unsetenv("QUORRIN_JOURNAL");
     unsetenv("QUORRIN_DUMP_FRAMES");
+    // The next run in this process logs into its own folder.
+    TheDebugger().Close();
     platform::UseRealClock();
     gStateHandlers = nullptr;
     gGameServices = GameServices();

@@ -32,6 +32,7 @@
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/interface/InterfaceFixture.h"
+#include "tests/support/NetTestSupport.h"
 #include "tests/support/StubServer.h"
 #include "tests/support/TempDir.h"
 #include "terrain/Terrain.h"
@@ -198,16 +199,18 @@ void NoteTheAvatar()
         gAvatarAt.push_back(avatar->GetPosition());
 }
 
+template <int kState>
 void EnterPlayNotingTheAvatar(int previous)
 {
-    EnterPlaySingle(previous);
+    FrontEndStateHandlers().mEnter[kState](previous);
     NoteTheAvatar();
 }
 
+template <int kState>
 void ExitPlayNotingTheAvatar(int next)
 {
     NoteTheAvatar();
-    if (const auto exit = FrontEndStateHandlers().mExit[PlaySingle])
+    if (const auto exit = FrontEndStateHandlers().mExit[kState])
         exit(next);
 }
 
@@ -282,11 +285,12 @@ protected:
         setenv("QUORRIN_DUMP_FRAMES", frames.c_str(), 1);
         mDir.Write("run.journal", "QuorrinJournal 1\n" + mJournal);
         setenv("QUORRIN_JOURNAL", ("replay:" + (mDir.Path() / "run.journal").string()).c_str(), 1);
-        EXPECT_EQ(WinMain("kst=Kestrune.kst"), kExitOk);
+        EXPECT_EQ(WinMain(mCommandLine.c_str()), kExitOk);
     }
 
     std::string Log() const { return gametest::ReadText(mDir.Path() / "Quorrin.log"); }
 
+    std::string mCommandLine = "kst=Kestrune.kst";
     std::string mJournal;
     uint32_t mFrame = 3;
     // A frame dumped for a check of its own, not against a stored picture (0: none).
@@ -394,29 +398,48 @@ TEST_F(InterfaceRun, SelectOrderOpenTheBigMapAndUseTheConsole)
     EXPECT_LT(ringPixels, 20);
 }
 
-TEST_F(InterfaceRun, TheAvatarStopsWhenItsKeyIsLetGoInTheGameMenu)
+// Forward held, the game menu on Escape, the key let go there, and Escape back into play: back in play
+// the avatar stays where the menu left it.
+class AvatarKeysRun : public InterfaceRun
 {
-    constexpr uint32_t kEscape = 1, kUp = 200;
-    gAvatarAt.clear();
-    mHandlers.mEnter[PlaySingle] = EnterPlayNotingTheAvatar;
-    mHandlers.mExit[PlaySingle] = ExitPlayNotingTheAvatar;
-    // Forward held, the game menu on Escape, the key let go there, and Escape back into play.
-    mFrame = 20;
-    KeyPress(WindowMessageType::KeyDown, kUp);
-    mFrame += 10;
-    Key(kEscape);
-    mFrame += 5;
-    KeyPress(WindowMessageType::KeyUp, kUp);
-    mFrame += 5;
-    Key(kEscape);
-    mFrame += 60;
-    Run();
+protected:
+    template <int kState>
+    void LetGoOfForwardInTheGameMenu(uint32_t inPlayBy)
+    {
+        constexpr uint32_t kEscape = 1, kUp = 200;
+        gAvatarAt.clear();
+        mHandlers.mEnter[kState] = EnterPlayNotingTheAvatar<kState>;
+        mHandlers.mExit[kState] = ExitPlayNotingTheAvatar<kState>;
+        mFrame = inPlayBy;
+        KeyPress(WindowMessageType::KeyDown, kUp);
+        mFrame += 10;
+        Key(kEscape);
+        mFrame += 5;
+        KeyPress(WindowMessageType::KeyUp, kUp);
+        mFrame += 5;
+        Key(kEscape);
+        mFrame += 60;
+        Run();
 
-    // Play began, flew off to the menu, began again and ended.
-    ASSERT_EQ(gAvatarAt.size(), 4u) << Log();
-    EXPECT_GT(gAvatarAt[1].Distance(gAvatarAt[0]), 10.0f);
-    // Back in play the avatar stays where the menu left it.
-    EXPECT_LT(gAvatarAt[3].Distance(gAvatarAt[2]), 1.0f);
+        // Play began, flew off to the menu, began again and ended.
+        ASSERT_EQ(gAvatarAt.size(), 4u) << Log();
+        EXPECT_GT(gAvatarAt[1].Distance(gAvatarAt[0]), 10.0f);
+        EXPECT_LT(gAvatarAt[3].Distance(gAvatarAt[2]), 1.0f);
+    }
+};
+
+TEST_F(AvatarKeysRun, InASingleGame)
+{
+    LetGoOfForwardInTheGameMenu<PlaySingle>(20);
+}
+
+TEST_F(AvatarKeysRun, InANetworkGameItHosts)
+{
+    // The lobby starts the game as soon as its one player is there.
+    setenv("QUORRIN_LOBBY_START", "1", 1);
+    mCommandLine = "kst=Kestrune.kst server vc=2 cport=" + std::to_string(nettest::FreePort(false)) +
+                   " aport=" + std::to_string(nettest::FreePort(true));
+    LetGoOfForwardInTheGameMenu<PlayMultiplayer>(60);
 }
 
 TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/window/EventJournal.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
@@ -61,5 +63,66 @@ TEST(KeyPagesRun, AKeyBoundAndSavedIsStillBoundAfterARestart)
     ASSERT_EQ(shown.mExitCode, 0) << shown.mErrors;
     EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / gametest::DumpFileName(showEnd), "keys_after_restart"),
               "");
+}
+
+// A key pressed while a modifier is held: the modifier goes down first and up last.
+std::string ModifiedPressLines(uint32_t frame, uint32_t modifier, uint32_t key)
+{
+    std::string lines;
+    for (const auto& [type, code] : {std::pair{platform::WindowMessageType::KeyDown, modifier},
+                                     std::pair{platform::WindowMessageType::KeyDown, key},
+                                     std::pair{platform::WindowMessageType::KeyUp, key},
+                                     std::pair{platform::WindowMessageType::KeyUp, modifier}})
+    {
+        platform::WindowMessage message;
+        message.mType = type;
+        message.mCode = code;
+        lines += platform::EventJournal::FormatLine(
+            type == platform::WindowMessageType::KeyDown ? frame : frame + 1, message, false);
+    }
+    return lines;
+}
+
+TEST(KeyPagesRun, AKeyPressedWithShiftOrControlIsBoundWithItsModifier)
+{
+    constexpr uint32_t kShift = 42, kControl = 29;
+    const struct
+    {
+        uint32_t modifier;
+        const char* binding;  // the settings line the save writes: J with the modifier's bit
+    } cases[] = {
+        {kShift, "CameraStrafeLeft=548"},
+        {kControl, "CameraStrafeLeft=292"},
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempDir dir;
+        gametest::CopyDemoData(dir.Path());
+        // Options, the first key page, strafe left waits for its key, which comes with the modifier held;
+        // then up past the first choice round to the save entry.
+        std::string journal = "QuorrinJournal 1\n";
+        uint32_t frame = 10;
+        for (uint32_t key : {kDown, kDown, kEnter, kDown, kDown, kEnter, kDown, kDown, kEnter})
+        {
+            journal += gametest::KeyPressLines(frame, key);
+            frame += 2;
+        }
+        journal += ModifiedPressLines(frame, c.modifier, kJ);
+        frame += 2;
+        for (uint32_t key : {kUp, kUp, kUp, kUp, kEnter})
+        {
+            journal += gametest::KeyPressLines(frame, key);
+            frame += 2;
+        }
+        dir.Write("bind.journal", journal);
+        const gametest::ProgramResult bound = RunWithJournal(dir, "bind.journal", frame + 4, "");
+        ASSERT_EQ(bound.mExitCode, 0) << bound.mErrors;
+        EXPECT_TRUE(gametest::ContainsInOrder(bound.mLog, {"Game state 9 -> 28\n", "Game state 28 -> 9\n"}))
+            << c.binding << "\n"
+            << bound.mLog;
+        const std::string settings = gametest::ReadText(dir.Path() / "Quorrin.ini");
+        EXPECT_NE(settings.find(std::string(c.binding) + "\n"), std::string::npos) << c.binding << "\n"
+                                                                                   << settings;
+    }
 }
 }  // namespace

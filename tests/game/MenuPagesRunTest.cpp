@@ -2,6 +2,9 @@
 // picture: each page is drawn on a clean screen, whatever page came before it.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,5 +60,132 @@ TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
                                                         "Game state 30 -> 42\n"}))
         << result.mLog;
     gametest::ExpectDumpsMatchGolden(dir.Path(), walk.dumps);
+}
+
+// At 320 x 240 the menu's bar, fringe and marker, the loading screen's progress bar, start button and
+// briefing picture and the error window come at half size: the main menu, the first mission's briefing,
+// and the error screen of a campaign without its file.
+TEST(MenuPagesRun, AtLowResolutionTheMenuTheBriefingAndTheErrorScreenHaveTheirSmallPictures)
+{
+    const gametest::PageWalk walk = gametest::WalkPages({
+        {{}, "main_menu_low"},
+        {{kEnter, kEnter}, "campaign_briefing_low"},
+    });
+
+    testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
+    const std::filesystem::path data = QUORRIN_DATA_DIR;
+    std::filesystem::copy(data / "campaign", dir.Path() / "campaign", std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(data / "ZezaRAraruz.cam", dir.Path() / "ZezaRAraruz.cam");
+    gametest::UseHeadlessEnvironment(walk.end + 2, dir.Path());
+    dir.Write("low.journal", walk.journal);
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "low.journal").string()).c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
+    const gametest::ProgramResult result = gametest::RunProgram(dir.Path(), {"lowres"});
+    ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+    ASSERT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 3 -> 6\n", "Game state 6 -> 36\n"}))
+        << result.mLog;
+    gametest::ExpectDumpsMatchGolden(dir.Path(), walk.dumps);
+
+    const gametest::PageWalk error = gametest::WalkPages({{{kEnter, kEnter}, "error_window_low"}});
+    std::filesystem::remove(dir.Path() / "ZezaRAraruz.cam");
+    gametest::UseHeadlessEnvironment(error.end + 2, dir.Path());
+    dir.Write("low.journal", error.journal);
+    setenv("QUORRIN_DUMP_FRAMES", error.dumpFrames.c_str(), 1);
+    const gametest::ProgramResult failed = gametest::RunProgram(dir.Path(), {"lowres"});
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_DUMP_FRAMES");
+    ASSERT_EQ(failed.mExitCode, 0) << failed.mErrors;
+    ASSERT_TRUE(gametest::ContainsInOrder(failed.mLog, {"Game state 6 -> 35\n"})) << failed.mLog;
+    gametest::ExpectDumpsMatchGolden(dir.Path(), error.dumps);
+}
+
+// Loading a slot that holds no saved game leaves the load screen as it was; only a file that is there but
+// cannot be read is worth a line in the log.
+TEST(MenuPagesRun, ASlotWithoutAGameIsNotLoadedAndOnlyABadFileIsReported)
+{
+    const struct
+    {
+        const char* save;  // the first slot's file, null for none
+        bool reported;
+    } cases[] = {
+        {nullptr, false},
+        {"QRN? is not a saved game of this version", true},
+    };
+    const gametest::PageWalk walk = gametest::WalkPages({
+        {{kEnter, kDown, kEnter}, nullptr},  // Campaign, Load game
+        {{kEnter}, nullptr},                 // the first slot
+    });
+    for (const auto& c : cases)
+    {
+        testsupport::TempDir dir;
+        gametest::CopyDemoData(dir.Path());
+        std::filesystem::create_directories(dir.Path() / "save");
+        if (c.save)
+            dir.Write("save/Save10.sav", c.save);
+        gametest::UseHeadlessEnvironment(walk.end + 4, dir.Path());
+        dir.Write("load.journal", walk.journal);
+        setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "load.journal").string()).c_str(), 1);
+        const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
+        unsetenv("QUORRIN_JOURNAL");
+        ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+        EXPECT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 6 -> 11\n", "Game state 11 -> 5\n"}))
+            << result.mLog;
+        EXPECT_EQ(result.mLog.find("Cannot load the saved game") != std::string::npos, c.reported)
+            << result.mLog;
+    }
+}
+
+// Rows of the picture from `top` to `bottom` (exclusive) that hold a pixel other than black.
+int LitRows(const gametest::ScreenPicture& picture, int top, int bottom)
+{
+    int lit = 0;
+    for (int y = top; y < bottom; ++y)
+    {
+        const uint8_t* row = picture.bytes.data() + static_cast<size_t>(y) * picture.width * 3;
+        bool any = false;
+        for (int i = 0; i < picture.width * 3 && !any; ++i)
+            any = row[i] != 0;
+        lit += any ? 1 : 0;
+    }
+    return lit;
+}
+
+// The restart that a renderer change asks for skips the movies; the main menu then shows its world in
+// the same view as on a first start, above the strip the panel takes in play.
+TEST(MenuPagesRun, TheMainMenuAfterAGraphicsRestartKeepsItsMenuView)
+{
+    const gametest::PageWalk walk = gametest::WalkPages({
+        {{}, "first"},
+        // Options, graphics, alpha effects off, accept, restart.
+        {{kDown, kDown, kEnter, kDown, kEnter, kDown, kDown, kDown, kDown, kDown, kRight, kDown, kDown,
+          kEnter, kEnter},
+         "restarted"},
+    });
+
+    testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
+    gametest::UseHeadlessEnvironment(walk.end + 2, dir.Path());
+    dir.Write("restart.journal", walk.journal);
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "restart.journal").string()).c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
+    const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_DUMP_FRAMES");
+    ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+    ASSERT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 30 -> 42\n", "Game state 42 -> 5\n",
+                                                        "use emulation", "Game state 1 -> 3\n"}))
+        << result.mLog;
+    EXPECT_NE(gametest::ReadText(dir.Path() / "Quorrin.ini").find("UseAlpha=0"), std::string::npos);
+
+    constexpr int kViewHeight = 332;  // the screen less the panel
+    for (const auto& [frame, name] : walk.dumps)
+    {
+        gametest::ScreenPicture picture;
+        ASSERT_TRUE(gametest::ReadScreenDump(dir.Path() / gametest::DumpFileName(frame), picture)) << name;
+        ASSERT_EQ(picture.height, 480) << name;
+        EXPECT_EQ(LitRows(picture, 0, kViewHeight), kViewHeight) << name;
+        EXPECT_EQ(LitRows(picture, kViewHeight, picture.height), 0) << name;
+    }
 }
 }  // namespace

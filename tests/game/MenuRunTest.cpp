@@ -2,11 +2,14 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "app/Program.h"
+#include "common/renderer/BitmapFont.h"
 #include "common/renderer/Renderer.h"
+#include "frontend/CreditsScreen.h"
 #include "frontend/Menu.h"
 #include "frontend/StateHandlers.h"
 #include "platform/gfx/Display.h"
@@ -107,7 +110,6 @@ protected:
     MenuRun()
     {
         gSeen = Seen();
-        gFrameCount = 0;
         mHandlers.mEnter[QuitConfirm] = EnterQuitConfirm;
         gametest::UseHeadlessEnvironment(200, mDir.Path());
     }
@@ -133,5 +135,50 @@ TEST_F(MenuRun, TheMainMenuShowsAClickOnQuitClicksAndChoosingYesEndsTheProgram)
     EXPECT_TRUE(ContainsInOrder(log, {"Game state 1 -> 3\n", "Game state 3 -> 17\n", "Game state 17 -> 5\n"}))
         << log;
     EXPECT_EQ(log.find("Frame limit"), std::string::npos) << log;
+}
+
+// Entries of the credits pages whose text runs past the right edge of the screen, as "page: text".
+std::vector<std::string> gCutCredits;
+bool gCreditsMeasured = false;
+
+// Each entry stands in its column (pages 0 to 2: 240, the second of a pair 20 further; pages 3 to 7: a
+// left column at 10 and a right one at 400, the line under a name 20 further), in the entries' font.
+void EnterMainMenuMeasuringCredits(int previous)
+{
+    FrontEndStateHandlers().mEnter[MainMenu](previous);
+    Game& game = TheGame();
+    const int width = game.GetScreenWidth();
+    BitmapFont* font = Menu::FontFor(1);
+    gCreditsMeasured = font != nullptr && width == 640;
+    CreditsScreen credits(false);
+    for (int page = 0; font && page < CreditsScreen::kRollPage; ++page)
+    {
+        credits.LoadPage(page, 0);
+        const std::vector<CreditsScreen::Entry>& entries = credits.GetEntries();
+        for (std::size_t i = 0; i < entries.size(); ++i)
+        {
+            const bool second = i % 2 == 1;
+            const int column = page <= 2 ? 240 : ((i / 2) % 2 == 1 ? 400 : 10);
+            const int x = column + (second ? 20 : 0);
+            if (x + font->GetStringWidth(entries[i].mText.c_str()) > width)
+                gCutCredits.push_back(std::to_string(page) + ": " + entries[i].mText);
+        }
+    }
+    game.mStateMachine->RequestState(Quit);
+}
+
+class CreditsRun : public gametest::FrontEndInFolder
+{
+};
+
+TEST_F(CreditsRun, EveryEntryFitsOnTheScreen)
+{
+    gCutCredits.clear();
+    gCreditsMeasured = false;
+    mHandlers.mEnter[MainMenu] = EnterMainMenuMeasuringCredits;
+    gametest::UseHeadlessEnvironment(20, mDir.Path());
+    EXPECT_EQ(WinMain(""), kExitOk);
+    EXPECT_TRUE(gCreditsMeasured);
+    EXPECT_TRUE(gCutCredits.empty()) << testing::PrintToString(gCutCredits);
 }
 }  // namespace

@@ -85,18 +85,6 @@ int TextPixelsTopLeft(const std::filesystem::path& dump)
     return count;
 }
 
-// A free loopback port: bound, then given back.
-uint16_t FreePort(bool udp)
-{
-    namespace sock = platform::net;
-    const sock::SocketHandle socket = udp ? sock::OpenUdpSocket(false) : sock::OpenTcpSocket(false);
-    sock::Bind(socket, sock::Endpoint{nettest::Loopback(), 0}, false);
-    sock::Endpoint local;
-    sock::LocalEndpoint(socket, local);
-    sock::CloseSocket(socket);
-    return local.mPort;
-}
-
 // One copy of the program in a folder of its own with the demo data.
 class Machine
 {
@@ -172,8 +160,8 @@ protected:
                 "aport=" + std::to_string(mAnnouncePort)};
     }
 
-    uint16_t mConnectPort = FreePort(false);
-    uint16_t mAnnouncePort = FreePort(true);
+    uint16_t mConnectPort = nettest::FreePort(false);
+    uint16_t mAnnouncePort = nettest::FreePort(true);
 };
 
 // Play lasts a set time on each side (QUORRIN_PLAY_CONSOLE): the host puts a house for player 1 where

@@ -24,6 +24,17 @@ inline uint32_t Loopback(int last = 1)
     return address;
 }
 
+// A free loopback port: bound, then given back.
+inline uint16_t FreePort(bool udp)
+{
+    const sock::SocketHandle socket = udp ? sock::OpenUdpSocket(false) : sock::OpenTcpSocket(false);
+    sock::Bind(socket, sock::Endpoint{Loopback(), 0}, false);
+    sock::Endpoint local;
+    sock::LocalEndpoint(socket, local);
+    sock::CloseSocket(socket);
+    return local.mPort;
+}
+
 // Runs `step` until `done` holds: at most 3000 rounds and 3 seconds.
 inline bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& step)
 {

@@ -1,6 +1,7 @@
-// make_briefings <scenario folder> <bitmap folder>: writes the demo scenario's briefing texts
-// (kestrune0.txt, and kestrune0low.txt for 320 x 240) into the scenario folder and the picture of its
-// first paragraph (briefkestrune.bmp, a valley between two ridges) into the bitmap folder.
+// make_briefings <scenario folder> <bitmap folder> <low-resolution folder>: writes the demo scenario's
+// briefing texts (kestrune0.txt, and kestrune0low.txt for 320 x 240) into the scenario folder and the
+// picture of its first paragraph (briefkestrune.bmp, a valley between two ridges) into the bitmap folder,
+// at half size into the low-resolution one.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -49,19 +50,22 @@ std::vector<tools::BriefingParagraph> Briefing()
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 4)
     {
-        std::fprintf(stderr, "usage: make_briefings <scenario folder> <bitmap folder>\n");
+        std::fprintf(stderr,
+                     "usage: make_briefings <scenario folder> <bitmap folder> <low-resolution folder>\n");
         return 2;
     }
     const std::string scenarios = std::string(argv[1]) + "\\";
     const std::string bitmaps = std::string(argv[2]) + "\\";
+    const std::string low = std::string(argv[3]) + "\\";
     const bool written = tools::WriteBriefing(scenarios + "kestrune0.txt", Briefing()) &&
                          tools::WriteBriefing(scenarios + "kestrune0low.txt", Briefing()) &&
-                         tools::WriteBmp24(bitmaps + "briefkestrune.bmp", Valley());
+                         tools::WriteBmp24(bitmaps + "briefkestrune.bmp", Valley()) &&
+                         tools::WriteBmp24(low + "briefkestrune.bmp", tools::HalfSize(Valley()));
     if (!written)
     {
-        std::fprintf(stderr, "make_briefings: cannot write into %s and %s\n", argv[1], argv[2]);
+        std::fprintf(stderr, "make_briefings: cannot write into %s, %s and %s\n", argv[1], argv[2], argv[3]);
         return 1;
     }
     return 0;

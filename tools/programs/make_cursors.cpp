@@ -1,5 +1,6 @@
-// make_cursors <folder>: writes the game's cursor frames (black is transparent), the error screen's
-// window "ErrorWin.bmp" and the low-frame-rate indicator's two pictures into the folder.
+// make_cursors <folder> <low-resolution folder>: writes the game's cursor frames (black is transparent),
+// the error screen's window "ErrorWin.bmp" and the low-frame-rate indicator's two pictures into the
+// folder, and the error window at half size (320 x 240) into the low-resolution one.
 //   curnorm001..008: an arrow, its tip at (1, 1), a light running down its edge;
 //   curgo001/002: a flag whose pole foot is at (1, 19);
 //   curkill001/002, curobj001/002: the arrow tinted red or blue;
@@ -107,12 +108,13 @@ bool Write(const std::string& folder, const std::string& name, const tools::Imag
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 3)
     {
-        std::fprintf(stderr, "usage: make_cursors <folder>\n");
+        std::fprintf(stderr, "usage: make_cursors <folder> <low-resolution folder>\n");
         return 2;
     }
     const std::string folder = std::string(argv[1]) + "\\";
+    const std::string low = std::string(argv[2]) + "\\";
     bool ok = true;
     char name[32];
     for (int frame = 0; frame < 8; ++frame)
@@ -134,6 +136,7 @@ int main(int argc, char** argv)
         ok = Write(folder, file("curobjx"), CrossHairs({70, 150, 250}, frame)) && ok;
     }
     ok = Write(folder, "ErrorWin.bmp", ErrorWindow()) && ok;
+    ok = Write(low, "ErrorWin.bmp", tools::HalfSize(ErrorWindow())) && ok;
     ok = Write(folder, "slowframe1.bmp", SlowFrame({230, 40, 30})) && ok;
     ok = Write(folder, "slowframe2.bmp", SlowFrame({240, 200, 30})) && ok;
     return ok ? 0 : 1;

@@ -1,8 +1,9 @@
-// make_menu_bitmaps <folder>: writes the menu's bitmaps into the folder: the top bar (menubar.bmp),
-// its ragged lower edge (menubarfringe.bmp, black where the picture shows through) and the selection
-// marker (menuselect.bmp, a right-pointing arrow on black); and the loading screen's: the backgrounds
-// (loading.bmp, connectingwin.bmp) and the credits' (credits.bmp), the start button (briefingbutton.bmp) and the 21 progress pictures
-// (load001.bmp .. load021.bmp, a bar filling from the left).
+// make_menu_bitmaps <folder> <low-resolution folder>: writes the menu's bitmaps into the folder: the top bar
+// (menubar.bmp), its ragged lower edge (menubarfringe.bmp, black where the picture shows through) and the
+// selection marker (menuselect.bmp, a right-pointing arrow on black); and the loading screen's: the
+// backgrounds (loading.bmp, connectingwin.bmp) and the credits' (credits.bmp), the start button
+// (briefingbutton.bmp) and the 21 progress pictures (load001.bmp .. load021.bmp, a bar filling from the
+// left). The second folder gets the half-size versions of those that are drawn unscaled, for 320 x 240.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -107,39 +108,45 @@ tools::ImagePixels ProgressBar(int step)
     return image;
 }
 
-bool WriteLoadingBitmaps(const std::string& folder)
+// The pictures drawn at their own size, full size or (`half`) for 320 x 240.
+bool WriteUnscaledBitmaps(const std::string& folder, bool half)
 {
-    if (!tools::WriteBmp24(folder + "loading.bmp", Background(0, 16, 40)) ||
-        !tools::WriteBmp24(folder + "credits.bmp", Background(20, 0, 30)) ||
-        !tools::WriteBmp24(folder + "connectingwin.bmp", Background(10, 10, 30)) ||
-        !tools::WriteBmp24(folder + "briefingbutton.bmp", StartButton()))
+    const auto write = [&](const char* name, const tools::ImagePixels& image)
+    { return tools::WriteBmp24(folder + name, half ? tools::HalfSize(image) : image); };
+    if (!write("menubar.bmp", TopBar()) || !write("menubarfringe.bmp", Fringe()) ||
+        !write("menuselect.bmp", Marker()) || !write("briefingbutton.bmp", StartButton()))
         return false;
     for (int step = 0; step < 21; ++step)
     {
         char name[16];
         std::snprintf(name, sizeof(name), "load%03d.bmp", step + 1);
-        if (!tools::WriteBmp24(folder + name, ProgressBar(step)))
+        if (!write(name, ProgressBar(step)))
             return false;
     }
     return true;
+}
+
+// The backgrounds, stretched over the screen at any size.
+bool WriteBackgrounds(const std::string& folder)
+{
+    return tools::WriteBmp24(folder + "loading.bmp", Background(0, 16, 40)) &&
+           tools::WriteBmp24(folder + "credits.bmp", Background(20, 0, 30)) &&
+           tools::WriteBmp24(folder + "connectingwin.bmp", Background(10, 10, 30));
 }
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 3)
     {
-        std::fprintf(stderr, "usage: make_menu_bitmaps <folder>\n");
+        std::fprintf(stderr, "usage: make_menu_bitmaps <folder> <low-resolution folder>\n");
         return 2;
     }
     const std::string folder = std::string(argv[1]) + "\\";
-    const bool written = tools::WriteBmp24(folder + "menubar.bmp", TopBar()) &&
-                         tools::WriteBmp24(folder + "menubarfringe.bmp", Fringe()) &&
-                         tools::WriteBmp24(folder + "menuselect.bmp", Marker()) &&
-                         WriteLoadingBitmaps(folder);
-    if (!written)
+    const std::string low = std::string(argv[2]) + "\\";
+    if (!WriteUnscaledBitmaps(folder, false) || !WriteBackgrounds(folder) || !WriteUnscaledBitmaps(low, true))
     {
-        std::fprintf(stderr, "make_menu_bitmaps: cannot write into %s\n", argv[1]);
+        std::fprintf(stderr, "make_menu_bitmaps: cannot write into %s and %s\n", argv[1], argv[2]);
         return 1;
     }
     return 0;
