@@ -416,6 +416,9 @@ void Game::CommonWork()
     }
     const float step = StepClock();
     UpdateServer(step);
+    // The step may have removed the avatar (a host can): let go of it before the frame uses it.
+    if (mSpectre != GetLocalSpectre())
+        mSpectre = nullptr;
     RecordThingDigest(*this);
     RecordNetworkPlay(*this);
     if (TextureManager* textures = TheRenderer().mTextureManager.get())

@@ -69,6 +69,24 @@ TEST_F(GameStart, TheDefaultScenarioStartsWithItsServerAndTheFirstFrameTakesTheA
     EXPECT_EQ(game.mSpectre, nullptr);
 }
 
+TEST_F(GameStart, AnAvatarThatLeavesTheWorldIsLetGoBeforeTheFrameIsDrawn)
+{
+    Game& game = TheGame();
+    game.StartGame();
+    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
+    game.mStateMachine->SetState(PlaySingle, false);
+    game.Tick();
+    ASSERT_NE(game.mSpectre, nullptr);
+
+    // Removed in the server's step, deleted by the world's: the frame drawn after it has no avatar.
+    RemoveObject(1, static_cast<uint32_t>(game.mSpectre->GetId()));
+    game.Tick();
+    EXPECT_EQ(game.mSpectre, nullptr);
+    game.Tick();
+    EXPECT_EQ(game.mSpectre, nullptr);
+    game.EndGame();
+}
+
 TEST_F(GameStart, TheSkirmishsScriptSetsItsArmiesGoingAndGrowsTheirHives)
 {
     Game& game = TheGame();
