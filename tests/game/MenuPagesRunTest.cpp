@@ -16,6 +16,20 @@ namespace
 {
 constexpr uint32_t kEscape = 1, kEnter = 28, kDown = 208, kLeft = 203, kRight = 205;
 
+// Runs the program in `dir` (which holds the demo's data) through the walk's keys, dumping its pages.
+gametest::ProgramResult RunWalk(const testsupport::TempDir& dir, const gametest::PageWalk& walk,
+                                const std::vector<std::string>& arguments = {}, uint32_t framesAfter = 2)
+{
+    gametest::UseHeadlessEnvironment(walk.end + framesAfter, dir.Path());
+    dir.Write("walk.journal", walk.journal);
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "walk.journal").string()).c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
+    gametest::ProgramResult result = gametest::RunProgram(dir.Path(), arguments);
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_DUMP_FRAMES");
+    return result;
+}
+
 TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
 {
     const gametest::PageWalk walk = gametest::WalkPages({
@@ -41,13 +55,7 @@ TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
 
     testsupport::TempDir dir;
     gametest::CopyDemoData(dir.Path());
-    gametest::UseHeadlessEnvironment(walk.end + 2, dir.Path());
-    dir.Write("pages.journal", walk.journal);
-    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "pages.journal").string()).c_str(), 1);
-    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
-    const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
-    unsetenv("QUORRIN_JOURNAL");
-    unsetenv("QUORRIN_DUMP_FRAMES");
+    const gametest::ProgramResult result = RunWalk(dir, walk);
     ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
     EXPECT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 3 -> 9\n", "Game state 9 -> 27\n",
                                                         "Game state 27 -> 9\n", "Game state 9 -> 30\n",
@@ -77,11 +85,7 @@ TEST(MenuPagesRun, AtLowResolutionTheMenuTheBriefingAndTheErrorScreenHaveTheirSm
     const std::filesystem::path data = QUORRIN_DATA_DIR;
     std::filesystem::copy(data / "campaign", dir.Path() / "campaign", std::filesystem::copy_options::recursive);
     std::filesystem::copy_file(data / "ZezaRAraruz.cam", dir.Path() / "ZezaRAraruz.cam");
-    gametest::UseHeadlessEnvironment(walk.end + 2, dir.Path());
-    dir.Write("low.journal", walk.journal);
-    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "low.journal").string()).c_str(), 1);
-    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
-    const gametest::ProgramResult result = gametest::RunProgram(dir.Path(), {"lowres"});
+    const gametest::ProgramResult result = RunWalk(dir, walk, {"lowres"});
     ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
     ASSERT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 3 -> 6\n", "Game state 6 -> 36\n"}))
         << result.mLog;
@@ -89,12 +93,7 @@ TEST(MenuPagesRun, AtLowResolutionTheMenuTheBriefingAndTheErrorScreenHaveTheirSm
 
     const gametest::PageWalk error = gametest::WalkPages({{{kEnter, kEnter}, "error_window_low"}});
     std::filesystem::remove(dir.Path() / "ZezaRAraruz.cam");
-    gametest::UseHeadlessEnvironment(error.end + 2, dir.Path());
-    dir.Write("low.journal", error.journal);
-    setenv("QUORRIN_DUMP_FRAMES", error.dumpFrames.c_str(), 1);
-    const gametest::ProgramResult failed = gametest::RunProgram(dir.Path(), {"lowres"});
-    unsetenv("QUORRIN_JOURNAL");
-    unsetenv("QUORRIN_DUMP_FRAMES");
+    const gametest::ProgramResult failed = RunWalk(dir, error, {"lowres"});
     ASSERT_EQ(failed.mExitCode, 0) << failed.mErrors;
     ASSERT_TRUE(gametest::ContainsInOrder(failed.mLog, {"Game state 6 -> 35\n"})) << failed.mLog;
     gametest::ExpectDumpsMatchGolden(dir.Path(), error.dumps);
@@ -123,11 +122,7 @@ TEST(MenuPagesRun, ASlotWithoutAGameIsNotLoadedAndOnlyABadFileIsReported)
         std::filesystem::create_directories(dir.Path() / "save");
         if (c.save)
             dir.Write("save/Save10.sav", c.save);
-        gametest::UseHeadlessEnvironment(walk.end + 4, dir.Path());
-        dir.Write("load.journal", walk.journal);
-        setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "load.journal").string()).c_str(), 1);
-        const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
-        unsetenv("QUORRIN_JOURNAL");
+        const gametest::ProgramResult result = RunWalk(dir, walk, {}, 4);
         ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
         EXPECT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 6 -> 11\n", "Game state 11 -> 5\n"}))
             << result.mLog;
@@ -165,13 +160,7 @@ TEST(MenuPagesRun, TheMainMenuAfterAGraphicsRestartKeepsItsMenuView)
 
     testsupport::TempDir dir;
     gametest::CopyDemoData(dir.Path());
-    gametest::UseHeadlessEnvironment(walk.end + 2, dir.Path());
-    dir.Write("restart.journal", walk.journal);
-    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "restart.journal").string()).c_str(), 1);
-    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
-    const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
-    unsetenv("QUORRIN_JOURNAL");
-    unsetenv("QUORRIN_DUMP_FRAMES");
+    const gametest::ProgramResult result = RunWalk(dir, walk);
     ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
     ASSERT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 30 -> 42\n", "Game state 42 -> 5\n",
                                                         "use emulation", "Game state 1 -> 3\n"}))
