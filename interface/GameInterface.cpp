@@ -1674,8 +1674,9 @@ void GameInterface::DrawPlacementPreview()
     Game& game = TheGame();
     // Over the panel the pick ray leaves the view below its bottom edge: no ring until the pointer is
     // back over the ground.
-    if (!mbPlacing || (mbBigMapOpen && mMouseX >= GetBigMapLeft()) || mMouseY >= game.GetDefaultViewHeight() ||
-        !game.mWorld || !game.mTerrain || !game.mCamera || !game.mCamera->mViewport)
+    if (!mbPlacing || (mbBigMapOpen && mMouseX >= GetBigMapLeft()) ||
+        mMouseY >= game.GetDefaultViewHeight() || !game.mWorld || !game.mTerrain || !game.mCamera ||
+        !game.mCamera->mViewport)
         return;
     Vector3 ray;
     TheRenderer().GetPickRay(ray, *game.mCamera->mViewport, mMouseX, mMouseY);

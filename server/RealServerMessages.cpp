@@ -146,7 +146,8 @@ void RealServer::HandleJoin(Buffer& message, uint32_t connection)
     msgfields::WriteCString(setup, game.mSetup.mScenario);
     setup.WriteU8(static_cast<uint8_t>(std::clamp(game.mSetup.mArmies, 0, 255)));
     // No time limit travels as 255.
-    setup.WriteU8(static_cast<uint8_t>(game.mSetup.mTimeLimit < 0 ? 255 : std::min(game.mSetup.mTimeLimit, 255)));
+    setup.WriteU8(
+        static_cast<uint8_t>(game.mSetup.mTimeLimit < 0 ? 255 : std::min(game.mSetup.mTimeLimit, 255)));
     setup.WriteU8(static_cast<uint8_t>(std::clamp(game.mSetup.mAnimaLevel, 0, 255)));
     setup.WriteU8(static_cast<uint8_t>(std::clamp(game.mSetup.mVictoryConditions, 0, 255)));
     SendToConnection(connection, setup);

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "platform/window/EventJournal.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
@@ -29,18 +27,6 @@ uint32_t WriteJournal(const testsupport::TempDir& dir, const char* name, const s
     return frame + 4;
 }
 
-gametest::ProgramResult RunWithJournal(const testsupport::TempDir& dir, const char* journal, uint32_t frames,
-                            const std::string& dumps)
-{
-    gametest::UseHeadlessEnvironment(frames, dir.Path());
-    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / journal).string()).c_str(), 1);
-    setenv("QUORRIN_DUMP_FRAMES", dumps.c_str(), 1);
-    gametest::ProgramResult result = gametest::RunProgram(dir.Path());
-    unsetenv("QUORRIN_JOURNAL");
-    unsetenv("QUORRIN_DUMP_FRAMES");
-    return result;
-}
-
 TEST(KeyPagesRun, AKeyBoundAndSavedIsStillBoundAfterARestart)
 {
     testsupport::TempDir dir;
@@ -50,7 +36,7 @@ TEST(KeyPagesRun, AKeyBoundAndSavedIsStillBoundAfterARestart)
     const uint32_t bindEnd = WriteJournal(dir, "bind.journal",
                                           {kDown, kDown, kEnter, kDown, kDown, kEnter, kDown, kDown, kEnter, kJ, kUp,
                                            kUp, kUp, kUp, kEnter});
-    const gametest::ProgramResult bound = RunWithJournal(dir, "bind.journal", bindEnd, "");
+    const gametest::ProgramResult bound = gametest::RunWithJournal(dir.Path(), "bind.journal", bindEnd);
     ASSERT_EQ(bound.mExitCode, 0) << bound.mErrors;
     EXPECT_TRUE(gametest::ContainsInOrder(bound.mLog, {"Game state 3 -> 9\n", "Game state 9 -> 28\n",
                                                        "Game state 28 -> 9\n"}))
@@ -59,28 +45,11 @@ TEST(KeyPagesRun, AKeyBoundAndSavedIsStillBoundAfterARestart)
     EXPECT_NE(settings.find("CameraStrafeLeft=36"), std::string::npos) << settings;
 
     const uint32_t showEnd = WriteJournal(dir, "show.journal", {kDown, kDown, kEnter, kDown, kDown, kEnter});
-    const gametest::ProgramResult shown = RunWithJournal(dir, "show.journal", showEnd + 2, std::to_string(showEnd));
+    const gametest::ProgramResult shown =
+        gametest::RunWithJournal(dir.Path(), "show.journal", showEnd + 2, std::to_string(showEnd));
     ASSERT_EQ(shown.mExitCode, 0) << shown.mErrors;
     EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / gametest::DumpFileName(showEnd), "keys_after_restart"),
               "");
-}
-
-// A key pressed while a modifier is held: the modifier goes down first and up last.
-std::string ModifiedPressLines(uint32_t frame, uint32_t modifier, uint32_t key)
-{
-    std::string lines;
-    for (const auto& [type, code] : {std::pair{platform::WindowMessageType::KeyDown, modifier},
-                                     std::pair{platform::WindowMessageType::KeyDown, key},
-                                     std::pair{platform::WindowMessageType::KeyUp, key},
-                                     std::pair{platform::WindowMessageType::KeyUp, modifier}})
-    {
-        platform::WindowMessage message;
-        message.mType = type;
-        message.mCode = code;
-        lines += platform::EventJournal::FormatLine(
-            type == platform::WindowMessageType::KeyDown ? frame : frame + 1, message, false);
-    }
-    return lines;
 }
 
 TEST(KeyPagesRun, AKeyPressedWithShiftOrControlIsBoundWithItsModifier)
@@ -107,7 +76,7 @@ TEST(KeyPagesRun, AKeyPressedWithShiftOrControlIsBoundWithItsModifier)
             journal += gametest::KeyPressLines(frame, key);
             frame += 2;
         }
-        journal += ModifiedPressLines(frame, c.modifier, kJ);
+        journal += gametest::ModifiedPressLines(frame, c.modifier, kJ);
         frame += 2;
         for (uint32_t key : {kUp, kUp, kUp, kUp, kEnter})
         {
@@ -115,7 +84,7 @@ TEST(KeyPagesRun, AKeyPressedWithShiftOrControlIsBoundWithItsModifier)
             frame += 2;
         }
         dir.Write("bind.journal", journal);
-        const gametest::ProgramResult bound = RunWithJournal(dir, "bind.journal", frame + 4, "");
+        const gametest::ProgramResult bound = gametest::RunWithJournal(dir.Path(), "bind.journal", frame + 4);
         ASSERT_EQ(bound.mExitCode, 0) << bound.mErrors;
         EXPECT_TRUE(gametest::ContainsInOrder(bound.mLog, {"Game state 9 -> 28\n", "Game state 28 -> 9\n"}))
             << c.binding << "\n"

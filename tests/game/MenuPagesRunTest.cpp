@@ -20,14 +20,9 @@ constexpr uint32_t kEscape = 1, kEnter = 28, kDown = 208, kLeft = 203, kRight = 
 gametest::ProgramResult RunWalk(const testsupport::TempDir& dir, const gametest::PageWalk& walk,
                                 const std::vector<std::string>& arguments = {}, uint32_t framesAfter = 2)
 {
-    gametest::UseHeadlessEnvironment(walk.end + framesAfter, dir.Path());
     dir.Write("walk.journal", walk.journal);
-    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "walk.journal").string()).c_str(), 1);
-    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
-    gametest::ProgramResult result = gametest::RunProgram(dir.Path(), arguments);
-    unsetenv("QUORRIN_JOURNAL");
-    unsetenv("QUORRIN_DUMP_FRAMES");
-    return result;
+    return gametest::RunWithJournal(dir.Path(), "walk.journal", walk.end + framesAfter, walk.dumpFrames,
+                                    arguments);
 }
 
 TEST(MenuPagesRun, EveryPageIsDrawnAloneOnTheScreen)
@@ -83,7 +78,8 @@ TEST(MenuPagesRun, AtLowResolutionTheMenuTheBriefingAndTheErrorScreenHaveTheirSm
     testsupport::TempDir dir;
     gametest::CopyDemoData(dir.Path());
     const std::filesystem::path data = QUORRIN_DATA_DIR;
-    std::filesystem::copy(data / "campaign", dir.Path() / "campaign", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(data / "campaign", dir.Path() / "campaign",
+                          std::filesystem::copy_options::recursive);
     std::filesystem::copy_file(data / "ZezaRAraruz.cam", dir.Path() / "ZezaRAraruz.cam");
     const gametest::ProgramResult result = RunWalk(dir, walk, {"lowres"});
     ASSERT_EQ(result.mExitCode, 0) << result.mErrors;

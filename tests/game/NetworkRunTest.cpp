@@ -54,7 +54,8 @@ std::vector<Vector3> LoggedCameraPlaces(const std::string& log)
     return places;
 }
 
-// The mean difference of the colour channels of two screen dumps over their top `rows` rows; -1 when one cannot be read or their sizes differ.
+// The mean difference of the colour channels of two screen dumps over their top `rows` rows; -1 when one
+// cannot be read or their sizes differ.
 double MeanDifferenceAbove(const std::filesystem::path& a, const std::filesystem::path& b, int rows)
 {
     gametest::ScreenPicture first, second;
@@ -233,7 +234,8 @@ TEST_F(NetworkRun, TheJoinersAvatarFliesOverTheSameGroundAsTheHosts)
     for (const Machine* machine : {&host, &joiner})
         machine->Dir().Write("DBGcam.poo", tools::SavedCameraBytes(camera));
     const std::string steps = "QUORRIN_STATE_STEPS='23+100:dump=net_ground'";
-    host.Start(5000, HostArguments(), "QUORRIN_LOBBY_START=2 QUORRIN_PLAY_CONSOLE='1:LoadCam;1:GetCam;12:quit' " + steps);
+    host.Start(5000, HostArguments(),
+               "QUORRIN_LOBBY_START=2 QUORRIN_PLAY_CONSOLE='1:LoadCam;1:GetCam;12:quit' " + steps);
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
     joiner.Start(5000, JoinArguments(), "QUORRIN_PLAY_CONSOLE='1:LoadCam;1:GetCam;8:quit' " + steps);
     EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
@@ -247,8 +249,8 @@ TEST_F(NetworkRun, TheJoinersAvatarFliesOverTheSameGroundAsTheHosts)
     EXPECT_GT(hostPlaces[0].z, 50.0f) << host.Log();
     EXPECT_LT((joinerPlaces[0] - hostPlaces[0]).Length(), 0.5f) << host.Log() << joiner.Log();
     // From one place both draw the same far ground (nearer, the host draws the joiner's avatar).
-    const double difference = MeanDifferenceAbove(host.Dir().Path() / "net_ground.bmp",
-                                                  joiner.Dir().Path() / "net_ground.bmp", 80);
+    const double difference =
+        MeanDifferenceAbove(host.Dir().Path() / "net_ground.bmp", joiner.Dir().Path() / "net_ground.bmp", 80);
     EXPECT_GE(difference, 0.0) << host.Log() << joiner.Log();
     EXPECT_LT(difference, 12.0);
 }
@@ -273,14 +275,15 @@ TEST_F(NetworkRun, AJoinerOfAScriptedScenarioWaitsForTheHostWithThePlayersPage)
     EXPECT_EQ(host.Wait(), 0) << host.Errors();
 
     const std::string joined = joiner.Log();
-    EXPECT_TRUE(ContainsInOrder(joined, {"Game state 25 -> 32", "State step: the picture of state 32 as net_join_wait",
-                                         "Game state 32 -> 3", "Game state 17 -> 5"}))
+    EXPECT_TRUE(ContainsInOrder(
+        joined, {"Game state 25 -> 32", "State step: the picture of state 32 as net_join_wait",
+                 "Game state 32 -> 3", "Game state 17 -> 5"}))
         << joined;
     EXPECT_EQ(joined.find("Error"), std::string::npos) << joined;
     EXPECT_EQ(joined.find("Frame limit"), std::string::npos) << joined;
     EXPECT_EQ(gametest::CompareWithGolden(joiner.Dir().Path() / "net_join_wait.bmp", "net_join_wait"), "");
-    EXPECT_TRUE(ContainsInOrder(host.Log(), {"Game state 36 -> 22", "PlayerDropped", "Game state 22 -> 3",
-                                             "Game state 17 -> 5"}))
+    EXPECT_TRUE(ContainsInOrder(
+        host.Log(), {"Game state 36 -> 22", "PlayerDropped", "Game state 22 -> 3", "Game state 17 -> 5"}))
         << host.Log();
 }
 
@@ -310,20 +313,23 @@ TEST_F(NetworkRun, TheHostOfALastHiveGameWinsWhenItsOnlyOpponentLeaves)
                "QUORRIN_LOBBY_START=2 QUORRIN_STATE_STEPS='37+20:1;33+40:1;" + kQuitFromMainMenu + "'");
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
     joiner.Start(3000, JoinArguments(),
-                 "QUORRIN_STATE_STEPS='23+30:dump=net_play;23+1:67;23+10:dump=net_players_page;23+1:1;16+4:28;40+4:28;" +
+                 "QUORRIN_STATE_STEPS='23+30:dump=net_play;23+1:67;23+10:dump=net_players_page;23+1:1;"
+                 "16+4:28;40+4:28;" +
                      kQuitFromMainMenu + "'");
     EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
     EXPECT_EQ(host.Wait(), 0) << host.Errors();
 
     EXPECT_EQ(TextPixelsTopLeft(joiner.Dir().Path() / "net_play.bmp"), 0);
     EXPECT_GT(TextPixelsTopLeft(joiner.Dir().Path() / "net_players_page.bmp"), 200);
-    EXPECT_TRUE(ContainsInOrder(joiner.Log(), {"Game state 32 -> 23", "Game state 23 -> 16", "Game state 16 -> 40",
-                                               "Game state 40 -> 3", "Game state 17 -> 5"}))
+    EXPECT_TRUE(
+        ContainsInOrder(joiner.Log(), {"Game state 32 -> 23", "Game state 23 -> 16", "Game state 16 -> 40",
+                                       "Game state 40 -> 3", "Game state 17 -> 5"}))
         << joiner.Log();
 
     const std::string hosted = host.Log();
-    EXPECT_TRUE(ContainsInOrder(hosted, {"Game state 22 -> 23", "PlayerDropped", "The game is won by player 1",
-                                         "Game state 23 -> 37", "-> 33", "Game state 33 -> 3", "Game state 17 -> 5"}))
+    EXPECT_TRUE(
+        ContainsInOrder(hosted, {"Game state 22 -> 23", "PlayerDropped", "The game is won by player 1",
+                                 "Game state 23 -> 37", "-> 33", "Game state 33 -> 3", "Game state 17 -> 5"}))
         << hosted;
     EXPECT_EQ(hosted.find("Frame limit"), std::string::npos) << hosted;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "platform/sys/Clock.h"
 #include "platform/sys/Process.h"
@@ -44,6 +45,18 @@ ProgramResult RunProgram(const std::filesystem::path& folder, const std::vector<
     return result;
 }
 
+ProgramResult RunWithJournal(const std::filesystem::path& folder, const std::string& journal, unsigned frames,
+                             const std::string& dumps, const std::vector<std::string>& arguments)
+{
+    UseHeadlessEnvironment(frames, folder);
+    setenv("QUORRIN_JOURNAL", ("replay:" + (folder / journal).string()).c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", dumps.c_str(), 1);
+    ProgramResult result = RunProgram(folder, arguments);
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_DUMP_FRAMES");
+    return result;
+}
+
 void CopyDemoData(const std::filesystem::path& folder)
 {
     const std::filesystem::path data = QUORRIN_DATA_DIR;
@@ -82,6 +95,23 @@ std::string KeyPressLines(uint32_t frame, uint32_t scanCode)
     std::string lines = platform::EventJournal::FormatLine(frame, message, false);
     message.mType = platform::WindowMessageType::KeyUp;
     return lines + platform::EventJournal::FormatLine(frame + 1, message, false);
+}
+
+std::string ModifiedPressLines(uint32_t frame, uint32_t modifier, uint32_t scanCode)
+{
+    using platform::WindowMessageType;
+    std::string lines;
+    for (const auto& [type, code] :
+         {std::pair{WindowMessageType::KeyDown, modifier}, std::pair{WindowMessageType::KeyDown, scanCode},
+          std::pair{WindowMessageType::KeyUp, scanCode}, std::pair{WindowMessageType::KeyUp, modifier}})
+    {
+        platform::WindowMessage message;
+        message.mType = type;
+        message.mCode = code;
+        lines += platform::EventJournal::FormatLine(type == WindowMessageType::KeyDown ? frame : frame + 1,
+                                                    message, false);
+    }
+    return lines;
 }
 
 bool ContainsInOrder(const std::string& text, const std::vector<std::string>& pieces)

@@ -21,6 +21,11 @@ void UseHeadlessEnvironment(unsigned frames, const std::filesystem::path& folder
 
 ProgramResult RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments = {});
 
+// RunProgram headless for `frames` frames, replaying the journal file `journal` of the folder and dumping
+// the frames `dumps` lists (as QUORRIN_DUMP_FRAMES takes them; empty for none).
+ProgramResult RunWithJournal(const std::filesystem::path& folder, const std::string& journal, unsigned frames,
+                             const std::string& dumps = "", const std::vector<std::string>& arguments = {});
+
 std::string ReadText(const std::filesystem::path& path);
 
 // The demo's data (texts, bitmaps and their 320 x 240 versions, sounds, models, scenarios, terrain; no
@@ -32,6 +37,9 @@ void WriteSolidMovie(const std::filesystem::path& path, uint32_t rgb, int frames
 
 // The journal lines of a key pressed at the frame and let go at the next.
 std::string KeyPressLines(uint32_t frame, uint32_t scanCode);
+// The journal lines of a key pressed at the frame with a modifier held (down first, up last), both let go
+// at the next.
+std::string ModifiedPressLines(uint32_t frame, uint32_t modifier, uint32_t scanCode);
 
 // True when the pieces appear in the text in this order.
 bool ContainsInOrder(const std::string& text, const std::vector<std::string>& pieces);

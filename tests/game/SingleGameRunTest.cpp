@@ -111,6 +111,7 @@ TEST(SingleGameRun, ACampaignGameIsSavedLeftAndLoadedAgain)
         << failed.mLog;
     EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / "frame00050.bmp", "saved_game_error"), "");
 }
+
 TEST(SingleGameRun, EscapeLeavesTheInGameMenuAndPlayGoesOnWithItsTime)
 {
     // Play, the in-game menu on Escape, and Escape again back into play.
@@ -119,18 +120,17 @@ TEST(SingleGameRun, EscapeLeavesTheInGameMenuAndPlayGoesOnWithItsTime)
     testsupport::TempDir dir;
     gametest::CopyDemoData(dir.Path());
     dir.Write("play.journal", journal);
-    gametest::UseHeadlessEnvironment(160, dir.Path());
-    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "play.journal").string()).c_str(), 1);
     setenv("QUORRIN_THING_DIGEST", (dir.Path() / "digest.txt").string().c_str(), 1);
-    const gametest::ProgramResult result = gametest::RunProgram(dir.Path(), {"kst=Kestrune.kst"});
-    unsetenv("QUORRIN_JOURNAL");
+    const gametest::ProgramResult result =
+        gametest::RunWithJournal(dir.Path(), "play.journal", 160, "", {"kst=Kestrune.kst"});
     unsetenv("QUORRIN_THING_DIGEST");
     ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
     // The release of the Escape that closed the menu does not open it again.
-    ASSERT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 12 -> 15\n", "Game state 15 -> 12\n",
-                                                        "Game state 12 -> 5\n"}))
+    ASSERT_TRUE(gametest::ContainsInOrder(
+        result.mLog, {"Game state 12 -> 15\n", "Game state 15 -> 12\n", "Game state 12 -> 5\n"}))
         << result.mLog;
-    EXPECT_EQ(result.mLog.find("Game state 12 -> 15\n"), result.mLog.rfind("Game state 12 -> 15\n")) << result.mLog;
+    EXPECT_EQ(result.mLog.find("Game state 12 -> 15\n"), result.mLog.rfind("Game state 12 -> 15\n"))
+        << result.mLog;
     // The digest has a line for each second of game time as it is reached: the seconds only grow, up to
     // the five seconds that the run's frames make.
     std::istringstream digest(gametest::ReadText(dir.Path() / "digest.txt"));
@@ -143,31 +143,16 @@ TEST(SingleGameRun, EscapeLeavesTheInGameMenuAndPlayGoesOnWithItsTime)
         EXPECT_GT(seconds[i], seconds[i - 1]) << "after line " << i;
     EXPECT_GE(seconds.back(), 4);
 }
+
 TEST(SingleGameRun, OnTheLowResolutionScreenThePanelIsHalfSize)
 {
     // Ctrl+A: every creature of the army, their portraits and their commands.
     constexpr uint32_t kControl = 29, kA = 30;
-    std::string journal = "QuorrinJournal 1\n";
-    const auto add = [&journal](uint32_t frame, WindowMessageType type, uint32_t code)
-    {
-        WindowMessage message;
-        message.mType = type;
-        message.mCode = code;
-        journal += platform::EventJournal::FormatLine(frame, message, false);
-    };
-    add(20, WindowMessageType::KeyDown, kControl);
-    add(21, WindowMessageType::KeyDown, kA);
-    add(22, WindowMessageType::KeyUp, kA);
-    add(23, WindowMessageType::KeyUp, kControl);
     testsupport::TempDir dir;
     gametest::CopyDemoData(dir.Path());
-    dir.Write("play.journal", journal);
-    gametest::UseHeadlessEnvironment(40, dir.Path());
-    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "play.journal").string()).c_str(), 1);
-    setenv("QUORRIN_DUMP_FRAMES", "35", 1);
-    const gametest::ProgramResult result = gametest::RunProgram(dir.Path(), {"lowres", "kst=Kestrune.kst"});
-    unsetenv("QUORRIN_JOURNAL");
-    unsetenv("QUORRIN_DUMP_FRAMES");
+    dir.Write("play.journal", "QuorrinJournal 1\n" + gametest::ModifiedPressLines(20, kControl, kA));
+    const gametest::ProgramResult result =
+        gametest::RunWithJournal(dir.Path(), "play.journal", 40, "35", {"lowres", "kst=Kestrune.kst"});
     ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
     EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / "frame00035.bmp", "interface_low"), "");
 }

@@ -1,8 +1,7 @@
 // make_interface_bitmaps <folder> <low-resolution folder>: writes the in-game interface's bitmaps into the
-// folder: the panel
-// background (StatusBar.bmp), the three fringes over the bottom of the view and the big map's fringe
-// (black where the picture shows through), the strip behind screen messages with its end, the panel's
-// push buttons in their normal, selected and rollover looks, the command bar's buttons and frames,
+// folder: the panel background (StatusBar.bmp), the three fringes over the bottom of the view and the big
+// map's fringe (black where the picture shows through), the strip behind screen messages with its end, the
+// panel's push buttons in their normal, selected and rollover looks, the command bar's buttons and frames,
 // digits, health and progress bars, army colours, anima tanks, the level gauge, the big map's border,
 // fog strip and map symbols, and the icons of the demo's units and buildings. The second folder gets the
 // half-size versions of the panel's pictures, for 320 x 240 (the message strip keeps its size there).
@@ -456,17 +455,21 @@ bool WriteWorldSprites(const std::string& folder)
     return ok;
 }
 
+// A picture of the panel: full size into the folder, half size (for 320 x 240) into the low one.
+bool WriteBothSizes(const std::string& folder, const std::string& lowFolder, const std::string& name,
+                    const tools::ImagePixels& image)
+{
+    return tools::WriteBmp24(folder + name, image) &&
+           tools::WriteBmp24(lowFolder + name, tools::HalfSize(image));
+}
+
 bool WriteGameBitmaps(const std::string& folder, const std::string& lowFolder)
 {
     bool ok = true;
     const auto write = [&](const std::string& name, const tools::ImagePixels& image)
     { ok = ok && tools::WriteBmp24(folder + name, image); };
-    // The panel's pictures, in both sizes.
     const auto writePanel = [&](const std::string& name, const tools::ImagePixels& image)
-    {
-        ok = ok && tools::WriteBmp24(folder + name, image) &&
-             tools::WriteBmp24(lowFolder + name, tools::HalfSize(image));
-    };
+    { ok = ok && WriteBothSizes(folder, lowFolder, name, image); };
     int command = 1;
     for (const char* name : kCommandBitmaps)
         writePanel(std::string(name) + ".bmp", CommandIcon(command++));
@@ -533,10 +536,7 @@ int main(int argc, char** argv)
     const std::string folder = std::string(argv[1]) + "\\";
     const std::string lowFolder = std::string(argv[2]) + "\\";
     const auto both = [&](const std::string& name, const tools::ImagePixels& image)
-    {
-        return tools::WriteBmp24(folder + name, image) &&
-               tools::WriteBmp24(lowFolder + name, tools::HalfSize(image));
-    };
+    { return WriteBothSizes(folder, lowFolder, name, image); };
     const bool written = both("statusbar.bmp", Panel()) && both("fringe1.bmp", Fringe(212, 13, 26)) &&
                          both("fringe2.bmp", Fringe(214, 14, 28)) &&
                          both("fringe3.bmp", Fringe(214, 24, 48)) &&
