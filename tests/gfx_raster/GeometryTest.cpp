@@ -220,6 +220,120 @@ TEST_F(GeometryTest, TransformedVerticesTakeFogFromSpecularAlphaAndClipToTheView
     EXPECT_EQ(Pixel(5, 5), 0x001F);
 }
 
+// The pipeline snaps each vertex and works out its depth and colour values once for all the triangles that
+// share it: its triangles must draw exactly what their screen vertices draw handed to the rasterizer one
+// triangle at a time, on every path (small blocks, textured blocks, rows), shaded flat or smooth.
+TEST_F(GeometryTest, SharedVerticesDrawAsTheirTrianglesHandedStraightToTheRasterizer)
+{
+    struct Case
+    {
+        bool textured;
+        ShadeMode shade;
+        bool fog;
+        SimdLevel simd;
+    };
+    const Case cases[] = {
+        {false, ShadeMode::Gouraud, false, SimdLevel::Avx2},
+        {false, ShadeMode::Flat, false, SimdLevel::Avx2},
+        {false, ShadeMode::Gouraud, false, SimdLevel::Sse2},
+        {false, ShadeMode::Gouraud, true, SimdLevel::Avx2},
+        {true, ShadeMode::Gouraud, false, SimdLevel::Avx2},
+        {true, ShadeMode::Flat, false, SimdLevel::Avx2},
+        {true, ShadeMode::Gouraud, false, SimdLevel::Sse2},
+        {true, ShadeMode::Gouraud, true, SimdLevel::None},
+    };
+    std::vector<uint16_t> texels(16 * 16);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<uint16_t>(i * 2654435761u >> 13);
+    SampledTexture texture;
+    TextureView view;
+    view.format = PixelFormat::Rgb565;
+    view.levelCount = 1;
+    view.levels[0] = {texels.data(), 32, 16, 16};
+    ASSERT_TRUE(texture.Update(view));
+    uint32_t seed = 777;
+    auto random = [&seed](float low, float high)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (const Case& c : cases)
+    {
+        // A fan of small triangles round shared centres, a few large ones, some past the target's edges.
+        std::vector<TransformedVertex> vertices;
+        std::vector<uint16_t> indices;
+        for (int fan = 0; fan < 24; ++fan)
+        {
+            const float size = fan % 6 == 0 ? 30.0f : 5.0f;
+            const float cx = random(-4, 52), cy = random(-4, 44);
+            const uint16_t centre = static_cast<uint16_t>(vertices.size());
+            for (int k = 0; k < 7; ++k)
+            {
+                const float angle = k == 0 ? 0 : 0.9f * static_cast<float>(k);
+                const float r = k == 0 ? 0 : random(0.5f, 1) * size;
+                TransformedVertex v = Screen(cx + r * std::cos(angle), cy + r * std::sin(angle),
+                                             0xFF000000u | static_cast<uint32_t>(random(0, 16777215)),
+                                             static_cast<uint32_t>(random(0, 255)) << 24);
+                v.sz = random(0, 1);
+                v.rhw = random(0.2f, 1);
+                v.u = random(-2, 2);
+                v.v = random(-2, 2);
+                vertices.push_back(v);
+            }
+            for (int k = 1; k < 6; ++k)
+                indices.insert(indices.end(), {centre, static_cast<uint16_t>(centre + k),
+                                               static_cast<uint16_t>(centre + k + 1)});
+        }
+        Resize(48, 40);
+        mRasterizer.SetSimdLevel(c.simd);
+        mRasterizer.SetTexture(c.textured ? &texture : nullptr);
+        State().shadeMode = c.shade;
+        State().fogEnable = c.fog;
+        State().fogColor = 0xFF3080C0;
+        ASSERT_TRUE(mPipeline.DrawTransformed(PrimitiveType::TriangleList, vertices.data(),
+                                              static_cast<int>(vertices.size()), indices.data(),
+                                              static_cast<int>(indices.size())));
+        const std::vector<uint16_t> pixels = mPixels, depth = mDepth;
+        Resize(48, 40);
+        for (size_t i = 0; i + 3 <= indices.size(); i += 3)
+        {
+            RasterVertex corners[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                const TransformedVertex& in = vertices[indices[i + k]];
+                RasterVertex& out = corners[k];
+                out.x = in.sx, out.y = in.sy, out.z = in.sz, out.rhw = in.rhw;
+                out.diffuse = in.diffuse, out.specular = in.specular, out.u = in.u, out.v = in.v;
+                out.fog = static_cast<float>(in.specular >> 24) / 255.0f;
+            }
+            mRasterizer.DrawTriangle(corners[0], corners[1], corners[2]);
+        }
+        const int index = static_cast<int>(&c - cases);
+        EXPECT_EQ(pixels, mPixels) << index;
+        EXPECT_EQ(depth, mDepth) << index;
+        EXPECT_GT(48 * 40 - CountPixels(0), 48 * 40 / 2) << index;
+    }
+}
+
+// A vertex at the eye with w = 0 passes every clip test and projects to NaN: its triangles draw nothing.
+TEST_F(GeometryTest, VertexProjectedToNanDrawsNothing)
+{
+    Matrix4 projection;
+    projection.m[2][3] = 1;
+    projection.m[3][3] = 0;
+    mPipeline.SetProjection(projection);
+    const LitVertex vertices[] = {Lit(0, 0, 0), Lit(0.5f, 0, 2), Lit(0, -0.5f, 2), Lit(0.5f, -0.5f, 2)};
+    EXPECT_TRUE(mPipeline.DrawLit(PrimitiveType::TriangleStrip, vertices, 4, nullptr, 0));
+    EXPECT_TRUE(mPipeline.LastVertex(0).projected);
+    EXPECT_TRUE(std::isnan(mPipeline.LastVertex(0).screen.x));
+    const std::vector<uint16_t> pixels = mPixels;
+    Resize(mWidth, mHeight);
+    // The strip's second triangle, of finite vertices, alone.
+    EXPECT_TRUE(mPipeline.DrawLit(PrimitiveType::TriangleList, vertices + 1, 3, nullptr, 0));
+    EXPECT_EQ(pixels, mPixels);
+    EXPECT_GT(CountPixels(0xFFFF), 0);
+}
+
 TEST_F(GeometryTest, WireframeAndPointFill)
 {
     State().fillMode = FillMode::Wireframe;

@@ -284,6 +284,7 @@ int GeometryPipeline::TransformLanes(const LitVertex* vertices, int vertexCount,
                 screen.u = out.u;
                 screen.v = out.v;
                 screen.fog = out.fog;
+                Rasterizer::Prepare(screen, mPrepared[i + k]);
             }
         }
     }
@@ -318,6 +319,7 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
     {
         mClip.resize(vertexCount);
         mScreen.resize(vertexCount);
+        mPrepared.resize(vertexCount);
     }
     const auto& m = mWorldViewProjection.m;
     const auto& wv = mWorldView.m;
@@ -354,7 +356,11 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
         out.w = in.x * m[0][3] + in.y * m[1][3] + in.z * m[2][3] + m[3][3];
         finish(in, out);
         out.outcode = Outcode(out);
-        if (out.outcode == 0 || (out.outcode & (kClipPlanes | kInvalid)) == 0) mScreen[i] = Project(out);
+        if (out.outcode == 0 || (out.outcode & (kClipPlanes | kInvalid)) == 0)
+        {
+            mScreen[i] = Project(out);
+            Rasterizer::Prepare(mScreen[i], mPrepared[i]);
+        }
     }
     Assemble(type, indices, indices ? indexCount : vertexCount);
     mCounts.vertices += static_cast<uint32_t>(vertexCount);
@@ -369,6 +375,7 @@ bool GeometryPipeline::DrawTransformed(PrimitiveType type, const TransformedVert
     {
         mClip.resize(vertexCount);
         mScreen.resize(vertexCount);
+        mPrepared.resize(vertexCount);
     }
     for (int i = 0; i < vertexCount; ++i)
     {
@@ -387,6 +394,8 @@ bool GeometryPipeline::DrawTransformed(PrimitiveType type, const TransformedVert
                            std::isfinite(in.rhw) && std::fabs(in.sx) <= Rasterizer::kMaxCoordinate &&
                            std::fabs(in.sy) <= Rasterizer::kMaxCoordinate;
         mClip[i].outcode = valid ? 0u : static_cast<uint32_t>(kInvalid);
+        if (valid)
+            Rasterizer::Prepare(out, mPrepared[i]);
     }
     Assemble(type, indices, indices ? indexCount : vertexCount);
     mCounts.vertices += static_cast<uint32_t>(vertexCount);
@@ -460,7 +469,7 @@ void GeometryPipeline::DrawTriangle(int i0, int i1, int i2)
         if ((s.cullMode == CullMode::Clockwise && area > 0) ||
             (s.cullMode == CullMode::CounterClockwise && area < 0))
             return;
-        mRasterizer.DrawTriangle(a, b, c);
+        mRasterizer.DrawTriangle(a, b, c, mPrepared[i0], mPrepared[i1], mPrepared[i2]);
         return;
     }
     DrawClipped(i0, i1, i2);

@@ -97,5 +97,6 @@ private:
     // Per-call scratch; grows to the largest call and is then reused.
     std::vector<ClipVertex> mClip;
     std::vector<RasterVertex> mScreen;
+    std::vector<Rasterizer::PreparedVertex> mPrepared;  // for each vertex in mScreen
 };
 }  // namespace platform::gfx::raster

@@ -1217,7 +1217,9 @@ enum class BlockResult
 // block uses), its planes made exactly as the row walk makes them for a box this small (depth 16.16,
 // colours 8.8), drawn when the box fits a block and every plane stays within its clamps over the box, so
 // that each pixel gets exactly what the row walk gives it. Refuses what DrawPlanes refuses.
-[[gnu::noinline]] BlockResult DrawTexturedBlock(const BlockTarget& t, const RasterVertex* const* v, bool flat,
+// `prepared`, where not null, holds the vertices' values (never with flat shading).
+[[gnu::noinline]] BlockResult DrawTexturedBlock(const BlockTarget& t, const RasterVertex* const* v,
+                                                const Rasterizer::PreparedVertex* const* prepared, bool flat,
                                                 const int* xs, const int* ys, int64_t area, int rowTop,
                                                 int rowBottom, int minX, int maxX)
 {
@@ -1253,10 +1255,11 @@ enum class BlockResult
                                       _mm_setr_pd(0.5, -0.0));
         zq[i] = _mm_unpacklo_pd(zf, _mm_set_sd(rhw));
         uv[i] = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(clamped, clamped)), _mm_set1_pd(rhw));
-        rg[i] = _mm_setr_pd((colour >> 16) & 0xFF, (colour >> 8) & 0xFF);
-        bf[i] = _mm_and_pd(_mm_unpackhi_pd(_mm_set_sd(colour & 0xFF), zf), fogUsed);
-        bf[i] = _mm_or_pd(bf[i], _mm_set_sd(colour & 0xFF));
-        al[i] = _mm_set_sd(colour >> 24);
+        const __m128d blue = prepared ? _mm_load_sd(prepared[i]->values + 3) : _mm_set_sd(colour & 0xFF);
+        rg[i] = prepared ? _mm_loadu_pd(prepared[i]->values + 1)
+                         : _mm_setr_pd((colour >> 16) & 0xFF, (colour >> 8) & 0xFF);
+        bf[i] = _mm_or_pd(_mm_and_pd(_mm_unpackhi_pd(blue, zf), fogUsed), blue);
+        al[i] = t.blend ? _mm_set_sd(colour >> 24) : _mm_setzero_pd();
         // A NaN fog is refused whether or not the fog word is taken, as the general pipeline refuses it.
         sum = _mm_add_pd(sum, _mm_add_pd(_mm_add_pd(zq[i], uv[i]), zf));
     }
@@ -1450,11 +1453,32 @@ void Rasterizer::ChoosePath()
     mbPathValid = true;
 }
 
-void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+void Rasterizer::Prepare(const RasterVertex& v, PreparedVertex& out)
+{
+    // Positions beyond the drawable range are not snapped; `refused` marks them and DrawTriangle drops them.
+    const bool drawable = std::fabs(v.x) <= kMaxCoordinate && std::fabs(v.y) <= kMaxCoordinate;
+    out.x = drawable ? RoundToInt(v.x * 16.0f) : 0;
+    out.y = drawable ? RoundToInt(v.y * 16.0f) : 0;
+    out.refused = (drawable ? 0 : kNotDrawable) | (std::isnan(v.fog) ? kNoFog : 0);
+    out.values[0] = DepthValue(v.z);
+    out.values[1] = (v.diffuse >> 16) & 0xFF;
+    out.values[2] = (v.diffuse >> 8) & 0xFF;
+    out.values[3] = v.diffuse & 0xFF;
+}
+
+template <bool kPrepared>
+[[gnu::always_inline]] inline void Rasterizer::DrawTriangleWith(const RasterVertex& a, const RasterVertex& b,
+                                                                const RasterVertex& c,
+                                                                const PreparedVertex* const* prepared)
 {
     if (mClip.left >= mClip.right || mClip.top >= mClip.bottom)
         return;
-    if (!PositionsAreDrawable(a, b, c))
+    if constexpr (kPrepared)
+    {
+        if ((prepared[0]->refused | prepared[1]->refused | prepared[2]->refused) & kNotDrawable)
+            return;
+    }
+    else if (!PositionsAreDrawable(a, b, c))
         return;
     if (mPool)
     {
@@ -1467,8 +1491,16 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     int ys[3];
     for (int i = 0; i < 3; ++i)
     {
-        xs[i] = RoundToInt(v[i]->x * 16.0f);
-        ys[i] = RoundToInt(v[i]->y * 16.0f);
+        if constexpr (kPrepared)
+        {
+            xs[i] = prepared[i]->x;
+            ys[i] = prepared[i]->y;
+        }
+        else
+        {
+            xs[i] = RoundToInt(v[i]->x * 16.0f);
+            ys[i] = RoundToInt(v[i]->y * 16.0f);
+        }
     }
     const int64_t area = static_cast<int64_t>(xs[1] - xs[0]) * (ys[2] - ys[0]) -
                          static_cast<int64_t>(xs[2] - xs[0]) * (ys[1] - ys[0]);
@@ -1492,7 +1524,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         ChoosePath();
 #if defined(__SSE2__)
     if (mPath.small.setUp && maxX - minX <= kSmallWidth && maxY - minY <= kSmallHeight &&
-        DrawSmall(a, b, c, xs, ys, area, rowTop, rowBottom, minX, maxX))
+        DrawSmall(a, b, c, prepared, xs, ys, area, rowTop, rowBottom, minX, maxX))
         return;
 #endif
     // The vertices from the top down; ties keep their order.
@@ -1504,12 +1536,24 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     if (ys[order[1]] < ys[order[0]])
         std::swap(order[0], order[1]);
     DrawQueued();
-    DrawPlanes(a, b, c, xs, ys, area, order, rowTop, rowBottom, minX, maxX);
+    DrawPlanes(a, b, c, prepared, xs, ys, area, order, rowTop, rowBottom, minX, maxX);
 }
 
-void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const int* xs,
-                            const int* ys, int64_t area, const int* order, int rowTop, int rowBottom, int minX,
-                            int maxX)
+void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    DrawTriangleWith<false>(a, b, c, nullptr);
+}
+
+void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                              const PreparedVertex& pa, const PreparedVertex& pb, const PreparedVertex& pc)
+{
+    const PreparedVertex* const prepared[3] = {&pa, &pb, &pc};
+    DrawTriangleWith<true>(a, b, c, prepared);
+}
+
+void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                            const PreparedVertex* const* prepared, const int* xs, const int* ys, int64_t area,
+                            const int* order, int rowTop, int rowBottom, int minX, int maxX)
 {
     const RasterVertex* v[3] = {&a, &b, &c};
     const RasterState& s = mState;
@@ -1531,8 +1575,8 @@ void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const 
         target.fog = mPath.fog;
         target.blend = mPath.blend;
         target.draw = mPath.block;
-        if (DrawTexturedBlock(target, v, flat, xs, ys, area, rowTop, rowBottom, minX, maxX) !=
-            BlockResult::kLeft)
+        if (DrawTexturedBlock(target, v, flat ? nullptr : prepared, flat, xs, ys, area, rowTop, rowBottom,
+                              minX, maxX) != BlockResult::kLeft)
             return;
     }
 #endif
@@ -1691,8 +1735,9 @@ void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const 
 }
 
 #if defined(__SSE2__)
-bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const int* xs,
-                           const int* ys, int64_t area, int rowTop, int rowBottom, int minX, int maxX)
+bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                           const PreparedVertex* const* prepared, const int* xs, const int* ys, int64_t area,
+                           int rowTop, int rowBottom, int minX, int maxX)
 {
     const int originX = std::max(RowStart(minX), mClip.left);
     const int columns = std::min(RowStart(maxX), mClip.right) - originX;
@@ -1700,7 +1745,8 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
     if (columns > 8 || rowBottom - rowTop > 16 || originX + 8 > blockEnd)
         return false;
     // A NaN fog is refused by the general pipeline, fog or not; the row walk refuses it here too.
-    if (std::isnan(a.fog) || std::isnan(b.fog) || std::isnan(c.fog))
+    if (prepared ? ((prepared[0]->refused | prepared[1]->refused | prepared[2]->refused) & kNoFog) != 0
+                 : std::isnan(a.fog) || std::isnan(b.fog) || std::isnan(c.fog))
         return false;
     // The planes' inputs exactly as the row walk takes them (16.16 depth, 8.8 colours in a box this small);
     // a NaN depth leaves the planes out of range.
@@ -1710,17 +1756,27 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
     planes.inverseArea = frame.inverseArea;
     planes.ox = frame.ox, planes.oy = frame.oy;
     const bool flat = mState.shadeMode == ShadeMode::Flat;
-    const RasterVertex* vertices[3] = {&a, &b, &c};
-    for (int i = 0; i < 3; ++i)
+    alignas(32) double values[3][4];
+    if (prepared && !flat)
     {
-        // The colour's bytes widened in lanes to red, green, blue (exact as doubles).
-        const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>((flat ? a : *vertices[i]).diffuse));
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i bgra = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
-        const __m128i rgb = _mm_shuffle_epi32(bgra, _MM_SHUFFLE(3, 0, 1, 2));
-        planes.values[i][0] = DepthValue(vertices[i]->z);
-        _mm_storeu_pd(planes.values[i] + 1, _mm_cvtepi32_pd(rgb));
-        _mm_store_sd(planes.values[i] + 3, _mm_cvtepi32_pd(_mm_unpackhi_epi64(rgb, rgb)));
+        for (int i = 0; i < 3; ++i)
+            planes.values[i] = prepared[i]->values;
+    }
+    else
+    {
+        const RasterVertex* vertices[3] = {&a, &b, &c};
+        for (int i = 0; i < 3; ++i)
+        {
+            // The colour's bytes widened in lanes to red, green, blue (exact as doubles).
+            const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>((flat ? a : *vertices[i]).diffuse));
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i bgra = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+            const __m128i rgb = _mm_shuffle_epi32(bgra, _MM_SHUFFLE(3, 0, 1, 2));
+            values[i][0] = DepthValue(vertices[i]->z);
+            _mm_storeu_pd(values[i] + 1, _mm_cvtepi32_pd(rgb));
+            _mm_store_sd(values[i] + 3, _mm_cvtepi32_pd(_mm_unpackhi_epi64(rgb, rgb)));
+            planes.values[i] = values[i];
+        }
     }
     SmallTriangle& t = mQueue[mQueued];
     t.columns = columns;

@@ -80,6 +80,24 @@ public:
 
     // Fills solid, whatever the fill mode; flat shading takes the colours of `a`.
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
+
+    // A vertex's position on the 1/16-pixel grid and its depth and colour as small untextured triangles
+    // take them: made once for a vertex that several triangles share.
+    struct PreparedVertex
+    {
+        alignas(32) double values[4];  // depth (z16), red, green and blue
+        int x;
+        int y;
+        // kNotDrawable where the position is out of range or not finite, kNoFog for a NaN fog.
+        uint32_t refused;
+    };
+    static constexpr uint32_t kNotDrawable = 1;
+    static constexpr uint32_t kNoFog = 2;
+    static void Prepare(const RasterVertex& v, PreparedVertex& out);
+    // DrawTriangle with each vertex's values from Prepare.
+    void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                      const PreparedVertex& pa, const PreparedVertex& pb, const PreparedVertex& pc);
+
     // Draws from a to b, leaving out the last pixel.
     void DrawLine(const RasterVertex& a, const RasterVertex& b);
     void DrawPoint(const RasterVertex& a);
@@ -121,10 +139,15 @@ private:
     void UpdateScissor();
     bool DepthActive() const;
     void ChoosePath();
+    template <bool kPrepared>
+    void DrawTriangleWith(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                          const PreparedVertex* const* prepared);
     // Everything but the small untextured triangles: planes from the vertex values, then blocks or rows.
+    // `prepared` holds the vertices' values, or is null.
     [[gnu::noinline]] void DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                                      const int* xs, const int* ys, int64_t area, const int* order, int rowTop,
-                                      int rowBottom, int minX, int maxX);
+                                      const PreparedVertex* const* prepared, const int* xs, const int* ys,
+                                      int64_t area, const int* order, int rowTop, int rowBottom, int minX,
+                                      int maxX);
     void DrawQueued()
     {
         if (mQueued != 0)
@@ -132,8 +155,10 @@ private:
     }
     [[gnu::noinline]] void WalkQueued();
     // Small untextured opaque triangles in eight-column blocks; false leaves the triangle to the row walk.
-    bool DrawSmall(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const int* xs,
-                   const int* ys, int64_t area, int rowTop, int rowBottom, int minX, int maxX);
+    // `prepared` holds the vertices' values, or is null.
+    bool DrawSmall(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                   const PreparedVertex* const* prepared, const int* xs, const int* ys, int64_t area,
+                   int rowTop, int rowBottom, int minX, int maxX);
 
     // How triangles are drawn under the current state; chosen again when the state or texture changes.
     struct Path

@@ -44,7 +44,7 @@ constexpr double kSmallColorBias = 0.125;
 // takes them (edges from vertex 0 in pixels, 256 / area, the box origin relative to vertex 0).
 struct SmallPlanes
 {
-    double values[3][4];  // per vertex: depth (z16), red, green, blue
+    const double* values[3];  // per vertex: depth (z16), red, green, blue
     double ex1, ey1, ex2, ey2;
     double inverseArea;
     double ox, oy;
