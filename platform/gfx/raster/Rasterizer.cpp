@@ -1126,8 +1126,7 @@ constexpr Walker kFastWalkers[2][2][3][3] = {
 // vertex spreads within kSmallWidth and kSmallHeight and its first pixel centre within the vertices' spread
 // (plus a pixel), so the differences fit 16-bit lanes and the products are made exactly by pmaddwd.
 [[gnu::always_inline]] inline void SmallEdgeFunctions(const int* xs, const int* ys, int64_t area, int originX,
-                                                      int rowTop, int16_t* edge, int16_t* edgeDx,
-                                                      int16_t* edgeDy)
+                                                      int rowTop, SmallTriangle& t)
 {
     const int second = area > 0 ? 1 : 2;
     const int third = area > 0 ? 2 : 1;
@@ -1149,12 +1148,9 @@ constexpr Walker kFastWalkers[2][2][3][3] = {
     const __m128i flatBottom = _mm_andnot_si128(_mm_cmpgt_epi32(dx, zero), _mm_cmpeq_epi32(dy, zero));
     const __m128i notOwned = _mm_or_si128(_mm_cmpgt_epi32(dy, zero), flatBottom);
     const __m128i origin = _mm_srai_epi32(_mm_add_epi32(products, notOwned), 4);
-    alignas(16) int16_t words[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(words), _mm_packs_epi32(origin, negativeDy));
-    _mm_store_si128(reinterpret_cast<__m128i*>(words + 8), dxDy);
-    std::memcpy(edge, words, 3 * sizeof(int16_t));
-    std::memcpy(edgeDx, words + 4, 3 * sizeof(int16_t));
-    std::memcpy(edgeDy, words + 8, 3 * sizeof(int16_t));
+    // Straight to the triangle: edge and edgeDx from one register, edgeDy from the low half of another.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t.edge), _mm_packs_epi32(origin, negativeDy));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(t.edgeDy), dxDy);
 }
 
 // Where a small textured triangle is drawn and how: what the block set-up reads of the rasterizer.
@@ -1790,7 +1786,7 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
     t.depthPitch = mDepth.pitch;
     t.owned = mOwnedBands;
     t.firstRow = rowTop;
-    SmallEdgeFunctions(xs, ys, area, originX, rowTop, t.edge, t.edgeDx, t.edgeDy);
+    SmallEdgeFunctions(xs, ys, area, originX, rowTop, t);
     if (!mPath.small.setUp(t, planes))
         return false;  // the row walk would hold a plane to its limits
     if (!mbBatching)

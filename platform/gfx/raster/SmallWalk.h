@@ -6,6 +6,7 @@
 #include "platform/gfx/PixelFormat.h"
 #include "platform/gfx/raster/TexturedSpan.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform::gfx::raster::detail
@@ -29,11 +30,14 @@ struct SmallTriangle
     int firstRow;
     int columns;  // 1 to 8; the eight columns from `target` may be read and written back
     int rows;
-    // Edge functions in pixel steps: a pixel is inside where all three are at least 0.
-    int16_t edge[3];
-    int16_t edgeDx[3];
-    int16_t edgeDy[3];
+    // Edge functions in pixel steps: a pixel is inside where all three are at least 0. The fourth words are
+    // not used; the set-up stores the three arrays together.
+    alignas(8) int16_t edge[4];
+    int16_t edgeDx[4];
+    int16_t edgeDy[4];
 };
+static_assert(offsetof(SmallTriangle, edgeDx) == offsetof(SmallTriangle, edge) + 8 &&
+              offsetof(SmallTriangle, edgeDy) == offsetof(SmallTriangle, edge) + 16);
 
 // The row walk's limits on values and gradients, and its colour bias (checked against it where it is).
 constexpr double kSmallValueLimit = 268435456.0;
