@@ -265,7 +265,8 @@ void ActivateMenuItem(int choice)
         }
         break;
     case LoadGame:
-        if (menu.GetSelectedText() && *menu.GetSelectedText() && LoadGameFromSlot(menu, false))
+        // A slot whose name is all blanks shows no text but holds a game all the same.
+        if (menu.GetSelectedText() && LoadGameFromSlot(menu, false))
             game.StartLoading(ResumeSingle);
         break;
     case SaveGame:
