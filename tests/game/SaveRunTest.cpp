@@ -2,6 +2,7 @@
 // again holds the things as they were saved, whatever the game and the slot's name.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,5 +76,33 @@ TEST(SaveRun, TheGameLoadedFromTheGameMenuIsTheGameSaved)
         EXPECT_NE(saved, "") << result.mLog;
         EXPECT_EQ(LineAfter(result.mLog, "Resuming a saved game: "), saved) << result.mLog;
     }
+}
+
+TEST(SaveRun, ASaveThatCannotBeWrittenKeepsTheSavePageUp)
+{
+    // (frame, key): each key goes down at its frame and up at the next.
+    const std::vector<std::pair<uint32_t, uint32_t>> keys = {
+        {30, kEscape}, {40, kDown}, {42, kDown},  {44, kEnter},  // the game menu: Save game
+        {54, kEnter},  {56, kA},    {58, kEnter},                // slot 0 named and saved
+        {80, kEscape},                                           // given up: the game menu
+    };
+    std::string journal = "QuorrinJournal 1\n";
+    for (const auto& [frame, key] : keys)
+        journal += gametest::KeyPressLines(frame, key);
+    testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
+    // The save folder's name is taken by a file: nothing can be written there.
+    dir.Write("Save", "not a folder");
+    dir.Write("play.journal", journal);
+    const gametest::ProgramResult result =
+        gametest::RunWithJournal(dir.Path(), "play.journal", 100, "", {"kst=Kestrune.kst"});
+    ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+    // The page stays until the player leaves it for the game menu, with no slot taken; play never resumes.
+    EXPECT_TRUE(gametest::ContainsInOrder(
+        result.mLog, {"Game state 15 -> 13\n", "SaveGame: cannot write", "Game state 13 -> 15\n"}))
+        << result.mLog;
+    EXPECT_EQ(result.mLog.find("Game state 15 -> 12\n"), std::string::npos) << result.mLog;
+    EXPECT_EQ(result.mLog.find("Saved the game"), std::string::npos) << result.mLog;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "QR.svs"));
 }
 }  // namespace
