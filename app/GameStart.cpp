@@ -95,7 +95,8 @@ void Game::StartGame()
     }
     mFlags |= kFlagGameLoaded;
 
-    if (!mSetup.mbCampaign)
+    // A saved game's things already hold the anima they had, the starting amounts among it.
+    if (!mSetup.mbCampaign && !resuming)
     {
         // Added on top of what the scenario gives each army.
         const std::array<float, 3> anima = StartingAnima(mSetup.mAnimaLevel);

@@ -23,6 +23,14 @@ bool IsDefaultScenario(const std::string& name)
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return upper.find("KESTRUNE") != std::string::npos;
 }
+
+// Typed names never hold `$`, but a damaged index may: as mark-up it would make entries of its own and
+// put every later slot under the wrong choice.
+std::string ShownSlotName(std::string name)
+{
+    name.erase(std::remove(name.begin(), name.end(), '$'), name.end());
+    return name;
+}
 }  // namespace
 
 void AppendScenarioList(std::string_view pattern, std::string& text, std::size_t capacity)
@@ -75,8 +83,8 @@ void AppendSaveSlotLines(std::string& text, const SaveSlots& slots, int bank, bo
             std::snprintf(line, sizeof(line),
                           forLoading ? "$B$F 1 %32s  $E$B$F 1$N$2%2d:%02d    %d/%d/%d$E"
                                      : "$B$F 1$T 128%32s  $E$B$F 1$N$2%2d:%02d    %d/%d/%d$E",
-                          name.c_str(), local.tm_hour, local.tm_min, local.tm_mon + 1, local.tm_mday,
-                          local.tm_year + 1900);
+                          ShownSlotName(name).c_str(), local.tm_hour, local.tm_min, local.tm_mon + 1,
+                          local.tm_mday, local.tm_year + 1900);
         }
         else
         {

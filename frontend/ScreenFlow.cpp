@@ -7,9 +7,11 @@
 #include "app/Settings.h"
 #include "frontend/GameMenuScreens.h"
 #include "frontend/Menu.h"
+#include "frontend/MenuInput.h"
 #include "frontend/NetworkScreens.h"
 #include "frontend/OptionPages.h"
 #include "server/ServerFacade.h"
+#include "sound/StandardCues.h"
 
 namespace
 {
@@ -265,14 +267,23 @@ void ActivateMenuItem(int choice)
         }
         break;
     case LoadGame:
-        if (menu.GetSelectedText() && *menu.GetSelectedText() && LoadGameFromSlot(menu, false))
+        // A slot whose name is all blanks shows no text but holds a game all the same.
+        if (menu.GetSelectedText() && LoadGameFromSlot(menu, false))
             game.StartLoading(ResumeSingle);
         break;
     case SaveGame:
-        SaveGameToSlot(menu);
+    {
+        // A save that could not be written keeps the page up, refused: back in play it would pass for saved.
+        const char* name = menu.GetSelectedText();
+        if (name && *name && !SaveGameToSlot(menu))
+        {
+            PlayMenuCue(gCueNocando);
+            break;
+        }
         Back();
         Back();
         break;
+    }
     case InGameMenu: InGameMenuChoice(choice); break;
     case LeaveGameConfirm: LeaveGameChoice(choice); break;
     case MultiplayerInGameMenu: MultiplayerInGameMenuChoice(choice); break;
