@@ -1,4 +1,5 @@
-// The option pages as a player meets them, played through the program and its journal.
+// The option pages as a player meets them: settings files edited by hand and a language whose texts are
+// missing, each played through the program and its journal.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -68,6 +69,31 @@ TEST(OptionPagesRun, AValueEditedOutOfRangeIsShownAndAcceptedAsTheGameUsesIt)
             << c.lines << result.mLog;
         const std::string settings = gametest::ReadText(dir.Path() / "Quorrin.ini");
         EXPECT_NE(settings.find(c.written), std::string::npos) << c.lines << settings;
+    }
+}
+
+// A language whose string table is missing gets the first language's texts rather than blank screens:
+// the main menu's third entry leads to the options.
+TEST(OptionPagesRun, ALanguageWithoutItsTextsShowsTheFirstLanguage)
+{
+    const struct
+    {
+        const char* lines;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"Language=7\n", {}},
+        {"", {"lang=5"}},
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::TempDir dir;
+        PrepareFolder(dir, c.lines);
+        const gametest::ProgramResult result =
+            RunWalk(dir, gametest::WalkPages({{{kDown, kDown, kEnter}, nullptr}}), c.arguments);
+        ASSERT_EQ(result.mExitCode, 0) << c.lines << result.mErrors;
+        EXPECT_TRUE(gametest::ContainsInOrder(
+            result.mLog, {"Using the string table Quorrin.0 instead\n", "Game state 3 -> 9\n"}))
+            << c.lines << result.mLog;
     }
 }
 
