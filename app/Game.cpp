@@ -76,6 +76,7 @@ int Game::Init(const char* commandLine)
                                  mbNoHardware, gReducedDetail, gForcedReducedDetail};
         ParseCommandLine(target, line.data());
     }
+    UseScreenSizeSetting();
     return SetupSubsystems() ? 0 : -1;
 }
 

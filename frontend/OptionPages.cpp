@@ -89,7 +89,10 @@ void ApplyGraphicOptions(const Menu& menu)
 {
     Game& game = TheGame();
     Settings& settings = *game.mSettings;
+    const int screenSize = settings.ScreenSize;
     settings.ScreenSize = menu.GetValueIndex(kGraphicsScreenSizeItem) + 1;
+    if (settings.ScreenSize != screenSize)
+        game.UseScreenSizeSetting();
     // The first detail value is the custom level, which keeps the custom values.
     if (const int level = menu.GetValueIndex(kGraphicsDetailItem); level > 0)
         settings.SetDetailLevel(level);

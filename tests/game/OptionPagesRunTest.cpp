@@ -1,5 +1,5 @@
-// The option pages as a player meets them: settings files edited by hand and a language whose texts are
-// missing, each played through the program and its journal.
+// The option pages as a player meets them: settings files edited by hand, a language whose texts are
+// missing, and the screen size, each played through the program and its journal.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -97,4 +97,53 @@ TEST(OptionPagesRun, ALanguageWithoutItsTextsShowsTheFirstLanguage)
     }
 }
 
+// Lit pixels in the columns left of `right` between the rows `top` and `bottom` (exclusive).
+int LitPixels(const gametest::ScreenPicture& picture, int right, int top, int bottom)
+{
+    int lit = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < right; ++x)
+        {
+            const uint8_t* pixel = picture.bytes.data() + (static_cast<size_t>(y) * picture.width + x) * 3;
+            lit += (pixel[0] | pixel[1] | pixel[2]) != 0 ? 1 : 0;
+        }
+    return lit;
+}
+
+// The screen size scales the view about its centre: chosen on the graphics page it shows at once, and
+// a settings file that holds it shows it from the start. At 5 (three quarters) the view leaves a black
+// border of 80 columns on the left; at 10 it fills the width.
+TEST(OptionPagesRun, TheScreenSizeScalesTheViewAtOnceAndFromTheStart)
+{
+    // Options, graphics, the screen size (the second choice) five steps down, accept (the last choice).
+    const std::vector<uint32_t> chosen = {kDown, kDown, kEnter, kDown, kEnter, kDown, kLeft,
+                                          kLeft, kLeft, kLeft,  kLeft, kUp,    kUp,   kEnter};
+    const struct
+    {
+        const char* lines;
+        std::vector<uint32_t> keys;
+        bool scaled;
+    } cases[] = {
+        {"", {}, false},
+        {"", chosen, true},
+        {"ScreenSize=5\n", {}, true},
+    };
+    constexpr int kBorder = 80, kTop = 60, kBottom = 280;
+    for (const auto& c : cases)
+    {
+        testsupport::TempDir dir;
+        PrepareFolder(dir, c.lines);
+        const gametest::PageWalk walk = gametest::WalkPages({{c.keys, "scaled_view"}});
+        const gametest::ProgramResult result = RunWalk(dir, walk);
+        ASSERT_EQ(result.mExitCode, 0) << c.lines << result.mErrors;
+        gametest::ScreenPicture picture;
+        ASSERT_TRUE(
+            gametest::ReadScreenDump(dir.Path() / gametest::DumpFileName(walk.dumps[0].first), picture));
+        const int lit = LitPixels(picture, kBorder, kTop, kBottom);
+        if (c.scaled)
+            EXPECT_EQ(lit, 0) << c.lines << c.keys.size();
+        else
+            EXPECT_EQ(lit, kBorder * (kBottom - kTop)) << c.lines << c.keys.size();
+    }
+}
 }  // namespace
