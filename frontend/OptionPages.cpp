@@ -27,9 +27,12 @@ bool IsOn(const Menu& menu, int item)
 
 int GammaIndex(float gamma)
 {
+    // The settings file keeps the gamma in steps of 1/256 (0.9 comes back as 0.898): an entry matches
+    // within one step.
+    constexpr float kStoredStep = 1.0f / 256.0f;
     for (int i = 0; i < kGammaCount; ++i)
     {
-        if (std::fabs(kGammaTable[i] - gamma) <= 0.001f)
+        if (std::fabs(kGammaTable[i] - gamma) < kStoredStep)
             return i;
     }
     return 3;
