@@ -76,6 +76,7 @@ int Game::Init(const char* commandLine)
                                  mbNoHardware, gReducedDetail, gForcedReducedDetail};
         ParseCommandLine(target, line.data());
     }
+    UseScreenSizeSetting();
     return SetupSubsystems() ? 0 : -1;
 }
 
@@ -125,7 +126,12 @@ bool Game::SetupSubsystems()
     LogLine("Initializing string localization code.");
     const std::string table = "Quorrin." + std::to_string(mSettings->Language);
     if (!LoadStringTable(table.c_str()))
+    {
         LogLine("Cannot load the string table ", table);
+        // Without a table every screen is blank: the first language's texts stand in.
+        if (mSettings->Language != 0 && LoadStringTable("Quorrin.0"))
+            LogLine("Using the string table Quorrin.0 instead");
+    }
 
     mStateMachine = new GameStateMachine(this);
     mStateMachine->RegisterStates(gStateHandlers ? *gStateHandlers : StateHandlerTable{});

@@ -78,6 +78,9 @@ public:
     void SetCameraShape(float aspect);
     // A scale within [0.25, 1.0] for the scaled view; a change of 0.01 or less is ignored.
     void SetViewScale(float scale);
+    // The scale the ScreenSize setting gives (0.55 to 1.0): set at start and when the setting changes; the
+    // scale keys go on from there.
+    void UseScreenSizeSetting();
     bool IsRendererUp() const;
     // The 3D frame callback's work: the view from the local avatar, the terrain, the things around it
     // and the interface's markers.

@@ -4,6 +4,7 @@
 
 #include "app/Game.h"
 #include "app/GameServices.h"
+#include "app/Settings.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
@@ -74,4 +75,10 @@ void Game::SetViewScale(float scale)
         return;
     mViewScale = scale;
     UpdateViewport(false);
+}
+
+void Game::UseScreenSizeSetting()
+{
+    if (mSettings)
+        SetViewScale(static_cast<float>(mSettings->ScreenSize) * 0.05f + 0.5f);
 }

@@ -98,20 +98,26 @@ void Settings::Load(const char* fileName)
     AnnouncePort = in.Int("AnnouncePort", 2347);
     Language = in.Int("Language", 0);
     MusicOn = in.Int("MusicOn", 1);
-    SoundVolume = in.Int("SoundVolume", 10);
+    // Values the option pages show are kept to what they can show: a page would otherwise show its first
+    // value and write that back when accepted, though the game used another.
+    SoundVolume = std::clamp(in.Int("SoundVolume", 10), 0, 10);
     MouseSpeed = std::clamp(in.Int("MouseSpeed", 5), 1, 10);
-    CameraMode = in.Int("CameraMode", 1);
+    CameraMode = ((in.Int("CameraMode", 1) % 3) + 3) % 3;
     InvertMouse = in.Int("InvertMouse", 0);
     DetailLevel = in.Int("DetailLevel", 7);
-    TerrainLOD = in.Int("TerrainLOD", 3);
-    SpecialFX = in.Int("SpecialFX", 10);
-    ModelLOD = in.Int("ModelLOD", 2);
+    if (DetailLevel < 1 || DetailLevel > 10)
+        DetailLevel = -1;
+    TerrainLOD =
+        std::clamp(in.Int("TerrainLOD", 3), kPresets[kPresetTerrainLOD][9], kPresets[kPresetTerrainLOD][0]);
+    SpecialFX =
+        std::clamp(in.Int("SpecialFX", 10), kPresets[kPresetSpecialFX][0], kPresets[kPresetSpecialFX][9]);
+    ModelLOD = std::clamp(in.Int("ModelLOD", 2), 0, 2);
     TerrainShadowsOn = in.Flag("TerrainShadowsOn", 1);
     ModelShadowsOn = in.Flag("ModelShadowsOn", 1);
     FogOn = in.Flag("FogOn", 1);
     CloudsOn = in.Flag("CloudsOn", 1);
     HorizonCullOn = in.Flag("HorizonCullOn", 1);
-    ScreenSize = in.Int("ScreenSize", 10);
+    ScreenSize = std::clamp(in.Int("ScreenSize", 10), 1, 10);
     UseHardware = in.Int("UseHardware", 1);
     UseAlpha = in.Int("UseAlpha", 1);
     Resolution = in.Int("Resolution", 0);
@@ -121,7 +127,7 @@ void Settings::Load(const char* fileName)
     WaterOn = in.Flag("WaterOn", 1);
     AntiAlias = in.Flag("AntiAlias", 0);
     AmbientSound = in.Flag("AmbientSound", 1);
-    DeadReckon = in.Int("DeadReckon", 0);
+    DeadReckon = std::clamp(in.Int("DeadReckon", 0), 0, 9);
     ForceAlpha = in.Int("ForceAlpha", 0);
     SubSample = in.Int("SubSample", 0);
     RasterThreads = std::clamp(in.Int("RasterThreads", 1), 1, kMaxRasterThreads);

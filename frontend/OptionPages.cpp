@@ -27,9 +27,12 @@ bool IsOn(const Menu& menu, int item)
 
 int GammaIndex(float gamma)
 {
+    // The settings file keeps the gamma in steps of 1/256 (0.9 comes back as 0.898): an entry matches
+    // within one step.
+    constexpr float kStoredStep = 1.0f / 256.0f;
     for (int i = 0; i < kGammaCount; ++i)
     {
-        if (std::fabs(kGammaTable[i] - gamma) <= 0.001f)
+        if (std::fabs(kGammaTable[i] - gamma) < kStoredStep)
             return i;
     }
     return 3;
@@ -89,7 +92,10 @@ void ApplyGraphicOptions(const Menu& menu)
 {
     Game& game = TheGame();
     Settings& settings = *game.mSettings;
+    const int screenSize = settings.ScreenSize;
     settings.ScreenSize = menu.GetValueIndex(kGraphicsScreenSizeItem) + 1;
+    if (settings.ScreenSize != screenSize)
+        game.UseScreenSizeSetting();
     // The first detail value is the custom level, which keeps the custom values.
     if (const int level = menu.GetValueIndex(kGraphicsDetailItem); level > 0)
         settings.SetDetailLevel(level);

@@ -27,7 +27,8 @@ constexpr int kCustomWaterItem = 16;
 constexpr int kGammaCount = 10;
 extern const float kGammaTable[kGammaCount];
 
-// Index of the gamma in the table (the first within 0.001), 3 (1.0) when none matches.
+// Index of the gamma in the table (the first within 1/256, the step the settings file keeps), 3 (1.0) when
+// none matches.
 int GammaIndex(float gamma);
 
 void PresetAudioOptions(Menu& menu, const Settings& settings);

@@ -131,14 +131,16 @@ quorrin_content(OUTPUTS bitmaps/statusbar.bmp bitmaps/fringe1.bmp bitmaps/fringe
   vkb320x240/statusbar.bmp vkb320x240/fringe1.bmp vkb320x240/kMoveTo.bmp vkb320x240/hb001.bmp
   COMMAND make_interface_bitmaps bitmaps vkb320x240)
 
-# The game's cursors (six animated shapes, 18 frames), the error screen's window (also at 320 x 240) and
-# the low-frame-rate indicator's two pictures.
+# The game's cursors (six animated shapes, 18 frames) and the error screen's window, both also at 320 x 240,
+# and the low-frame-rate indicator's two pictures.
 set(cursor_frames "")
-foreach(frame RANGE 1 8)
-  list(APPEND cursor_frames bitmaps/curnorm00${frame}.bmp)
-endforeach()
-foreach(stem curgo curkill curobj curkillx curobjx)
-  list(APPEND cursor_frames bitmaps/${stem}001.bmp bitmaps/${stem}002.bmp)
+foreach(folder bitmaps vkb320x240)
+  foreach(frame RANGE 1 8)
+    list(APPEND cursor_frames ${folder}/curnorm00${frame}.bmp)
+  endforeach()
+  foreach(stem curgo curkill curobj curkillx curobjx)
+    list(APPEND cursor_frames ${folder}/${stem}001.bmp ${folder}/${stem}002.bmp)
+  endforeach()
 endforeach()
 quorrin_content(OUTPUTS ${cursor_frames} bitmaps/ErrorWin.bmp bitmaps/slowframe1.bmp bitmaps/slowframe2.bmp
   vkb320x240/ErrorWin.bmp COMMAND make_cursors bitmaps vkb320x240)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -73,6 +74,36 @@ TEST_F(SettingsTest, ReadingClampsTheMouseSpeedAndRasterThreadsAndTakesFlagsAsEx
         EXPECT_EQ(settings.MouseSpeed, c.mMouseSpeed) << c.mText;
         EXPECT_EQ(settings.FogOn, c.mFog) << c.mText;
         EXPECT_EQ(settings.RasterThreads, c.mRasterThreads) << c.mText;
+    }
+}
+
+// What the option pages show is read within the values they offer; the rest stays as written.
+TEST_F(SettingsTest, ReadingKeepsThePagesValuesWithinTheirChoices)
+{
+    const struct
+    {
+        const char* key;
+        const char* text;
+        int32_t Settings::*field;
+        int32_t expected;
+    } cases[] = {
+        {"SoundVolume", "11", &Settings::SoundVolume, 10}, {"SoundVolume", "-1", &Settings::SoundVolume, 0},
+        {"SoundVolume", "4", &Settings::SoundVolume, 4},   {"ScreenSize", "0", &Settings::ScreenSize, 1},
+        {"ScreenSize", "99", &Settings::ScreenSize, 10},   {"CameraMode", "4", &Settings::CameraMode, 1},
+        {"CameraMode", "-1", &Settings::CameraMode, 2},    {"DetailLevel", "0", &Settings::DetailLevel, -1},
+        {"DetailLevel", "11", &Settings::DetailLevel, -1}, {"DetailLevel", "-1", &Settings::DetailLevel, -1},
+        {"DetailLevel", "4", &Settings::DetailLevel, 4},   {"TerrainLOD", "10", &Settings::TerrainLOD, 9},
+        {"TerrainLOD", "-2", &Settings::TerrainLOD, 0},    {"SpecialFX", "0", &Settings::SpecialFX, 1},
+        {"SpecialFX", "1000", &Settings::SpecialFX, 10},   {"ModelLOD", "3", &Settings::ModelLOD, 2},
+        {"ModelLOD", "-1", &Settings::ModelLOD, 0},        {"DeadReckon", "12", &Settings::DeadReckon, 9},
+        {"UseHardware", "7", &Settings::UseHardware, 7},
+    };
+    for (const auto& c : cases)
+    {
+        std::remove(kSettingsFile);
+        platform::WriteProfileString("Quorrin", c.key, c.text, kSettingsFile);
+        const Settings settings;
+        EXPECT_EQ(settings.*c.field, c.expected) << c.key << "=" << c.text;
     }
 }
 

@@ -121,6 +121,10 @@ TEST_F(ScreenFlow, TheGraphicsPageShowsTheSettingsAndHowTheGameRuns)
     } cases[] = {
         {-1, 1.7f, kFlagLowResolution, 1, {"Custom", "10", "1.0", "320 x 240", "Hardware", "On"}},
         {4, 2.5f, kFlagSoftware, 0, {"4", "10", "2.5", "640 x 480", "Software", "Off"}},
+        // Gammas as the settings file gives them back (in 256ths, cut short): 0.9, 1.1 and 1.3 saved.
+        {7, 230.0f / 256.0f, 0, 1, {"7", "10", "0.9", "640 x 480", "Hardware", "On"}},
+        {7, 281.0f / 256.0f, 0, 1, {"7", "10", "1.1", "640 x 480", "Hardware", "On"}},
+        {7, 332.0f / 256.0f, 0, 1, {"7", "10", "1.3", "640 x 480", "Hardware", "On"}},
     };
     for (const auto& c : cases)
     {

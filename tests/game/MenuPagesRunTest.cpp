@@ -2,12 +2,15 @@
 // picture: each page is drawn on a clean screen, whatever page came before it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/window/EventJournal.h"
+#include "platform/window/WindowMessage.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
@@ -93,6 +96,44 @@ TEST(MenuPagesRun, AtLowResolutionTheMenuTheBriefingAndTheErrorScreenHaveTheirSm
     ASSERT_EQ(failed.mExitCode, 0) << failed.mErrors;
     ASSERT_TRUE(gametest::ContainsInOrder(failed.mLog, {"Game state 6 -> 35\n"})) << failed.mLog;
     gametest::ExpectDumpsMatchGolden(dir.Path(), error.dumps);
+}
+
+// At 320 x 240 the game's cursor is the half-size picture with its tip on the mouse: placed over the black
+// strip under the menu's view, everything lit around it lies within 11 x 11 pixels from the mouse.
+TEST(MenuPagesRun, AtLowResolutionTheCursorIsHalfSize)
+{
+    constexpr int kMouseX = 100, kMouseY = 200, kHalfSide = 11, kAround = 20;
+    platform::WindowMessage move;
+    move.mType = platform::WindowMessageType::MouseMove;
+    move.mX = kMouseX;
+    move.mY = kMouseY;
+    testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
+    dir.Write("mouse.journal", "QuorrinJournal 1\n" + platform::EventJournal::FormatLine(10, move, false));
+    const gametest::ProgramResult result =
+        gametest::RunWithJournal(dir.Path(), "mouse.journal", 24, "20", {"lowres"});
+    ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+
+    gametest::ScreenPicture picture;
+    ASSERT_TRUE(gametest::ReadScreenDump(dir.Path() / gametest::DumpFileName(20), picture));
+    ASSERT_EQ(picture.width, 320);
+    int left = picture.width, top = picture.height, right = -1, bottom = -1;
+    for (int y = kMouseY - kAround; y < kMouseY + kAround; ++y)
+        for (int x = kMouseX - kAround; x < kMouseX + kAround; ++x)
+        {
+            const uint8_t* pixel = picture.bytes.data() + (static_cast<size_t>(y) * picture.width + x) * 3;
+            if ((pixel[0] | pixel[1] | pixel[2]) == 0)
+                continue;
+            left = std::min(left, x), top = std::min(top, y);
+            right = std::max(right, x), bottom = std::max(bottom, y);
+        }
+    EXPECT_GE(left, kMouseX);
+    EXPECT_GE(top, kMouseY);
+    EXPECT_LT(right, kMouseX + kHalfSide);
+    EXPECT_LT(bottom, kMouseY + kHalfSide);
+    const std::filesystem::path crop = dir.Path() / "cursor.bmp";
+    ASSERT_TRUE(gametest::WriteCrop(picture, kMouseX - 4, kMouseY - 4, 24, 24, crop));
+    EXPECT_EQ(gametest::CompareWithGolden(crop, "cursor_low"), "");
 }
 
 // Loading a slot that holds no saved game leaves the load screen as it was; only a file that is there but

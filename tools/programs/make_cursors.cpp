@@ -1,10 +1,10 @@
 // make_cursors <folder> <low-resolution folder>: writes the game's cursor frames (black is transparent),
 // the error screen's window "ErrorWin.bmp" and the low-frame-rate indicator's two pictures into the
-// folder, and the error window at half size (320 x 240) into the low-resolution one.
-//   curnorm001..008: an arrow, its tip at (1, 1), a light running down its edge;
-//   curgo001/002: a flag whose pole foot is at (1, 19);
+// folder, and the cursor frames and the error window at half size (320 x 240) into the low-resolution one.
+//   curnorm001..008: an arrow, its tip at (1, 1) (half size: (0, 0)), a light running down its edge;
+//   curgo001/002: a flag whose pole foot is at (1, 19) (half size: (0, 10));
 //   curkill001/002, curobj001/002: the arrow tinted red or blue;
-//   curkillx001/002, curobjx001/002: cross-hairs centred on (10, 10).
+//   curkillx001/002, curobjx001/002: cross-hairs centred on (10, 10) (half size: (5, 5)).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -104,6 +104,17 @@ bool Write(const std::string& folder, const std::string& name, const tools::Imag
     std::fprintf(stderr, "make_cursors: cannot write %s\n", name.c_str());
     return false;
 }
+
+// A cursor frame: full size into the folder, half size into the low-resolution one. The half-size flag's
+// pole reaches down to its hot spot, which lies half a pixel below the halved foot.
+bool WriteCursor(const std::string& folder, const std::string& low, const std::string& name,
+                 const tools::ImagePixels& image, bool flag = false)
+{
+    tools::ImagePixels half = tools::HalfSizeKeyed(image);
+    if (flag)
+        tools::SetPixel(half, 0, 10, 200, 200, 200);
+    return Write(folder, name, image) && Write(low, name, half);
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -120,7 +131,7 @@ int main(int argc, char** argv)
     for (int frame = 0; frame < 8; ++frame)
     {
         std::snprintf(name, sizeof name, "curnorm%03d.bmp", frame + 1);
-        ok = Write(folder, name, Arrow({230, 230, 230}, 2 + frame * 2)) && ok;
+        ok = WriteCursor(folder, low, name, Arrow({230, 230, 230}, 2 + frame * 2)) && ok;
     }
     for (int frame = 0; frame < 2; ++frame)
     {
@@ -129,11 +140,13 @@ int main(int argc, char** argv)
             std::snprintf(name, sizeof name, "%s%03d.bmp", stem, frame + 1);
             return std::string(name);
         };
-        ok = Write(folder, file("curgo"), Flag(frame)) && ok;
-        ok = Write(folder, file("curkill"), Arrow({230, 40 + frame * 60, 40}, 4 + frame * 8)) && ok;
-        ok = Write(folder, file("curobj"), Arrow({60, 120 + frame * 60, 240}, 4 + frame * 8)) && ok;
-        ok = Write(folder, file("curkillx"), CrossHairs({240, 50, 40}, frame)) && ok;
-        ok = Write(folder, file("curobjx"), CrossHairs({70, 150, 250}, frame)) && ok;
+        ok = WriteCursor(folder, low, file("curgo"), Flag(frame), true) && ok;
+        ok =
+            WriteCursor(folder, low, file("curkill"), Arrow({230, 40 + frame * 60, 40}, 4 + frame * 8)) && ok;
+        ok =
+            WriteCursor(folder, low, file("curobj"), Arrow({60, 120 + frame * 60, 240}, 4 + frame * 8)) && ok;
+        ok = WriteCursor(folder, low, file("curkillx"), CrossHairs({240, 50, 40}, frame)) && ok;
+        ok = WriteCursor(folder, low, file("curobjx"), CrossHairs({70, 150, 250}, frame)) && ok;
     }
     ok = Write(folder, "ErrorWin.bmp", ErrorWindow()) && ok;
     ok = Write(low, "ErrorWin.bmp", tools::HalfSize(ErrorWindow())) && ok;

@@ -99,6 +99,30 @@ ImagePixels HalfSize(const ImagePixels& bgr)
     return half;
 }
 
+ImagePixels HalfSizeKeyed(const ImagePixels& bgr)
+{
+    ImagePixels half = SolidImage((bgr.width + 1) / 2, (bgr.height + 1) / 2);
+    for (int y = 0; y < half.height; ++y)
+    {
+        for (int x = 0; x < half.width; ++x)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                const int fromX = x * 2 + i % 2;
+                const int fromY = y * 2 + i / 2;
+                if (fromX >= bgr.width || fromY >= bgr.height)
+                    continue;
+                const uint8_t* from = &bgr.bytes[(static_cast<size_t>(fromY) * bgr.width + fromX) * 3];
+                if (from[0] == 0 && from[1] == 0 && from[2] == 0)
+                    continue;
+                SetPixel(half, x, y, from[2], from[1], from[0]);
+                break;
+            }
+        }
+    }
+    return half;
+}
+
 std::string Bmp24Bytes(const ImagePixels& bgr, const BmpOptions& options)
 {
     return BmpBytes(bgr, 3, nullptr, options);

@@ -25,6 +25,9 @@ void SetPixel(ImagePixels& bgr, int x, int y, int red, int green, int blue);
 // A 24-bit picture at half its width and height, every second pixel of every second row (colours
 // are kept exactly, so a black colour key stays black): the 320 x 240 version of a picture.
 ImagePixels HalfSize(const ImagePixels& bgr);
+// A colour-keyed 24-bit picture (black transparent) at half size: each pixel is the first one of its two
+// by two block that is not black, so lines one pixel wide survive; an odd width or height rounds up.
+ImagePixels HalfSizeKeyed(const ImagePixels& bgr);
 
 struct BmpOptions
 {
