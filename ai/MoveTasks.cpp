@@ -86,6 +86,7 @@ void MoveToPosition::SetDestination(const Vector3& point, bool plan)
     mDestination = point;
     mWaypoint = 0;
     mWaypointReached = 0;
+    mbAtBlocker = false;
     Actor* owner = AsActorThing(GetOwner());
     if (!owner)
         return;
@@ -166,6 +167,13 @@ int32_t MoveToPosition::Run()
     if (mAborted || mbNoPath)
         return TaskAborted;
     CheckBlocked(*owner);
+    if (mbAtBlocker)
+    {
+        // Pushing on would only keep it treading against the thing for ever.
+        if (Actor* actor = AsActorThing(owner))
+            actor->StopDriveTo();
+        return TaskDone;
+    }
     if (mWaypointReached)
         return Advance();
     return TaskRunning;
@@ -242,8 +250,13 @@ void MoveToPosition::Unstick(GameThing& owner)
         return;
     }
     const Vector3 blockerAt = blocker->GetPosition();
-    if ((mDestination - blockerAt).LengthSquared() < blocker->GetCollisionRadius() * blocker->GetCollisionRadius())
+    // In the ground plane: a destination's height (0 on a patrol's points) says nothing about the blocker.
+    if (DistanceSquaredXY(mDestination, blockerAt) <
+        blocker->GetCollisionRadius() * blocker->GetCollisionRadius())
+    {
+        mbAtBlocker = true;
         return;
+    }
     const Vector3 ownerAt = owner.GetPosition();
     Vector3 side = CrossProduct(ownerAt - blockerAt, Vector3(0.0f, 0.0f, 1.0f));
     side.z = 0.0f;

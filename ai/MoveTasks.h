@@ -60,6 +60,8 @@ private:
 
     // Kept apart from the aborted flag, so that a later plan that finds a path revives the walk.
     bool mbNoPath = false;
+    // Held up by the thing that stands on the destination: as near as the walk can get.
+    bool mbAtBlocker = false;
 };
 
 class MoveToObject : public Task

@@ -283,7 +283,14 @@ void Building::ReleaseCreature(GameThing* creature)
     {
         auto* seen = static_cast<VObject*>(creature);
         BroadcastObjectState(creature);
-        // The two move orders wait for the unit brains; the creature leaves along the axis meanwhile.
+        // Out to the exit point, then a little further on, so that new units do not crowd the door.
+        const uint32_t id = static_cast<uint32_t>(creature->GetId());
+        Order move;
+        move.code = OrderMove;
+        move.position = exit;
+        SetOrder(creature->GetPlayerId(), &id, 1, &move);
+        move.position = second;
+        AppendOrder(creature->GetPlayerId(), &id, 1, &move);
         seen->SetHeading(std::atan2(flat.y, flat.x));
         seen->OrientToNormal(Vector3(0.0f, 0.0f, 1.0f));
         if (creature->IsKind(ThingKind::Mover))

@@ -118,6 +118,43 @@ TEST_F(MoveTasks, ABlockerLeftBehindIsForgottenAndAStuckWalkGoesRoundIt)
     EXPECT_EQ(brain.mDetourCount, 0);
 }
 
+TEST_F(MoveTasks, AWalkHeldUpByTheThingStandingOnItsDestinationEndsThere)
+{
+    // A building of radius 40 on ground 80 high; the walk's destination lies under it in the ground plane,
+    // at its height or at 0 (as a patrol's points are), or just outside it. Each case has a row of its own.
+    struct Case
+    {
+        float x, z;
+        bool underIt;
+    };
+    float row = 0.0f;
+    for (const Case& c : {Case{110.0f, 80.0f, true}, Case{130.0f, 0.0f, true}, Case{150.0f, 0.0f, false}})
+    {
+        SCOPED_TRACE(c.x);
+        row += 500.0f;
+        Creature* unit = Walker({50.0f, row, 80.0f}, 4.0f);
+        Creature* building = Unit(1, {105.0f, row, 80.0f});
+        building->GameThing::s.mCollisionRadius = 40.0f;
+        AI& brain = Brain(unit);
+        auto walk = std::make_unique<MoveToPosition>(&brain, unit->GetId(), Vector3(c.x, row, c.z), true);
+        MoveToPosition& move = *walk;
+        brain.AddTask(std::move(walk));
+        brain.Update(0.0f);
+        ASSERT_EQ(brain.FrontTask(), &move);
+        move.OnEvent(EventMsg{CollisionEvt, building->GetId(), {}});
+        AdvanceClock(2001);
+        mWorld.GetCollisionDetector()->ClearBuilt();
+        brain.Update(0.0f);
+        if (c.underIt)
+        {
+            EXPECT_TRUE(brain.GetTasks().empty()) << "as near as it gets: done, without detours";
+            EXPECT_EQ(unit->mDriveToActive, 0) << "no more treading against it";
+        }
+        else
+            EXPECT_GT(brain.GetTasks().size(), 1u) << "detours round it";
+    }
+}
+
 TEST_F(MoveTasks, AReusedWalkComesBackToLifeWhenAPathIsFound)
 {
     Creature* unit = Walker({100.0f, 100.0f, 0.0f});

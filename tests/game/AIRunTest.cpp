@@ -1,8 +1,9 @@
 // Units of the running demo game carrying out orders: walks round the lake on the demo map, a walk
 // that cannot get there, a scenario script that orders a creature to a marker, a worker that eats a
 // crystal and plants a fence at its motions' triggers, a floater that shoots, and a creature left in the
-// lake that walks out, and a strider whose blow lands at its trigger on a worker whose body falls before
-// leaving its crystal.
+// lake that walks out, a strider whose blow lands at its trigger on a worker whose body falls before
+// leaving its crystal, walks across buildings (round them) and across crystals and runes (over them),
+// and a creature that a barracks builds walking out of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,9 +23,11 @@
 #include "server/ScenarioScript.h"
 #include "server/ServerFacade.h"
 #include "terrain/PathFinding.h"
+#include "terrain/Terrain.h"
 #include "tests/game/GameInFolder.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
+#include "things/Building.h"
 #include "things/Creature.h"
 #include "things/DyingThing.h"
 #include "things/SceneryKinds.h"
@@ -413,5 +416,118 @@ TEST_F(AIRun, AStridersBlowLandsAtItsTriggerAndItsVictimsBodyFallsBeforeLeavingI
     EXPECT_EQ(countNamed("GreenCrystal"), crystalsBefore) << "no crystal while the body falls";
     EXPECT_LT(FramesUntil(200, [&] { return countNamed("GreenCrystal") > crystalsBefore; }), 200)
         << "the crystal once the death has played";
+    game.EndGame();
+}
+
+TEST_F(AIRun, AWalkAcrossABuildingGoesRoundItAndOneAcrossACrystalOrARuneWalksOverIt)
+{
+    Game& game = TheGame();
+    game.StartGame();
+    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
+    game.BeginPlay();
+    World* world = game.mWorld;
+    // Open ground by the lake; the thing stands in the middle of a walk from one side to the other.
+    const Vector2 middle(kLake.x, 1000.0f);
+    struct Case
+    {
+        const char* name;
+        bool inTheWay;
+    };
+    for (const Case& c : {Case{"HiveBld1", true}, Case{"Barracks", true}, Case{"GunTower1", true},
+                          Case{"AnimaPlant", true}, Case{"GreenCrystal", false}, Case{"BattleRune", false}})
+    {
+        SCOPED_TRACE(c.name);
+        const Vector3 place(middle.x, middle.y, game.mTerrain->GetHeight(middle.x, middle.y));
+        // The army's own building moved here, finished as it is; a crystal or rune spawned here.
+        GameThing* thing = nullptr;
+        Vector3 home;
+        for (GameThing* candidate : world->GetThingTable())
+            if (candidate->IsActive() && candidate->mName == String(c.name) && candidate->GetPlayerId() == 1)
+                thing = candidate;
+        if (thing)
+        {
+            home = thing->GetPosition();
+            thing->SetPosition(place);
+        }
+        else
+            thing = SpawnObject(0, world->FindPrototype(c.name), &place, 0);
+        ASSERT_NE(thing, nullptr);
+        world->RebuildThingGrid();
+        Creature* unit = Walker({middle.x - 300.0f, middle.y, 0.0f});
+        const int32_t unitId = unit->GetId();
+        const float radius = thing->GetCollisionRadius();
+        const uint32_t id = static_cast<uint32_t>(unitId);
+        Order move;
+        move.code = OrderMove;
+        move.position = Vector3(middle.x + 300.0f, middle.y, 0.0f);
+        SetOrder(1, &id, 1, &move);
+        float nearest = 1e9f;
+        int frames = 0;
+        for (; frames < 900 && !(frames > 0 && unit->GetBrain()->IsIdle()); ++frames)
+        {
+            Frames(1);
+            ASSERT_EQ(world->FindThing(unitId), unit);
+            const Vector3 at = unit->GetPosition();
+            nearest = std::min(nearest, (Vector2(at.x, at.y) - middle).Length());
+        }
+        const Vector3 end = unit->GetPosition();
+        EXPECT_LT((Vector2(end.x, end.y) - Vector2(middle.x + 300.0f, middle.y)).Length(), 30.0f)
+            << "the walk got there, after " << frames << " frames";
+        if (c.inTheWay)
+            EXPECT_GT(nearest, radius) << "round it, not through it";
+        else
+            EXPECT_LT(nearest, radius) << "straight over it";
+        PostThingMessage(unit, ThingMsgDamage, Creature::kKillWord, 0);
+        if (thing->GetPlayerId() == 1)
+            thing->SetPosition(home);
+        else
+            RemoveObject(1, static_cast<uint32_t>(thing->GetId()));
+        Frames(2);
+    }
+    game.EndGame();
+}
+
+TEST_F(AIRun, ACreatureThatABarracksBuildsWalksOutOfIt)
+{
+    Game& game = TheGame();
+    game.StartGame();
+    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
+    game.BeginPlay();
+    World* world = game.mWorld;
+    Building* barracks = nullptr;
+    for (GameThing* thing : world->GetThingTable())
+        if (thing->IsActive() && thing->mName == String("Barracks") && thing->GetPlayerId() == 1)
+            barracks = dynamic_cast<Building*>(thing);
+    ASSERT_NE(barracks, nullptr);
+    ASSERT_TRUE(barracks->IsFinished());
+    IncreasePlayerAnima(1, 100.0f, 0);  // enough to pay for the creature
+    const uint32_t id = static_cast<uint32_t>(barracks->GetId());
+    Order build;
+    build.code = OrderBuild;
+    build.target = world->FindPrototypeIndex("Strider1");
+    SetOrder(1, &id, 1, &build);
+    const auto newStrider = [&]() -> Creature*
+    {
+        for (GameThing* thing : world->GetThingTable())
+            if (thing->IsActive() && thing->mName == String("Strider1") && thing->GetPlayerId() == 1 &&
+                thing->GetId() > 0 && (thing->GetPosition() - barracks->GetPosition()).Length() < 20.0f)
+                return dynamic_cast<Creature*>(thing);
+        return nullptr;
+    };
+    Creature* made = nullptr;
+    for (int frame = 0; frame < 1800 && !made; ++frame)
+    {
+        Frames(1);
+        made = newStrider();
+    }
+    ASSERT_NE(made, nullptr) << "the barracks built a strider";
+    const int32_t madeId = made->GetId();
+    EXPECT_LT(WalkUntilIdle(*made, 900), 900);
+    ASSERT_EQ(world->FindThing(madeId), made);
+    const Vector3 at = made->GetPosition();
+    const Vector3 door = barracks->GetPosition();
+    EXPECT_GT((Vector2(at.x, at.y) - Vector2(door.x, door.y)).Length(),
+              barracks->GetCollisionRadius() + made->GetCollisionRadius() + 40.0f)
+        << "out of the door and a little further";
     game.EndGame();
 }

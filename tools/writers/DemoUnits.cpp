@@ -32,6 +32,13 @@ GameThingRecord Attackable(GameThingRecord thing)
     return thing;
 }
 
+// Crystals and runes lie on the ground to be picked up: creatures walk over them and shots fly past.
+GameThingRecord Underfoot(GameThingRecord thing)
+{
+    thing.collisionType |= 0x100;
+    return thing;
+}
+
 // Map symbols (the records' kill kind): buildings count as kills of kind 1.
 constexpr int32_t kMarkBuilding = 1;
 constexpr int32_t kMarkCreature = 2;
@@ -75,7 +82,8 @@ std::string CreatureRecordOf(const GameThingRecord& at, const char* model, float
 {
     ActorClassRecord actor;
     actor.thing = Attackable(Drawn(at, model, radius, radius));
-    actor.thing.collisionType = kCylinderCollidable | 0x40;  // pushable
+    // Pushable, and looking for contacts itself: creatures stand off buildings, scenery and each other.
+    actor.thing.collisionType = kCylinderCollidable | 0x20 | 0x40;
     actor.visual = Visual(hitPoints, "");
     actor.visual.iconName = std::string("i") + model + ".bmp";
     actor.visual.killKind = kMarkCreature;
@@ -201,7 +209,7 @@ const std::vector<Kind>& Kinds()
              VObjectRecord visual = Visual(100, "Battle rune");
              visual.standOnGround = 0;
              visual.killKind = kMarkRune;
-             return SceneryClassRecordBytes(Drawn(at, "rune", 6.0f, 3.0f), visual, SceneryRecord{},
+             return SceneryClassRecordBytes(Underfoot(Drawn(at, "rune", 6.0f, 3.0f)), visual, SceneryRecord{},
                                             RuneRecordBytes(rune));
          }},
         {"Tree", "Foliage", false, false,
@@ -226,7 +234,8 @@ const std::vector<Kind>& Kinds()
              AppendI32(crystal, 0);
              VObjectRecord visual = Visual(50, "Anima crystal");
              visual.killKind = kMarkCrystal;
-             return SceneryClassRecordBytes(Drawn(at, "crystal", 6.0f, 4.0f), visual, SceneryRecord{}, crystal);
+             return SceneryClassRecordBytes(Underfoot(Drawn(at, "crystal", 6.0f, 4.0f)), visual,
+                                            SceneryRecord{}, crystal);
          }},
         {"MotherShip", "MotherShip", false, false,
          [](const GameThingRecord& at)
@@ -354,7 +363,8 @@ std::string DemoRuneRecord(int32_t type, int32_t charges, const char* displayNam
     rune.requiredAnima = {15.0f, 0.0f, 0.0f};
     VObjectRecord visual = Visual(100, displayName);
     visual.standOnGround = 0;
-    return SceneryClassRecordBytes(Drawn(at, "rune", 6.0f, 3.0f), visual, SceneryRecord{}, RuneRecordBytes(rune));
+    return SceneryClassRecordBytes(Underfoot(Drawn(at, "rune", 6.0f, 3.0f)), visual, SceneryRecord{},
+                                   RuneRecordBytes(rune));
 }
 
 std::string DemoUnitInstanceRecord(const std::string& templateName, int32_t id, int32_t player, float x,
