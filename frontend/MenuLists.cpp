@@ -80,11 +80,12 @@ void AppendSaveSlotLines(std::string& text, const SaveSlots& slots, int bank, bo
             std::tm local{};
             if (const std::tm* converted = std::localtime(&seconds))
                 local = *converted;
+            // The year in two digits: the time stamp's column has room for no more.
             std::snprintf(line, sizeof(line),
-                          forLoading ? "$B$F 1 %32s  $E$B$F 1$N$2%2d:%02d    %d/%d/%d$E"
-                                     : "$B$F 1$T 128%32s  $E$B$F 1$N$2%2d:%02d    %d/%d/%d$E",
+                          forLoading ? "$B$F 1 %32s  $E$B$F 1$N$2%2d:%02d    %d/%d/%02d$E"
+                                     : "$B$F 1$T 128%32s  $E$B$F 1$N$2%2d:%02d    %d/%d/%02d$E",
                           ShownSlotName(name).c_str(), local.tm_hour, local.tm_min, local.tm_mon + 1,
-                          local.tm_mday, local.tm_year + 1900);
+                          local.tm_mday, (local.tm_year + 1900) % 100);
         }
         else
         {

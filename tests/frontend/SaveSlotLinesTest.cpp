@@ -15,7 +15,7 @@
 
 namespace
 {
-TEST(SaveSlotLines, AUsedSlotShowsItsNameAndTimeWithTheFullYear)
+TEST(SaveSlotLines, AUsedSlotShowsItsNameAndTimeWithTheYearsLastTwoDigits)
 {
     testsupport::TempDir dir;
     testsupport::ScopedCurrentDir cwd(dir.Path());
@@ -23,7 +23,7 @@ TEST(SaveSlotLines, AUsedSlotShowsItsNameAndTimeWithTheFullYear)
     TheStringTable().Add("EmptySaveEntry", "Empty");
 
     std::tm when{};
-    when.tm_year = 125;  // 2025
+    when.tm_year = 125;  // 2025: four digits would not fit the column
     when.tm_mon = 2;
     when.tm_mday = 14;
     when.tm_hour = 9;
@@ -42,7 +42,7 @@ TEST(SaveSlotLines, AUsedSlotShowsItsNameAndTimeWithTheFullYear)
     std::string text;
     AppendSaveSlotLines(text, slots, 1, true);
     EXPECT_NE(text.find("My save"), std::string::npos) << text;
-    EXPECT_NE(text.find(" 9:05    3/14/2025$E"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 9:05    3/14/25$E"), std::string::npos) << text;
     // The nine other slots are free.
     size_t free = 0;
     for (size_t at = text.find("Empty"); at != std::string::npos; at = text.find("Empty", at + 1))
