@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "terrain/Terrain.h"
 #include "world/GameThing.h"
 #include "world/Spectre.h"
+#include "world/VObject.h"
 #include "world/World.h"
 
 namespace
@@ -102,7 +104,8 @@ bool IsGameFrameDrawn()
 }
 
 // Test machinery of network play. QUORRIN_NET_TRACE=1: once a second of game time in a network game,
-// the place of every player's avatar goes to the log. QUORRIN_PLAY_CONSOLE="<s>:<line>;...": each
+// the place of every player's avatar goes to the log, and every fifth second the place and hit points of
+// every creature and building of the players. QUORRIN_PLAY_CONSOLE="<s>:<line>;...": each
 // console line runs once play has lasted s seconds of game time; the line "quit" ends the program.
 struct PlayLine
 {
@@ -169,19 +172,61 @@ void RecordNetworkPlay(Game& game)
             LogLine("Avatar of player ", player, " at ", static_cast<int>(at.x), " ", static_cast<int>(at.y), " ",
                     static_cast<int>(at.z));
         }
+    if (second % 5 != 0 || !game.mWorld)
+        return;
+    for (const GameThing* thing : game.mWorld->GetThingTable())
+    {
+        if (!thing->IsKind(ThingKind::Creature | ThingKind::Building) || !thing->IsKind(ThingKind::VObject) ||
+            thing->GetPlayerId() < 1)
+            continue;
+        const VObject& unit = *static_cast<const VObject*>(thing);
+        const Vector3 at = unit.GetPosition();
+        LogLine("At ", second, " s thing ", thing->GetId(), " (", thing->mName, ") of player ",
+                thing->GetPlayerId(), " at ", static_cast<int>(at.x), " ", static_cast<int>(at.y), " ",
+                static_cast<int>(at.z), " hp ", unit.s.mCurHitPoints);
+    }
 }
 
 // Test machinery that walks the screens by state instead of by frame (for runs whose timing is not
 // fixed, such as network play). QUORRIN_STATE_STEPS="<state>+<n>:<what>;...": the steps run in turn,
 // each once the game has been in its state for n frames; <what> is a key's code (pressed that frame,
-// released the next) or "dump=<name>" (that frame's finished picture saved as "<name>.bmp").
+// released the next), "dump=<name>" (that frame's finished picture saved as "<name>.bmp"), "move=x,y"
+// (the mouse goes there), or "left=x,y" / "right=x,y" (the mouse goes there and that button is pressed
+// that frame, released the next).
 struct StateStep
 {
     int mState = 0;
     uint32_t mFrames = 0;
     uint32_t mKey = 0;
     std::string mDump;
+    platform::WindowMessageType mButton = platform::WindowMessageType::None;
+    int mX = -1;
+    int mY = -1;
 };
+
+// "move=x,y", "left=x,y" or "right=x,y" into the step; false for anything else.
+bool ReadMouseStep(const std::string& action, StateStep& step)
+{
+    static const std::pair<const char*, platform::WindowMessageType> kKinds[] = {
+        {"move=", platform::WindowMessageType::None},
+        {"left=", platform::WindowMessageType::LeftDown},
+        {"right=", platform::WindowMessageType::RightDown}};
+    for (const auto& [prefix, button] : kKinds)
+    {
+        if (action.rfind(prefix, 0) != 0)
+            continue;
+        int x = 0, y = 0;
+        char extra = 0;
+        if (std::sscanf(action.c_str() + std::strlen(prefix), "%d,%d%c", &x, &y, &extra) != 2 || x < 0 ||
+            y < 0 || x > 4096 || y > 4096)
+            return false;
+        step.mButton = button;
+        step.mX = x;
+        step.mY = y;
+        return true;
+    }
+    return false;
+}
 
 std::vector<StateStep> ReadStateSteps()
 {
@@ -213,6 +258,9 @@ std::vector<StateStep> ReadStateSteps()
             step.mDump = action.substr(5);
         else if (std::sscanf(what, "%u%c", &key, &extra) == 1 && key > 0 && key < 0x400)
             step.mKey = key;
+        else if (ReadMouseStep(action, step))
+        {
+        }
         else
         {
             LogLine("QUORRIN_STATE_STEPS entry ignored: ", entry);
@@ -229,6 +277,7 @@ void RunStateSteps(Game& game)
     static size_t next = 0;
     static uint32_t framesInState = 0;
     static uint32_t keyToRelease = 0;
+    static platform::WindowMessage buttonToRelease;
     if (!game.mWindow || !game.mStateMachine)
         return;
     platform::WindowMessage message;
@@ -238,6 +287,11 @@ void RunStateSteps(Game& game)
         message.mCode = keyToRelease;
         game.mWindow->PostMessage(message);
         keyToRelease = 0;
+    }
+    if (buttonToRelease.mType != platform::WindowMessageType::None)
+    {
+        game.mWindow->PostMessage(buttonToRelease);
+        buttonToRelease.mType = platform::WindowMessageType::None;
     }
     if (next >= steps.size())
         return;
@@ -255,6 +309,23 @@ void RunStateSteps(Game& game)
     {
         LogLine("State step: the picture of state ", step.mState, " as ", step.mDump);
         DumpNextFrameAs(step.mDump + ".bmp");
+        return;
+    }
+    if (step.mX >= 0)
+    {
+        LogLine("State step: mouse at ", step.mX, " ", step.mY, " in state ", step.mState);
+        message.mType = platform::WindowMessageType::MouseMove;
+        message.mX = step.mX;
+        message.mY = step.mY;
+        game.mWindow->PostMessage(message);
+        if (step.mButton == platform::WindowMessageType::None)
+            return;
+        message.mType = step.mButton;
+        game.mWindow->PostMessage(message);
+        buttonToRelease = message;
+        buttonToRelease.mType = step.mButton == platform::WindowMessageType::LeftDown
+                                    ? platform::WindowMessageType::LeftUp
+                                    : platform::WindowMessageType::RightUp;
         return;
     }
     LogLine("State step: key ", step.mKey, " in state ", step.mState);

@@ -58,6 +58,8 @@ const char* RankKey(int64_t value)
 namespace
 {
 constexpr uint32_t kAlliedBit = 1;
+// The relation bit by which a player commands another's units.
+constexpr uint32_t kCommandBit = 8;
 
 uint32_t U32At(const uint8_t* bytes, int offset)
 {
@@ -132,8 +134,10 @@ void HaltTheWorld(Game& game, bool victory)
     int32_t highestHostile = 0;
     if (game.mWorld)
     {
-        // Every brain drops its task. The order goes in the owner's name: the server refuses a player's
-        // orders for units it does not command.
+        // Every brain drops its task. On the deciding machine the order goes in the owner's name: the server
+        // refuses a player's orders for units it does not command. A joining machine speaks only for the
+        // units it commands; the host halts the others.
+        const bool deciding = IsServer();
         Order abort;
         abort.code = OrderAbortTask;
         std::vector<uint32_t> ids;
@@ -143,7 +147,9 @@ void HaltTheWorld(Game& game, bool victory)
         for (const uint32_t id : ids)
             if (GameThing* thing = game.mWorld->FindThing(static_cast<int32_t>(id)))
             {
-                SetOrder(thing->GetPlayerId(), &id, 1, &abort);
+                const int32_t owner = thing->GetPlayerId();
+                if (deciding || owner == local || ArePlayersAllied(local, owner, kCommandBit))
+                    SetOrder(owner, &id, 1, &abort);
                 thing->HandleMessage(ThingMsgOrderSet, &abort, 0);
             }
         for (GameThing* thing : game.mWorld->GetThingTable())

@@ -343,9 +343,13 @@ void FakeServer::ReadThingState(Buffer& message)
     const bool ours = thing == GetLocalSpectre();
     if (!made)
     {
-        // A thing the scenario already put here stays as it is, but follows the host from now on.
+        // A thing this machine already has takes the host's state (a grown hive, a level the host drew)
+        // and follows the host from now on.
         if (!ours)
+        {
+            thing->HandleMessage(ThingMsgReadState, &message, 0);
             thing->HandleMessage(ThingMsgArrived, nullptr, 0);
+        }
         return;
     }
     thing->HandleMessage(ThingMsgReadState, &message, 0);
@@ -641,17 +645,8 @@ void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
         auto* reply = new Buffer(1);
         reply->WriteU8(28);
         SendToHost(reply);
-        const int32_t w = static_cast<int32_t>(winner);
-        if (w == mLocalPlayer || (mOutcome == 0 && !ArePlayersAllied(w, mLocalPlayer, 1)))
-        {
-            mOutcome = 1;
-            SetGameState(MissionEndA);
-        }
-        else
-        {
-            mOutcome = (w == 0 && mOutcome == 0) ? 3 : 2;
-            SetGameState(MissionEndB);
-        }
+        SetGameState(TakeOutcomeOfWinner(static_cast<int32_t>(winner), mLocalPlayer) ? MissionEndA
+                                                                                     : MissionEndB);
         break;
     }
     case 82:

@@ -27,6 +27,18 @@ void GServer::PostThingMessage(GameThing* thing, uint32_t message, intptr_t payl
     thing->HandleMessage(message, reinterpret_cast<void*>(payload), extra);
 }
 
+bool GServer::TakeOutcomeOfWinner(int32_t winner, int32_t local)
+{
+    const bool noOutcome = mOutcome == 0;
+    if (winner == 0)
+        mOutcome = noOutcome ? 3 : 2;
+    else if (winner == local || (noOutcome && !ArePlayersAllied(winner, local, 1)))
+        mOutcome = 1;
+    else
+        mOutcome = 2;
+    return mOutcome == 1;
+}
+
 void GServer::TickLocalViewAndTerrain(float& seconds)
 {
     Spectre* local = GetLocalSpectre();

@@ -109,6 +109,9 @@ protected:
     // The start of a frame on every machine: the local avatar's tick, then the terrain's quadrants
     // around its view, the day and night and the sky.
     void TickLocalViewAndTerrain(float& seconds);
+    // Sets the outcome of a game that `winner` has won, for the local player; true for a victory. Player 0
+    // wins when the time runs out: nobody has won, and every machine sees the game timed out.
+    bool TakeOutcomeOfWinner(int32_t winner, int32_t local);
     // Game message 77: the thing message for the other machines (the caller takes the buffer).
     static Buffer* ThingMessageBuffer(const GameThing& thing, uint32_t message, intptr_t payload, intptr_t extra);
 

@@ -614,16 +614,9 @@ void RealServer::DeclareWinner(int32_t winner)
 {
     LogLine("The game is won by player ", winner);
     ApplyPlayerObjectTable(winner);
-    const int32_t local = GetLocalPlayerIndex();
-    const bool noOutcome = mOutcome == 0;
-    if (winner == local || (noOutcome && !ArePlayersAllied(winner, local, 1)))
-        mOutcome = 1;
-    else if (noOutcome && winner == 0)
-        mOutcome = 3;
-    else
-        mOutcome = 2;
+    const bool victory = TakeOutcomeOfWinner(winner, GetLocalPlayerIndex());
     if (TheGame().mStateMachine)
-        TheGame().mStateMachine->RequestState(mOutcome == 1 ? MissionEndA : MissionEndB);
+        TheGame().mStateMachine->RequestState(victory ? MissionEndA : MissionEndB);
     for (int32_t p = 1; p < kPlayerCount; ++p)
     {
         if (p == winner || !ArePlayersAllied(winner, p, 1))

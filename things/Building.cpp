@@ -191,6 +191,9 @@ void Building::ConstructionStep(float seconds)
         {
             std::fill(std::begin(mAnimaPaid), std::end(mAnimaPaid), 0.0f);
             s.mCurHitPoints = s.mTotalHitPoints;
+            // The other machines build along only until they are told to stop; the finished building's
+            // hit points follow.
+            SendHitPoints();
             if (mBuildProgress < kFinished)
                 QueueThingEvent(this, 7, GameThing::s.mId, GameThing::s.mPlayerId);
             mBuildProgress = kDone;

@@ -135,6 +135,8 @@ public:
 
     // Damage word (amount << 8) | type from the attacker; a negative amount heals.
     void TakeDamage(int32_t payload, int32_t attackerId);
+    // On the deciding machine of a network game: the other machines are told the current hit points.
+    void SendHitPoints() const;
     // Each factor (capped at 0.9) times `factor`, kept within [0.1, 1.0].
     void ScaleDamageFactors(float factor);
     // Never with placement bit 2; else when the water reaches the top of the model bounds.

@@ -159,7 +159,8 @@ void VObject::TakeDamage(int32_t payload, int32_t attackerId)
         if (ui)
             ui->OnObjectChanged(static_cast<uint32_t>(id));
         PlayHurtSound(damage, attacker);
-        if (source && s.mCurHitPoints > 0)
+        // The deciding machine tells the source what the hit took; a joining machine hears it from there.
+        if (source && s.mCurHitPoints > 0 && IsServer())
             PostThingMessage(source, ThingMsgDamageDone, id, std::min(damage, s.mCurHitPoints));
         s.mCurHitPoints -= damage;
     }
@@ -185,14 +186,19 @@ void VObject::TakeDamage(int32_t payload, int32_t attackerId)
         RemoveObject(static_cast<uint32_t>(GetLocalPlayerIndex()), static_cast<uint32_t>(id));
         return;
     }
-    if (IsNetworkGame())
-    {
-        auto* message = new Buffer(100);
-        message->WriteU8(109);
-        const uint32_t fields[2] = {static_cast<uint32_t>(id), static_cast<uint32_t>(s.mCurHitPoints)};
-        message->Write(sizeof(fields), fields);
-        BroadcastBuffer(message);
-    }
+    SendHitPoints();
+}
+
+void VObject::SendHitPoints() const
+{
+    if (!IsNetworkGame() || !IsServer())
+        return;
+    auto* message = new Buffer(100);
+    message->WriteU8(109);
+    const uint32_t fields[2] = {static_cast<uint32_t>(GameThing::s.mId),
+                                static_cast<uint32_t>(s.mCurHitPoints)};
+    message->Write(sizeof(fields), fields);
+    BroadcastBuffer(message);
 }
 
 void VObject::SpawnOnDeath()

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -52,6 +53,35 @@ std::vector<Vector3> LoggedCameraPlaces(const std::string& log)
             places.emplace_back(x, y, z);
     }
     return places;
+}
+
+// A creature or building as the trace of network play logged it at one second of play.
+struct TracedThing
+{
+    std::string name;
+    int player = 0;
+    Vector3 at;
+    int hitPoints = 0;
+};
+
+// Every creature and building the trace logged at that second, by id.
+std::map<int, TracedThing> TracedThings(const std::string& log, int second)
+{
+    std::map<int, TracedThing> things;
+    const std::string mark = "At " + std::to_string(second) + " s thing ";
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
+    {
+        int id = 0, x = 0, y = 0, z = 0;
+        TracedThing thing;
+        char name[64] = {};
+        if (std::sscanf(log.c_str() + at + mark.size(), "%d (%63[^)]) of player %d at %d %d %d hp %d", &id,
+                        name, &thing.player, &x, &y, &z, &thing.hitPoints) != 7)
+            continue;
+        thing.name = name;
+        thing.at = Vector3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+        things[id] = thing;
+    }
+    return things;
 }
 
 // The mean difference of the colour channels of two screen dumps over their top `rows` rows; -1 when one
@@ -462,5 +492,78 @@ TEST_F(NetworkRun, AJoinerLeavesFromItsGameMenuAndTheHostQuitsAlone)
         << hosted;
     EXPECT_EQ(hosted.find("Frame limit"), std::string::npos) << hosted;
     EXPECT_EQ(joined.find("Frame limit"), std::string::npos) << joined;
+}
+// Three machines fight the skirmish with no input until its time limit of one minute ends it. Every
+// machine sees the same creatures and buildings at the same second of play: in the same places, and
+// each building that stands unchanged on the host with the host's hit points (a grown hive, a finished
+// tower). Nobody refuses anything of another machine. The time ran out for all alike: each machine ends
+// on the defeat pause and then the same statistics page.
+TEST_F(NetworkRun, ThreeMachinesFightTheSkirmishUntilItsTimeLimitAndSeeItAlike)
+{
+    Machine host("host");
+    Machine joiners[2] = {Machine("first"), Machine("second")};
+    std::vector<std::string> hostArguments = HostArguments();
+    hostArguments[0] = "kst=hollowmere.kst";
+    hostArguments[3] = "timelimit=1";
+    // A click shows the page's final values at once.
+    const std::string steps =
+        "QUORRIN_STATE_STEPS='38+10:1;34+5:left=320,200;34+10:dump=net_end_stats;34+2:1;" +
+        kQuitFromMainMenu + "'";
+    host.Start(9000, hostArguments, "QUORRIN_LOBBY_START=3 QUORRIN_NET_TRACE=1 " + steps);
+    ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
+    for (Machine& joiner : joiners)
+        joiner.Start(9000, JoinArguments(), "QUORRIN_NET_TRACE=1 " + steps);
+    for (Machine& joiner : joiners)
+        EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
+    EXPECT_EQ(host.Wait(), 0) << host.Errors();
+
+    const std::string hosted = host.Log();
+    EXPECT_TRUE(ContainsInOrder(hosted, {"The lobby starts the game: 3 players are ready",
+                                         "Game state 22 -> 23", "The game is won by player 0"}))
+        << hosted;
+    for (const Machine* machine : {&host, &joiners[0], &joiners[1]})
+    {
+        const std::string log = machine->Log();
+        EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Frame limit"), std::string::npos) << log;
+        EXPECT_TRUE(ContainsInOrder(
+            log, {"Game state 23 -> 38", "Game state 38 -> 34", "Game state 34 -> 3", "Game state 17 -> 5"}))
+            << log;
+    }
+    // The page counts the battle, whose course follows the real clock: the machines agree, whatever it shows.
+    for (const Machine& joiner : joiners)
+    {
+        const double difference = MeanDifferenceAbove(host.Dir().Path() / "net_end_stats.bmp",
+                                                      joiner.Dir().Path() / "net_end_stats.bmp", 480);
+        EXPECT_GE(difference, 0.0);
+        EXPECT_LT(difference, 1.0);
+    }
+
+    for (int second : {20, 40})
+    {
+        const std::map<int, TracedThing> seen = TracedThings(hosted, second);
+        const std::map<int, TracedThing> later = TracedThings(hosted, second + 5);
+        ASSERT_GT(seen.size(), 30u) << second << "\n" << hosted;
+        for (const Machine& joiner : joiners)
+        {
+            const std::string joined = joiner.Log();
+            const std::map<int, TracedThing> there = TracedThings(joined, second);
+            for (const auto& [id, thing] : seen)
+            {
+                const auto found = there.find(id);
+                ASSERT_NE(found, there.end()) << thing.name << " " << id << " at " << second << " s\n"
+                                              << joined;
+                EXPECT_EQ(found->second.player, thing.player) << thing.name << " " << id;
+                EXPECT_LT((found->second.at - thing.at).Length(), 100.0f)
+                    << thing.name << " " << id << " at " << second << " s";
+                const auto steady = later.find(id);
+                if (steady != later.end() && steady->second.hitPoints == thing.hitPoints)
+                {
+                    EXPECT_EQ(found->second.hitPoints, thing.hitPoints)
+                        << thing.name << " " << id << " at " << second << " s";
+                }
+            }
+        }
+    }
 }
 }  // namespace

@@ -585,3 +585,43 @@ TEST_F(JoiningServer, TheHostsUpdatesReachTheThingsTheyName)
     EXPECT_EQ(gInstalledUpdateType, 9);
     InstallThingUpdate(120, nullptr);
 }
+
+namespace
+{
+struct EndCase
+{
+    uint32_t winner;
+    int state;
+    uint32_t outcome;
+};
+
+// The host names the winner; this machine (player 2 of players 1 and 2, hostile to each other) answers
+// and shows the end of its own outcome.
+class JoiningServerAtTheEnd : public JoiningServer, public ::testing::WithParamInterface<EndCase>
+{
+};
+}  // namespace
+
+TEST_P(JoiningServerAtTheEnd, ShowsTheOutcomeTheWinnerGivesIt)
+{
+    Bytes players{7, 2};
+    for (uint32_t player : {1u, 2u})
+    {
+        Put<uint32_t>(players, player);
+        players.push_back(0);
+        PutText(players, player == 1 ? "Host" : "Ann");
+    }
+    mHost.Send(3002, players);
+    Bytes winner{81};
+    Put<uint32_t>(winner, GetParam().winner);
+    mHost.Send(3002, winner);
+    Run();
+    EXPECT_EQ(mMachine.GetState(), GetParam().state);
+    EXPECT_EQ(Server().GetOutcome(), GetParam().outcome);
+    EXPECT_FALSE(mHost.Find(28).empty()) << "the host waits for the answer";
+}
+
+// Player 0 wins when the time runs out: nobody won, as the host sees it too.
+INSTANTIATE_TEST_SUITE_P(Winners, JoiningServerAtTheEnd,
+                         ::testing::Values(EndCase{2, MissionEndA, 1}, EndCase{1, MissionEndB, 2},
+                                           EndCase{0, MissionEndB, 3}));

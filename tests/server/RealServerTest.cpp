@@ -387,6 +387,25 @@ TEST_F(RealServerTest, EliminationEndsTheLocalPlayersGame)
     server.EliminatePlayer(12);
 }
 
+// Player 0 wins when the time runs out: nobody has won, and the host sees the game timed out as its
+// joiners do.
+TEST_F(RealServerTest, TheOutcomeFollowsTheWinner)
+{
+    const struct
+    {
+        int32_t winner;
+        uint32_t outcome;
+    } cases[] = {{1, 1}, {3, 2}, {0, 3}};
+    for (const auto& c : cases)
+    {
+        RealServer server(&mWorld, nullptr);
+        ASSERT_TRUE(server.Start());
+        ASSERT_TRUE(server.JoinLocalPlayer(1, "Ann"));
+        server.DeclareWinner(c.winner);
+        EXPECT_EQ(server.GetOutcome(), c.outcome) << c.winner;
+    }
+}
+
 TEST_F(RealServerTest, CountersStopOnceTheSetupIsSent)
 {
     RealServer server(&mWorld, nullptr);
