@@ -53,6 +53,16 @@ protected:
             UpdateServer(0.033f);
         }
     }
+    // Starts the game and its play; false when the game did not load.
+    static bool StartPlaying()
+    {
+        Game& game = TheGame();
+        game.StartGame();
+        if (!game.IsGameLoaded())
+            return false;
+        game.BeginPlay();
+        return true;
+    }
     // A walker of player 1 at a point of the map.
     static Creature* Walker(Vector3 at)
     {
@@ -122,9 +132,7 @@ protected:
 TEST_F(AIRun, AWalkGoesRoundTheLakeAndOneIntoTheLakeGivesUp)
 {
     Game& game = TheGame();
-    game.StartGame();
-    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
-    game.BeginPlay();
+    ASSERT_TRUE(StartPlaying()) << game.mErrorText.CStr();
     Creature* unit = Walker({kLake.x, 1000.0f, 0.0f});
     const uint32_t id = static_cast<uint32_t>(unit->GetId());
     Order move;
@@ -216,9 +224,7 @@ TEST_F(AIRun, AScenarioScriptOrdersACreatureToAMarker)
 TEST_F(AIRun, AWorkerEatsACrystalAndPlantsAFenceThatRisesWhereItsSeedLands)
 {
     Game& game = TheGame();
-    game.StartGame();
-    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
-    game.BeginPlay();
+    ASSERT_TRUE(StartPlaying()) << game.mErrorText.CStr();
     World* world = game.mWorld;
     Creature* unit = Walker({kLake.x, 1000.0f, 0.0f});
     ASSERT_TRUE(unit->mbCanWork);
@@ -296,9 +302,7 @@ TEST_F(AIRun, AWorkerEatsACrystalAndPlantsAFenceThatRisesWhereItsSeedLands)
 TEST_F(AIRun, AFloaterOrderedToAttackFromAfarHitsWithItsShots)
 {
     Game& game = TheGame();
-    game.StartGame();
-    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
-    game.BeginPlay();
+    ASSERT_TRUE(StartPlaying()) << game.mErrorText.CStr();
     World* world = game.mWorld;
     Creature* shooter = SpawnCreature(1, "Floater1", {kLake.x, 1000.0f, 0.0f});
     Creature* target = SpawnCreature(2, "AAA", {kLake.x + 200.0f, 1000.0f, 0.0f});
@@ -325,9 +329,7 @@ TEST_F(AIRun, AFloaterOrderedToAttackFromAfarHitsWithItsShots)
 TEST_F(AIRun, ACreatureLeftInTheLakeWalksOutAndDoesNotGoBackIn)
 {
     Game& game = TheGame();
-    game.StartGame();
-    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
-    game.BeginPlay();
+    ASSERT_TRUE(StartPlaying()) << game.mErrorText.CStr();
     // Idle, 400 units from the middle of the lake, whose walkable shore is about 500 from it here.
     constexpr float kLeftAt = 400.0f;
     Vector3 at(kLake.x, kLake.y - kLeftAt, 0.0f);
@@ -367,9 +369,7 @@ TEST_F(AIRun, ACreatureLeftInTheLakeWalksOutAndDoesNotGoBackIn)
 TEST_F(AIRun, AStridersBlowLandsAtItsTriggerAndItsVictimsBodyFallsBeforeLeavingItsCrystal)
 {
     Game& game = TheGame();
-    game.StartGame();
-    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
-    game.BeginPlay();
+    ASSERT_TRUE(StartPlaying()) << game.mErrorText.CStr();
     World* world = game.mWorld;
     Creature* striker = SpawnCreature(1, "Strider1", {kLake.x, 1000.0f, 0.0f});
     Creature* victim = SpawnCreature(2, "AAA", {kLake.x + 40.0f, 1000.0f, 0.0f});
@@ -422,9 +422,7 @@ TEST_F(AIRun, AStridersBlowLandsAtItsTriggerAndItsVictimsBodyFallsBeforeLeavingI
 TEST_F(AIRun, AWalkAcrossABuildingGoesRoundItAndOneAcrossACrystalOrARuneWalksOverIt)
 {
     Game& game = TheGame();
-    game.StartGame();
-    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
-    game.BeginPlay();
+    ASSERT_TRUE(StartPlaying()) << game.mErrorText.CStr();
     World* world = game.mWorld;
     // Open ground by the lake; the thing stands in the middle of a walk from one side to the other.
     const Vector2 middle(kLake.x, 1000.0f);
@@ -490,9 +488,7 @@ TEST_F(AIRun, AWalkAcrossABuildingGoesRoundItAndOneAcrossACrystalOrARuneWalksOve
 TEST_F(AIRun, ACreatureThatABarracksBuildsWalksOutOfIt)
 {
     Game& game = TheGame();
-    game.StartGame();
-    ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
-    game.BeginPlay();
+    ASSERT_TRUE(StartPlaying()) << game.mErrorText.CStr();
     World* world = game.mWorld;
     Building* barracks = nullptr;
     for (GameThing* thing : world->GetThingTable())
