@@ -106,7 +106,8 @@ bool IsGameFrameDrawn()
 // Test machinery of network play. QUORRIN_NET_TRACE=1: once a second of game time in a network game,
 // the place of every player's avatar goes to the log, and every fifth second the place and hit points of
 // every creature and building of the players. QUORRIN_PLAY_CONSOLE="<s>:<line>;...": each
-// console line runs once play has lasted s seconds of game time; the line "quit" ends the program.
+// console line runs once play has lasted s seconds of game time; the line "quit" ends the program and
+// "dump=<name>" saves the next finished picture as "<name>.bmp".
 struct PlayLine
 {
     uint32_t mMs = 0;
@@ -158,6 +159,9 @@ void RecordNetworkPlay(Game& game)
         LogLine("Console line after ", line.mMs / 1000, " s of play: ", line.mLine);
         if (line.mLine == "quit")
             game.mStateMachine->SetState(Quit, true);
+        else if (line.mLine.rfind("dump=", 0) == 0 && line.mLine.size() > 5 &&
+                 line.mLine.find_first_of("/\\.") == std::string::npos)
+            DumpNextFrameAs(line.mLine.substr(5) + ".bmp");
         else if (!ExecuteConsoleCommand(line.mLine.c_str(), false))
             LogLine("The console line did nothing");
     }

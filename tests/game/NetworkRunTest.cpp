@@ -263,11 +263,15 @@ TEST_F(NetworkRun, TheJoinersAvatarFliesOverTheSameGroundAsTheHosts)
     std::copy(orientation, orientation + 4, camera.orientation);
     for (const Machine* machine : {&host, &joiner})
         machine->Dir().Write("DBGcam.poo", tools::SavedCameraBytes(camera));
-    const std::string steps = "QUORRIN_STATE_STEPS='23+100:dump=net_ground'";
+    // Each takes its picture while the other's avatar is away, as one standing at the eye fills the view:
+    // the joiner's goes away from 2 s to 7 s, the host's from 5 s on (by game time on each side).
     host.Start(5000, HostArguments(),
-               "QUORRIN_LOBBY_START=2 QUORRIN_PLAY_CONSOLE='1:LoadCam;1:GetCam;12:quit' " + steps);
+               "QUORRIN_LOBBY_START=2 QUORRIN_PLAY_CONSOLE='1:LoadCam;1:GetCam;4:dump=net_ground;"
+               "5:Teleport 2500 1500;14:quit'");
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
-    joiner.Start(5000, JoinArguments(), "QUORRIN_PLAY_CONSOLE='1:LoadCam;1:GetCam;8:quit' " + steps);
+    joiner.Start(5000, JoinArguments(),
+                 "QUORRIN_PLAY_CONSOLE='1:LoadCam;1:GetCam;2:Teleport 2500 1500;7:LoadCam;9:dump=net_ground;"
+                 "10:quit'");
     EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
     EXPECT_EQ(host.Wait(), 0) << host.Errors();
 
@@ -278,7 +282,7 @@ TEST_F(NetworkRun, TheJoinersAvatarFliesOverTheSameGroundAsTheHosts)
     // The hills there stand well above the level of the map's lowest ground.
     EXPECT_GT(hostPlaces[0].z, 50.0f) << host.Log();
     EXPECT_LT((joinerPlaces[0] - hostPlaces[0]).Length(), 0.5f) << host.Log() << joiner.Log();
-    // From one place both draw the same far ground (nearer, the host draws the joiner's avatar).
+    // From one place both draw the same far ground.
     const double difference =
         MeanDifferenceAbove(host.Dir().Path() / "net_ground.bmp", joiner.Dir().Path() / "net_ground.bmp", 80);
     EXPECT_GE(difference, 0.0) << host.Log() << joiner.Log();
