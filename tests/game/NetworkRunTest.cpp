@@ -558,7 +558,9 @@ TEST_F(NetworkRun, ThreeMachinesFightTheSkirmishUntilItsTimeLimitAndSeeItAlike)
                 ASSERT_NE(found, there.end()) << thing.name << " " << id << " at " << second << " s\n"
                                               << joined;
                 EXPECT_EQ(found->second.player, thing.player) << thing.name << " " << id;
-                EXPECT_LT((found->second.at - thing.at).Length(), 100.0f)
+                // Each side logs at its own first frame past the second and movement crosses the network
+                // after that: on a loaded machine that is up to a second of walking. Out of step is far more.
+                EXPECT_LT((found->second.at - thing.at).Length(), 250.0f)
                     << thing.name << " " << id << " at " << second << " s";
                 const auto steady = later.find(id);
                 if (steady != later.end() && steady->second.hitPoints == thing.hitPoints)
