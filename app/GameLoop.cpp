@@ -103,6 +103,15 @@ bool IsGameFrameDrawn()
     return interval != 0 && gFrameCount % interval == 0;
 }
 
+// The picture's name of a "dump=<name>" action (no folder, no extension), or "".
+std::string DumpName(const std::string& action)
+{
+    if (action.rfind("dump=", 0) != 0 || action.size() <= 5 ||
+        action.find_first_of("/\\.") != std::string::npos)
+        return "";
+    return action.substr(5);
+}
+
 // Test machinery of network play. QUORRIN_NET_TRACE=1: once a second of game time in a network game,
 // the place of every player's avatar goes to the log, and every fifth second the place and hit points of
 // every creature and building of the players. QUORRIN_PLAY_CONSOLE="<s>:<line>;...": each
@@ -159,9 +168,8 @@ void RecordNetworkPlay(Game& game)
         LogLine("Console line after ", line.mMs / 1000, " s of play: ", line.mLine);
         if (line.mLine == "quit")
             game.mStateMachine->SetState(Quit, true);
-        else if (line.mLine.rfind("dump=", 0) == 0 && line.mLine.size() > 5 &&
-                 line.mLine.find_first_of("/\\.") == std::string::npos)
-            DumpNextFrameAs(line.mLine.substr(5) + ".bmp");
+        else if (const std::string name = DumpName(line.mLine); !name.empty())
+            DumpNextFrameAs(name + ".bmp");
         else if (!ExecuteConsoleCommand(line.mLine.c_str(), false))
             LogLine("The console line did nothing");
     }
@@ -257,9 +265,8 @@ std::vector<StateStep> ReadStateSteps()
         step.mState = state;
         step.mFrames = frames;
         const std::string action = what;
-        if (action.rfind("dump=", 0) == 0 && action.size() > 5 &&
-            action.find_first_of("/\\.") == std::string::npos)
-            step.mDump = action.substr(5);
+        if (const std::string name = DumpName(action); !name.empty())
+            step.mDump = name;
         else if (std::sscanf(what, "%u%c", &key, &extra) == 1 && key > 0 && key < 0x400)
             step.mKey = key;
         else if (ReadMouseStep(action, step))
