@@ -1,11 +1,14 @@
 # Shared build settings and the helpers every folder uses.
 
 set(QUORRIN_WARNINGS -Wall -Wextra)
-set(QUORRIN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+# Checked builds fill uninitialised locals with a pattern, so reading one shows.
+set(QUORRIN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+  -ftrivial-auto-var-init=pattern)
 set(QUORRIN_TSAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
-# Fuzz builds: coverage for libFuzzer everywhere, with ASan and UBSan (the targets link libFuzzer).
+# Fuzz builds: coverage for libFuzzer everywhere, with ASan and UBSan (the fuzz targets link libFuzzer; the
+# tests of the same build link only the sanitizers).
 set(QUORRIN_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-  -fno-omit-frame-pointer)
+  -fno-omit-frame-pointer -ftrivial-auto-var-init=pattern)
 
 function(quorrin_target_settings target)
   target_compile_options(${target} PRIVATE ${QUORRIN_WARNINGS})

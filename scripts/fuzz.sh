@@ -1,20 +1,18 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, build-fuzz/) and runs each on its corpus.
+# Builds the libFuzzer targets (in the checked build, build-asan/) and runs each on its corpus.
 #   scripts/fuzz.sh [seconds per target] [target names...]
-# The corpus of target NAME grows in build-fuzz/fuzz/corpus/NAME, starting from its seeds (built, or
+# The corpus of target NAME grows in build-asan/fuzz/corpus/NAME, starting from its seeds (built, or
 # kept in the source beside the target for the network decoders); a crash,
 # hang, leak or sanitizer report stops that target, leaves its input beside the corpus and makes
 # the script fail.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-fuzz"
+build="$root/build-asan"
 seconds=${1:-3}
 shift || true
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" -DQUORRIN_FUZZ=ON -DQUORRIN_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_all
+# The test command has built them already.
+[ -n "${QUORRIN_FUZZ_BUILT:-}" ] || bash "$root/scripts/checked-build.sh" fuzz_all
 
 bin="$build/fuzz/bin"
 targets=("$@")

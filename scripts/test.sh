@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Builds Quorrin with AddressSanitizer and UBSan and runs every test.
+# Builds Quorrin once with AddressSanitizer and UBSan (scripts/checked-build.sh), runs every test, then runs
+# every fuzz target of the same build a few seconds on its corpus. Ends with the CPU time it used.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-asan"
 
-bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORRIN_SANITIZE=ON -DQUORRIN_TESTS=ON
-cmake --build "$build"
+report_cpu() {
+  # User and system time of this script and everything it waited for.
+  local t
+  t=$(times | tail -n 1)
+  echo "Test command CPU time (children, user system): $t"
+}
+trap report_cpu EXIT
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/checked-build.sh" all fuzz_seeds
+
+# Fresh memory and uninitialised stack read as huge numbers, so a read of either shows.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:malloc_fill_byte=127:max_malloc_fill_size=65536:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 jobs=$(nproc)
 # Tests that need a display get a virtual one.
@@ -18,6 +27,5 @@ else
   ctest --test-dir "$build" --output-on-failure -j "$jobs"
 fi
 
-# Every fuzz target, built with clang in build-fuzz/, runs a few seconds on its corpus: a crash, hang,
-# leak or sanitizer report fails the run.
-bash "$root/scripts/fuzz.sh" 3
+# Every fuzz target runs a few seconds on its corpus: a crash, hang, leak or sanitizer report fails the run.
+QUORRIN_FUZZ_BUILT=1 bash "$root/scripts/fuzz.sh" 3

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "tests/models/ModelFixture.h"
 
@@ -55,9 +56,15 @@ TEST_F(ModelDataTest, AccessByIndexGrowsTheArraysAndAddVertexAppends)
     data.GetFace(1);
     EXPECT_EQ(data.GetFaceCount(), 2);
 
+    // Slots skipped over by the growth hold nothing yet: give them places before taking the bounds.
+    data.SetVertex(0, -2.0f, 0.0f, 0.0f);
+    data.SetVertex(1, 0.0f, -3.0f, 0.0f);
+    data.SetVertex(2, 0.0f, 0.0f, -1.0f);
     data.CalculateBounds();
-    EXPECT_EQ(data.mBounds.GetMax().z, 6.0f);
-    EXPECT_EQ(data.mBounds.GetMin().x, std::fmin(1.0f, data.GetVertex(0).x));
+    const Vector3 max = data.mBounds.GetMax();
+    const Vector3 min = data.mBounds.GetMin();
+    EXPECT_EQ(std::vector<float>({max.x, max.y, max.z}), std::vector<float>({4, 5, 6}));
+    EXPECT_EQ(std::vector<float>({min.x, min.y, min.z}), std::vector<float>({-2, -3, -1}));
 }
 
 TEST_F(ModelDataTest, MaterialsAreSharedByIndexAndIndicesOutsideTheListGiveNone)
