@@ -264,5 +264,9 @@ void World::DumpThings()
 void World::SetWorldSide(float side)
 {
     mWorldSide = side;
-    mThingGrid.SetQuadrantsPerSide(static_cast<int>(side / ThingGrid::kCellSize));
+    // The grid holds at most kSide quadrants a side; a side past it (or not a number) asks for none or all.
+    const float quadrants = side / ThingGrid::kCellSize;
+    mThingGrid.SetQuadrantsPerSide(!(quadrants > 0.0f) ? 0
+                                   : quadrants >= ThingGrid::kSide ? ThingGrid::kSide
+                                                                   : static_cast<int>(quadrants));
 }
