@@ -126,4 +126,10 @@ bool ContainsInOrder(const std::string& text, const std::vector<std::string>& pi
     }
     return true;
 }
+
+bool IsLongForm()
+{
+    const char* text = std::getenv("QUORRIN_LONG_RUNS");
+    return text && std::string(text) == "1";
+}
 }  // namespace gametest

@@ -41,6 +41,10 @@ std::string KeyPressLines(uint32_t frame, uint32_t scanCode);
 // at the next.
 std::string ModifiedPressLines(uint32_t frame, uint32_t modifier, uint32_t scanCode);
 
+// True in the long form of the whole-program runs (QUORRIN_LONG_RUNS=1, scripts/long-runs.sh): runs that
+// need many minutes of game time then play them all; the test command plays a shorter stretch.
+bool IsLongForm();
+
 // True when the pieces appear in the text in this order.
 bool ContainsInOrder(const std::string& text, const std::vector<std::string>& pieces);
 }  // namespace gametest
