@@ -29,13 +29,9 @@ const std::string kQuit = "3+10:208;3+2:208;3+2:208;3+2:208;3+2:28;17+2:28";
 // collecting.
 constexpr int kSelectEngineers = 274, kSelectWarriors = 273, kCollect = 46;
 
-// The screen pixel of a world point on the big map of the 640 x 480 screen, opened at its full extent:
-// the map shows the world from 1024 to 3072 on each axis, 6.4 units a pixel, north up.
 std::string BigMapPixel(const std::array<float, 2>& at)
 {
-    const int x = 312 + static_cast<int>((at[0] - 1024.0f) / 6.4f);
-    const int y = 6 + static_cast<int>((3072.0f - at[1]) / 6.4f);
-    return std::to_string(x) + "," + std::to_string(y);
+    return gametest::BigMapPixel(at[0], at[1]);
 }
 
 // Steps of the workers sent to collect at the crystal field; a worker eats one crystal an order.
