@@ -41,7 +41,9 @@ protected:
         const auto& objectives = script.GetObjectives(changed);
         EXPECT_EQ(objectives.size(), 1u) << mission.name;
         if (!objectives.empty())
+        {
             EXPECT_EQ(objectives.begin()->second, mission.objective);
+        }
         return script;
     }
 
