@@ -43,7 +43,7 @@ void LoadFrameDumpRequests()
     }
 }
 
-bool IsFrameDumpWanted(uint32_t frame)
+bool IsFrameDumpAsked(uint32_t frame)
 {
     return !gNextDump.empty() || std::find(gFramesToDump.begin(), gFramesToDump.end(), frame) != gFramesToDump.end();
 }
