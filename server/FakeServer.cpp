@@ -225,11 +225,6 @@ bool FakeServer::TestPlayerRelation(int32_t player, int32_t other, uint32_t mask
     return ArePlayersAllied(player, other, mask);
 }
 
-GameThing* FakeServer::GetPlayerHive(int32_t)
-{
-    return HiveOf(mLocalPlayer);
-}
-
 GameThing* FakeServer::CreateObject(int32_t player, const String& templateName, const Vector3& position, uint8_t)
 {
     const size_t length = std::min<size_t>(std::strlen(templateName.CStr()), 200);

@@ -507,6 +507,19 @@ TEST_F(JoiningServer, PowersAndHiveUpgradesAreAskedOfTheHost)
     EXPECT_EQ(mWorld.FindThing(31), hive) << "nothing changes before the host answers";
 }
 
+TEST_F(JoiningServer, EachPlayersHiveIsItsOwn)
+{
+    Run();
+    GameThing* mine = AddThing(mWorld, 31, 2, 0x80);
+    GameThing* theirs = AddThing(mWorld, 32, 3, 0x80);
+    Server().GetRecord(2)->hiveId = 31;
+    Server().GetRecord(3)->hiveId = 32;
+    EXPECT_EQ(GetPlayerHive(2), mine);
+    EXPECT_EQ(GetPlayerHive(3), theirs);
+    EXPECT_EQ(GetPlayerHive(4), nullptr);
+    EXPECT_EQ(GetPlayerHive(9), nullptr);
+}
+
 TEST_F(JoiningServer, TheLocalAvatarTellsTheHostWhereItIs)
 {
     Spectre* avatar = AddSpectre(mWorld, 30, 2, {0, 0, 0});
