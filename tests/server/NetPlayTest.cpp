@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -518,6 +519,57 @@ TEST_F(JoiningServer, EachPlayersHiveIsItsOwn)
     EXPECT_EQ(GetPlayerHive(3), theirs);
     EXPECT_EQ(GetPlayerHive(4), nullptr);
     EXPECT_EQ(GetPlayerHive(9), nullptr);
+}
+
+namespace
+{
+// A thing that counts the messages it is sent.
+class CountingThing : public GameThing
+{
+public:
+    int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override
+    {
+        ++mCounts[id];
+        return GameThing::HandleMessage(id, payload, extra);
+    }
+    std::map<uint32_t, int> mCounts;
+};
+}  // namespace
+
+// Only the messages that mean the same on every machine come from the host; the events each machine
+// raises for itself (arrival, contacts, motions, what a hit took, tasks) are refused.
+TEST_F(JoiningServer, OnlyTheSharedThingMessagesComeFromTheHost)
+{
+    Run();
+    auto* thing = new CountingThing();
+    thing->s.mId = 40;
+    mWorld.AddThing(thing);
+    // (103, the removal on the owner's behalf, is shared too; it would take the thing away here.)
+    const std::vector<uint32_t> shared = {ThingMsgDie,        ThingMsgDamage,     ThingMsgSetHeading,
+                                          ThingMsgKilledOne,  ThingMsgAttack,     ThingMsgExperience,
+                                          ThingMsgBuildingOn, ThingMsgBuildingOff, ThingMsgPlantState};
+    const std::vector<uint32_t> local = {ThingMsgArrived,       ThingMsgCollision,      ThingMsgWaypointReached,
+                                         ThingMsgRefreshModel,  ThingMsgMotionFinished, ThingMsgMotionTrigger,
+                                         ThingMsgDamageDone,    ThingMsgSelected,       ThingMsgTaskEnded};
+    LogCapture log;
+    for (const std::vector<uint32_t>* ids : {&shared, &local})
+        for (uint32_t id : *ids)
+        {
+            Bytes message{77};
+            Put<uint32_t>(message, 40);
+            Put<uint32_t>(message, id);
+            Put<uint32_t>(message, 7);
+            Put<uint32_t>(message, 0);
+            mHost.Send(3002, message);
+        }
+    Run();
+    for (uint32_t id : shared)
+        EXPECT_EQ(thing->mCounts[id], 1) << id;
+    for (uint32_t id : local)
+    {
+        EXPECT_EQ(thing->mCounts[id], 0) << id;
+        EXPECT_TRUE(log.Contains("refused thing message " + std::to_string(id) + " from the network")) << id;
+    }
 }
 
 TEST_F(JoiningServer, TheLocalAvatarTellsTheHostWhereItIs)
