@@ -120,7 +120,7 @@ void FakeServer::Update(float seconds)
     }
     if (!mWorld || TheGame().mPaused)
         return;
-    float dt = seconds;
+    float dt = std::min(seconds, kLongestStepSeconds);
     TickLocalViewAndTerrain(dt);
     if (GameInterface* ui = Interface())
         ui->TickMapGrid(dt);

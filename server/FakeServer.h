@@ -40,6 +40,10 @@ extern bool gDisconnectPending;
 class FakeServer : public RecordServer<ClientPlayerRecord>
 {
 public:
+    // A frame longer than this is a stop of this machine (a debugger, a suspended system), not a frame:
+    // the host went on meanwhile, and its updates, not one long step of this machine, place the things.
+    static constexpr float kLongestStepSeconds = 0.5f;
+
     explicit FakeServer(World* world);
     ~FakeServer() override = default;
 

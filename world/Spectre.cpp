@@ -699,7 +699,9 @@ void Spectre::UpdateFlight()
     // A flight that starts (after a reset) starts its clock now rather than at the tick count's zero.
     if (mLastFlightTime <= 0.0f)
         mLastFlightTime = static_cast<float>(now) * 0.001f;
-    const float dt = static_cast<float>(now) * 0.001f - mLastFlightTime;
+    const float sinceLast = static_cast<float>(now) * 0.001f - mLastFlightTime;
+    // After a stop of the program (a debugger, a suspended system) the view goes on from where it was.
+    const float dt = std::min(sinceLast, kLongestFlightStep);
 
     Ramp(mForwardSpeed, kRamp * dt, kForwardLimit);
     Ramp(mClimbSpeed, kRamp * dt, kClimbLimit);
@@ -776,7 +778,7 @@ void Spectre::UpdateFlight()
         VObject::s.mOrientation = LookAlong(mFollowDir);
     }
     StoreView(GetViewDirection());
-    mLastFlightTime += dt;
+    mLastFlightTime += sinceLast;
 }
 
 void Spectre::Draw()

@@ -28,6 +28,8 @@ public:
     // No wait the game sets is longer than this beyond the automatic choices' interval: a hold further
     // ahead (read from another clock) is cut to it.
     static constexpr uint32_t kLongestHoldMs = 60000;
+    // The longest step of one flight update: a longer time since the last one was a stop, not flight.
+    static constexpr float kLongestFlightStep = 0.5f;
     static constexpr float kForwardLimit = 500.0f;
     static constexpr float kClimbLimit = 500.0f * 0.5f;
     static constexpr float kStrafeLimit = 500.0f * 0.3333f;

@@ -530,9 +530,12 @@ public:
     int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override
     {
         ++mCounts[id];
+        if (id == ThingMsgClientTick && payload)
+            mTicks.push_back(*static_cast<const float*>(payload));
         return GameThing::HandleMessage(id, payload, extra);
     }
     std::map<uint32_t, int> mCounts;
+    std::vector<float> mTicks;
 };
 }  // namespace
 
@@ -570,6 +573,20 @@ TEST_F(JoiningServer, OnlyTheSharedThingMessagesComeFromTheHost)
         EXPECT_EQ(thing->mCounts[id], 0) << id;
         EXPECT_TRUE(log.Contains("refused thing message " + std::to_string(id) + " from the network")) << id;
     }
+}
+
+// Back from a long stop (a debugger, a suspended system), the joining machine takes a frame's step, not
+// the whole stop at once: the host went on meanwhile and its updates place the things.
+TEST_F(JoiningServer, AStepAfterALongStopIsCutToAFrame)
+{
+    Run();
+    auto* thing = new CountingThing();
+    thing->s.mId = 40;
+    mWorld.AddThing(thing);
+    for (float seconds : {0.05f, 45.0f, FakeServer::kLongestStepSeconds})
+        Server().Update(seconds);
+    EXPECT_EQ(thing->mTicks,
+              (std::vector<float>{0.05f, FakeServer::kLongestStepSeconds, FakeServer::kLongestStepSeconds}));
 }
 
 TEST_F(JoiningServer, TheLocalAvatarTellsTheHostWhereItIs)

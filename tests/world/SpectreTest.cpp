@@ -551,3 +551,19 @@ TEST_F(SpectreTest, TheFirstFlightStartsItsClockThen)
     Fly();
     EXPECT_NEAR(mSpectre->GetPosition().x - start.x, 0.1f * mSpectre->mForwardSpeed, 5.0f);
 }
+
+// A program stopped for a minute (a debugger, a suspended system) flies on from where it was: the
+// first update after the stop moves no further than the longest step, and the next ones as before.
+TEST_F(SpectreTest, AStopOfTheProgramIsNotOneLongFlight)
+{
+    mSpectre->MoveForward();
+    Fly();
+    const float before = mSpectre->GetPosition().x;
+    platform::UseFixedClock(100, platform::GetTickCount() + 60000);
+    mSpectre->UpdateFlight();
+    const float afterStop = mSpectre->GetPosition().x;
+    EXPECT_GT(afterStop, before);
+    EXPECT_LE(afterStop - before, Spectre::kLongestFlightStep * Spectre::kForwardLimit + 1e-3f);
+    Fly();
+    EXPECT_LE(mSpectre->GetPosition().x - afterStop, 0.1f * Spectre::kForwardLimit + 1e-3f);
+}
