@@ -397,7 +397,8 @@ void Fountain::SuckDamage(int32_t payload, int32_t attackerId)
         attacker = world->FindThing(attacker->GetShooterId());
     // As with damage: every machine tells its own copy of the drinker.
     if (attacker)
-        attacker->HandleMessage(ThingMsgDamageDone, ThingPayload(GameThing::s.mId), static_cast<int32_t>(drained));
+        attacker->HandleMessage(ThingMsgDamageDone, ThingPayload(GameThing::s.mId),
+                                static_cast<int32_t>(drained));
 }
 
 int32_t Fountain::HandleMessage(uint32_t id, void* payload, intptr_t extra)

@@ -548,12 +548,13 @@ TEST_F(JoiningServer, OnlyTheSharedThingMessagesComeFromTheHost)
     thing->s.mId = 40;
     mWorld.AddThing(thing);
     // (103, the removal on the owner's behalf, is shared too; it would take the thing away here.)
-    const std::vector<uint32_t> shared = {ThingMsgDie,        ThingMsgDamage,     ThingMsgSetHeading,
-                                          ThingMsgKilledOne,  ThingMsgAttack,     ThingMsgExperience,
+    const std::vector<uint32_t> shared = {ThingMsgDie,        ThingMsgDamage,      ThingMsgSetHeading,
+                                          ThingMsgKilledOne,  ThingMsgAttack,      ThingMsgExperience,
                                           ThingMsgBuildingOn, ThingMsgBuildingOff, ThingMsgPlantState};
-    const std::vector<uint32_t> local = {ThingMsgArrived,       ThingMsgCollision,      ThingMsgWaypointReached,
-                                         ThingMsgRefreshModel,  ThingMsgMotionFinished, ThingMsgMotionTrigger,
-                                         ThingMsgDamageDone,    ThingMsgSelected,       ThingMsgTaskEnded};
+    const std::vector<uint32_t> local = {
+        ThingMsgArrived,      ThingMsgCollision,      ThingMsgWaypointReached,
+        ThingMsgRefreshModel, ThingMsgMotionFinished, ThingMsgMotionTrigger,
+        ThingMsgDamageDone,   ThingMsgSelected,       ThingMsgTaskEnded};
     LogCapture log;
     for (const std::vector<uint32_t>* ids : {&shared, &local})
         for (uint32_t id : *ids)

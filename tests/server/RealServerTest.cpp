@@ -131,8 +131,10 @@ TEST_F(RealServerTest, RelationWordsAreWrittenBothWaysAndAskedByActivityAndUse)
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(server.ArePlayersAllied(c.a, c.b, c.mask), c.allied) << c.a << "->" << c.b << " mask " << c.mask;
-        EXPECT_EQ(server.TestPlayerRelation(c.a, c.b, c.mask), c.related) << c.a << "->" << c.b << " mask " << c.mask;
+        EXPECT_EQ(server.ArePlayersAllied(c.a, c.b, c.mask), c.allied)
+            << c.a << "->" << c.b << " mask " << c.mask;
+        EXPECT_EQ(server.TestPlayerRelation(c.a, c.b, c.mask), c.related)
+            << c.a << "->" << c.b << " mask " << c.mask;
     }
 }
 

@@ -264,7 +264,8 @@ TEST_F(ScriptMachineTest, PeriodicHandlersRunEveryThreeSecondsForTheScenarioAndW
     script.Run(2.0f);
     EXPECT_EQ(script.GetGlobal(0).intValue, 0);
     script.Run(1.3f);
-    EXPECT_NEAR(script.GetPeriodicAccumulator(), 0.3f, 1e-5f) << "the 0.3 s over the period count towards the next";
+    EXPECT_NEAR(script.GetPeriodicAccumulator(), 0.3f, 1e-5f)
+        << "the 0.3 s over the period count towards the next";
     EXPECT_EQ(script.GetGlobal(0).intValue, 1);
     EXPECT_EQ(script.GetGlobal(1).intValue, 11);
     EXPECT_EQ(script.GetGlobal(2).intValue, 5);

@@ -401,13 +401,13 @@ TEST_F(SpectreTest, HoldsCountGameTime)
     const struct
     {
         const char* what;
-        uint32_t held;   // read with the state
+        uint32_t held;    // read with the state
         int heldFlights;  // flights of 100 ms that still wait
     } cases[] = {
         {"a hold from the saved game's time", 5250, 2},
         {"a hold already over", 100, 0},
-        {"another clock's far future is cut to the longest wait",
-         4000000000u, int((Spectre::kLongestHoldMs + 2000) / 100) + 1},
+        {"another clock's far future is cut to the longest wait", 4000000000u,
+         int((Spectre::kLongestHoldMs + 2000) / 100) + 1},
     };
     for (const auto& c : cases)
     {
