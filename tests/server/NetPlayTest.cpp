@@ -265,6 +265,27 @@ TEST_F(HostingServer, AJoinerMaySpeakOnlyForItselfAndItsOwnThings)
     EXPECT_TRUE(log.Contains("refused an envelope of id 3001"));
 }
 
+// A game message longer than an envelope holds is not sent, with a log line, and the connection carries
+// the next message as before.
+TEST_F(HostingServer, AGameMessageTooLongForAnEnvelopeIsNotSent)
+{
+    auto peer = Peer("Ann");
+    const auto connection = static_cast<int32_t>(mServer->GetRecord(2)->connection);
+    LogCapture log;
+    Buffer tooLong(5000);
+    tooLong.WriteU8(16);
+    for (int i = 1; i < 5000; ++i)
+        tooLong.WriteU8('x');
+    EXPECT_FALSE(gnet::send_to_client(&tooLong, connection));
+    EXPECT_TRUE(log.Contains("gnet: a game message of 5000 bytes is too long to send"));
+    Buffer text(4);
+    for (uint8_t byte : {16, 1, 0, 0})
+        text.WriteU8(byte);
+    EXPECT_TRUE(gnet::send_to_client(&text, connection));
+    ASSERT_TRUE(Until([&] { return !peer->Find(16).empty(); }, *peer));
+    EXPECT_EQ(peer->Find(16).size(), 4u) << "the short message, not the long one";
+}
+
 TEST_F(HostingServer, TheJoinersMoveUpdatesMoveItsAvatarOnTheHost)
 {
     auto peer = Peer("Ann");

@@ -228,7 +228,8 @@ TEST_F(ActorTest, RemoteActorFollowsTheHeadingItIsTold)
 namespace
 {
 // Message 80 for thing 7: the type byte, the id, position and velocity (what fits the capacity).
-std::unique_ptr<Buffer> MoveUpdate(const std::vector<float>& fields, uint16_t capacity = Actor::kMoveUpdateBytes)
+std::unique_ptr<Buffer> MoveUpdate(const std::vector<float>& fields,
+                                   uint16_t capacity = Actor::kMoveUpdateBytes)
 {
     auto message = std::make_unique<Buffer>(capacity);
     message->WriteU8(80);
