@@ -14,11 +14,14 @@
 #include "app/SavedGame.h"
 #include "common/renderer/BMPImage.h"
 #include "common/renderer/SurfaceCache.h"
+#include "fuzz/support/AnimationRun.h"
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/GameBrowserRun.h"
 #include "fuzz/support/ScenarioSetup.h"
 #include "interface/GameInterface.h"
 #include "platform/window/EventJournal.h"
 #include "server/ScenarioScript.h"
+#include "terrain/Polyline2.h"
 #include "terrain/Terrain.h"
 #include "tools/writers/AnimationWriters.h"
 #include "tools/writers/SampleAnimation.h"
@@ -29,7 +32,9 @@
 #include "tools/writers/MaterialScriptWriter.h"
 #include "tools/writers/Model3dsWriter.h"
 #include "tools/writers/ModelCacheWriter.h"
+#include "tools/writers/PolylineSetWriter.h"
 #include "tools/writers/QuadrantFileWriter.h"
+#include "tools/writers/SavedCameraWriter.h"
 #include "tools/writers/SobWriter.h"
 #include "tools/writers/WaveWriter.h"
 
@@ -246,6 +251,73 @@ void SeedAnimation()
                                    false));
 }
 
+// The obstacle sets of the small map and of the demo's own, as their quadrant files carry them; the small
+// map's outlines as the console's outline file; the avatar's view over it as its saved camera.
+bool SeedObstaclesAndConsoleFiles()
+{
+    const tools::QuadrantMap small = tools::DemoQuadrantMap(fuzz::kSmallQuadrants);
+    const tools::QuadrantMap demo = tools::DemoQuadrantMap(tools::kDemoQuadrantsPerSide);
+    Seed("obstacle_paths", "small-walkers", small.firstObstacles);
+    Seed("obstacle_paths", "small-placing", small.secondObstacles);
+    Seed("obstacle_paths", "demo-walkers", demo.firstObstacles);
+    Seed("obstacle_paths", "demo-placing", demo.secondObstacles);
+
+    ObstacleSet set;
+    if (!set.Read(small.firstObstacles))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: the small map's obstacle set cannot be read\n");
+        return false;
+    }
+    std::vector<tools::PolylinePoints> lines;
+    for (const Polyline2& outline : set.mOutlines)
+    {
+        tools::PolylinePoints points;
+        for (int32_t i = 0; i < outline.GetPointCount(); ++i)
+            points.emplace_back(outline.GetPoint(i).x, outline.GetPoint(i).y);
+        lines.push_back(std::move(points));
+    }
+    Seed("console_files", "outlines.pts", tools::PolylineSetText(lines));
+    tools::SavedCamera camera;
+    camera.position[0] = camera.position[1] = 1536.0f;
+    camera.position[2] = 400.0f;
+    camera.orientation[1] = 0.3826834f;
+    camera.orientation[3] = 0.9238795f;
+    Seed("console_files", "DBGcam.poo", tools::SavedCameraBytes(camera));
+    return true;
+}
+
+// The demo crawler's caches as the text reader writes them.
+bool SeedModelCaches()
+{
+    fuzz::WriteDemoCrawler();
+    const fuzz::CrawlerCaches caches = fuzz::MakeCrawlerCaches();
+    if (caches.skeleton.empty() || caches.level.empty())
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: the demo crawler's caches cannot be made\n");
+        return false;
+    }
+    Seed("skeleton_cache", "crawler.skl", caches.skeleton);
+    Seed("level_cache", "crawler.crp", caches.level);
+    return true;
+}
+
+// What the program's announcer sends, from one machine and from four, one of them leaving again.
+bool SeedGameBrowser()
+{
+    const std::vector<std::string> sent = fuzz::CaptureAnnouncements("Hollowmere battle");
+    if (sent.size() != 2)
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: the announcer's datagrams cannot be caught\n");
+        return false;
+    }
+    const std::string& answer = sent[0];
+    const std::string& goodbye = sent[1];
+    Seed("game_browser", "one", fuzz::JoinBrowserInput({{0, answer}}));
+    Seed("game_browser", "four-one-leaves",
+         fuzz::JoinBrowserInput({{0, answer}, {1, answer}, {2, answer}, {3, answer}, {2, goodbye}, {1, answer}}));
+    return true;
+}
+
 // Messages for the server: u8 sending player, u16 length, the bytes.
 void AppendMessage(std::string& out, uint8_t player, const std::string& bytes)
 {
@@ -371,5 +443,6 @@ int main(int argc, char** argv)
     SeedSoundsAndTerrain();
     SeedServerMessages();
     SeedAnimation();
-    return SeedScenariosAndSaves() ? 0 : 1;
+    const bool made = SeedObstaclesAndConsoleFiles() && SeedModelCaches() && SeedGameBrowser();
+    return made && SeedScenariosAndSaves() ? 0 : 1;
 }

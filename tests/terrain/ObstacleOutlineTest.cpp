@@ -12,6 +12,7 @@
 #include "terrain/Polyline2.h"
 #include "tests/terrain/PathFixtures.h"
 #include "tools/writers/ObstacleSetWriter.h"
+#include "tools/writers/PolylineSetWriter.h"
 
 namespace
 {
@@ -234,6 +235,11 @@ TEST(Outline, SerialFormsReadBackFromOurWriter)
     EXPECT_FLOAT_EQ(lines[0].mPoints[1].y, -4.0f);
     std::istringstream bad("3 <1, 2> <3, 4>");
     EXPECT_FALSE(ReadPolylineSet(bad, lines));
+    std::istringstream written(tools::PolylineSetText({{{1.5f, -2.0f}, {3.0f, 4.25f}}, {{7.0f, 8.0f}}}));
+    ASSERT_TRUE(ReadPolylineSet(written, lines));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_FLOAT_EQ(lines[0].mPoints[1].y, 4.25f);
+    EXPECT_FLOAT_EQ(lines[1].mPoints[0].x, 7.0f);
 }
 
 // Repeated points are dropped on reading (node corners renumbered), so no corner is without direction.
