@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/SaveSlots.h"
@@ -24,6 +25,7 @@
 #include "terrain/Polyline2.h"
 #include "terrain/Terrain.h"
 #include "tools/writers/AnimationWriters.h"
+#include "tools/writers/AviWriter.h"
 #include "tools/writers/SampleAnimation.h"
 #include "tools/writers/BriefingWriter.h"
 #include "tools/writers/DemoScenario.h"
@@ -301,6 +303,32 @@ bool SeedModelCaches()
     return true;
 }
 
+// Small movies of our AVI writer: 24-bit pictures with stereo sound, 16-bit ones silent.
+void SeedMovies()
+{
+    for (const auto& [name, bits, channels] :
+         {std::tuple{"sound24.avi", 24, uint16_t{2}}, std::tuple{"silent16.avi", 16, uint16_t{0}}})
+    {
+        tools::AviFormat format;
+        format.width = 16;
+        format.height = 12;
+        format.bitsPerPixel = bits;
+        format.audioChannels = channels;
+        tools::AviWriter writer(format);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            std::vector<uint32_t> pixels(static_cast<std::size_t>(format.width * format.height));
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = static_cast<uint32_t>(i * 0x010203 + frame * 0x300000) & 0xFFFFFF;
+            std::vector<int16_t> samples;
+            for (int i = 0; channels && i < 2 * 1470; ++i)
+                samples.push_back(static_cast<int16_t>((i * 37 + frame * 1000) % 8000 - 4000));
+            writer.AddFrame(pixels, samples);
+        }
+        Seed("movie", name, writer.Bytes());
+    }
+}
+
 // What the program's announcer sends, from one machine and from four, one of them leaving again.
 bool SeedGameBrowser()
 {
@@ -443,6 +471,7 @@ int main(int argc, char** argv)
     SeedSoundsAndTerrain();
     SeedServerMessages();
     SeedAnimation();
+    SeedMovies();
     const bool made = SeedObstaclesAndConsoleFiles() && SeedModelCaches() && SeedGameBrowser();
     return made && SeedScenariosAndSaves() ? 0 : 1;
 }
