@@ -1,4 +1,5 @@
-// Writes the fuzz targets' seed corpora: make_fuzz_seeds <seeds folder> <demo content folder> <string table>.
+// Writes the fuzz targets' seed corpora:
+//   make_fuzz_seeds <seeds folder> <demo content folder> <string table> <skirmish saves folder>.
 // Each target gets files from our writers and, by extension, the demo content made by the content
 // programs in the content folder.
 #include <algorithm>
@@ -417,8 +418,20 @@ private:
 };
 
 // False when a seed cannot be made: the build stops rather than fuzz a target blind.
-bool SeedScenariosAndSaves()
+bool SeedScenariosAndSaves(const fs::path& skirmishSaves)
 {
+    // The skirmish saved mid-battle: brains, tasks, orders, queues, hives and runes.
+    int skirmishes = 0;
+    if (fs::is_directory(skirmishSaves))
+        for (const fs::directory_entry& entry : fs::directory_iterator(skirmishSaves))
+            if (entry.path().extension() == ".sav" && ++skirmishes)
+                Seed("saved_game", entry.path().filename().string(), ReadAll(entry.path()));
+    if (skirmishes == 0)
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: no skirmish saves in %s\n", skirmishSaves.string().c_str());
+        return false;
+    }
+
     std::array<SaveSlots::Record, SaveSlots::kSlotCount> slots{};
     slots[0].mbUsed = true;
     std::snprintf(slots[0].mName, sizeof slots[0].mName, "first");
@@ -454,14 +467,16 @@ bool SeedScenariosAndSaves()
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 5)
     {
-        std::fprintf(stderr, "usage: make_fuzz_seeds <seeds folder> <demo content folder> <string table>\n");
+        std::fprintf(stderr,
+                     "usage: make_fuzz_seeds <seeds folder> <demo content folder> <string table> <skirmish saves>\n");
         return 2;
     }
     gSeeds = fs::absolute(argv[1]);
     const fs::path content = fs::absolute(argv[2]);
     const fs::path table = fs::absolute(argv[3]);
+    const fs::path skirmishSaves = fs::absolute(argv[4]);
     fs::remove_all(gSeeds);
     fuzz::Prepare(nullptr, nullptr);
     SeedDemoContent(content);
@@ -473,5 +488,5 @@ int main(int argc, char** argv)
     SeedAnimation();
     SeedMovies();
     const bool made = SeedObstaclesAndConsoleFiles() && SeedModelCaches() && SeedGameBrowser();
-    return made && SeedScenariosAndSaves() ? 0 : 1;
+    return made && SeedScenariosAndSaves(skirmishSaves) ? 0 : 1;
 }

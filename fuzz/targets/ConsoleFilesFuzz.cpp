@@ -12,15 +12,11 @@
 
 namespace
 {
-fuzz::LoadedScenario* gScenario = nullptr;  // kept for the whole run
 Spectre* gSpectre = nullptr;
 
-// Before the game's own end, which would otherwise delete the world it was lent.
-void ReleaseScenario()
+void ForgetSpectre()
 {
     TheGame().mSpectre = nullptr;
-    delete gScenario;
-    gScenario = nullptr;
 }
 }  // namespace
 
@@ -29,9 +25,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     fuzz::Prepare(argc, argv);
     fuzz::PrepareScenarioFolders();
     tools::WriteKstFile("scenarios\\console.kst", fuzz::SmallDemoScenario());
-    gScenario = new fuzz::LoadedScenario();
-    std::atexit(ReleaseScenario);
-    if (!gScenario->Load("console.kst", true))
+    fuzz::LoadedScenario* scenario = fuzz::LoadForTheRun("console.kst", true);
+    if (!scenario)
         return 0;
     InitConsoleCommands();
     InstallTerrainConsoleCommands();
@@ -39,8 +34,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     gSpectre = new Spectre();
     gSpectre->GameThing::s.mId = 9000;
     gSpectre->mAutoPilot = 0;
-    gScenario->mWorld.AddThing(gSpectre);
+    scenario->mWorld.AddThing(gSpectre);
     TheGame().mSpectre = gSpectre;
+    std::atexit(ForgetSpectre);
     return 0;
 }
 
