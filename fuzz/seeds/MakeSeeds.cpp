@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "app/SaveSlots.h"
+#include "app/RunningGameParts.h"
 #include "app/SavedGame.h"
+#include "app/Game.h"
 #include "common/renderer/BMPImage.h"
 #include "common/renderer/SurfaceCache.h"
 #include "fuzz/support/AnimationRun.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/support/GameBrowserRun.h"
+#include "fuzz/support/HostMessages.h"
 #include "fuzz/support/ScenarioSetup.h"
 #include "interface/GameInterface.h"
 #include "platform/window/EventJournal.h"
@@ -417,6 +420,44 @@ private:
     fuzz::LoadedScenario& mScenario;
 };
 
+// What a host sends about the skirmish saved mid-battle, resumed: all of it, and a few of each kind.
+bool SeedHostMessages(const fs::path& save)
+{
+    fuzz::PrepareScenarioFolders();
+    tools::WriteKstFile("scenarios\\skirmish.kst", fuzz::SkirmishScenario());
+    fuzz::LoadedScenario scenario;
+    if (!scenario.Load("skirmish.kst", false))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: the skirmish cannot be read\n");
+        return false;
+    }
+    scenario.mInterface.CreateMapGrid("skirmish.bmp");
+    std::istringstream in(ReadAll(save), std::ios::binary);
+    SavedGameHeader header;
+    RunningGameParts parts(TheGame());
+    if (!ReadSavedGame(in, header, parts, nullptr))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: the skirmish save %s cannot be resumed\n", save.string().c_str());
+        return false;
+    }
+    const std::vector<std::string> messages = fuzz::HostMessagesOf(scenario.mWorld);
+    // The host's messages sorted by type, 64 at most in a seed as the target reads them.
+    std::map<uint8_t, std::vector<std::string>> byType;
+    for (const std::string& message : messages)
+        byType[static_cast<uint8_t>(message[0])].push_back(message);
+    for (const auto& [type, list] : byType)
+    {
+        for (std::size_t first = 0; first < list.size(); first += 64)
+        {
+            const std::vector<std::string> part(list.begin() + static_cast<std::ptrdiff_t>(first),
+                                                list.begin() + static_cast<std::ptrdiff_t>(std::min(first + 64, list.size())));
+            Seed("thing_messages", "type" + std::to_string(type) + "-" + std::to_string(first / 64),
+                 fuzz::JoinMessages(part));
+        }
+    }
+    return byType.count(1) && byType.count(104) && byType.count(80) && byType.count(68) && byType.count(17);
+}
+
 // False when a seed cannot be made: the build stops rather than fuzz a target blind.
 bool SeedScenariosAndSaves(const fs::path& skirmishSaves)
 {
@@ -431,6 +472,8 @@ bool SeedScenariosAndSaves(const fs::path& skirmishSaves)
         std::fprintf(stderr, "make_fuzz_seeds: no skirmish saves in %s\n", skirmishSaves.string().c_str());
         return false;
     }
+    if (!SeedHostMessages(skirmishSaves / "skirmish-50s.sav"))
+        return false;
 
     std::array<SaveSlots::Record, SaveSlots::kSlotCount> slots{};
     slots[0].mbUsed = true;

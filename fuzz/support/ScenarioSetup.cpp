@@ -106,10 +106,16 @@ namespace
 {
 LoadedScenario* gRunScenario = nullptr;
 
-void ReleaseRunScenario()
+// The scenario stays (held here) to the end: only the game lets go of it, so that its own end does not
+// delete what it was lent. Deleting it at exit would meet statics of the things already gone.
+void ForgetRunScenario()
 {
-    delete gRunScenario;
-    gRunScenario = nullptr;
+    Game& game = TheGame();
+    game.mWorld = nullptr;
+    game.mInterface = nullptr;
+    game.mTerrain = nullptr;
+    game.mScript = nullptr;
+    game.mSpectre = nullptr;
 }
 }  // namespace
 
@@ -124,7 +130,7 @@ LoadedScenario* LoadForTheRun(const char* name, bool readLayers)
     if (!scenario->Keep())
         return nullptr;
     gRunScenario = scenario.release();
-    std::atexit(ReleaseRunScenario);
+    std::atexit(ForgetRunScenario);
     return gRunScenario;
 }
 

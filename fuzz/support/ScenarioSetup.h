@@ -59,7 +59,7 @@ private:
     std::string mKeptTerrain;
     std::string mKeptInterface;
 };
-// A scenario read once for a whole run and kept (LoadedScenario::Keep); given back before the game's
-// own end at exit. Null when it cannot be read.
+// A scenario read once for a whole run and kept (LoadedScenario::Keep); the game lets go of it at exit
+// before its own end. Null when it cannot be read.
 LoadedScenario* LoadForTheRun(const char* name, bool readLayers);
 }  // namespace fuzz

@@ -1,7 +1,5 @@
 // The console's files: the saved camera "DBGcam.poo" read by LoadCam into the avatar's view, and an
 // outline file ".pts" drawn over the small map's ground by LineSet. The input is each file in turn.
-#include <cstdlib>
-
 #include "app/Console.h"
 #include "app/Game.h"
 #include "fuzz/support/FuzzSupport.h"
@@ -13,11 +11,6 @@
 namespace
 {
 Spectre* gSpectre = nullptr;
-
-void ForgetSpectre()
-{
-    TheGame().mSpectre = nullptr;
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -36,7 +29,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     gSpectre->mAutoPilot = 0;
     scenario->mWorld.AddThing(gSpectre);
     TheGame().mSpectre = gSpectre;
-    std::atexit(ForgetSpectre);
     return 0;
 }
 
