@@ -138,16 +138,21 @@ bool PrepareGameBrowser()
     if (!game.mMenu)
         game.mMenu = &sPage;
     gnet::use_loopback(true);
-    return gnet::startup("Fuzz", "Fuzz");
+    return true;
 }
 
 std::vector<std::string> RunGameBrowser(const std::vector<BrowserDatagram>& datagrams)
 {
     std::vector<std::string> names;
     Game& game = TheGame();
-    if (gAnnouncePort == pn::kNoSocket || !game.mSettings ||
+    // The network is started and shut down around each search, as the find-game page is entered and
+    // left, so nothing of it outlives the input.
+    if (gAnnouncePort == pn::kNoSocket || !game.mSettings || !gnet::startup("Fuzz", "Fuzz") ||
         !gnet::find_games(1000, static_cast<int32_t>(game.mSettings->AnnouncePort)))
+    {
+        gnet::shutdown();
         return names;
+    }
     // The search's query, once sent, tells where it listens.
     pn::Endpoint browser;
     bool found = false;
@@ -182,6 +187,7 @@ std::vector<std::string> RunGameBrowser(const std::vector<BrowserDatagram>& data
         }
     }
     gnet::stop_finding_games();
+    gnet::shutdown();
     return names;
 }
 }  // namespace fuzz
