@@ -17,6 +17,7 @@
 #include "server/MessageFields.h"
 #include "server/ThingUpdates.h"
 #include "server/NetGlue.h"
+#include "server/PlayerRecord.h"
 #include "server/PowerRecord.h"
 #include "server/ServerFacade.h"
 #include "terrain/DayNightCycle.h"
@@ -476,10 +477,10 @@ void FakeServer::HandleControl(uint8_t type, Buffer& message)
             record->active = 1;
             record->inUse = 1;
             record->flag = open;
-            if (name.empty())
-                name = game.mSetup.mPlayerName;
+            // A host of another make may send any bytes: they are shown only as a name may be.
+            name = ShowablePlayerName(name.c_str(), index, ClientPlayerRecord::kNameSize - 1);
             std::memset(record->name, 0, sizeof(record->name));
-            std::strncpy(record->name, name.c_str(), sizeof(record->name) - 1);
+            std::memcpy(record->name, name.c_str(), name.size());
             record->relation.fill(1);
         }
         break;

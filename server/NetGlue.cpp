@@ -281,6 +281,19 @@ bool send_to_server(Buffer* message)
     return envelope.IsValid() && static_cast<net::Client&>(*state.mNode).SendToServer(envelope);
 }
 
+uint32_t waiting_bytes(int32_t connection)
+{
+    NetState& state = State();
+    if (!NodeIsActive())
+        return 0;
+    const net::Connection* link = nullptr;
+    if (state.mbHost)
+        link = static_cast<net::Host&>(*state.mNode).GetClientConnection(connection);
+    else if (connection == -1)
+        link = static_cast<net::Client&>(*state.mNode).GetServerConnection();
+    return link ? link->WaitingBytes() : 0;
+}
+
 void update()
 {
     NetState& state = State();
@@ -294,6 +307,9 @@ void update()
         return;
     if (NodeIsActive())
         state.mNode->Update();
+    if (state.mbHost && NodeIsActive())
+        if (RealServer* server = GetDecidingServer())
+            server->SendDueThingStates();
     if (state.mBrowser && state.mBrowser->IsActive())
         state.mBrowser->Update();
 }

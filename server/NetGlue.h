@@ -26,6 +26,8 @@ bool join_found_game(int32_t foundGameIndex);
 bool send_to_client(Buffer* message, int32_t connection);
 // Sends the message to the host and deletes it; false without an active node.
 bool send_to_server(Buffer* message);
+// Bytes waiting to go to that connection (host) or to the host (-1); 0 without one.
+uint32_t waiting_bytes(int32_t connection);
 // Polls the network once a frame; a shutdown asked for by a lost host happens here.
 void update();
 // Moves what is queued out to the sockets without handing anything to the game.
