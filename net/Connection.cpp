@@ -149,6 +149,7 @@ bool Connection::Flush()
         else
             mTransport->Send(Transport::MessageFlags(), front.mBuffer.Data(), front.mBuffer.Length());
         mQueuedBytes -= front.mBuffer.Length();
+        mBytesOut += front.mBuffer.Length() + 3u;
         mSendQueue.pop_front();
         moved = true;
     }
@@ -183,6 +184,7 @@ uint32_t Connection::TakeFrames(uint32_t budget)
         }
         if (!mTransport->TakeMessage(mWork))
             break;
+        mBytesIn += mWork.Length() + 3u;
         IncomingRecord record;
         record.mSource = mId == kSourceDatagram ? kSourceDatagram : mId;
         record.mBuffer = mWork;

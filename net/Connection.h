@@ -80,6 +80,9 @@ public:
     int8_t GetId() const { return mId; }
     size_t QueuedMessages() const { return mSendQueue.size(); }
     uint32_t QueuedBytes() const { return mQueuedBytes; }
+    // Bytes of message frames handed to the transport and taken from it so far.
+    uint64_t BytesOut() const { return mBytesOut; }
+    uint64_t BytesIn() const { return mBytesIn; }
     // What waits for the peer: the queue and the transport's send buffer.
     uint32_t WaitingBytes() const
     {
@@ -113,6 +116,8 @@ private:
     uint32_t mQueuedBytes = 0;
     // When the queue last moved on (or started to fill).
     int64_t mLastProgress = 0;
+    uint64_t mBytesOut = 0;
+    uint64_t mBytesIn = 0;
     std::deque<IncomingRecord> mReceived;
 };
 }  // namespace net

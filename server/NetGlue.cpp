@@ -281,16 +281,34 @@ bool send_to_server(Buffer* message)
     return envelope.IsValid() && static_cast<net::Client&>(*state.mNode).SendToServer(envelope);
 }
 
-uint32_t waiting_bytes(int32_t connection)
+namespace
+{
+const net::Connection* LinkTo(int32_t connection)
 {
     NetState& state = State();
     if (!NodeIsActive())
-        return 0;
-    const net::Connection* link = nullptr;
+        return nullptr;
     if (state.mbHost)
-        link = static_cast<net::Host&>(*state.mNode).GetClientConnection(connection);
-    else if (connection == -1)
-        link = static_cast<net::Client&>(*state.mNode).GetServerConnection();
+        return static_cast<net::Host&>(*state.mNode).GetClientConnection(connection);
+    if (connection == -1)
+        return static_cast<net::Client&>(*state.mNode).GetServerConnection();
+    return nullptr;
+}
+}  // namespace
+
+bool traffic(int32_t connection, uint64_t& out, uint64_t& in)
+{
+    const net::Connection* link = LinkTo(connection);
+    if (!link)
+        return false;
+    out = link->BytesOut();
+    in = link->BytesIn();
+    return true;
+}
+
+uint32_t waiting_bytes(int32_t connection)
+{
+    const net::Connection* link = LinkTo(connection);
     return link ? link->WaitingBytes() : 0;
 }
 

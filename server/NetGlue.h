@@ -28,6 +28,9 @@ bool send_to_client(Buffer* message, int32_t connection);
 bool send_to_server(Buffer* message);
 // Bytes waiting to go to that connection (host) or to the host (-1); 0 without one.
 uint32_t waiting_bytes(int32_t connection);
+// The bytes of messages sent to and taken from that connection (host) or the host (-1) so far; false
+// without one.
+bool traffic(int32_t connection, uint64_t& out, uint64_t& in);
 // Polls the network once a frame; a shutdown asked for by a lost host happens here.
 void update();
 // Moves what is queued out to the sockets without handing anything to the game.
