@@ -209,7 +209,7 @@ void RecordNetworkPlay(Game& game)
 // Test machinery that walks the screens by state instead of by frame (for runs whose timing is not
 // fixed, such as network play). QUORRIN_STATE_STEPS="<state>+<n>:<what>;...": the steps run in turn,
 // each once the game has been in its state for n frames; <what> is a key's code (pressed that frame,
-// released the next), "dump=<name>" (that frame's finished picture saved as "<name>.bmp"), "move=x,y"
+// released the next; 0x100 and 0x200 hold Control and Shift with it), "dump=<name>" (that frame's finished picture saved as "<name>.bmp"), "move=x,y"
 // (the mouse goes there), or "left=x,y" / "right=x,y" (the mouse goes there and that button is pressed
 // that frame, released the next).
 struct StateStep
@@ -289,6 +289,11 @@ std::vector<StateStep> ReadStateSteps()
     return steps;
 }
 
+// A step's key code holds its modifiers as the key map does: 0x100 Control, 0x200 Shift. They go down
+// before the key and up after it.
+constexpr std::pair<uint32_t, uint32_t> kStepModifiers[] = {{0x100, platform::scan::kLeftControl},
+                                                            {0x200, platform::scan::kLeftShift}};
+
 void RunStateSteps(Game& game)
 {
     static std::vector<StateStep> steps = ReadStateSteps();
@@ -302,8 +307,14 @@ void RunStateSteps(Game& game)
     if (keyToRelease != 0)
     {
         message.mType = platform::WindowMessageType::KeyUp;
-        message.mCode = keyToRelease;
+        message.mCode = keyToRelease & 0xFF;
         game.mWindow->PostMessage(message);
+        for (const auto& [bit, modifier] : kStepModifiers)
+            if (keyToRelease & bit)
+            {
+                message.mCode = modifier;
+                game.mWindow->PostMessage(message);
+            }
         keyToRelease = 0;
     }
     if (buttonToRelease.mType != platform::WindowMessageType::None)
@@ -348,7 +359,13 @@ void RunStateSteps(Game& game)
     }
     LogLine("State step: key ", step.mKey, " in state ", step.mState);
     message.mType = platform::WindowMessageType::KeyDown;
-    message.mCode = step.mKey;
+    for (const auto& [bit, modifier] : kStepModifiers)
+        if (step.mKey & bit)
+        {
+            message.mCode = modifier;
+            game.mWindow->PostMessage(message);
+        }
+    message.mCode = step.mKey & 0xFF;
     game.mWindow->PostMessage(message);
     keyToRelease = step.mKey;
 }

@@ -360,19 +360,6 @@ void FakeServer::ReadThingState(Buffer& message)
         thing->HandleMessage(ThingMsgArrived, nullptr, 0);
 }
 
-namespace
-{
-// Test machinery (QUORRIN_NET_TRACE=1): the things the host makes are logged.
-bool TracingNetworkPlay()
-{
-    static const bool trace = []
-    {
-        const char* text = std::getenv("QUORRIN_NET_TRACE");
-        return text && text[0] == '1' && text[1] == '\0';
-    }();
-    return trace;
-}
-}  // namespace
 
 void FakeServer::SpawnFromHost(Buffer& message)
 {
@@ -398,7 +385,7 @@ void FakeServer::SpawnFromHost(Buffer& message)
     thing->SetPosition(position);
     mWorld->AddThing(thing);
     thing->HandleMessage(ThingMsgSpawned, nullptr, 0);
-    if (TracingNetworkPlay())
+    if (gnet::tracing())
         LogLine("Thing ", id, " (", name, ") of player ", owner, " made as the host said");
     // The avatar of this machine is steered here; everything else follows the host.
     const bool ours = static_cast<int32_t>(owner) == mLocalPlayer && thing->IsKind(ThingKind::Spectre);

@@ -183,6 +183,16 @@ bool NodeIsActive()
 
 namespace gnet
 {
+bool tracing()
+{
+    static const bool trace = []
+    {
+        const char* text = std::getenv("QUORRIN_NET_TRACE");
+        return text && std::strcmp(text, "1") == 0;
+    }();
+    return trace;
+}
+
 void use_loopback(bool loopback)
 {
     State().mbLoopback = loopback;

@@ -57,6 +57,9 @@ bool found_game_address(uint32_t index, String& host, int32_t& port);
 const char* game_name();
 const char* player_name();
 
+// Test machinery (QUORRIN_NET_TRACE=1): what crosses the network is traced in the log.
+bool tracing();
+
 // Test machinery: every address of this machine is the loopback, games are looked for there and
 // datagrams from 127.0.0.1 are taken. Also set by QUORRIN_NET_LOOPBACK=1 at start-up.
 void use_loopback(bool loopback);

@@ -366,6 +366,8 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
             LogLine("RealServer: refused a malformed order from player ", sender.index);
             break;
         }
+        if (gnet::tracing())
+            LogLine("RealServer: order ", order.code, " of player ", sender.index, " for ", ids.size(), " things");
         ApplyOrder(kind, static_cast<int32_t>(sender.index), ids.data(), static_cast<int32_t>(ids.size()), order);
         break;
     }

@@ -61,6 +61,12 @@ bool VirtualNetwork::Create(int machines, const std::optional<RelaySettings>& re
             why = "a virtual Ethernet link could not be made";
             return false;
         }
+        // The relay passes frames one by one as a wire would: no segments bigger than a frame.
+        if (relay && !RunShell(in + "link set eth0 gso_max_size 1500 gso_max_segs 1"))
+        {
+            why = "a link's segment offload could not be turned off";
+            return false;
+        }
         ports += " " + port;
     }
     if (!relay)
