@@ -368,26 +368,23 @@ void UdpPort::Flush()
     }
 }
 
-bool UdpPort::ReadDatagram()
+UdpPort::ReadResult UdpPort::ReadDatagram()
 {
-    for (;;)
-    {
-        size_t count = 0;
-        bool truncated = false;
-        Arrival arrival;
-        if (sock::ReceiveFrom(mSocket, mRead.data(), mRead.size(), count, arrival.mFrom, truncated, &arrival.mAt) !=
-            sock::SocketResult::Ok)
-            return false;
-        // Longer than any frame we take: this one alone is wrong.
-        if (truncated || count >= mRead.size())
-            continue;
-        if (!gAcceptLoopbackSource && IsLoopbackOne(arrival.mFrom.mAddress))
-            continue;
-        mReadLength = static_cast<uint32_t>(count);
-        mReadArrival = arrival;
-        mbHoldingRead = true;
-        return true;
-    }
+    size_t count = 0;
+    bool truncated = false;
+    Arrival arrival;
+    if (sock::ReceiveFrom(mSocket, mRead.data(), mRead.size(), count, arrival.mFrom, truncated, &arrival.mAt) !=
+        sock::SocketResult::Ok)
+        return ReadResult::None;
+    // Longer than any frame we take: this one alone is wrong.
+    if (truncated || count >= mRead.size())
+        return ReadResult::Skipped;
+    if (!gAcceptLoopbackSource && IsLoopbackOne(arrival.mFrom.mAddress))
+        return ReadResult::Skipped;
+    mReadLength = static_cast<uint32_t>(count);
+    mReadArrival = arrival;
+    mbHoldingRead = true;
+    return ReadResult::Held;
 }
 
 void UdpPort::Update()
@@ -397,8 +394,14 @@ void UdpPort::Update()
     Flush();
     for (int read = 0; read < kMaxDatagramsPerUpdate; ++read)
     {
-        if (!mbHoldingRead && !ReadDatagram())
-            break;
+        if (!mbHoldingRead)
+        {
+            const ReadResult result = ReadDatagram();
+            if (result == ReadResult::None)
+                break;
+            if (result == ReadResult::Skipped)
+                continue;
+        }
         const int taken = mFrames.TakeDatagram(mRead.data(), mReadLength);
         // No room until the frames before it are taken: it waits for the next update.
         if (taken < 0)

@@ -162,9 +162,14 @@ private:
         platform::net::Endpoint mFrom;
         uint32_t mAt = 0;  // the local address it arrived at; 0 when unknown
     };
+    enum class ReadResult
+    {
+        None,     // nothing waits
+        Skipped,  // one was read and dropped
+        Held,     // one waits in the read buffer
+    };
     void Flush();
-    // Reads the next datagram into the read buffer; false when none waits.
-    bool ReadDatagram();
+    ReadResult ReadDatagram();
 
     platform::net::SocketHandle mSocket = platform::net::kNoSocket;
     std::deque<Datagram> mOutgoing;
