@@ -98,6 +98,8 @@ bool gPlaceView = false;
 bool gShoreView = false;
 // Play looks down at the first army's hive from above and behind it.
 bool gHiveView = false;
+// Play follows the first army's hive, zoomed in as far as the orbit goes.
+bool gHiveFollow = false;
 constexpr float kShoreOut = 420.0f;
 constexpr float kShoreHeight = 30.0f;
 constexpr float kShorePitch = 0.05f;
@@ -146,6 +148,11 @@ void EnterPlayWatched(int previous)
                 const Quat look =
                     Quat(Vector3::UnitZ, 0.25f * std::numbers::pi_v<float>) * Quat(Vector3::UnitY, 0.45f);
                 avatar->SetView(place, look);
+                if (gHiveFollow)
+                {
+                    avatar->Follow(thing->GetId());
+                    avatar->mFollowDistance = 0.0f;
+                }
                 break;
             }
     }
@@ -197,6 +204,7 @@ protected:
         gPlaceView = false;
         gShoreView = false;
         gHiveView = false;
+        gHiveFollow = false;
         mHandlers.mEnter[PlaySingle] = EnterPlayWatched;
         mHandlers.mExit[PlaySingle] = ExitPlayWatched;
     }
@@ -273,6 +281,16 @@ TEST_F(FrameGolden, TheSkirmishsHiveAndRunesStandWholeSeenFromAbove)
     gHiveView = true;
     Run(12, "10", "", "kst=hollowmere.kst");
     EXPECT_EQ(gametest::CompareWithGolden(DumpPath(10), "skirmish_hive"), "") << Log();
+}
+
+// Following the hive, zoomed in as far as it goes: the view stops outside the hive's walls and shows them,
+// rather than standing inside it and looking out through walls it cannot see from within.
+TEST_F(FrameGolden, TheViewFollowingAHiveStopsOutsideItsWalls)
+{
+    gHiveView = true;
+    gHiveFollow = true;
+    Run(12, "10", "", "kst=hollowmere.kst");
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(10), "follow_hive_close"), "") << Log();
 }
 
 // From the first frame of play the world fills the screen's width above the interface: no strip of the
