@@ -281,6 +281,11 @@ TEST_F(FrameGolden, TheSkirmishsHiveAndRunesStandWholeSeenFromAbove)
     gHiveView = true;
     Run(12, "10", "", "kst=hollowmere.kst");
     EXPECT_EQ(gametest::CompareWithGolden(DumpPath(10), "skirmish_hive"), "") << Log();
+    // The panel's mini map: the army's base inside the explored quarter, its things as dots around the
+    // view's wedge rather than pinned to the map's corner.
+    const Picture picture = Dump(10);
+    ASSERT_TRUE(gametest::WriteCrop(picture, 502, 342, 128, 128, mDir.Path() / "mini_map.bmp"));
+    EXPECT_EQ(gametest::CompareWithGolden(mDir.Path() / "mini_map.bmp", "skirmish_mini_map"), "");
 }
 
 // Following the hive, zoomed in as far as it goes: the view stops outside the hive's walls and shows them,
