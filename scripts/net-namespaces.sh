@@ -8,4 +8,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-asan"
 bash "$root/scripts/checked-build.sh" game_tests quorrin net_relay demo_content
 export ASAN_OPTIONS="malloc_fill_byte=127:max_malloc_fill_size=65536:${ASAN_OPTIONS:-}"
-QUORRIN_NET_LONG=1 "$build/tests/game/game_tests" --gtest_filter='NamespaceRun.*'
+QUORRIN_LONG_RUNS=1 "$build/tests/game/game_tests" --gtest_filter='NamespaceRun.*'

@@ -141,6 +141,7 @@ GameThing* Spectre::Clone() const
 void Spectre::ResetFlight()
 {
     mLastFlightTime = 0.0f;
+    mLift = 0.0f;
     mSwingRate = 0.0f;
     mForwardSpeed = 0.0f;
     mStrafeSpeed = 0.0f;
@@ -352,6 +353,7 @@ GameThing* Spectre::CheckFollowing()
 
 void Spectre::SetView(const Vector3& position, const Quat& orientation)
 {
+    mLift = 0.0f;
     SetPosition(ClampToBounds(position, GroundUnder(position)));
     VObject::s.mOrientation = orientation;
     StoreView(GetViewDirection());
@@ -730,7 +732,9 @@ void Spectre::UpdateFlight()
     else
     {
         mFollowDir = TurnDirection(mFollowDir, yaw, pitch);
-        mFollowDistance = std::max(mFollowDistance - mForwardSpeed * dt, kMinOrbitDistance);
+        // Zoomed in no further than outside the thing, so the view never enters a building it follows.
+        mFollowDistance =
+            std::max(mFollowDistance - mForwardSpeed * dt, kMinOrbitDistance + followed->GetCollisionRadius());
         p = FollowPointOf(followed) - mFollowDir * mFollowDistance;
     }
 
@@ -741,8 +745,11 @@ void Spectre::UpdateFlight()
         p.z = ground + VObject::s.mHeightOffset;
     }
 
+    // Near the things of the avoidance list the avatar is held above its flight by the lift; the lift
+    // of the last update is taken off first, so hovering near a building neither climbs nor shakes.
+    if (!followed)
+        p.z -= mLift;
     float lift = 0.0f;
-    bool near = false;
     for (int32_t id : GetAvoidedThings())
     {
         const GameThing* thing = FindThing(id);
@@ -750,13 +757,10 @@ void Spectre::UpdateFlight()
             continue;
         const float d2 = p.DistanceSquared(thing->s.mPosition);
         if (d2 < 1048576.0f)
-        {
             lift += 102400.0f / std::max(d2, 4096.0f);
-            near = true;
-        }
     }
-    if (near)
-        p.z += std::sin(static_cast<float>(TheGame().GetElapsedMs())) * lift;
+    p.z += lift;
+    mLift = lift;
 
     const Vector3 wanted = p;
     p = ClampToBounds(p, ground);

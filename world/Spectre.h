@@ -33,6 +33,7 @@ public:
     static constexpr float kForwardLimit = 500.0f;
     static constexpr float kClimbLimit = 500.0f * 0.5f;
     static constexpr float kStrafeLimit = 500.0f * 0.3333f;
+    // The orbit's zoom stops this far beyond the followed thing's collision radius.
     static constexpr float kMinOrbitDistance = 40.0f;
 
     Spectre();
@@ -92,6 +93,7 @@ public:
     Vector3 mAnimaCapacities{0.0f, 0.0f, 0.0f};
 
     float mLastFlightTime = 0.0f;  // seconds of the tick count at the last flight update
+    float mLift = 0.0f;            // how far the last flight update raised the avatar over things nearby
     Vector3 mFrameX{1.0f, 0.0f, 0.0f};
     Vector3 mFrameY{0.0f, 1.0f, 0.0f};  // the pitch axis
     Vector3 mFrameZ{0.0f, 0.0f, 1.0f};

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,10 @@ AvatarSeen gAvatar;
 bool gPlaceView = false;
 // Low over the lake, near the shore by the house nearest the lake, looking at that house.
 bool gShoreView = false;
+// Play looks down at the first army's hive from above and behind it.
+bool gHiveView = false;
+// Play follows the first army's hive, zoomed in as far as the orbit goes.
+bool gHiveFollow = false;
 constexpr float kShoreOut = 420.0f;
 constexpr float kShoreHeight = 30.0f;
 constexpr float kShorePitch = 0.05f;
@@ -132,6 +137,24 @@ void EnterPlayWatched(int previous)
             const Quat look = Quat(Vector3::UnitZ, std::atan2(along.y, along.x)) * Quat(Vector3::UnitY, 0.45f);
             avatar->SetView(place, look);
         }
+    }
+    if (gHiveView && TheGame().mWorld)
+    {
+        for (const GameThing* thing : TheGame().mWorld->GetThingTable())
+            if (thing->GetPlayerId() == 1 && thing->IsKind(ThingKind::Building) &&
+                std::string(thing->mName.CStr()).starts_with("HiveBld"))
+            {
+                const Vector3 place = thing->GetPosition() + Vector3(-195.0f, -195.0f, 150.0f);
+                const Quat look =
+                    Quat(Vector3::UnitZ, 0.25f * std::numbers::pi_v<float>) * Quat(Vector3::UnitY, 0.45f);
+                avatar->SetView(place, look);
+                if (gHiveFollow)
+                {
+                    avatar->Follow(thing->GetId());
+                    avatar->mFollowDistance = 0.0f;
+                }
+                break;
+            }
     }
     if (gShoreView && TheGame().mWorld)
     {
@@ -180,6 +203,8 @@ protected:
         gAvatar = AvatarSeen();
         gPlaceView = false;
         gShoreView = false;
+        gHiveView = false;
+        gHiveFollow = false;
         mHandlers.mEnter[PlaySingle] = EnterPlayWatched;
         mHandlers.mExit[PlaySingle] = ExitPlayWatched;
     }
@@ -247,6 +272,30 @@ TEST_F(FrameGolden, LowAtTheLakeShoreHousesWaterAndSky)
     gShoreView = true;
     Run(12, "10", "", "kst=Kestrune.kst");
     EXPECT_EQ(gametest::CompareWithGolden(DumpPath(10), "lake_shore"), "") << Log();
+}
+
+// The skirmish's first army at home, seen from above: the hive, the runes beside it and the buildings
+// around stand whole, their walls and roofs outside, not as open shells showing their far inner walls.
+TEST_F(FrameGolden, TheSkirmishsHiveAndRunesStandWholeSeenFromAbove)
+{
+    gHiveView = true;
+    Run(12, "10", "", "kst=hollowmere.kst");
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(10), "skirmish_hive"), "") << Log();
+    // The panel's mini map: the army's base inside the explored quarter, its things as dots around the
+    // view's wedge rather than pinned to the map's corner.
+    const Picture picture = Dump(10);
+    ASSERT_TRUE(gametest::WriteCrop(picture, 502, 342, 128, 128, mDir.Path() / "mini_map.bmp"));
+    EXPECT_EQ(gametest::CompareWithGolden(mDir.Path() / "mini_map.bmp", "skirmish_mini_map"), "");
+}
+
+// Following the hive, zoomed in as far as it goes: the view stops outside the hive's walls and shows them,
+// rather than standing inside it and looking out through walls it cannot see from within.
+TEST_F(FrameGolden, TheViewFollowingAHiveStopsOutsideItsWalls)
+{
+    gHiveView = true;
+    gHiveFollow = true;
+    Run(12, "10", "", "kst=hollowmere.kst");
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(10), "follow_hive_close"), "") << Log();
 }
 
 // From the first frame of play the world fills the screen's width above the interface: no strip of the

@@ -1,7 +1,7 @@
 // Network play between machines of their own: network namespaces joined by a bridge, or by the test's
 // relay that delays every frame 50 ms and drops 2% of the UDP datagrams. Each machine is a copy of the
 // program in its namespace with its own folder; joiners find the host by the browser's broadcast.
-// As root only: elsewhere the tests say why and skip. QUORRIN_NET_LONG=1 (scripts/net-namespaces.sh)
+// As root only: elsewhere the tests say why and skip. QUORRIN_LONG_RUNS=1 (scripts/net-namespaces.sh)
 // runs the long forms: longer battles, on the bridge and through the relay.
 #include <gtest/gtest.h>
 
@@ -27,12 +27,6 @@ namespace
 {
 using gametest::ContainsInOrder;
 using gametest::ReadText;
-
-bool LongForm()
-{
-    const char* text = std::getenv("QUORRIN_NET_LONG");
-    return text && std::strcmp(text, "1") == 0;
-}
 
 // One copy of the program in a namespace, in a folder of its own with the demo data.
 class Machine
@@ -81,7 +75,7 @@ public:
     ~Machine()
     {
         // The long form keeps each machine's log beside the test's pictures.
-        if (LongForm())
+        if (gametest::IsLongForm())
             std::filesystem::copy_file(mDir.Path() / "Quorrin.log",
                                        std::filesystem::path(QUORRIN_GAME_ACTUAL_DIR) / ("ns_" + mName + ".log"),
                                        std::filesystem::copy_options::overwrite_existing, mCopyError);
@@ -256,8 +250,8 @@ protected:
     // the host ends the game from its own.
     void PlayTheSkirmish(bool throughRelay)
     {
-        const unsigned firstLeaves = LongForm() ? 2400 : 700;
-        const unsigned hostLeaves = LongForm() ? 3600 : 1100;
+        const unsigned firstLeaves = gametest::IsLongForm() ? 2400 : 700;
+        const unsigned hostLeaves = gametest::IsLongForm() ? 3600 : 1100;
         Machine host("host", mNetwork.Namespace(0));
         std::vector<std::unique_ptr<Machine>> joiners;
         const char* names[3] = {"Ann", "Bob", "Cy"};
@@ -443,7 +437,7 @@ TEST_F(NamespaceRun, TwoMachinesJoinAWorldOfThreeThousandThingsAtOnce)
 
 TEST_F(NamespaceRun, LongFourMachinesPlayTheSkirmishOnTheBridge)
 {
-    if (!LongForm())
+    if (!gametest::IsLongForm())
         GTEST_SKIP() << "the long form runs from scripts/net-namespaces.sh";
     if (!MakeNetwork(4, std::nullopt))
         GTEST_SKIP() << mWhy;
@@ -452,7 +446,7 @@ TEST_F(NamespaceRun, LongFourMachinesPlayTheSkirmishOnTheBridge)
 
 TEST_F(NamespaceRun, LongTwoMachinesJoinAWorldOfThreeThousandThingsThroughALossyRelay)
 {
-    if (!LongForm())
+    if (!gametest::IsLongForm())
         GTEST_SKIP() << "the long form runs from scripts/net-namespaces.sh";
     if (!MakeNetwork(3, gametest::RelaySettings{}))
         GTEST_SKIP() << mWhy;

@@ -107,18 +107,18 @@ TEST(GlyphFaceOpen, MissingFilesAndBadSizesFail)
     EXPECT_FALSE(face.Open("/etc/hostname", 8));  // not a font
 }
 
-// QUORRIN_UPDATE_GOLDENS=1 writes the golden picture again from the current rendering.
+// QUORRIN_UPDATE_GOLDEN=1 writes the golden picture again from the current rendering.
 TEST_F(Glyphs, RenderedStringMatchesTheGoldenPicture)
 {
     const std::string picture = Picture(mFace, "FPS: 30 (1234,567) Quorrin!");
     const std::string path = std::string(QUORRIN_GFX_GOLDEN_DIR) + "/glyph_string.txt";
-    const char* update = std::getenv("QUORRIN_UPDATE_GOLDENS");
+    const char* update = std::getenv("QUORRIN_UPDATE_GOLDEN");
     if (update && std::string(update) == "1")
     {
         ASSERT_TRUE(platform::WriteFileAtomically(path, picture));
     }
     std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << "no golden picture at " << path << "; run with QUORRIN_UPDATE_GOLDENS=1";
+    ASSERT_TRUE(in) << "no golden picture at " << path << "; run with QUORRIN_UPDATE_GOLDEN=1";
     std::stringstream golden;
     golden << in.rdbuf();
     EXPECT_EQ(picture, golden.str());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "common/renderer/Material.h"
 #include "common/renderer/MaterialManager.h"
@@ -59,4 +60,42 @@ TEST_F(TextureFixture, DemoModelsLoadThroughTheGamesSearchFolders)
     EXPECT_FALSE(log.Contains("Unable")) << log.Text();
     EXPECT_FALSE(log.Contains("READ3DS")) << log.Text();
     EXPECT_FALSE(log.Contains("cannot")) << log.Text();
+}
+
+// The frame culls faces whose corners run counter-clockwise on the screen (the terrain leaves that culling
+// on for the things drawn after it), so every demo model of a unit, building or the avatar, seen from
+// outside, runs its corners clockwise: the cross product of its first two edges points into the shape.
+// The shapes are convex, so "into" is towards the middle of the model's box.
+TEST_F(TextureFixture, DemoStaticModelsShowTheirOutsideToTheFrame)
+{
+    std::filesystem::copy(std::filesystem::path(QUORRIN_DATA_DIR) / "models", mDir.Path() / "models",
+                          std::filesystem::copy_options::recursive);
+    FileFinder finder;
+    finder.SetMode(FileFinder::kIndexMode);
+    finder.AddSearchPath(".\\models\\textures\\");
+    finder.AddSearchPath(".\\models\\");
+    FileFinder* previous = gFileFinder;
+    gFileFinder = &finder;
+    Renderer& r = StartWindowed();
+    Materials().ReadMaterialFile("quorrin.cxp");
+    ModelDataManager& models = *r.mModelDataManager;
+    for (const char* name : {"building", "avatar", "rune", "hive", "guntower", "aaa"})
+    {
+        SCOPED_TRACE(name);
+        StaticModel* model = models.GetStaticModel((std::string(name) + ".sob").c_str(), false);
+        ASSERT_NE(model, nullptr);
+        ModelData* data = models.FindModelData(name);
+        ASSERT_NE(data, nullptr);
+        const Vector3 middle = (model->mBounds.GetMin() + model->mBounds.GetMax()) * 0.5f;
+        for (int f = 0; f < data->GetFaceCount(); ++f)
+        {
+            Vector3 p[3];
+            for (int c = 0; c < 3; ++c)
+                ASSERT_TRUE(data->mFaces[f].GetVertex(c, p[c]));
+            const Vector3 turn = (p[1] - p[0]).Cross(p[2] - p[0]);
+            const Vector3 outward = (p[0] + p[1] + p[2]) * (1.0f / 3.0f) - middle;
+            EXPECT_LT(turn.Dot(outward), 0.0f) << "face " << f;
+        }
+    }
+    gFileFinder = previous;
 }

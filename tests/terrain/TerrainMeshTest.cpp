@@ -18,6 +18,7 @@
 #include "terrain/UnitNormalTable.h"
 #include "tests/terrain/DemoTerrainScene.h"
 #include "tests/terrain/TerrainFixtures.h"
+#include "tools/writers/DemoScenario.h"
 
 namespace
 {
@@ -393,6 +394,27 @@ TEST_F(TerrainMeshTest, SkyCoversWhatLiesAboveTheHorizon)
     Look(*terrain, eye, 0.0f, 0.8f);
     terrain->DrawSkyDome(eye + Vector3(0.7f, 0, 0.7f) * 500.0f, eye);
     EXPECT_EQ(terrain->GetSkyVertexCount(), 0);
+}
+
+// The demo's sky, seen level from near the ground with fog on: the rows high on the screen keep most of the
+// cloud picture and it fades towards the horizon; the sphere must hang low enough for the fog's reach.
+TEST_F(TerrainMeshTest, TheDemoSkyShowsItsCloudsAboveTheHorizonAndFadesTowardsIt)
+{
+    auto terrain = Load(Flat);
+    const tools::KstEnvironment environment = tools::BuildKestruneScenario().environment;
+    terrain->SetSkyHeight(environment.skyHeight);
+    terrain->SetSkyTextureScale(environment.skyScale);
+    mSettings.FogOn = 1;
+    const Vector3 eye(1536, 1536, 120);
+    Look(*terrain, eye, 0.0f, 0.0f);
+    terrain->DrawSkyDome(eye + Vector3(500.0f, 0.0f, 0.0f), eye);
+    const int count = terrain->GetSkyVertexCount();
+    ASSERT_GE(count, 4);
+    const auto alpha = [&](int i) { return terrain->GetSkyVertices()[i].color >> 24; };
+    EXPECT_GE(alpha(0), 160u) << "the top of the screen";
+    EXPECT_LT(alpha(count - 1), alpha(0)) << "the horizon";
+    for (int i = 2; i < count; i += 2)
+        EXPECT_LE(alpha(i), alpha(i - 2)) << "row " << i / 2;
 }
 
 TEST_F(TerrainMeshTest, WaterTilesAndTheirShades)

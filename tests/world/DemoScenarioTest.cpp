@@ -116,3 +116,23 @@ TEST_F(DemoScenarioTest, EveryClassOfUnitBuildingSceneryAndMarkerLivesInTheDefau
         EXPECT_TRUE(std::filesystem::exists(std::string("models/textures/") + model.name + ".bmp")) << model.name;
     }
 }
+
+// The maps (the mini map and the big map) show the map less its outer quadrant on every side; the skirmish's
+// armies, their avatars and everything seen of their bases stand inside that area, not pinned to its edges.
+TEST_F(DemoScenarioTest, TheSkirmishsArmiesStandInsideTheAreaTheMapsShow)
+{
+    ASSERT_TRUE(LoadKstFile("hollowmere.kst", &mWorld, &mTerrain, &mScript, true, true)) << mLog.Text();
+    ASSERT_NE(mTerrain, nullptr);
+    const float side = mTerrain->GetWorldSide();
+    int owned = 0;
+    for (const GameThing* thing : mWorld.GetThingTable())
+    {
+        if (thing->s.mPlayerId < 1 || !thing->IsKind(ThingKind::VObject))
+            continue;
+        ++owned;
+        const Vector3& p = thing->s.mPosition;
+        EXPECT_TRUE(p.x > 1024.0f && p.x < side - 1024.0f && p.y > 1024.0f && p.y < side - 1024.0f)
+            << thing->mName << " of player " << thing->s.mPlayerId << " at " << p.x << ", " << p.y;
+    }
+    EXPECT_GE(owned, 4 * 15) << "each army's avatar, buildings and creatures";
+}

@@ -325,23 +325,57 @@ TEST_F(SpectreTest, FollowDistanceComesFromTheThingsSize)
     EXPECT_EQ(mSpectre->mFollowDistance, 77.0f);
 }
 
-TEST_F(SpectreTest, FollowModeOrbitsAndZoomsNoCloserThanForty)
+// The zoom stops 40 units beyond the followed thing's radius: a point is seen from 40 units, a house from
+// outside its walls, never from inside.
+TEST_F(SpectreTest, FollowModeOrbitsAndZoomsNoCloserThanFortyOutsideTheThing)
 {
-    mSpectre->SetPosition(Vector3(3000.0f, 3000.0f, 100.0f));
-    AddThing(10, Vector3(3000.0f, 3200.0f, 0.0f), 20.0f);
-    mSpectre->Follow(10);
-    Fly();
-    // On the orbit, looking at the thing.
-    const Vector3 toThing = Vector3(3000.0f, 3200.0f, 0.0f) - mSpectre->GetPosition();
-    EXPECT_NEAR(toThing.Length(), 220.0f, 1e-2f);
-    EXPECT_NEAR(Angle(View(), toThing), 0.0f, 1e-3f);
+    const float radii[] = {0.0f, 20.0f, 110.0f};
+    int32_t id = 10;
+    for (float radius : radii)
+    {
+        SCOPED_TRACE(radius);
+        mSpectre->StopFollowing();
+        mSpectre->StopVertical();
+        mSpectre->SetPosition(Vector3(3000.0f, 3000.0f, 100.0f));
+        const Vector3 at(3000.0f, 3000.0f + 200.0f + radius, 0.0f);
+        AddThing(id, at, radius);
+        mSpectre->Follow(id);
+        Fly();
+        // On the orbit, looking at the thing.
+        const Vector3 toThing = at - mSpectre->GetPosition();
+        EXPECT_NEAR(toThing.Length(), mSpectre->mFollowDistance, 1e-2f);
+        EXPECT_NEAR(Angle(View(), toThing), 0.0f, 1e-3f);
 
-    // The climb key zooms in while following.
-    mSpectre->MoveUp();
-    EXPECT_EQ(mSpectre->mForwardSpeed, 100.0f);
-    Fly(30);
-    EXPECT_EQ(mSpectre->mFollowDistance, Spectre::kMinOrbitDistance);
-    EXPECT_NEAR(mSpectre->GetPosition().Distance(Vector3(3000.0f, 3200.0f, 0.0f)), 40.0f, 1e-2f);
+        // The climb key zooms in while following.
+        mSpectre->MoveUp();
+        EXPECT_EQ(mSpectre->mForwardSpeed, 100.0f);
+        Fly(30);
+        EXPECT_EQ(mSpectre->mFollowDistance, Spectre::kMinOrbitDistance + radius);
+        EXPECT_NEAR(mSpectre->GetPosition().Distance(at), 40.0f + radius, 1e-2f);
+        ++id;
+    }
+}
+
+// Near a thing of the avoidance list the avatar is held higher, the nearer the higher, and hovering there
+// it neither climbs on nor shakes.
+TEST_F(SpectreTest, TheAvatarIsHeldAboveAvoidedThingsWithoutClimbingOrShaking)
+{
+    mSpectre->SetPosition(Vector3(3000.0f, 3000.0f, 200.0f));
+    Fly();
+    const float alone = mSpectre->GetPosition().z;
+    AddThing(10, Vector3(3000.0f, 3100.0f, 120.0f), 60.0f);
+    AddAvoidedThing(10);
+    Fly();
+    const float near = mSpectre->GetPosition().z;
+    EXPECT_GT(near, alone + 5.0f);
+    for (int i = 0; i < 20; ++i)
+    {
+        Fly();
+        ASSERT_NEAR(mSpectre->GetPosition().z, near, 0.05f) << "update " << i;
+    }
+    RemoveAvoidedThing(10);
+    Fly();
+    EXPECT_NEAR(mSpectre->GetPosition().z, alone, 1e-3f) << "let down again once the thing is gone";
 }
 
 TEST_F(SpectreTest, LosingTheFollowedThingLeavesFollowModeWhereItIs)

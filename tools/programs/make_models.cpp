@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sys/FileSystem.h"
@@ -22,6 +23,19 @@ namespace
 std::string In(const std::string& folder, const char* name)
 {
     return folder.empty() ? name : folder + "\\" + name;
+}
+
+// The shapes below are described counter-clockwise seen from outside. The game draws a face whose corners
+// run clockwise on the screen and culls the others (as its 3DS and text model readers turn theirs), so each
+// model's faces are turned round as it is written.
+tools::SobModel FacingOut(tools::SobModel model)
+{
+    for (tools::SobFace& face : model.faces)
+    {
+        std::swap(face.vertex[1], face.vertex[2]);
+        std::swap(face.attribute[1], face.attribute[2]);
+    }
+    return model;
 }
 
 // A quad of four vertex indices (counter-clockwise seen from outside) as two faces with their own
@@ -253,13 +267,13 @@ int main(int argc, char** argv)
     }
     const std::string models = argv[1];
     const std::string textures = argv[2];
-    bool ok = tools::WriteSob(In(models, "building.sob"), Building()) &&
-              tools::WriteSob(In(models, "avatar.sob"), Avatar()) &&
+    bool ok = tools::WriteSob(In(models, "building.sob"), FacingOut(Building())) &&
+              tools::WriteSob(In(models, "avatar.sob"), FacingOut(Avatar())) &&
               tools::WriteBmp24(In(textures, "footprint.bmp"), Footprint(false)) &&
               tools::WriteTga32(In(textures, "footprint.tga"), Footprint(true)) &&
               tools::WriteModel3ds(In(models, "creature.3ds"), Creature());
     for (const tools::DemoModel& shape : tools::DemoUnitModels())
-        ok = ok && tools::WriteSob(In(models, (std::string(shape.name) + ".sob").c_str()), UnitModel(shape)) &&
+        ok = ok && tools::WriteSob(In(models, (std::string(shape.name) + ".sob").c_str()), FacingOut(UnitModel(shape))) &&
              tools::WriteBmp24(In(textures, (std::string(shape.name) + ".bmp").c_str()), UnitTexture(shape));
     // The shots' and gibs' models, in folders of their own; their textures with the others.
     for (const tools::EffectModel& effect : tools::EffectModels())
@@ -267,7 +281,7 @@ int main(int argc, char** argv)
         const std::string folder = In(models, effect.folder);
         ok = ok && platform::CreateDirectory(folder) &&
              tools::WriteSob(In(folder, (std::string(effect.shape.name) + ".sob").c_str()),
-                             UnitModel(effect.shape)) &&
+                             FacingOut(UnitModel(effect.shape))) &&
              tools::WriteBmp24(In(textures, (std::string(effect.shape.name) + ".bmp").c_str()),
                                UnitTexture(effect.shape));
     }

@@ -101,13 +101,14 @@ tools::ImagePixels Sky()
     return Texture(
         [](int x, int y, uint8_t* bgr)
         {
-            // Soft white clouds on a light blue, tileable.
+            // White clouds on a deeper blue, tileable. The sky's colour of the hour tints it, so the clouds
+            // take that colour and the blue between them lies darker.
             const double cloud = 0.5 + 0.3 * std::sin(x * 0.196350) * std::cos(y * 0.098175) +
                                  0.2 * std::cos((x + 2 * y) * 0.098175);
-            const int white = static_cast<int>(std::clamp(cloud - 0.45, 0.0, 1.0) * 170.0);
-            bgr[0] = static_cast<uint8_t>(std::min(255, 235 + white / 4));
-            bgr[1] = static_cast<uint8_t>(std::min(255, 190 + white / 2));
-            bgr[2] = static_cast<uint8_t>(std::min(255, 150 + white));
+            const double white = std::clamp((cloud - 0.45) / 0.3, 0.0, 1.0);
+            bgr[0] = static_cast<uint8_t>(200 + 55 * white);
+            bgr[1] = static_cast<uint8_t>(140 + 115 * white);
+            bgr[2] = static_cast<uint8_t>(95 + 160 * white);
         });
 }
 

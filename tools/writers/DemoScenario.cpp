@@ -92,7 +92,8 @@ KstScenario BuildKestruneScenario()
     environment.sunsetTime = 150;
     environment.startTime = 60;
     environment.skyTexture = std::string(kDemoSkyTexture);
-    environment.skyHeight = 1500.0f;
+    // Low enough that the fog's fade (ten times the fog's end) leaves the clouds high on a level view.
+    environment.skyHeight = 300.0f;
     environment.skyScroll = {0.005f, 0.002f};
     // The sky's picture repeats every 1024 units of its sphere.
     environment.skyScale = 1.0f / 1024.0f;

@@ -13,7 +13,8 @@ namespace tools
 {
 namespace
 {
-constexpr float kStarts[kSkirmishArmies][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.75f, 0.75f}, {0.25f, 0.75f}};
+// Far enough in that each base lies inside the area the maps show (the map less its outer quadrants).
+constexpr float kStarts[kSkirmishArmies][2] = {{0.35f, 0.35f}, {0.65f, 0.35f}, {0.65f, 0.65f}, {0.35f, 0.65f}};
 
 struct RuneFamily
 {
