@@ -174,6 +174,9 @@ public:
     // The animated model's part follows the detail level; true when it changed.
     bool FollowDetailLevel();
     AnimatedModel* GetAnimatedModel() const { return mAnimatedModel.get(); }
+    // The shared static model of the model folder's "<name>.sob" (a part drawn beside the thing's own
+    // models); null when it does not load.
+    static Model* LoadNamedModel(const String& name);
 
     State s;
     String mIconName;
