@@ -244,7 +244,8 @@ protected:
     virtual float GetBuildProgress() const { return 1.0f; }
 
 private:
-    // Model file of resource i: the model folder + name (+ i with more than one) + ".sob".
+    // Model file of resource i: the model folder + name (+ i with more than one) + ".sob"; a name with its
+    // own file type (".3ds") is the thing's one model file.
     bool LoadModel(int index);
     void LoadSpriteFrames(bool singleTexture);
     void MakeOverlay();

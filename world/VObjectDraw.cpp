@@ -110,9 +110,12 @@ bool VObject::LoadModel(int index)
     if (index < 0 || index >= kMaxModels)
         return false;
     std::string file = mRsrcName.CStr();
-    if (s.mNumRsrc > 1)
+    // A name that gives its own file type (a 3D Studio ".3ds" model) is the one file of the thing.
+    const bool typed = Filename(mRsrcName.CStr()).GetExtension().Length() > 0;
+    if (!typed && s.mNumRsrc > 1)
         file += std::to_string(index);
-    file += ".sob";
+    if (!typed)
+        file += ".sob";
     StaticModel* model = StaticModelOf(file);
     if (!model)
         return false;

@@ -369,6 +369,14 @@ std::string DemoUnitRecord(const std::string& kindName, const GameThingRecord& a
     return std::string();
 }
 
+std::string DemoStatueRecord(const GameThingRecord& at)
+{
+    VObjectRecord visual = Visual(1000, "Statue");
+    // The model is about one unit long.
+    visual.scale = {40.0f, 40.0f, 40.0f};
+    return SceneryClassRecordBytes(Drawn(at, "creature.3ds", 20.0f, 10.0f), visual, SceneryRecord{});
+}
+
 std::string DemoRuneRecord(int32_t type, int32_t charges, const char* displayName, const GameThingRecord& at)
 {
     RuneRecord rune;

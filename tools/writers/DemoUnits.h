@@ -40,6 +40,8 @@ std::vector<DemoUnitTemplate> DemoUnitTemplates();
 // names (a hive's later stages) and their script groups. Empty for an unknown kind.
 std::string DemoUnitRecord(const std::string& kindName, const GameThingRecord& at);
 // A rune of one family (0 battle .. 5 prosperity) with its charges.
+// A statue of the scenery, drawn from the 3D Studio model "creature.3ds" (tools/programs/make_models).
+std::string DemoStatueRecord(const GameThingRecord& at);
 std::string DemoRuneRecord(int32_t type, int32_t charges, const char* displayName, const GameThingRecord& at);
 
 // The instance record of a template's class at a place, for an owner and with an id.
