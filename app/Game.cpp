@@ -19,6 +19,7 @@
 #include "server/ServerFacade.h"
 #include "sound/SoundManager.h"
 #include "terrain/Terrain.h"
+#include "world/Spectre.h"
 #include "world/TerrainGround.h"
 #include "world/World.h"
 
@@ -212,6 +213,7 @@ void Game::EndGame()
     mThings.clear();
     delete mWorld;
     mWorld = nullptr;
+    ClearAvoidedThings();
     UseTerrainAsGround(nullptr);
     delete mTerrain;
     mTerrain = nullptr;

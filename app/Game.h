@@ -66,6 +66,8 @@ public:
     void InitializeRenderer();
     // 0 on success, -1 on failure.
     int InitRendererWithFallback();
+    // Textures loaded at half or quarter size: by the SubSample setting, or when texture memory is short.
+    void ChooseTextureSubsampling(uint32_t memoryBase);
     // The device-create callback: the main camera and its viewport; true when both exist.
     bool SetupMainCamera(int width, int height);
     // Forgets the main camera (the device-destroy callback's work).
@@ -252,8 +254,6 @@ private:
     bool SwitchToSoftwareRenderer();
     // The first texture format of 8-bit palettised, 5-6-5, 5-5-5, with the texture memory it is planned for.
     bool ChooseDefaultTextureFormat(uint32_t& memoryBase);
-    // Textures loaded at half or quarter size: by the SubSample setting, or when texture memory is short.
-    void ChooseTextureSubsampling(uint32_t memoryBase);
     void UpdateSoundListener();
     void DrawLobbyWait();
     bool UsesHardwareDriver() const;

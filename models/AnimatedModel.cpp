@@ -258,8 +258,10 @@ bool AnimatedModel::SetBoneScale(const Vector3& value, const String& boneName, b
     Bone* bone = FindBone(boneName);
     if (!bone)
         return false;
+    if (!bone->scaleSet || bone->scale.x != value.x || bone->scale.y != value.y || bone->scale.z != value.z ||
+        withDescendants)
+        bonesChanged = 1;
     bone->SetScale(value, false, withDescendants);
-    bonesChanged = 1;
     return true;
 }
 
@@ -268,6 +270,10 @@ bool AnimatedModel::SetBoneRotation(const String& boneName, const Quat& rotation
     Bone* bone = FindBone(boneName);
     if (!bone)
         return false;
+    if (bone->overrideWeight != weight || bone->overrideRotation.x != rotation.x ||
+        bone->overrideRotation.y != rotation.y || bone->overrideRotation.z != rotation.z ||
+        bone->overrideRotation.w != rotation.w)
+        bonesChanged = 1;
     bone->overrideRotation = rotation;
     bone->overrideWeight = weight;
     return true;
@@ -308,6 +314,8 @@ void AnimatedModel::Animate(float time)
     args.stepFrames = stepFrames != 0;
     args.forward = forward != 0;
     root->Animate(args, MotionState{}, false);
+    if (skin)
+        bonesChanged = 0;
 }
 
 int AnimatedModel::GetMotionLength(const String& boneName) const

@@ -51,7 +51,8 @@ public:
     // Motion `key` (the file name when empty) into the shared table, from "<fileName>.MOT"/"DAM".
     bool LoadMotion(const String& directory, const String& fileName, const String& key);
 
-    // The empty name is the root; false for a bone the model does not have.
+    // The empty name is the root; false for a bone the model does not have. A change marks the bones
+    // changed until the next skinned step.
     bool SetBoneScale(const Vector3& scale, const String& boneName, bool withDescendants);
     bool SetBoneRotation(const String& boneName, const Quat& rotation, float weight);
     // Nothing happens (false) for a bone or motion key that is not known, or while the bone is switching

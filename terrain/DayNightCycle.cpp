@@ -1,5 +1,7 @@
 #include "terrain/DayNightCycle.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "app/Game.h"
@@ -260,7 +262,8 @@ uint32_t DayNightCycle::LightVertex(uint8_t groundLight, const Vector3& normal) 
     uint32_t result = 0xFF000000u;
     for (int c = 0; c < 3; ++c)
     {
-        const int channel = (mAmbientColor[c] + ((mSunColor[c] * k) >> 8)) & 0xFF;
+        // Ambient and sun together may pass full brightness: the channel saturates, it does not wrap.
+        const int channel = std::clamp(mAmbientColor[c] + ((mSunColor[c] * k) >> 8), 0, 255);
         result |= static_cast<uint32_t>(table[channel]) << (16 - 8 * c);
     }
     return result;

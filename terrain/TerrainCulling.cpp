@@ -616,7 +616,8 @@ bool Terrain::OutlineAboveHorizon(const Vector3 points[4], float* horizon, bool 
 
 const std::vector<WaterPatch>* Terrain::DrawnWaterPatches(int slot, const QuadrantFile& file) const
 {
-    if (!mSlotRecords[slot] || !IsNodeSelected(mBlocks[slot].Root()))
+    // A block whose ground the horizon hid as a whole shows no water either.
+    if (!mSlotRecords[slot] || mBlocks[slot].Root()->mStamp != mFrameStamp)
         return nullptr;
     int16_t qx = 0;
     int16_t qy = 0;

@@ -279,7 +279,6 @@ void Terrain::DrawWater()
     const float level = file->GetWaterLevel();
     for (int slot = 0; slot < TerrainAtlas::kSlots; ++slot)
     {
-        // Ground hidden behind the horizon may still have water standing above it.
         const std::vector<WaterPatch>* patches = DrawnWaterPatches(slot, *file);
         if (!patches)
             continue;

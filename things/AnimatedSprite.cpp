@@ -110,12 +110,11 @@ void AnimatedSprite::Draw(const Vector3& toViewer, const Vector3& position, int3
     renderer.SetMaterial(mMaterial);
     for (int i = 0; i < 4; ++i)
         FrameCorner(mCurrentFrame, i, mCorners[i].u, mCorners[i].v);
-    if (renderer.mDevice)
-    {
-        // A refused draw is dropped; the frame goes on.
+    // A refused draw goes to the renderer's silent trace and is dropped; the frame goes on.
+    if (renderer.mDevice &&
         renderer.mDevice->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, gfx::VertexType::LitVertex,
-                                               mCorners, 4, mIndices, 6, 0);
-    }
+                                               mCorners, 4, mIndices, 6, 0) != gfx::DeviceResult::Ok)
+        renderer.mTrace.Note("Unable to Draw() the triangle list for AnimatedSprite");
     renderer.mTrianglesThisFrame += 2;
     renderer.SetWorldMatrix(saved);
 }

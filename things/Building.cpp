@@ -10,6 +10,7 @@
 #include "core/Debugger.h"
 #include "core/Random.h"
 #include "core/StringTable.h"
+#include "models/AnimatedModel.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "world/InterfaceNotes.h"
@@ -130,6 +131,21 @@ void Building::ChooseMotion()
         PlayMotion(11, true, true);
     else
         PlayIdleMotion();
+}
+
+void Building::ScaleBone(const String& bone, float scale)
+{
+    if (AnimatedModel* model = GetAnimatedModel())
+        if (!model->SetBoneScale(Vector3(scale, scale, scale), bone, false))
+            WarnMissingBone(bone);
+}
+
+void Building::WarnMissingBone(const String& bone)
+{
+    if (mbBoneWarned)
+        return;
+    mbBoneWarned = true;
+    LogLine("The model of ", mName.CStr(), " has no bone ", bone.CStr());
 }
 
 void Building::NoteConstructing(bool before)

@@ -59,6 +59,10 @@ public:
     void UpdateDecay(float seconds);
     // When no motion plays: the work motion while a creature is built, else an idle one.
     void ChooseMotion();
+    // Scales a named bone of the animated model to (scale, scale, scale); nothing without the model.
+    void ScaleBone(const String& bone, float scale);
+    // One log line for a bone the record names that the model does not have.
+    void WarnMissingBone(const String& bone);
 
     // The dust of building work and the sparks of a creature being built (things/BuildingEffects.cpp).
     virtual void StartDebris();
@@ -119,6 +123,7 @@ protected:
 
 private:
     bool mbCuesAcquired = false;
+    bool mbBoneWarned = false;
     std::unique_ptr<AI> mBrain;
 };
 

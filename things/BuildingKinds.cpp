@@ -9,6 +9,7 @@
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "core/Random.h"
+#include "models/AnimatedModel.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "sound/SoundManager.h"
@@ -376,7 +377,8 @@ void AnimaPlant::UpdatePartScale()
         mBuildProgress < mBuildMotionStart || span <= 0.0f
             ? mPartScaleMin
             : mPartScaleMin + (mBuildProgress - mBuildMotionStart) * (mPartScaleMax - mPartScaleMin) / span;
-    // The bone itself turns with the animated models; the scale is kept for them.
+    if (scale != mPartScale && !mPartName.IsEmpty())
+        ScaleBone(mPartName, scale);
     mPartScale = scale;
 }
 
@@ -501,8 +503,10 @@ void StorageBldg::UpdateFill()
 {
     const float stored = mAnimaStored[0] + mAnimaStored[1] + mAnimaStored[2];
     const float capacity = mAnimaCapacity[0] + mAnimaCapacity[1] + mAnimaCapacity[2];
-    // The bone itself is scaled with the animated models; the fill is kept for them.
-    mFillScale = capacity > 0.0f ? 1.0f + stored / capacity * (mMaxFillScale - 1.0f) : 1.0f;
+    const float fill = capacity > 0.0f ? 1.0f + stored / capacity * (mMaxFillScale - 1.0f) : 1.0f;
+    if (fill != mFillScale && !mPartName.IsEmpty())
+        ScaleBone(mPartName, fill);
+    mFillScale = fill;
 }
 
 int32_t StorageBldg::HandleMessage(uint32_t id, void* payload, intptr_t extra)
@@ -589,6 +593,16 @@ void GunTower::TurnTurret(float seconds)
     mTurretHeading = heading;
 }
 
+void GunTower::UpdateTurretBone()
+{
+    AnimatedModel* model = GetAnimatedModel();
+    if (!model || mTurretBone.IsEmpty())
+        return;
+    // The turret's heading is the world's; the bone turns within the building's own frame.
+    if (!model->SetBoneRotation(mTurretBone, Quat(Vector3(0.0f, 0.0f, 1.0f), mTurretHeading - s.mHeading), 1.0f))
+        WarnMissingBone(mTurretBone);
+}
+
 float GunTower::GetTimeOfDayFactor() const
 {
     Terrain* terrain = TheGame().mTerrain;
@@ -671,6 +685,12 @@ int32_t GunTower::HandleMessage(uint32_t id, void* payload, intptr_t extra)
                 TurnTurret(seconds);
             mFireCooldown -= seconds;
         }
+        if (IsFinished())
+            UpdateTurretBone();
+        break;
+    case ThingMsgClientTick:
+        if (IsFinished())
+            UpdateTurretBone();
         break;
     case ThingMsgMotionTrigger:
         if (ThingPayloadValue(payload) == 2 || ThingPayloadValue(payload) == 3)

@@ -116,6 +116,8 @@ public:
     bool AttackStep(GameThing* target);
     void AimAt(const Vector3& point);
     void TurnTurret(float seconds);
+    // The model's turret bone turned to the turret heading.
+    void UpdateTurretBone();
     // mNightFactor at night, else 1.
     float GetTimeOfDayFactor() const;
     // The shot from the muzzle at the target (the attack motion's trigger, or at once without motions).

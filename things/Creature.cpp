@@ -13,6 +13,7 @@
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "core/Random.h"
+#include "models/Model.h"
 #include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "terrain/PathFinding.h"
@@ -1160,6 +1161,20 @@ GameThing* Crawler::Clone() const
     return new (std::nothrow) Crawler(*this);
 }
 
+const Vector3 Crawler::kTurretOffset(5.0218f, -1.54382f, 6.22567f);
+
+Vector3 Crawler::GetTurretPosition() const
+{
+    return GetPosition() + VObject::s.mOrientation.Rotate(kTurretOffset);
+}
+
+void Crawler::Draw()
+{
+    Creature::Draw();
+    if (mTurretModel && mbVisible)
+        mTurretModel->DrawAt(GetTurretPosition(), VObject::s.mOrientation, Vector3(1.0f, 1.0f, 1.0f), ModelDrawAll);
+}
+
 int32_t Crawler::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     using namespace thingio;
@@ -1196,8 +1211,11 @@ int32_t Crawler::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     }
     default: break;
     }
-    // The turret model is loaded and drawn with the thing drawing.
-    return Creature::HandleMessage(id, payload, extra);
+    const int32_t result = Creature::HandleMessage(id, payload, extra);
+    // A missing turret file leaves the crawler without a turret; it works all the same.
+    if ((id == ThingMsgArrived || id == ThingMsgSpawned || id == ThingMsgBeginPlay) && !mTurretModel)
+        mTurretModel = LoadNamedModel(mTurretModelName);
+    return result;
 }
 
 GameThing* NewCreature()

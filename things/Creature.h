@@ -13,6 +13,7 @@
 
 class AI;
 class Buffer;
+class Model;
 
 class Creature : public Actor
 {
@@ -212,9 +213,15 @@ public:
     Crawler(const Crawler& other);
     GameThing* Clone() const override;
     int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
+    // The creature, then its turret on its back.
+    void Draw() override;
+    // Where the turret stands: the offset on the crawler's back turned with it.
+    Vector3 GetTurretPosition() const;
 
-    Quat mTurretOrientation;
+    static const Vector3 kTurretOffset;
+    Quat mTurretOrientation;  // carried in the state, not drawn
     String mTurretModelName;
+    Model* mTurretModel = nullptr;  // shared, not owned; null when none loaded
 };
 
 Creature* AsCreature(GameThing* thing);

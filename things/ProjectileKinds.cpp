@@ -495,6 +495,25 @@ void LaserBolt::BuildLook()
 
 // ---- Rays
 
+TracedRay::TracedRay()
+{
+    mViewFlags |= kViewBeam;
+}
+
+TracedRay::TracedRay(const TracedRay& other) : LookedProjectile(other), mOrigin(other.mOrigin)
+{
+    mViewFlags |= kViewBeam;
+}
+
+bool TracedRay::GetBeamEnds(int pair, Vector3& a, Vector3& b) const
+{
+    if (pair != 0)
+        return false;
+    a = mOrigin;
+    b = GetPosition();
+    return true;
+}
+
 void TracedRay::StartRay()
 {
     mOrigin = HasShooter() ? GetShooterMuzzle() : GetPosition();
@@ -630,6 +649,25 @@ void SuckRay::DrawLook(const Vector3& viewer)
 
 // ---- Energy beam
 
+EnergyBeam::EnergyBeam()
+{
+    mViewFlags |= kViewBeam;
+}
+
+EnergyBeam::EnergyBeam(const EnergyBeam& other) : LookedProjectile(other), mStart(other.mStart)
+{
+    mViewFlags |= kViewBeam;
+}
+
+bool EnergyBeam::GetBeamEnds(int pair, Vector3& a, Vector3& b) const
+{
+    if (pair != 0)
+        return false;
+    a = mStart;
+    b = GetPosition();
+    return true;
+}
+
 GameThing* EnergyBeam::Clone() const
 {
     return new (std::nothrow) EnergyBeam(*this);
@@ -688,8 +726,21 @@ void Lightning2::Animate(float dt)
     mSprites[0].Advance(dt);
 }
 
-Lightning::Lightning() = default;
-Lightning::Lightning(const Lightning& other) : LookedProjectile(other), mSecondFlags(other.mSecondFlags) {}
+Lightning::Lightning()
+{
+    mViewFlags |= kViewBeam;
+}
+
+Lightning::Lightning(const Lightning& other) : LookedProjectile(other), mSecondFlags(other.mSecondFlags)
+{
+    mViewFlags |= kViewBeam;
+}
+
+bool Lightning::GetBeamEnds(int pair, Vector3& a, Vector3& b) const
+{
+    a = GetPosition();
+    return pair == 0 && GetTargetPosition(b);
+}
 
 GameThing* Lightning::Clone() const
 {

@@ -169,6 +169,10 @@ protected:
 class TracedRay : public LookedProjectile
 {
 public:
+    TracedRay();
+    TracedRay(const TracedRay& other);
+    // From the origin to the point the ray meets.
+    bool GetBeamEnds(int pair, Vector3& a, Vector3& b) const override;
     Vector3 mOrigin{0.0f, 0.0f, 0.0f};
 
 protected:
@@ -211,7 +215,11 @@ protected:
 class EnergyBeam : public LookedProjectile
 {
 public:
+    EnergyBeam();
+    EnergyBeam(const EnergyBeam& other);
     GameThing* Clone() const override;
+    // From its start to where it is now.
+    bool GetBeamEnds(int pair, Vector3& a, Vector3& b) const override;
     Vector3 mStart{0.0f, 0.0f, 0.0f};
 
 protected:
@@ -241,6 +249,8 @@ public:
     Lightning();
     Lightning(const Lightning& other);
     GameThing* Clone() const override;
+    // From where it stands to its target.
+    bool GetBeamEnds(int pair, Vector3& a, Vector3& b) const override;
     int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
     float mLength = kDefaultLength;
     float mMotionTime = 0.0f;

@@ -111,6 +111,9 @@ public:
     // The id of the thing that fired this one (projectiles: the collision detector spares it and its
     // damage counts as that thing's); the thing's own id otherwise.
     virtual int32_t GetShooterId() const { return s.mId; }
+    // A beam's two ends (pair 0, for view bit kViewBeam; pair 1, for kViewSecondBeam): whether it is seen
+    // is asked of the ground between them. False for things that are no beams.
+    virtual bool GetBeamEnds(int /*pair*/, Vector3& /*a*/, Vector3& /*b*/) const { return false; }
 
     void SetPosition(const Vector3& position);
     const Vector3& GetPosition() const { return s.mPosition; }
@@ -138,6 +141,9 @@ public:
     String mParentName;  // the class name the template record gives
     String mRsrcName;    // the model, bitmap or sound of the thing
     uint32_t mKind = ThingKind::GameThing;
+    // View word bits: a beam seen between its first (or second) pair of ends.
+    static constexpr uint32_t kViewBeam = 0x10000000;
+    static constexpr uint32_t kViewSecondBeam = 0x08000000;
     uint32_t mViewFlags = 0;  // bit 5 (0x20): not drawn by the normal pass
     int32_t mScriptIndex = -1;
     // The last collision query that visited this thing.

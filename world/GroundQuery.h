@@ -27,6 +27,8 @@ public:
     {
     }
     virtual bool IsPointVisible(const Vector3& /*point*/) const { return true; }
+    // Whether any of the segment between two points lies in the view.
+    virtual bool IsAreaVisible(const Vector3& /*a*/, const Vector3& /*b*/) const { return true; }
 };
 
 // The ground of the running game (not owned); null outside a game.

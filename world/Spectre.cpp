@@ -101,6 +101,11 @@ const std::vector<int32_t>& GetAvoidedThings()
     return AvoidedThings();
 }
 
+void ClearAvoidedThings()
+{
+    AvoidedThings().clear();
+}
+
 Spectre::Spectre()
 {
     mKind |= kKindBit;

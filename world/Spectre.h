@@ -136,7 +136,10 @@ private:
     void StoreView(const Vector3& direction);
 };
 
-// Things the avatar is lifted over (fountains and buildings add and remove themselves).
+// The quake list: things that shake the ground near them (creatures while quaking, hives while rising,
+// fountains while erupting) add and remove their own ids; the avatar shakes near them. The game that ends
+// empties it.
 void AddAvoidedThing(int32_t id);
 void RemoveAvoidedThing(int32_t id);
 const std::vector<int32_t>& GetAvoidedThings();
+void ClearAvoidedThings();

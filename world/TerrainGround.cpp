@@ -54,6 +54,11 @@ bool TerrainGround::IsPointVisible(const Vector3& point) const
     return !mTerrain || mTerrain->IsPointVisible(point.x, point.y);
 }
 
+bool TerrainGround::IsAreaVisible(const Vector3& a, const Vector3& b) const
+{
+    return !mTerrain || mTerrain->IsAreaVisible(a, b);
+}
+
 void UseTerrainAsGround(Terrain* terrain)
 {
     gTerrainGround = TerrainGround(terrain);

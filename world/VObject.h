@@ -174,6 +174,9 @@ public:
     // The animated model's part follows the detail level; true when it changed.
     bool FollowDetailLevel();
     AnimatedModel* GetAnimatedModel() const { return mAnimatedModel.get(); }
+    // The shared static model of the model folder's "<name>.sob" (a part drawn beside the thing's own
+    // models); null when it does not load.
+    static Model* LoadNamedModel(const String& name);
 
     State s;
     String mIconName;
@@ -241,7 +244,8 @@ protected:
     virtual float GetBuildProgress() const { return 1.0f; }
 
 private:
-    // Model file of resource i: the model folder + name (+ i with more than one) + ".sob".
+    // Model file of resource i: the model folder + name (+ i with more than one) + ".sob"; a name with its
+    // own file type (".3ds") is the thing's one model file.
     bool LoadModel(int index);
     void LoadSpriteFrames(bool singleTexture);
     void MakeOverlay();

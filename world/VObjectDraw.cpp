@@ -84,20 +84,39 @@ void VObject::LoadResources()
         MakeOverlay();
 }
 
-bool VObject::LoadModel(int index)
+namespace
+{
+// The shared static model of a file of the model folder, null when it does not load.
+StaticModel* StaticModelOf(const std::string& name)
 {
     ModelDataManager* models = TheRenderer().mModelDataManager.get();
-    if (!models || index < 0 || index >= kMaxModels)
-        return false;
+    if (!models)
+        return nullptr;
     // Model files are found through the search folders; the model folder is one of them from the first
     // model on (a folder met twice is kept once).
     if (gFileFinder)
         gFileFinder->AddSearchPath(String(ModelFolder()));
-    std::string file = std::string(ModelFolder()) + mRsrcName.CStr();
-    if (s.mNumRsrc > 1)
+    return models->GetStaticModel(Filename((std::string(ModelFolder()) + name).c_str()), false);
+}
+}  // namespace
+
+Model* VObject::LoadNamedModel(const String& name)
+{
+    return name.IsEmpty() ? nullptr : StaticModelOf(std::string(name.CStr()) + ".sob");
+}
+
+bool VObject::LoadModel(int index)
+{
+    if (index < 0 || index >= kMaxModels)
+        return false;
+    std::string file = mRsrcName.CStr();
+    // A name that gives its own file type (a 3D Studio ".3ds" model) is the one file of the thing.
+    const bool typed = Filename(mRsrcName.CStr()).GetExtension().Length() > 0;
+    if (!typed && s.mNumRsrc > 1)
         file += std::to_string(index);
-    file += ".sob";
-    StaticModel* model = models->GetStaticModel(Filename(file.c_str()), false);
+    if (!typed)
+        file += ".sob";
+    StaticModel* model = StaticModelOf(file);
     if (!model)
         return false;
     if (mTextureMode == 1)

@@ -161,8 +161,9 @@ void VObject::StepMotion(float seconds)
         return;
     if (!mbMotionPlaying)
     {
-        // A part that comes into use, or one left unskinned while out of view, is posed as the model stands.
-        const bool stale = !mAnimatedModel->skin;
+        // A part that comes into use, one left unskinned while out of view, or one whose bones were
+        // scaled or turned, is posed as the model stands.
+        const bool stale = !mAnimatedModel->skin || mAnimatedModel->bonesChanged;
         if (mbVisible && (FollowDetailLevel() || stale))
         {
             mAnimatedModel->skin = 1;

@@ -119,6 +119,13 @@ bool World::IsThingVisible(const GameThing* thing) const
     const GroundQuery* ground = GetGroundQuery();
     if (!ground)
         return true;
+    // A beam is seen when any of it is, whichever of its ends the view holds.
+    Vector3 a;
+    Vector3 b;
+    if ((thing->mViewFlags & GameThing::kViewBeam) && thing->GetBeamEnds(0, a, b))
+        return ground->IsAreaVisible(a, b);
+    if ((thing->mViewFlags & GameThing::kViewSecondBeam) && thing->GetBeamEnds(1, a, b))
+        return ground->IsAreaVisible(a, b);
     const Vector3& p = thing->GetPosition();
     const float r = thing->GetCollisionRadius();
     const Vector3 points[5] = {p, {p.x + r, p.y + r, p.z}, {p.x - r, p.y + r, p.z}, {p.x - r, p.y - r, p.z},

@@ -15,6 +15,7 @@
 #include "common/renderer/Projection.h"
 #include "common/renderer/RenderStateCache.h"
 #include "common/renderer/RendererError.h"
+#include "common/renderer/RendererTrace.h"
 #include "core/DynamicArray.h"
 #include "core/Filename.h"
 #include "core/Mapping.h"
@@ -243,6 +244,9 @@ public:
     Color mDefaultColor{128, 128, 128, 255};
     bool mUseResolutionFolder = true;
     String mResolutionFolder{"."};
+
+    // Draws the device refused (never logged).
+    RendererTrace mTrace;
 
     // The display and the 3D device.
     std::unique_ptr<platform::gfx::Display> mDisplay;

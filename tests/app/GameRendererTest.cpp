@@ -149,6 +149,61 @@ TEST_F(GameRendererTest, BringUpChoosesTheTextureFormatAndSizeAndReadsTheGamesMa
     }
 }
 
+// With subsampling left to the game on a hardware device, the free texture memory chooses it: at most the
+// base times a fraction (a quarter, and a fortieth more for each pixel a card's smallest texture side exceeds
+// 4) subsamples twice, at most the base once, more leaves full size.
+TEST_F(GameRendererTest, TheFreeTextureMemoryChoosesTheSubsamplingOnHardware)
+{
+    mGame.mSettings->SubSample = 0;
+    mGame.InitializeRenderer();
+    ASSERT_TRUE(mGame.IsRendererUp());
+    Renderer& r = TheOne();
+    ASSERT_TRUE(r.mTextureManager && r.mDisplay);
+    DriverInfo card;
+    card.isHardware = true;
+    card.desc.minTextureHeight = 8;
+    card.desc.minTextureWidth = 4;
+    DriverInfo* const previous = r.mCurrentDriverInfo;
+    r.mCurrentDriverInfo = &card;
+    uint32_t total = 0;
+    uint32_t free = 0;
+    r.GetAvailableVideoMemory(0, total, free);
+    const uint32_t used = total - free;
+    // A fraction of 0.35 of 2,400,000 is 840,000.
+    const struct
+    {
+        uint32_t free;
+        uint32_t factor;
+        const char* log;
+    } cases[] = {
+        {700000, 4, "YUCK that's really not very much memory, downsample by 4"},
+        {840000, 4, "YUCK that's really not very much memory, downsample by 4"},
+        {900000, 2, "hmmm, that's really not very much memory, downsample by 2"},
+        {2400000, 2, "hmmm, that's really not very much memory, downsample by 2"},
+        {2400001, 1, ">>> memory available for textures is now 2400001"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.free);
+        mLog.Reset();
+        r.mDisplay->SetVideoMemoryTotal(used + c.free);
+        r.mTextureManager->mSubsampleFactor = 1;
+        mGame.ChooseTextureSubsampling(2400000);
+        EXPECT_EQ(r.mTextureManager->mSubsampleFactor, c.factor);
+        EXPECT_TRUE(mLog.Contains(c.log)) << mLog.Text();
+        EXPECT_TRUE(mLog.Contains("this card has a min texture height of 8"));
+        EXPECT_FALSE(mLog.Contains("min texture width")) << "a width of 4 costs nothing";
+    }
+    // In software the memory is not asked.
+    card.isHardware = false;
+    mLog.Reset();
+    r.mTextureManager->mSubsampleFactor = 1;
+    mGame.ChooseTextureSubsampling(2400000);
+    EXPECT_EQ(r.mTextureManager->mSubsampleFactor, 1u);
+    EXPECT_FALSE(mLog.Contains(">>> memory available"));
+    r.mCurrentDriverInfo = previous;
+}
+
 // Stand-ins for the world's effect services.
 bool gAlphaEffects = false;
 int gEffectLoads = 0;

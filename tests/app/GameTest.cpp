@@ -12,6 +12,7 @@
 #include "server/ServerFacade.h"
 #include "tests/support/StubServer.h"
 #include "tests/support/TempDir.h"
+#include "world/Spectre.h"
 
 namespace
 {
@@ -210,6 +211,17 @@ TEST_F(GameTest, EndGameResetsTheGameFlags)
     EXPECT_EQ(mGame.mFlags, kFlagFullScreen | kFlagInterfaceShown | kFlagMapView);
     EXPECT_FALSE(mGame.mPaused);
     EXPECT_EQ(mGame.mSpectre, nullptr);
+}
+
+// Things on the quake list (the avatar shakes near them) belong to the game that ended: a new game starts with
+// none, whatever ids its things take.
+TEST_F(GameTest, EndGameEmptiesTheQuakeList)
+{
+    AddAvoidedThing(12);
+    AddAvoidedThing(12);
+    AddAvoidedThing(40);
+    mGame.EndGame();
+    EXPECT_TRUE(GetAvoidedThings().empty());
 }
 
 TEST(GameConstruction, StartsFullScreenInSoftwareWithItsOwnCursor)

@@ -94,4 +94,8 @@ TEST(ThingsRun, TheDefaultScenarioRunsMinutesTheSameWayTwice)
     EXPECT_EQ(census, ReadCensus(second.Path() / "census.txt"));
     for (const tools::DemoUnitTemplate& unit : tools::DemoUnitTemplates())
         EXPECT_GT(census.count(unit.kst.name), 0u) << unit.kst.name;
+    // The statue's model is a 3D Studio file: read, and its model cache written beside it.
+    EXPECT_GT(census.count("Statue"), 0u);
+    EXPECT_EQ(a.mLog.find("creature.3ds"), std::string::npos) << "no complaint about the statue's model";
+    EXPECT_TRUE(std::filesystem::exists(first.Path() / "models" / "creature.CMF"));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -179,8 +180,26 @@ TEST(DayNightCycleTest, LightOfAVertex)
     int sb = 0;
     cycle.GetSunColor(sr, sg, sb);
     const uint32_t lit = cycle.LightVertex(0, Vector3(0.0f, 0.0f, 1.0f));
-    EXPECT_EQ((lit >> 16) & 0xFF, gamma[(ar + sr) & 0xFF]);
+    EXPECT_EQ((lit >> 16) & 0xFF, gamma[std::min(ar + sr, 255)]);
     EXPECT_EQ(lit >> 24, 0xFFu);
+}
+
+TEST(DayNightCycleTest, ABrightSunSaturatesTheVertexColour)
+{
+    // A day whose colour scale is 2: ambient and sun together pass 255 in every channel.
+    const float bright[8] = {0.3f, 2.0f, 1.0f, 0.6f, 0.8f, 0.4f, 1.0f, 0.6f};
+    DayNightCycle cycle;
+    ASSERT_TRUE(cycle.BuildKeys(400, 100, kBackground, kLight, bright));
+    cycle.SetTime(0.0f);
+    int ambient[3] = {};
+    int sun[3] = {};
+    cycle.GetAmbientColor(ambient[0], ambient[1], ambient[2]);
+    cycle.GetSunColor(sun[0], sun[1], sun[2]);
+    ASSERT_GT(ambient[0] + sun[0], 255);
+    const uint8_t* gamma = TheRenderer().mGammaTable;
+    const uint32_t lit = cycle.LightVertex(0, Vector3(0.0f, 0.0f, 1.0f));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ((lit >> (16 - 8 * c)) & 0xFF, gamma[255]) << "channel " << c;
 }
 
 TEST(DayNightCycleTest, ShadowKeysMaskTheGroundLight)

@@ -148,6 +148,42 @@ TEST_F(TerrainDrawTest, HighOverviewOfTheMap)
     ExpectGolden("overview");
 }
 
+// Only blocks drawn this frame offer their water: one that the horizon hid (its root's stamp negated) or
+// that was not selected offers none.
+TEST_F(TerrainDrawTest, WaterOfBlocksNotDrawnIsNotConsidered)
+{
+    const Vector3 eye = Above(1750.0f, 1300.0f, 300.0f);
+    sScene->Look(eye, HeadingTo(eye, kLake), -0.5f);
+    ASSERT_GT(sScene->Render(), 0);
+    const QuadrantFile* file = Ground().GetAtlas()->GetQuadrantFile();
+    const int16_t stamp = Ground().GetFrameStamp();
+    int wet = -1;
+    for (int slot = 0; slot < TerrainAtlas::kSlots && wet < 0; ++slot)
+    {
+        const std::vector<WaterPatch>* patches = Ground().DrawnWaterPatches(slot, *file);
+        if (patches && !patches->empty())
+            wet = slot;
+    }
+    ASSERT_GE(wet, 0) << "no drawn block with water";
+    QuadtreeNode* root = Ground().GetBlock(wet).Root();
+    const struct
+    {
+        const char* what;
+        int16_t stamp;
+        bool offered;
+    } cases[] = {
+        {"drawn", stamp, true},
+        {"hidden behind the horizon", static_cast<int16_t>(-stamp), false},
+        {"not selected this frame", static_cast<int16_t>(stamp == 1 ? 2 : stamp - 1), false},
+    };
+    for (const auto& c : cases)
+    {
+        root->mStamp = c.stamp;
+        EXPECT_EQ(Ground().DrawnWaterPatches(wet, *file) != nullptr, c.offered) << c.what;
+    }
+    root->mStamp = stamp;
+}
+
 // Seen against a colour that the ground never has, nothing may show through between nodes of different
 // levels; without the fans the cracks open.
 TEST_F(TerrainDrawTest, NeighboursOfDifferentLevelsLeaveNoCracks)

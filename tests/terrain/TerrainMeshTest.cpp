@@ -390,10 +390,20 @@ TEST_F(TerrainMeshTest, SkyCoversWhatLiesAboveTheHorizon)
             EXPECT_FLOAT_EQ(terrain->GetSkyVertices()[i].z, 0.99f);
         }
     }
-    terrain->SetSkyHeight(-1.0f);
+    // Nothing is drawn without a direction to look, without a viewport, or without a sky.
     Look(*terrain, eye, 0.0f, 0.8f);
+    terrain->DrawSkyDome(eye, eye);
+    EXPECT_EQ(terrain->GetSkyVertexCount(), 0) << "no direction";
+    EXPECT_FALSE(terrain->GetDrawStats().mSkyDrawn);
+    Renderer& renderer = TheRenderer();
+    Viewport* const viewport = renderer.mCurrentViewport;
+    renderer.mCurrentViewport = nullptr;
     terrain->DrawSkyDome(eye + Vector3(0.7f, 0, 0.7f) * 500.0f, eye);
-    EXPECT_EQ(terrain->GetSkyVertexCount(), 0);
+    EXPECT_EQ(terrain->GetSkyVertexCount(), 0) << "no viewport";
+    renderer.mCurrentViewport = viewport;
+    terrain->SetSkyHeight(-1.0f);
+    terrain->DrawSkyDome(eye + Vector3(0.7f, 0, 0.7f) * 500.0f, eye);
+    EXPECT_EQ(terrain->GetSkyVertexCount(), 0) << "no sky";
 }
 
 // The demo's sky, seen level from near the ground with fog on: the rows high on the screen keep most of the

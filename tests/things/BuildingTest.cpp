@@ -201,6 +201,23 @@ TEST_F(BuildingTest, AnAnimaPlantDrawsFromTheNearestFountainIntoItsOwnersStock)
     EXPECT_EQ(plant->mFountainId, 0);
 }
 
+// The fountain a plant remembers is looked up as a fountain: an id that names another kind of thing (a
+// creature, an effect) is forgotten and the nearest fountain taken instead.
+TEST_F(BuildingTest, AnAnimaPlantTakesOnlyAFountainForItsFountain)
+{
+    auto* fountain = Spawn<Fountain>("GreenFountain", 0, {200.0f, 100.0f, 0.0f});
+    fountain->mState = Fountain::Flowing;
+    auto* other = Spawn<GameThing>("AAA", 2, {150.0f, 100.0f, 0.0f});
+    auto* plant = Spawn<AnimaPlant>("AnimaPlant", 1, {100.0f, 100.0f, 0.0f});
+    ASSERT_TRUE(fountain && other && plant);
+    plant->mBuildProgress = Building::kDone;
+    plant->mCollectRadius = 400.0f;
+    plant->mFountainId = other->GetId();
+    Tick(*plant, 0.3f);
+    EXPECT_EQ(plant->mFountainId, fountain->GetId());
+    EXPECT_TRUE(plant->mbCollecting);
+}
+
 TEST_F(BuildingTest, AStorageShowsHowFullItIs)
 {
     auto* storage = Spawn<StorageBldg>("GreenStorage", 1);

@@ -5,7 +5,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/renderer/Material.h"
 #include "common/renderer/Renderer.h"
+#include "core/Debugger.h"
+#include "platform/gfx/Device3D.h"
+#include "platform/gfx/Device3DCaps.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/allocations/AllocationCounter.h"
 #include "things/AnimatedSprite.h"
 #include "things/EffectsCommon.h"
@@ -270,5 +275,30 @@ TEST(ParticleFountain, RunningFountainsAllocateNothing)
     }
     EXPECT_EQ(testsupport::StopCountingAllocations(), 0);
     EXPECT_GT(ball.GetLiveCount(), 0);
+}
+}  // namespace
+
+namespace
+{
+// A draw the device refuses (here: a device with nothing to draw into) goes to the renderer's silent
+// trace, not to the log, and the sprite goes on.
+TEST(AnimatedSprite, ARefusedDrawIsTracedSilently)
+{
+    Renderer& renderer = TheRenderer();
+    std::unique_ptr<platform::gfx::Device3D> previous = std::move(renderer.mDevice);
+    renderer.mDevice = platform::gfx::Device3D::Create(platform::gfx::kRgbDeviceGuid);
+    ASSERT_NE(renderer.mDevice, nullptr);
+    renderer.mTrace.Clear();
+    Material material;
+    AnimatedSprite sprite;
+    sprite.SetMaterial(&material);
+    testsupport::LogCapture log;
+    sprite.Draw(Vector3(1.0f, 0.0f, 0.0f), kOrigin, 0);
+    sprite.Draw(Vector3(1.0f, 0.0f, 0.0f), kOrigin, 0);
+    EXPECT_EQ(renderer.mTrace.GetCount(), 2u);
+    EXPECT_STREQ(renderer.mTrace.GetLast(), "Unable to Draw() the triangle list for AnimatedSprite");
+    EXPECT_EQ(log.Text().find("AnimatedSprite"), std::string::npos) << log.Text();
+    renderer.mDevice = std::move(previous);
+    renderer.mTrace.Clear();
 }
 }  // namespace

@@ -2,10 +2,13 @@
 // running rings, the vulcan's steady cue, and the lightning bolt that ends in its tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "server/ServerFacade.h"
 #include "tests/things/EffectsFixture.h"
 #include "things/Creature.h"
 #include "things/ProjectileKinds.h"
+#include "world/GroundQuery.h"
 
 namespace
 {
@@ -96,6 +99,50 @@ TEST_F(EffectsTest, TheVulcanSoundsItsSteadyCueEveryFifthOfASecondWhileItsShoote
         Tick(*stream, 0.05f);
     EXPECT_EQ(stream->mSteadyCues - before, 5) << "none once the shooter is gone";
     EXPECT_FALSE(stream->mbCueFlag);
+}
+
+// A view over a ridge: no ground point is in view, only a window across x = 1500..1600 between two hills.
+class WindowGround : public GroundQuery
+{
+public:
+    float GetHeight(float, float) const override { return 0.0f; }
+    float GetFileHeight(float, float) const override { return 0.0f; }
+    Vector3 GetFileNormal(float, float) const override { return Vector3(0.0f, 0.0f, 1.0f); }
+    float GetWaterLevel() const override { return -1.0f; }
+    bool IsPointVisible(const Vector3&) const override { return false; }
+    bool IsAreaVisible(const Vector3& a, const Vector3& b) const override
+    {
+        return std::min(a.x, b.x) <= 1600.0f && std::max(a.x, b.x) >= 1500.0f;
+    }
+};
+
+// A beam is seen when the view holds any of the ground between its ends, though neither end is in view;
+// a shot of another kind only by the points about where it is.
+TEST_F(EffectsTest, BeamsAreSeenBetweenTheirEndsOtherShotsAtTheirPlace)
+{
+    WindowGround ground;
+    GroundQuery* previous = GetGroundQuery();
+    SetGroundQuery(&ground);
+    auto* ray = Spawn<SuckRay>("SuckRay", 2, {2000.0f, 2000.0f, 10.0f});
+    auto* beam = Spawn<EnergyBeam>("EnergyBeam", 2, {2000.0f, 2000.0f, 10.0f});
+    auto* ball = Spawn<Fireball>("Fireball", 2, {2000.0f, 2000.0f, 10.0f});
+    ASSERT_TRUE(ray && beam && ball);
+    const struct
+    {
+        const char* what;
+        float from;  // x of the far end
+        bool seen;
+    } cases[] = {{"across the window", 1000.0f, true}, {"behind the hill", 1700.0f, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ray->mOrigin = Vector3(c.from, 2000.0f, 10.0f);
+        beam->mStart = Vector3(c.from, 2000.0f, 10.0f);
+        EXPECT_EQ(mWorld.IsThingVisible(ray), c.seen);
+        EXPECT_EQ(mWorld.IsThingVisible(beam), c.seen);
+        EXPECT_FALSE(mWorld.IsThingVisible(ball));
+    }
+    SetGroundQuery(previous);
 }
 
 // The bolt ends in its tick when its motion has played, drawn or not, and at once without its shooter

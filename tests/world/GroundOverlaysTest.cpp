@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "tests/renderer/TextureFixture.h"
+#include "tests/support/TempDir.h"
 #include "tests/world/ThingFixtures.h"
 #include "world/GroundOverlays.h"
+#include "world/VObject.h"
 
 using namespace rendertest;
 using thingtest::PlaneGround;
@@ -190,4 +192,37 @@ TEST_F(GroundOverlayDrawing, ASpriteReadsItsScriptByItsNameAndDrawsOneFan)
     renderer.EndScene();
     EXPECT_EQ(renderer.mTrianglesThisFrame, 4u + 2u * (2u * 5u - 2u)) << "a fan of 4 and two strips of 8";
 }
+
+// Without materials to be had (the renderer is down) an overlay is refused: the sprite and the decal say so,
+// and a thing that asks for one logs it and goes without an overlay. (A picture that cannot be read gets the
+// texture manager's red stand-in instead.)
+TEST(GroundOverlay, AnOverlayWithoutItsMaterialIsRefusedAndTheThingGoesWithout)
+{
+    ASSERT_EQ(TheRenderer().mMaterialManager, nullptr);
+    EXPECT_FALSE(GroundSprite().Init("splat.bmp", 4.0f, 4.0f, false));
+    EXPECT_FALSE(GroundSprite().Init("splat.bmp", 4.0f, 4.0f, true));
+    TerrainDecal decal;
+    EXPECT_FALSE(decal.SetMaterial("splat.bmp"));
+    EXPECT_FALSE(decal.SetMaterial(nullptr));
+    decal.Draw();
+    QuadrantGround ground;
+    ScopedGround scoped(&ground);
+    for (int32_t mode : {1, 2})
+    {
+        SCOPED_TRACE(mode);
+        testsupport::LogCapture log;
+        VObject thing;
+        thing.mName = "Marked";
+        thing.mOverlayName = "splat";
+        thing.mOverlayMode = mode;
+        thing.LoadResources();
+        EXPECT_EQ(thing.mOverlayMode, 0);
+        EXPECT_EQ(thing.GetOverlaySprite(), nullptr);
+        EXPECT_EQ(thing.GetOverlayDecal(), nullptr);
+        EXPECT_TRUE(log.Contains("The overlay splat.bmp of Marked could not be made")) << log.Text();
+        thing.DrawOverlay();
+        thing.TickOverlay();
+    }
+}
 }  // namespace
+

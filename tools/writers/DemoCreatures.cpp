@@ -401,11 +401,60 @@ DemoCreature Lightning()
                          -1, -1});
     return c;
 }
+// A building stands still: its one motion, the rise (10), holds every bone at rest, so that the bones the
+// game scales or turns are posed.
+DemoCreature StandingBuilding(const std::string& name, const Shape& s)
+{
+    DemoCreature c{name, name, ModelOf(s), {}};
+    c.motions.push_back({10, MotionOf(name + "rise", 20, s, {{0, {0, 0, 0}, {}}, {20, {0, 0, 0}, {}}}), -1, -1});
+    return c;
+}
+
+// The gun tower: a square tower and on it the turret (its bone "turret") with its barrel along +x and a
+// mast, within the bounds of the static model of the same name.
+DemoCreature GunTower()
+{
+    Shape s;
+    s.bones = {{"base", "", {0, 0, 0}}, {"turret", "base", {0, 0, 64}}};
+    s.boxes = {{"base", {0, 0, 32}, {17.5f, 17.5f, 32}, {0.43f, 0.43f, 0.47f}},
+               {"turret", {0, 0, 71}, {9, 9, 7}, {0.6f, 0.6f, 0.66f}},
+               {"turret", {10.5f, 0, 73}, {7, 2.5f, 2.5f}, {0.85f, 0.3f, 0.15f}},
+               {"turret", {0, 0, 89}, {1.5f, 1.5f, 11}, {0.3f, 0.3f, 0.35f}}};
+    return StandingBuilding("guntower", s);
+}
+
+// The storage: a slab with four posts, and between them the anima it holds (its bone "fill", at the ground,
+// since a scaled bone's offset scales too), which the game scales with how full the storage is.
+DemoCreature Storage()
+{
+    Shape s;
+    s.bones = {{"base", "", {0, 0, 0}}, {"fill", "base", {0, 0, 0}}};
+    const Float3 frame{0.22f, 0.4f, 0.22f};
+    s.boxes = {{"base", {0, 0, 3}, {27.5f, 27.5f, 3}, {0.27f, 0.5f, 0.27f}},
+               {"base", {24.5f, 24.5f, 30.5f}, {3, 3, 24.5f}, frame},
+               {"base", {-24.5f, 24.5f, 30.5f}, {3, 3, 24.5f}, frame},
+               {"base", {24.5f, -24.5f, 30.5f}, {3, 3, 24.5f}, frame},
+               {"base", {-24.5f, -24.5f, 30.5f}, {3, 3, 24.5f}, frame},
+               {"fill", {0, 0, 10}, {10, 10, 10}, {0.35f, 0.95f, 0.45f}}};
+    return StandingBuilding("storage", s);
+}
+
+// The anima plant: a base and on it the part that grows while it is built (its bone "part"): a dish and
+// a spire.
+DemoCreature AnimaPlant()
+{
+    Shape s;
+    s.bones = {{"base", "", {0, 0, 0}}, {"part", "base", {0, 0, 30}}};
+    s.boxes = {{"base", {0, 0, 15}, {25, 25, 15}, {0.16f, 0.67f, 0.27f}},
+               {"part", {0, 0, 42}, {14, 14, 12}, {0.5f, 0.9f, 0.6f}},
+               {"part", {0, 0, 72}, {3, 3, 18}, {0.8f, 0.95f, 0.8f}}};
+    return StandingBuilding("animaplant", s);
+}
 }  // namespace
 
 std::vector<DemoCreature> DemoCreatures()
 {
-    return {Crawler(), Strider(), Floater(), Worker(), Lightning()};
+    return {Crawler(), Strider(), Floater(), Worker(), Lightning(), GunTower(), Storage(), AnimaPlant()};
 }
 
 std::vector<MotionLine> DemoMotionLines(const std::vector<DemoCreature>& creatures,

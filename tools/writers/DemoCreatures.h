@@ -1,7 +1,8 @@
 // The demo content's animated creatures, built from boxes: a crawler on four legs, a strider on two long
 // legs, a floater with two fins and the worker ("aaa"). Each has a text model and its motions (run 0,
 // walk 1, attacks 2 and 3, idle 4, die 8, work 11, eat 12), and lines in the motion database. The lightning bolt's model and its one motion
-// "lightning" are made the same way.
+// "lightning" are made the same way, and so are the buildings whose bones the game scales or turns (gun
+// tower, storage, anima plant), each with its rise (10).
 #pragma once
 
 #include <string>

@@ -214,6 +214,16 @@ KstScenario BuildKestruneScenario()
     for (const DemoUnitTemplate& unit : kinds)
         if (unit.kst.name == "MotherShip")
             place(unit, 0, DrySpot(0.5f * side, 0.15f * side, 0.0f, 0.0f, side));
+    // A statue far from the armies, whose model is a 3D Studio file: the game reads that form every time.
+    const int32_t statueTemplate = static_cast<int32_t>(scenario.templates.size());
+    scenario.templates.push_back({"Statue", "Scenery", DemoStatueRecord(GameThingRecord{})});
+    {
+        const std::array<float, 2> at = DrySpot(0.12f * side, 0.5f * side, 0.0f, 0.0f, side);
+        GameThingRecord statue;
+        statue.id = nextId++;
+        statue.position = {at[0], side - at[1], 0.0f};  // instances store y flipped
+        units.instances.push_back({statueTemplate, "Scenery", DemoStatueRecord(statue)});
+    }
     scenario.layers.push_back(armies);
     scenario.layers.push_back(scenery);
     scenario.layers.push_back(units);

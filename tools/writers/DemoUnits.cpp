@@ -59,9 +59,11 @@ VObjectRecord Visual(int32_t hitPoints, const char* displayName)
     return visual;
 }
 
+// A building of that static model, or of the animated model "<model>\\<model>" of tools/writers/DemoCreatures
+// (whose bones the game scales or turns).
 std::string Building(const GameThingRecord& at, const char* model, float radius, int32_t hitPoints,
                      const char* displayName, std::array<float, 3> cost, float buildTime,
-                     const std::string& own)
+                     const std::string& own, bool animated = false)
 {
     BuildingRecord building;
     building.requiredAnima = cost;
@@ -72,7 +74,13 @@ std::string Building(const GameThingRecord& at, const char* model, float radius,
     VObjectRecord visual = Visual(hitPoints, displayName);
     visual.iconName = std::string("i") + model + ".bmp";
     visual.killKind = kMarkBuilding;
-    const GameThingRecord thing = Attackable(Drawn(at, model, radius, radius * 0.5f));
+    GameThingRecord thing = Attackable(Drawn(at, model, radius, radius * 0.5f));
+    if (animated)
+    {
+        thing.rsrcType = 4;
+        thing.rsrcName = std::string(model) + "\\" + model;
+        visual.motionModelName = model;
+    }
     return SceneryClassRecordBytes(thing, visual, SceneryRecord{}, BuildingRecordBytes(building) + own);
 }
 
@@ -154,14 +162,19 @@ const std::vector<Kind>& Kinds()
          {
              AnimaPlantRecord plant;
              plant.collectRadius = 400.0f;
+             // The dish and spire grow from a quarter of their size while the plant is built.
+             plant.partName = "part";
+             plant.partScaleMin = 0.25f;
              return Building(at, "animaplant", 30.0f, 600, "Anima plant", {30.0f, 0.0f, 0.0f}, 20.0f,
-                             AnimaPlantRecordBytes(plant));
+                             AnimaPlantRecordBytes(plant), true);
          }},
         {"GreenStorage", "StorageBldg", true, false,
          [](const GameThingRecord& at)
          {
+             StorageRecord storage;
+             storage.partName = "fill";
              return Building(at, "storage", 30.0f, 600, "Storage", {20.0f, 0.0f, 0.0f}, 20.0f,
-                             StorageRecordBytes(StorageRecord{}));
+                             StorageRecordBytes(storage), true);
          }},
         {"Fence", "Fence", true, false,
          [](const GameThingRecord& at) {
@@ -172,8 +185,9 @@ const std::vector<Kind>& Kinds()
          {
              GunTowerRecord tower;
              tower.projectileName = "LaserBolt";
+             tower.turretBone = "turret";
              return Building(at, "guntower", 25.0f, 800, "Gun tower", {40.0f, 0.0f, 0.0f}, 25.0f,
-                             GunTowerRecordBytes(tower));
+                             GunTowerRecordBytes(tower), true);
          }},
         {"Mine", "Mine", true, false,
          [](const GameThingRecord& at)
@@ -358,6 +372,14 @@ std::string DemoUnitRecord(const std::string& kindName, const GameThingRecord& a
 std::string DemoHiveStageRecord(const GameThingRecord& at, std::array<float, 3> cost, float buildSeconds)
 {
     return Building(at, "hive", 60.0f, 2000, "Hive", cost, buildSeconds, "");
+}
+
+std::string DemoStatueRecord(const GameThingRecord& at)
+{
+    VObjectRecord visual = Visual(1000, "Statue");
+    // The model is about one unit long.
+    visual.scale = {40.0f, 40.0f, 40.0f};
+    return SceneryClassRecordBytes(Drawn(at, "creature.3ds", 20.0f, 10.0f), visual, SceneryRecord{});
 }
 
 std::string DemoRuneRecord(int32_t type, int32_t charges, const char* displayName, const GameThingRecord& at)

@@ -42,6 +42,8 @@ std::string DemoUnitRecord(const std::string& kindName, const GameThingRecord& a
 // A later stage of the hive: its template, costing that anima to raise, grown in buildSeconds.
 std::string DemoHiveStageRecord(const GameThingRecord& at, std::array<float, 3> cost, float buildSeconds);
 // A rune of one family (0 battle .. 5 prosperity) with its charges.
+// A statue of the scenery, drawn from the 3D Studio model "creature.3ds" (tools/programs/make_models).
+std::string DemoStatueRecord(const GameThingRecord& at);
 std::string DemoRuneRecord(int32_t type, int32_t charges, const char* displayName, const GameThingRecord& at);
 
 // The instance record of a template's class at a place, for an owner and with an id.
