@@ -16,6 +16,7 @@
 #include "core/Debugger.h"
 #include "core/Random.h"
 #include "frontend/PlayScreens.h"
+#include "interface/GameInterface.h"
 #include "frontend/StateHandlers.h"
 #include "platform/sys/Clock.h"
 #include "platform/window/EventJournal.h"
@@ -65,6 +66,17 @@ double BlackShare(const Picture& in, int left, int top, int width, int height)
     return static_cast<double>(black) / static_cast<double>(width * height);
 }
 
+// The angle in radians between a view direction and the line from the eye to a point.
+float AngleTo(const Vector3& eye, const Vector3& view, const Vector3& point)
+{
+    const Vector3 to = (point - eye).Normalized();
+    return std::acos(std::clamp(to.Dot(view.Normalized()), -1.0f, 1.0f));
+}
+
+// What lies within these of the middle of the view, and nearer than the fog, is in plain sight.
+constexpr float kInSightAngle = 0.3f;
+constexpr float kInSightDistance = 300.0f;
+
 std::string Key(uint32_t frame, WindowMessageType type, uint32_t scanCode)
 {
     WindowMessage message;
@@ -89,8 +101,17 @@ struct AvatarSeen
     Vector3 position{0.0f, 0.0f, 0.0f};
     Vector3 start{0.0f, 0.0f, 0.0f};
     Vector3 view{1.0f, 0.0f, 0.0f};
+    Vector3 endView{1.0f, 0.0f, 0.0f};
+    Vector3 hive{0.0f, 0.0f, 0.0f};  // the local player's hive when play began
+    bool hiveSeen = false;
+    int32_t followed = 0;  // the thing the avatar followed when play ended
+    int32_t followedOwner = -1;
+    int selected = 0;
+    Vector3 followedAt{0.0f, 0.0f, 0.0f};
 };
 AvatarSeen gAvatar;
+// The view is put far from the army, over the middle of the map, when play begins.
+bool gFarView = false;
 // Where the view is put when play begins (none when unset).
 bool gPlaceView = false;
 // Low over the lake, near the shore by the house nearest the lake, looking at that house.
@@ -156,8 +177,18 @@ void EnterPlayWatched(int previous)
             avatar->SetView(place, look);
         }
     }
+    if (gFarView && TheGame().mWorld)
+    {
+        const float side = TheGame().mWorld->GetWorldSide();
+        avatar->SetView(Vector3(0.5f * side, 0.5f * side, 400.0f), avatar->VObject::s.mOrientation);
+    }
     gAvatar.start = avatar->GetPosition();
     gAvatar.view = ViewOf(*avatar);
+    if (const GameThing* hive = GetPlayerHive(GetLocalPlayerIndex()))
+    {
+        gAvatar.hiveSeen = true;
+        gAvatar.hive = hive->GetPosition();
+    }
 }
 
 void ExitPlayWatched(int next)
@@ -166,6 +197,16 @@ void ExitPlayWatched(int next)
     {
         gAvatar.seen = true;
         gAvatar.position = avatar->GetPosition();
+        gAvatar.endView = ViewOf(*avatar);
+        if (TheGame().mInterface)
+            gAvatar.selected = TheGame().mInterface->GetSelectionCount();
+        if (avatar->mFollowing && TheGame().mWorld)
+            if (const GameThing* thing = TheGame().mWorld->FindThing(avatar->mFollowId))
+            {
+                gAvatar.followed = avatar->mFollowId;
+                gAvatar.followedOwner = thing->GetPlayerId();
+                gAvatar.followedAt = thing->GetPosition();
+            }
     }
     if (const auto exit = FrontEndStateHandlers().mExit[PlaySingle])
         exit(next);
@@ -180,6 +221,7 @@ protected:
         gAvatar = AvatarSeen();
         gPlaceView = false;
         gShoreView = false;
+        gFarView = false;
         mHandlers.mEnter[PlaySingle] = EnterPlayWatched;
         mHandlers.mExit[PlaySingle] = ExitPlayWatched;
     }
@@ -261,6 +303,42 @@ TEST_F(FrameGolden, PlayStartsWithTheWorldAcrossTheWholeView)
         EXPECT_LT(BlackShare(start, left, 0, std::min(64, kViewRight - left), 320), 0.01)
             << "columns from " << left << "\n" << Log();
     EXPECT_EQ(gametest::CompareWithGolden(DumpPath(2), "play_start"), "");
+    // The opening view shows the player's own hive in the middle, nearer than the fog.
+    ASSERT_TRUE(gAvatar.hiveSeen) << Log();
+    EXPECT_LT(AngleTo(gAvatar.start, gAvatar.view, gAvatar.hive), kInSightAngle);
+    EXPECT_LT(gAvatar.start.Distance(gAvatar.hive), kInSightDistance);
+}
+
+// Far from the army, Home (JumpToHive) brings the player's hive into the middle of the view.
+TEST_F(FrameGolden, HomeBringsThePlayersHiveIntoView)
+{
+    constexpr uint32_t kHome = 199;
+    gFarView = true;
+    Run(12, "10", Key(5, WindowMessageType::KeyDown, kHome) + Key(6, WindowMessageType::KeyUp, kHome),
+        "kst=Kestrune.kst");
+    ASSERT_TRUE(gAvatar.seen && gAvatar.hiveSeen) << Log();
+    EXPECT_GT(gAvatar.start.Distance(gAvatar.hive), 1000.0f);
+    EXPECT_LT(AngleTo(gAvatar.position, gAvatar.endView, gAvatar.hive), kInSightAngle);
+    EXPECT_LT(gAvatar.position.Distance(gAvatar.hive), kInSightDistance);
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(10), "home_hive"), "");
+}
+
+// Far from the army, Ctrl+Tab selects the player's next unit and the avatar follows it into view.
+TEST_F(FrameGolden, ControlTabFollowsThePlayersNextUnit)
+{
+    constexpr uint32_t kControl = 29, kTab = 15;
+    gFarView = true;
+    Run(60, "58",
+        Key(5, WindowMessageType::KeyDown, kControl) + Key(5, WindowMessageType::KeyDown, kTab) +
+            Key(6, WindowMessageType::KeyUp, kTab) + Key(6, WindowMessageType::KeyUp, kControl),
+        "kst=Kestrune.kst");
+    ASSERT_TRUE(gAvatar.seen) << Log();
+    EXPECT_EQ(gAvatar.selected, 1);
+    ASSERT_NE(gAvatar.followed, 0) << Log();
+    EXPECT_EQ(gAvatar.followedOwner, 1);
+    EXPECT_LT(AngleTo(gAvatar.position, gAvatar.endView, gAvatar.followedAt), kInSightAngle * 2.0f);
+    EXPECT_LT(gAvatar.position.Distance(gAvatar.followedAt), kInSightDistance + 200.0f);
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(58), "follow_unit"), "");
 }
 
 // The avatar flies forward on the bound key (Up) while it is held and stops when it is let go; the
