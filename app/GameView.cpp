@@ -25,9 +25,10 @@ void Game::UpdateViewport(bool full)
     float aspect = 1.0f;
     if (full)
     {
-        data.mX = GetPanelWidth();
+        // The menus' view: the world behind them fills the whole screen, the panel's rows too.
+        data.mX = 0;
         data.mY = 0;
-        data.mWidth = GetScreenWidth() - GetPanelWidth();
+        data.mWidth = GetScreenWidth();
         data.mHeight = GetScreenHeight();
         viewport->ClampToScreen();
         mViewScaled = 0;

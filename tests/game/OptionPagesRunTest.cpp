@@ -110,9 +110,9 @@ int LitPixels(const gametest::ScreenPicture& picture, int right, int top, int bo
     return lit;
 }
 
-// The screen size scales the view about its centre: chosen on the graphics page it shows at once, and
-// a settings file that holds it shows it from the start. At 5 (three quarters) the view leaves a black
-// border of 80 columns on the left; at 10 it fills the width.
+// The screen size scales the view of play about its centre: chosen on the graphics page it shows at
+// once. The main menu's own view is the whole screen whatever the setting holds. At 5 (three quarters)
+// the view leaves a black border of 80 columns on the left; at 10 it fills the width.
 TEST(OptionPagesRun, TheScreenSizeScalesTheViewAtOnceAndFromTheStart)
 {
     // Options, graphics, the screen size (the second choice) five steps down, accept (the last choice).
@@ -126,7 +126,7 @@ TEST(OptionPagesRun, TheScreenSizeScalesTheViewAtOnceAndFromTheStart)
     } cases[] = {
         {"", {}, false},
         {"", chosen, true},
-        {"ScreenSize=5\n", {}, true},
+        {"ScreenSize=5\n", {}, false},
     };
     constexpr int kBorder = 80, kTop = 60, kBottom = 280;
     for (const auto& c : cases)
