@@ -81,8 +81,9 @@ void WriteThingCensus(const Game& game)
         file << (name.empty() ? "-" : name) << ' ' << count << '\n';
 }
 
-// QUORRIN_DRAW_EVERY=<n>: while a game runs only one frame in n is drawn (none for 0); the world and the
-// server still run every frame. For long headless runs; unset, every frame is drawn.
+// QUORRIN_DRAW_EVERY=<n>: while a game runs only one frame in n is drawn (none for 0), and the frames
+// whose pictures are to be saved; the world and the server still run every frame. For long headless
+// runs; unset, every frame is drawn.
 bool IsGameFrameDrawn()
 {
     static const uint32_t interval = []
@@ -100,7 +101,7 @@ bool IsGameFrameDrawn()
         }
         return static_cast<uint32_t>(value);
     }();
-    return interval != 0 && gFrameCount % interval == 0;
+    return (interval != 0 && gFrameCount % interval == 0) || IsFrameDumpAsked(gFrameCount);
 }
 
 // The picture's name of a "dump=<name>" action (no folder, no extension), or "".
