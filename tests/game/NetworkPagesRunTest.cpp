@@ -85,3 +85,37 @@ TEST(NetworkPagesRun, EveryNetworkPageIsDrawnAndAHostedGameReachesItsLobby)
     gametest::ExpectDumpsMatchGolden(dir.Path(), walk.dumps);
 }
 }  // namespace
+
+namespace
+{
+// A name typed on the multiplayer options page and accepted is the player's name from then on: the
+// settings file keeps it and the host game page offers it.
+TEST(NetworkPagesRun, ANameTypedOnTheOptionsPageIsKeptAndOffered)
+{
+    constexpr uint32_t kZ = 44, kE = 18, kD = 32;
+    const gametest::PageWalk walk = gametest::WalkPages({
+        {{kDown, kEnter}, nullptr},                                     // multiplayer
+        {{kDown, kDown, kEnter}, nullptr},                              // its options
+        {{kEnter, kZ, kE, kD, kEnter}, nullptr},                        // the name field: "zed"
+        {{kDown, kDown, kDown, kDown, kDown, kEnter}, nullptr},         // accept
+        {{kEnter}, "host_game_named"},                                  // host game
+    });
+    testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
+    dir.Write("Quorrin.ini", "[Quorrin]\nLastIPAddr=127.0.0.1\n");
+    gametest::UseHeadlessEnvironment(walk.end + 2, dir.Path());
+    dir.Write("pages.journal", walk.journal);
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "pages.journal").string()).c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
+    const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_DUMP_FRAMES");
+    ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+    EXPECT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 3 -> 8\n", "Game state 8 -> 43\n",
+                                                        "Game state 43 -> 8\n", "Game state 8 -> 18\n"}))
+        << result.mLog;
+    const std::string settings = gametest::ReadText(dir.Path() / "Quorrin.ini");
+    EXPECT_NE(settings.find("PlayerName=zed\n"), std::string::npos) << settings;
+    gametest::ExpectDumpsMatchGolden(dir.Path(), walk.dumps);
+}
+}  // namespace

@@ -448,6 +448,9 @@ TEST_F(NetworkRun, TheHostEndsTheGameForBothFromItsGameMenu)
     const std::string hostSteps = "23+40:1;16+8:dump=net_game_menu;16+2:208;16+2:28;9+4:1;16+4:28;"
                                   "41+8:dump=net_end_confirm;41+2:28;" +
                                   kQuitFromMainMenu;
+    // Each player's name, as the multiplayer options page stores it, shows on the end screen.
+    host.Dir().Write("Quorrin.ini", "[Quorrin]\nPlayerName=Ada\n");
+    joiner.Dir().Write("Quorrin.ini", "[Quorrin]\nPlayerName=Bo\n");
     host.Start(3000, HostArguments(), "QUORRIN_LOBBY_START=2 QUORRIN_STATE_STEPS='" + hostSteps + "'");
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
     // The end screen shows a row more every 200 ms; 30 frames of at least 16 ms show both.
