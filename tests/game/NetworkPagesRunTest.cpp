@@ -89,14 +89,18 @@ TEST(NetworkPagesRun, EveryNetworkPageIsDrawnAndAHostedGameReachesItsLobby)
 namespace
 {
 // A name typed on the multiplayer options page and accepted is the player's name from then on: the
-// settings file keeps it and the host game page offers it.
+// settings file keeps it and the host game page offers it. The longest name a field takes, of the
+// widest letter, stands whole on the screen, clear of its right edge.
 TEST(NetworkPagesRun, ANameTypedOnTheOptionsPageIsKeptAndOffered)
 {
-    constexpr uint32_t kZ = 44, kE = 18, kD = 32;
+    constexpr uint32_t kW = 17;
+    std::vector<uint32_t> typeName = {kEnter};
+    typeName.insert(typeName.end(), 15, kW);
+    typeName.push_back(kEnter);
     const gametest::PageWalk walk = gametest::WalkPages({
         {{kDown, kEnter}, nullptr},                                     // multiplayer
         {{kDown, kDown, kEnter}, nullptr},                              // its options
-        {{kEnter, kZ, kE, kD, kEnter}, nullptr},                        // the name field: "zed"
+        {typeName, nullptr},                                            // the name field: 15 w's
         {{kDown, kDown, kDown, kDown, kDown, kEnter}, nullptr},         // accept
         {{kEnter}, "host_game_named"},                                  // host game
     });
@@ -115,7 +119,17 @@ TEST(NetworkPagesRun, ANameTypedOnTheOptionsPageIsKeptAndOffered)
                                                         "Game state 43 -> 8\n", "Game state 8 -> 18\n"}))
         << result.mLog;
     const std::string settings = gametest::ReadText(dir.Path() / "Quorrin.ini");
-    EXPECT_NE(settings.find("PlayerName=zed\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("PlayerName=" + std::string(15, 'w') + "\n"), std::string::npos) << settings;
     gametest::ExpectDumpsMatchGolden(dir.Path(), walk.dumps);
+    gametest::ScreenPicture page;
+    ASSERT_TRUE(gametest::ReadScreenDump(dir.Path() / gametest::DumpFileName(walk.dumps[0].first), page));
+    int textAtTheEdge = 0;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = page.width - 20; x < page.width; ++x)
+        {
+            const uint8_t* rgb = &page.bytes[(static_cast<size_t>(y) * page.width + x) * 3];
+            textAtTheEdge += rgb[0] <= 8 && rgb[1] >= 200 && rgb[1] <= 215 && rgb[2] >= 240 ? 1 : 0;
+        }
+    EXPECT_EQ(textAtTheEdge, 0);
 }
 }  // namespace
