@@ -80,6 +80,12 @@ void Game::SetViewScale(float scale)
 
 void Game::UseScreenSizeSetting()
 {
-    if (mSettings)
-        SetViewScale(static_cast<float>(mSettings->ScreenSize) * 0.05f + 0.5f);
+    if (!mSettings)
+        return;
+    const float scale = static_cast<float>(mSettings->ScreenSize) * 0.05f + 0.5f;
+    // The menus keep their view of the whole screen; play takes the scale when it sets its view.
+    if (!mViewScaled && std::isfinite(scale))
+        mViewScale = std::clamp(scale, kMinViewScale, kMaxViewScale);
+    else
+        SetViewScale(scale);
 }
