@@ -25,6 +25,7 @@
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
+#include "world/GroundQuery.h"
 #include "world/Spectre.h"
 #include "world/World.h"
 
@@ -133,8 +134,9 @@ void EnterPlayWatched(int previous)
         return;
     if (gPlaceView)
     {
-        // Just behind and above the second army's avatar, looking past it at its nearest house.
-        const Spectre* other = GetPlayerSpectre(2);
+        // The second army's avatar put 200 units from its nearest house, 100 over the ground; the view
+        // just behind and above it, looking past it at the house.
+        Spectre* other = GetPlayerSpectre(2);
         const GameThing* house = nullptr;
         if (other && TheGame().mWorld)
             for (const GameThing* thing : TheGame().mWorld->GetThingTable())
@@ -142,8 +144,14 @@ void EnterPlayWatched(int previous)
                     (!house || thing->GetPosition().Distance(other->GetPosition()) <
                                    house->GetPosition().Distance(other->GetPosition())))
                     house = thing;
-        if (other && house)
+        const GroundQuery* ground = GetGroundQuery();
+        if (other && house && ground)
         {
+            Vector3 away = other->GetPosition() - house->GetPosition();
+            away.z = 0.0f;
+            Vector3 at = house->GetPosition() + away.Normalized() * 200.0f;
+            at.z = ground->GetHeight(at.x, at.y) + 100.0f;
+            other->SetView(at, other->VObject::s.mOrientation);
             const Vector3 from = other->GetPosition();
             Vector3 along = house->GetPosition() - from;
             along.z = 0.0f;
