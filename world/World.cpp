@@ -1,6 +1,8 @@
 #include "world/World.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <ostream>
 
 #include "app/Game.h"
@@ -264,5 +266,9 @@ void World::DumpThings()
 void World::SetWorldSide(float side)
 {
     mWorldSide = side;
-    mThingGrid.SetQuadrantsPerSide(static_cast<int>(side / ThingGrid::kCellSize));
+    // A side beyond what an int holds (or none) gives the grid's own bound, not an undefined cast.
+    const float quadrants = side / ThingGrid::kCellSize;
+    mThingGrid.SetQuadrantsPerSide(std::isfinite(quadrants) && quadrants > 0.0f
+                                       ? static_cast<int>(std::min(quadrants, 65536.0f))
+                                       : 0);
 }
