@@ -148,7 +148,10 @@ TEST(OptionPagesRun, TheScreenSizeScalesTheViewOfPlayAndTheMenusKeepTheWholeScre
         else
             EXPECT_EQ(lit, kBorder * (kBottom - kTop)) << c.lines << c.keys.size() << c.arguments.size();
         if (!c.keys.empty())
-            EXPECT_NE(gametest::ReadText(dir.Path() / "Quorrin.ini").find("ScreenSize=5"), std::string::npos);
+        {
+            const std::string settings = gametest::ReadText(dir.Path() / "Quorrin.ini");
+            EXPECT_NE(settings.find("ScreenSize=5"), std::string::npos) << settings;
+        }
     }
 }
 }  // namespace
