@@ -25,9 +25,10 @@ void Game::UpdateViewport(bool full)
     float aspect = 1.0f;
     if (full)
     {
-        data.mX = GetPanelWidth();
+        // The menus' view: the world behind them fills the whole screen, the panel's rows too.
+        data.mX = 0;
         data.mY = 0;
-        data.mWidth = GetScreenWidth() - GetPanelWidth();
+        data.mWidth = GetScreenWidth();
         data.mHeight = GetScreenHeight();
         viewport->ClampToScreen();
         mViewScaled = 0;
@@ -79,6 +80,12 @@ void Game::SetViewScale(float scale)
 
 void Game::UseScreenSizeSetting()
 {
-    if (mSettings)
-        SetViewScale(static_cast<float>(mSettings->ScreenSize) * 0.05f + 0.5f);
+    if (!mSettings)
+        return;
+    const float scale = static_cast<float>(mSettings->ScreenSize) * 0.05f + 0.5f;
+    // The menus keep their view of the whole screen; play takes the scale when it sets its view.
+    if (!mViewScaled && std::isfinite(scale))
+        mViewScale = std::clamp(scale, kMinViewScale, kMaxViewScale);
+    else
+        SetViewScale(scale);
 }

@@ -621,7 +621,7 @@ void EnterMissionEnd(int)
     game.SetCursorMode(false);
     if (game.mMenu)
         game.mMenu->Clear();
-    game.UpdateViewport(false);
+    game.UpdateViewport(true);
     endgame::HaltTheWorld(game, victory);
     if (victory && game.mSetup.mbCampaign)
         game.SaveCampaignProgress();

@@ -89,7 +89,7 @@ void EnterGameMenu(int previous, const char* key)
     Game& game = TheGame();
     if (IsPlayState(previous))
     {
-        game.UpdateViewport(false);
+        game.UpdateViewport(true);
         if (IsServer())
             game.Pause();
     }

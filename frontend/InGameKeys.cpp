@@ -11,6 +11,7 @@
 #include "sound/StandardCues.h"
 #include "interface/GameInterface.h"
 #include "interface/InGameInput.h"
+#include "server/ServerFacade.h"
 #include "world/EffectTextures.h"
 #include "world/Spectre.h"
 
@@ -214,6 +215,10 @@ void HotkeyAction(int action)
             game.mInterface->RespondToMiniMapAlert();
         break;
     case 94: SetSpecialFxStyle((gSpecialFxStyle + 1) % 5); break;
+    case 102:
+        if (GameThing* hive = GetPlayerHive(GetLocalPlayerIndex()); hive && game.mSpectre)
+            game.mSpectre->JumpToObject(hive);
+        break;
     default: InterfaceHotkey(action); break;
     }
 }

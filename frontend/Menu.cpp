@@ -22,12 +22,16 @@ bool IsCode(char c)
 }
 
 // The leading decimal digits of a word, held to a sane range; 0 when there are none.
+// The number a word starts with, as atoi reads it (a leading minus too); 0 when none.
 int LeadingNumber(const char* word)
 {
+    const bool negative = *word == '-';
+    if (negative)
+        ++word;
     int value = 0;
     for (; *word >= '0' && *word <= '9'; ++word)
         value = std::min(value * 10 + (*word - '0'), 99999);
-    return value;
+    return negative ? -value : value;
 }
 
 int ScreenWidth()

@@ -39,7 +39,7 @@ void EnterMainMenu(int)
         // with it the camera whose view is set here, is not up yet.
         if (!game.IsRendererUp())
             game.InitializeRenderer();
-        game.UpdateViewport(false);
+        game.UpdateViewport(true);
         ResetGameSetup(game.mSetup);
         game.StartGame();
         if (!game.IsGameLoaded())

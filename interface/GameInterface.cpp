@@ -268,6 +268,8 @@ void GameInterface::CreateButtons(int width, int height)
         mControls.push_back(button.get());
         mButtons[spec.id] = std::move(button);
     }
+    // Stepping (Tab, the arrows) walks every kind of thing until the player picks a filter.
+    mButtons[kBothFilterButton]->mState = InterfaceButton::kSelected;
 }
 
 InterfaceButton* GameInterface::GetButton(int id) const

@@ -373,9 +373,11 @@ TEST_F(ConsoleViewTest, ScaleResizesTheViewAboutItsCentre)
 
     game.UpdateViewport(true);
     EXPECT_EQ(game.mViewScaled, 0);
-    EXPECT_EQ(view.mX, 66);
-    EXPECT_EQ(view.mWidth, 640 - 66);
+    EXPECT_EQ(view.mX, 0);
+    EXPECT_EQ(view.mY, 0);
+    EXPECT_EQ(view.mWidth, 640);
     EXPECT_EQ(view.mHeight, 480);
+    EXPECT_FLOAT_EQ(game.mCamera->mAspectRatio, 640.0f / 480.0f);
     for (const char* line : {"Scale", "Scale nan", "Scale -inf"})
         EXPECT_FALSE(ExecuteConsoleCommand(line)) << line;
     EXPECT_EQ(game.mViewScaled, 0);

@@ -175,6 +175,12 @@ TEST_F(MenuMarkup, ItemsArePlacedInColumnsAndRowsScaledToTheScreen)
     EXPECT_EQ(menu.GetItem(0)->mY, 15);
     EXPECT_EQ(menu.GetItem(1)->mX, 32 + 225);
     EXPECT_EQ(menu.GetItem(1)->mY, 15);
+    TheGame().mFlags &= ~kFlagLowResolution;
+
+    // Offsets may be negative: a second column moved left, a row moved up.
+    menu.Build("$B A $E $B $2 $X -40 B $E $B $Y -10 C $E");
+    EXPECT_EQ(menu.GetItem(1)->mX, 410);
+    EXPECT_EQ(menu.GetItem(2)->mY, menu.GetItem(1)->mY + menu.GetItem(1)->mFontHeight - 10);
 }
 
 TEST_F(MenuMarkup, ATextFieldStartsWithSeventeenCharactersOfItsLabel)

@@ -98,5 +98,19 @@ TEST(CampaignRun, TheFirstMissionIsWonAndTheSecondFollows)
                 ++lettersInBar;
         }
     EXPECT_GT(lettersInBar, 40);
+    // The world fills the whole screen behind the outcome, though the big map was open in play: no
+    // band of rows under it, nor of columns beside it, is black.
+    for (int top = 0; top < won.height; top += 40)
+        for (int left = 0; left < won.width - 2; left += 128)
+        {
+            int black = 0;
+            for (int y = top; y < top + 40 && y < won.height; ++y)
+                for (int x = left; x < left + 128 && x < won.width - 2; ++x)
+                {
+                    const uint8_t* pixel = &won.bytes[(static_cast<size_t>(y) * won.width + x) * 3];
+                    black += pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0 ? 1 : 0;
+                }
+            EXPECT_LT(black, 40 * 128 / 100) << "rows from " << top << ", columns from " << left;
+        }
 }
 }  // namespace

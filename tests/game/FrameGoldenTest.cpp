@@ -17,6 +17,7 @@
 #include "core/Debugger.h"
 #include "core/Random.h"
 #include "frontend/PlayScreens.h"
+#include "interface/GameInterface.h"
 #include "frontend/StateHandlers.h"
 #include "platform/sys/Clock.h"
 #include "platform/window/EventJournal.h"
@@ -25,6 +26,7 @@
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
+#include "world/GroundQuery.h"
 #include "world/Spectre.h"
 #include "world/World.h"
 
@@ -66,6 +68,17 @@ double BlackShare(const Picture& in, int left, int top, int width, int height)
     return static_cast<double>(black) / static_cast<double>(width * height);
 }
 
+// The angle in radians between a view direction and the line from the eye to a point.
+float AngleTo(const Vector3& eye, const Vector3& view, const Vector3& point)
+{
+    const Vector3 to = (point - eye).Normalized();
+    return std::acos(std::clamp(to.Dot(view.Normalized()), -1.0f, 1.0f));
+}
+
+// What lies within these of the middle of the view, and nearer than the fog, is in plain sight.
+constexpr float kInSightAngle = 0.3f;
+constexpr float kInSightDistance = 300.0f;
+
 std::string Key(uint32_t frame, WindowMessageType type, uint32_t scanCode)
 {
     WindowMessage message;
@@ -90,8 +103,17 @@ struct AvatarSeen
     Vector3 position{0.0f, 0.0f, 0.0f};
     Vector3 start{0.0f, 0.0f, 0.0f};
     Vector3 view{1.0f, 0.0f, 0.0f};
+    Vector3 endView{1.0f, 0.0f, 0.0f};
+    Vector3 hive{0.0f, 0.0f, 0.0f};  // the local player's hive when play began
+    bool hiveSeen = false;
+    int32_t followed = 0;  // the thing the avatar followed when play ended
+    int32_t followedOwner = -1;
+    int selected = 0;
+    Vector3 followedAt{0.0f, 0.0f, 0.0f};
 };
 AvatarSeen gAvatar;
+// The view is put far from the army, over the middle of the map, when play begins.
+bool gFarView = false;
 // Where the view is put when play begins (none when unset).
 bool gPlaceView = false;
 // Low over the lake, near the shore by the house nearest the lake, looking at that house.
@@ -117,8 +139,9 @@ void EnterPlayWatched(int previous)
         return;
     if (gPlaceView)
     {
-        // Just behind and above the second army's avatar, looking past it at its nearest house.
-        const Spectre* other = GetPlayerSpectre(2);
+        // The second army's avatar put 200 units from its nearest house, 100 over the ground; the view
+        // just behind and above it, looking past it at the house.
+        Spectre* other = GetPlayerSpectre(2);
         const GameThing* house = nullptr;
         if (other && TheGame().mWorld)
             for (const GameThing* thing : TheGame().mWorld->GetThingTable())
@@ -126,8 +149,14 @@ void EnterPlayWatched(int previous)
                     (!house || thing->GetPosition().Distance(other->GetPosition()) <
                                    house->GetPosition().Distance(other->GetPosition())))
                     house = thing;
-        if (other && house)
+        const GroundQuery* ground = GetGroundQuery();
+        if (other && house && ground)
         {
+            Vector3 away = other->GetPosition() - house->GetPosition();
+            away.z = 0.0f;
+            Vector3 at = house->GetPosition() + away.Normalized() * 200.0f;
+            at.z = ground->GetHeight(at.x, at.y) + 100.0f;
+            other->SetView(at, other->VObject::s.mOrientation);
             const Vector3 from = other->GetPosition();
             Vector3 along = house->GetPosition() - from;
             along.z = 0.0f;
@@ -179,8 +208,18 @@ void EnterPlayWatched(int previous)
             avatar->SetView(place, look);
         }
     }
+    if (gFarView && TheGame().mWorld)
+    {
+        const float side = TheGame().mWorld->GetWorldSide();
+        avatar->SetView(Vector3(0.5f * side, 0.5f * side, 400.0f), avatar->VObject::s.mOrientation);
+    }
     gAvatar.start = avatar->GetPosition();
     gAvatar.view = ViewOf(*avatar);
+    if (const GameThing* hive = GetPlayerHive(GetLocalPlayerIndex()))
+    {
+        gAvatar.hiveSeen = true;
+        gAvatar.hive = hive->GetPosition();
+    }
 }
 
 void ExitPlayWatched(int next)
@@ -189,6 +228,16 @@ void ExitPlayWatched(int next)
     {
         gAvatar.seen = true;
         gAvatar.position = avatar->GetPosition();
+        gAvatar.endView = ViewOf(*avatar);
+        if (TheGame().mInterface)
+            gAvatar.selected = TheGame().mInterface->GetSelectionCount();
+        if (avatar->mFollowing && TheGame().mWorld)
+            if (const GameThing* thing = TheGame().mWorld->FindThing(avatar->mFollowId))
+            {
+                gAvatar.followed = avatar->mFollowId;
+                gAvatar.followedOwner = thing->GetPlayerId();
+                gAvatar.followedAt = thing->GetPosition();
+            }
     }
     if (const auto exit = FrontEndStateHandlers().mExit[PlaySingle])
         exit(next);
@@ -205,6 +254,7 @@ protected:
         gShoreView = false;
         gHiveView = false;
         gHiveFollow = false;
+        gFarView = false;
         mHandlers.mEnter[PlaySingle] = EnterPlayWatched;
         mHandlers.mExit[PlaySingle] = ExitPlayWatched;
     }
@@ -310,6 +360,42 @@ TEST_F(FrameGolden, PlayStartsWithTheWorldAcrossTheWholeView)
         EXPECT_LT(BlackShare(start, left, 0, std::min(64, kViewRight - left), 320), 0.01)
             << "columns from " << left << "\n" << Log();
     EXPECT_EQ(gametest::CompareWithGolden(DumpPath(2), "play_start"), "");
+    // The opening view shows the player's own hive in the middle, nearer than the fog.
+    ASSERT_TRUE(gAvatar.hiveSeen) << Log();
+    EXPECT_LT(AngleTo(gAvatar.start, gAvatar.view, gAvatar.hive), kInSightAngle);
+    EXPECT_LT(gAvatar.start.Distance(gAvatar.hive), kInSightDistance);
+}
+
+// Far from the army, Home (JumpToHive) brings the player's hive into the middle of the view.
+TEST_F(FrameGolden, HomeBringsThePlayersHiveIntoView)
+{
+    constexpr uint32_t kHome = 199;
+    gFarView = true;
+    Run(12, "10", Key(5, WindowMessageType::KeyDown, kHome) + Key(6, WindowMessageType::KeyUp, kHome),
+        "kst=Kestrune.kst");
+    ASSERT_TRUE(gAvatar.seen && gAvatar.hiveSeen) << Log();
+    EXPECT_GT(gAvatar.start.Distance(gAvatar.hive), 1000.0f);
+    EXPECT_LT(AngleTo(gAvatar.position, gAvatar.endView, gAvatar.hive), kInSightAngle);
+    EXPECT_LT(gAvatar.position.Distance(gAvatar.hive), kInSightDistance);
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(10), "home_hive"), "");
+}
+
+// Far from the army, Ctrl+Tab selects the player's next unit and the avatar follows it into view.
+TEST_F(FrameGolden, ControlTabFollowsThePlayersNextUnit)
+{
+    constexpr uint32_t kControl = 29, kTab = 15;
+    gFarView = true;
+    Run(60, "58",
+        Key(5, WindowMessageType::KeyDown, kControl) + Key(5, WindowMessageType::KeyDown, kTab) +
+            Key(6, WindowMessageType::KeyUp, kTab) + Key(6, WindowMessageType::KeyUp, kControl),
+        "kst=Kestrune.kst");
+    ASSERT_TRUE(gAvatar.seen) << Log();
+    EXPECT_EQ(gAvatar.selected, 1);
+    ASSERT_NE(gAvatar.followed, 0) << Log();
+    EXPECT_EQ(gAvatar.followedOwner, 1);
+    EXPECT_LT(AngleTo(gAvatar.position, gAvatar.endView, gAvatar.followedAt), kInSightAngle * 2.0f);
+    EXPECT_LT(gAvatar.position.Distance(gAvatar.followedAt), kInSightDistance + 200.0f);
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(58), "follow_unit"), "");
 }
 
 // The avatar flies forward on the bound key (Up) while it is held and stops when it is let go; the

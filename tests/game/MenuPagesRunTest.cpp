@@ -98,31 +98,43 @@ TEST(MenuPagesRun, AtLowResolutionTheMenuTheBriefingAndTheErrorScreenHaveTheirSm
     gametest::ExpectDumpsMatchGolden(dir.Path(), error.dumps);
 }
 
-// At 320 x 240 the game's cursor is the half-size picture with its tip on the mouse: placed over the black
-// strip under the menu's view, everything lit around it lies within 11 x 11 pixels from the mouse.
+// At 320 x 240 the game's cursor is the half-size picture with its tip on the mouse: against the same
+// frame with the mouse elsewhere, everything that differs around the mouse lies within 11 x 11 pixels of it.
 TEST(MenuPagesRun, AtLowResolutionTheCursorIsHalfSize)
 {
     constexpr int kMouseX = 100, kMouseY = 200, kHalfSide = 11, kAround = 20;
-    platform::WindowMessage move;
-    move.mType = platform::WindowMessageType::MouseMove;
-    move.mX = kMouseX;
-    move.mY = kMouseY;
-    testsupport::TempDir dir;
-    gametest::CopyDemoData(dir.Path());
-    dir.Write("mouse.journal", "QuorrinJournal 1\n" + platform::EventJournal::FormatLine(10, move, false));
-    const gametest::ProgramResult result =
-        gametest::RunWithJournal(dir.Path(), "mouse.journal", 24, "20", {"lowres"});
-    ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
-
+    const auto runWithMouseAt = [](int x, int y, gametest::ScreenPicture& picture)
+    {
+        platform::WindowMessage move;
+        move.mType = platform::WindowMessageType::MouseMove;
+        move.mX = x;
+        move.mY = y;
+        testsupport::TempDir dir;
+        gametest::CopyDemoData(dir.Path());
+        dir.Write("mouse.journal", "QuorrinJournal 1\n" + platform::EventJournal::FormatLine(10, move, false));
+        const gametest::ProgramResult result =
+            gametest::RunWithJournal(dir.Path(), "mouse.journal", 24, "20", {"lowres"});
+        EXPECT_EQ(result.mExitCode, 0) << result.mErrors;
+        EXPECT_TRUE(gametest::ReadScreenDump(dir.Path() / gametest::DumpFileName(20), picture));
+        const std::filesystem::path crop = dir.Path() / "cursor.bmp";
+        if (x == kMouseX)
+        {
+            EXPECT_TRUE(gametest::WriteCrop(picture, kMouseX - 4, kMouseY - 4, 24, 24, crop));
+            EXPECT_EQ(gametest::CompareWithGolden(crop, "cursor_low"), "");
+        }
+    };
     gametest::ScreenPicture picture;
-    ASSERT_TRUE(gametest::ReadScreenDump(dir.Path() / gametest::DumpFileName(20), picture));
+    gametest::ScreenPicture away;
+    runWithMouseAt(kMouseX, kMouseY, picture);
+    runWithMouseAt(300, 10, away);
     ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(away.width, 320);
     int left = picture.width, top = picture.height, right = -1, bottom = -1;
     for (int y = kMouseY - kAround; y < kMouseY + kAround; ++y)
         for (int x = kMouseX - kAround; x < kMouseX + kAround; ++x)
         {
-            const uint8_t* pixel = picture.bytes.data() + (static_cast<size_t>(y) * picture.width + x) * 3;
-            if ((pixel[0] | pixel[1] | pixel[2]) == 0)
+            const size_t at = (static_cast<size_t>(y) * picture.width + x) * 3;
+            if (std::equal(picture.bytes.begin() + at, picture.bytes.begin() + at + 3, away.bytes.begin() + at))
                 continue;
             left = std::min(left, x), top = std::min(top, y);
             right = std::max(right, x), bottom = std::max(bottom, y);
@@ -131,9 +143,6 @@ TEST(MenuPagesRun, AtLowResolutionTheCursorIsHalfSize)
     EXPECT_GE(top, kMouseY);
     EXPECT_LT(right, kMouseX + kHalfSide);
     EXPECT_LT(bottom, kMouseY + kHalfSide);
-    const std::filesystem::path crop = dir.Path() / "cursor.bmp";
-    ASSERT_TRUE(gametest::WriteCrop(picture, kMouseX - 4, kMouseY - 4, 24, 24, crop));
-    EXPECT_EQ(gametest::CompareWithGolden(crop, "cursor_low"), "");
 }
 
 // Loading a slot that holds no saved game leaves the load screen as it was; only a file that is there but
@@ -184,7 +193,7 @@ int LitRows(const gametest::ScreenPicture& picture, int top, int bottom)
 }
 
 // The restart that a renderer change asks for skips the movies; the main menu then shows its world in
-// the same view as on a first start, above the strip the panel takes in play.
+// the same view as on a first start: the world over the whole screen, the panel's rows of play too.
 TEST(MenuPagesRun, TheMainMenuAfterAGraphicsRestartKeepsItsMenuView)
 {
     const gametest::PageWalk walk = gametest::WalkPages({
@@ -204,14 +213,12 @@ TEST(MenuPagesRun, TheMainMenuAfterAGraphicsRestartKeepsItsMenuView)
         << result.mLog;
     EXPECT_NE(gametest::ReadText(dir.Path() / "Quorrin.ini").find("UseAlpha=0"), std::string::npos);
 
-    constexpr int kViewHeight = 332;  // the screen less the panel
     for (const auto& [frame, name] : walk.dumps)
     {
         gametest::ScreenPicture picture;
         ASSERT_TRUE(gametest::ReadScreenDump(dir.Path() / gametest::DumpFileName(frame), picture)) << name;
         ASSERT_EQ(picture.height, 480) << name;
-        EXPECT_EQ(LitRows(picture, 0, kViewHeight), kViewHeight) << name;
-        EXPECT_EQ(LitRows(picture, kViewHeight, picture.height), 0) << name;
+        EXPECT_EQ(LitRows(picture, 0, picture.height), picture.height) << name;
     }
 }
 }  // namespace

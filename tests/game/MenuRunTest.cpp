@@ -137,7 +137,8 @@ TEST_F(MenuRun, TheMainMenuShowsAClickOnQuitClicksAndChoosingYesEndsTheProgram)
     EXPECT_EQ(log.find("Frame limit"), std::string::npos) << log;
 }
 
-// Entries of the credits pages whose text runs past the right edge of the screen, as "page: text".
+// Entries of the credits pages whose text runs into the right margin of the screen (as wide as the left
+// column's, 10 pixels), as "page: text".
 std::vector<std::string> gCutCredits;
 bool gCreditsMeasured = false;
 
@@ -160,7 +161,7 @@ void EnterMainMenuMeasuringCredits(int previous)
             const bool second = i % 2 == 1;
             const int column = page <= 2 ? 240 : ((i / 2) % 2 == 1 ? 400 : 10);
             const int x = column + (second ? 20 : 0);
-            if (x + font->GetStringWidth(entries[i].mText.c_str()) > width)
+            if (x + font->GetStringWidth(entries[i].mText.c_str()) > width - 10)
                 gCutCredits.push_back(std::to_string(page) + ": " + entries[i].mText);
         }
     }

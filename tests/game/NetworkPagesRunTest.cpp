@@ -85,3 +85,51 @@ TEST(NetworkPagesRun, EveryNetworkPageIsDrawnAndAHostedGameReachesItsLobby)
     gametest::ExpectDumpsMatchGolden(dir.Path(), walk.dumps);
 }
 }  // namespace
+
+namespace
+{
+// A name typed on the multiplayer options page and accepted is the player's name from then on: the
+// settings file keeps it and the host game page offers it. The longest name a field takes, of the
+// widest letter, stands whole on the screen, clear of its right edge.
+TEST(NetworkPagesRun, ANameTypedOnTheOptionsPageIsKeptAndOffered)
+{
+    constexpr uint32_t kW = 17;
+    std::vector<uint32_t> typeName = {kEnter};
+    typeName.insert(typeName.end(), 15, kW);
+    typeName.push_back(kEnter);
+    const gametest::PageWalk walk = gametest::WalkPages({
+        {{kDown, kEnter}, nullptr},                                     // multiplayer
+        {{kDown, kDown, kEnter}, nullptr},                              // its options
+        {typeName, nullptr},                                            // the name field: 15 w's
+        {{kDown, kDown, kDown, kDown, kDown, kEnter}, nullptr},         // accept
+        {{kEnter}, "host_game_named"},                                  // host game
+    });
+    testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
+    dir.Write("Quorrin.ini", "[Quorrin]\nLastIPAddr=127.0.0.1\n");
+    gametest::UseHeadlessEnvironment(walk.end + 2, dir.Path());
+    dir.Write("pages.journal", walk.journal);
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "pages.journal").string()).c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
+    const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_DUMP_FRAMES");
+    ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+    EXPECT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 3 -> 8\n", "Game state 8 -> 43\n",
+                                                        "Game state 43 -> 8\n", "Game state 8 -> 18\n"}))
+        << result.mLog;
+    const std::string settings = gametest::ReadText(dir.Path() / "Quorrin.ini");
+    EXPECT_NE(settings.find("PlayerName=" + std::string(15, 'w') + "\n"), std::string::npos) << settings;
+    gametest::ExpectDumpsMatchGolden(dir.Path(), walk.dumps);
+    gametest::ScreenPicture page;
+    ASSERT_TRUE(gametest::ReadScreenDump(dir.Path() / gametest::DumpFileName(walk.dumps[0].first), page));
+    int textAtTheEdge = 0;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = page.width - 20; x < page.width; ++x)
+        {
+            const uint8_t* rgb = &page.bytes[(static_cast<size_t>(y) * page.width + x) * 3];
+            textAtTheEdge += rgb[0] <= 8 && rgb[1] >= 200 && rgb[1] <= 215 && rgb[2] >= 240 ? 1 : 0;
+        }
+    EXPECT_EQ(textAtTheEdge, 0);
+}
+}  // namespace

@@ -263,15 +263,17 @@ TEST_F(NetworkRun, TheJoinersAvatarFliesOverTheSameGroundAsTheHosts)
     std::copy(orientation, orientation + 4, camera.orientation);
     for (const Machine* machine : {&host, &joiner})
         machine->Dir().Write("DBGcam.poo", tools::SavedCameraBytes(camera));
+    // The ground's height under the eye comes from the ground drawn around it, so each loads the camera
+    // again once a frame was drawn from there: the two lifts then agree whatever each saw before.
     // Each takes its picture while the other's avatar is away, as one standing at the eye fills the view:
-    // the joiner's goes away from 2 s to 7 s, the host's from 5 s on (by game time on each side).
+    // the joiner's goes away from 3 s to 7 s, the host's from 5 s on (by game time on each side).
     host.Start(5000, HostArguments(),
-               "QUORRIN_LOBBY_START=2 QUORRIN_PLAY_CONSOLE='1:LoadCam;1:GetCam;4:dump=net_ground;"
+               "QUORRIN_LOBBY_START=2 QUORRIN_PLAY_CONSOLE='1:LoadCam;2:LoadCam;2:GetCam;4:dump=net_ground;"
                "5:Teleport 2500 1500;14:quit'");
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
     joiner.Start(5000, JoinArguments(),
-                 "QUORRIN_PLAY_CONSOLE='1:LoadCam;1:GetCam;2:Teleport 2500 1500;7:LoadCam;9:dump=net_ground;"
-                 "10:quit'");
+                 "QUORRIN_PLAY_CONSOLE='1:LoadCam;2:LoadCam;2:GetCam;3:Teleport 2500 1500;7:LoadCam;"
+                 "9:dump=net_ground;10:quit'");
     EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
     EXPECT_EQ(host.Wait(), 0) << host.Errors();
 
@@ -446,6 +448,9 @@ TEST_F(NetworkRun, TheHostEndsTheGameForBothFromItsGameMenu)
     const std::string hostSteps = "23+40:1;16+8:dump=net_game_menu;16+2:208;16+2:28;9+4:1;16+4:28;"
                                   "41+8:dump=net_end_confirm;41+2:28;" +
                                   kQuitFromMainMenu;
+    // Each player's name, as the multiplayer options page stores it, shows on the end screen.
+    host.Dir().Write("Quorrin.ini", "[Quorrin]\nPlayerName=Ada\n");
+    joiner.Dir().Write("Quorrin.ini", "[Quorrin]\nPlayerName=Bo\n");
     host.Start(3000, HostArguments(), "QUORRIN_LOBBY_START=2 QUORRIN_STATE_STEPS='" + hostSteps + "'");
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
     // The end screen shows a row more every 200 ms; 30 frames of at least 16 ms show both.

@@ -110,10 +110,10 @@ int LitPixels(const gametest::ScreenPicture& picture, int right, int top, int bo
     return lit;
 }
 
-// The screen size scales the view about its centre: chosen on the graphics page it shows at once, and
-// a settings file that holds it shows it from the start. At 5 (three quarters) the view leaves a black
-// border of 80 columns on the left; at 10 it fills the width.
-TEST(OptionPagesRun, TheScreenSizeScalesTheViewAtOnceAndFromTheStart)
+// The screen size scales the view of play about its centre, from the start when the settings file holds
+// it; the menus keep the world over the whole screen, also right after the graphics page changed the
+// size. At 5 (three quarters) play's view leaves a black border of 80 columns on the left.
+TEST(OptionPagesRun, TheScreenSizeScalesTheViewOfPlayAndTheMenusKeepTheWholeScreen)
 {
     // Options, graphics, the screen size (the second choice) five steps down, accept (the last choice).
     const std::vector<uint32_t> chosen = {kDown, kDown, kEnter, kDown, kEnter, kDown, kLeft,
@@ -122,11 +122,14 @@ TEST(OptionPagesRun, TheScreenSizeScalesTheViewAtOnceAndFromTheStart)
     {
         const char* lines;
         std::vector<uint32_t> keys;
+        std::vector<std::string> arguments;
         bool scaled;
     } cases[] = {
-        {"", {}, false},
-        {"", chosen, true},
-        {"ScreenSize=5\n", {}, true},
+        {"", {}, {}, false},
+        {"", chosen, {}, false},
+        {"ScreenSize=5\n", {}, {}, false},
+        {"ScreenSize=5\n", {}, {"kst=Kestrune.kst"}, true},
+        {"", {}, {"kst=Kestrune.kst"}, false},
     };
     constexpr int kBorder = 80, kTop = 60, kBottom = 280;
     for (const auto& c : cases)
@@ -134,7 +137,7 @@ TEST(OptionPagesRun, TheScreenSizeScalesTheViewAtOnceAndFromTheStart)
         testsupport::TempDir dir;
         PrepareFolder(dir, c.lines);
         const gametest::PageWalk walk = gametest::WalkPages({{c.keys, "scaled_view"}});
-        const gametest::ProgramResult result = RunWalk(dir, walk);
+        const gametest::ProgramResult result = RunWalk(dir, walk, c.arguments);
         ASSERT_EQ(result.mExitCode, 0) << c.lines << result.mErrors;
         gametest::ScreenPicture picture;
         ASSERT_TRUE(
@@ -143,7 +146,12 @@ TEST(OptionPagesRun, TheScreenSizeScalesTheViewAtOnceAndFromTheStart)
         if (c.scaled)
             EXPECT_EQ(lit, 0) << c.lines << c.keys.size();
         else
-            EXPECT_EQ(lit, kBorder * (kBottom - kTop)) << c.lines << c.keys.size();
+            EXPECT_EQ(lit, kBorder * (kBottom - kTop)) << c.lines << c.keys.size() << c.arguments.size();
+        if (!c.keys.empty())
+        {
+            const std::string settings = gametest::ReadText(dir.Path() / "Quorrin.ini");
+            EXPECT_NE(settings.find("ScreenSize=5"), std::string::npos) << settings;
+        }
     }
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/SkirmishScenario.h"
@@ -34,7 +35,8 @@ struct DigestLine
 
 // Campaign, New campaign, the briefing's start; then the battle at 100 ms a frame, nothing drawn, until
 // the frame limit.
-gametest::ProgramResult PlaySkirmish(const std::filesystem::path& folder, std::vector<DigestLine>& digest)
+gametest::ProgramResult PlaySkirmish(const std::filesystem::path& folder, std::vector<DigestLine>& digest,
+                                     const char* stateSteps)
 {
     std::string journal = "QuorrinJournal 1\n";
     for (uint32_t frame : {10u, 20u, 40u})
@@ -52,8 +54,9 @@ gametest::ProgramResult PlaySkirmish(const std::filesystem::path& folder, std::v
     setenv("QUORRIN_DRAW_EVERY", "0", 1);
     setenv("QUORRIN_JOURNAL", ("replay:" + (folder / "play.journal").string()).c_str(), 1);
     setenv("QUORRIN_THING_DIGEST", (folder / "digest.txt").string().c_str(), 1);
+    setenv("QUORRIN_STATE_STEPS", stateSteps, 1);
     gametest::ProgramResult result = gametest::RunProgram(folder);
-    for (const char* name : {"QUORRIN_THING_DIGEST", "QUORRIN_JOURNAL", "QUORRIN_DRAW_EVERY"})
+    for (const char* name : {"QUORRIN_THING_DIGEST", "QUORRIN_JOURNAL", "QUORRIN_DRAW_EVERY", "QUORRIN_STATE_STEPS"})
         unsetenv(name);
 
     std::istringstream in(gametest::ReadText(folder / "digest.txt"));
@@ -78,8 +81,10 @@ TEST(SkirmishRun, TheBattleHasTheSameWinnerAndTheSameWorldEverySecondTwice)
     testsupport::TempDir second;
     std::vector<DigestLine> one;
     std::vector<DigestLine> two;
-    const gametest::ProgramResult a = PlaySkirmish(first.Path(), one);
-    const gametest::ProgramResult b = PlaySkirmish(second.Path(), two);
+    // The victory screen is drawn in both runs alike (nothing else is drawn): the battle is the local
+    // army's (1).
+    const gametest::ProgramResult a = PlaySkirmish(first.Path(), one, "37+3:dump=battle_end");
+    const gametest::ProgramResult b = PlaySkirmish(second.Path(), two, "37+3:dump=battle_end");
     ASSERT_EQ(a.mExitCode, 0) << a.mErrors << a.mLog.substr(0, 4000);
     ASSERT_EQ(b.mExitCode, 0) << b.mErrors;
     for (const gametest::ProgramResult* run : {&a, &b})
@@ -96,6 +101,10 @@ TEST(SkirmishRun, TheBattleHasTheSameWinnerAndTheSameWorldEverySecondTwice)
     EXPECT_GE(winner, 1) << "one of the armies wins";
     EXPECT_LE(winner, tools::kSkirmishArmies);
     EXPECT_EQ(Winner(b.mLog), winner);
+    // The caption under the outcome is the script's last message: the winner, not a line of the waves.
+    const std::filesystem::path end = first.Path() / "battle_end.bmp";
+    ASSERT_TRUE(std::filesystem::exists(end)) << a.mLog;
+    EXPECT_EQ(gametest::CompareWithGolden(end, "skirmish_end"), "");
     ASSERT_GE(one.size(), 25u);
     ASSERT_EQ(one.size(), two.size());
     for (size_t i = 0; i < one.size(); ++i)

@@ -289,7 +289,12 @@ TEST_F(StepTest, FilterButtonsChooseWhatStepsReach)
     Add(23, ThingKind::Building);
     Add(24, ThingKind::Creature);
 
+    // A new interface steps through every kind: the both-kinds filter is down.
+    gi.SelectNextUnit();
+    EXPECT_EQ(Selected(gi), 20u);
+    gi.CancelOrClearSelection();
     // No filter down: nothing passes.
+    gi.GetButton(GameInterface::kBothFilterButton)->mState = InterfaceButton::kNormal;
     gi.SelectNextUnit();
     EXPECT_EQ(gi.GetSelectionCount(), 0);
 

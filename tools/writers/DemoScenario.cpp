@@ -17,6 +17,8 @@ namespace
 // Where each army starts, as fractions of the map's side (world coordinates).
 constexpr float kArmyStarts[kDemoArmies][2] = {
     {0.25f, 0.25f}, {0.75f, 0.25f}, {0.75f, 0.75f}, {0.25f, 0.75f}};
+// The avatar's view from a scenario's record looks down by 35 degrees.
+constexpr float kAvatarLookDown = 35.0f * 3.14159265f / 180.0f;
 
 // A stone house of that id, owner and place (the template's is 0, 0 and the origin).
 ActorClassRecord StoneHouse(int32_t id, int32_t player, float x, float y)
@@ -138,6 +140,9 @@ KstScenario BuildKestruneScenario()
     const float side = static_cast<float>(kDemoQuadrantsPerSide) * 1024.0f;
     KstLayer armies{"Armies", {}};
     KstLayer scenery{"Scenery", {}};
+    std::vector<int32_t> avatarIds;
+    std::vector<size_t> avatarInstances;
+    std::vector<std::array<float, 2>> hives(kDemoArmies);
     for (int army = 0; army < kDemoArmies; ++army)
     {
         const float x = side * kArmyStarts[army][0];
@@ -146,6 +151,8 @@ KstScenario BuildKestruneScenario()
         avatar.thing.id = nextId++;
         avatar.thing.playerId = army + 1;
         avatar.thing.position = {x, side - y, 0.0f};  // instances store y flipped
+        avatarIds.push_back(avatar.thing.id);
+        avatarInstances.push_back(armies.instances.size());
         armies.instances.push_back({spectreTemplate, "Spectre", SpectreClassRecordBytes(avatar)});
 
         // Two houses beside each start, on dry ground.
@@ -207,6 +214,8 @@ KstScenario BuildKestruneScenario()
                                                  : DrySpot(x, y, radius, angle, side);
             if (unit.kst.name == "AnimaPlant")
                 plant = at;
+            if (unit.kst.name == "HiveBld1")
+                hives[static_cast<size_t>(army)] = at;
             place(unit, owner, at);
             angle += 0.55f;
         }
@@ -223,6 +232,28 @@ KstScenario BuildKestruneScenario()
         statue.id = nextId++;
         statue.position = {at[0], side - at[1], 0.0f};  // instances store y flipped
         units.instances.push_back({statueTemplate, "Scenery", DemoStatueRecord(statue)});
+    }
+    // Each avatar opens on its army's hive: looking from beyond it back over the army's ground, at its
+    // height above the ground and its look-down angle, with the hive in the middle of the view.
+    for (int army = 0; army < kDemoArmies; ++army)
+    {
+        const std::array<float, 2> hive = hives[static_cast<size_t>(army)];
+        const float x = side * kArmyStarts[army][0];
+        const float y = side * kArmyStarts[army][1];
+        float dx = x - hive[0];
+        float dy = y - hive[1];
+        const float length = std::sqrt(dx * dx + dy * dy);
+        if (length < 1.0f)
+            continue;
+        dx /= length;
+        dy /= length;
+        const float back = DemoSpectreRecord().visual.heightOffset / std::tan(kAvatarLookDown);
+        SpectreClassRecord avatar = DemoSpectreRecord();
+        avatar.thing.id = avatarIds[static_cast<size_t>(army)];
+        avatar.thing.playerId = army + 1;
+        avatar.thing.position = {hive[0] - dx * back, side - (hive[1] - dy * back), 0.0f};
+        avatar.visual.heading = std::atan2(dy, dx);
+        armies.instances[avatarInstances[static_cast<size_t>(army)]].record = SpectreClassRecordBytes(avatar);
     }
     scenario.layers.push_back(armies);
     scenario.layers.push_back(scenery);

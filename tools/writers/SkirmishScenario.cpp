@@ -65,6 +65,7 @@ enum Builtin : int32_t
     OrderPatrol = 18,
     GetAnima0 = 21,
     JoinStrings = 30,
+    IntToString = 31,
     FloatToString = 32,
     UpgradeHiveThing = 35,
     CountPlayerObjects = 43,
@@ -83,6 +84,18 @@ void Ints(Code& code, std::initializer_list<int32_t> values)
 {
     for (int32_t value : values)
         code.push_back(ScriptOp(PushInt, value));
+}
+
+// The last message shown is the caption of the end screens: "Army <n> wins", n in the local.
+void AnnounceWinner(Code& code, int32_t local)
+{
+    code.push_back(ScriptPushString("Army "));
+    code.push_back(ScriptOp(PushLocal, local));
+    Call(code, IntToString);
+    Call(code, JoinStrings);
+    code.push_back(ScriptPushString(" wins"));
+    Call(code, JoinStrings);
+    Call(code, ShowMessage);
 }
 
 ScriptFunctionSpec StartHandler(const std::vector<SkirmishArmy>& armies)
@@ -192,6 +205,7 @@ ScriptFunctionSpec TimerHandler(const std::vector<SkirmishArmy>& armies)
         code.push_back(ScriptOp(Pop));
         code[behind].operand = static_cast<int32_t>(code.size());
     }
+    AnnounceWinner(code, 1);
     code.push_back(ScriptOp(PushLocal, 1));
     Call(code, PlayerWins);
     code[notYet].operand = static_cast<int32_t>(code.size());
@@ -248,6 +262,7 @@ ScriptFunctionSpec PeriodicHandler(const std::vector<SkirmishArmy>& armies)
     code.push_back(ScriptOp(Equal));
     const size_t done = code.size();
     code.push_back(ScriptOp(JumpIfFalse, 0));
+    AnnounceWinner(code, 3);
     code.push_back(ScriptOp(PushLocal, 3));
     Call(code, PlayerWins);
     code[done].operand = static_cast<int32_t>(code.size());
