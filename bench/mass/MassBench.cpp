@@ -6,11 +6,14 @@
 // on average and the cost per thing.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/Game.h"
 #include "app/GameServices.h"
@@ -24,6 +27,7 @@
 #include "tools/writers/KstWriter.h"
 #include "tools/writers/SkirmishScenario.h"
 #include "world/CollisionDetector.h"
+#include "world/GameThing.h"
 #include "world/World.h"
 
 namespace
@@ -95,6 +99,27 @@ uint64_t CandidatesVisited()
     return world && world->GetCollisionDetector() ? world->GetCollisionDetector()->GetCandidatesVisited() : 0;
 }
 
+// Pairs of creatures whose ground circles overlap by more than a quarter of the smaller radius: a crowd
+// that piles up rather than pushing apart.
+int OverlappingCreatures()
+{
+    std::vector<const GameThing*> creatures;
+    for (const GameThing* thing : TheGame().mWorld->GetThingTable())
+        if (thing->IsKind(ThingKind::Creature) && thing->IsActive())
+            creatures.push_back(thing);
+    int pairs = 0;
+    for (size_t a = 0; a < creatures.size(); ++a)
+        for (size_t b = a + 1; b < creatures.size(); ++b)
+        {
+            const Vector3 d = creatures[a]->GetPosition() - creatures[b]->GetPosition();
+            const float ra = creatures[a]->GetCollisionRadius();
+            const float rb = creatures[b]->GetCollisionRadius();
+            const float apart = std::sqrt(d.x * d.x + d.y * d.y);
+            pairs += apart < ra + rb - 0.25f * std::min(ra, rb) ? 1 : 0;
+        }
+    return pairs;
+}
+
 // Beside the time: the things alive, the cost per thing and frame, and the collision candidates the pair walk
 // met per thing and frame.
 void Report(benchmark::State& state, double thingsSum, std::chrono::steady_clock::duration spent,
@@ -106,6 +131,7 @@ void Report(benchmark::State& state, double thingsSum, std::chrono::steady_clock
     state.counters["things"] = things;
     state.counters["us_per_thing"] = things > 0.0 ? frameUs / things : 0.0;
     state.counters["candidates_per_thing"] = things > 0.0 ? static_cast<double>(candidates) / thingsSum : 0.0;
+    state.counters["overlaps_at_end"] = OverlappingCreatures();
 }
 
 void BM_MassedSimulation(benchmark::State& state)
