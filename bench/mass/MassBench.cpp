@@ -93,6 +93,14 @@ bool StartScale(int scale)
     return game.mWorld != nullptr;
 }
 
+int CreaturesAlive()
+{
+    int count = 0;
+    for (const GameThing* thing : TheGame().mWorld->GetThingTable())
+        count += thing->IsKind(ThingKind::Creature) ? 1 : 0;
+    return count;
+}
+
 uint64_t CandidatesVisited()
 {
     const World* world = TheGame().mWorld;
@@ -122,14 +130,18 @@ int OverlappingCreatures()
 
 // Beside the time: the things alive, the cost per thing and frame, and the collision candidates the pair walk
 // met per thing and frame.
-void Report(benchmark::State& state, double thingsSum, std::chrono::steady_clock::duration spent,
-            uint64_t candidates)
+void Report(benchmark::State& state, double thingsSum, double creaturesSum,
+            std::chrono::steady_clock::duration spent, uint64_t candidates)
 {
     const double frames = static_cast<double>(state.iterations());
     const double things = thingsSum / frames;
+    const double creatures = creaturesSum / frames;
     const double frameUs = std::chrono::duration<double, std::micro>(spent).count() / frames;
     state.counters["things"] = things;
     state.counters["us_per_thing"] = things > 0.0 ? frameUs / things : 0.0;
+    // Creatures are most of the work, and the share of them grows with the scale.
+    state.counters["creatures"] = creatures;
+    state.counters["us_per_creature"] = creatures > 0.0 ? frameUs / creatures : 0.0;
     state.counters["candidates_per_thing"] = things > 0.0 ? static_cast<double>(candidates) / thingsSum : 0.0;
     state.counters["overlaps_at_end"] = OverlappingCreatures();
 }
@@ -143,6 +155,7 @@ void BM_MassedSimulation(benchmark::State& state)
     }
     Game& game = TheGame();
     double things = 0.0;
+    double creatures = 0.0;
     const uint64_t candidates = CandidatesVisited();
     const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state)
@@ -155,8 +168,9 @@ void BM_MassedSimulation(benchmark::State& state)
             return;
         }
         things += game.mWorld->GetThingTable().GetCount();
+        creatures += CreaturesAlive();
     }
-    Report(state, things, std::chrono::steady_clock::now() - begin, CandidatesVisited() - candidates);
+    Report(state, things, creatures, std::chrono::steady_clock::now() - begin, CandidatesVisited() - candidates);
 }
 BENCHMARK(BM_MassedSimulation)
     ->Arg(1)
@@ -175,6 +189,7 @@ void BM_MassedFrame(benchmark::State& state)
     Game& game = TheGame();
     TheRenderer().mDevice->SetRasterThreads(1);
     double things = 0.0;
+    double creatures = 0.0;
     const uint64_t candidates = CandidatesVisited();
     const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state)
@@ -188,8 +203,9 @@ void BM_MassedFrame(benchmark::State& state)
         }
         game.RenderFrame();
         things += game.mWorld->GetThingTable().GetCount();
+        creatures += CreaturesAlive();
     }
-    Report(state, things, std::chrono::steady_clock::now() - begin, CandidatesVisited() - candidates);
+    Report(state, things, creatures, std::chrono::steady_clock::now() - begin, CandidatesVisited() - candidates);
 }
 BENCHMARK(BM_MassedFrame)->Arg(1)->Arg(4)->Arg(16)->Iterations(kTimedFrames)->Unit(benchmark::kMillisecond);
 }  // namespace
