@@ -44,9 +44,10 @@ struct Pool
     }
 };
 
+// Never destroyed: a detector that a static owner (the game) deletes at exit still frees its chains into it.
 Pool& ThePool()
 {
-    static Pool pool;
+    static Pool& pool = *new Pool;
     if (pool.entries.empty())
         pool.Grow(CollisionDetector::kInitialPoolEntries);
     return pool;

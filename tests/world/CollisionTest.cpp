@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "tests/support/TempDir.h"
@@ -447,4 +448,20 @@ TEST(CollisionDetector, ACrowdOnOneSpotPushesApartInTheGroundPlane)
     EXPECT_EQ(overlapping, 0);
     EXPECT_GT(widest, 50.0f) << "spread out";
     EXPECT_LT(widest, 400.0f) << "not scattered";
+}
+
+// A world that a static owner deletes at exit (as the game's own object does) still gives its table's
+// entries back to the pool, which outlives every owner.
+TEST(CollisionDetectorDeathTest, AWorldDeletedAtExitFreesItsTableIntoThePool)
+{
+    EXPECT_EXIT(
+        {
+            static std::unique_ptr<World> held;
+            held = std::make_unique<World>();
+            for (int i = 0; i < 20000; ++i)
+                held->AddThing(MakeBall(i + 1, {100.0f + static_cast<float>(i), 300.0f, 0}, 10, Sphere).release());
+            held->GetCollisionDetector()->Rebuild();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
