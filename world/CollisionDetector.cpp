@@ -44,9 +44,10 @@ struct Pool
     }
 };
 
+// Never destroyed: a detector that a static owner (the game) deletes at exit still frees its chains into it.
 Pool& ThePool()
 {
-    static Pool pool;
+    static Pool& pool = *new Pool;
     if (pool.entries.empty())
         pool.Grow(CollisionDetector::kInitialPoolEntries);
     return pool;
@@ -82,7 +83,7 @@ CollisionDetector::CollisionDetector(World* world, float worldSize)
 {
     ThePool();
     mBuckets.assign(mBucketCount, kEnd);
-    mByX.resize(mBucketCount);
+    mByX.resize(2 * static_cast<size_t>(mBucketCount));
     LogLine("Initialized collision detector. Hash table size : ", mBucketCount);
 }
 
@@ -194,8 +195,6 @@ void CollisionDetector::Rebuild()
                 Push(mBuckets[static_cast<uint32_t>(bottom)], thing);
         }
     }
-    for (uint32_t band = 0; band < mBucketCount; ++band)
-        IndexBand(band);
     mbBuilt = true;
 }
 
@@ -210,46 +209,51 @@ uint16_t CollisionDetector::XKey(float x)
 
 void CollisionDetector::IndexBand(uint32_t band)
 {
-    BandIndexX& index = mByX[band];
-    index.mSpans.clear();
-    index.mMaxRadius = 0.0f;
+    BandIndexX* classes = &mByX[2 * static_cast<size_t>(band)];
+    for (int c = 0; c < 2; ++c)
+    {
+        classes[c].mSpans.clear();
+        classes[c].mMaxRadius = 0.0f;
+    }
     uint32_t order = 0;
     for (uint32_t e = mBuckets[band]; e != kEnd; e = ChainNext(e))
     {
         GameThing* thing = ChainThing(e);
         const Vector3& centre = thing->GetWorldCollisionCenter();
-        index.mSpans.push_back({centre.x, centre.y, order++, thing, XKey(centre.x)});
-        index.mMaxRadius = std::max(index.mMaxRadius, thing->GetCollisionRadius());
+        const float radius = thing->GetCollisionRadius();
+        BandIndexX& index = classes[radius <= kSmallRadius ? 0 : 1];
+        index.mSpans.push_back({centre.x, centre.y, radius, order++, thing, XKey(centre.x)});
+        index.mMaxRadius = std::max(index.mMaxRadius, radius);
     }
-    if (index.mSpans.empty())
-        return;
-    // Low byte, then high byte of the key; each pass is stable, so equal keys keep chain order.
-    uint32_t counts[257];
-    mSortScratch.resize(index.mSpans.size());
-    for (int shift = 0; shift <= 8; shift += 8)
+    for (int c = 0; c < 2; ++c)
     {
-        std::fill(std::begin(counts), std::end(counts), 0u);
-        for (const Span& span : index.mSpans)
-            ++counts[((span.mKey >> shift) & 0xFF) + 1];
-        for (int i = 0; i < 256; ++i)
-            counts[i + 1] += counts[i];
-        if (shift == 8)
-            index.mCellStart.assign(std::begin(counts), std::end(counts));
-        for (const Span& span : index.mSpans)
-            mSortScratch[counts[(span.mKey >> shift) & 0xFF]++] = span;
-        index.mSpans.swap(mSortScratch);
+        BandIndexX& index = classes[c];
+        if (index.mSpans.empty())
+            continue;
+        // Low byte, then high byte of the key; each pass is stable, so equal keys keep chain order.
+        uint32_t counts[257];
+        mSortScratch.resize(index.mSpans.size());
+        for (int shift = 0; shift <= 8; shift += 8)
+        {
+            std::fill(std::begin(counts), std::end(counts), 0u);
+            for (const Span& span : index.mSpans)
+                ++counts[((span.mKey >> shift) & 0xFF) + 1];
+            for (int i = 0; i < 256; ++i)
+                counts[i + 1] += counts[i];
+            if (shift == 8)
+                index.mCellStart.assign(std::begin(counts), std::end(counts));
+            for (const Span& span : index.mSpans)
+                mSortScratch[counts[(span.mKey >> shift) & 0xFF]++] = span;
+            index.mSpans.swap(mSortScratch);
+        }
     }
 }
 
-void CollisionDetector::WalkBand(GameThing* t, uint32_t band, std::vector<int32_t>& contacted)
+void CollisionDetector::GatherCandidates(const GameThing* t, const BandIndexX& index)
 {
-    const int32_t tid = t->GetId();
-    // Only things whose centres lay within reach in x and y at the rebuild can touch (pushes during the
-    // walk move things by at most about their radii); they are met in the band's chain order.
-    const BandIndexX& index = mByX[band];
     if (index.mSpans.empty())
         return;
-    const float reach = 3.0f * (t->GetCollisionRadius() + index.mMaxRadius);
+    const float reach = kReachFactor * (t->GetCollisionRadius() + index.mMaxRadius);
     const float x = t->GetWorldCollisionCenter().x;
     const float y = t->GetWorldCollisionCenter().y;
     const uint16_t low = XKey(x - reach);
@@ -258,10 +262,25 @@ void CollisionDetector::WalkBand(GameThing* t, uint32_t band, std::vector<int32_
     const auto cellEnd = index.mSpans.begin() + index.mCellStart[(low >> 8) + 1];
     auto first = std::lower_bound(cellBegin, cellEnd, low,
                                   [](const Span& span, uint16_t key) { return span.mKey < key; });
-    mCandidates.clear();
+    const float radius = t->GetCollisionRadius();
     for (auto it = first; it != index.mSpans.end() && it->mKey <= high; ++it)
-        if (it->mX >= x - reach && it->mX <= x + reach && it->mY >= y - reach && it->mY <= y + reach)
+    {
+        const float dx = it->mX - x;
+        const float dy = it->mY - y;
+        const float pairReach = kReachFactor * (radius + it->mRadius);
+        if (dx * dx + dy * dy <= pairReach * pairReach)
             mCandidates.push_back(*it);
+    }
+}
+
+void CollisionDetector::WalkBand(GameThing* t, uint32_t band, std::vector<int32_t>& contacted)
+{
+    const int32_t tid = t->GetId();
+    // Only things whose centres lay within reach in x and y at the start of the walk can touch (pushes
+    // during the walk move things by at most about their radii); they are met in the band's chain order.
+    mCandidates.clear();
+    GatherCandidates(t, mByX[2 * static_cast<size_t>(band)]);
+    GatherCandidates(t, mByX[2 * static_cast<size_t>(band) + 1]);
     std::sort(mCandidates.begin(), mCandidates.end(),
               [](const Span& a, const Span& b) { return a.mOrder < b.mOrder; });
     mCandidatesVisited += mCandidates.size();
@@ -297,6 +316,9 @@ void CollisionDetector::ResolveCollisions()
 {
     if (!mWorld)
         return;
+    // The bands' things by where they stand now, after this tick's moves.
+    for (uint32_t band = 0; band < mBucketCount; ++band)
+        IndexBand(band);
     const GroundQuery* ground = GetGroundQuery();
     std::vector<int32_t>& contacted = Contacted();
     for (ThingList::Iterator it(mWorld->mContactThings); it.Value(); it.Next())

@@ -80,14 +80,17 @@ private:
     int32_t BandReach(float radius) const;
     void WalkBand(GameThing* t, uint32_t band, std::vector<int32_t>& contacted);
 
-    // A band's things by the x of their collision centres, with their place in the band's chain, so the
-    // pair walk looks only at things near enough to touch, in chain order. The x is sorted by its whole
-    // units (a two-pass radix sort, stable, so linear in the band's things); mCellStart holds where each
-    // 256-unit cell of x begins.
+    // A band's things by the x of their collision centres at the start of the pair walk, with their place
+    // in the band's chain, so the pair walk looks only at things near enough to touch, in chain order. The
+    // x is sorted by its whole units (a two-pass radix sort, stable, so linear in the band's things);
+    // mCellStart holds where each 256-unit cell of x begins. Each band keeps two: the small things (radius
+    // up to kSmallRadius) and the large ones, so that a building's reach does not widen the search among a
+    // crowd of creatures.
     struct Span
     {
         float mX;
         float mY;
+        float mRadius;
         uint32_t mOrder;
         GameThing* mThing;
         uint16_t mKey;
@@ -98,11 +101,17 @@ private:
         std::vector<uint32_t> mCellStart;  // 257 entries once the band has held things
         float mMaxRadius = 0.0f;
     };
+    static constexpr float kSmallRadius = 32.0f;
+    // How far, in sums of two radii, the pair walk looks from a thing for others that may touch it.
+    static constexpr float kReachFactor = 1.5f;
     static uint16_t XKey(float x);
     void IndexBand(uint32_t band);
+    // The things of one size class of the band within reach of t's centre, appended to mCandidates.
+    void GatherCandidates(const GameThing* t, const BandIndexX& index);
 
     World* mWorld;
     std::vector<uint32_t> mBuckets;
+    // Two per band: [2 * band] the small things, [2 * band + 1] the large ones.
     std::vector<BandIndexX> mByX;
     std::vector<Span> mCandidates;
     std::vector<Span> mSortScratch;

@@ -64,6 +64,19 @@ bool FlatContact(GameThing* a, GameThing* b, Vector3& normal, float& depth)
     return true;
 }
 
+// Two upright cylinders push apart in the ground plane: a difference in their heights or in the ground
+// under them must not turn the push upwards (the ground takes back any rise), or two creatures standing
+// at one spot would never part. Centres at one spot part along x.
+bool CylinderContact(GameThing* a, GameThing* b, Vector3& normal, float& depth)
+{
+    Vector3 n = a->GetWorldCollisionCenter() - b->GetWorldCollisionCenter();
+    n.z = 0.0f;
+    const float length = n.Length();
+    normal = length < kTolerance ? kFallbackNormal : n * (1.0f / length);
+    depth = a->GetCollisionRadius() + b->GetCollisionRadius() - length;
+    return true;
+}
+
 struct OrientedBox
 {
     Vector3 centre;
@@ -199,7 +212,7 @@ bool ContactTest(GameThing* a, GameThing* b, Vector3& normal, float& depth)
             return CylindersOverlap(a->GetWorldCollisionCenter(), a->GetCollisionRadius(),
                                     a->GetCollisionCenterHeight(), b->GetWorldCollisionCenter(),
                                     b->GetCollisionRadius(), b->GetCollisionCenterHeight()) &&
-                   SphereContact(a, b, normal, depth);
+                   CylinderContact(a, b, normal, depth);
         if (IsSphere(b))
             return Circles(a, b) && SphereContact(a, b, normal, depth);
         if (IsBox(b))

@@ -166,15 +166,18 @@ void VObject::StepMotion(float seconds)
         const bool stale = !mAnimatedModel->skin || mAnimatedModel->bonesChanged;
         if (mbVisible && (FollowDetailLevel() || stale))
         {
+            mAnimatedModel->pose = 1;
             mAnimatedModel->skin = 1;
             mAnimatedModel->Animate(mMotionClock);
         }
         return;
     }
     AdvanceMotionClock(seconds);
-    // Only a thing in view has its vertices moved.
+    // Only a thing in view has its bones posed and its vertices moved; out of view its motions still
+    // step, for the trigger frames and the end of the motion.
     if (mbVisible)
         FollowDetailLevel();
+    mAnimatedModel->pose = mbVisible;
     mAnimatedModel->skin = mbVisible;
     mAnimatedModel->Animate(mMotionClock);
     mMotionFrame = static_cast<int32_t>(std::floor(mAnimatedModel->GetMotionFrame(String()) + 0.9f));

@@ -186,4 +186,80 @@ void BM_SmallLitTexturedTriangles(benchmark::State& state)
 }
 BENCHMARK(BM_SmallLitTriangles)->Apply(ThreadsAndSimd)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallLitTexturedTriangles)->Apply(ThreadsAndSimd)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// 20,000 lit, textured triangles of about 30 pixels each, scattered over the screen at random depths and
+// drawn in random depth order, so that they overlap and the z test passes or fails at random.
+void BM_SmallLitTexturedTrianglesRandomDepth(benchmark::State& state)
+{
+    Frame frame;
+    frame.rasterizer.SetThreadCount(static_cast<int>(state.range(0)));
+    frame.rasterizer.SetSimdLevel(static_cast<SimdLevel>(state.range(1)));
+    GeometryPipeline pipeline(frame.rasterizer);
+    Viewport viewport;
+    viewport.width = kWidth;
+    viewport.height = kHeight;
+    pipeline.SetViewport(viewport);
+    const float fov = 1.2f;
+    const float aspect = static_cast<float>(kWidth) / kHeight;
+    pipeline.SetProjection(Projection(fov, aspect, 1.0f, 100.0f));
+    frame.rasterizer.SetTexture(&frame.texture);
+    constexpr int kTriangles = 20000;
+    // Legs of a right triangle of 30 pixels.
+    constexpr float kLegPixels = 7.75f;
+    const float t = std::tan(fov / 2);
+    std::vector<LitVertex> vertices;
+    vertices.reserve(3 * kTriangles);
+    uint32_t seed = 2024;
+    const auto next = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int i = 0; i < kTriangles; ++i)
+    {
+        const float z = 10.0f + 80.0f * next();
+        // One pixel in view units at that depth.
+        const float pixel = 2.0f * t * z / kWidth;
+        const float x = (next() * (kWidth - kLegPixels) - kWidth / 2.0f) * pixel;
+        const float y = (next() * (kHeight - kLegPixels) - kHeight / 2.0f) * pixel;
+        const uint32_t colour = 0xFF000000u | (static_cast<uint32_t>(next() * 255.0f) << 16) |
+                                (static_cast<uint32_t>(next() * 255.0f) << 8) | 0x80u;
+        const float u = next() * 4.0f;
+        const float v = next() * 4.0f;
+        const float leg = kLegPixels * pixel;
+        const float corners[3][2] = {{0.0f, 0.0f}, {leg, 0.0f}, {0.0f, leg}};
+        for (const auto& corner : corners)
+        {
+            LitVertex vertex;
+            vertex.x = x + corner[0];
+            vertex.y = y + corner[1];
+            vertex.z = z;
+            vertex.diffuse = colour;
+            vertex.u = u + corner[0] / leg * 0.03f;
+            vertex.v = v + corner[1] / leg * 0.03f;
+            vertices.push_back(vertex);
+        }
+    }
+    for (auto _ : state)
+    {
+        frame.rasterizer.Clear(0, 0, kWidth, kHeight, false, 0, true, 1.0f);
+        pipeline.ResetCounts();
+        pipeline.DrawLit(PrimitiveType::TriangleList, vertices.data(), static_cast<int>(vertices.size()), nullptr,
+                         0);
+        frame.rasterizer.Flush();
+        benchmark::DoNotOptimize(frame.pixels.data());
+        benchmark::ClobberMemory();
+    }
+    int covered = 0;
+    for (uint16_t p : frame.depth)
+        covered += p != 0xFFFF ? 1 : 0;
+    state.counters["covered"] = covered;
+    state.counters["triangles/s"] =
+        benchmark::Counter(static_cast<double>(pipeline.GetCounts().triangles) * state.iterations(),
+                           benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SmallLitTexturedTrianglesRandomDepth)
+    ->Apply(ThreadsAndSimd)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 }  // namespace

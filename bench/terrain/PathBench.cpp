@@ -91,6 +91,46 @@ void BM_PathQueryDemoMap(benchmark::State& state)
 }
 BENCHMARK(BM_PathQueryDemoMap)->Arg(0)->Arg(1)->Iterations(20000);
 
+// Every one of 10,000 random pairs of the demo map timed (the map's sets as the game reads them): the
+// median, the 99th percentile and the slowest query. Each pair's time is the least of three tries: on a
+// busy machine a single try is now and then cut by the scheduler for a tick or two (4 ms each), which
+// made the slowest of single tries look like a query of several milliseconds.
+void BM_PathQuerySpreadDemoMap(benchmark::State& state)
+{
+    TheDebugger().SetEcho(false);
+    const float side = 1024.0f * static_cast<float>(tools::kDemoQuadrantsPerSide);
+    const tools::QuadrantMap demo = tools::DemoQuadrantMap(tools::kDemoQuadrantsPerSide);
+    const tools::MapObstacles obstacles = tools::ObstaclesFromHeights(demo.height, side, tools::kDemoWaterLevel);
+    ObstacleSet set = pathtest::ReadSet(state.range(0) == 0 ? obstacles.first : obstacles.second);
+    const std::vector<Query> queries = RandomQueries(side, 10000, 7u);
+    std::vector<double> times;
+    times.reserve(queries.size());
+    Polyline2 path;
+    for (auto _ : state)
+    {
+        times.clear();
+        for (const Query& q : queries)
+        {
+            // The least of three tries: a query's own cost, not the machine's interruptions.
+            double least = 1e30;
+            for (int attempt = 0; attempt < 3; ++attempt)
+            {
+                path.mPoints.clear();
+                const auto t0 = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(FindPath(set, q.start, q.goal, path));
+                least = std::min(
+                    least, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            }
+            times.push_back(least);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["p50_us"] = times[times.size() / 2];
+    state.counters["p99_us"] = times[times.size() * 99 / 100];
+    state.counters["max_us"] = times.back();
+}
+BENCHMARK(BM_PathQuerySpreadDemoMap)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_PathQueryHandMadeMap(benchmark::State& state)
 {
     const pathtest::NamedMap map = pathtest::HandMadeMaps()[static_cast<std::size_t>(state.range(0))];

@@ -1,7 +1,9 @@
 // The contact tests and response, and the collision detector's table, pair walk and queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "tests/support/TempDir.h"
@@ -43,6 +45,15 @@ std::unique_ptr<Ball> MakeBall(int32_t id, Vector3 at, float radius, uint32_t co
     ball->SetPosition(at);
     ball->SetVelocity(velocity);
     return ball;
+}
+
+// An upright creature: its cylinder's centre as high above its feet as it is wide.
+std::unique_ptr<Ball> MakeCreature(int32_t id, Vector3 at, float radius)
+{
+    auto creature = MakeBall(id, at, radius, Cylinder | ActiveCollider | Pushable);
+    creature->GameThing::s.mCollisionCenter = Vector3(0, 0, radius);
+    creature->SetPosition(at);
+    return creature;
 }
 
 float Gap(const GameThing& a, const GameThing& b)
@@ -338,4 +349,119 @@ TEST(CollisionDetector, AThingBelowTheGroundHearsOfItEveryTick)
     }
     EXPECT_EQ(pl->mContacts, (std::vector<int32_t>{0, 0, 0}));
     EXPECT_TRUE(ph->mContacts.empty());
+}
+
+// A thing that moved after the rebuild is met where it stands at the pair walk, however fast it came.
+TEST(CollisionDetector, ThePairWalkMeetsAThingWhereItStandsNowNotWhereItStoodAtTheRebuild)
+{
+    World world;
+    auto a = MakeCreature(1, {100, 300, 0}, 10);
+    auto b = MakeCreature(2, {400, 300, 0}, 10);
+    Ball* pa = a.get();
+    Ball* pb = b.get();
+    world.AddThing(a.release());
+    world.AddThing(b.release());
+    CollisionDetector& detector = *world.GetCollisionDetector();
+    detector.Rebuild();
+    pb->SetPosition({115, 300, 0});
+    detector.ResolveCollisions();
+    EXPECT_EQ(pa->mContacts, std::vector<int32_t>{2});
+    EXPECT_EQ(pb->mContacts, std::vector<int32_t>{1});
+}
+
+// Creatures crowded round a building: what the pair walk looks at per creature stays near the handful
+// that can touch it, however many stand in the crowd; the building's reach does not widen it.
+TEST(CollisionDetector, ACrowdsCandidatesPerThingStayFlatAsItGrows)
+{
+    double perThing[2] = {};
+    const int sides[2] = {8, 24};
+    for (int c = 0; c < 2; ++c)
+    {
+        World world;
+        world.AddThing(MakeBall(1, {2000, 2000, 0}, 60, Cylinder).release());
+        const int side = sides[c];
+        int32_t id = 2;
+        // Touching neighbours, 24 apart, round the building.
+        for (int row = 0; row < side; ++row)
+            for (int col = 0; col < side; ++col)
+            {
+                const float x = 2000.0f + 24.0f * static_cast<float>(col - side / 2) + 100.0f;
+                const float y = 2000.0f + 24.0f * static_cast<float>(row - side / 2);
+                world.AddThing(MakeCreature(id++, {x, y, 0}, 12).release());
+            }
+        CollisionDetector& detector = *world.GetCollisionDetector();
+        detector.Rebuild();
+        const uint64_t before = detector.GetCandidatesVisited();
+        detector.ResolveCollisions();
+        perThing[c] = static_cast<double>(detector.GetCandidatesVisited() - before) / (side * side);
+    }
+    EXPECT_LE(perThing[0], 20.0) << "a crowd of 64";
+    EXPECT_LE(perThing[1], 20.0) << "a crowd of 576";
+    EXPECT_LE(perThing[1], 1.5 * perThing[0]);
+}
+
+// Creatures that press together part in the ground plane, whatever their heights: a crowd dropped on
+// one spot spreads until no two overlap by more than a little, rather than staying piled up.
+TEST(CollisionDetector, ACrowdOnOneSpotPushesApartInTheGroundPlane)
+{
+    World world;
+    std::vector<Ball*> crowd;
+    for (int i = 0; i < 40; ++i)
+    {
+        const float radius = 12.0f + 2.0f * static_cast<float>(i % 4);
+        // Within a unit of one spot, standing at different heights (a slope, or their sizes).
+        const Vector3 at(1000.0f + 0.02f * static_cast<float>(i % 7), 1000.0f + 0.03f * static_cast<float>(i % 5),
+                         3.0f * static_cast<float>(i % 6));
+        auto ball = MakeCreature(i + 1, at, radius);
+        crowd.push_back(ball.get());
+        world.AddThing(ball.release());
+    }
+    CollisionDetector& detector = *world.GetCollisionDetector();
+    for (int tick = 0; tick < 200; ++tick)
+    {
+        detector.Rebuild();
+        detector.ResolveCollisions();
+        // The ground takes each back to its height.
+        for (size_t i = 0; i < crowd.size(); ++i)
+        {
+            const Vector3 p = crowd[i]->GetPosition();
+            crowd[i]->SetPosition({p.x, p.y, 3.0f * static_cast<float>(i % 6)});
+        }
+    }
+    int overlapping = 0;
+    float widest = 0.0f;
+    for (size_t a = 0; a < crowd.size(); ++a)
+    {
+        const Vector3 pa = crowd[a]->GetPosition();
+        widest = std::max(widest, std::hypot(pa.x - 1000.0f, pa.y - 1000.0f));
+        for (size_t b = a + 1; b < crowd.size(); ++b)
+        {
+            const Vector3 pb = crowd[b]->GetPosition();
+            const float apart = std::hypot(pa.x - pb.x, pa.y - pb.y);
+            const float touching = crowd[a]->GetCollisionRadius() + crowd[b]->GetCollisionRadius();
+            overlapping += apart < touching - 0.25f * std::min(crowd[a]->GetCollisionRadius(),
+                                                              crowd[b]->GetCollisionRadius())
+                               ? 1
+                               : 0;
+        }
+    }
+    EXPECT_EQ(overlapping, 0);
+    EXPECT_GT(widest, 50.0f) << "spread out";
+    EXPECT_LT(widest, 400.0f) << "not scattered";
+}
+
+// A world that a static owner deletes at exit (as the game's own object does) still gives its table's
+// entries back to the pool, which outlives every owner.
+TEST(CollisionDetectorDeathTest, AWorldDeletedAtExitFreesItsTableIntoThePool)
+{
+    EXPECT_EXIT(
+        {
+            static std::unique_ptr<World> held;
+            held = std::make_unique<World>();
+            for (int i = 0; i < 20000; ++i)
+                held->AddThing(MakeBall(i + 1, {100.0f + static_cast<float>(i), 300.0f, 0}, 10, Sphere).release());
+            held->GetCollisionDetector()->Rebuild();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }

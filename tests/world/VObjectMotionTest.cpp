@@ -4,12 +4,16 @@
 #include <utility>
 #include <vector>
 
+#include "app/Game.h"
 #include "models/AnimatedModel.h"
+#include "models/Bone.h"
 #include "models/MotionDatabase.h"
 #include "tests/models/AnimationFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/world/ThingFixtures.h"
 #include "world/ThingMessage.h"
 #include "world/VObject.h"
+#include "world/World.h"
 
 using namespace animtest;
 
@@ -180,3 +184,42 @@ TEST_F(VObjectMotionTest, BeginningPlayLoadsTheModel)
     EXPECT_GT(mThing.mModelBounds.GetMax().z, 1.0f);
 }
 }  // namespace
+
+// A ground whose every point is out of view, or in view.
+class ViewedGround : public thingtest::PlaneGround
+{
+public:
+    bool IsPointVisible(const Vector3&) const override { return mInView; }
+    bool mInView = false;
+};
+
+// Out of view a motion still steps (its triggers fire on time) but its bones are neither posed nor
+// skinned; in view again, the next tick poses them where the motion has got to.
+TEST_F(VObjectMotionTest, OutOfViewTheMotionStepsWithoutPosingTheBones)
+{
+    World world;
+    ViewedGround ground;
+    thingtest::ScopedGround scopedGround(&ground);
+    Game& game = TheGame();
+    game.mWorld = &world;
+    ASSERT_TRUE(mThing.LoadAnimatedModel());
+    const Bone* hip = mThing.GetAnimatedModel()->FindBone(String());
+    ASSERT_NE(hip, nullptr);
+    const Vector3 rest = hip->position;
+    ASSERT_TRUE(mThing.PlayMotion(4, true, true));
+    for (int i = 0; i < 4; ++i)
+        mThing.Tick();
+    EXPECT_EQ(mThing.mbVisible, 0);
+    EXPECT_EQ(mThing.mMotionFrame, 3);
+    EXPECT_EQ(mThing.seen, (std::vector<Watched::Seen>{{ThingMsgMotionTrigger, 4, 1}}));
+    EXPECT_FLOAT_EQ(hip->position.z, rest.z) << "posed out of view";
+
+    ground.mInView = true;
+    for (int i = 0; i < 7; ++i)
+        mThing.Tick();
+    EXPECT_EQ(mThing.mbMotionPlaying, 0);
+    EXPECT_NEAR(hip->position.z, rest.z + 2.0f, 1e-3f) << "the hip rose two units by the last frame";
+    const auto* part = static_cast<const DynamicModel*>(mThing.mModels[0]);
+    EXPECT_NEAR(part->mVertexUsers[0][0]->z, 2.0f, 1e-3f);
+    game.mWorld = nullptr;
+}

@@ -289,7 +289,7 @@ int32_t TemplateIndex(const KstScenario& scenario, const std::string& name)
 }
 }  // namespace
 
-SkirmishScenario BuildHollowmereScenario()
+SkirmishScenario BuildHollowmereScenario(int armyScale)
 {
     SkirmishScenario skirmish;
     // The default scenario's map, sky, templates and markers; its armies are placed afresh.
@@ -376,11 +376,20 @@ SkirmishScenario BuildHollowmereScenario()
         const char* kinds[][2] = {{"AAA", "Creature"},       {"AAA", "Creature"},       {"AAA", "Creature"},
                                   {"Strider1", "Strider"},   {"Strider1", "Strider"},   {"Floater1", "Floater"},
                                   {"Floater1", "Floater"},   {"Crawler1", "Crawler"},   {"Crawler1", "Crawler"}};
-        float angle = inward - 0.9f;
-        for (const auto& kind : kinds)
+        for (int set = 0; set < armyScale; ++set)
         {
-            army.creatures.push_back(place(kind[0], kind[1], army.player, DrySpot(x, y, 180.0f, angle, side)));
-            angle += 0.2f;
+            // The first set on its ring 180 from the hive; the others in rings of three sets each, 40 apart
+            // and turned so that their creatures stand between those of the ring before.
+            const int ring = set == 0 ? 0 : 1 + (set - 1) / 3;
+            const float radius = 180.0f + 40.0f * static_cast<float>(ring);
+            float angle = inward - 0.9f + 0.1f * static_cast<float>(ring % 2);
+            if (set > 0)
+                angle += 2.0f * static_cast<float>((set - 1) % 3) + 0.2f;
+            for (const auto& kind : kinds)
+            {
+                army.creatures.push_back(place(kind[0], kind[1], army.player, DrySpot(x, y, radius, angle, side)));
+                angle += 0.2f;
+            }
         }
         for (int32_t family = 0; family < 6; ++family)
             army.runes.push_back(place(kRuneFamilies[family].name, "Rune", 0,

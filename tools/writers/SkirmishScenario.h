@@ -29,7 +29,9 @@ struct SkirmishArmy
     int32_t fountain = 0;
     int32_t spawnPoint = 0;
     int32_t path = 0;
-    std::vector<int32_t> creatures;  // AAA x3, Strider1 x2, Floater1 x2, Crawler1 x2, in that order
+    // AAA x3, Strider1 x2, Floater1 x2, Crawler1 x2, in that order, then that set again for each step of
+    // the army scale
+    std::vector<int32_t> creatures;
     std::vector<int32_t> runes;      // one of each family, free beside the hive
     std::vector<int32_t> crystals;
 };
@@ -40,5 +42,7 @@ struct SkirmishScenario
     std::vector<SkirmishArmy> armies;
 };
 
-SkirmishScenario BuildHollowmereScenario();
+// armyScale > 1 gives each army that many sets of creatures, the extra ones gathered round the hive in
+// rings behind the first; they stand there until the first wave sends every creature to the attack.
+SkirmishScenario BuildHollowmereScenario(int armyScale = 1);
 }  // namespace tools
