@@ -140,9 +140,18 @@ void RealServer::PlaceStartSpectres()
         record.spectreId = static_cast<uint32_t>(spectre->GetId());
         if (terrain)
             spectre->SetStartView(terrain->GetStartView());
+        Vector3 observer;
+        float heading = 0.0f;
         auto first = std::find_if(record.objects.begin(), record.objects.end(),
                                   [](const GameThing* t) { return t->IsKind(ThingKind::VObject); });
-        if (first != record.objects.end())
+        if (mWorld->FindObserverPoint(p, observer, heading))
+        {
+            // The player's first view: from the observer point, turned to its heading.
+            spectre->StopFollowing();
+            spectre->SetView(observer, spectre->VObject::s.mOrientation);
+            spectre->TurnView(heading - spectre->VObject::s.mHeading, 0.0f);
+        }
+        else if (first != record.objects.end())
             spectre->JumpToObject(*first);
         else
         {
