@@ -104,6 +104,8 @@ void Game::Draw3DFrame()
 
     Transform eyeFrame;
     mSpectre->GetViewFrame(eyeFrame);
+    if (mTerrain && mTerrain->IsTopDown())
+        eyeFrame = TopDownEyeFrame(eyeFrame);
     renderer.SetViewMatrix(MakeDeviceView(eyeFrame));
     const Quat& orientation = mSpectre->VObject::s.mOrientation;
     SetDrawEye(mSpectre->GetPosition() + orientation.Rotate(mSpectre->GameThing::s.mCollisionCenter));
