@@ -146,7 +146,12 @@ void RealServer::PlaceStartSpectres()
                                   [](const GameThing* t) { return t->IsKind(ThingKind::VObject); });
         if (mWorld->FindObserverPoint(p, observer, heading))
         {
-            // The player's first view: from the observer point, turned to its heading.
+            // The player's first view: over the observer point, no lower than the avatar flies above the
+            // ground there, turned to the point's heading.
+            const GroundQuery* ground = GetGroundQuery();
+            const float floor =
+                ground ? std::max(ground->GetHeight(observer.x, observer.y), ground->GetWaterLevel()) : 0.0f;
+            observer.z = std::max(observer.z, floor + spectre->VObject::s.mHeightOffset);
             spectre->StopFollowing();
             spectre->SetView(observer, spectre->VObject::s.mOrientation);
             spectre->TurnView(heading - spectre->VObject::s.mHeading, 0.0f);

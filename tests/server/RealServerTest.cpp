@@ -178,11 +178,16 @@ public:
     ObserverMark() { mKind |= ObserverView::kKindBit; }
 };
 
-// An avatar the start makes stands at its player's "ObserverPoint" looking along the point's heading; a
-// player without one gets the avatar 200 above the ground.
+// An avatar the start makes stands at its player's "ObserverPoint" (no lower than the avatar's flying
+// height, 80 here) looking along the point's heading; a player without one gets the avatar 200 above the
+// ground.
 TEST_F(RealServerTest, StartPutsANewAvatarAtItsPlayersObserverPoint)
 {
     TheGame().mNoAvatar = 0;
+    auto* prototype = new Spectre();
+    prototype->mName = "Spectre";
+    prototype->VObject::s.mHeightOffset = 80.0f;
+    mWorld.mTemplates.AddTail(prototype);
     const auto mark = [this](int32_t id, int32_t player, const char* name, Vector3 at, float heading)
     {
         auto* point = new ObserverMark();
@@ -204,7 +209,7 @@ TEST_F(RealServerTest, StartPutsANewAvatarAtItsPlayersObserverPoint)
         Vector3 at;
         float heading;
     };
-    for (const Expected& e : {Expected{2, {300.0f, 200.0f, 120.0f}, 1.0f}, Expected{4, {900.0f, 800.0f, 40.0f}, 4.0f}})
+    for (const Expected& e : {Expected{2, {300.0f, 200.0f, 120.0f}, 1.0f}, Expected{4, {900.0f, 800.0f, 80.0f}, 4.0f}})
     {
         SCOPED_TRACE(e.player);
         const Spectre* avatar = server.GetPlayerSpectre(e.player);
