@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ai/AI.h"
+#include "ai/AttackObject.h"
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "app/Program.h"
@@ -157,6 +158,32 @@ void EnterPlayWithARuneInTheHive(int previous)
         gSeen.runeId = rune->GetId();
         gSeen.charges = rune->mCharges;
     }
+}
+
+// As over the army, with the first army's floater (it shoots fireballs) selected and sent to attack the
+// second army's first creature.
+void EnterPlayWithAShooterAttacking(int previous)
+{
+    EnterPlayOverTheArmy(previous);
+    Game& game = TheGame();
+    if (!game.mWorld || !game.mInterface)
+        return;
+    Creature* shooter = nullptr;
+    const GameThing* foe = nullptr;
+    for (GameThing* thing : game.mWorld->GetThingTable())
+    {
+        auto* creature = dynamic_cast<Creature*>(thing);
+        if (creature && creature->GetPlayerId() == 1 && !creature->mProjectileName.IsEmpty() && !shooter)
+            shooter = creature;
+        if (creature && creature->GetPlayerId() == 2 && !foe)
+            foe = creature;
+    }
+    if (!shooter || !foe || !shooter->GetBrain())
+        return;
+    gSeen.targetId = foe->GetId();
+    AI* brain = shooter->GetBrain();
+    brain->InterruptWithTask(std::make_unique<AttackObject>(brain, shooter->GetId(), foe->GetId(), true));
+    game.mInterface->SelectUnit(static_cast<uint32_t>(shooter->GetId()));
 }
 
 void ExitPlayWatched(int next)
@@ -440,6 +467,18 @@ TEST_F(AvatarKeysRun, InANetworkGameItHosts)
     mCommandLine = "kst=Kestrune.kst server vc=2 cport=" + std::to_string(nettest::FreePort(false)) +
                    " aport=" + std::to_string(nettest::FreePort(true));
     LetGoOfForwardInTheGameMenu<PlayMultiplayer>(60);
+}
+
+// A selected unit that shoots: its attack value counts its shots, and its attack task shows the target's
+// icon under the task's.
+TEST_F(InterfaceRun, AShooterShowsItsShotsAndItsTargetsIcon)
+{
+    mHandlers.mEnter[PlaySingle] = EnterPlayWithAShooterAttacking;
+    mFrame += 4;
+    Dump("interface_shooter");
+    Run();
+    ASSERT_NE(gSeen.targetId, 0) << Log();
+    gametest::ExpectDumpsMatchGolden(mDir.Path(), mDumps);
 }
 
 TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)
