@@ -2,6 +2,7 @@
 // messages in envelopes, bounded waiting, the log lines written meanwhile.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -263,17 +264,24 @@ private:
 // A frame of a message: 42, the u16 length, the payload.
 inline std::vector<uint8_t> MessageFrame(const std::vector<uint8_t>& payload)
 {
-    std::vector<uint8_t> frame{0x42, static_cast<uint8_t>(payload.size()), static_cast<uint8_t>(payload.size() >> 8)};
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    // Sized at once: GCC's bounds check misreads an insert after a three-byte start.
+    std::vector<uint8_t> frame(3 + payload.size());
+    frame[0] = 0x42;
+    frame[1] = static_cast<uint8_t>(payload.size());
+    frame[2] = static_cast<uint8_t>(payload.size() >> 8);
+    std::copy(payload.begin(), payload.end(), frame.begin() + 3);
     return frame;
 }
 
 // An envelope 3001 or 3002 around the game bytes, as a frame.
 inline std::vector<uint8_t> EnvelopeFrame(uint16_t id, const std::vector<uint8_t>& bytes)
 {
-    std::vector<uint8_t> payload{static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
-                                 static_cast<uint8_t>(bytes.size()), static_cast<uint8_t>(bytes.size() >> 8)};
-    payload.insert(payload.end(), bytes.begin(), bytes.end());
+    std::vector<uint8_t> payload(4 + bytes.size());
+    payload[0] = static_cast<uint8_t>(id);
+    payload[1] = static_cast<uint8_t>(id >> 8);
+    payload[2] = static_cast<uint8_t>(bytes.size());
+    payload[3] = static_cast<uint8_t>(bytes.size() >> 8);
+    std::copy(bytes.begin(), bytes.end(), payload.begin() + 4);
     return MessageFrame(payload);
 }
 
