@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr float kQuadrantSide = 1024.0f;
 constexpr float kCellSide = 16.0f;
 
 // The side of a water tile of a size class (8, 4 or 2 cells); flat tiles reach 4 units further.
