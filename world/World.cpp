@@ -264,9 +264,5 @@ void World::DumpThings()
 void World::SetWorldSide(float side)
 {
     mWorldSide = side;
-    // The grid takes at most its own side; a side beyond it (or no number) is cut before the conversion.
-    const float quadrants = side / ThingGrid::kCellSize;
-    mThingGrid.SetQuadrantsPerSide(quadrants >= 0.0f && quadrants <= static_cast<float>(ThingGrid::kSide)
-                                       ? static_cast<int>(quadrants)
-                                       : (quadrants > 0.0f ? ThingGrid::kSide : 0));
+    mThingGrid.SetQuadrantsPerSide(static_cast<int>(side / ThingGrid::kCellSize));
 }
