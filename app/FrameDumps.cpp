@@ -43,6 +43,11 @@ void LoadFrameDumpRequests()
     }
 }
 
+bool IsFrameDumpAsked(uint32_t frame)
+{
+    return !gNextDump.empty() || std::find(gFramesToDump.begin(), gFramesToDump.end(), frame) != gFramesToDump.end();
+}
+
 void DumpFrameIfAsked(uint32_t frame)
 {
     if (!gNextDump.empty())

@@ -9,5 +9,7 @@
 void LoadFrameDumpRequests();
 // The next finished picture is saved under this name as well.
 void DumpNextFrameAs(const std::string& name);
+// True when this frame's picture is to be saved (by its number or as the next picture).
+bool IsFrameDumpAsked(uint32_t frame);
 // Saves the back buffer when this frame was asked for.
 void DumpFrameIfAsked(uint32_t frame);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/FrameDumps.h"
@@ -81,8 +82,9 @@ void WriteThingCensus(const Game& game)
         file << (name.empty() ? "-" : name) << ' ' << count << '\n';
 }
 
-// QUORRIN_DRAW_EVERY=<n>: while a game runs only one frame in n is drawn (none for 0); the world and the
-// server still run every frame. For long headless runs; unset, every frame is drawn.
+// QUORRIN_DRAW_EVERY=<n>: while a game runs only one frame in n is drawn (none for 0), and the frames whose
+// picture is to be saved; the world and the server still run every frame. For long headless runs; unset,
+// every frame is drawn.
 bool IsGameFrameDrawn()
 {
     static const uint32_t interval = []
@@ -100,7 +102,7 @@ bool IsGameFrameDrawn()
         }
         return static_cast<uint32_t>(value);
     }();
-    return interval != 0 && gFrameCount % interval == 0;
+    return (interval != 0 && gFrameCount % interval == 0) || IsFrameDumpAsked(gFrameCount);
 }
 
 // The picture's name of a "dump=<name>" action (no folder, no extension), or "".
@@ -157,7 +159,7 @@ void RecordNetworkPlay(Game& game)
     static std::vector<PlayLine> lines = ReadPlayLines();
     static uint32_t lastSecond = 0;
     const int state = game.mStateMachine ? game.mStateMachine->GetState() : 0;
-    if (state != PlayMultiplayer && state != PlaySingle)
+    if (state != PlayMultiplayer && state != PlaySingle && state != ResumeSingle)
         return;
     const uint32_t elapsedMs = game.GetElapsedMs();
     for (PlayLine& line : lines)
@@ -202,7 +204,8 @@ void RecordNetworkPlay(Game& game)
 // Test machinery that walks the screens by state instead of by frame (for runs whose timing is not
 // fixed, such as network play). QUORRIN_STATE_STEPS="<state>+<n>:<what>;...": the steps run in turn,
 // each once the game has been in its state for n frames; <what> is a key's code (pressed that frame,
-// released the next), "dump=<name>" (that frame's finished picture saved as "<name>.bmp"), "move=x,y"
+// released the next; plus 256 with Control held, 512 with Shift, as key bindings write them),
+// "dump=<name>" (that frame's finished picture saved as "<name>.bmp"), "move=x,y"
 // (the mouse goes there), or "left=x,y" / "right=x,y" (the mouse goes there and that button is pressed
 // that frame, released the next).
 struct StateStep
@@ -282,6 +285,9 @@ std::vector<StateStep> ReadStateSteps()
     return steps;
 }
 
+// The modifier bits of a step's key code and the keys they hold down (left Control, left Shift).
+constexpr std::pair<uint32_t, uint32_t> kStepModifiers[] = {{256, 29}, {512, 42}};
+
 void RunStateSteps(Game& game)
 {
     static std::vector<StateStep> steps = ReadStateSteps();
@@ -295,8 +301,14 @@ void RunStateSteps(Game& game)
     if (keyToRelease != 0)
     {
         message.mType = platform::WindowMessageType::KeyUp;
-        message.mCode = keyToRelease;
+        message.mCode = keyToRelease & 0xFF;
         game.mWindow->PostMessage(message);
+        for (const auto& [bit, modifier] : kStepModifiers)
+            if (keyToRelease & bit)
+            {
+                message.mCode = modifier;
+                game.mWindow->PostMessage(message);
+            }
         keyToRelease = 0;
     }
     if (buttonToRelease.mType != platform::WindowMessageType::None)
@@ -341,7 +353,13 @@ void RunStateSteps(Game& game)
     }
     LogLine("State step: key ", step.mKey, " in state ", step.mState);
     message.mType = platform::WindowMessageType::KeyDown;
-    message.mCode = step.mKey;
+    for (const auto& [bit, modifier] : kStepModifiers)
+        if (step.mKey & bit)
+        {
+            message.mCode = modifier;
+            game.mWindow->PostMessage(message);
+        }
+    message.mCode = step.mKey & 0xFF;
     game.mWindow->PostMessage(message);
     keyToRelease = step.mKey;
 }

@@ -24,7 +24,6 @@ RendererStartHook gRendererStartHook = nullptr;
 
 namespace
 {
-constexpr uint32_t kHardwareFlags = 0;
 constexpr uint32_t kSoftwareFlags = 7;
 
 // The game whose main camera the renderer's device callbacks make and drop.

@@ -51,6 +51,13 @@ function(quorrin_test name)
   add_executable(${name} ${sources})
   quorrin_target_settings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorrin_test_support GTest::gtest GTest::gmock)
+  # The test framework and the standard headers most tests use, compiled once per program.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <cmath> <cstring> <filesystem>
+    <fstream> <memory> <sstream> <string> <vector>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Lets a compiler cache reuse the objects built with the header.
+    target_compile_options(${name} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

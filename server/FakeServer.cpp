@@ -120,7 +120,7 @@ void FakeServer::Update(float seconds)
     }
     if (!mWorld || TheGame().mPaused)
         return;
-    float dt = seconds;
+    float dt = std::min(seconds, kLongestStepSeconds);
     TickLocalViewAndTerrain(dt);
     if (GameInterface* ui = Interface())
         ui->TickMapGrid(dt);
@@ -223,11 +223,6 @@ void FakeServer::Broadcast(Buffer* message)
 bool FakeServer::TestPlayerRelation(int32_t player, int32_t other, uint32_t mask)
 {
     return ArePlayersAllied(player, other, mask);
-}
-
-GameThing* FakeServer::GetPlayerHive(int32_t)
-{
-    return HiveOf(mLocalPlayer);
 }
 
 GameThing* FakeServer::CreateObject(int32_t player, const String& templateName, const Vector3& position, uint8_t)

@@ -40,6 +40,10 @@ extern bool gDisconnectPending;
 class FakeServer : public RecordServer<ClientPlayerRecord>
 {
 public:
+    // A frame longer than this is a stop of this machine (a debugger, a suspended system), not a frame:
+    // the host went on meanwhile, and its updates, not one long step of this machine, place the things.
+    static constexpr float kLongestStepSeconds = 0.5f;
+
     explicit FakeServer(World* world);
     ~FakeServer() override = default;
 
@@ -59,7 +63,6 @@ public:
     void Broadcast(Buffer* message) override;
     void ReceiveMessage(Buffer* message, uint32_t connection) override;
     bool TestPlayerRelation(int32_t player, int32_t other, uint32_t mask) override;
-    GameThing* GetPlayerHive(int32_t player) override;
     GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position,
                             uint8_t flag) override;
     // Asked of the host (messages 38 and 40); a power takes effect here when the host sends it back.

@@ -18,12 +18,15 @@ struct PowerRecord;
 // The things a player owns, in the order they joined.
 using PlayerObjectList = std::list<GameThing*>;
 
-// Bits of a relation word (one per ordered pair of players; all 1 at the start).
+// Bits of a relation word (one per ordered pair of players; all 1 at the start). The words the
+// scripts and the console give are 1 (hostile), 2 (no fighting), 6 (and the map shared) and 14 (and
+// each may command the other's units); saved games and the wire carry them as they are.
 namespace PlayerRelation
 {
-constexpr uint32_t Hostile = 0x2;
-constexpr uint32_t ShareMap = 0x10;
-constexpr uint32_t Allied = 0x100;
+constexpr uint32_t Hostile = 0x1;
+constexpr uint32_t NonAggression = 0x2;
+constexpr uint32_t ShareMap = 0x4;
+constexpr uint32_t Allied = 0x8;
 }  // namespace PlayerRelation
 
 class GServer

@@ -56,31 +56,23 @@ inline uint16_t Remaining(const Buffer& buffer)
 }
 }  // namespace msgfields
 
-// Messages from the wire may only carry values: a pointer payload from another machine would be an
-// address in this one.
+// The thing messages that travel between machines: each carries a value (a pointer payload from
+// another machine would be an address in this one) and means the same on every machine. Events that
+// each machine raises for itself (arrival, contacts, motions, what a hit took) never come from the wire.
 inline bool IsValuePayloadThingMessage(uint32_t id)
 {
     switch (id)
     {
-    case ThingMsgArrived:
     case ThingMsgDie:
     case ThingMsgDamage:
     case ThingMsgSetHeading:
     case ThingMsgKilledOne:
-    case ThingMsgCollision:
     case ThingMsgAttack:
-    case ThingMsgWaypointReached:
-    case ThingMsgRefreshModel:
     case ThingMsgExperience:
     case ThingMsgBuildingOn:
     case ThingMsgBuildingOff:
-    case ThingMsgMotionFinished:
-    case ThingMsgMotionTrigger:
     case ThingMsgRemoveSelf:
-    case ThingMsgPlantState:
-    case ThingMsgDamageDone:
-    case ThingMsgSelected:
-    case ThingMsgTaskEnded: return true;
+    case ThingMsgPlantState: return true;
     default: return false;
     }
 }

@@ -328,11 +328,6 @@ bool RealServer::TestPlayerRelation(int32_t player, int32_t other, uint32_t mask
     return (record->relation[static_cast<size_t>(other)] & mask) != 0;
 }
 
-GameThing* RealServer::GetPlayerHive(int32_t player)
-{
-    return HiveOf(player);
-}
-
 GameThing* RealServer::CreateObject(int32_t player, const String& templateName, const Vector3& position,
                                     uint8_t flag)
 {

@@ -44,7 +44,6 @@ public:
     void Broadcast(Buffer* message) override;
     void ReceiveMessage(Buffer* message, uint32_t connection) override;
     bool TestPlayerRelation(int32_t player, int32_t other, uint32_t mask) override;
-    GameThing* GetPlayerHive(int32_t player) override;
     GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position,
                             uint8_t flag) override;
     // Powers and hive upgrades (server/ServerPowers.cpp): a power is applied here, then sent to the

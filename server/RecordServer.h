@@ -38,6 +38,8 @@ public:
 
     Spectre* GetLocalSpectre() override { return GetPlayerSpectre(GetLocalPlayerIndex()); }
 
+    GameThing* GetPlayerHive(int32_t player) override { return HiveOf(player); }
+
     Spectre* GetPlayerSpectre(int32_t player) override
     {
         const Record* record = GetRecord(player);

@@ -170,8 +170,8 @@ void ScenarioScript::Run(float seconds)
     scriptTime += seconds;
     if (periodicAccumulator >= kPeriodSeconds)
     {
-        const float periods = periodicAccumulator / kPeriodSeconds;
-        periodicAccumulator = periods - std::floor(periods);
+        // What is left over the whole periods is seconds of the next period.
+        periodicAccumulator = std::fmod(periodicAccumulator, kPeriodSeconds);
         if (eventTable[kScriptEventPeriodic] >= 0)
             QueueHandler(eventTable[kScriptEventPeriodic], 0, 0);
         World* world = GetWorld();

@@ -141,8 +141,8 @@ int32_t FindThingClassRow(const GameThing& thing)
         if (!known && gThingClasses[i].mCreate)
         {
             const std::unique_ptr<GameThing> sample(gThingClasses[i].mCreate());
-            if (sample)
-                known = &typeid(*sample);
+            if (GameThing* made = sample.get())
+                known = &typeid(*made);
         }
         if (known && *known == type)
             return i;

@@ -395,9 +395,10 @@ void Fountain::SuckDamage(int32_t payload, int32_t attackerId)
     GameThing* attacker = world ? world->FindThing(attackerId) : nullptr;
     if (attacker && attacker->IsKind(0x400000) && attacker->IsKind(ThingKind::VObject))
         attacker = world->FindThing(attacker->GetShooterId());
-    // As with damage: the deciding machine tells the drinker, a joining machine hears it from there.
-    if (attacker && IsServer())
-        PostThingMessage(attacker, ThingMsgDamageDone, GameThing::s.mId, static_cast<int32_t>(drained));
+    // As with damage: every machine tells its own copy of the drinker.
+    if (attacker)
+        attacker->HandleMessage(ThingMsgDamageDone, ThingPayload(GameThing::s.mId),
+                                static_cast<int32_t>(drained));
 }
 
 int32_t Fountain::HandleMessage(uint32_t id, void* payload, intptr_t extra)

@@ -10,6 +10,7 @@
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "server/Buffer.h"
+#include "server/ServerFacade.h"
 #include "world/GroundQuery.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
@@ -169,7 +170,7 @@ void Mover::Dump(Debugger& log) const
 
 void Mover::PostDamageToSelf(int32_t damage)
 {
-    HandleMessage(ThingMsgDamage, ThingPayload(damage), 0);
+    PostThingMessage(this, ThingMsgDamage, damage, 0);
 }
 
 void Mover::Tick(float seconds)

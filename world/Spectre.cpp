@@ -420,7 +420,7 @@ void Spectre::GetViewFrame(Matrix4& frame, Vector3& eye) const
 
 void Spectre::SetHoldTime(uint32_t milliseconds)
 {
-    mHoldUntil = platform::GetTickCount() + milliseconds;
+    mHoldUntil = TheGame().GetElapsedMs() + milliseconds;
 }
 
 // ---- keys and mouse ----
@@ -676,22 +676,32 @@ void Spectre::ChooseWhatToShow()
 
 void Spectre::UpdateFlight()
 {
-    const uint32_t now = platform::GetTickCount();
+    // Holds and choices wait on the game clock, which saved games and other machines share; the
+    // flight itself moves by the machine's clock, so the view flies on while the game is paused.
+    const uint32_t gameNow = TheGame().GetElapsedMs();
+    const uint32_t longest = kLongestHoldMs + static_cast<uint32_t>(std::max(mAutoInterval, 0));
+    if (mHoldUntil > gameNow + longest)
+        mHoldUntil = gameNow + longest;
     if (!mAutoPilot && mHoldUntil > 0)
     {
-        if (now <= mHoldUntil)
+        if (gameNow <= mHoldUntil)
             return;
         mAutoPilot = 1;
     }
-    if (mAutoPilot && now > mHoldUntil)
+    // No hold yet: the first choice is due at once, even at the game clock's first moment.
+    if (mAutoPilot && (gameNow > mHoldUntil || mHoldUntil == 0))
     {
-        mHoldUntil = now + 1000u * static_cast<uint32_t>(Rand() % 3) + static_cast<uint32_t>(mAutoInterval);
+        mHoldUntil =
+            gameNow + 1000u * static_cast<uint32_t>(Rand() % 3) + static_cast<uint32_t>(mAutoInterval);
         ChooseWhatToShow();
     }
+    const uint32_t now = platform::GetTickCount();
     // A flight that starts (after a reset) starts its clock now rather than at the tick count's zero.
     if (mLastFlightTime <= 0.0f)
         mLastFlightTime = static_cast<float>(now) * 0.001f;
-    const float dt = static_cast<float>(now) * 0.001f - mLastFlightTime;
+    const float sinceLast = static_cast<float>(now) * 0.001f - mLastFlightTime;
+    // After a stop of the program (a debugger, a suspended system) the view goes on from where it was.
+    const float dt = std::min(sinceLast, kLongestFlightStep);
 
     Ramp(mForwardSpeed, kRamp * dt, kForwardLimit);
     Ramp(mClimbSpeed, kRamp * dt, kClimbLimit);
@@ -768,7 +778,7 @@ void Spectre::UpdateFlight()
         VObject::s.mOrientation = LookAlong(mFollowDir);
     }
     StoreView(GetViewDirection());
-    mLastFlightTime += dt;
+    mLastFlightTime += sinceLast;
 }
 
 void Spectre::Draw()

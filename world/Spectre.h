@@ -25,6 +25,11 @@ public:
     static constexpr float kClimbKeySpeed = 100.0f * 0.5f;
     static constexpr float kStrafeKeySpeed = 100.0f * 0.3333f;
     static constexpr float kRamp = 200.0f;
+    // No wait the game sets is longer than this beyond the automatic choices' interval: a hold further
+    // ahead (read from another clock) is cut to it.
+    static constexpr uint32_t kLongestHoldMs = 60000;
+    // The longest step of one flight update: a longer time since the last one was a stop, not flight.
+    static constexpr float kLongestFlightStep = 0.5f;
     static constexpr float kForwardLimit = 500.0f;
     static constexpr float kClimbLimit = 500.0f * 0.5f;
     static constexpr float kStrafeLimit = 500.0f * 0.3333f;
@@ -97,7 +102,7 @@ public:
     float mClimbSpeed = 0.0f;
     float mStrafeDivisor = 0.3333f;
     uint8_t mAutoPilot = 1;   // attract mode; the game clears it when the player takes over
-    uint32_t mHoldUntil = 0;  // tick count until which the flight waits
+    uint32_t mHoldUntil = 0;  // game time (ms) until which the flight waits
     int32_t mAutoInterval = 2000;
     int32_t mAutoPlayer = -1;  // -1: the avatar's own player
     float mMinX = 0.0f;

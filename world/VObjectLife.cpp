@@ -159,9 +159,9 @@ void VObject::TakeDamage(int32_t payload, int32_t attackerId)
         if (ui)
             ui->OnObjectChanged(static_cast<uint32_t>(id));
         PlayHurtSound(damage, attacker);
-        // The deciding machine tells the source what the hit took; a joining machine hears it from there.
-        if (source && s.mCurHitPoints > 0 && IsServer())
-            PostThingMessage(source, ThingMsgDamageDone, id, std::min(damage, s.mCurHitPoints));
+        // Every machine that takes the hit tells its own copy of the source what the hit took.
+        if (source && s.mCurHitPoints > 0)
+            source->HandleMessage(ThingMsgDamageDone, ThingPayload(id), std::min(damage, s.mCurHitPoints));
         s.mCurHitPoints -= damage;
     }
 

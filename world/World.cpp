@@ -1,5 +1,6 @@
 #include "world/World.h"
 
+#include <algorithm>
 #include <climits>
 #include <ostream>
 
@@ -164,11 +165,13 @@ void World::DeleteAllThings()
 
 void World::ResetCounterFromIds()
 {
+    // By magnitude: a negative id that a file gave a thing is one a local spawn would take again.
     int32_t largest = 0;
     for (const GameThing* thing : mThingTable)
     {
-        if (thing->s.mId > largest)
-            largest = thing->s.mId;
+        const int32_t id = thing->s.mId;
+        const int32_t magnitude = id >= 0 ? id : (id == INT32_MIN ? INT32_MAX : -id);
+        largest = std::max(largest, magnitude);
     }
     mWorldCounter = largest == INT32_MAX ? INT32_MAX : largest + 1;
 }
@@ -264,5 +267,9 @@ void World::DumpThings()
 void World::SetWorldSide(float side)
 {
     mWorldSide = side;
-    mThingGrid.SetQuadrantsPerSide(static_cast<int>(side / ThingGrid::kCellSize));
+    // The grid holds at most kSide quadrants a side; a side past it (or not a number) asks for none or all.
+    const float quadrants = side / ThingGrid::kCellSize;
+    mThingGrid.SetQuadrantsPerSide(!(quadrants > 0.0f) ? 0
+                                   : quadrants >= ThingGrid::kSide ? ThingGrid::kSide
+                                                                   : static_cast<int>(quadrants));
 }

@@ -101,6 +101,13 @@ bool World::ReadInstances(std::istream& file, float progressBase, float progress
             delete thing;
             continue;
         }
+        if (FindThing(thing->s.mId))
+        {
+            // Two things under one id: every look-up, removal and saved game would mix them up.
+            LogLine("Object id ", thing->s.mId, " is used twice: the later instance is left out");
+            delete thing;
+            continue;
+        }
         thing->s.mPosition.z = 0.0f;
         thing->UpdateCollisionCenter();
         thing->s.mPosition.y = mWorldSide - thing->s.mPosition.y;

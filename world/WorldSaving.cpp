@@ -105,5 +105,11 @@ void World::LoadThing(Buffer& record)
     if (!thing)
         return;
     thing->HandleMessage(ThingMsgLoad, &record, 0);
+    if (FindThing(thing->s.mId))
+    {
+        LogLine("World: saved object id ", thing->s.mId, " is used twice: the later one is left out");
+        delete thing;
+        return;
+    }
     AddThing(thing);
 }

@@ -103,6 +103,18 @@ TEST_F(AITest, TheScriptsOrderBuiltinsGiveTheirUnitsOrders)
         call({ScriptOp(kOpPushInt, barracks->GetId()), tools::ScriptPushString("AAA")}, 9),
         call({ScriptOp(kOpPushInt, barracks->GetId()), ScriptOp(kOpPushInt, unit->GetId())}, 11),
         call({ScriptOp(kOpPushInt, unit->GetId()), tools::ScriptPushString("NoSuchThing")}, 9),
+        // Orders for a unit that is gone, or to a place or key that is gone.
+        call({ScriptOp(kOpPushInt, 999), ScriptOp(kOpPushInt, rect->GetId())}, 17),
+        call({ScriptOp(kOpPushInt, unit->GetId()), ScriptOp(kOpPushInt, 999)}, 17),
+        call({ScriptOp(kOpPushInt, unit->GetId()), ScriptOp(kOpPushInt, 999)}, 18),
+        call({ScriptOp(kOpPushInt, unit->GetId()), ScriptOp(kOpPushInt, 999)}, 14),
+        call({ScriptOp(kOpPushInt, unit->GetId()), ScriptOp(kOpPushInt, 999)}, 12),
+        call({ScriptOp(kOpPushInt, unit->GetId()), tools::ScriptPushString("AAA"), ScriptOp(kOpPushInt, 999)},
+             13),
+        call({ScriptOp(kOpPushInt, unit->GetId()), tools::ScriptPushString("NoSuchThing"),
+              ScriptOp(kOpPushInt, rect->GetId())},
+             13),
+        call({ScriptOp(kOpPushInt, 999), tools::ScriptPushString("AAA")}, 9),
     }};
     ScenarioScript running;
     std::istringstream in(tools::ScriptSectionBytes(section), std::ios::binary);
@@ -133,4 +145,12 @@ TEST_F(AITest, TheScriptsOrderBuiltinsGiveTheirUnitsOrders)
     run(4);
     EXPECT_EQ(Brain(barracks).GetOrders().size(), 1u);
     EXPECT_EQ(Brain(unit).GetOrders()[0]->code, OrderPatrol);
+    // None of the orders whose unit, place or class is missing reaches a brain.
+    for (int32_t function = 5; function <= 12; ++function)
+    {
+        run(function);
+        ASSERT_EQ(Brain(unit).GetOrders().size(), 1u) << function;
+        EXPECT_EQ(Brain(unit).GetOrders()[0]->code, OrderPatrol) << function;
+        EXPECT_EQ(Brain(barracks).GetOrders().size(), 1u) << function;
+    }
 }

@@ -111,7 +111,8 @@ TEST(String, AssignmentFromItsOwnBufferIsSafe)
     String s("abcdef");
     s = s.GetBuffer();
     EXPECT_EQ(s, "abcdef");
-    s = s;
+    String& same = s;
+    s = same;
     EXPECT_EQ(s, "abcdef");
     s = s.GetBuffer() + 2;  // a suffix of its own text
     EXPECT_EQ(s, "cdef");

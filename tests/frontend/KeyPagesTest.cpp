@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr uint32_t kEscape = 1, kEnter = 28, kDown = 208;
+constexpr uint32_t kEscape = 1, kEnter = 28;
 constexpr uint32_t kA = 30, kB = 48, kQ = 16;
 
 class KeyPagesTest : public fronttest::FrontEnd

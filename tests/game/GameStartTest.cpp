@@ -137,7 +137,8 @@ TEST_F(GameStart, StartingAnimaIsAddedByLevelExceptInACampaign)
         {0, 0, {0, 0, 0}},   {1, 0, {1000, 500, 250}}, {2, 0, {500, 250, 0}},
         {3, 0, {250, 0, 0}}, {2, 1, {0, 0, 0}},
     };
-    float base[3] = {};
+    // Every player slot gets the amounts on top of what its scenario gives it.
+    float base[GServer::kPlayerCount][3] = {};
     for (const Case& c : cases)
     {
         ResetGameSetup(game.mSetup);
@@ -149,17 +150,29 @@ TEST_F(GameStart, StartingAnimaIsAddedByLevelExceptInACampaign)
                           ".\\Scenarios\\");
         game.StartGame();
         ASSERT_TRUE(game.IsGameLoaded()) << game.mErrorText.CStr();
-        float anima[3] = {};
-        float room[3] = {};
-        GetPlayerAnima(1, &anima[0], &anima[1], &anima[2]);
-        GetPlayerAnimaCapacity(1, &room[0], &room[1], &room[2]);
-        if (c.level == 0)
-            std::copy(anima, anima + 3, base);
-        // What the army cannot store is lost.
-        for (int kind = 0; kind < 3; ++kind)
-            EXPECT_FLOAT_EQ(anima[kind], std::min(base[kind] + c.added[kind], room[kind]))
-                << "level " << c.level << " kind " << kind;
+        for (int player = 0; player < GServer::kPlayerCount; ++player)
+        {
+            float anima[3] = {};
+            float room[3] = {};
+            GetPlayerAnima(player, &anima[0], &anima[1], &anima[2]);
+            GetPlayerAnimaCapacity(player, &room[0], &room[1], &room[2]);
+            if (c.level == 0)
+                std::copy(anima, anima + 3, base[player]);
+            // What the army cannot store is lost.
+            for (int kind = 0; kind < 3; ++kind)
+                EXPECT_FLOAT_EQ(anima[kind], std::min(base[player][kind] + c.added[kind], room[kind]))
+                    << "level " << c.level << " player " << player << " kind " << kind;
+        }
     }
+    // The default scenario's armies store anima: the test sees the amounts arrive for more than one.
+    int storing = 0;
+    for (int player = 0; player < GServer::kPlayerCount; ++player)
+    {
+        float room[3] = {};
+        GetPlayerAnimaCapacity(player, &room[0], &room[1], &room[2]);
+        storing += room[0] > 0.0f ? 1 : 0;
+    }
+    EXPECT_GE(storing, 2);
 }
 
 TEST_F(GameStart, ASavedGameResumesWithItsTimeThingsAndRelations)

@@ -126,4 +126,17 @@ bool ContainsInOrder(const std::string& text, const std::vector<std::string>& pi
     }
     return true;
 }
+
+bool IsLongForm()
+{
+    const char* text = std::getenv("QUORRIN_LONG_RUNS");
+    return text && std::string(text) == "1";
+}
+
+std::string BigMapPixel(float x, float y)
+{
+    const int px = 312 + static_cast<int>((x - 1024.0f) / 6.4f);
+    const int py = 6 + static_cast<int>((3072.0f - y) / 6.4f);
+    return std::to_string(px) + "," + std::to_string(py);
+}
 }  // namespace gametest

@@ -41,6 +41,15 @@ std::string KeyPressLines(uint32_t frame, uint32_t scanCode);
 // at the next.
 std::string ModifiedPressLines(uint32_t frame, uint32_t modifier, uint32_t scanCode);
 
+// True in the long form of the whole-program runs (QUORRIN_LONG_RUNS=1, scripts/long-runs.sh): runs that
+// need many minutes of game time then play them all; the test command plays a shorter stretch.
+bool IsLongForm();
+
+// The screen pixel "x,y" of a world point (x, y) on the big map of the 640 x 480 screen, opened at its
+// full extent over a map of 4 x 4 quadrants: it shows the world from 1024 to 3072 on each axis, 6.4 units a
+// pixel, north up.
+std::string BigMapPixel(float x, float y);
+
 // True when the pieces appear in the text in this order.
 bool ContainsInOrder(const std::string& text, const std::vector<std::string>& pieces);
 }  // namespace gametest

@@ -41,13 +41,13 @@ std::map<std::string, unsigned> ReadCensus(const std::filesystem::path& path)
     return census;
 }
 
-// Ten minutes of the default scenario behind the main menu, in steps of 100 ms, recording the things
+// Minutes of the default scenario behind the main menu, in steps of 100 ms, recording the things
 // once a second of game time. The world and the server run every frame; one frame in 60 is drawn (a
 // drawn frame also seats things on the ground as drawn, so the drawn frames are part of the story).
-gametest::ProgramResult RunTenMinutes(const std::filesystem::path& folder)
+gametest::ProgramResult RunMinutes(const std::filesystem::path& folder, unsigned minutes)
 {
     gametest::CopyDemoData(folder);
-    gametest::UseHeadlessEnvironment(6060, folder);
+    gametest::UseHeadlessEnvironment(minutes * 600 + 60, folder);
     setenv("QUORRIN_CLOCK", "fixed:100", 1);
     setenv("QUORRIN_DRAW_EVERY", "60", 1);
     setenv("QUORRIN_THING_DIGEST", (folder / "digest.txt").string().c_str(), 1);
@@ -59,12 +59,14 @@ gametest::ProgramResult RunTenMinutes(const std::filesystem::path& folder)
 }
 }  // namespace
 
-TEST(ThingsRun, TheDefaultScenarioRunsTenMinutesTheSameWayTwice)
+// Two minutes in the test command; ten in the long form (scripts/long-runs.sh).
+TEST(ThingsRun, TheDefaultScenarioRunsMinutesTheSameWayTwice)
 {
+    const unsigned minutes = gametest::IsLongForm() ? 10 : 2;
     testsupport::TempDir first;
     testsupport::TempDir second;
-    const gametest::ProgramResult a = RunTenMinutes(first.Path());
-    const gametest::ProgramResult b = RunTenMinutes(second.Path());
+    const gametest::ProgramResult a = RunMinutes(first.Path(), minutes);
+    const gametest::ProgramResult b = RunMinutes(second.Path(), minutes);
     ASSERT_EQ(a.mExitCode, 0) << a.mErrors << a.mLog.substr(0, 4000);
     ASSERT_EQ(b.mExitCode, 0) << b.mErrors;
     for (const gametest::ProgramResult* run : {&a, &b})
@@ -76,7 +78,7 @@ TEST(ThingsRun, TheDefaultScenarioRunsTenMinutesTheSameWayTwice)
 
     const std::vector<DigestLine> one = ReadDigest(first.Path() / "digest.txt");
     const std::vector<DigestLine> two = ReadDigest(second.Path() / "digest.txt");
-    ASSERT_GE(one.size(), 600u);
+    ASSERT_GE(one.size(), minutes * 60u);
     ASSERT_EQ(one.size(), two.size());
     for (size_t i = 0; i < one.size(); ++i)
     {

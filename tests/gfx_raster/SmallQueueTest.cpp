@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -73,7 +74,7 @@ void Triangle(std::mt19937& rng, float cx, float cy, float reach, RasterVertex v
         p.x = Extreme(rng, extremes, cx + (unit(rng) - 0.5f) * reach, {kNaN, kInfinity, -1e7f, 0.0f});
         p.y = Extreme(rng, extremes, cy + (unit(rng) - 0.5f) * reach * 1.5f, {kNaN, -kInfinity, 1e7f, 0.0f});
         if (rng() % 3 == 0)  // on the half-pixel grid, where the fill rule decides
-            p.x = static_cast<float>(static_cast<int>(p.x * 2)) / 2;
+            p.x = std::isfinite(p.x) ? std::trunc(p.x * 2) / 2 : p.x;
         p.z = Extreme(rng, extremes, unit(rng) * 1.2f - 0.1f,
                       {kNaN, kInfinity, -kInfinity, 1e30f, -1e30f, 0.0f, -0.0f, 1.0f});
         p.rhw = Extreme(rng, extremes, 0.1f + unit(rng), {kNaN, kInfinity, 0.0f, 1e30f});

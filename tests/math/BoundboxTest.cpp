@@ -67,7 +67,8 @@ TEST(Boundbox, SetInflateRecenterScale)
     Boundbox copy;
     copy = box;
     EXPECT_TRUE(copy == box);
-    copy = copy;
+    Boundbox& same = copy;
+    copy = same;
     EXPECT_TRUE(copy == box);
     Vector3 min, max;
     copy.GetMinMax(min, max);

@@ -516,7 +516,7 @@ TEST_F(AnimationFilesTest, RandomlyDamagedFilesAreReadSafely)
     // The caches of a good load, to damage in their turn.
     ASSERT_NE(Load(), nullptr);
     ASSERT_TRUE(Load()->LoadMotion(kDirectory, "wave", ""));
-    const auto read = [this](const fs::path& path)
+    const auto read = [](const fs::path& path)
     {
         std::ifstream in(path, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,6 +265,27 @@ TEST_F(HostingServer, AJoinerMaySpeakOnlyForItselfAndItsOwnThings)
     EXPECT_TRUE(log.Contains("refused an envelope of id 3001"));
 }
 
+// A game message longer than an envelope holds is not sent, with a log line, and the connection carries
+// the next message as before.
+TEST_F(HostingServer, AGameMessageTooLongForAnEnvelopeIsNotSent)
+{
+    auto peer = Peer("Ann");
+    const auto connection = static_cast<int32_t>(mServer->GetRecord(2)->connection);
+    LogCapture log;
+    Buffer tooLong(5000);
+    tooLong.WriteU8(16);
+    for (int i = 1; i < 5000; ++i)
+        tooLong.WriteU8('x');
+    EXPECT_FALSE(gnet::send_to_client(&tooLong, connection));
+    EXPECT_TRUE(log.Contains("gnet: a game message of 5000 bytes is too long to send"));
+    Buffer text(4);
+    for (uint8_t byte : {16, 1, 0, 0})
+        text.WriteU8(byte);
+    EXPECT_TRUE(gnet::send_to_client(&text, connection));
+    ASSERT_TRUE(Until([&] { return !peer->Find(16).empty(); }, *peer));
+    EXPECT_EQ(peer->Find(16).size(), 4u) << "the short message, not the long one";
+}
+
 TEST_F(HostingServer, TheJoinersMoveUpdatesMoveItsAvatarOnTheHost)
 {
     auto peer = Peer("Ann");
@@ -505,6 +527,88 @@ TEST_F(JoiningServer, PowersAndHiveUpgradesAreAskedOfTheHost)
     EXPECT_EQ(Get<uint32_t>(asked, 21), 5u);
     EXPECT_EQ(Get<uint32_t>(mHost.Find(40), 1), 31u);
     EXPECT_EQ(mWorld.FindThing(31), hive) << "nothing changes before the host answers";
+}
+
+TEST_F(JoiningServer, EachPlayersHiveIsItsOwn)
+{
+    Run();
+    GameThing* mine = AddThing(mWorld, 31, 2, 0x80);
+    GameThing* theirs = AddThing(mWorld, 32, 3, 0x80);
+    Server().GetRecord(2)->hiveId = 31;
+    Server().GetRecord(3)->hiveId = 32;
+    EXPECT_EQ(GetPlayerHive(2), mine);
+    EXPECT_EQ(GetPlayerHive(3), theirs);
+    EXPECT_EQ(GetPlayerHive(4), nullptr);
+    EXPECT_EQ(GetPlayerHive(9), nullptr);
+}
+
+namespace
+{
+// A thing that counts the messages it is sent.
+class CountingThing : public GameThing
+{
+public:
+    int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override
+    {
+        ++mCounts[id];
+        if (id == ThingMsgClientTick && payload)
+            mTicks.push_back(*static_cast<const float*>(payload));
+        return GameThing::HandleMessage(id, payload, extra);
+    }
+    std::map<uint32_t, int> mCounts;
+    std::vector<float> mTicks;
+};
+}  // namespace
+
+// Only the messages that mean the same on every machine come from the host; the events each machine
+// raises for itself (arrival, contacts, motions, what a hit took, tasks) are refused.
+TEST_F(JoiningServer, OnlyTheSharedThingMessagesComeFromTheHost)
+{
+    Run();
+    auto* thing = new CountingThing();
+    thing->s.mId = 40;
+    mWorld.AddThing(thing);
+    // (103, the removal on the owner's behalf, is shared too; it would take the thing away here.)
+    const std::vector<uint32_t> shared = {ThingMsgDie,        ThingMsgDamage,      ThingMsgSetHeading,
+                                          ThingMsgKilledOne,  ThingMsgAttack,      ThingMsgExperience,
+                                          ThingMsgBuildingOn, ThingMsgBuildingOff, ThingMsgPlantState};
+    const std::vector<uint32_t> local = {
+        ThingMsgArrived,      ThingMsgCollision,      ThingMsgWaypointReached,
+        ThingMsgRefreshModel, ThingMsgMotionFinished, ThingMsgMotionTrigger,
+        ThingMsgDamageDone,   ThingMsgSelected,       ThingMsgTaskEnded};
+    LogCapture log;
+    for (const std::vector<uint32_t>* ids : {&shared, &local})
+        for (uint32_t id : *ids)
+        {
+            Bytes message{77};
+            Put<uint32_t>(message, 40);
+            Put<uint32_t>(message, id);
+            Put<uint32_t>(message, 7);
+            Put<uint32_t>(message, 0);
+            mHost.Send(3002, message);
+        }
+    Run();
+    for (uint32_t id : shared)
+        EXPECT_EQ(thing->mCounts[id], 1) << id;
+    for (uint32_t id : local)
+    {
+        EXPECT_EQ(thing->mCounts[id], 0) << id;
+        EXPECT_TRUE(log.Contains("refused thing message " + std::to_string(id) + " from the network")) << id;
+    }
+}
+
+// Back from a long stop (a debugger, a suspended system), the joining machine takes a frame's step, not
+// the whole stop at once: the host went on meanwhile and its updates place the things.
+TEST_F(JoiningServer, AStepAfterALongStopIsCutToAFrame)
+{
+    Run();
+    auto* thing = new CountingThing();
+    thing->s.mId = 40;
+    mWorld.AddThing(thing);
+    for (float seconds : {0.05f, 45.0f, FakeServer::kLongestStepSeconds})
+        Server().Update(seconds);
+    EXPECT_EQ(thing->mTicks,
+              (std::vector<float>{0.05f, FakeServer::kLongestStepSeconds, FakeServer::kLongestStepSeconds}));
 }
 
 TEST_F(JoiningServer, TheLocalAvatarTellsTheHostWhereItIs)

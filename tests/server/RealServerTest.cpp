@@ -104,10 +104,12 @@ TEST_F(RealServerTest, RelationWordsAreWrittenBothWaysAndAskedByActivityAndUse)
 {
     RealServer server(&mWorld, nullptr);
     ASSERT_TRUE(server.Start());
-    EXPECT_TRUE(server.ArePlayersAllied(2, 2, 1));  // its own word, 1 from the start
-    server.SetPlayerAlliance(2, 3, PlayerRelation::Allied | PlayerRelation::ShareMap);
-    EXPECT_EQ(server.GetRecord(2)->relation[3], 0x110u);
-    EXPECT_EQ(server.GetRecord(3)->relation[2], 0x110u);
+    EXPECT_TRUE(server.ArePlayersAllied(2, 2, PlayerRelation::Hostile));  // its own word, 1 from the start
+    // 14: the word of the scripts' closest alliance.
+    server.SetPlayerAlliance(2, 3, 14);
+    EXPECT_EQ(server.GetRecord(2)->relation[3], 14u);
+    EXPECT_EQ(server.GetRecord(3)->relation[2], 14u);
+    server.SetPlayerAlliance(2, 4, 6);
 
     struct Case
     {
@@ -119,14 +121,21 @@ TEST_F(RealServerTest, RelationWordsAreWrittenBothWaysAndAskedByActivityAndUse)
     const Case cases[] = {
         {2, 3, PlayerRelation::Allied, true, true},
         {3, 2, PlayerRelation::ShareMap, true, true},
+        {3, 2, PlayerRelation::NonAggression, true, true},
         {2, 3, PlayerRelation::Hostile, false, false},
-        {2, 6, 1, false, true},  // 6 is not in use
-        {6, 2, 1, false, true},  // 6 is not active
+        {2, 4, PlayerRelation::ShareMap, true, true},  // 6: the map shared, no command
+        {2, 4, PlayerRelation::Allied, false, false},
+        {4, 3, PlayerRelation::Hostile, true, true},  // as at the start
+        {4, 3, PlayerRelation::NonAggression, false, false},
+        {2, 6, PlayerRelation::Hostile, false, true},  // 6 is not in use
+        {6, 2, PlayerRelation::Hostile, false, true},  // 6 is not active
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(server.ArePlayersAllied(c.a, c.b, c.mask), c.allied) << c.a << "->" << c.b;
-        EXPECT_EQ(server.TestPlayerRelation(c.a, c.b, c.mask), c.related) << c.a << "->" << c.b;
+        EXPECT_EQ(server.ArePlayersAllied(c.a, c.b, c.mask), c.allied)
+            << c.a << "->" << c.b << " mask " << c.mask;
+        EXPECT_EQ(server.TestPlayerRelation(c.a, c.b, c.mask), c.related)
+            << c.a << "->" << c.b << " mask " << c.mask;
     }
 }
 

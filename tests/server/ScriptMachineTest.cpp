@@ -264,7 +264,8 @@ TEST_F(ScriptMachineTest, PeriodicHandlersRunEveryThreeSecondsForTheScenarioAndW
     script.Run(2.0f);
     EXPECT_EQ(script.GetGlobal(0).intValue, 0);
     script.Run(1.3f);
-    EXPECT_NEAR(script.GetPeriodicAccumulator(), 0.1f, 1e-5f);
+    EXPECT_NEAR(script.GetPeriodicAccumulator(), 0.3f, 1e-5f)
+        << "the 0.3 s over the period count towards the next";
     EXPECT_EQ(script.GetGlobal(0).intValue, 1);
     EXPECT_EQ(script.GetGlobal(1).intValue, 11);
     EXPECT_EQ(script.GetGlobal(2).intValue, 5);
@@ -277,6 +278,33 @@ TEST_F(ScriptMachineTest, PeriodicHandlersRunEveryThreeSecondsForTheScenarioAndW
     EXPECT_EQ(script.GetGlobal(0).intValue, 2);
     EXPECT_EQ(script.GetGlobal(1).intValue, 11);
     EXPECT_TRUE(script.GetWatched().empty());
+}
+
+TEST_F(ScriptMachineTest, PeriodicHandlersKeepTheirPaceWhateverTheFrameLength)
+{
+    // Global 0 counts the scenario's periodic runs.
+    ScriptFunctionSpec scenario{kScriptEventPeriodic, {}, Count(0)};
+    const struct
+    {
+        float frame;
+        int frames;
+        int runs;
+    } cases[] = {
+        {0.7f, 9, 2},    // 6.3 s: at 3.5 s and at 6.3 s
+        {0.7f, 8, 1},    // 5.6 s
+        {1.0f, 30, 10},  // exact periods
+        {2.9f, 10, 9},   // 29 s: one run each time the leftovers make up another period
+        {7.0f, 2, 2},    // a long frame runs the handler once
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.frame << " s");
+        ScenarioScript& script = Bind({{scenario}});
+        for (int i = 0; i < c.frames; ++i)
+            script.Run(c.frame);
+        EXPECT_EQ(script.GetGlobal(0).intValue, c.runs);
+        EXPECT_LT(script.GetPeriodicAccumulator(), ScenarioScript::kPeriodSeconds);
+    }
 }
 
 TEST_F(ScriptMachineTest, BeginRunsTheScenariosStartThenTheThings)

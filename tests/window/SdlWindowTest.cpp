@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "platform/window/SdlWindow.h"
 
 namespace
@@ -67,7 +69,8 @@ TEST_F(SdlWindowTest, ThePumpTranslatesAndFiltersSystemEvents)
     {
     }
 
-    SDL_Event event{};
+    SDL_Event event;
+    std::memset(&event, 0, sizeof(event));  // every member of the union, not only the first
     event.type = SDL_KEYDOWN;
     event.key.keysym.scancode = SDL_SCANCODE_F10;
     SDL_PushEvent(&event);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 #include "tests/world/ThingFixtures.h"
 #include "world/Actor.h"
@@ -220,4 +223,48 @@ TEST_F(ActorTest, RemoteActorFollowsTheHeadingItIsTold)
     mActor.HandleMessage(ThingMsgClientTick, &dt, 0);
     EXPECT_FLOAT_EQ(Heading(), kPi);
     EXPECT_NEAR(mActor.GetPosition().x, 5.0f, 1e-5f);
+}
+
+namespace
+{
+// Message 80 for thing 7: the type byte, the id, position and velocity (what fits the capacity).
+std::unique_ptr<Buffer> MoveUpdate(const std::vector<float>& fields,
+                                   uint16_t capacity = Actor::kMoveUpdateBytes)
+{
+    auto message = std::make_unique<Buffer>(capacity);
+    message->WriteU8(80);
+    const uint32_t id = 7;
+    message->Write(4, &id);
+    for (float field : fields)
+        message->WriteF32(field);
+    return message;
+}
+}  // namespace
+
+// Another machine's movement update: a whole one sets the catch-up toward where the actor will be in
+// two seconds; a short one, or one with a field that is not a number, changes nothing.
+TEST_F(ActorTest, MovementUpdatesFromOtherMachinesAreTakenWholeOrNotAtAll)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* what;
+        std::vector<float> fields;
+        uint16_t capacity;
+    } refused[] = {
+        {"cut short", {100, 0, 0, 10, 0, 0}, Actor::kMoveUpdateBytes - 1},
+        {"infinite position", {inf, 0, 0, 10, 0, 0}, Actor::kMoveUpdateBytes},
+        {"velocity not a number", {100, 0, 0, 10, nan, 0}, Actor::kMoveUpdateBytes},
+    };
+    for (const auto& c : refused)
+    {
+        EXPECT_FALSE(mActor.ApplyMoveUpdate(*MoveUpdate(c.fields, c.capacity))) << c.what;
+        EXPECT_EQ(mActor.GetVelocity().LengthSquared(), 0.0f) << c.what;
+        EXPECT_EQ(mActor.mRefPosition.LengthSquared(), 0.0f) << c.what;
+    }
+    ASSERT_TRUE(mActor.ApplyMoveUpdate(*MoveUpdate({100, 0, 0, 10, 0, 0})));
+    // From 0 to 100 + 10 x 2 in the two seconds of the catch-up.
+    EXPECT_FLOAT_EQ(mActor.GetVelocity().x, 60.0f);
+    EXPECT_FLOAT_EQ(mActor.mCatchUpTime, Actor::kCatchUpSeconds);
 }

@@ -4,6 +4,8 @@
 #include <numbers>
 #include <vector>
 
+#include "server/ServerFacade.h"
+#include "tests/support/StubServer.h"
 #include "tests/world/ThingFixtures.h"
 #include "world/Mover.h"
 
@@ -24,6 +26,24 @@ public:
         return Mover::HandleMessage(id, payload, extra);
     }
     std::vector<int32_t> mDamage;
+};
+
+// A server that keeps the thing messages it relays to the other machines.
+class RelayingServer : public StubServer
+{
+public:
+    void RelayThingMessage(GameThing*, uint32_t message, intptr_t payload, intptr_t) override
+    {
+        if (message == ThingMsgDamage)
+            mRelayed.push_back(static_cast<int32_t>(payload));
+    }
+    std::vector<int32_t> mRelayed;
+};
+
+struct ServerScope
+{
+    explicit ServerScope(GServer* server) { gServer = server; }
+    ~ServerScope() { gServer = nullptr; }
 };
 
 class MoverTest : public testing::Test
@@ -145,6 +165,8 @@ TEST_F(MoverTest, LandingPostsFallDamageByTheHeightFallen)
     const Case cases[] = {{420.0f, {1000 << 8}}, {10.0f, {25 << 8}}, {0.19f, {}}};
     for (const Case& c : cases)
     {
+        RelayingServer server;
+        ServerScope scope(&server);
         RecordingMover mover;
         mover.VObject::s.mPlacementFlags = VObject::kPlaceOnGround | VObject::kPlaceOrientToGround;
         mover.mFallGravityFactor = 1.0f;
@@ -158,6 +180,7 @@ TEST_F(MoverTest, LandingPostsFallDamageByTheHeightFallen)
         }
         ASSERT_FALSE(mover.mbFalling) << "from " << c.height;
         EXPECT_EQ(mover.mDamage, c.damage) << "from " << c.height;
+        EXPECT_EQ(server.mRelayed, c.damage) << "the other machines hear of it, from " << c.height;
         EXPECT_EQ(mover.GetPosition().z, 0.0f);
         EXPECT_EQ(mover.GetVelocity().z, 0.0f);
         EXPECT_EQ(mover.VObject::s.mPlacementFlags, VObject::kPlaceOnGround | VObject::kPlaceOrientToGround);
@@ -189,6 +212,8 @@ TEST_F(MoverTest, GroundNormalTurnsAtMostThirtyDegreesPerSecond)
     const Case cases[] = {{0.1f, 0.1f * kPi / 6.0f}, {0.5f, 0.5f * kPi / 6.0f}, {0.01f, kPi / 4.0f}};
     for (const Case& c : cases)
     {
+        RelayingServer server;
+        ServerScope scope(&server);
         RecordingMover mover;
         mover.VObject::s.mPlacementFlags = VObject::kPlaceOnGround | VObject::kPlaceOrientToGround;
         mGround.mSlopeX = 1.0f;

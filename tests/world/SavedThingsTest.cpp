@@ -218,6 +218,22 @@ TEST(SavedThingsTest, UnknownTemplatesAreDropped)
     EXPECT_EQ(lines, 2u);
 }
 
+TEST(SavedThingsTest, AThingSavedTwiceIsLoadedOnce)
+{
+    World world;
+    AddTemplates(world);
+    Live(world, "Tree", 1, 10.0f);
+    Live(world, "Rock", 2, 20.0f);
+    const std::vector<std::string> records = Records(Save(world));
+    ASSERT_EQ(records.size(), 2u);
+    World loaded;
+    AddTemplates(loaded);
+    testsupport::LogCapture log;
+    ASSERT_TRUE(Load(loaded, Section(3, 3, records[0] + records[1] + records[0])));
+    EXPECT_TRUE(log.Contains("saved object id 2 is used twice")) << log.Text();
+    EXPECT_EQ(loaded.mThingTable.GetCount(), 2);
+}
+
 TEST(SavedThingsTest, DamagedSections)
 {
     const std::string good = Record(5, "Rock", std::string(70, '\0'));

@@ -188,6 +188,23 @@ TEST_F(ScenarioReaderTest, WholeScenarioIsRead)
     EXPECT_EQ(mWorld.GetWorldCounter(), 10);
 }
 
+TEST_F(ScenarioReaderTest, AnIdUsedTwiceKeepsTheFirstThingOnly)
+{
+    tools::KstScenario scenario = SmallScenario();
+    tools::KstLayer second{"More", {}};
+    second.instances.push_back({1, "GameThing", ThingRecord(7, 3, 600.0f, 600.0f)});
+    second.instances.push_back({1, "GameThing", ThingRecord(12, 3, 700.0f, 700.0f)});
+    scenario.layers.front().instances.push_back({0, "GameThing", ThingRecord(4, 5, 800.0f, 800.0f)});
+    scenario.layers.push_back(second);
+    ASSERT_TRUE(Load(scenario)) << mLog.Text();
+    EXPECT_TRUE(mLog.Contains("Object id 4 is used twice: the later instance is left out"));
+    EXPECT_TRUE(mLog.Contains("Object id 7 is used twice: the later instance is left out"));
+    ASSERT_EQ(mWorld.mThingTable.GetCount(), 4);
+    EXPECT_EQ(Thing(4)->s.mPlayerId, 2);
+    EXPECT_EQ(Thing(7)->s.mPlayerId, 0);
+    EXPECT_NE(Thing(12), nullptr) << "the load goes on after a refused instance";
+}
+
 TEST_F(ScenarioReaderTest, EnvironmentReachesTheTerrainAndTheGame)
 {
     ASSERT_TRUE(Load(SmallScenario())) << mLog.Text();

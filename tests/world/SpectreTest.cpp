@@ -34,6 +34,7 @@ protected:
     SpectreTest() : mCurrentDir(mDir.Path()), mScoped(&mGround)
     {
         platform::UseFixedClock(100, 10000);
+        TheGame().mClock.SetElapsedMs(5000);
         mSettings.CameraMode = 0;
         mSettings.InvertMouse = 0;
         TheGame().mSettings = &mSettings;
@@ -51,14 +52,19 @@ protected:
     {
         TheGame().mWorld = nullptr;
         TheGame().mSettings = nullptr;
+        TheGame().mClock.SetElapsedMs(0);
         platform::UseRealClock();
     }
 
-    void Fly(int updates = 1)
+    // Updates a tenth of a second apart on the machine's clock and, unless the game is paused, on the
+    // game clock too.
+    void Fly(int updates = 1, bool paused = false)
     {
         for (int i = 0; i < updates; ++i)
         {
             platform::AdvanceFrame();
+            if (!paused)
+                TheGame().mClock.SetElapsedMs(TheGame().GetElapsedMs() + 100);
             mSpectre->UpdateFlight();
         }
     }
@@ -381,6 +387,47 @@ TEST_F(SpectreTest, HoldFreezesTheFlightThenHandsItToTheAutopilot)
     EXPECT_GT(mSpectre->GetPosition().x, start.x);
 }
 
+// The hold counts game time: it outlasts a pause, and a hold read from a saved game or another machine
+// means the same moment here, whatever this machine's tick count.
+TEST_F(SpectreTest, HoldsCountGameTime)
+{
+    mSpectre->SetHoldTime(250);
+    EXPECT_EQ(mSpectre->mHoldUntil, 5250u);
+    Fly(10, true);
+    EXPECT_FALSE(mSpectre->mAutoPilot) << "a paused game keeps the hold";
+    Fly(3);
+    EXPECT_TRUE(mSpectre->mAutoPilot);
+
+    const struct
+    {
+        const char* what;
+        uint32_t held;    // read with the state
+        int heldFlights;  // flights of 100 ms that still wait
+    } cases[] = {
+        {"a hold from the saved game's time", 5250, 2},
+        {"a hold already over", 100, 0},
+        {"another clock's far future is cut to the longest wait", 4000000000u,
+         int((Spectre::kLongestHoldMs + 2000) / 100) + 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TheGame().mClock.SetElapsedMs(5000);
+        platform::UseFixedClock(100, 90000000);
+        Spectre saved;
+        saved.mHoldUntil = c.held;
+        saved.mAutoPilot = 0;
+        mSpectre->mAutoPilot = 1;
+        ReadState(*mSpectre, ThingMsgLoad, WriteState(saved, ThingMsgSave));
+        ASSERT_EQ(mSpectre->mHoldUntil, c.held);
+        ASSERT_FALSE(mSpectre->mAutoPilot);
+        Fly(c.heldFlights);
+        EXPECT_FALSE(mSpectre->mAutoPilot);
+        Fly();
+        EXPECT_TRUE(mSpectre->mAutoPilot);
+    }
+}
+
 TEST_F(SpectreTest, LocalAvatarFliesOnTheServersTickOnly)
 {
     mSpectre->MoveForward();
@@ -482,7 +529,7 @@ TEST_F(AttractModeTest, TheFlightMakesANewChoiceEveryTwoToFourSeconds)
     Fly();
     EXPECT_EQ(mSpectre->mFollowId, 20);
     const uint32_t next = mSpectre->mHoldUntil;
-    const uint32_t now = platform::GetTickCount();
+    const uint32_t now = TheGame().GetElapsedMs();
     EXPECT_GE(next, now + 2000u);
     EXPECT_LE(next, now + 4000u);
     mSpectre->mFollowId = 0;
@@ -503,4 +550,20 @@ TEST_F(SpectreTest, TheFirstFlightStartsItsClockThen)
     EXPECT_EQ(mSpectre->GetPosition().x, start.x);
     Fly();
     EXPECT_NEAR(mSpectre->GetPosition().x - start.x, 0.1f * mSpectre->mForwardSpeed, 5.0f);
+}
+
+// A program stopped for a minute (a debugger, a suspended system) flies on from where it was: the
+// first update after the stop moves no further than the longest step, and the next ones as before.
+TEST_F(SpectreTest, AStopOfTheProgramIsNotOneLongFlight)
+{
+    mSpectre->MoveForward();
+    Fly();
+    const float before = mSpectre->GetPosition().x;
+    platform::UseFixedClock(100, platform::GetTickCount() + 60000);
+    mSpectre->UpdateFlight();
+    const float afterStop = mSpectre->GetPosition().x;
+    EXPECT_GT(afterStop, before);
+    EXPECT_LE(afterStop - before, Spectre::kLongestFlightStep * Spectre::kForwardLimit + 1e-3f);
+    Fly();
+    EXPECT_LE(mSpectre->GetPosition().x - afterStop, 0.1f * Spectre::kForwardLimit + 1e-3f);
 }

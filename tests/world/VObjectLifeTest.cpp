@@ -5,6 +5,7 @@
 
 #include "server/ServerFacade.h"
 #include "tests/support/LiveServer.h"
+#include "tests/support/StubServer.h"
 #include "tests/world/ThingFixtures.h"
 #include "world/Scenery.h"
 #include "world/VObject.h"
@@ -166,6 +167,45 @@ TEST_F(VObjectLifeTest, AKillTellsTheKillerDiesSpawnsItsRemainsAndLeavesTheWorld
     EXPECT_EQ(wrecks, 1);
     mWorld.Update(0.0f);
     EXPECT_EQ(mWorld.FindThing(30), nullptr);
+}
+
+namespace
+{
+// A joining machine's server: it decides nothing and keeps what it relays to the host.
+class JoinerServer : public StubServer
+{
+public:
+    bool IsServer() override { return false; }
+    // Every player hostile to every other, as at the start.
+    bool ArePlayersAllied(int32_t, int32_t, uint32_t mask) override { return (mask & 1) != 0; }
+    void RelayThingMessage(GameThing*, uint32_t message, intptr_t, intptr_t) override
+    {
+        mRelayed.push_back(message);
+    }
+    std::vector<uint32_t> mRelayed;
+};
+}  // namespace
+
+// What a hit took is each machine's own news: the source hears it on the machine that took the hit,
+// deciding or joining, and it never crosses the wire.
+TEST_F(VObjectLifeTest, EveryMachineTellsItsOwnSourceWhatAHitTook)
+{
+    Probe* attacker = Add(20, 2, 10);
+    Probe* target = Add(30, 1, 1000);
+    for (const bool deciding : {true, false})
+    {
+        SCOPED_TRACE(deciding ? "deciding" : "joining");
+        JoinerServer joiner;
+        if (!deciding)
+            gServer = &joiner;
+        attacker->mSeen.clear();
+        Damage(*target, Word(100), 20);
+        gServer = &mServer.Get();
+        ASSERT_NE(attacker->Find(ThingMsgDamageDone), nullptr);
+        EXPECT_EQ(attacker->Find(ThingMsgDamageDone)->payload, 30);
+        EXPECT_EQ(attacker->Find(ThingMsgDamageDone)->extra, 90);
+        EXPECT_TRUE(joiner.mRelayed.empty());
+    }
 }
 
 TEST_F(VObjectLifeTest, UnderWaterAThingDrownsEachSecondUnlessItStaysAboveTheWater)

@@ -174,11 +174,18 @@ TEST(WorldTest, IdCounterRules)
     EXPECT_EQ(world.mWorldCounter, 7);
     EXPECT_EQ(world.Spawn(prototype, Vector3(0, 0, 0))->GetId(), -7);
 
+    // A negative id read from a file is passed too, so that no spawn takes it again.
     World negative;
+    GameThing* prototypeNegative = Template(negative, "Rock");
     negative.AddThing(MakeThing(-4));
     negative.mWorldCounter = 50;
     negative.ResetCounterFromIds();
-    EXPECT_EQ(negative.mWorldCounter, 1);
+    EXPECT_EQ(negative.mWorldCounter, 5);
+    EXPECT_EQ(negative.Spawn(prototypeNegative, Vector3(0, 0, 0))->GetId(), -5);
+    World nothing;
+    nothing.mWorldCounter = 50;
+    nothing.ResetCounterFromIds();
+    EXPECT_EQ(nothing.mWorldCounter, 1);
 
     World top;
     top.AddThing(MakeThing(INT32_MAX));

@@ -355,6 +355,11 @@ std::string DemoUnitRecord(const std::string& kindName, const GameThingRecord& a
     return std::string();
 }
 
+std::string DemoHiveStageRecord(const GameThingRecord& at, std::array<float, 3> cost, float buildSeconds)
+{
+    return Building(at, "hive", 60.0f, 2000, "Hive", cost, buildSeconds, "");
+}
+
 std::string DemoRuneRecord(int32_t type, int32_t charges, const char* displayName, const GameThingRecord& at)
 {
     RuneRecord rune;

@@ -39,6 +39,8 @@ std::vector<DemoUnitTemplate> DemoUnitTemplates();
 // The record of a demo kind (a template name above) with the given GameThing part: templates of further
 // names (a hive's later stages) and their script groups. Empty for an unknown kind.
 std::string DemoUnitRecord(const std::string& kindName, const GameThingRecord& at);
+// A later stage of the hive: its template, costing that anima to raise, grown in buildSeconds.
+std::string DemoHiveStageRecord(const GameThingRecord& at, std::array<float, 3> cost, float buildSeconds);
 // A rune of one family (0 battle .. 5 prosperity) with its charges.
 std::string DemoRuneRecord(int32_t type, int32_t charges, const char* displayName, const GameThingRecord& at);
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include <xmmintrin.h>
+
 namespace platform::gfx::raster::detail
 {
 // a x b / 255 for bytes, exact for 0 and 255.
@@ -25,9 +27,10 @@ inline int Saturate8(int v)
     return v > 255 ? 255 : v;
 }
 
+// Infinite, huge and NaN values give INT_MIN, as the processor's truncation does.
 inline int FloorToInt(float f)
 {
-    const int i = static_cast<int>(f);
+    const int i = _mm_cvtt_ss2si(_mm_set_ss(f));
     return i - (f < static_cast<float>(i) ? 1 : 0);
 }
 

@@ -948,7 +948,7 @@ void WalkPlainRowsWith(Walk& w)
     };
     int row = w.rowTop;
     // Steps the row values over rows not drawn.
-    auto passRows = [&](int skip) [[gnu::always_inline]]
+    auto passRows = [&](int skip) __attribute__((always_inline))
     {
         rowZ += stepZ * skip;
         rowR += stepR * skip;

@@ -1,0 +1,133 @@
+// The demo campaign's three missions, each started through the menus and played as a player would: keys
+// select the units, clicks on the big map send them and the command bar raises the hive. Each is won by
+// doing its task; left alone, the gathering and the hive are not won, and the defence is lost when the
+// rival force razes the hive.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/game/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "tools/writers/DemoCampaign.h"
+
+namespace
+{
+constexpr unsigned kFrameMs = 100;
+constexpr unsigned kFrameLimit = 2500;
+
+// Main menu: Campaign; New campaign; the briefing's start; in play, M opens the big map.
+const std::string kStart = "3+10:28;6+10:28;36+30:28;14+5:50;";
+// From the mission's end: the statistics, Escape to the main menu, Quit and Yes.
+const std::string kLeaveWon = "37+5:28;33+10:1;";
+const std::string kLeaveLost = "38+5:28;34+10:1;";
+const std::string kQuit = "3+10:208;3+2:208;3+2:208;3+2:208;3+2:28;17+2:28";
+// Keys as key bindings write them: Control+E selects the engineers, Control+W the warriors; C arms the
+// collecting.
+constexpr int kSelectEngineers = 274, kSelectWarriors = 273, kCollect = 46;
+
+std::string BigMapPixel(const std::array<float, 2>& at)
+{
+    return gametest::BigMapPixel(at[0], at[1]);
+}
+
+// Steps of the workers sent to collect at the crystal field; a worker eats one crystal an order.
+std::string CollectSteps(const tools::DemoMissionLayout& layout, int times)
+{
+    std::string steps = "14+2:" + std::to_string(kSelectEngineers) + ";";
+    for (int i = 0; i < times; ++i)
+        steps += std::string(i == 0 ? "14+2:" : "14+100:") + std::to_string(kCollect) + ";14+2:left=" +
+                 BigMapPixel(layout.crystals) + ";";
+    return steps;
+}
+
+struct MissionRun
+{
+    gametest::ProgramResult result;
+    std::string Log() const { return result.mLog; }
+    bool Won() const { return result.mLog.find("The game is won by player 1\n") != std::string::npos; }
+};
+
+// The mission as the campaign's only one, played by the steps (after kStart); the play console's lines
+// as QUORRIN_PLAY_CONSOLE takes them.
+MissionRun Play(const tools::DemoMission& mission, const std::string& steps, const std::string& console = "")
+{
+    testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
+    const std::filesystem::path data = QUORRIN_DATA_DIR;
+    std::filesystem::copy(data / "campaign", dir.Path() / "campaign", std::filesystem::copy_options::recursive);
+    std::ofstream(dir.Path() / "ZezaRAraruz.cam") << "1\r\n" << mission.name << "\r\n";
+    gametest::UseHeadlessEnvironment(kFrameLimit, dir.Path());
+    setenv("QUORRIN_CLOCK", ("fixed:" + std::to_string(kFrameMs)).c_str(), 1);
+    // The interface brings its command bar up to date as it draws: a second of play between pictures.
+    setenv("QUORRIN_DRAW_EVERY", "10", 1);
+    setenv("QUORRIN_STATE_STEPS", (kStart + steps).c_str(), 1);
+    setenv("QUORRIN_PLAY_CONSOLE", console.c_str(), 1);
+    MissionRun run{gametest::RunProgram(dir.Path())};
+    for (const char* name : {"QUORRIN_DRAW_EVERY", "QUORRIN_STATE_STEPS", "QUORRIN_PLAY_CONSOLE"})
+        unsetenv(name);
+    EXPECT_EQ(run.result.mExitCode, 0) << run.result.mErrors;
+    EXPECT_EQ(run.Log().find("Frame limit"), std::string::npos) << "the run did not reach its end\n" << run.Log();
+    return run;
+}
+
+tools::DemoMissionLayout LayoutOf(const tools::DemoMission& mission)
+{
+    tools::DemoMissionLayout layout;
+    tools::BuildMissionScenario(mission, &layout);
+    return layout;
+}
+
+TEST(MissionRun, TheWorkersGatherTheAnimaAndWinTheFirstMission)
+{
+    const tools::DemoMission& mission = tools::DemoCampaignMissions()[0];
+    const MissionRun run = Play(mission, CollectSteps(LayoutOf(mission), 3) + kLeaveWon + kQuit);
+    EXPECT_TRUE(run.Won()) << run.Log();
+    EXPECT_TRUE(gametest::ContainsInOrder(run.Log(), {"Game state 36 -> 14\n", "The game is won by player 1\n",
+                                                      "Game state 14 -> 37\n", "Game state 37 -> 33\n"}))
+        << run.Log();
+}
+
+TEST(MissionRun, TheHiveRaisedToItsSecondStageWinsTheSecondMission)
+{
+    const tools::DemoMission& mission = tools::DemoCampaignMissions()[1];
+    const tools::DemoMissionLayout layout = LayoutOf(mission);
+    // The hive chosen on the big map; its upgrade, the third command of its page, once the bar shows it.
+    const std::string upgrade = "14+2:left=" + BigMapPixel(layout.hive) + ";14+12:move=285,363;14+2:left=285,363;";
+    const MissionRun run = Play(mission, upgrade + CollectSteps(layout, 2) + kLeaveWon + kQuit);
+    EXPECT_TRUE(run.Won()) << run.Log();
+}
+
+TEST(MissionRun, TheWarriorsSentToMeetTheRivalsWinTheLastMission)
+{
+    const tools::DemoMission& mission = tools::DemoCampaignMissions()[2];
+    const tools::DemoMissionLayout layout = LayoutOf(mission);
+    // Between the hive and the way the rivals come.
+    const std::array<float, 2> meet = {0.6f * layout.hive[0] + 0.4f * layout.enemy[0],
+                                       0.6f * layout.hive[1] + 0.4f * layout.enemy[1]};
+    const MissionRun run = Play(mission, "14+2:" + std::to_string(kSelectWarriors) + ";14+2:left=" +
+                                             BigMapPixel(meet) + ";" + kLeaveWon + kQuit);
+    EXPECT_TRUE(run.Won()) << run.Log();
+}
+
+TEST(MissionRun, LeftAloneNoMissionIsWonAndTheHiveFalls)
+{
+    const auto& missions = tools::DemoCampaignMissions();
+    // A minute of play with nothing done: the gathering and the hive stay undecided.
+    for (size_t m : {0u, 1u})
+    {
+        SCOPED_TRACE(missions[m].name);
+        const MissionRun run = Play(missions[m], kQuit, "60:quit");
+        EXPECT_FALSE(run.Won()) << run.Log();
+        EXPECT_NE(run.Log().find("Console line after 60 s of play: quit"), std::string::npos) << run.Log();
+    }
+    // The rival force razes the hive: the mission is lost.
+    const MissionRun run = Play(missions[2], kLeaveLost + kQuit);
+    EXPECT_FALSE(run.Won()) << run.Log();
+    EXPECT_TRUE(gametest::ContainsInOrder(run.Log(), {"Game state 36 -> 14\n", "Game state 14 -> 38\n"}))
+        << run.Log();
+}
+}  // namespace
