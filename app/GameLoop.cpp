@@ -116,7 +116,7 @@ std::string DumpName(const std::string& action)
 
 // Test machinery of network play. QUORRIN_NET_TRACE=1: once a second of game time in a network game,
 // the place of every player's avatar goes to the log, and every fifth second the place and hit points of
-// every creature and building of the players. QUORRIN_PLAY_CONSOLE="<s>:<line>;...": each
+// every creature and building of the players and the bytes sent and taken on each connection. QUORRIN_PLAY_CONSOLE="<s>:<line>;...": each
 // console line runs once play has lasted s seconds of game time; the line "quit" ends the program and
 // "dump=<name>" saves the next finished picture as "<name>.bmp".
 struct PlayLine
@@ -188,6 +188,13 @@ void RecordNetworkPlay(Game& game)
         }
     if (second % 5 != 0 || !game.mWorld)
         return;
+    for (int32_t connection : {-1, 1, 2, 3, 4, 5, 6, 7})
+    {
+        uint64_t out = 0, in = 0;
+        if (gnet::traffic(connection, out, in))
+            LogLine("At ", second, " s traffic with connection ", connection, ": ", out, " bytes out, ", in,
+                    " bytes in");
+    }
     for (const GameThing* thing : game.mWorld->GetThingTable())
     {
         if (!thing->IsKind(ThingKind::Creature | ThingKind::Building) || !thing->IsKind(ThingKind::VObject) ||
@@ -285,8 +292,10 @@ std::vector<StateStep> ReadStateSteps()
     return steps;
 }
 
-// The modifier bits of a step's key code and the keys they hold down (left Control, left Shift).
-constexpr std::pair<uint32_t, uint32_t> kStepModifiers[] = {{256, 29}, {512, 42}};
+// A step's key code holds its modifiers as the key map does: 0x100 Control, 0x200 Shift. They go down
+// before the key and up after it.
+constexpr std::pair<uint32_t, uint32_t> kStepModifiers[] = {{0x100, platform::scan::kLeftControl},
+                                                            {0x200, platform::scan::kLeftShift}};
 
 void RunStateSteps(Game& game)
 {

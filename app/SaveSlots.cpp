@@ -1,5 +1,7 @@
 #include "app/SaveSlots.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <sstream>
@@ -18,23 +20,57 @@ bool SaveSlots::IsInRange(int row, int column)
     return row >= 0 && row < kRows && column >= 0 && column < kColumns;
 }
 
+namespace
+{
+// The suffix of a saved game waiting to be put in place: its slot record's time and name, which the
+// index names once the save is committed ("<save>.<time>-<hash of the name>").
+std::string PendingSuffix(const SaveSlots::Record& record)
+{
+    uint32_t hash = 2166136261u;
+    for (const char c : record.mName)
+        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    char text[32];
+    std::snprintf(text, sizeof(text), "%u-%08x", record.mTime, hash);
+    return text;
+}
+
+bool IsPendingSuffix(std::string_view suffix)
+{
+    const std::size_t dash = suffix.find('-');
+    if (dash == 0 || dash == std::string_view::npos || suffix.size() - dash - 1 != 8)
+        return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i)
+        if (i != dash && !std::isxdigit(static_cast<unsigned char>(suffix[i])))
+            return false;
+    return true;
+}
+
+std::string FolderOf(const std::string& dosPath)
+{
+    const std::size_t cut = dosPath.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : dosPath.substr(0, cut + 1);
+}
+}  // namespace
+
 void SaveSlots::Load()
 {
     mSlots = {};
     const std::optional<std::string> bytes = platform::ReadWholeFile(kIndexFile, 1 << 16);
     if (!bytes || bytes->size() < 4)
+    {
+        if (bytes || platform::FileExists(kIndexFile))
+            RebuildFromSaves("has no format number");
         return;
+    }
     const uint32_t format = LoadU32(*bytes, 0);
     if (format != kIndexFormat)
     {
-        LogLine("Save slot index has format ", format, "; starting a new one");
-        if (!platform::WriteFileAtomically(kIndexFile, ""))
-            LogLine("Cannot write ", kIndexFile);
+        RebuildFromSaves("has format " + std::to_string(format));
         return;
     }
     if (bytes->size() < kIndexSize)
     {
-        LogLine("Save slot index is too short");
+        RebuildFromSaves("is too short");
         return;
     }
     for (int index = 0; index < kSlotCount; ++index)
@@ -44,10 +80,73 @@ void SaveSlots::Load()
         slot.mbUsed = (*bytes)[offset] != 0;
         std::memcpy(slot.mName, bytes->data() + offset + 1, kNameSize);
         slot.mTime = LoadU32(*bytes, offset + 36);
+        FinishPendingSave(index);
         if (slot.mbUsed && !platform::FileExists(GetSaveFileName(index / kColumns, index % kColumns)))
             slot.mbUsed = false;
     }
     mbLoaded = true;
+}
+
+void SaveSlots::FinishPendingSave(int index)
+{
+    const std::string fileName = GetSaveFileName(index / kColumns, index % kColumns);
+    const std::string folder = FolderOf(fileName);
+    const std::string base = fileName.substr(folder.size()) + ".";
+    const std::string wanted = PendingSuffix(mSlots[index]);
+    for (const std::string& found : platform::ListDirectory(fileName + ".*"))
+    {
+        const std::string_view suffix = std::string_view(found).substr(std::min(base.size(), found.size()));
+        if (!IsPendingSuffix(suffix))
+            continue;
+        const std::string pending = folder + found;
+        // The index names the waiting game: the save stopped after its index was written.
+        if (mSlots[index].mbUsed && suffix == wanted)
+        {
+            LogLine("Finishing the save of ", fileName);
+            if (!platform::RenameFile(pending, fileName))
+                LogLine("Cannot put ", pending, " in place");
+        }
+        else
+        {
+            platform::RemoveFile(pending);
+        }
+    }
+}
+
+void SaveSlots::RebuildFromSaves(const std::string& why)
+{
+    // The damaged index stays as it is until the next save replaces it; the slots are found from
+    // their saved games, each named after its scenario.
+    LogLine("Save slot index ", why, "; finding the slots from their saved games");
+    for (int index = 0; index < kSlotCount; ++index)
+    {
+        const std::string fileName = GetSaveFileName(index / kColumns, index % kColumns);
+        const std::optional<int64_t> written = platform::LastWriteTime(fileName);
+        if (!written || platform::IsDirectory(fileName))
+            continue;
+        Record& slot = mSlots[index];
+        slot.mbUsed = true;
+        slot.mTime = static_cast<uint32_t>(*written / 1000000000);
+        const std::optional<std::string> bytes = platform::ReadWholeFile(fileName, kMaxSavedGameSize);
+        GameSetup setup;
+        if (bytes && bytes->size() >= 4 + kGameSetupSize &&
+            DeserializeGameSetup(std::string_view(*bytes).substr(4, kGameSetupSize), setup))
+        {
+            std::string scenario(setup.mScenario, strnlen(setup.mScenario, sizeof(setup.mScenario)));
+            const std::size_t cut = scenario.find_last_of("\\/");
+            if (cut != std::string::npos)
+                scenario.erase(0, cut + 1);
+            const std::size_t dot = scenario.rfind('.');
+            if (dot != std::string::npos && dot > 0)
+                scenario.erase(dot);
+            std::memcpy(slot.mName, scenario.data(), std::min(scenario.size(), kNameSize));
+        }
+    }
+}
+
+std::string SaveSlots::PendingSaveName(const std::string& fileName, const Record& record)
+{
+    return fileName + "." + PendingSuffix(record);
 }
 
 std::string SaveSlots::SerializeIndex(const std::array<Record, kSlotCount>& slots)
@@ -83,15 +182,6 @@ bool SaveSlots::SaveGame(int row, int column, const String& name)
     const std::string fileName = GetSaveFileName(row, column);
     if (!mSavePath.empty() && !platform::IsDirectory(mSavePath))
         platform::CreateDirectory(mSavePath);
-    // The saved game waits beside the old one until the index naming it is written, so a failure
-    // at any step leaves the old save and the old index.
-    platform::StagedFile save;
-    if (!save.Write(fileName, file.str()))
-    {
-        LogLine("SaveGame: cannot write ", fileName);
-        return false;
-    }
-
     std::array<Record, kSlotCount> slots = mSlots;
     Record& slot = slots[row * kColumns + column];
     slot.mbUsed = true;
@@ -99,13 +189,26 @@ bool SaveSlots::SaveGame(int row, int column, const String& name)
     const char* text = name.CStr();
     std::memcpy(slot.mName, text, std::min<std::size_t>(std::strlen(text), kNameSize));
     slot.mTime = static_cast<uint32_t>(std::time(nullptr));
+
+    // The saved game waits beside the old one, named after its slot record, until the index naming it
+    // is written: a failure at any step leaves the old save and the old index, and a save stopped
+    // between the index and its game is finished by the next Load.
+    const std::string pending = PendingSaveName(fileName, slot);
+    if (!platform::WriteFileAtomically(pending, file.str()))
+    {
+        platform::RemoveFile(pending);
+        LogLine("SaveGame: cannot write ", fileName);
+        return false;
+    }
     if (!platform::WriteFileAtomically(kIndexFile, SerializeIndex(slots)))
     {
+        platform::RemoveFile(pending);
         LogLine("SaveGame: cannot write ", kIndexFile);
         return false;
     }
-    if (!save.Commit())
+    if (!platform::RenameFile(pending, fileName))
     {
+        platform::RemoveFile(pending);
         LogLine("SaveGame: cannot write ", fileName);
         if (!platform::WriteFileAtomically(kIndexFile, SerializeIndex(mSlots)))
             LogLine("SaveGame: cannot restore ", kIndexFile);

@@ -41,7 +41,9 @@ public:
     // (null: nothing can be saved).
     SaveSlots(std::string savePath, SavedGameSource* source);
 
-    // Reads the index; a slot whose saved game has gone is shown free.
+    // Reads the index; a slot whose saved game has gone is shown free, and a save stopped after its
+    // index was written is put in place. A damaged index is left as it is until the next save, the
+    // slots then found from the saved games there are.
     void Load();
     // Writes the saved game whole, then the index; the slot is marked used only when both were
     // written. False (with a log line) otherwise, the old save and index left as they were.
@@ -56,11 +58,20 @@ public:
     }
     void SetSource(SavedGameSource* source) { mSource = source; }
 
+    // Where a save waits, beside its file, until the index names it: the file's name, a dot and the
+    // record's time and a hash of its name.
+    static std::string PendingSaveName(const std::string& fileName, const Record& record);
+
     // The 804-byte index of these records.
     static std::string SerializeIndex(const std::array<Record, kSlotCount>& slots);
 
 private:
     static bool IsInRange(int row, int column);
+    // A saved game of the slot left waiting by a save that stopped: put in place when the index
+    // names it, else removed.
+    void FinishPendingSave(int index);
+    // Every slot with a saved game, used, named after the game's scenario, at its file's time.
+    void RebuildFromSaves(const std::string& why);
 
     std::string mSavePath;
     SavedGameSource* mSource;

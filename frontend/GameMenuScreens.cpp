@@ -162,17 +162,24 @@ bool LoadGameFromSlot(const Menu& menu, bool autoSave)
     if (!game.mSaveSlots)
         return false;
     const std::string file = game.mSaveSlots->GetSaveFileName(menu.GetSelection(), autoSave ? 0 : kSlotBank);
+    // An empty slot has no file: nothing to report.
+    if (!platform::FileExists(file))
+        return false;
     const std::optional<std::string> bytes = platform::ReadWholeFile(file, kMaxSavedGameSize);
-    if (!bytes || bytes->size() < 4 + kGameSetupSize || LoadU32(*bytes, 0) != kSavedGameFormat)
+    GameSetup setup = game.mSetup;
+    ResetGameSetup(setup);
+    if (!bytes || bytes->size() < 4 + kGameSetupSize || LoadU32(*bytes, 0) != kSavedGameFormat ||
+        !DeserializeGameSetup(std::string_view(*bytes).substr(4, kGameSetupSize), setup))
     {
-        // An empty slot has no file: nothing to report.
-        if (bytes || platform::FileExists(file))
-            LogLine("Cannot load the saved game ", file);
+        // Refused like a save damaged further in: the error screen says so.
+        LogLine("Cannot load the saved game ", file);
+        game.EndGame();
+        game.mErrorText = GetLocalizedString("ERR_SavedGameFailed");
+        if (game.mStateMachine)
+            game.mStateMachine->SetState(ErrorScreen, true);
         return false;
     }
-    ResetGameSetup(game.mSetup);
-    if (!DeserializeGameSetup(std::string_view(*bytes).substr(4, kGameSetupSize), game.mSetup))
-        return false;
+    game.mSetup = setup;
     game.mSetup.mbResume = 1;
     SetSetupText(game.mSetup.mSaveFile, file);
     return true;

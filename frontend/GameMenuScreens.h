@@ -22,5 +22,6 @@ void SetUpCustomGame(const Menu& menu);
 // entry is empty or the save fails.
 bool SaveGameToSlot(const Menu& menu);
 // Reads the set-up record of the chosen slot's save (bank 0 with `autoSave`, else 1) into the game
-// set-up; false for a missing file, another format or a short record.
+// set-up; false for an empty slot, and for a save that cannot be read (another format, a short
+// record, not a file), which the error screen then reports.
 bool LoadGameFromSlot(const Menu& menu, bool autoSave);

@@ -70,7 +70,8 @@ public:
     static constexpr std::size_t kMaxFileBytes = 64u << 20;
 
     Read3ds() = default;
-    ~Read3ds();
+    // Virtual: a reader with its own conversion is deleted through this class.
+    virtual ~Read3ds();
     Read3ds(const Read3ds&) = delete;
     Read3ds& operator=(const Read3ds&) = delete;
 

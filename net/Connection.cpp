@@ -86,10 +86,14 @@ bool Connection::Queue(const NetMessage* message, const Address* destination)
         mLastError = ConnBadMessage;
         return false;
     }
-    if (mQueuedBytes + mWork.Length() > kMaxQueuedBytes)
+    if (mSendQueue.empty())
+        mLastProgress = NowSeconds();
+    if (CloseIfNotReading())
+        return false;
+    if (mQueuedBytes + mWork.Length() > kMaxQueuedBytesHard)
     {
-        LogLine("Connection (", static_cast<int>(mId), "): the send queue is full, the peer ",
-                PeerAddress().Describe(), " does not read; closing");
+        LogLine("Connection (", static_cast<int>(mId), "): more than ", kMaxQueuedBytesHard,
+                " bytes wait for the peer ", PeerAddress().Describe(), "; closing");
         mTransport->Close();
         mSendQueue.clear();
         mQueuedBytes = 0;
@@ -116,33 +120,52 @@ bool Connection::Send(const Address& destination, const NetMessage* message)
     return Queue(message, &destination);
 }
 
-void Connection::Flush()
+bool Connection::CloseIfNotReading()
 {
+    if (mQueuedBytes <= kMaxQueuedBytes || NowSeconds() - mLastProgress < kStalledSeconds)
+        return false;
+    LogLine("Connection (", static_cast<int>(mId), "): ", mQueuedBytes, " bytes wait and the peer ",
+            PeerAddress().Describe(), " has taken nothing for ", kStalledSeconds, " seconds: it does not read; closing");
+    mTransport->Close();
+    mSendQueue.clear();
+    mQueuedBytes = 0;
+    mLastError = ConnNotOpen;
+    return true;
+}
+
+bool Connection::Flush()
+{
+    bool moved = false;
     while (mbOutput && !mSendQueue.empty())
     {
         Outgoing& front = mSendQueue.front();
         const int32_t state = mTransport->GetState();
         if (!mTransport->IsValid() || !mTransport->IsActive() || (state != StateConnected && state != StateOpen) ||
             !mTransport->CanQueue(Transport::MessageFlags(), front.mBuffer.Length()))
-            return;
+            break;
         if (mTransport->IsDatagram())
             mTransport->SendTo(front.mDestination, Transport::MessageFlags(), front.mBuffer.Data(),
                                front.mBuffer.Length());
         else
             mTransport->Send(Transport::MessageFlags(), front.mBuffer.Data(), front.mBuffer.Length());
         mQueuedBytes -= front.mBuffer.Length();
+        mBytesOut += front.mBuffer.Length() + 3u;
         mSendQueue.pop_front();
+        moved = true;
     }
+    if (moved)
+        mLastProgress = NowSeconds();
+    return moved;
 }
 
-void Connection::TakeFrames()
+uint32_t Connection::TakeFrames(uint32_t budget)
 {
     uint32_t taken = 0;
-    while (taken < kMaxRecordsPerUpdate && mTransport->IsValid() && mTransport->IsActive())
+    while (taken < budget && mTransport->IsValid() && mTransport->IsActive())
     {
         const FrameKind kind = mTransport->FrontKind();
         if (kind == FrameKind::None)
-            return;
+            break;
         if (kind != FrameKind::Message || !mbInput)
         {
             // Keep-alives and frames of no known kind carry nothing for the node.
@@ -153,21 +176,27 @@ void Connection::TakeFrames()
             continue;
         }
         const Address source = mTransport->FrontSource();
+        const Address arrival = mTransport->FrontArrival();
         if (mbFilter && !(source == mFilter))
         {
             mTransport->PopFrame();
             continue;
         }
         if (!mTransport->TakeMessage(mWork))
-            return;
+            break;
+        mBytesIn += mWork.Length() + 3u;
         IncomingRecord record;
         record.mSource = mId == kSourceDatagram ? kSourceDatagram : mId;
         record.mBuffer = mWork;
         if (mId == kSourceDatagram)
+        {
             record.mSender = std::make_unique<Address>(source);
+            record.mArrivedAt = arrival;
+        }
         mReceived.push_back(std::move(record));
         ++taken;
     }
+    return taken;
 }
 
 void Connection::Update()
@@ -175,13 +204,22 @@ void Connection::Update()
     if (!mTransport || !mTransport->IsValid() || !mTransport->IsActive())
         return;
     Flush();
-    mTransport->Update();
-    if (mTransport->IsValid() && mTransport->IsActive())
+    // The transport's buffers hold a few frames: while the socket gives and takes, another round.
+    uint32_t budget = kMaxRecordsPerUpdate;
+    for (int round = 0; round < kMaxRoundsPerUpdate; ++round)
     {
-        TakeFrames();
-        // What the transport took in this update may have room to leave at once.
-        Flush();
+        const uint32_t pendingBefore = mTransport->PendingSendBytes();
+        mTransport->Update();
+        if (!mTransport->IsValid() || !mTransport->IsActive())
+            return;
+        const uint32_t taken = TakeFrames(budget);
+        budget -= taken;
+        const bool sent = mTransport->PendingSendBytes() < pendingBefore;
+        const bool queued = Flush();
+        if (budget == 0 || (taken == 0 && !(sent && queued)))
+            break;
     }
+    CloseIfNotReading();
 }
 
 void Connection::Close()

@@ -19,6 +19,7 @@ struct IncomingRecord
     int8_t mSource = 0;
     CommBuffer mBuffer;
     std::unique_ptr<Address> mSender;  // datagrams only
+    Address mArrivedAt;                // datagrams only: the local address it came to, when known
 };
 
 enum ConnectionError : uint32_t
@@ -34,10 +35,15 @@ enum ConnectionError : uint32_t
 class Connection
 {
 public:
-    // Bytes a connection may hold back for a peer that does not read; past this it is closed.
+    // A peer with this much waiting for it that has taken nothing for kStalledSeconds does not read
+    // and is closed. A peer that reads is never closed for what waits, up to kMaxQueuedBytesHard.
     static constexpr uint32_t kMaxQueuedBytes = 512 * 1024;
+    static constexpr int64_t kStalledSeconds = 10;
+    static constexpr uint32_t kMaxQueuedBytesHard = 16 * 1024 * 1024;
     // Records taken in one update at most; the rest wait in the transport.
     static constexpr uint32_t kMaxRecordsPerUpdate = 256;
+    // Rounds of sending and reading in one update, while the socket takes and gives.
+    static constexpr int kMaxRoundsPerUpdate = 64;
 
     explicit Connection(int8_t id);
     Connection(std::unique_ptr<Transport> transport, int8_t id);
@@ -51,7 +57,7 @@ public:
                  uint16_t sendSize = frame::kDefaultBufferSize);
 
     // Queues a copy of the message; it leaves at the next updates. A message that could never fit
-    // the transport's buffer is refused here.
+    // the transport's buffer is refused here, and a peer that stopped reading is closed.
     bool Send(const NetMessage* message);
     bool Send(const Address& destination, const NetMessage* message);
     void Update();
@@ -74,12 +80,24 @@ public:
     int8_t GetId() const { return mId; }
     size_t QueuedMessages() const { return mSendQueue.size(); }
     uint32_t QueuedBytes() const { return mQueuedBytes; }
+    // Bytes of message frames handed to the transport and taken from it so far.
+    uint64_t BytesOut() const { return mBytesOut; }
+    uint64_t BytesIn() const { return mBytesIn; }
+    // What waits for the peer: the queue and the transport's send buffer.
+    uint32_t WaitingBytes() const
+    {
+        return mQueuedBytes + (mTransport ? mTransport->PendingSendBytes() : 0);
+    }
     std::string Describe() const;
 
 private:
     bool Queue(const NetMessage* message, const Address* destination);
-    void Flush();
-    void TakeFrames();
+    // True when a message moved to the transport.
+    bool Flush();
+    // Takes at most `budget` records; returns how many.
+    uint32_t TakeFrames(uint32_t budget);
+    // Closes a peer that has let too much wait for too long.
+    bool CloseIfNotReading();
 
     std::unique_ptr<Transport> mTransport;
     uint32_t mLastError = ConnNone;
@@ -96,6 +114,10 @@ private:
     };
     std::deque<Outgoing> mSendQueue;
     uint32_t mQueuedBytes = 0;
+    // When the queue last moved on (or started to fill).
+    int64_t mLastProgress = 0;
+    uint64_t mBytesOut = 0;
+    uint64_t mBytesIn = 0;
     std::deque<IncomingRecord> mReceived;
 };
 }  // namespace net

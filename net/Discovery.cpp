@@ -158,12 +158,21 @@ void GameAnnouncer::Update()
         Pump(mConnection.get(), true);
 }
 
-void GameAnnouncer::HandleGameQuery(const Address& sender, uint8_t game)
+void GameAnnouncer::HandleGameQuery(const Address& sender, uint8_t game, const Address& arrivedAt)
 {
     if (game != 0 && game != mGame)
         return;
-    // One answer per query, to the querier alone.
-    const GameAnswer answer(mGame, mName, mAddresses);
+    // One answer per query, to the querier alone, naming the game at the address the query came
+    // to: that one the querier can reach, whatever this machine's name stands for.
+    Address addresses[3] = {mAddresses[0], mAddresses[1], mAddresses[2]};
+    if (arrivedAt.IsValid())
+    {
+        const std::string& host = arrivedAt.GetHost();
+        for (Address& address : addresses)
+            if (address.GetKind() == Address::Tcp)
+                address = Address(Address::Tcp, host.c_str(), address.GetPort());
+    }
+    const GameAnswer answer(mGame, mName, addresses);
     if (mConnection->Send(sender, &answer))
         ++mAnswersSent;
 }

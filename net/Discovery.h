@@ -73,7 +73,7 @@ public:
     Address LocalAddress() const { return mConnection ? mConnection->LocalAddress() : Address(); }
     int AnswersSent() const { return mAnswersSent; }
 
-    void HandleGameQuery(const Address& sender, uint8_t game) override;
+    void HandleGameQuery(const Address& sender, uint8_t game, const Address& arrivedAt) override;
 
 private:
     uint8_t mGame = 0;

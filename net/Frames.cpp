@@ -76,18 +76,32 @@ int FrameBuffer::ReceivedStream()
 
 int FrameBuffer::ReceivedDatagram(uint16_t n)
 {
-    // The datagram lies at the fill; only its first frame is kept, so one datagram is one source.
-    uint8_t* start = mBytes.data() + mFill;
-    if (n < 5 || std::memcmp(start, frame::kSignature, 4) != 0)
+    // The datagram lies at the fill.
+    return TakeDatagram(mBytes.data() + mFill, n) > 0 ? 1 : 0;
+}
+
+int FrameBuffer::TakeDatagram(const uint8_t* datagram, uint32_t n)
+{
+    // Only the first frame is kept, so one datagram is one source.
+    if (!IsValid() || !mbDatagram || n < 5 || std::memcmp(datagram, frame::kSignature, 4) != 0)
         return 0;
-    const uint32_t frameStart = mFill + 4;
-    const uint32_t end = mFill + n;
-    if (HeaderError(frameStart, end))
+    const uint8_t* header = datagram + 4;
+    const uint32_t available = n - 4;
+    const uint8_t flags = header[0];
+    if ((flags & (frame::kReserved | frame::kTyped)) || !(flags & frame::kMessage))
         return 0;
-    const uint32_t length = FrameLength(frameStart, end);
-    if (length == 0 || !(mBytes[frameStart] & frame::kMessage))
+    uint32_t length = 1;
+    if (flags & frame::kHasLength)
+    {
+        if (available < 3)
+            return 0;
+        length = 3u + (header[1] | (header[2] << 8));
+    }
+    if (length > available || length > mBytes.size())
         return 0;
-    std::memmove(start, start + 4, length);
+    if (length > FreeSpace())
+        return -1;
+    std::memmove(mBytes.data() + mFill, header, length);
     mFill += length;
     mParsed = mFill;
     ++mWaiting;

@@ -41,6 +41,10 @@ public:
     // the frames that became complete. A protocol error sets the error flag and empties the buffer.
     int Received(uint16_t n);
 
+    // A whole datagram read elsewhere: 1 when its frame was taken, 0 when the datagram is wrong
+    // (nothing kept), -1 when the frame is sound but the buffer has no room for it yet.
+    int TakeDatagram(const uint8_t* datagram, uint32_t n);
+
     FrameKind FrontKind() const;
     uint8_t FrontFlags() const;
     // The payload of the front frame; null with length 0 when the frame has none.

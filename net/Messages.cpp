@@ -54,7 +54,7 @@ GameQuery::GameQuery(int8_t source, CommBuffer& buffer) : NetMessage(MsgGameQuer
 void GameQuery::Dispatch(NetNode& node) const
 {
     if (mSender)
-        node.HandleGameQuery(*mSender, mGame);
+        node.HandleGameQuery(*mSender, mGame, mArrivedAt);
 }
 
 GameAnswer::GameAnswer(uint8_t game, const std::string& name, const Address (&addresses)[3])

@@ -47,6 +47,9 @@ public:
     // The sender of a datagram; null otherwise.
     const Address* GetSender() const { return mSender.get(); }
     void SetSender(std::unique_ptr<Address> sender) { mSender = std::move(sender); }
+    // The local address a datagram came to; not valid when unknown.
+    const Address& GetArrivedAt() const { return mArrivedAt; }
+    void SetArrivedAt(const Address& address) { mArrivedAt = address; }
 
 protected:
     virtual bool WriteBody(CommBuffer&) const { return true; }
@@ -55,6 +58,7 @@ protected:
     uint16_t mId;
     int8_t mSource;
     std::unique_ptr<Address> mSender;
+    Address mArrivedAt;
 };
 
 class ClientUdpAddress : public NetMessage

@@ -42,6 +42,7 @@ void NetNode::Pump(Connection* connection, bool dispatch)
             }
             continue;
         }
+        message->SetArrivedAt(record.mArrivedAt);
         if (message->GetSource() != kSourceHostUdp)
             message->Dispatch(*this);
     }

@@ -36,7 +36,8 @@ public:
 
     // What arriving messages do.
     virtual void HandleClientUdpAddress(int8_t /*source*/, const Address& /*address*/) {}
-    virtual void HandleGameQuery(const Address& /*sender*/, uint8_t /*game*/) {}
+    // `arrivedAt`: the local address the query came to (not valid when unknown).
+    virtual void HandleGameQuery(const Address& /*sender*/, uint8_t /*game*/, const Address& /*arrivedAt*/) {}
     virtual void HandleGameAnswer(const Address& /*sender*/, const GameAnswer& /*answer*/) {}
     virtual void HandleGameWithdrawn(const Address& /*sender*/) {}
     virtual void HandleEnvelope(uint16_t id, int8_t source, const uint8_t* bytes, uint16_t length);

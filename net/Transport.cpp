@@ -296,6 +296,7 @@ UdpPort::UdpPort(const Address& local, uint16_t receiveSize, uint16_t sendSize)
         return;
     }
     mLocal = Address::FromEndpoint(Address::Udp, endpoint);
+    mRead.resize(static_cast<size_t>(mFrames.Capacity()) + sizeof(frame::kSignature) + 1);
     mbValid = true;
     Activate();
 }
@@ -367,25 +368,48 @@ void UdpPort::Flush()
     }
 }
 
+UdpPort::ReadResult UdpPort::ReadDatagram()
+{
+    size_t count = 0;
+    bool truncated = false;
+    Arrival arrival;
+    if (sock::ReceiveFrom(mSocket, mRead.data(), mRead.size(), count, arrival.mFrom, truncated, &arrival.mAt) !=
+        sock::SocketResult::Ok)
+        return ReadResult::None;
+    // Longer than any frame we take: this one alone is wrong.
+    if (truncated || count >= mRead.size())
+        return ReadResult::Skipped;
+    if (!gAcceptLoopbackSource && IsLoopbackOne(arrival.mFrom.mAddress))
+        return ReadResult::Skipped;
+    mReadLength = static_cast<uint32_t>(count);
+    mReadArrival = arrival;
+    mbHoldingRead = true;
+    return ReadResult::Held;
+}
+
 void UdpPort::Update()
 {
     if (!mbValid || !mbActive)
         return;
     Flush();
-    while (mFrames.FreeSpace() > 0)
+    for (int read = 0; read < kMaxDatagramsPerUpdate; ++read)
     {
-        size_t count = 0;
-        bool truncated = false;
-        sock::Endpoint from;
-        const sock::SocketResult result =
-            sock::ReceiveFrom(mSocket, mFrames.WritePosition(), mFrames.FreeSpace(), count, from, truncated);
-        if (result != sock::SocketResult::Ok)
+        if (!mbHoldingRead)
+        {
+            const ReadResult result = ReadDatagram();
+            if (result == ReadResult::None)
+                break;
+            if (result == ReadResult::Skipped)
+                continue;
+        }
+        const int taken = mFrames.TakeDatagram(mRead.data(), mReadLength);
+        // No room until the frames before it are taken: it waits for the next update.
+        if (taken < 0)
             break;
-        if (truncated || (!gAcceptLoopbackSource && IsLoopbackOne(from.mAddress)))
-            continue;
+        mbHoldingRead = false;
         mLastReceive = NowSeconds();
-        if (mFrames.Received(static_cast<uint16_t>(count)) > 0)
-            mSources.push_back(from);
+        if (taken > 0)
+            mSources.push_back(mReadArrival);
     }
 }
 
@@ -393,7 +417,14 @@ Address UdpPort::FrontSource() const
 {
     if (mSources.empty())
         return Address();
-    return Address::FromEndpoint(Address::Udp, mSources.front());
+    return Address::FromEndpoint(Address::Udp, mSources.front().mFrom);
+}
+
+Address UdpPort::FrontArrival() const
+{
+    if (mSources.empty() || mSources.front().mAt == 0)
+        return Address();
+    return Address::FromEndpoint(Address::Udp, sock::Endpoint{mSources.front().mAt, mLocal.GetPort()});
 }
 
 void UdpPort::PopFrame()
@@ -414,6 +445,7 @@ void UdpPort::Close()
     mSend.Reset();
     mOutgoing.clear();
     mSources.clear();
+    mbHoldingRead = false;
     sock::CloseSocket(mSocket);
     mSocket = sock::kNoSocket;
     mState = StateClosed;

@@ -65,6 +65,8 @@ public:
     virtual bool CanQueue(uint8_t flags, uint32_t length) const;
     // Where the front frame came from: the peer of a stream, the sender of a datagram.
     virtual Address FrontSource() const = 0;
+    // The local address the front frame arrived at, where the transport knows it.
+    virtual Address FrontArrival() const { return Address(); }
     virtual Address PeerAddress() const { return Address(); }
     virtual bool IsDatagram() const = 0;
     virtual uint32_t PendingSendBytes() const { return mSend.PendingCount(); }
@@ -130,6 +132,8 @@ class UdpPort : public Transport
 public:
     // Datagrams waiting for the socket; a full queue refuses further sends.
     static constexpr size_t kMaxQueuedDatagrams = 64;
+    // Datagrams read in one update at most, so a flood cannot hold the frame.
+    static constexpr int kMaxDatagramsPerUpdate = 1024;
 
     UdpPort(const Address& local, uint16_t receiveSize, uint16_t sendSize);
     ~UdpPort() override;
@@ -139,6 +143,7 @@ public:
     bool SendTo(Address& destination, uint8_t flags, const uint8_t* data, uint16_t length) override;
     bool CanQueue(uint8_t flags, uint32_t length) const override;
     Address FrontSource() const override;
+    Address FrontArrival() const override;
     bool IsDatagram() const override { return true; }
     uint32_t PendingSendBytes() const override;
     void PopFrame() override;
@@ -152,11 +157,29 @@ private:
         platform::net::Endpoint mTo;
         std::vector<uint8_t> mBytes;
     };
+    struct Arrival
+    {
+        platform::net::Endpoint mFrom;
+        uint32_t mAt = 0;  // the local address it arrived at; 0 when unknown
+    };
+    enum class ReadResult
+    {
+        None,     // nothing waits
+        Skipped,  // one was read and dropped
+        Held,     // one waits in the read buffer
+    };
     void Flush();
+    ReadResult ReadDatagram();
 
     platform::net::SocketHandle mSocket = platform::net::kNoSocket;
     std::deque<Datagram> mOutgoing;
-    std::deque<platform::net::Endpoint> mSources;
+    std::deque<Arrival> mSources;
+    // One whole datagram as read: the largest a frame of the receive buffer makes, and one byte
+    // more to see that a longer one was cut. It waits here while the frames before it are taken.
+    std::vector<uint8_t> mRead;
+    uint32_t mReadLength = 0;
+    Arrival mReadArrival;
+    bool mbHoldingRead = false;
 };
 
 class TcpListener

@@ -17,6 +17,7 @@
 #include "server/MessageFields.h"
 #include "server/ThingUpdates.h"
 #include "server/NetGlue.h"
+#include "server/PlayerRecord.h"
 #include "server/PowerRecord.h"
 #include "server/ServerFacade.h"
 #include "terrain/DayNightCycle.h"
@@ -354,19 +355,6 @@ void FakeServer::ReadThingState(Buffer& message)
         thing->HandleMessage(ThingMsgArrived, nullptr, 0);
 }
 
-namespace
-{
-// Test machinery (QUORRIN_NET_TRACE=1): the things the host makes are logged.
-bool TracingNetworkPlay()
-{
-    static const bool trace = []
-    {
-        const char* text = std::getenv("QUORRIN_NET_TRACE");
-        return text && text[0] == '1' && text[1] == '\0';
-    }();
-    return trace;
-}
-}  // namespace
 
 void FakeServer::SpawnFromHost(Buffer& message)
 {
@@ -392,7 +380,7 @@ void FakeServer::SpawnFromHost(Buffer& message)
     thing->SetPosition(position);
     mWorld->AddThing(thing);
     thing->HandleMessage(ThingMsgSpawned, nullptr, 0);
-    if (TracingNetworkPlay())
+    if (gnet::tracing())
         LogLine("Thing ", id, " (", name, ") of player ", owner, " made as the host said");
     // The avatar of this machine is steered here; everything else follows the host.
     const bool ours = static_cast<int32_t>(owner) == mLocalPlayer && thing->IsKind(ThingKind::Spectre);
@@ -471,10 +459,10 @@ void FakeServer::HandleControl(uint8_t type, Buffer& message)
             record->active = 1;
             record->inUse = 1;
             record->flag = open;
-            if (name.empty())
-                name = game.mSetup.mPlayerName;
+            // A host of another make may send any bytes: they are shown only as a name may be.
+            name = ShowablePlayerName(name.c_str(), index, ClientPlayerRecord::kNameSize - 1);
             std::memset(record->name, 0, sizeof(record->name));
-            std::strncpy(record->name, name.c_str(), sizeof(record->name) - 1);
+            std::memcpy(record->name, name.c_str(), name.size());
             record->relation.fill(1);
         }
         break;

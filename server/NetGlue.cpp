@@ -183,6 +183,16 @@ bool NodeIsActive()
 
 namespace gnet
 {
+bool tracing()
+{
+    static const bool trace = []
+    {
+        const char* text = std::getenv("QUORRIN_NET_TRACE");
+        return text && std::strcmp(text, "1") == 0;
+    }();
+    return trace;
+}
+
 void use_loopback(bool loopback)
 {
     State().mbLoopback = loopback;
@@ -281,6 +291,37 @@ bool send_to_server(Buffer* message)
     return envelope.IsValid() && static_cast<net::Client&>(*state.mNode).SendToServer(envelope);
 }
 
+namespace
+{
+const net::Connection* LinkTo(int32_t connection)
+{
+    NetState& state = State();
+    if (!NodeIsActive())
+        return nullptr;
+    if (state.mbHost)
+        return static_cast<net::Host&>(*state.mNode).GetClientConnection(connection);
+    if (connection == -1)
+        return static_cast<net::Client&>(*state.mNode).GetServerConnection();
+    return nullptr;
+}
+}  // namespace
+
+bool traffic(int32_t connection, uint64_t& out, uint64_t& in)
+{
+    const net::Connection* link = LinkTo(connection);
+    if (!link)
+        return false;
+    out = link->BytesOut();
+    in = link->BytesIn();
+    return true;
+}
+
+uint32_t waiting_bytes(int32_t connection)
+{
+    const net::Connection* link = LinkTo(connection);
+    return link ? link->WaitingBytes() : 0;
+}
+
 void update()
 {
     NetState& state = State();
@@ -294,6 +335,9 @@ void update()
         return;
     if (NodeIsActive())
         state.mNode->Update();
+    if (state.mbHost && NodeIsActive())
+        if (RealServer* server = GetDecidingServer())
+            server->SendDueThingStates();
     if (state.mBrowser && state.mBrowser->IsActive())
         state.mBrowser->Update();
 }

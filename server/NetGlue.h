@@ -26,6 +26,11 @@ bool join_found_game(int32_t foundGameIndex);
 bool send_to_client(Buffer* message, int32_t connection);
 // Sends the message to the host and deletes it; false without an active node.
 bool send_to_server(Buffer* message);
+// Bytes waiting to go to that connection (host) or to the host (-1); 0 without one.
+uint32_t waiting_bytes(int32_t connection);
+// The bytes of messages sent to and taken from that connection (host) or the host (-1) so far; false
+// without one.
+bool traffic(int32_t connection, uint64_t& out, uint64_t& in);
 // Polls the network once a frame; a shutdown asked for by a lost host happens here.
 void update();
 // Moves what is queued out to the sockets without handing anything to the game.
@@ -51,6 +56,9 @@ bool found_game_name(uint32_t index, String& name);
 bool found_game_address(uint32_t index, String& host, int32_t& port);
 const char* game_name();
 const char* player_name();
+
+// Test machinery (QUORRIN_NET_TRACE=1): what crosses the network is traced in the log.
+bool tracing();
 
 // Test machinery: every address of this machine is the loopback, games are looked for there and
 // datagrams from 127.0.0.1 are taken. Also set by QUORRIN_NET_LOOPBACK=1 at start-up.

@@ -19,11 +19,27 @@ void PlayerRecord::Reset()
     resetWord = 0;
 }
 
+std::string ShowablePlayerName(const char* text, uint32_t player, size_t maxLength)
+{
+    std::string kept;
+    for (const char* c = text; c && *c; ++c)
+    {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte >= 0x20 && byte <= 0x7E && byte != '$')
+            kept += *c;
+    }
+    if (kept.size() > maxLength)
+        kept.resize(maxLength);
+    if (kept.find_first_not_of(' ') == std::string::npos)
+        kept = "Player " + std::to_string(player);
+    return kept;
+}
+
 void PlayerRecord::SetName(const char* text)
 {
     std::memset(name, 0, sizeof(name));
-    if (text)
-        std::strncpy(name, text, kNameSize - 1);
+    const std::string shown = ShowablePlayerName(text, index, kNameSize - 1);
+    std::memcpy(name, shown.c_str(), shown.size());
 }
 
 uint32_t PlayerRecord::GetSetupU32(int offset) const

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 #include "server/GServer.h"
 
@@ -22,6 +23,10 @@ constexpr int kClassCount = 256;
 static_assert(kClassCounts + kClassCount * 2 == GServer::kSetupBytes);
 }  // namespace PlayerSetup
 
+// A player's name fit to show and to send: its printable characters but the menus' mark-up sign, at
+// most `maxLength`; "Player n" when nothing but spaces is left.
+std::string ShowablePlayerName(const char* text, uint32_t player, size_t maxLength = 31);
+
 struct PlayerRecord
 {
     static constexpr uint32_t kLocalConnection = 0xFFFFFFFFu;
@@ -31,6 +36,7 @@ struct PlayerRecord
 
     // Ready for play: objects emptied, active and in use.
     void Reset();
+    // Keeps the name as ShowablePlayerName gives it.
     void SetName(const char* text);
     bool IsLocal() const { return connection == kLocalConnection; }
     // Taken by this machine or a joining one.

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/GServer.h"
 #include "server/OrderMessages.h"
@@ -93,6 +94,13 @@ public:
 
     // A joining machine's connection is gone: its record is freed for another join.
     void OnPlayerDropped(uint32_t connection);
+    // Sends the next things of each world state under way, as far as each joining machine has
+    // taken the last; called every frame the network is updated.
+    void SendDueThingStates();
+    // The world's state goes out in pieces: at most this much waits for a joining machine at once.
+    static constexpr uint32_t kThingStateWindowBytes = 64 * 1024;
+    // One request for the world's state per machine in this time; the rest are refused.
+    static constexpr uint32_t kThingStateRequestIntervalMs = 10000;
     // Tells the joining machines the game is over for them and waits for nobody.
     void LeaveNetworkGame();
     // Players that nobody took when the network game starts leave the game.
@@ -121,8 +129,10 @@ private:
     void PlaceStartSpectres();
     void SendToConnection(uint32_t connection, Buffer& message);
     void HandleJoin(Buffer& message, uint32_t connection);
-    // The full state of every thing in play, as message 1, to that connection.
-    void SendThingStates(uint32_t connection);
+    // Starts sending the full state of every thing in play, as messages 1, to the sender; message 24
+    // follows the last. Refused while one is under way or soon after the last.
+    void StartThingStates(PlayerRecord& sender);
+    void FinishThingStates(PlayerRecord& record);
     // True when the thing is the sender's; a log line names what was refused otherwise.
     bool IsSendersThing(const GameThing* thing, const PlayerRecord& sender, uint8_t type) const;
     void HandleControl(uint8_t type, Buffer& message, PlayerRecord& sender);
@@ -131,4 +141,14 @@ private:
 
     std::unique_ptr<ScenarioScript> mScript;
     int64_t mLastAnnounce = -1;
+    // A world state on its way to a joining machine, by player.
+    struct ThingStateSend
+    {
+        uint32_t connection = 0;
+        bool underWay = false;
+        uint32_t requestedAt = 0;
+        std::vector<int32_t> ids;
+        size_t next = 0;
+    };
+    std::array<ThingStateSend, kPlayerCount> mThingStateSends;
 };

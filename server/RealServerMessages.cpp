@@ -175,40 +175,83 @@ void RealServer::SendPlayerList()
     Broadcast(message);
 }
 
-void RealServer::SendThingStates(uint32_t connection)
+void RealServer::StartThingStates(PlayerRecord& sender)
 {
-    if (!mWorld)
-        return;
-    for (GameThing* thing : mWorld->GetThingTable())
+    ThingStateSend& send = mThingStateSends[sender.index];
+    const uint32_t now = platform::GetTickCount();
+    if (send.connection == sender.connection &&
+        (send.underWay || now - send.requestedAt < kThingStateRequestIntervalMs))
     {
-        if (!thing->IsActive())
-            continue;
-        Buffer state(4096);
-        state.WriteU8(1);
-        Write(state, static_cast<uint32_t>(thing->GetId()));
-        msgfields::WriteCString(state, thing->mName.CStr());
-        Write(state, static_cast<uint32_t>(thing->GetPlayerId()));
-        thing->HandleMessage(ThingMsgWriteState, &state, 0);
-        SendToConnection(connection, state);
+        LogLine("RealServer: refused a request for the world's state from player ", sender.index, ": ",
+                send.underWay ? "one is under way" : "asked again too soon");
+        return;
     }
+    send.connection = sender.connection;
+    send.underWay = true;
+    send.requestedAt = now;
+    send.ids.clear();
+    send.next = 0;
+    if (mWorld)
+        for (GameThing* thing : mWorld->GetThingTable())
+            if (thing->IsActive())
+                send.ids.push_back(thing->GetId());
+    SendDueThingStates();
+}
+
+void RealServer::SendDueThingStates()
+{
+    for (PlayerRecord& record : mRecords)
+    {
+        ThingStateSend& send = mThingStateSends[record.index];
+        if (!send.underWay)
+            continue;
+        if (record.connection != send.connection || record.IsLocal())
+        {
+            send = ThingStateSend{};
+            continue;
+        }
+        // Each thing as it is when it leaves; one gone meanwhile is left out.
+        while (send.next < send.ids.size() && gnet::waiting_bytes(static_cast<int32_t>(send.connection)) <
+                                                  kThingStateWindowBytes)
+        {
+            GameThing* thing = mWorld ? mWorld->FindThing(send.ids[send.next]) : nullptr;
+            ++send.next;
+            if (!thing || !thing->IsActive())
+                continue;
+            Buffer state(4096);
+            state.WriteU8(1);
+            Write(state, static_cast<uint32_t>(thing->GetId()));
+            msgfields::WriteCString(state, thing->mName.CStr());
+            Write(state, static_cast<uint32_t>(thing->GetPlayerId()));
+            thing->HandleMessage(ThingMsgWriteState, &state, 0);
+            SendToConnection(send.connection, state);
+        }
+        if (send.next >= send.ids.size())
+            FinishThingStates(record);
+    }
+}
+
+void RealServer::FinishThingStates(PlayerRecord& record)
+{
+    ThingStateSend& send = mThingStateSends[record.index];
+    send.underWay = false;
+    send.ids.clear();
+    send.ids.shrink_to_fit();
+    send.next = 0;
+    MarkAnimaChanged(static_cast<int32_t>(record.index));
+    if (CurrentState() == Lobby && gGameServices.mShowLobby)
+        gGameServices.mShowLobby();
+    TheGame().SendPauseState();
+    Buffer started(1);
+    started.WriteU8(24);
+    SendToConnection(record.connection, started);
 }
 
 void RealServer::HandleControl(uint8_t type, Buffer& message, PlayerRecord& sender)
 {
     switch (type)
     {
-    case 3:
-    {
-        SendThingStates(sender.connection);
-        MarkAnimaChanged(static_cast<int32_t>(sender.index));
-        if (CurrentState() == Lobby && gGameServices.mShowLobby)
-            gGameServices.mShowLobby();
-        TheGame().SendPauseState();
-        Buffer started(1);
-        started.WriteU8(24);
-        SendToConnection(sender.connection, started);
-        break;
-    }
+    case 3: StartThingStates(sender); break;
     case 16:
     {
         int16_t player = 0;
@@ -323,6 +366,8 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
             LogLine("RealServer: refused a malformed order from player ", sender.index);
             break;
         }
+        if (gnet::tracing())
+            LogLine("RealServer: order ", order.code, " of player ", sender.index, " for ", ids.size(), " things");
         ApplyOrder(kind, static_cast<int32_t>(sender.index), ids.data(), static_cast<int32_t>(ids.size()), order);
         break;
     }
@@ -426,6 +471,7 @@ void RealServer::OnPlayerDropped(uint32_t connection)
     if (!record || record->IsLocal())
         return;
     const int32_t player = static_cast<int32_t>(record->index);
+    mThingStateSends[record->index] = ThingStateSend{};
     record->busy = 0;
     record->connection = 0;
     record->openForJoining = 1;

@@ -243,9 +243,11 @@ void Polyline2::ComputeConvexHull()
         float bestAngle = 2.0f * kPi;
         for (int32_t j = 0; j < corners; ++j)
         {
-            if (j == current)
+            // A corner on the current one (a path of one straight step has no other) gives no direction.
+            const Vector2 offset = GetPoint(j) - GetPoint(current);
+            if (j == current || offset.LengthSquared() == 0.0f)
                 continue;
-            const Vector2 to = Unit(GetPoint(j) - GetPoint(current));
+            const Vector2 to = Unit(offset);
             const float dot = incoming.Dot(to);
             const float angle = dot >= 1.0f ? 0.0f : (dot < -1.0f ? kPi : std::acos(dot));
             if (angle < bestAngle)
@@ -255,7 +257,15 @@ void Polyline2::ComputeConvexHull()
             }
         }
         if (best < 0)
+        {
+            // Every corner lies on this one: the hull is that point, closed.
+            if (current == start)
+            {
+                mHull.push_back(start);
+                return;
+            }
             break;
+        }
         mHull.push_back(best);
         if (best == start)
             return;

@@ -1,5 +1,5 @@
-// Network speed on the loopback: game messages per second through one connection, and the bytes a
-// hosting machine sends in a frame of play with 100 moving things.
+// Network speed on the loopback: game messages per second through one connection, the bytes a
+// hosting machine sends in a frame of play with 100 moving things, and the join of a world of 3,000.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -172,3 +172,95 @@ static void BM_HostFrameBytes(benchmark::State& state)
     world.DeleteAllThings();
 }
 BENCHMARK(BM_HostFrameBytes)->Iterations(900);
+
+namespace
+{
+// A joining machine's side of the world's state: counts the things and sees the message that ends it.
+class JoiningClient : public CountingClient
+{
+public:
+    void OnMessageFromClient(int id, const uint8_t* bytes, uint16_t length) override
+    {
+        CountingClient::OnMessageFromClient(id, bytes, length);
+        if (length > 0 && bytes[0] == 1)
+            ++mStates;
+        if (length > 0 && bytes[0] == 24)
+            mbStarted = true;
+    }
+    int64_t mStates = 0;
+    bool mbStarted = false;
+};
+}  // namespace
+
+// A joining machine asks for the world's state of 3,000 things and reads it whole over the loopback
+// (message 3 to message 24): the network's part of a big world's join.
+static void BM_ThreeThousandThingJoin(benchmark::State& state)
+{
+    TheDebugger().SetEcho(false);
+    Game& game = TheGame();
+    game.mNoAvatar = 1;
+    game.mSetup.mArmies = 2;
+    World world;
+    for (int i = 0; i < 3000; ++i)
+    {
+        auto* actor = new Actor();
+        GameThing& base = *actor;
+        base.s.mId = 100 + i;
+        base.s.mPlayerId = 1;
+        actor->SetPosition(Vector3{static_cast<float>(i % 55) * 67.0f, static_cast<float>(i / 55) * 67.0f, 0.0f});
+        world.AddThing(actor);
+    }
+    auto* server = new RealServer(&world, nullptr);
+    gServer = server;
+    server->Start();
+    server->JoinLocalPlayer(1, "Host");
+    gnet::use_loopback(true);
+    gnet::startup("Host", "Bench");
+    if (!gnet::host(0, 0))
+    {
+        state.SkipWithError("cannot host");
+        DestroyServer();
+        return;
+    }
+    JoiningClient client;
+    client.Connect(net::Address(net::Address::Tcp, "127.0.0.1", gnet::host_port()));
+    for (int i = 0; i < 10000 && client.GetState() != net::StateConnected; ++i)
+    {
+        gnet::update();
+        client.Update();
+    }
+    server->GetRecord(2)->connection = 1;
+    server->GetRecord(2)->active = 1;
+    server->GetRecord(2)->inUse = 1;
+    const uint8_t request = 3;
+    const net::GameEnvelope envelope(net::MsgClientEnvelope, &request, 1);
+    int64_t bytes = 0;
+    for (auto _ : state)
+    {
+        client.mbStarted = false;
+        client.mStates = 0;
+        const int64_t before = client.mBytes;
+        client.SendToServer(envelope);
+        for (int i = 0; i < 1000000 && !client.mbStarted; ++i)
+        {
+            gnet::update();
+            client.Update();
+        }
+        if (client.mStates < 3000)
+            state.SkipWithError("the state did not arrive whole");
+        bytes += client.mBytes - before;
+        // The next request is welcome once the interval has passed.
+        state.PauseTiming();
+        server->OnPlayerDropped(1);
+        server->GetRecord(2)->connection = 1;
+        server->GetRecord(2)->active = 1;
+        server->GetRecord(2)->inUse = 1;
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_join"] =
+        benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+    DestroyServer();
+    gnet::use_loopback(false);
+    world.DeleteAllThings();
+}
+BENCHMARK(BM_ThreeThousandThingJoin)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -23,7 +23,7 @@ public:
         RegisterMessageFactory(net::MsgClientEnvelope, net::MakeGameEnvelope);
     }
     void HandleClientUdpAddress(int8_t, const net::Address& address) override { mSum += address.Describe().size(); }
-    void HandleGameQuery(const net::Address&, uint8_t game) override { mSum += game; }
+    void HandleGameQuery(const net::Address&, uint8_t game, const net::Address&) override { mSum += game; }
     void HandleGameAnswer(const net::Address&, const net::GameAnswer& answer) override
     {
         mSum += answer.GetName().size() + net::IsShowableGameName(answer.GetName());

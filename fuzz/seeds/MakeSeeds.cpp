@@ -1,4 +1,5 @@
-// Writes the fuzz targets' seed corpora: make_fuzz_seeds <seeds folder> <demo content folder> <string table>.
+// Writes the fuzz targets' seed corpora:
+//   make_fuzz_seeds <seeds folder> <demo content folder> <string table> <skirmish saves folder>.
 // Each target gets files from our writers and, by extension, the demo content made by the content
 // programs in the content folder.
 #include <algorithm>
@@ -8,19 +9,27 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/SaveSlots.h"
+#include "app/RunningGameParts.h"
 #include "app/SavedGame.h"
+#include "app/Game.h"
 #include "common/renderer/BMPImage.h"
 #include "common/renderer/SurfaceCache.h"
+#include "fuzz/support/AnimationRun.h"
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/GameBrowserRun.h"
+#include "fuzz/support/HostMessages.h"
 #include "fuzz/support/ScenarioSetup.h"
 #include "interface/GameInterface.h"
 #include "platform/window/EventJournal.h"
 #include "server/ScenarioScript.h"
+#include "terrain/Polyline2.h"
 #include "terrain/Terrain.h"
 #include "tools/writers/AnimationWriters.h"
+#include "tools/writers/AviWriter.h"
 #include "tools/writers/SampleAnimation.h"
 #include "tools/writers/BriefingWriter.h"
 #include "tools/writers/DemoScenario.h"
@@ -29,7 +38,9 @@
 #include "tools/writers/MaterialScriptWriter.h"
 #include "tools/writers/Model3dsWriter.h"
 #include "tools/writers/ModelCacheWriter.h"
+#include "tools/writers/PolylineSetWriter.h"
 #include "tools/writers/QuadrantFileWriter.h"
+#include "tools/writers/SavedCameraWriter.h"
 #include "tools/writers/SobWriter.h"
 #include "tools/writers/WaveWriter.h"
 
@@ -246,6 +257,99 @@ void SeedAnimation()
                                    false));
 }
 
+// The obstacle sets of the small map and of the demo's own, as their quadrant files carry them; the small
+// map's outlines as the console's outline file; the avatar's view over it as its saved camera.
+bool SeedObstaclesAndConsoleFiles()
+{
+    const tools::QuadrantMap small = tools::DemoQuadrantMap(fuzz::kSmallQuadrants);
+    const tools::QuadrantMap demo = tools::DemoQuadrantMap(tools::kDemoQuadrantsPerSide);
+    Seed("obstacle_paths", "small-walkers", small.firstObstacles);
+    Seed("obstacle_paths", "small-placing", small.secondObstacles);
+    Seed("obstacle_paths", "demo-walkers", demo.firstObstacles);
+    Seed("obstacle_paths", "demo-placing", demo.secondObstacles);
+
+    ObstacleSet set;
+    if (!set.Read(small.firstObstacles))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: the small map's obstacle set cannot be read\n");
+        return false;
+    }
+    std::vector<tools::PolylinePoints> lines;
+    for (const Polyline2& outline : set.mOutlines)
+    {
+        tools::PolylinePoints points;
+        for (int32_t i = 0; i < outline.GetPointCount(); ++i)
+            points.emplace_back(outline.GetPoint(i).x, outline.GetPoint(i).y);
+        lines.push_back(std::move(points));
+    }
+    Seed("console_files", "outlines.pts", tools::PolylineSetText(lines));
+    tools::SavedCamera camera;
+    camera.position[0] = camera.position[1] = 1536.0f;
+    camera.position[2] = 400.0f;
+    camera.orientation[1] = 0.3826834f;
+    camera.orientation[3] = 0.9238795f;
+    Seed("console_files", "DBGcam.poo", tools::SavedCameraBytes(camera));
+    return true;
+}
+
+// The demo crawler's caches as the text reader writes them.
+bool SeedModelCaches()
+{
+    fuzz::WriteDemoCrawler();
+    const fuzz::CrawlerCaches caches = fuzz::MakeCrawlerCaches();
+    if (caches.skeleton.empty() || caches.level.empty())
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: the demo crawler's caches cannot be made\n");
+        return false;
+    }
+    Seed("skeleton_cache", "crawler.skl", caches.skeleton);
+    Seed("level_cache", "crawler.crp", caches.level);
+    return true;
+}
+
+// Small movies of our AVI writer: 24-bit pictures with stereo sound, 16-bit ones silent.
+void SeedMovies()
+{
+    for (const auto& [name, bits, channels] :
+         {std::tuple{"sound24.avi", 24, uint16_t{2}}, std::tuple{"silent16.avi", 16, uint16_t{0}}})
+    {
+        tools::AviFormat format;
+        format.width = 16;
+        format.height = 12;
+        format.bitsPerPixel = bits;
+        format.audioChannels = channels;
+        tools::AviWriter writer(format);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            std::vector<uint32_t> pixels(static_cast<std::size_t>(format.width * format.height));
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = static_cast<uint32_t>(i * 0x010203 + frame * 0x300000) & 0xFFFFFF;
+            std::vector<int16_t> samples;
+            for (int i = 0; channels && i < 2 * 1470; ++i)
+                samples.push_back(static_cast<int16_t>((i * 37 + frame * 1000) % 8000 - 4000));
+            writer.AddFrame(pixels, samples);
+        }
+        Seed("movie", name, writer.Bytes());
+    }
+}
+
+// What the program's announcer sends, from one machine and from four, one of them leaving again.
+bool SeedGameBrowser()
+{
+    const std::vector<std::string> sent = fuzz::CaptureAnnouncements("Hollowmere battle");
+    if (sent.size() != 2)
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: the announcer's datagrams cannot be caught\n");
+        return false;
+    }
+    const std::string& answer = sent[0];
+    const std::string& goodbye = sent[1];
+    Seed("game_browser", "one", fuzz::JoinBrowserInput({{0, answer}}));
+    Seed("game_browser", "four-one-leaves",
+         fuzz::JoinBrowserInput({{0, answer}, {1, answer}, {2, answer}, {3, answer}, {2, goodbye}, {1, answer}}));
+    return true;
+}
+
 // Messages for the server: u8 sending player, u16 length, the bytes.
 void AppendMessage(std::string& out, uint8_t player, const std::string& bytes)
 {
@@ -316,9 +420,61 @@ private:
     fuzz::LoadedScenario& mScenario;
 };
 
-// False when a seed cannot be made: the build stops rather than fuzz a target blind.
-bool SeedScenariosAndSaves()
+// What a host sends about the skirmish saved mid-battle, resumed: all of it, and a few of each kind.
+bool SeedHostMessages(const fs::path& save)
 {
+    fuzz::PrepareScenarioFolders();
+    tools::WriteKstFile("scenarios\\skirmish.kst", fuzz::SkirmishScenario());
+    fuzz::LoadedScenario scenario;
+    if (!scenario.Load("skirmish.kst", false))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: the skirmish cannot be read\n");
+        return false;
+    }
+    scenario.mInterface.CreateMapGrid("skirmish.bmp");
+    std::istringstream in(ReadAll(save), std::ios::binary);
+    SavedGameHeader header;
+    RunningGameParts parts(TheGame());
+    if (!ReadSavedGame(in, header, parts, nullptr))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: the skirmish save %s cannot be resumed\n", save.string().c_str());
+        return false;
+    }
+    const std::vector<std::string> messages = fuzz::HostMessagesOf(scenario.mWorld);
+    // The host's messages sorted by type, 64 at most in a seed as the target reads them.
+    std::map<uint8_t, std::vector<std::string>> byType;
+    for (const std::string& message : messages)
+        byType[static_cast<uint8_t>(message[0])].push_back(message);
+    for (const auto& [type, list] : byType)
+    {
+        for (std::size_t first = 0; first < list.size(); first += 64)
+        {
+            const std::vector<std::string> part(list.begin() + static_cast<std::ptrdiff_t>(first),
+                                                list.begin() + static_cast<std::ptrdiff_t>(std::min(first + 64, list.size())));
+            Seed("thing_messages", "type" + std::to_string(type) + "-" + std::to_string(first / 64),
+                 fuzz::JoinMessages(part));
+        }
+    }
+    return byType.count(1) && byType.count(104) && byType.count(80) && byType.count(68) && byType.count(17);
+}
+
+// False when a seed cannot be made: the build stops rather than fuzz a target blind.
+bool SeedScenariosAndSaves(const fs::path& skirmishSaves)
+{
+    // The skirmish saved mid-battle: brains, tasks, orders, queues, hives and runes.
+    int skirmishes = 0;
+    if (fs::is_directory(skirmishSaves))
+        for (const fs::directory_entry& entry : fs::directory_iterator(skirmishSaves))
+            if (entry.path().extension() == ".sav" && ++skirmishes)
+                Seed("saved_game", entry.path().filename().string(), ReadAll(entry.path()));
+    if (skirmishes == 0)
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: no skirmish saves in %s\n", skirmishSaves.string().c_str());
+        return false;
+    }
+    if (!SeedHostMessages(skirmishSaves / "skirmish-50s.sav"))
+        return false;
+
     std::array<SaveSlots::Record, SaveSlots::kSlotCount> slots{};
     slots[0].mbUsed = true;
     std::snprintf(slots[0].mName, sizeof slots[0].mName, "first");
@@ -354,14 +510,16 @@ bool SeedScenariosAndSaves()
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 5)
     {
-        std::fprintf(stderr, "usage: make_fuzz_seeds <seeds folder> <demo content folder> <string table>\n");
+        std::fprintf(stderr,
+                     "usage: make_fuzz_seeds <seeds folder> <demo content folder> <string table> <skirmish saves>\n");
         return 2;
     }
     gSeeds = fs::absolute(argv[1]);
     const fs::path content = fs::absolute(argv[2]);
     const fs::path table = fs::absolute(argv[3]);
+    const fs::path skirmishSaves = fs::absolute(argv[4]);
     fs::remove_all(gSeeds);
     fuzz::Prepare(nullptr, nullptr);
     SeedDemoContent(content);
@@ -371,5 +529,7 @@ int main(int argc, char** argv)
     SeedSoundsAndTerrain();
     SeedServerMessages();
     SeedAnimation();
-    return SeedScenariosAndSaves() ? 0 : 1;
+    SeedMovies();
+    const bool made = SeedObstaclesAndConsoleFiles() && SeedModelCaches() && SeedGameBrowser();
+    return made && SeedScenariosAndSaves(skirmishSaves) ? 0 : 1;
 }

@@ -2,9 +2,12 @@
 
 #include <filesystem>
 
+#include "fuzz/support/FuzzSupport.h"
 #include "models/AnimatedModel.h"
 #include "models/MotionData.h"
 #include "models/MotionDatabase.h"
+#include "platform/sys/FileSystem.h"
+#include "tools/writers/DemoCreatures.h"
 
 namespace fuzz
 {
@@ -28,5 +31,36 @@ void LoadAndPoseCrawler(bool loop, float seconds)
     }
     for (int slot = 0; slot < motions.GetSlotCount(); ++slot)
         delete motions.GetValue(slot);
+}
+
+void WriteDemoCrawler()
+{
+    for (const tools::DemoCreature& creature : tools::DemoCreatures())
+    {
+        if (creature.name != "crawler" || creature.motions.empty())
+            continue;
+        WriteFile("models/crawler.poz", tools::PozText(creature.model));
+        tools::MotMotion motion = creature.motions.front().motion;
+        motion.name = "wave";
+        WriteFile("models/wave.mot", tools::MotText(motion));
+    }
+}
+
+CrawlerCaches MakeCrawlerCaches()
+{
+    std::filesystem::remove("models/crawler.SKL");
+    std::filesystem::remove("models/crawler.CRP");
+    LoadAndPoseCrawler(false, 0.0f);
+    CrawlerCaches caches;
+    caches.skeleton = platform::ReadWholeFile("models\\crawler.SKL", AnimatedModel::kMaxCacheBytes).value_or("");
+    caches.level = platform::ReadWholeFile("models\\crawler.CRP", AnimatedModel::kMaxCacheBytes).value_or("");
+    return caches;
+}
+
+void LoadCrawlerFromCaches(const std::string& skeleton, const std::string& level)
+{
+    WriteFile("models/crawler.SKL", skeleton);
+    WriteFile("models/crawler.CRP", level);
+    LoadAndPoseCrawler(true, 0.3f);
 }
 }  // namespace fuzz

@@ -1,6 +1,8 @@
 #include "fuzz/support/ScenarioSetup.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "app/Game.h"
 #include "app/Settings.h"
@@ -9,6 +11,8 @@
 #include "things/ThingClasses.h"
 #include "tools/writers/DemoScenario.h"
 #include "tools/writers/QuadrantFileWriter.h"
+#include "tools/writers/SkirmishScenario.h"
+#include "world/CollisionDetector.h"
 #include "world/ScenarioReader.h"
 #include "world/ThingMessage.h"
 
@@ -19,6 +23,11 @@ tools::KstScenario SmallDemoScenario()
     tools::KstScenario scenario = tools::BuildKestruneScenario();
     scenario.terrain = tools::BuildDemoScenario(kSmallTerrain, kSmallQuadrants).terrain;
     return scenario;
+}
+
+tools::KstScenario SkirmishScenario()
+{
+    return tools::BuildHollowmereScenario().kst;
 }
 
 void PrepareScenarioFolders()
@@ -61,6 +70,68 @@ bool LoadedScenario::Load(const char* name, bool readLayers)
     game.mTerrain = mTerrain;
     game.mScript = mScript;
     return loaded;
+}
+
+bool LoadedScenario::Keep()
+{
+    mKeptTemplates.clear();
+    for (ThingList::Iterator it(mWorld.mTemplates); it.Value(); it.Next())
+        mKeptTemplates.emplace_back((*it.Value())->Clone());
+    std::ostringstream things(std::ios::binary), script(std::ios::binary), terrain(std::ios::binary),
+        shown(std::ios::binary);
+    const bool kept = mWorld.SaveThings(things) && (!mScript || mScript->SaveState(script)) &&
+                      (!mTerrain || mTerrain->WriteState(terrain)) && mInterface.Save(shown);
+    mKeptThings = things.str();
+    mKeptScript = script.str();
+    mKeptTerrain = terrain.str();
+    mKeptInterface = shown.str();
+    return kept;
+}
+
+bool LoadedScenario::Restore()
+{
+    mWorld.DeleteAllThings();
+    // The broad phase still lists the things just deleted until it is built again.
+    if (CollisionDetector* collision = mWorld.GetCollisionDetector())
+        collision->ClearBuilt();
+    for (const std::unique_ptr<GameThing>& kept : mKeptTemplates)
+        mWorld.mTemplates.AddTail(kept->Clone());
+    std::istringstream things(mKeptThings, std::ios::binary), script(mKeptScript, std::ios::binary),
+        terrain(mKeptTerrain, std::ios::binary), shown(mKeptInterface, std::ios::binary);
+    return mWorld.LoadThings(things) && (!mScript || mScript->Load(script)) &&
+           (!mTerrain || mTerrain->ReadState(terrain)) && mInterface.Load(shown);
+}
+
+namespace
+{
+LoadedScenario* gRunScenario = nullptr;
+
+// The scenario stays (held here) to the end: only the game lets go of it, so that its own end does not
+// delete what it was lent. Deleting it at exit would meet statics of the things already gone.
+void ForgetRunScenario()
+{
+    Game& game = TheGame();
+    game.mWorld = nullptr;
+    game.mInterface = nullptr;
+    game.mTerrain = nullptr;
+    game.mScript = nullptr;
+    game.mSpectre = nullptr;
+}
+}  // namespace
+
+LoadedScenario* LoadForTheRun(const char* name, bool readLayers)
+{
+    if (gRunScenario)
+        return nullptr;
+    auto scenario = std::make_unique<LoadedScenario>();
+    if (!scenario->Load(name, readLayers))
+        return nullptr;
+    scenario->mInterface.CreateMapGrid("run.bmp");
+    if (!scenario->Keep())
+        return nullptr;
+    gRunScenario = scenario.release();
+    std::atexit(ForgetRunScenario);
+    return gRunScenario;
 }
 
 void LoadedScenario::Tick(int frames)

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "interface/GameInterface.h"
 #include "tools/writers/KstWriter.h"
+#include "world/GameThing.h"
 #include "world/World.h"
 
 class ScenarioScript;
@@ -19,6 +22,8 @@ inline constexpr int kSmallQuadrants = 3;  // the smallest map the terrain takes
 
 // The demo scenario (its templates, script and layers) over the small map.
 tools::KstScenario SmallDemoScenario();
+// The skirmish (every class of thing, four armies, its script) over the demo's map.
+tools::KstScenario SkirmishScenario();
 
 // Once per process, after Prepare: the game's settings and folders and both terrain files.
 void PrepareScenarioFolders();
@@ -37,9 +42,24 @@ public:
     // The things' first ticks, as the first frames of play give them.
     void Tick(int frames);
 
+    // Keeps what Load made (templates, things, the script's, terrain's and interface's states), so
+    // that Restore brings it back for the next input without reading the map again.
+    bool Keep();
+    bool Restore();
+
     World mWorld;
     Terrain* mTerrain = nullptr;
     ScenarioScript* mScript = nullptr;
     GameInterface mInterface;
+
+private:
+    std::vector<std::unique_ptr<GameThing>> mKeptTemplates;
+    std::string mKeptThings;
+    std::string mKeptScript;
+    std::string mKeptTerrain;
+    std::string mKeptInterface;
 };
+// A scenario read once for a whole run and kept (LoadedScenario::Keep); the game lets go of it at exit
+// before its own end. Null when it cannot be read.
+LoadedScenario* LoadForTheRun(const char* name, bool readLayers);
 }  // namespace fuzz

@@ -1,6 +1,7 @@
-// A terrain quadrant file mapped and queried.
+// A terrain quadrant file mapped and queried, its two obstacle sets asked for paths across the map.
 #include "core/Filename.h"
 #include "fuzz/support/FuzzSupport.h"
+#include "terrain/PathFinding.h"
 #include "terrain/QuadrantFile.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -29,5 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     file.GetRecord(0, 0);
     file.GetRecord(1000, -4);
+    for (int which = 0; which < 2; ++which)
+    {
+        ObstacleSet& set = file.GetObstacles(which);
+        Polyline2 path;
+        FindPath(set, Vector2(side * 0.1f, side * 0.2f), Vector2(side * 0.85f, side * 0.7f), path);
+        IsPointWalkable(set, Vector2(side * 0.5f, side * 0.5f), 8.0f);
+    }
     return 0;
 }

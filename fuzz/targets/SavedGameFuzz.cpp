@@ -1,5 +1,7 @@
-// A saved game read as resuming reads it: over the small seed scenario, every part into the running
-// game's objects (script state, terrain state, things, interface), then the things' first ticks.
+// A saved game read as resuming reads it: over the skirmish scenario (every class of thing, read once
+// without its layers, as resuming reads it), every part into the running game's objects (script state,
+// terrain state, things, interface), then the things' first ticks. Each input starts from the scenario
+// as it was read.
 #include <sstream>
 #include <string>
 
@@ -10,24 +12,28 @@
 #include "fuzz/support/ScenarioSetup.h"
 #include "tools/writers/KstWriter.h"
 
+namespace
+{
+fuzz::LoadedScenario* gScenario = nullptr;  // kept for the whole run
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzz::Prepare(argc, argv);
     fuzz::PrepareScenarioFolders();
-    tools::WriteKstFile("scenarios\\resume.kst", fuzz::SmallDemoScenario());
+    tools::WriteKstFile("scenarios\\resume.kst", fuzz::SkirmishScenario());
+    gScenario = fuzz::LoadForTheRun("resume.kst", false);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::LoadedScenario scenario;
-    if (!scenario.Load("resume.kst", false))
+    if (!gScenario || !gScenario->Restore())
         return 0;
-    scenario.mInterface.CreateMapGrid("resume.bmp");
     std::istringstream in(std::string(fuzz::Bytes(data, size)), std::ios::binary);
     SavedGameHeader header;
     RunningGameParts parts(TheGame());
     if (ReadSavedGame(in, header, parts, nullptr))
-        scenario.Tick(2);
+        gScenario->Tick(2);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Game messages from joining machines decoded by the deciding server, over the small seed scenario's
-// things. The input is a list of messages: u8 sending player, u16 length, the message bytes.
+// things (read once; each input starts from them as they were read). The input is a list of messages:
+// u8 sending player, u16 length, the message bytes.
 #include <cstring>
 
 #include "app/Game.h"
@@ -9,6 +10,11 @@
 #include "server/RealServer.h"
 #include "tools/writers/KstWriter.h"
 
+namespace
+{
+fuzz::LoadedScenario* gScenario = nullptr;  // kept for the whole run
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzz::Prepare(argc, argv);
@@ -16,14 +22,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     tools::WriteKstFile("scenarios\\messages.kst", fuzz::SmallDemoScenario());
     TheGame().mSetup.mArmies = 4;
     TheGame().mNoAvatar = 1;
+    gScenario = fuzz::LoadForTheRun("messages.kst", true);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::LoadedScenario scenario;
-    if (!scenario.Load("messages.kst", true))
+    if (!gScenario || !gScenario->Restore())
         return 0;
+    fuzz::LoadedScenario& scenario = *gScenario;
     RealServer server(&scenario.mWorld, nullptr);
     if (!server.Start())
         return 0;

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace platform::net
@@ -144,6 +145,14 @@ SocketHandle OpenUdpSocket(bool broadcast)
         ::close(handle);
         return kNoSocket;
     }
+    if (handle != kNoSocket)
+    {
+        // Each datagram tells the local address it arrived at; room for a burst of datagrams (the
+        // system may give less).
+        SetOption(handle, IPPROTO_IP, IP_PKTINFO);
+        const int receiveBytes = kUdpReceiveBufferBytes;
+        setsockopt(handle, SOL_SOCKET, SO_RCVBUF, &receiveBytes, sizeof(receiveBytes));
+    }
     return handle;
 }
 
@@ -239,19 +248,41 @@ SocketResult SendTo(SocketHandle socket, const Endpoint& to, const void* data, s
 }
 
 SocketResult ReceiveFrom(SocketHandle socket, void* data, size_t length, size_t& count, Endpoint& from,
-                         bool& truncated)
+                         bool& truncated, uint32_t* arrivedAt)
 {
     count = 0;
     truncated = false;
+    if (arrivedAt)
+        *arrivedAt = 0;
     sockaddr_in address{};
-    socklen_t size = sizeof(address);
-    const ssize_t got =
-        ::recvfrom(socket, data, length, MSG_TRUNC, reinterpret_cast<sockaddr*>(&address), &size);
+    iovec part{data, length};
+    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))];
+    msghdr header{};
+    header.msg_name = &address;
+    header.msg_namelen = sizeof(address);
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof(control);
+    const ssize_t got = ::recvmsg(socket, &header, 0);
     if (got < 0)
         return FromErrno(errno);
     from = FromSockaddr(address);
-    truncated = static_cast<size_t>(got) > length;
-    count = truncated ? length : static_cast<size_t>(got);
+    truncated = (header.msg_flags & MSG_TRUNC) != 0;
+    count = static_cast<size_t>(got) > length ? length : static_cast<size_t>(got);
+    if (arrivedAt)
+    {
+        for (cmsghdr* item = CMSG_FIRSTHDR(&header); item; item = CMSG_NXTHDR(&header, item))
+        {
+            if (item->cmsg_level != IPPROTO_IP || item->cmsg_type != IP_PKTINFO)
+                continue;
+            in_pktinfo info{};
+            std::memcpy(&info, CMSG_DATA(item), sizeof(info));
+            // The local address a reply from this socket would come from: the interface's own,
+            // also for a broadcast.
+            *arrivedAt = info.ipi_spec_dst.s_addr;
+        }
+    }
     return SocketResult::Ok;
 }
 

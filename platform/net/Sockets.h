@@ -56,10 +56,14 @@ SocketResult Connect(SocketHandle socket, const Endpoint& peer);
 // Stream transfer; `count` is what moved. A send never raises a signal for a vanished peer.
 SocketResult Send(SocketHandle socket, const void* data, size_t length, size_t& count);
 SocketResult Receive(SocketHandle socket, void* data, size_t length, size_t& count);
-// Datagrams. A datagram longer than `length` is cut to it (`truncated` says so).
+// What a UDP socket asks the system to hold of datagrams not read yet.
+constexpr int kUdpReceiveBufferBytes = 1 << 20;
+
+// Datagrams. A datagram longer than `length` is cut to it (`truncated` says so). `arrivedAt`, when
+// given, receives the local address the datagram arrived at (network byte order; 0 when unknown).
 SocketResult SendTo(SocketHandle socket, const Endpoint& to, const void* data, size_t length, size_t& count);
 SocketResult ReceiveFrom(SocketHandle socket, void* data, size_t length, size_t& count, Endpoint& from,
-                         bool& truncated);
+                         bool& truncated, uint32_t* arrivedAt = nullptr);
 
 bool LocalEndpoint(SocketHandle socket, Endpoint& local);
 bool PeerEndpoint(SocketHandle socket, Endpoint& peer);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -138,19 +139,21 @@ TEST_F(SaveSlotsTest, LoadShowsSlotsFreeWhoseSaveHasGone)
     EXPECT_FALSE(used);
 }
 
-TEST_F(SaveSlotsTest, BadIndexFilesLeaveEverySlotFree)
+TEST_F(SaveSlotsTest, ADamagedIndexIsKeptAndTheSlotsAreFoundFromTheirSaves)
 {
+    SaveSlots saved("", &mParts);
+    ASSERT_TRUE(saved.SaveGame(2, 1, String("kept")));
+    ASSERT_TRUE(saved.SaveGame(7, 0, String("also kept")));
     struct Case
     {
         const char* what;
         std::string bytes;
-        std::string indexAfter;  // the index file's bytes after the load
     };
-    const std::string shortTable = std::string("\x02\0\0\0", 4) + std::string(100, '\x01');
     const std::vector<Case> cases = {
-        {"other format is replaced by an empty file", std::string("\x03\0\0\0", 4) + std::string(800, 1), ""},
-        {"no format number", "\x02", "\x02"},
-        {"short table", shortTable, shortTable},
+        {"other format", std::string("\x03\0\0\0", 4) + std::string(800, 1)},
+        {"no format number", "\x02"},
+        {"empty", ""},
+        {"short table", std::string("\x02\0\0\0", 4) + std::string(100, '\x01')},
     };
     for (const Case& c : cases)
     {
@@ -158,15 +161,102 @@ TEST_F(SaveSlotsTest, BadIndexFilesLeaveEverySlotFree)
         SaveSlots slots("", &mParts);
         slots.Load();
         EXPECT_FALSE(slots.IsLoaded()) << c.what;
-        for (int row = 0; row < SaveSlots::kRows; ++row)
+        // Untouched until the player saves.
+        EXPECT_EQ(ReadFile(mDir.Path() / "QR.svs"), c.bytes) << c.what;
+        for (int index = 0; index < SaveSlots::kSlotCount; ++index)
         {
+            const int row = index / SaveSlots::kColumns, column = index % SaveSlots::kColumns;
             bool used = true;
             std::string name;
             uint32_t time = 0;
-            slots.GetSlotInfo(row, 0, used, name, time);
-            EXPECT_FALSE(used) << c.what;
+            slots.GetSlotInfo(row, column, used, name, time);
+            const bool found = (row == 2 && column == 1) || (row == 7 && column == 0);
+            EXPECT_EQ(used, found) << c.what << " slot " << index;
+            if (found)
+            {
+                EXPECT_EQ(name, "Hills") << c.what;  // the saved game's scenario
+                EXPECT_GT(time, 0u) << c.what;
+            }
         }
-        EXPECT_EQ(ReadFile(mDir.Path() / "QR.svs"), c.indexAfter) << c.what;
+        // The next save writes a whole index that keeps the found slots.
+        ASSERT_TRUE(slots.SaveGame(0, 0, String("new"))) << c.what;
+        SaveSlots reloaded("", &mParts);
+        reloaded.Load();
+        EXPECT_TRUE(reloaded.IsLoaded()) << c.what;
+        bool used = false;
+        std::string name;
+        uint32_t time = 0;
+        reloaded.GetSlotInfo(7, 0, used, name, time);
+        EXPECT_TRUE(used) << c.what;
+        reloaded.GetSlotInfo(0, 0, used, name, time);
+        EXPECT_EQ(name, "new") << c.what;
+        std::filesystem::remove(mDir.Path() / "Save00.sav");
+    }
+}
+
+TEST_F(SaveSlotsTest, ASaveStoppedBetweenItsIndexAndItsGameIsFinishedOrDropped)
+{
+    // Each save's things part names the save, so the slot's game can be matched with the index's name.
+    class NamedParts : public MarkerParts
+    {
+    public:
+        std::string mLabel;
+        bool SaveThings(std::ostream& out) override
+        {
+            out << mLabel;
+            return true;
+        }
+    };
+    NamedParts parts;
+    SaveSlots slots("Save\\", &parts);
+    parts.mLabel = "first";
+    ASSERT_TRUE(slots.SaveGame(4, 1, String("first")));
+    const std::filesystem::path save = mDir.Path() / "Save" / "Save14.sav";
+    const std::string firstGame = ReadFile(save);
+    const std::string firstIndex = ReadFile(mDir.Path() / "QR.svs");
+
+    // What a save of "second" leaves when it stops: its game waiting beside the first, and the index
+    // naming it when the stop came after the index was written.
+    std::ostringstream secondGame;
+    parts.mLabel = "second";
+    ASSERT_TRUE(WriteSavedGame(secondGame, parts.mSetup, 10, parts));
+    SaveSlots::Record second;
+    second.mbUsed = true;
+    std::memcpy(second.mName, "second", 6);
+    second.mTime = 2000000000;
+    std::array<SaveSlots::Record, SaveSlots::kSlotCount> secondSlots{};
+    secondSlots[9] = second;
+    const std::string pending = SaveSlots::PendingSaveName("Save\\Save14.sav", second);
+
+    struct Case
+    {
+        const char* what;
+        std::string index;
+        std::string nameAfter, gameAfter;
+    };
+    const std::vector<Case> cases = {
+        {"stopped after the index", SaveSlots::SerializeIndex(secondSlots), "second", secondGame.str()},
+        {"stopped before the index", firstIndex, "first", firstGame},
+    };
+    for (const Case& c : cases)
+    {
+        std::ofstream(save, std::ios::binary | std::ios::trunc) << firstGame;
+        mDir.Write("QR.svs", c.index);
+        mDir.Write("Save/" + pending.substr(5), secondGame.str());
+        // Another process's temporary file is not the slot's to touch.
+        mDir.Write("Save/Save14.sav.tmp999999-0", "x");
+
+        SaveSlots reloaded("Save\\", &parts);
+        reloaded.Load();
+        bool used = false;
+        std::string name;
+        uint32_t time = 0;
+        reloaded.GetSlotInfo(4, 1, used, name, time);
+        EXPECT_TRUE(used) << c.what;
+        EXPECT_EQ(name, c.nameAfter) << c.what;
+        EXPECT_EQ(ReadFile(save), c.gameAfter) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(mDir.Path() / "Save" / pending.substr(5))) << c.what;
+        EXPECT_TRUE(std::filesystem::exists(mDir.Path() / "Save" / "Save14.sav.tmp999999-0")) << c.what;
     }
 }
 

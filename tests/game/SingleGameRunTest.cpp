@@ -74,10 +74,9 @@ TEST(SingleGameRun, ACampaignGameIsSavedLeftAndLoadedAgain)
     EXPECT_NE(saved, "") << result.mLog;
     EXPECT_EQ(stateAfter("Resuming a saved game: "), saved) << result.mLog;
 
-    // The same save cut short after its set-up record: the slot is offered, but the game cannot be read
-    // from it. The error screen says so, and a click leads back to the main menu.
+    // The same save cut short after its set-up record, and within it: the slot is offered, but the game
+    // cannot be read from it. Either way the error screen says so, and a click leads back to the main menu.
     const std::filesystem::path save = dir.Path() / "save" / "Save10.sav";
-    std::filesystem::resize_file(save, 4 + 632 + 4 + 16);
     std::string damaged = "QuorrinJournal 1\n";
     const auto add = [&damaged](uint32_t frame, WindowMessageType type, uint32_t code)
     {
@@ -97,19 +96,33 @@ TEST(SingleGameRun, ACampaignGameIsSavedLeftAndLoadedAgain)
     add(60, WindowMessageType::LeftDown, 0);
     add(61, WindowMessageType::LeftUp, 0);
     dir.Write("damaged.journal", damaged);
-    gametest::UseHeadlessEnvironment(80, dir.Path());
-    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "damaged.journal").string()).c_str(), 1);
-    setenv("QUORRIN_DUMP_FRAMES", "50", 1);
-    const gametest::ProgramResult failed = gametest::RunProgram(dir.Path());
-    unsetenv("QUORRIN_JOURNAL");
-    unsetenv("QUORRIN_DUMP_FRAMES");
-    ASSERT_EQ(failed.mExitCode, 0) << failed.mErrors;
-    EXPECT_TRUE(gametest::ContainsInOrder(failed.mLog, {"Game state 6 -> 11\n", "Game state 11 -> 36\n",
-                                                        "Game state 36 -> 35\n",
-                                                        "Error screen: The saved game could not be read.",
-                                                        "Game state 35 -> 3\n"}))
-        << failed.mLog;
-    EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / "frame00050.bmp", "saved_game_error"), "");
+    struct Damage
+    {
+        const char* what;
+        std::uintmax_t size;
+        std::vector<std::string> states;
+    };
+    const std::vector<Damage> damages = {
+        {"cut after the set-up record", 4 + 632 + 4 + 16,
+         {"Game state 6 -> 11\n", "Game state 11 -> 36\n", "Game state 36 -> 35\n"}},
+        {"cut within the set-up record", 100, {"Game state 6 -> 11\n", "Game state 11 -> 35\n"}},
+    };
+    for (const Damage& damage : damages)
+    {
+        std::filesystem::resize_file(save, damage.size);
+        gametest::UseHeadlessEnvironment(80, dir.Path());
+        setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "damaged.journal").string()).c_str(), 1);
+        setenv("QUORRIN_DUMP_FRAMES", "50", 1);
+        const gametest::ProgramResult failed = gametest::RunProgram(dir.Path());
+        unsetenv("QUORRIN_JOURNAL");
+        unsetenv("QUORRIN_DUMP_FRAMES");
+        ASSERT_EQ(failed.mExitCode, 0) << damage.what << failed.mErrors;
+        std::vector<std::string> expected = damage.states;
+        expected.push_back("Error screen: The saved game could not be read.");
+        expected.push_back("Game state 35 -> 3\n");
+        EXPECT_TRUE(gametest::ContainsInOrder(failed.mLog, expected)) << damage.what << failed.mLog;
+        EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / "frame00050.bmp", "saved_game_error"), "") << damage.what;
+    }
 }
 
 TEST(SingleGameRun, EscapeLeavesTheInGameMenuAndPlayGoesOnWithItsTime)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -449,4 +450,23 @@ TEST_F(Read3dsTest, EveryDamagedByteOfAFileIsReadSafely)
         ModelData data;
         ASSERT_FALSE(mReader.ReadBytes(good.substr(0, length), "short.3ds", data)) << length;
     }
+}
+
+TEST_F(Read3dsTest, AReaderWithItsOwnConversionIsDeletedWhole)
+{
+    // A reader whose conversion is its own, held (as the model manager holds its reader) through the base.
+    class CountingReader : public Read3ds
+    {
+    public:
+        explicit CountingReader(int& destroyed) : mDestroyed(destroyed) {}
+        ~CountingReader() override { ++mDestroyed; }
+        bool Convert(ModelData&) override { return true; }
+
+    private:
+        int& mDestroyed;
+    };
+    int destroyed = 0;
+    std::unique_ptr<Read3ds> reader = std::make_unique<CountingReader>(destroyed);
+    reader.reset();
+    EXPECT_EQ(destroyed, 1);
 }

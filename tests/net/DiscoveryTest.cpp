@@ -222,3 +222,93 @@ TEST(Discovery, AnAnnouncerForNoGameIsInvalid)
     PumpFor(10, [] {});
     EXPECT_TRUE(spy.ReadAll().empty());
 }
+
+// Datagrams that arrive together are all read: a burst of answers from many hosts, one arriving behind a
+// big frame of no use, and a burst of queries that each get their answer. A datagram longer than any
+// frame is the only one lost.
+TEST(Discovery, BurstsOfDatagramsAreReadWhole)
+{
+    const std::vector<uint8_t> query{0xC0, 0xDE, 0xF1, 0x11, 0x42, 0x03, 0x00, 0xE9, 0x03, 0x03};
+    // A frame of an unknown message nearly as long as the receive buffer, and a datagram longer than any.
+    std::vector<uint8_t> bulky{0xC0, 0xDE, 0xF1, 0x11};
+    const std::vector<uint8_t> bulkyFrame = MessageFrame(std::vector<uint8_t>(1000, 0xFF));
+    bulky.insert(bulky.end(), bulkyFrame.begin(), bulkyFrame.end());
+    std::vector<uint8_t> overlong{0xC0, 0xDE, 0xF1, 0x11};
+    const std::vector<uint8_t> overlongFrame = MessageFrame(std::vector<uint8_t>(3000, 0xFF));
+    overlong.insert(overlong.end(), overlongFrame.begin(), overlongFrame.end());
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::vector<uint8_t>> before;  // sent by the first source ahead of the answers
+    };
+    const Case cases[] = {{"answers alone", {}}, {"behind a bulky frame", {bulky}}, {"behind an overlong one", {overlong}}};
+    for (const Case& c : cases)
+    {
+        net::GameBrowser browser(3, Address(Address::Udp, "127.0.0.2", 9), Address(Address::Udp, "127.0.0.3", 0));
+        ASSERT_TRUE(browser.IsValid());
+        const auto target = EndpointOf(browser.LocalAddress());
+        std::vector<std::unique_ptr<RawUdp>> sources;
+        for (size_t i = 0; i < net::GameBrowser::kMaxGames; ++i)
+            sources.push_back(std::make_unique<RawUdp>(static_cast<int>(10 + i)));
+        for (const auto& datagram : c.before)
+            sources[0]->SendTo(target, datagram);
+        for (size_t i = 0; i < sources.size(); ++i)
+            sources[i]->SendTo(target, AnswerDatagram(2, 3, "Game " + std::to_string(i), "127.0.0.2"));
+        PumpUntil([&] { return browser.Directory().size() == sources.size(); }, [&] { browser.Update(); });
+        EXPECT_EQ(browser.Directory().size(), sources.size()) << c.what;
+    }
+
+    net::GameAnnouncer announcer(3, "Lakeside", kServed, Address(Address::Udp, "127.0.0.4", 9),
+                                 Address(Address::Udp, "127.0.0.2", 0));
+    ASSERT_TRUE(announcer.IsValid());
+    RawUdp querier(3);
+    const auto announcerAt = EndpointOf(announcer.LocalAddress());
+    constexpr size_t kQueries = 300;
+    for (size_t i = 0; i < kQueries; ++i)
+        querier.SendTo(announcerAt, query);
+    size_t answers = 0;
+    PumpUntil([&] { return answers >= kQueries; },
+              [&]
+              {
+                  announcer.Update();
+                  answers += querier.ReadAll().size();
+              });
+    PumpFor(20, [&] { answers += querier.ReadAll().size(); });
+    EXPECT_EQ(answers, kQueries);
+}
+
+// A machine whose name stands for an address others cannot reach (127.0.1.1): the answer to a query names
+// the address the query came to, with the port the game is served on. The announcement at the start
+// cannot know who hears it and names what it was given.
+TEST(Discovery, AnAnswerNamesTheAddressTheQueryCameTo)
+{
+    const Address served[3] = {Address(), Address(Address::Tcp, "127.0.1.1", 2346),
+                               Address(Address::Tcp, "127.0.1.1", 2346)};
+    RawUdp spy(3);
+    net::GameAnnouncer announcer(3, "Lakeside", served, Address(Address::Udp, "127.0.0.3", spy.Local().mPort),
+                                 Address(Address::Udp, "127.0.0.2", 0));
+    ASSERT_TRUE(announcer.IsValid());
+    net::GameBrowser browser(3, announcer.LocalAddress(), Address(Address::Udp, "127.0.0.3", 0));
+    ASSERT_TRUE(browser.IsValid());
+    ASSERT_TRUE(PumpUntil([&] { return !browser.Directory().empty(); },
+                          [&]
+                          {
+                              announcer.Update();
+                              browser.Update();
+                          }));
+    const net::FoundGameRecord& record = browser.Directory().begin()->second;
+    for (int i = 1; i < 3; ++i)
+    {
+        EXPECT_EQ(record.mAddresses[i].GetKind(), Address::Tcp);
+        EXPECT_EQ(record.mAddresses[i].GetHost(), "127.0.0.2");
+        EXPECT_EQ(record.mAddresses[i].GetPort(), 2346);
+    }
+    EXPECT_FALSE(record.mAddresses[0].IsValid());
+
+    std::vector<std::vector<uint8_t>> announced;
+    PumpFor(10, [&] { for (auto& d : spy.ReadAll()) announced.push_back(d); });
+    ASSERT_EQ(announced.size(), 1u);
+    const std::string text(announced[0].begin(), announced[0].end());
+    EXPECT_NE(text.find("127.0.1.1"), std::string::npos);
+}

@@ -293,7 +293,28 @@ TEST_F(NodeFixture, ConnectionsBeyondTheSlotsAreClosedAtOnce)
     EXPECT_EQ(mHost.mEvents.back(), (Event{"connected", 1}));
 }
 
-TEST_F(NodeFixture, APeerThatNeverReadsIsDroppedAndTheOthersAreServedOnTime)
+int64_t gTestSeconds = 0;
+int64_t TestSeconds()
+{
+    return gTestSeconds;
+}
+
+// The clock of the transports and connections, stepped by the test.
+class ClockedNodeFixture : public NodeFixture
+{
+protected:
+    void SetUp() override
+    {
+        gTestSeconds = 1000;
+        net::SetSecondsClock(TestSeconds);
+        NodeFixture::SetUp();
+    }
+    void TearDown() override { net::SetSecondsClock(nullptr); }
+};
+
+// The sleeper takes nothing: once its kernel buffers are full and more than the limit waits for it, it is
+// closed after ten seconds without progress. The reader beside it gets everything, on time.
+TEST_F(ClockedNodeFixture, APeerThatNeverReadsIsDroppedAndTheOthersAreServedOnTime)
 {
     LogCapture log;
     auto good = Join();
@@ -303,22 +324,27 @@ TEST_F(NodeFixture, APeerThatNeverReadsIsDroppedAndTheOthersAreServedOnTime)
     const std::vector<uint8_t> payload(1000, 3);
     bool dropped = false;
     int sentToGood = 0;
-    // Every round both get a message; the sleeper's kernel buffers fill, then its queue.
+    int64_t overLimitAt = 0;
+    // Every round both get messages; the sleeper's kernel buffers fill, then its queue.
     PumpUntil([&] { return dropped; },
               [&]
               {
                   for (int i = 0; i < 50; ++i)
-                  {
                       mHost.SendToClient(*Envelope(net::MsgClientEnvelope, payload), 2);
-                  }
                   if (mHost.SendToClient(*Envelope(net::MsgClientEnvelope, payload), 1))
                       ++sentToGood;
                   mHost.Update();
                   good->Update();
                   dropped = !mHost.IsSlotUsed(2);
+                  const net::Connection* link = mHost.GetClientConnection(2);
+                  if (!dropped && overLimitAt == 0 && link->QueuedBytes() > net::Connection::kMaxQueuedBytes)
+                      overLimitAt = gTestSeconds;
+                  if (overLimitAt)
+                      ++gTestSeconds;
               });
     EXPECT_TRUE(dropped);
-    EXPECT_TRUE(log.Contains("the send queue is full"));
+    EXPECT_GE(gTestSeconds - overLimitAt, net::Connection::kStalledSeconds);
+    EXPECT_TRUE(log.Contains("it does not read"));
     ASSERT_TRUE(PumpUntil([&] { return static_cast<int>(good->mArrivals.size()) == sentToGood; },
                           [&]
                           {
@@ -326,6 +352,26 @@ TEST_F(NodeFixture, APeerThatNeverReadsIsDroppedAndTheOthersAreServedOnTime)
                               good->Update();
                           }));
     EXPECT_EQ(good->GetState(), net::StateConnected);
+}
+
+// Far more than the limit queued at once for a peer that reads: it all arrives, nobody is closed.
+TEST_F(NodeFixture, APeerThatReadsIsNeverClosedForWhatWaits)
+{
+    LogCapture log;
+    auto reader = Join();
+    const std::vector<uint8_t> payload(1000, 7);
+    constexpr int kMessages = 2000;  // 2 MB
+    for (int i = 0; i < kMessages; ++i)
+        ASSERT_TRUE(mHost.SendToClient(*Envelope(net::MsgClientEnvelope, payload), 1)) << i;
+    EXPECT_GT(mHost.GetClientConnection(1)->QueuedBytes(), net::Connection::kMaxQueuedBytes);
+    EXPECT_TRUE(PumpUntil([&] { return static_cast<int>(reader->mArrivals.size()) == kMessages; },
+                          [&]
+                          {
+                              mHost.Update();
+                              reader->Update();
+                          }));
+    EXPECT_TRUE(mHost.IsSlotUsed(1));
+    EXPECT_FALSE(log.Contains("does not read"));
 }
 
 TEST_F(NodeFixture, APeerSendingOnlyRubbishDoesNotFloodTheLog)

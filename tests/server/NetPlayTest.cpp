@@ -165,6 +165,75 @@ TEST_F(HostingServer, AJoinIsAnsweredWithThePlayersTheIndexAndTheScenario)
     EXPECT_EQ(records, 1);
 }
 
+// Names are kept as they may be shown: without control characters or the menus' mark-up sign, never
+// empty; the list every machine gets carries them so.
+TEST_F(HostingServer, PlayerNamesAreKeptAsTheyMayBeShown)
+{
+    struct Case
+    {
+        std::string sent;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"\x1b$Bred\x01" "Ann", "BredAnn"}, {"", "Player 2"}, {"$\x1b\x01 ", "Player 2"}, {" Bo b", " Bo b"},
+        {"\xc3\xa9l\xc3\xa9" "a", "la"},
+    };
+    auto peer = Peer("Ann");
+    for (const Case& c : cases)
+    {
+        Bytes rename{26};
+        Put<int16_t>(rename, 2);
+        PutText(rename, c.sent);
+        const int lists = peer->Count(7);
+        peer->Send(3002, rename);
+        ASSERT_TRUE(Until([&] { return peer->Count(7) > lists; }, *peer)) << c.kept;
+        EXPECT_STREQ(mServer->GetPlayerName(2), c.kept);
+        const Bytes list = peer->mMessages.back();
+        ASSERT_EQ(list[0], 7);
+        EXPECT_NE(std::string(list.begin(), list.end()).find(std::string(c.kept) + '\0'), std::string::npos)
+            << c.kept;
+    }
+    // The join's name goes the same way.
+    auto second = Peer();
+    mServer->GetRecord(3)->active = 1;
+    mServer->GetRecord(3)->openForJoining = 1;
+    second->Send(3002, Join("\x1b[2J"));
+    ASSERT_TRUE(Until([&] { return !second->Find(20).empty(); }, *second));
+    EXPECT_STREQ(mServer->GetPlayerName(3), "[2J");
+}
+
+// A joiner's request for the world's state is served in pieces as it reads, however big the world, and
+// the joiner stays; the same request again at once is refused. Message 24 follows the last thing.
+TEST_F(HostingServer, TheWorldsStateGoesOutAsTheJoinerReadsAndRequestsAreLimited)
+{
+    constexpr int kThings = 3000;
+    for (int i = 0; i < kThings; ++i)
+        AddThing(mWorld, 1000 + i, 1, ThingKind::Creature);
+    auto peer = Peer("Ann");
+    LogCapture log;
+    // Twenty requests back to back.
+    for (int i = 0; i < 20; ++i)
+        peer->Send(3002, {3});
+    ASSERT_TRUE(Until([&] { return peer->Count(24) > 0 || peer->mClosed; }, *peer));
+    Run(*peer, 20);
+    EXPECT_FALSE(peer->mClosed);
+    EXPECT_EQ(peer->Count(24), 1);
+    EXPECT_GE(peer->Count(1), kThings);
+    EXPECT_EQ(mServer->GetRecord(2)->connection, 1u);
+    EXPECT_TRUE(log.Contains("refused a request for the world's state from player 2"));
+    EXPECT_FALSE(log.Contains("does not read"));
+    // The last message 1 comes before message 24.
+    size_t lastState = 0, started = 0;
+    for (size_t i = 0; i < peer->mMessages.size(); ++i)
+    {
+        if (peer->mMessages[i][0] == 1)
+            lastState = i;
+        if (peer->mMessages[i][0] == 24)
+            started = i;
+    }
+    EXPECT_LT(lastState, started);
+}
+
 TEST_F(HostingServer, JoinsAfterTheStartOrBeyondTheArmiesAreRefused)
 {
     auto first = Peer("Ann");

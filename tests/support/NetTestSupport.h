@@ -261,10 +261,10 @@ private:
     sock::Endpoint mLocal;
 };
 
-// A frame of a message: 42, the u16 length, the payload.
+// A frame of a message: 42, the u16 length, the payload. (Sized first and filled: GCC's bounds checks
+// misread a vector grown by insert behind a short initialiser list.)
 inline std::vector<uint8_t> MessageFrame(const std::vector<uint8_t>& payload)
 {
-    // Sized at once: GCC's bounds check misreads an insert after a three-byte start.
     std::vector<uint8_t> frame(3 + payload.size());
     frame[0] = 0x42;
     frame[1] = static_cast<uint8_t>(payload.size());

@@ -2,7 +2,9 @@
 // corrections, and the serial forms read back from our writer or refused when damaged.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <vector>
 #include <sstream>
 
 #include "tests/support/TempDir.h"
@@ -10,6 +12,7 @@
 #include "terrain/Polyline2.h"
 #include "tests/terrain/PathFixtures.h"
 #include "tools/writers/ObstacleSetWriter.h"
+#include "tools/writers/PolylineSetWriter.h"
 
 namespace
 {
@@ -232,6 +235,11 @@ TEST(Outline, SerialFormsReadBackFromOurWriter)
     EXPECT_FLOAT_EQ(lines[0].mPoints[1].y, -4.0f);
     std::istringstream bad("3 <1, 2> <3, 4>");
     EXPECT_FALSE(ReadPolylineSet(bad, lines));
+    std::istringstream written(tools::PolylineSetText({{{1.5f, -2.0f}, {3.0f, 4.25f}}, {{7.0f, 8.0f}}}));
+    ASSERT_TRUE(ReadPolylineSet(written, lines));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_FLOAT_EQ(lines[0].mPoints[1].y, 4.25f);
+    EXPECT_FLOAT_EQ(lines[1].mPoints[0].x, 7.0f);
 }
 
 // Repeated points are dropped on reading (node corners renumbered), so no corner is without direction.
@@ -294,4 +302,44 @@ TEST(Outline, DamagedSetsAreRefusedWithALogLine)
     }
     ObstacleSet set;
     EXPECT_TRUE(set.Read(good));
+}
+
+// Paths as units keep them in saved games and task messages, read back: their hull closes with no
+// complaint, and every point of the path is inside it.
+TEST(Outline, HullsOfPathsAndRepeatedCornersClose)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Vector2> points;
+    };
+    const std::vector<Case> cases = {
+        {"one straight step", {{1483.31f, 1908.69f}, {1024, 1024}}},
+        {"a step back to the start", {{10, 10}, {20, 30}, {10, 10}}},
+        {"a repeated corner", {{0, 0}, {10, 0}, {10, 0}, {0, 10}, {0, 0}}},
+        {"a repeated start", {{0, 0}, {0, 0}, {10, 0}, {0, 10}, {0, 0}}},
+        {"corners in a line", {{0, 0}, {5, 0}, {10, 0}, {20, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        std::string bytes;
+        const auto put = [&bytes](uint32_t word) { bytes.append(reinterpret_cast<const char*>(&word), 4); };
+        put(static_cast<uint32_t>(c.points.size()));
+        for (const Vector2& p : c.points)
+        {
+            put(std::bit_cast<uint32_t>(p.x));
+            put(std::bit_cast<uint32_t>(p.y));
+        }
+        put(0);  // no holes
+        put(0);  // no graph
+        LogCapture log;
+        Polyline2 path;
+        OutlineCursor cursor(bytes);
+        ASSERT_TRUE(path.Read(cursor)) << c.what;
+        EXPECT_FALSE(log.Has("convex hull is bad")) << c.what;
+        ASSERT_GE(path.mHull.size(), 2u) << c.what;
+        EXPECT_EQ(path.mHull.front(), path.mHull.back()) << c.what;
+        for (int32_t i = 0; i + 1 < path.GetPointCount(); ++i)
+            EXPECT_TRUE(path.HullContains(path.GetPoint(i))) << c.what << " point " << i;
+    }
 }
