@@ -5,6 +5,7 @@
 #include "core/Debugger.h"
 #include "world/GameThing.h"
 #include "world/InterfaceNotes.h"
+#include "world/VObject.h"
 #include "world/World.h"
 
 namespace
@@ -59,6 +60,12 @@ GameThing* Task::Find(int32_t id) const
 {
     World* world = GetWorld();
     return world && id != 0 ? world->FindThing(id) : nullptr;
+}
+
+Surface* Task::GetTargetIcon() const
+{
+    const auto* target = dynamic_cast<const VObject*>(Find(GetTargetId()));
+    return target ? target->GetIconBitmap() : nullptr;
 }
 
 GameThing* Task::GetOwner() const

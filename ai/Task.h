@@ -11,6 +11,7 @@
 
 class AI;
 class GameThing;
+class Surface;
 class World;
 
 enum TaskType : uint16_t
@@ -95,6 +96,8 @@ public:
     virtual bool GetTargetPosition(Vector3&) const { return false; }
     // The thing whose icon the unit view shows for this task; 0 for none.
     virtual int32_t GetTargetId() const { return 0; }
+    // The icon of that thing while it lives; null for none.
+    Surface* GetTargetIcon() const;
 
     // The whole record: the common part, then the task's own fields.
     void Save(ai::RecordWriter& out) const;

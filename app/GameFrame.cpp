@@ -11,12 +11,14 @@
 #include "common/renderer/AnimSprite.h"
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/Camera.h"
+#include "common/renderer/ClippedBlit.h"
 #include "common/renderer/FontManager.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
 #include "common/renderer/Viewport.h"
 #include "core/StringTable.h"
 #include "interface/GameInterface.h"
+#include "interface/UnitView.h"
 #include "platform/sys/Clock.h"
 #include "server/ServerFacade.h"
 #include "terrain/Terrain.h"
@@ -104,6 +106,8 @@ void Game::Draw3DFrame()
 
     Transform eyeFrame;
     mSpectre->GetViewFrame(eyeFrame);
+    if (mTerrain && mTerrain->IsTopDown())
+        eyeFrame = TopDownEyeFrame(eyeFrame);
     renderer.SetViewMatrix(MakeDeviceView(eyeFrame));
     const Quat& orientation = mSpectre->VObject::s.mOrientation;
     SetDrawEye(mSpectre->GetPosition() + orientation.Rotate(mSpectre->GameThing::s.mCollisionCenter));
@@ -285,13 +289,25 @@ void Game::DrawLobbyWait()
     int player = 0;
     if (AreAllPlayersReady(&name, &player))
         return;
-    // Shown every other second; at 640 x 480 the text stays.
+    // Shown every other second; at 640 x 480 the text stays and the waiting player's number blinks on
+    // both sides of it.
     const bool blinkOn = (platform::GetTickCount() / 1000) % 2 == 0;
-    if (GetScreenWidth() != 640 && !blinkOn)
+    const bool fullSize = GetScreenWidth() == 640;
+    if (!fullSize && !blinkOn)
         return;
+    Surface* back = TheRenderer().GetBackBufferSurface();
     const char* text = GetLocalizedString("WaitingFor", name.CStr());
-    DrawCentred(MediumFont, text, GetScreenWidth(), 0, GetScreenHeight() * 440 / 480,
-                TheRenderer().GetBackBufferSurface());
+    const int screenHeight = GetScreenHeight();
+    DrawCentred(MediumFont, text, GetScreenWidth(), 0, screenHeight * 440 / 480, back);
+    UnitView* view = mInterface ? mInterface->GetUnitView() : nullptr;
+    Surface* number = view && player >= 1 && player <= 4 ? view->GetArmyBitmap(player) : nullptr;
+    if (!fullSize || !blinkOn || !number || !back || !MediumFont || !text)
+        return;
+    const int halfWidth = MediumFont->GetStringWidth(text) / 2;
+    const int y = screenHeight - screenHeight * 36 / 480;
+    const platform::gfx::Rect whole{0, 0, number->mWidth, number->mHeight};
+    BlitClipped(*number, whole, *back, 256 - halfWidth, y);
+    BlitClipped(*number, whole, *back, 352 + halfWidth, y);
 }
 
 void Game::DrawErrorWindow()

@@ -15,6 +15,7 @@
 #include "frontend/MenuInput.h"
 #include "frontend/MenuLists.h"
 #include "frontend/MenuScreens.h"
+#include "frontend/OnlineLauncher.h"
 #include "frontend/PlayScreens.h"
 #include "frontend/InGameKeys.h"
 #include "sound/StandardCues.h"
@@ -119,9 +120,22 @@ const InputHandlers& ClientLoadingInputHandlers()
 }
 }  // namespace
 
+namespace
+{
+bool gOnlineLauncherShown = false;
+}  // namespace
+
 void EnterMultiplayer(int)
 {
-    BuildMenuScreen(GetLocalizedString("Multiplayer_M13"));
+    gOnlineLauncherShown = IsOnlineLauncherOffered();
+    const std::string launcher = gOnlineLauncherShown ? GetLocalizedString("MultiplayerOnline") : "";
+    BuildMenuScreen(GetLocalizedString("Multiplayer_M13", launcher.c_str()));
+}
+
+int MultiplayerChoiceOfEntry(int entry)
+{
+    // Without the launcher's entry the options are the third entry but keep their choice 3.
+    return !gOnlineLauncherShown && entry >= 2 ? entry + 1 : entry;
 }
 
 void EnterNetNewGame(int)

@@ -31,6 +31,9 @@ class Menu;
 // The menu screens of network games: multiplayer, host game, join game, find games (rebuilt every
 // tenth frame from the games found), join by address and the multiplayer options.
 void EnterMultiplayer(int previous);
+// The multiplayer screen's choice (0 host, 1 join, 2 online launcher, 3 options) of its selectable entry
+// `entry`: the launcher's entry is left out while it is not offered.
+int MultiplayerChoiceOfEntry(int entry);
 void EnterNetNewGame(int previous);
 void EnterNetJoinGame(int previous);
 void EnterNetFindGame(int previous);

@@ -9,6 +9,7 @@
 #include "frontend/Menu.h"
 #include "frontend/MenuInput.h"
 #include "frontend/NetworkScreens.h"
+#include "frontend/OnlineLauncher.h"
 #include "frontend/OptionPages.h"
 #include "server/ServerFacade.h"
 #include "sound/StandardCues.h"
@@ -109,10 +110,16 @@ void GraphicChangeConfirmChoice(int choice)
     game.mSettings->UseAlpha = game.mPendingUseAlpha;
     Push(Quit);
 }
-// The build offers no outside launcher, so the options are the third entry.
-void MultiplayerChoice(int choice)
+void MultiplayerChoice(int entry)
 {
-    PushScreenOfItem(choice, {NetNewGame, NetJoinGame, MultiplayerOptions});
+    switch (MultiplayerChoiceOfEntry(entry))
+    {
+    case 0: Push(NetNewGame); break;
+    case 1: Push(NetJoinGame); break;
+    case 2: StartOnlineLauncher(); break;
+    case 3: Push(MultiplayerOptions); break;
+    default: break;
+    }
 }
 
 void NetworkScreenChoice(Menu& menu, int state, int choice)

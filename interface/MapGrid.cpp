@@ -172,7 +172,15 @@ void MapGrid::PruneKnown(World& world)
             it = mKnown.erase(it);
             continue;
         }
-        if (!thing->IsKind(ThingKind::Fountain))
+        const bool isFountain = thing->IsKind(ThingKind::Fountain);
+        const auto* fountain = isFountain ? dynamic_cast<const Fountain*>(thing) : nullptr;
+        if (fountain && fountain->mState == Fountain::Sunk)
+        {
+            // An emptied fountain has gone underground: it leaves the maps.
+            it = mKnown.erase(it);
+            continue;
+        }
+        if (!isFountain)
             it->second.mColourIndex = static_cast<uint32_t>(thing->GetPlayerId());
         ++it;
     }

@@ -58,13 +58,6 @@ GameThing* FindThing(uint32_t id)
     return world && id ? world->FindThing(static_cast<int32_t>(id)) : nullptr;
 }
 
-// The thing's icon, by its icon name, from the bitmap manager.
-Surface* IconOf(const VObject& thing)
-{
-    if (thing.mIconName.IsEmpty())
-        return nullptr;
-    return TheRenderer().GetBitmap(thing.mIconName.CStr());
-}
 }  // namespace
 
 const char* UnitView::TaskIconName(int taskType)
@@ -89,6 +82,11 @@ int UnitView::GetAttackValue(const Creature& creature, int rangedDamage)
     const float ranged = 2.0f * creature.mProjPerSecond * creature.mProjPerSecond *
                          static_cast<float>(rangedDamage);
     return static_cast<int>(3.0f * melee + ranged);
+}
+
+int UnitView::GetAttackValue(Creature& creature)
+{
+    return GetAttackValue(creature, creature.GetRangedDamage());
 }
 
 int UnitView::GetArmorValue(const GameThing& thing)
@@ -227,7 +225,7 @@ void UnitView::DrawSingle(uint32_t id, Surface& surface, int x, int y)
     if (!object || !thing->IsActive() || !gi)
         return;
     mPortraits[0].id = id;
-    Blit(IconOf(*object), surface, ScaleX(24), ScaleY(28));
+    Blit(object->GetIconBitmap(), surface, ScaleX(24), ScaleY(28));
     const int owner = thing->GetPlayerId();
     if (owner >= 0 && owner < kArmies)
         Blit(mArmies[owner], surface, ScaleX(24), ScaleY(68));
@@ -263,7 +261,7 @@ void UnitView::DrawSingle(uint32_t id, Surface& surface, int x, int y)
         DrawStat(GetLocalizedString("HealthAbbreviation"), surface, statX, statY, statWidth,
                  object->s.mCurHitPoints);
     statY += step;
-    const auto* creature = dynamic_cast<const Creature*>(thing);
+    auto* creature = dynamic_cast<Creature*>(thing);
     if (creature)
     {
         DrawStat(GetLocalizedString("LevelAbbreviation"), surface, statX, statY, statWidth, creature->mLevel);
@@ -292,7 +290,10 @@ void UnitView::DrawSingle(uint32_t id, Surface& surface, int x, int y)
         if (creature->mDamageOverTimeTimer > 0.0f)
             Blit(mTaskIcons[kDamageOverTimeTask], surface, taskX, taskY);
         else if (task && task->GetType() < kTaskTypes)
+        {
             Blit(mTaskIcons[task->GetType()], surface, taskX, taskY);
+            Blit(task->GetTargetIcon(), surface, taskX, ScaleY(68));
+        }
         else if (creature->IsMoving())
             Blit(mTaskIcons[kMoveTask], surface, taskX, taskY);
     }
@@ -310,7 +311,7 @@ void UnitView::DrawGroup(Surface& surface, int x, int y)
     {
         const uint32_t id = gi->GetSelection()[i];
         const auto* object = dynamic_cast<const VObject*>(FindThing(id));
-        Surface* icon = object ? IconOf(*object) : nullptr;
+        Surface* icon = object ? object->GetIconBitmap() : nullptr;
         if (!icon)
             continue;
         const Rect& r = mPortraits[slot].rect;

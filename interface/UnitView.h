@@ -37,8 +37,10 @@ public:
     // The label, dots up to `width` and the value, in the small font.
     static void DrawStat(const char* label, Surface& surface, int x, int y, int width, int value);
 
-    // `rangedDamage` is the damage of one of its shots (0 while its projectile kind is unknown).
-    static int GetAttackValue(const Creature& creature, int rangedDamage = 0);
+    // Melee spread by rate and shots by their rate squared; the shots' damage from its projectile.
+    static int GetAttackValue(Creature& creature);
+    // The same with the damage of one shot given.
+    static int GetAttackValue(const Creature& creature, int rangedDamage);
     static int GetArmorValue(const GameThing& thing);
     // The health bar's frame number: 1 full .. 15 empty, 15 without a maximum; kept within 1..15.
     static int HealthFrame(float amount, float maximum);

@@ -140,9 +140,23 @@ void RealServer::PlaceStartSpectres()
         record.spectreId = static_cast<uint32_t>(spectre->GetId());
         if (terrain)
             spectre->SetStartView(terrain->GetStartView());
+        Vector3 observer;
+        float heading = 0.0f;
         auto first = std::find_if(record.objects.begin(), record.objects.end(),
                                   [](const GameThing* t) { return t->IsKind(ThingKind::VObject); });
-        if (first != record.objects.end())
+        if (mWorld->FindObserverPoint(p, observer, heading))
+        {
+            // The player's first view: over the observer point, no lower than the avatar flies above the
+            // ground there, turned to the point's heading.
+            const GroundQuery* ground = GetGroundQuery();
+            const float floor =
+                ground ? std::max(ground->GetHeight(observer.x, observer.y), ground->GetWaterLevel()) : 0.0f;
+            observer.z = std::max(observer.z, floor + spectre->VObject::s.mHeightOffset);
+            spectre->StopFollowing();
+            spectre->SetView(observer, spectre->VObject::s.mOrientation);
+            spectre->TurnView(heading - spectre->VObject::s.mHeading, 0.0f);
+        }
+        else if (first != record.objects.end())
             spectre->JumpToObject(*first);
         else
         {

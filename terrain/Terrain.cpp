@@ -280,10 +280,19 @@ void Terrain::UpdateResidentQuadrants(const Vector3& viewer, const Matrix4& eyeF
 {
     // The eye frame's columns are forward, left and up; the terrain's view has x to the right, y up and
     // looks along -z.
-    Matrix4 viewFrame = eyeFrame;
+    Matrix4 eyeView = eyeFrame;
+    if (mbTopDown)
+    {
+        Transform frame;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 3; ++column)
+                frame.m[3 * row + column] = eyeFrame.m[4 * row + column];
+        eyeView = Matrix4(TopDownEyeFrame(frame));
+    }
+    Matrix4 viewFrame = eyeView;
     for (int row = 0; row < 4; ++row)
     {
-        const float* in = eyeFrame.m + 4 * row;
+        const float* in = eyeView.m + 4 * row;
         float* out = viewFrame.m + 4 * row;
         out[0] = -in[1];
         out[1] = in[2];

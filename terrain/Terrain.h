@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/math/Matrix4.h"
+#include "common/math/Transform.h"
 #include "common/math/Vector2.h"
 #include "common/math/Vector3.h"
 #include "common/math/Vector4.h"
@@ -41,6 +42,10 @@ bool IntersectRayWithSky(const Vector3& origin, const Vector3& direction, const 
 // y >= b2 w, y <= b3 w, z >= b4 w, z <= b5 w. `count` is the point count in and out; `out` holds at least
 // count + 6 points. False when nothing is left.
 bool ClipToViewVolume(const float bounds[6], int& count, const Vector4* points, Vector4* out);
+
+// An eye frame (columns forward, left, up; translation minus the eye in those axes) turned to look
+// straight down from the same eye, the old view's heading towards the top of the picture.
+Transform TopDownEyeFrame(const Transform& eyeFrame);
 
 // Sets entry `index` (0..9) of the terrain detail table; any other index logs "*** Bad detail value.".
 void SetTerrainDetail(int index, float value);
@@ -254,6 +259,17 @@ public:
     void TogglePickRay() { mbDrawPickRay = mbDrawPickRay ? 0 : 1; }
     // The next draw selects its detail again.
     void MarkChanged() { mbViewChanged = 1; }
+    // The debug mode value the console cycles 0, 1, 0, ...
+    void CycleMode() { mMode = mMode == 0 ? 1 : 0; }
+    int GetMode() const { return mMode; }
+    // The view from straight above the eye (TopDownEyeFrame) in place of the avatar's; the detail is
+    // selected again.
+    void ToggleTopDown()
+    {
+        mbTopDown = mbTopDown ? 0 : 1;
+        MarkChanged();
+    }
+    bool IsTopDown() const { return mbTopDown != 0; }
     bool IsWireframe() const { return mWireframe != 0; }
     bool IsTransitionOn() const { return mTransitionOn != 0; }
     bool IsBackfaceCullingOn() const { return mBackfaceCullingOn != 0; }
@@ -349,6 +365,8 @@ private:
     int16_t mCurrentBlock = 0;
     float mDetail = 0.0f;
     uint32_t mTransitionOn = 1;
+    int mMode = 0;
+    uint8_t mbTopDown = 0;
     uint32_t mWireframe = 0;
     uint32_t mBackfaceCullingOn = 1;
     uint32_t mTriangleCount = 0;

@@ -62,6 +62,16 @@ bool Normals(ConsoleArguments&)
 }
 
 // (level, value): one entry of the detail table; the terrain selects its detail again.
+bool Ccm(ConsoleArguments&)
+{
+    return WithTerrain([](Terrain& terrain) { terrain.CycleMode(); });
+}
+
+bool TopDown(ConsoleArguments&)
+{
+    return WithTerrain([](Terrain& terrain) { terrain.ToggleTopDown(); });
+}
+
 bool DLev(ConsoleArguments& arguments)
 {
     int level = 0;
@@ -200,6 +210,8 @@ void InstallTerrainConsoleCommands()
     InstallConsoleHandler("Wire", Wire);
     InstallConsoleHandler("Transition", Transition);
     InstallConsoleHandler("BackCul", BackCul);
+    InstallConsoleHandler("CCM", Ccm);
+    InstallConsoleHandler("TopDown", TopDown);
     InstallConsoleHandler("DLev", DLev);
     InstallConsoleHandler("Noon", Noon);
     InstallConsoleHandler("PickRay", PickRay);

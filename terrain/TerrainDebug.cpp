@@ -12,6 +12,32 @@ constexpr uint32_t kDebugColours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFF
 constexpr int kDebugColourCount = static_cast<int>(sizeof(kDebugColours) / sizeof(kDebugColours[0]));
 }  // namespace
 
+Transform TopDownEyeFrame(const Transform& eyeFrame)
+{
+    const float* m = eyeFrame.m;
+    const Vector3 forward(m[0], m[3], m[6]);
+    const Vector3 up(m[2], m[5], m[8]);
+    // The eye: minus the translation taken back out of the axes.
+    Vector3 eye(0.0f, 0.0f, 0.0f);
+    for (int column = 0; column < 3; ++column)
+        eye = eye - Vector3(m[column], m[3 + column], m[6 + column]) * m[9 + column];
+    // The heading: the view's forward on the ground, or its up when it already looks straight down.
+    Vector3 heading(forward.x, forward.y, 0.0f);
+    if (heading.LengthSquared() < 1.0e-6f)
+        heading = Vector3(up.x, up.y, 0.0f);
+    heading = heading.LengthSquared() < 1.0e-6f ? Vector3(1.0f, 0.0f, 0.0f) : heading.Normalized();
+    const Vector3 axes[3] = {Vector3(0.0f, 0.0f, -1.0f), Vector3(-heading.y, heading.x, 0.0f), heading};
+    Transform frame;
+    for (int column = 0; column < 3; ++column)
+    {
+        frame.m[column] = axes[column].x;
+        frame.m[3 + column] = axes[column].y;
+        frame.m[6 + column] = axes[column].z;
+        frame.m[9 + column] = -eye.Dot(axes[column]);
+    }
+    return frame;
+}
+
 void Terrain::ToggleBackfaceCulling()
 {
     mBackfaceCullingOn = mBackfaceCullingOn ? 0 : 1;

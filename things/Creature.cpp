@@ -18,6 +18,7 @@
 #include "server/ServerFacade.h"
 #include "terrain/PathFinding.h"
 #include "terrain/Polyline2.h"
+#include "things/Projectile.h"
 #include "things/Rune.h"
 #include "world/InterfaceNotes.h"
 #include "world/Mover.h"
@@ -305,6 +306,16 @@ bool Creature::ResolveProjectile()
     }
     mProjectile = prototype;
     return true;
+}
+
+int32_t Creature::GetRangedDamage()
+{
+    if (!ResolveProjectile())
+        return 0;
+    const Projectile* shot = AsProjectile(const_cast<GameThing*>(mProjectile));
+    if (!shot)
+        return 0;
+    return static_cast<int32_t>(std::lround(static_cast<float>(shot->mDamage) * mRangedDamageFactor));
 }
 
 bool Creature::CanFireAt(GameThing* target)

@@ -64,6 +64,9 @@ public:
     // Attacks the brain starts: each true when an attack started (or, in melee, is cooling down).
     bool HasProjectile() const { return mProjectile != nullptr; }
     bool ResolveProjectile();
+    // The damage of one shot: the projectile template's damage times the ranged damage factor, to the
+    // nearest whole number; 0 when the projectile cannot be resolved.
+    int32_t GetRangedDamage();
     bool CanFireAt(GameThing* target);
     bool IsWithinReach(const GameThing* target) const;
     bool CanMeleeWith(GameThing* target, int32_t attack);

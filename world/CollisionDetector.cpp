@@ -8,6 +8,7 @@
 #include "core/Debugger.h"
 #include "server/ServerFacade.h"
 #include "world/Contact.h"
+#include "world/Fountain.h"
 #include "world/GameThing.h"
 #include "world/GroundQuery.h"
 #include "world/ThingMessage.h"
@@ -504,7 +505,8 @@ void CollisionDetector::CollectVisibleThingsInRadius(std::vector<int32_t>& other
                                 return;
                             if (o->IsKind(ThingKind::Creature))
                                 creatures.push_back(o->GetId());
-                            else
+                            else if (const Fountain* fountain = AsFountain(o);
+                                     !fountain || fountain->mState != Fountain::Sunk)
                                 others.push_back(o->GetId());
                         });
 }

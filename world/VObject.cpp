@@ -6,6 +6,7 @@
 #include <numbers>
 #include <ostream>
 
+#include "common/renderer/Renderer.h"
 #include "common/renderer/WorldSprite.h"
 #include "app/Game.h"
 #include "core/BinaryStream.h"
@@ -137,6 +138,13 @@ const char* VObject::GetDisplayName() const
     if (!mDisplayName.IsEmpty())
         return mDisplayName.CStr();
     return GetLocalizedString(mName.CStr());
+}
+
+Surface* VObject::GetIconBitmap() const
+{
+    if (mIconName.IsEmpty())
+        return nullptr;
+    return TheRenderer().GetBitmap(mIconName.CStr());
 }
 
 Vector3 VObject::GetFollowPoint() const

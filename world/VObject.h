@@ -17,6 +17,7 @@ class AnimatedModel;
 class Buffer;
 class Debugger;
 class Model;
+class Surface;
 class TerrainDecal;
 class ThingGroundSprite;
 class WorldSprite;
@@ -132,6 +133,8 @@ public:
     void SetDisplayName(const char* name) { mDisplayName = name; }
     // The display name, else the localised text of the template name.
     const char* GetDisplayName() const;
+    // The icon bitmap named by the record (the bitmap manager's), or null without one.
+    Surface* GetIconBitmap() const;
 
     // Damage word (amount << 8) | type from the attacker; a negative amount heals.
     void TakeDamage(int32_t payload, int32_t attackerId);

@@ -114,13 +114,65 @@ TEST_F(ConsoleGameTest, TerrainSwitchesToggle)
                                            {"Transition", &Terrain::IsTransitionOn},
                                            {"BackCul", &Terrain::IsBackfaceCullingOn},
                                            {"PickRay", &Terrain::IsDrawingPickRay},
-                                           {"normals", &Terrain::IsShowingNormals}})
+                                           {"normals", &Terrain::IsShowingNormals},
+                                           {"TopDown", &Terrain::IsTopDown}})
     {
         const bool before = (mTerrain->*c.state)();
         EXPECT_TRUE(ExecuteConsoleCommand(c.line)) << c.line;
         EXPECT_NE((mTerrain->*c.state)(), before) << c.line;
         EXPECT_TRUE(ExecuteConsoleCommand(c.line)) << c.line;
         EXPECT_EQ((mTerrain->*c.state)(), before) << c.line;
+    }
+}
+
+TEST_F(ConsoleGameTest, CcmCyclesTheTerrainModeAndTopDownRedoesTheDetail)
+{
+    for (int expected : {1, 0, 1})
+    {
+        EXPECT_TRUE(ExecuteConsoleCommand("ccm"));
+        EXPECT_EQ(mTerrain->GetMode(), expected);
+    }
+    mTerrain->ClearViewChanged();
+    EXPECT_TRUE(ExecuteConsoleCommand("TopDown"));
+    EXPECT_TRUE(mTerrain->IsViewChanged()) << "the detail is selected again";
+}
+
+// The top-down frame keeps the eye and looks straight down, the old heading at the top of the picture.
+TEST(TopDownView, TheEyeStaysAndTheViewLooksStraightDown)
+{
+    struct Case
+    {
+        Vector3 eye;
+        Quat orientation;
+        Vector3 up;  // where the top of the picture points on the ground
+    };
+    const float pi = 3.14159265f;
+    const Case cases[] = {
+        {{100.0f, 200.0f, 300.0f}, Quat(), {1.0f, 0.0f, 0.0f}},
+        {{-50.0f, 10.0f, 80.0f},
+         Quat(Vector3::UnitZ, 0.5f * pi) * Quat(Vector3::UnitY, 0.6f),
+         {0.0f, 1.0f, 0.0f}},
+        // Already looking straight down: the view's own up gives the heading.
+        {{0.0f, 0.0f, 50.0f}, Quat(Vector3::UnitY, 0.5f * pi), {1.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        Transform frame;
+        const Vector3 axes[3] = {c.orientation.Rotate(Vector3::UnitX), c.orientation.Rotate(Vector3::UnitY),
+                                 c.orientation.Rotate(Vector3::UnitZ)};
+        for (int column = 0; column < 3; ++column)
+        {
+            frame.m[column] = axes[column].x;
+            frame.m[3 + column] = axes[column].y;
+            frame.m[6 + column] = axes[column].z;
+            frame.m[9 + column] = -c.eye.Dot(axes[column]);
+        }
+        const Transform down = TopDownEyeFrame(frame);
+        // A point below the eye lies straight ahead; one beyond it along the heading lies up in the picture.
+        const Vector3 below = down.TransformPoint(c.eye - Vector3(0.0f, 0.0f, 10.0f));
+        EXPECT_TRUE(worldtest::SameVector(below, Vector3(10.0f, 0.0f, 0.0f)));
+        const Vector3 ahead = down.TransformPoint(c.eye + c.up * 5.0f);
+        EXPECT_TRUE(worldtest::SameVector(ahead, Vector3(0.0f, 0.0f, 5.0f)));
     }
 }
 
@@ -501,14 +553,16 @@ TEST_F(ConsoleGameTest, NetworkGameRefusesWhatWouldChangeIt)
     ASSERT_TRUE(tools::WriteSavedCamera(kSavedCameraFile, tools::SavedCamera{}));
     for (const char* line :
          {"Wire", "Transition", "DumpObjects", "Teleport 1 2", "Noon", "Time 0.5", "DumpCull x",
-          "FollowRate 5", "CameraRadius 5", "ClapOn", "ClapOff", "Waves 1 2 3", "LoadCam"})
+          "FollowRate 5", "CameraRadius 5", "ClapOn", "ClapOff", "Waves 1 2 3", "LoadCam", "TopDown"})
         EXPECT_FALSE(ExecuteConsoleCommand(line)) << line;
     EXPECT_TRUE(worldtest::SameVector(mSpectre->GameThing::s.mPosition, position));
     EXPECT_EQ(mSpectre->mFollowDistance, radius);
     EXPECT_EQ(mTerrain->IsWireframe(), wire);
+    EXPECT_FALSE(mTerrain->IsTopDown());
     // The commands without the mark still run.
     EXPECT_TRUE(ExecuteConsoleCommand("CameraHeightMax 500"));
     EXPECT_TRUE(ExecuteConsoleCommand("SaveCam"));
     EXPECT_TRUE(ExecuteConsoleCommand("BackCul"));
+    EXPECT_TRUE(ExecuteConsoleCommand("CCM"));
 }
 }  // namespace

@@ -69,9 +69,10 @@ TEST_F(ConsoleTest, LinesThatNameNoCommandAnswerFalse)
     for (const char* line : {"", "   ", "\t", "fogg", "DontUseMeAsACommand", "dontusemeasacommand"})
         EXPECT_FALSE(ExecuteConsoleCommand(line)) << line;
     EXPECT_FALSE(ExecuteConsoleCommand(nullptr));
-    // A command of a part of the game not built yet answers false and says so.
-    EXPECT_FALSE(ExecuteConsoleCommand("TopDown"));
-    EXPECT_TRUE(log.Contains("Console command TopDown is not available"));
+    // A command whose part of the game has not installed its handler answers false and says so.
+    ASSERT_TRUE(InstallConsoleHandler("BioPower", nullptr));
+    EXPECT_FALSE(ExecuteConsoleCommand("BioPower 2"));
+    EXPECT_TRUE(log.Contains("Console command BioPower is not available"));
 }
 
 TEST_F(ConsoleTest, MissingArgumentsChangeNothing)

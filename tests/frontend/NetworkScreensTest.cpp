@@ -1,13 +1,16 @@
 // The menu screens of network games: what each shows from the settings, where its choices lead and
 // what they keep.
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/MenuInput.h"
 #include "frontend/NetworkScreens.h"
+#include "frontend/OnlineLauncher.h"
 #include "frontend/ScreenFlow.h"
 #include "server/FakeServer.h"
 #include "server/NetGlue.h"
@@ -74,6 +77,50 @@ TEST_F(NetworkScreens, TheMultiplayerScreenLeadsToHostingJoiningAndTheOptions)
         ExecuteFrontEndAction(kEscape);
         EXPECT_EQ(State(), NetJoinGame) << choice;
     }
+}
+
+// With the launcher in the game's folder the screen offers it as its third entry: chosen, it is started
+// and the game quits; a launcher that cannot be started shows the error screen. The options stay choice 3.
+TEST_F(NetworkScreens, TheOnlineLauncherIsOfferedWhileItStandsInTheGamesFolder)
+{
+    const auto entries = []
+    {
+        std::vector<std::string> texts;
+        for (int item = 0; item < TheMenu().GetCount(); ++item)
+            texts.emplace_back(TheMenu().GetItemText(item));
+        return texts;
+    };
+    EXPECT_EQ(entries(), (std::vector<std::string>{"Multiplayer", "Host a game", "Join a game", "Options"}));
+    EXPECT_EQ(MultiplayerChoiceOfEntry(2), 3);
+
+    // A launcher that cannot run: the error screen with its text, and the game goes on.
+    Touch(mDir.Path() / kOnlineLauncherProgram);
+    ExecuteFrontEndAction(kEscape);
+    ActivateMenuItem(1);
+    ASSERT_EQ(State(), Multiplayer);
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"Multiplayer", "Host a game", "Join a game", "Play online", "Options"}));
+    ActivateMenuItem(3);
+    EXPECT_EQ(State(), MultiplayerOptions);
+    ExecuteFrontEndAction(kEscape);
+    ActivateMenuItem(2);
+    EXPECT_EQ(State(), ErrorScreen);
+    EXPECT_STREQ(TheGame().mErrorText.CStr(), "The online launcher could not be started.");
+
+    // One that runs: started without arguments, and the game quits.
+    const std::filesystem::path launcher = mDir.Path() / kOnlineLauncherProgram;
+    std::ofstream(launcher) << "#!/bin/sh\necho \"$#\" > launched.txt\n";
+    std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+    TheGame().mStateMachine->SetState(Multiplayer, true);
+    ActivateMenuItem(2);
+    EXPECT_EQ(State(), Quit);
+    std::string arguments;
+    for (int wait = 0; wait < 300 && arguments.empty(); ++wait)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream(mDir.Path() / "launched.txt") >> arguments;
+    }
+    EXPECT_EQ(arguments, "0");
 }
 
 TEST_F(NetworkScreens, HostingShowsTheNamesAndScenariosAndKeepsTheChoices)

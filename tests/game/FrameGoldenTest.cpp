@@ -27,6 +27,8 @@
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "world/GroundQuery.h"
+#include "tools/writers/DemoScenario.h"
+#include "tools/writers/KstWriter.h"
 #include "world/Spectre.h"
 #include "world/World.h"
 
@@ -114,6 +116,14 @@ struct AvatarSeen
 AvatarSeen gAvatar;
 // The view is put far from the army, over the middle of the map, when play begins.
 bool gFarView = false;
+// The first army's observer point when play began.
+struct ObserverSeen
+{
+    bool found = false;
+    Vector3 position{0.0f, 0.0f, 0.0f};
+    float heading = 0.0f;
+};
+ObserverSeen gObserver;
 // Where the view is put when play begins (none when unset).
 bool gPlaceView = false;
 // Low over the lake, near the shore by the house nearest the lake, looking at that house.
@@ -220,6 +230,8 @@ void EnterPlayWatched(int previous)
         gAvatar.hiveSeen = true;
         gAvatar.hive = hive->GetPosition();
     }
+    if (const World* world = TheGame().mWorld)
+        gObserver.found = world->FindObserverPoint(1, gObserver.position, gObserver.heading);
 }
 
 void ExitPlayWatched(int next)
@@ -250,6 +262,7 @@ protected:
     {
         gFrameCount = 0;
         gAvatar = AvatarSeen();
+        gObserver = ObserverSeen();
         gPlaceView = false;
         gShoreView = false;
         gHiveView = false;
@@ -396,6 +409,23 @@ TEST_F(FrameGolden, ControlTabFollowsThePlayersNextUnit)
     EXPECT_LT(AngleTo(gAvatar.position, gAvatar.endView, gAvatar.followedAt), kInSightAngle * 2.0f);
     EXPECT_LT(gAvatar.position.Distance(gAvatar.followedAt), kInSightDistance + 200.0f);
     EXPECT_EQ(gametest::CompareWithGolden(DumpPath(58), "follow_unit"), "");
+}
+
+// A scenario without avatars: the start gives the player one at its observer point, looking along the
+// point's heading, and play opens with that view.
+TEST_F(FrameGolden, WithoutAvatarsInTheScenarioPlayOpensAtTheObserverPoint)
+{
+    tools::KstScenario scenario = tools::BuildKestruneScenario();
+    for (tools::KstLayer& layer : scenario.layers)
+        std::erase_if(layer.instances, [](const tools::KstInstance& i) { return i.className == "Spectre"; });
+    ASSERT_TRUE(tools::WriteKstFile("scenarios\\noavatar.kst", scenario));
+    Run(4, "2", "", "kst=noavatar.kst");
+    ASSERT_TRUE(gObserver.found) << Log();
+    EXPECT_LT(Vector3(gAvatar.start.x - gObserver.position.x, gAvatar.start.y - gObserver.position.y, 0.0f).Length(),
+              1.0f);
+    const float heading = std::atan2(gAvatar.view.y, gAvatar.view.x);
+    EXPECT_NEAR(std::remainder(heading - gObserver.heading, 2.0f * 3.14159265f), 0.0f, 1e-3f);
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(2), "observer_view"), "");
 }
 
 // The avatar flies forward on the bound key (Up) while it is held and stops when it is let go; the

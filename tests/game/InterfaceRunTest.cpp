@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ai/AI.h"
+#include "ai/AttackObject.h"
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "app/Program.h"
@@ -26,6 +27,7 @@
 #include "interface/InterfaceConsoleCommands.h"
 #include "frontend/StateHandlers.h"
 #include "interface/GameInterface.h"
+#include "interface/MapGrid.h"
 #include "platform/sys/Clock.h"
 #include "platform/window/EventJournal.h"
 #include "tests/game/FrontEndInFolder.h"
@@ -36,8 +38,10 @@
 #include "tests/support/StubServer.h"
 #include "tests/support/TempDir.h"
 #include "terrain/Terrain.h"
+#include "terrain/TerrainConsoleCommands.h"
 #include "things/BuildingKinds.h"
 #include "things/Creature.h"
+#include "world/Fountain.h"
 #include "things/Rune.h"
 #include "world/Spectre.h"
 #include "world/VObject.h"
@@ -157,6 +161,73 @@ void EnterPlayWithARuneInTheHive(int previous)
         gSeen.runeId = rune->GetId();
         gSeen.charges = rune->mCharges;
     }
+}
+
+// As over the army, with the first army's floater (it shoots fireballs) selected and sent to attack the
+// second army's first creature.
+void EnterPlayWithAShooterAttacking(int previous)
+{
+    EnterPlayOverTheArmy(previous);
+    Game& game = TheGame();
+    if (!game.mWorld || !game.mInterface)
+        return;
+    Creature* shooter = nullptr;
+    const GameThing* foe = nullptr;
+    for (GameThing* thing : game.mWorld->GetThingTable())
+    {
+        auto* creature = dynamic_cast<Creature*>(thing);
+        if (creature && creature->GetPlayerId() == 1 && !creature->mProjectileName.IsEmpty() && !shooter)
+            shooter = creature;
+        if (creature && creature->GetPlayerId() == 2 && !foe)
+            foe = creature;
+    }
+    if (!shooter || !foe || !shooter->GetBrain())
+        return;
+    gSeen.targetId = foe->GetId();
+    AI* brain = shooter->GetBrain();
+    brain->InterruptWithTask(std::make_unique<AttackObject>(brain, shooter->GetId(), foe->GetId(), true));
+    game.mInterface->SelectUnit(static_cast<uint32_t>(shooter->GetId()));
+}
+
+// High straight above the first army's first creature, looking towards it as over the army.
+void EnterPlayAboveTheArmy(int previous)
+{
+    EnterPlayOverTheArmy(previous);
+    Spectre* avatar = TheGame().mSpectre;
+    if (avatar && !gSeen.starts.empty())
+        avatar->SetView(gSeen.starts.front().second + Vector3(0.0f, 0.0f, 120.0f), avatar->VObject::s.mOrientation);
+}
+
+// As over the army, with the first army's fountain about to run dry: it flows a little longer, sinks and
+// stays sunk.
+void EnterPlayWithAFountainAboutToSink(int previous)
+{
+    EnterPlayOverTheArmy(previous);
+    Game& game = TheGame();
+    if (!game.mWorld)
+        return;
+    const GameThing* unit = game.mWorld->FindThing(gSeen.starts.empty() ? 0 : gSeen.starts.front().first);
+    Fountain* nearest = nullptr;
+    const auto distance = [unit](const GameThing* thing)
+    { return thing->GetPosition().Distance(unit->GetPosition()); };
+    for (GameThing* thing : game.mWorld->GetThingTable())
+    {
+        auto* fountain = dynamic_cast<Fountain*>(thing);
+        if (fountain && unit && (!nearest || distance(fountain) < distance(nearest)))
+            nearest = fountain;
+    }
+    if (!nearest)
+        return;
+    gSeen.targetId = nearest->GetId();
+    // Beside the unit, where the big map shows its dot whole.
+    nearest->SetPosition(unit->GetPosition() + Vector3(150.0f, 100.0f, 0.0f));
+    game.mWorld->RebuildThingGrid();
+    nearest->mFountainFlags |= Fountain::kCycling;
+    nearest->mState = Fountain::Flowing;
+    nearest->mStateTime = 1.0f;
+    nearest->mStateDuration = 0.5f;
+    nearest->mMoveTime = 600;
+    nearest->mMoveSpread = 0;
 }
 
 void ExitPlayWatched(int next)
@@ -440,6 +511,48 @@ TEST_F(AvatarKeysRun, InANetworkGameItHosts)
     mCommandLine = "kst=Kestrune.kst server vc=2 cport=" + std::to_string(nettest::FreePort(false)) +
                    " aport=" + std::to_string(nettest::FreePort(true));
     LetGoOfForwardInTheGameMenu<PlayMultiplayer>(60);
+}
+
+// A selected unit that shoots: its attack value counts its shots, and its attack task shows the target's
+// icon under the task's.
+TEST_F(InterfaceRun, AShooterShowsItsShotsAndItsTargetsIcon)
+{
+    mHandlers.mEnter[PlaySingle] = EnterPlayWithAShooterAttacking;
+    mFrame += 4;
+    Dump("interface_shooter");
+    Run();
+    ASSERT_NE(gSeen.targetId, 0) << Log();
+    gametest::ExpectDumpsMatchGolden(mDir.Path(), mDumps);
+}
+
+// The console's TopDown: the ground from straight above the eye, the army's creatures below it.
+TEST_F(InterfaceRun, TheConsolesTopDownShowsTheGroundFromAbove)
+{
+    mHandlers.mEnter[PlaySingle] = EnterPlayAboveTheArmy;
+    InstallTerrainConsoleCommands();
+    Key(kGrave);
+    for (char c : std::string("topdown"))
+        Key(ScanCodeOf(c));
+    Key(kEnter);
+    Dump("console_top_down");
+    Run();
+    ASSERT_TRUE(gSeen.played) << Log();
+    gametest::ExpectDumpsMatchGolden(mDir.Path(), mDumps);
+}
+
+// The big map (and the mini map) while the first army's fountain flows, and once it has sunk: its dot
+// has gone from both.
+TEST_F(InterfaceRun, AFountainThatSinksLeavesTheMaps)
+{
+    mHandlers.mEnter[PlaySingle] = EnterPlayWithAFountainAboutToSink;
+    Key(kM);
+    mFrame += 10;
+    Dump("map_fountain_flowing");
+    mFrame += 100;
+    Dump("map_fountain_sunk");
+    Run();
+    ASSERT_NE(gSeen.targetId, 0) << Log();
+    gametest::ExpectDumpsMatchGolden(mDir.Path(), mDumps);
 }
 
 TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)

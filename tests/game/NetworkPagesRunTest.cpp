@@ -3,8 +3,10 @@
 // the multiplayer options, then a game hosted from the menu into its lobby and cancelled.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/game/GoldenScreen.h"
@@ -82,6 +84,39 @@ TEST(NetworkPagesRun, EveryNetworkPageIsDrawnAndAHostedGameReachesItsLobby)
     const std::string settings = gametest::ReadText(dir.Path() / "Quorrin.ini");
     EXPECT_NE(settings.find("ConnectPort=" + std::to_string(connectPort)), std::string::npos) << settings;
     EXPECT_NE(settings.find("AnnouncePort=" + std::to_string(announcePort)), std::string::npos) << settings;
+    gametest::ExpectDumpsMatchGolden(dir.Path(), walk.dumps);
+}
+
+// With the online launcher in the game's folder the multiplayer page offers it; chosen, the launcher runs
+// and the game quits.
+TEST(NetworkPagesRun, TheOnlineLauncherIsOfferedAndChosenItRunsAndTheGameQuits)
+{
+    const gametest::PageWalk walk = gametest::WalkPages({
+        {{kDown, kEnter}, "multiplayer_online"},
+        {{kDown, kDown, kEnter}, nullptr},
+    });
+    testsupport::TempDir dir;
+    gametest::CopyDemoData(dir.Path());
+    dir.Write("OnlineLauncher", "#!/bin/sh\necho \"started with $# arguments\" > launched.txt\n");
+    std::filesystem::permissions(dir.Path() / "OnlineLauncher", std::filesystem::perms::owner_all);
+    // The run ends by the launcher's choice, long before this.
+    gametest::UseHeadlessEnvironment(walk.end + 200, dir.Path());
+    dir.Write("pages.journal", walk.journal);
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "pages.journal").string()).c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
+    const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_DUMP_FRAMES");
+    ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+    EXPECT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 3 -> 8\n", "Game state 8 -> 5\n"}))
+        << result.mLog;
+    std::string launched;
+    for (int wait = 0; wait < 300 && launched.empty(); ++wait)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        launched = gametest::ReadText(dir.Path() / "launched.txt");
+    }
+    EXPECT_EQ(launched, "started with 0 arguments\n");
     gametest::ExpectDumpsMatchGolden(dir.Path(), walk.dumps);
 }
 }  // namespace

@@ -8,6 +8,8 @@
 #include "ai/AI.h"
 #include "ai/BuildingBrains.h"
 #include "ai/Order.h"
+#include "ai/SimpleTasks.h"
+#include "ai/SlaveCreatureAI.h"
 #include "interface/CommandBar.h"
 #include "interface/UnitView.h"
 #include "server/PowerRecord.h"
@@ -17,6 +19,7 @@
 #include "things/Building.h"
 #include "things/BuildingKinds.h"
 #include "things/Creature.h"
+#include "things/Projectile.h"
 #include "things/Rune.h"
 #include "tools/writers/ImageWriter.h"
 #include "world/World.h"
@@ -374,6 +377,44 @@ TEST_F(CommandBarTest, EightPortraitsShowAndAClickSelectsOneAlone)
     EXPECT_TRUE(view.OnLeftClick(view.GetRect().left + second.left + 2, view.GetRect().top + second.top + 2));
     EXPECT_TRUE(mInterface->mbPanelDirty);
     EXPECT_EQ(mInterface->GetSelectionCount(), 2);
+}
+
+// One selected unit: its attack counts its shots, and the target of its task shows its icon under the
+// task's.
+TEST_F(CommandBarTest, OneUnitShowsItsShotsInTheAttackAndItsTargetsIcon)
+{
+    auto* bolt = new Projectile();
+    bolt->mName = "Bolt";
+    bolt->mDamage = 5;
+    mWorld.mTemplates.AddTail(bolt);
+    Creature* unit = Add(new Creature(), 1);
+    unit->mMeleeMinDamage[0] = 4;
+    unit->mMeleeMaxDamage[0] = 10;
+    unit->mMeleeRate[0] = 1.0f;
+    unit->mProjPerSecond = 2.0f;
+    unit->mProjectileName = "Bolt";
+    EXPECT_EQ(UnitView::GetAttackValue(*unit), 18 + 2 * 4 * 5);
+
+    Creature* foe = Add(new Creature(), 2);
+    foe->mIconName = "foeicon.bmp";
+    ASSERT_TRUE(tools::WriteBmp24("foeicon.bmp", tools::SolidImage(8, 8, 0xFF0000)));
+    unit->SetBrain(std::make_unique<SlaveCreatureAI>(&mWorld, unit, 2.0f));
+    unit->GetBrain()->AddTask(std::make_unique<Follow>(unit->GetBrain(), unit->GetId(), foe->GetId()));
+    ASSERT_NE(unit->GetBrain()->FrontTask()->GetTargetIcon(), nullptr);
+
+    mInterface->SelectUnit(static_cast<uint32_t>(unit->GetId()));
+    ClearBack();
+    mInterface->GetUnitView()->Draw(Back(), 0, 0);
+    EXPECT_EQ(Count(Value(0xFF0000), 137, 68, 145, 76), 64) << "the target's icon at (137, 68)";
+    EXPECT_EQ(Count(Value(0xFF0000), 0, 0, 640, 480), 64);
+
+    // Without a living target there is no icon.
+    mWorld.RemoveThing(foe);
+    mWorld.DeleteRemovedThings(false);
+    EXPECT_EQ(unit->GetBrain()->FrontTask()->GetTargetIcon(), nullptr);
+    ClearBack();
+    mInterface->GetUnitView()->Draw(Back(), 0, 0);
+    EXPECT_EQ(Count(Value(0xFF0000), 0, 0, 640, 480), 0);
 }
 
 TEST(PanelFrames, TanksAndTheLevelGauge)

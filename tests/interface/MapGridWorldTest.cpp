@@ -8,6 +8,7 @@
 #include "core/BinaryStream.h"
 #include "interface/MapGrid.h"
 #include "tests/support/TempDir.h"
+#include "world/Fountain.h"
 #include "world/GameThing.h"
 #include "world/World.h"
 
@@ -121,6 +122,34 @@ TEST_F(MapGridWorld, RefreshFollowsOwnersAndDropsThingsThatLeftTheWorld)
     grid.Tick(0.0f);
     ASSERT_EQ(grid.GetKnown().size(), 1u);
     EXPECT_EQ(grid.GetKnown().at(7).mColourIndex, 3u);
+}
+
+// A fountain that has sunk (state 1) leaves the map of known things; in its other states it stays and
+// keeps its anima's colour.
+TEST_F(MapGridWorld, AnEmptiedFountainLeavesTheKnownMap)
+{
+    const int32_t states[] = {Fountain::Flowing, Fountain::Sunk, Fountain::Rising, Fountain::Sinking};
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        auto* fountain = new Fountain();
+        fountain->GameThing::s.mId = 20 + i;
+        fountain->mAnimaColour = 2;
+        fountain->SetPosition(Vector3(1500.0f + 1000.0f * static_cast<float>(i), 2000.0f, 0.0f));
+        mWorld.AddThing(fountain);
+        ids.push_back(20 + i);
+    }
+    MapGrid grid(kSide);
+    ASSERT_TRUE(Load(grid, Section(ids, 6, 6, std::string(36, '\0'))));
+    ASSERT_EQ(grid.GetKnown().size(), 4u);
+    for (int32_t i = 0; i < 4; ++i)
+        static_cast<Fountain*>(mWorld.FindThing(20 + i))->mState = states[i];
+    grid.Tick(0.0f);
+    const auto& known = grid.GetKnown();
+    EXPECT_EQ(known.size(), 3u);
+    EXPECT_EQ(known.count(21), 0u) << "the sunk fountain is forgotten";
+    for (int32_t id : {20, 22, 23})
+        EXPECT_EQ(known.at(id).mColourIndex, 2u) << id;
 }
 
 TEST_F(MapGridWorld, AnAlertBlinksAKnownThingAndIgnoresOneNeverSeen)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/PlayerRecord.h"
+#include "world/MarkerPlaces.h"
 #include "tests/server/ServerFixtures.h"
 #include "world/ThingMessage.h"
 
@@ -177,6 +178,57 @@ TEST_F(RealServerTest, StartGivesEachActiveArmyAnAvatarUnlessSwitchedOff)
     }
     EXPECT_EQ(server.GetPlayerSpectre(2)->GetId(), 10);
     EXPECT_EQ(server.GetPlayerSpectre(6), nullptr);
+}
+
+// A scenario marker that gives a player's first view.
+class ObserverMark : public GameThing, public ObserverView
+{
+public:
+    ObserverMark() { mKind |= ObserverView::kKindBit; }
+};
+
+// An avatar the start makes stands at its player's "ObserverPoint" (no lower than the avatar's flying
+// height, 80 here) looking along the point's heading; a player without one gets the avatar 200 above the
+// ground.
+TEST_F(RealServerTest, StartPutsANewAvatarAtItsPlayersObserverPoint)
+{
+    TheGame().mNoAvatar = 0;
+    auto* prototype = new Spectre();
+    prototype->mName = "Spectre";
+    prototype->VObject::s.mHeightOffset = 80.0f;
+    mWorld.mTemplates.AddTail(prototype);
+    const auto mark = [this](int32_t id, int32_t player, const char* name, Vector3 at, float heading)
+    {
+        auto* point = new ObserverMark();
+        point->s.mId = id;
+        point->s.mPlayerId = player;
+        point->mName = name;
+        point->mViewHeading = heading;
+        point->SetPosition(at);
+        mWorld.AddThing(point);
+    };
+    mark(20, 2, "ObserverPoint", {300.0f, 200.0f, 120.0f}, 1.0f);
+    mark(21, 4, "ObserverPoint", {900.0f, 800.0f, 40.0f}, 4.0f);
+    mark(22, 3, "KeyPoint", {500.0f, 500.0f, 50.0f}, 2.0f);  // not an observer point by name
+    RealServer server(&mWorld, nullptr);
+    ASSERT_TRUE(server.Start());
+    struct Expected
+    {
+        int32_t player;
+        Vector3 at;
+        float heading;
+    };
+    for (const Expected& e : {Expected{2, {300.0f, 200.0f, 120.0f}, 1.0f}, Expected{4, {900.0f, 800.0f, 80.0f}, 4.0f}})
+    {
+        SCOPED_TRACE(e.player);
+        const Spectre* avatar = server.GetPlayerSpectre(e.player);
+        ASSERT_NE(avatar, nullptr);
+        EXPECT_NEAR(avatar->GetPosition().Distance(e.at), 0.0f, 1e-3f);
+        EXPECT_NEAR(avatar->VObject::s.mHeading, e.heading, 1e-4f);
+    }
+    const Spectre* plain = server.GetPlayerSpectre(3);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FLOAT_EQ(plain->GetPosition().z, 200.0f) << "no observer point: above the ground";
 }
 
 TEST_F(RealServerTest, AnimaGoesWhereThereIsRoomAndSpendsAllOrNothing)

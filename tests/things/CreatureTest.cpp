@@ -3,6 +3,7 @@
 #include "server/Buffer.h"
 #include "tests/things/ThingsFixture.h"
 #include "things/Creature.h"
+#include "things/Projectile.h"
 #include "things/Rune.h"
 #include "things/SceneryKinds.h"
 
@@ -231,4 +232,33 @@ TEST_F(CreatureTest, ACarriedRuneFollowsItsCarrierAndASecondOneReplacesIt)
     carrier->AttachRune(nullptr);
     EXPECT_EQ(second->mCarrierId, 0u);
     EXPECT_EQ(carrier->mRuneId, 0u);
+}
+
+// A shot's damage is the projectile template's times the creature's factor, to the nearest whole number;
+// without a projectile it is 0 and the name is forgotten.
+TEST_F(CreatureTest, RangedDamageComesFromTheProjectileTemplate)
+{
+    auto* bolt = new Projectile();
+    bolt->mName = "Bolt";
+    bolt->mDamage = 7;
+    mWorld.mTemplates.AddTail(bolt);
+    auto* unit = Spawn<Creature>("AAA");
+    ASSERT_NE(unit, nullptr);
+    struct Case
+    {
+        const char* projectile;
+        float factor;
+        int32_t damage;
+    };
+    for (const Case& c : {Case{"Bolt", 1.0f, 7}, Case{"Bolt", 1.5f, 11}, Case{"Bolt", 1.4f, 10},
+                          Case{"Bolt", 0.0f, 0}, Case{"", 2.0f, 0}, Case{"NoSuchShot", 2.0f, 0},
+                          Case{"AAA", 2.0f, 0}})
+    {
+        SCOPED_TRACE(c.projectile);
+        unit->mProjectileName = c.projectile;
+        unit->mProjectile = nullptr;
+        unit->mRangedDamageFactor = c.factor;
+        EXPECT_EQ(unit->GetRangedDamage(), c.damage);
+    }
+    EXPECT_TRUE(unit->mProjectileName.IsEmpty()) << "a template that is no projectile is forgotten";
 }

@@ -5,13 +5,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 #include "tests/world/ThingFixtures.h"
 #include "tests/world/WorldFixtures.h"
 #include "world/CollisionDetector.h"
 #include "world/Contact.h"
+#include "world/Fountain.h"
 #include "world/Mover.h"
+#include "world/VObject.h"
 #include "world/World.h"
 
 namespace
@@ -211,6 +214,44 @@ TEST(CollisionDetector, BandsRoundHalfToEvenAndQueriesSearchTheirBands)
     EXPECT_EQ(CollisionDetector::ChainNext(rect.mHead), CollisionDetector::kEnd);
     EXPECT_TRUE(detector.IsSphereClear({100, 3200, 0}, 10)) << "its position is beyond 256";
     EXPECT_FALSE(detector.IsSphereClear({100, 2800, 0}, 10));
+}
+
+// The maps' query: things with a map symbol within the radius, creatures apart; a sunk fountain is not
+// seen, nor is a thing without a symbol.
+TEST(CollisionDetector, TheMapsQuerySkipsSunkFountainsAndKeepsCreaturesApart)
+{
+    World world;
+    const auto add = [&world](VObject* thing, int32_t id, float x, int32_t symbol)
+    {
+        thing->GameThing::s.mId = id;
+        thing->GameThing::s.mCollisionType = Sphere | Collidable;
+        thing->GameThing::s.mCollisionRadius = 5.0f;
+        thing->VObject::s.mKillKind = symbol;
+        thing->SetPosition(Vector3(x, 1000.0f, 0.0f));
+        thing->UpdateCollisionCenter();
+        world.AddThing(thing);
+        return thing;
+    };
+    auto* flowing = new Fountain();
+    auto* sunk = new Fountain();
+    sunk->mState = Fountain::Sunk;
+    auto* rising = new Fountain();
+    rising->mState = Fountain::Rising;
+    add(flowing, 1, 100.0f, 5);
+    add(sunk, 2, 120.0f, 5);
+    add(rising, 3, 140.0f, 5);
+    auto* creature = new VObject();
+    creature->mKind |= ThingKind::Creature;
+    add(creature, 4, 160.0f, 2);
+    add(new VObject(), 5, 180.0f, 0);
+    add(new VObject(), 6, 900.0f, 1);  // out of reach
+    world.GetCollisionDetector()->Rebuild();
+    std::vector<int32_t> others;
+    std::vector<int32_t> creatures;
+    world.GetCollisionDetector()->CollectVisibleThingsInRadius(others, creatures, 100.0f, 1000.0f, 0.0f, 500.0f);
+    std::sort(others.begin(), others.end());
+    EXPECT_EQ(others, (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(creatures, (std::vector<int32_t>{4}));
 }
 
 TEST(CollisionDetector, EveryThingOfAQueryIsFoundOnceEvenPastTheFirstPool)
