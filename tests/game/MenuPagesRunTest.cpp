@@ -170,7 +170,9 @@ TEST(MenuPagesRun, ASlotWithoutAGameIsNotLoadedAndOnlyABadFileIsReported)
             dir.Write("save/Save10.sav", c.save);
         const gametest::ProgramResult result = RunWalk(dir, walk, {}, 4);
         ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
-        EXPECT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 6 -> 11\n", "Game state 11 -> 5\n"}))
+        // A bad file is reported on the error screen; an empty slot leaves the load page as it was.
+        EXPECT_TRUE(gametest::ContainsInOrder(
+            result.mLog, {"Game state 6 -> 11\n", c.reported ? "Game state 11 -> 35\n" : "Game state 11 -> 5\n"}))
             << result.mLog;
         EXPECT_EQ(result.mLog.find("Cannot load the saved game") != std::string::npos, c.reported)
             << result.mLog;

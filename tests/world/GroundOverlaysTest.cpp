@@ -198,6 +198,7 @@ TEST_F(GroundOverlayDrawing, ASpriteReadsItsScriptByItsNameAndDrawsOneFan)
 // texture manager's red stand-in instead.)
 TEST(GroundOverlay, AnOverlayWithoutItsMaterialIsRefusedAndTheThingGoesWithout)
 {
+    TheRenderer().Shutdown();
     ASSERT_EQ(TheRenderer().mMaterialManager, nullptr);
     EXPECT_FALSE(GroundSprite().Init("splat.bmp", 4.0f, 4.0f, false));
     EXPECT_FALSE(GroundSprite().Init("splat.bmp", 4.0f, 4.0f, true));
