@@ -214,11 +214,13 @@ void RecordNetworkPlay(Game& game)
 // released the next; plus 256 with Control held, 512 with Shift, as key bindings write them),
 // "dump=<name>" (that frame's finished picture saved as "<name>.bmp"), "move=x,y"
 // (the mouse goes there), or "left=x,y" / "right=x,y" (the mouse goes there and that button is pressed
-// that frame, released the next).
+// that frame, released the next). "<state>@<s>:<what>" waits instead until play has lasted s seconds of
+// game time, for steps whose order across machines must not hang on their frame rates.
 struct StateStep
 {
     int mState = 0;
     uint32_t mFrames = 0;
+    uint32_t mPlayMs = 0;  // with '@': the game time to wait for instead of frames
     uint32_t mKey = 0;
     std::string mDump;
     platform::WindowMessageType mButton = platform::WindowMessageType::None;
@@ -266,14 +268,18 @@ std::vector<StateStep> ReadStateSteps()
         unsigned frames = 0;
         unsigned key = 0;
         char extra = 0;
-        if (std::sscanf(entry.c_str(), "%d+%u:%63s%c", &state, &frames, what, &extra) != 3 || state < 1 ||
-            state > 44 || frames > 100000)
+        char mark = 0;
+        if (std::sscanf(entry.c_str(), "%d%c%u:%63s%c", &state, &mark, &frames, what, &extra) != 4 ||
+            (mark != '+' && mark != '@') || state < 1 || state > 44 || frames > 100000)
         {
             LogLine("QUORRIN_STATE_STEPS entry ignored: ", entry);
             continue;
         }
         step.mState = state;
-        step.mFrames = frames;
+        if (mark == '@')
+            step.mPlayMs = frames * 1000;
+        else
+            step.mFrames = frames;
         const std::string action = what;
         if (const std::string name = DumpName(action); !name.empty())
             step.mDump = name;
@@ -333,7 +339,7 @@ void RunStateSteps(Game& game)
         framesInState = 0;
         return;
     }
-    if (framesInState++ < step.mFrames)
+    if (framesInState++ < step.mFrames || game.GetElapsedMs() < step.mPlayMs)
         return;
     framesInState = 0;
     ++next;

@@ -6,10 +6,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-asan"
 
 report_cpu() {
-  # User and system time of this script and everything it waited for.
-  local t
-  t=$(times | tail -n 1)
-  echo "Test command CPU time (children, user system): $t"
+  # User and system time of this shell, then of everything it ran and waited for (the second line is the
+  # test command's cost).
+  echo "Test command CPU time (user system; this shell, then what it ran):"
+  times
 }
 trap report_cpu EXIT
 

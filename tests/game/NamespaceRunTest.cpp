@@ -250,8 +250,10 @@ protected:
     // the host ends the game from its own.
     void PlayTheSkirmish(bool throughRelay)
     {
-        const unsigned firstLeaves = gametest::IsLongForm() ? 2400 : 700;
-        const unsigned hostLeaves = gametest::IsLongForm() ? 3600 : 1100;
+        // Seconds of game time, the same on every machine whatever its frame rate: the first joiner has
+        // left well before the host ends the game.
+        const unsigned firstLeaves = gametest::IsLongForm() ? 40 : 12;
+        const unsigned hostLeaves = gametest::IsLongForm() ? 60 : 30;
         Machine host("host", mNetwork.Namespace(0));
         std::vector<std::unique_ptr<Machine>> joiners;
         const char* names[3] = {"Ann", "Bob", "Cy"};
@@ -263,13 +265,13 @@ protected:
         // The host draws nothing; a joiner draws one frame in two, as its clicks are resolved in the view.
         const std::string common = "QUORRIN_NET_TRACE=1 ";
         host.Start(20000, {"kst=hollowmere.kst", "server", "window", "vc=2"},
-                   common + "QUORRIN_DRAW_EVERY=0 QUORRIN_LOBBY_START=4 QUORRIN_STATE_STEPS='23+" + std::to_string(hostLeaves) +
+                   common + "QUORRIN_DRAW_EVERY=0 QUORRIN_LOBBY_START=4 QUORRIN_STATE_STEPS='23@" + std::to_string(hostLeaves) +
                        ":1;16+4:208;16+2:208;16+2:28;41+4:28'");
         ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
         // Control+A, then a click on the ground near the avatar: every creature gets its place.
         const std::string orders = "23+40:286;23+4:left=320,300;23+200:286;23+4:left=200,290;";
         joiners[0]->Start(20000, {"window"},
-                          common + "QUORRIN_DRAW_EVERY=2 QUORRIN_STATE_STEPS='" + kFindAndJoin + ";" + orders + "23+" +
+                          common + "QUORRIN_DRAW_EVERY=2 QUORRIN_STATE_STEPS='" + kFindAndJoin + ";" + orders + "23@" +
                               std::to_string(firstLeaves) + ":1;16+4:28;40+4:28;" + kQuitFromMainMenu + "'");
         for (int j = 1; j < 3; ++j)
             joiners[j]->Start(20000, {"window"},
