@@ -65,6 +65,34 @@ bool Connect(CountingHost& host, CountingClient& client)
     }
     return client.GetState() == net::StateConnected;
 }
+
+// The world hosted by a deciding server on the loopback, with the client joined as player 2; null (the
+// benchmark skipped) when it cannot host.
+RealServer* HostWithJoiner(World& world, net::Client& client, benchmark::State& state)
+{
+    auto* server = new RealServer(&world, nullptr);
+    gServer = server;
+    server->Start();
+    server->JoinLocalPlayer(1, "Host");
+    gnet::use_loopback(true);
+    gnet::startup("Host", "Bench");
+    if (!gnet::host(0, 0))
+    {
+        state.SkipWithError("cannot host");
+        DestroyServer();
+        return nullptr;
+    }
+    client.Connect(net::Address(net::Address::Tcp, "127.0.0.1", gnet::host_port()));
+    for (int i = 0; i < 10000 && client.GetState() != net::StateConnected; ++i)
+    {
+        gnet::update();
+        client.Update();
+    }
+    server->GetRecord(2)->connection = 1;
+    server->GetRecord(2)->active = 1;
+    server->GetRecord(2)->inUse = 1;
+    return server;
+}
 }  // namespace
 
 // Movement-update-sized game messages (29 bytes) from a client to the host, 64 a frame.
@@ -117,28 +145,10 @@ static void BM_HostFrameBytes(benchmark::State& state)
         world.AddThing(actor);
         actors.push_back(actor);
     }
-    auto* server = new RealServer(&world, nullptr);
-    gServer = server;
-    server->Start();
-    server->JoinLocalPlayer(1, "Host");
-    gnet::use_loopback(true);
-    gnet::startup("Host", "Bench");
-    if (!gnet::host(0, 0))
-    {
-        state.SkipWithError("cannot host");
-        DestroyServer();
-        return;
-    }
     CountingClient client;
-    client.Connect(net::Address(net::Address::Tcp, "127.0.0.1", gnet::host_port()));
-    for (int i = 0; i < 10000 && client.GetState() != net::StateConnected; ++i)
-    {
-        gnet::update();
-        client.Update();
-    }
-    server->GetRecord(2)->connection = 1;
-    server->GetRecord(2)->active = 1;
-    server->GetRecord(2)->inUse = 1;
+    RealServer* server = HostWithJoiner(world, client, state);
+    if (!server)
+        return;
 
     float dt = 1.0f / 30.0f;
     float time = 0.0f;
@@ -210,28 +220,10 @@ static void BM_ThreeThousandThingJoin(benchmark::State& state)
         actor->SetPosition(Vector3{static_cast<float>(i % 55) * 67.0f, static_cast<float>(i / 55) * 67.0f, 0.0f});
         world.AddThing(actor);
     }
-    auto* server = new RealServer(&world, nullptr);
-    gServer = server;
-    server->Start();
-    server->JoinLocalPlayer(1, "Host");
-    gnet::use_loopback(true);
-    gnet::startup("Host", "Bench");
-    if (!gnet::host(0, 0))
-    {
-        state.SkipWithError("cannot host");
-        DestroyServer();
-        return;
-    }
     JoiningClient client;
-    client.Connect(net::Address(net::Address::Tcp, "127.0.0.1", gnet::host_port()));
-    for (int i = 0; i < 10000 && client.GetState() != net::StateConnected; ++i)
-    {
-        gnet::update();
-        client.Update();
-    }
-    server->GetRecord(2)->connection = 1;
-    server->GetRecord(2)->active = 1;
-    server->GetRecord(2)->inUse = 1;
+    RealServer* server = HostWithJoiner(world, client, state);
+    if (!server)
+        return;
     const uint8_t request = 3;
     const net::GameEnvelope envelope(net::MsgClientEnvelope, &request, 1);
     int64_t bytes = 0;
