@@ -17,6 +17,7 @@
 
 #include "common/math/Vector3.h"
 #include "platform/sys/Process.h"
+#include "tests/game/NetTrace.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/game/VirtualNetwork.h"
 #include "tests/support/TempDir.h"
@@ -95,33 +96,8 @@ private:
     std::error_code mCopyError;
 };
 
-// A creature or building as the trace of network play logged it at one second of play.
-struct TracedThing
-{
-    std::string name;
-    int player = 0;
-    Vector3 at;
-    int hitPoints = 0;
-};
-
-std::map<int, TracedThing> TracedThings(const std::string& log, int second)
-{
-    std::map<int, TracedThing> things;
-    const std::string mark = "At " + std::to_string(second) + " s thing ";
-    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
-    {
-        int id = 0, x = 0, y = 0, z = 0;
-        TracedThing thing;
-        char name[64] = {};
-        if (std::sscanf(log.c_str() + at + mark.size(), "%d (%63[^)]) of player %d at %d %d %d hp %d", &id, name,
-                        &thing.player, &x, &y, &z, &thing.hitPoints) != 7)
-            continue;
-        thing.name = name;
-        thing.at = Vector3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-        things[id] = thing;
-    }
-    return things;
-}
+using gametest::TracedThing;
+using gametest::TracedThings;
 
 // The seconds (fifths) the log traced before the text first appears (the whole log without it).
 std::vector<int> TracedSecondsBefore(const std::string& log, const std::string& text)

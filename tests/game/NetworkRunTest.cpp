@@ -17,6 +17,7 @@
 #include "platform/sys/Process.h"
 #include "platform/window/EventJournal.h"
 #include "tests/game/GoldenScreen.h"
+#include "tests/game/NetTrace.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/NetTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -55,34 +56,8 @@ std::vector<Vector3> LoggedCameraPlaces(const std::string& log)
     return places;
 }
 
-// A creature or building as the trace of network play logged it at one second of play.
-struct TracedThing
-{
-    std::string name;
-    int player = 0;
-    Vector3 at;
-    int hitPoints = 0;
-};
-
-// Every creature and building the trace logged at that second, by id.
-std::map<int, TracedThing> TracedThings(const std::string& log, int second)
-{
-    std::map<int, TracedThing> things;
-    const std::string mark = "At " + std::to_string(second) + " s thing ";
-    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
-    {
-        int id = 0, x = 0, y = 0, z = 0;
-        TracedThing thing;
-        char name[64] = {};
-        if (std::sscanf(log.c_str() + at + mark.size(), "%d (%63[^)]) of player %d at %d %d %d hp %d", &id,
-                        name, &thing.player, &x, &y, &z, &thing.hitPoints) != 7)
-            continue;
-        thing.name = name;
-        thing.at = Vector3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-        things[id] = thing;
-    }
-    return things;
-}
+using gametest::TracedThing;
+using gametest::TracedThings;
 
 // The mean difference of the colour channels of two screen dumps over their top `rows` rows; -1 when one
 // cannot be read or their sizes differ.
