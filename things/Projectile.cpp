@@ -22,6 +22,7 @@ namespace
 {
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr uint32_t kAimTurnsKind = 0x40;
+constexpr float kLargestDamage = 2147483520.0f;  // the largest float below 2^31
 
 float ShooterReachSquared(const Projectile& p, const GameThing* shooter)
 {
@@ -445,6 +446,20 @@ int32_t Projectile::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     return Mover::HandleMessage(id, payload, extra);
 }
 
+void Projectile::Launch(GameThing* target, int32_t targetId, int32_t shooterId, float damageFactor)
+{
+    // A factor from the network may be anything: the damage stays a number an int32 holds.
+    const float scaled = static_cast<float>(mDamage) * damageFactor;
+    mDamage =
+        std::isnan(scaled) ? 0 : static_cast<int32_t>(std::clamp(scaled, -kLargestDamage, kLargestDamage));
+    SetTargetThing(target, shooterId);
+    if (!target && targetId != 0)
+        mTarget.SetThing(targetId);
+    // The tick this machine gives its things: a joining machine's steps the flight alone.
+    float seconds = 0.01f;
+    HandleMessage(IsServer() ? ThingMsgTick : ThingMsgClientTick, &seconds, 0);
+}
+
 Projectile* LaunchProjectile(GameThing* shooter, const GameThing* prototype, const Vector3& start,
                              GameThing* target, float damageFactor)
 {
@@ -454,11 +469,18 @@ Projectile* LaunchProjectile(GameThing* shooter, const GameThing* prototype, con
     auto* shot = AsProjectile(SpawnObject(shooter->GetPlayerId(), const_cast<GameThing*>(prototype), &at, 0));
     if (!shot)
         return nullptr;
-    shot->mDamage = static_cast<int32_t>(static_cast<float>(shot->mDamage) * damageFactor);
-    shot->SetTargetThing(target, shooter->GetId());
-    float seconds = 0.01f;
-    shot->HandleMessage(ThingMsgTick, &seconds, 0);
-    BroadcastObjectState(shot);
+    const int32_t targetId = target ? target->GetId() : 0;
+    shot->Launch(target, targetId, shooter->GetId(), damageFactor);
+    if (IsNetworkGame())
+    {
+        auto* message = new Buffer(17);
+        message->WriteU8(Projectile::kLaunchMessage);
+        thingio::WriteI32(*message, shot->GetId());
+        thingio::WriteI32(*message, shooter->GetId());
+        thingio::WriteI32(*message, targetId);
+        thingio::WriteF32(*message, damageFactor);
+        BroadcastBuffer(message);
+    }
     return shot;
 }
 
