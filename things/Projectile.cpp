@@ -351,58 +351,50 @@ bool Projectile::ReadProjectileRecord(std::istream& in)
 int32_t Projectile::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     using namespace thingio;
+    if (Buffer* out = StateToWrite(id, payload))
+    {
+        WriteI32(*out, mMotionType);
+        WriteI32(*out, mDamageType);
+        WriteI32(*out, mDamage);
+        WriteI32(*out, mShooterId);
+        WriteI32(*out, mTarget.mbFixedPoint);
+        WriteU32(*out, mTarget.mIdOrX);
+        WriteF32(*out, mTarget.mY);
+        WriteF32(*out, mTarget.mZ);
+        out->WriteU8(mImpact ? 1 : 0);
+        if (mImpact)
+            WriteText(*out, mImpact->mName);
+    }
+    else if (Buffer* in = StateToRead(id, payload))
+    {
+        int32_t motion = 0, damageType = 0, damage = 0, shooter = 0, fixed = 0;
+        uint32_t word = 0;
+        float y = 0.0f, z = 0.0f;
+        uint8_t hasImpact = 0;
+        String name;
+        if (!ReadI32(*in, motion) || !ReadI32(*in, damageType) || !ReadI32(*in, damage) ||
+            !ReadI32(*in, shooter) || !ReadI32(*in, fixed) || !ReadU32(*in, word) || !ReadF32(*in, y) ||
+            !ReadF32(*in, z) || !in->Read(1, &hasImpact) || (hasImpact && !ReadText(*in, name)))
+            return 0;
+        if (motion < 0 || motion > 7 || damageType < 0 || damageType > 11)
+        {
+            LogLine("Bad stored state of projectile ", mName.CStr(), ": motion type ", motion);
+            return 0;
+        }
+        mMotionType = motion;
+        mDamageType = damageType;
+        mDamage = damage;
+        mShooterId = shooter;
+        mTarget.mbFixedPoint = fixed;
+        mTarget.mIdOrX = word;
+        mTarget.mY = y;
+        mTarget.mZ = z;
+        World* world = effects::CurrentWorld();
+        mImpact = hasImpact && world ? world->FindPrototype(name.CStr()) : nullptr;
+        mImpactName = hasImpact ? name : String();
+    }
     switch (id)
     {
-    case ThingMsgWriteState:
-    case ThingMsgSave:
-        if (payload)
-        {
-            Buffer& out = *static_cast<Buffer*>(payload);
-            WriteI32(out, mMotionType);
-            WriteI32(out, mDamageType);
-            WriteI32(out, mDamage);
-            WriteI32(out, mShooterId);
-            WriteI32(out, mTarget.mbFixedPoint);
-            WriteU32(out, mTarget.mIdOrX);
-            WriteF32(out, mTarget.mY);
-            WriteF32(out, mTarget.mZ);
-            out.WriteU8(mImpact ? 1 : 0);
-            if (mImpact)
-                WriteText(out, mImpact->mName);
-        }
-        break;
-    case ThingMsgReadState:
-    case ThingMsgLoad:
-        if (payload)
-        {
-            Buffer& in = *static_cast<Buffer*>(payload);
-            int32_t motion = 0, damageType = 0, damage = 0, shooter = 0, fixed = 0;
-            uint32_t word = 0;
-            float y = 0.0f, z = 0.0f;
-            uint8_t hasImpact = 0;
-            String name;
-            if (!ReadI32(in, motion) || !ReadI32(in, damageType) || !ReadI32(in, damage) ||
-                !ReadI32(in, shooter) || !ReadI32(in, fixed) || !ReadU32(in, word) || !ReadF32(in, y) ||
-                !ReadF32(in, z) || !in.Read(1, &hasImpact) || (hasImpact && !ReadText(in, name)))
-                return 0;
-            if (motion < 0 || motion > 7 || damageType < 0 || damageType > 11)
-            {
-                LogLine("Bad stored state of projectile ", mName.CStr(), ": motion type ", motion);
-                return 0;
-            }
-            mMotionType = motion;
-            mDamageType = damageType;
-            mDamage = damage;
-            mShooterId = shooter;
-            mTarget.mbFixedPoint = fixed;
-            mTarget.mIdOrX = word;
-            mTarget.mY = y;
-            mTarget.mZ = z;
-            World* world = effects::CurrentWorld();
-            mImpact = hasImpact && world ? world->FindPrototype(name.CStr()) : nullptr;
-            mImpactName = hasImpact ? name : String();
-        }
-        break;
     case ThingMsgTick:
         if (payload)
             FlightStep(*static_cast<const float*>(payload));
@@ -505,18 +497,12 @@ GameThing* BuildingProj::Clone() const
 int32_t BuildingProj::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     using namespace thingio;
+    if (Buffer* out = StateToWrite(id, payload))
+        WriteI32(*out, mBuildingIndex);
+    else if (Buffer* in = StateToRead(id, payload); in && !ReadI32(*in, mBuildingIndex))
+        return 0;
     switch (id)
     {
-    case ThingMsgWriteState:
-    case ThingMsgSave:
-        if (payload)
-            WriteI32(*static_cast<Buffer*>(payload), mBuildingIndex);
-        break;
-    case ThingMsgReadState:
-    case ThingMsgLoad:
-        if (payload && !ReadI32(*static_cast<Buffer*>(payload), mBuildingIndex))
-            return 0;
-        break;
     case ThingMsgCollision:
         if (ThingPayloadValue(payload) == 0 && IsServer() && !mbRemoved)
         {
