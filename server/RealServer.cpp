@@ -393,19 +393,8 @@ GameThing* RealServer::SpawnObject(int32_t player, const GameThing* prototype, c
 
 void RealServer::SetObjectOwner(uint32_t id, int32_t player)
 {
-    GameThing* thing = FindThingById(id);
-    if (!thing)
-        return;
-    if (!IsPlayerObject(thing))
-    {
-        thing->SetPlayerId(player);
-        return;
-    }
-    if (PlayerRecord* old = GetRecord(thing->GetPlayerId()))
-        old->objects.remove(thing);
-    thing->SetPlayerId(player);
-    if (PlayerRecord* owner = GetRecord(player))
-        owner->objects.push_back(thing);
+    if (GameThing* thing = FindThingById(id))
+        ChangeOwner(*thing, player, IsPlayerObject(thing));
 }
 
 void RealServer::SetPlayerAlliance(int32_t a, int32_t b, uint32_t word)
@@ -537,18 +526,6 @@ void RealServer::IncrementPlayerCounter2(int32_t player)
     PlayerRecord* record = GetRecord(player);
     if (record && record->setupSent == 0)
         record->SetSetupU32(PlayerSetup::kCounter2, record->GetSetupU32(PlayerSetup::kCounter2) + 1);
-}
-
-void RealServer::RecomputeLevel(int32_t player)
-{
-    PlayerRecord* record = GetRecord(player);
-    if (!record)
-        return;
-    int32_t level = 0;
-    for (const GameThing* thing : record->objects)
-        if (thing->IsKind(ThingKind::VObject))
-            level += static_cast<const VObject*>(thing)->GetLevel();
-    record->level = level;
 }
 
 void RealServer::MarkAnimaChanged(int32_t player)

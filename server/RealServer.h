@@ -81,7 +81,6 @@ public:
     void RefreshPlayerObjects(int32_t player);
     void IncrementPlayerCounter1(int32_t player);
     void IncrementPlayerCounter2(int32_t player);
-    void RecomputeLevel(int32_t player);
 
     void ApplyPlayerObjectTable(int32_t player);
     void EliminatePlayer(int32_t player);

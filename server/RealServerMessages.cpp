@@ -451,18 +451,15 @@ void RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sende
             static_cast<Actor*>(thing)->ApplyMoveUpdate(message);
         return;
     }
-    uint32_t thingMessage = 0;
-    uint32_t payload = 0;
-    uint32_t extra = 0;
-    if (!Read(message, thingMessage) || !Read(message, payload) || !Read(message, extra))
+    ThingMessageFields fields;
+    if (!ReadThingMessageFields(message, fields))
         return;
-    if (!IsValuePayloadThingMessage(thingMessage))
+    if (!IsValuePayloadThingMessage(fields.message))
     {
-        LogLine("RealServer: refused thing message ", thingMessage, " from player ", sender.index);
+        LogLine("RealServer: refused thing message ", fields.message, " from player ", sender.index);
         return;
     }
-    thing->HandleMessage(thingMessage, reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<int32_t>(payload))),
-                         static_cast<intptr_t>(static_cast<int32_t>(extra)));
+    DeliverThingMessage(*thing, fields);
 }
 
 void RealServer::OnPlayerDropped(uint32_t connection)

@@ -666,6 +666,72 @@ TEST_F(JoiningServer, OnlyTheSharedThingMessagesComeFromTheHost)
     }
 }
 
+namespace
+{
+// A thing that keeps the values of the damage it is sent.
+class DamageNotingThing : public GameThing
+{
+public:
+    int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override
+    {
+        if (id == ThingMsgDamage)
+            mDamage.push_back({reinterpret_cast<intptr_t>(payload), extra});
+        return GameThing::HandleMessage(id, payload, extra);
+    }
+    std::vector<std::pair<intptr_t, intptr_t>> mDamage;
+};
+}  // namespace
+
+// The payload and extra travel as 32-bit words and arrive as the host's signed values.
+TEST_F(JoiningServer, TheHostsThingMessagesArriveWithTheirSignedValues)
+{
+    Run();
+    auto* thing = new DamageNotingThing();
+    thing->s.mId = 40;
+    mWorld.AddThing(thing);
+    const std::vector<std::pair<intptr_t, intptr_t>> values = {
+        {(300 << 8) | 9, 7}, {-2, -1}, {INT32_MIN, INT32_MAX}};
+    for (const auto& [payload, extra] : values)
+    {
+        Bytes message{77};
+        Put<uint32_t>(message, 40);
+        Put<uint32_t>(message, ThingMsgDamage);
+        Put<int32_t>(message, static_cast<int32_t>(payload));
+        Put<int32_t>(message, static_cast<int32_t>(extra));
+        mHost.Send(3002, message);
+    }
+    Bytes cut{77};
+    Put<uint32_t>(cut, 40);
+    Put<uint32_t>(cut, ThingMsgDamage);
+    Put<uint32_t>(cut, 5);
+    mHost.Send(3002, cut);
+    Run();
+    EXPECT_EQ(thing->mDamage, values) << "nothing of the cut message";
+}
+
+// What the host gives away changes owner here; a player's object (a building or creature) moves to the
+// new owner's objects, anything else only changes owner.
+TEST_F(JoiningServer, ThingsTheHostGivesAwayMoveToTheNewOwnersObjects)
+{
+    Run();
+    GameThing* creature = AddThing(mWorld, 40, 2, ThingKind::Creature);
+    GameThing* marker = AddThing(mWorld, 41, 2);
+    Server().GetRecord(2)->objects.push_back(creature);
+    for (auto [id, owner] : {std::pair<uint32_t, uint32_t>{40, 3}, {41, 3}, {40, 8}, {99, 4}})
+    {
+        Bytes message{101};
+        Put<uint32_t>(message, id);
+        Put<uint32_t>(message, owner);
+        mHost.Send(3002, message);
+    }
+    Run();
+    EXPECT_EQ(creature->GetPlayerId(), 3) << "no player 8";
+    EXPECT_EQ(marker->GetPlayerId(), 3);
+    EXPECT_EQ(Server().GetPlayerObjectCount(2), 0u);
+    ASSERT_EQ(Server().GetPlayerObjectCount(3), 1u);
+    EXPECT_EQ(*Server().GetPlayerObjectsBegin(3), creature);
+}
+
 // Back from a long stop (a debugger, a suspended system), the joining machine takes a frame's step, not
 // the whole stop at once: the host went on meanwhile and its updates place the things.
 TEST_F(JoiningServer, AStepAfterALongStopIsCutToAFrame)

@@ -4,12 +4,14 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "server/PlayerRecord.h"
 #include "world/MarkerPlaces.h"
 #include "tests/server/ServerFixtures.h"
 #include "world/ThingMessage.h"
+#include "world/VObject.h"
 
 namespace
 {
@@ -429,6 +431,37 @@ TEST_F(RealServerTest, RemovingAndGivingAwayKeepTheOwnersListsRight)
     EXPECT_EQ(mWorld.FindThing(31), nullptr);
     server.RemoveObject(0, 31);  // gone already: nothing
     server.RemoveObject(0, 0);
+}
+
+// A drawn thing of the given kind bits and level.
+class LevelledThing : public VObject
+{
+public:
+    LevelledThing(uint32_t kind, int32_t level) : mLevel(level) { mKind |= kind; }
+    int32_t GetLevel() const override { return mLevel; }
+
+private:
+    int32_t mLevel;
+};
+
+TEST_F(RealServerTest, APlayersLevelIsTheSumOfItsObjectsLevels)
+{
+    for (auto [id, kind, level] : {std::tuple<int32_t, uint32_t, int32_t>{61, ThingKind::Building, 3},
+                                   {62, ThingKind::Creature, 4},
+                                   {63, 0u, 20}})  // not a player's object
+    {
+        auto* thing = new LevelledThing(kind, level);
+        GameThing& base = *thing;
+        base.s.mId = id;
+        base.s.mPlayerId = 2;
+        mWorld.AddThing(thing);
+    }
+    AddThing(mWorld, 64, 2, ThingKind::Creature);  // not drawn: no level
+    RealServer server(&mWorld, nullptr);
+    ASSERT_TRUE(server.Start());
+    EXPECT_EQ(server.GetPlayerLevel(2), 7);
+    server.RemoveObject(0, 61);
+    EXPECT_EQ(server.GetPlayerLevel(2), 4);
 }
 
 TEST_F(RealServerTest, EliminationEndsTheLocalPlayersGame)
