@@ -570,6 +570,15 @@ void RealServer::ApplyPlayerObjectTable(int32_t player)
     // The per-class counts enable build choices; no class of this build offers any yet.
 }
 
+void RealServer::KillPlayerObjects(const PlayerRecord& record)
+{
+    std::vector<uint32_t> ids;
+    for (const GameThing* thing : record.objects)
+        ids.push_back(static_cast<uint32_t>(thing->GetId()));
+    for (uint32_t id : ids)
+        SendObjectCommand(id, kObjectCommandDie);
+}
+
 void RealServer::EliminatePlayer(int32_t player)
 {
     PlayerRecord* record = GetRecord(player);
@@ -579,11 +588,7 @@ void RealServer::EliminatePlayer(int32_t player)
     const bool local = record->IsLocal();
     if (local)
         mOutcome = 2;
-    std::vector<uint32_t> ids;
-    for (const GameThing* thing : record->objects)
-        ids.push_back(static_cast<uint32_t>(thing->GetId()));
-    for (uint32_t id : ids)
-        SendObjectCommand(id, kObjectCommandDie);
+    KillPlayerObjects(*record);
     record->active = 0;
     if (IsNetworkGame())
     {
@@ -608,11 +613,7 @@ void RealServer::DeclareWinner(int32_t winner)
         if (p == winner || !ArePlayersAllied(winner, p, 1))
             continue;
         PlayerRecord& record = mRecords[static_cast<size_t>(p)];
-        std::vector<uint32_t> ids;
-        for (const GameThing* thing : record.objects)
-            ids.push_back(static_cast<uint32_t>(thing->GetId()));
-        for (uint32_t id : ids)
-            SendObjectCommand(id, kObjectCommandDie);
+        KillPlayerObjects(record);
         record.active = 0;
     }
     for (int32_t p = 0; p < kPlayerCount; ++p)

@@ -122,6 +122,8 @@ private:
     // Buildings, creatures and player-5 scenery take part in a player's objects.
     static bool IsPlayerObject(const GameThing* thing);
     void MarkAnimaChanged(int32_t player);
+    // Tells each of the player's objects to die.
+    void KillPlayerObjects(const PlayerRecord& record);
     void SendDueAnimaUpdates();
     void CheckVictory();
     void CheckTimeLimit();

@@ -31,8 +31,6 @@ using msgfields::Write;
 
 namespace
 {
-constexpr uint8_t kObjectCommandDie = 1;
-
 int CurrentState()
 {
     GameStateMachine* machine = TheGame().mStateMachine;
@@ -476,9 +474,7 @@ void RealServer::OnPlayerDropped(uint32_t connection)
         spectre->mControlledLocally = 1;
     if (CurrentState() != Lobby)
     {
-        const PlayerObjectList objects = record->objects;
-        for (GameThing* thing : objects)
-            SendObjectCommand(static_cast<uint32_t>(thing->GetId()), kObjectCommandDie);
+        KillPlayerObjects(*record);
         record->active = 0;
         if (IsNetworkGame())
         {
@@ -540,9 +536,7 @@ void RealServer::RemoveOpenPlayerSlots()
             RemoveObject(p, record.spectreId);
             record.spectreId = 0;
         }
-        const PlayerObjectList objects = record.objects;
-        for (GameThing* thing : objects)
-            SendObjectCommand(static_cast<uint32_t>(thing->GetId()), kObjectCommandDie);
+        KillPlayerObjects(record);
         record.active = 0;
         record.inUse = 0;
     }

@@ -464,6 +464,68 @@ TEST_F(RealServerTest, APlayersLevelIsTheSumOfItsObjectsLevels)
     EXPECT_EQ(server.GetPlayerLevel(2), 4);
 }
 
+// A creature that keeps the commands to leave the game it is given, and stays.
+class CommandedThing : public KindThing
+{
+public:
+    CommandedThing() : KindThing(ThingKind::Creature) {}
+    int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override
+    {
+        if (id != ThingMsgRemoveSelf)
+            return KindThing::HandleMessage(id, payload, extra);
+        mCommands.push_back(ThingPayloadValue(payload));
+        return 0;
+    }
+    std::vector<int32_t> mCommands;
+};
+
+// However a player leaves the game, each of its objects is told once to die; the others' are not.
+TEST_F(RealServerTest, APlayerLeavingTheGameTellsEachOfItsObjectsToDie)
+{
+    const struct
+    {
+        const char* way;
+        void (*leave)(RealServer&);
+    } cases[] = {
+        {"eliminated", [](RealServer& server) { server.EliminatePlayer(3); }},
+        {"open place taken away",
+         [](RealServer& server)
+         {
+             server.GetRecord(3)->openForJoining = 1;
+             server.RemoveOpenPlayerSlots();
+         }},
+        {"machine dropped",
+         [](RealServer& server)
+         {
+             server.GetRecord(3)->openForJoining = 0;
+             server.GetRecord(3)->connection = 77;
+             server.OnPlayerDropped(77);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.way);
+        World world;
+        std::vector<CommandedThing*> things;
+        for (auto [id, player] : {std::pair{71, 3}, {72, 3}, {73, 2}})
+        {
+            things.push_back(new CommandedThing());
+            things.back()->s.mId = id;
+            things.back()->s.mPlayerId = player;
+            world.AddThing(things.back());
+        }
+        RealServer server(&world, nullptr);
+        ASSERT_TRUE(server.Start());
+        for (int32_t p = 1; p <= 4; ++p)
+            server.GetRecord(p)->openForJoining = 0;
+        c.leave(server);
+        EXPECT_EQ(things[0]->mCommands, std::vector<int32_t>{1});
+        EXPECT_EQ(things[1]->mCommands, std::vector<int32_t>{1});
+        EXPECT_TRUE(things[2]->mCommands.empty());
+        EXPECT_FALSE(server.GetRecord(3)->active);
+    }
+}
+
 TEST_F(RealServerTest, EliminationEndsTheLocalPlayersGame)
 {
     AddThing(mWorld, 41, 1, ThingKind::Creature);
