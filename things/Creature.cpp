@@ -181,12 +181,9 @@ void Creature::PostEvent(int32_t code, int32_t id)
 
 void Creature::AcquireSounds()
 {
-    if (mbSoundsAcquired)
-        return;
-    mbSoundsAcquired = true;
-    for (SoundCueId cue : {mGibSound, mIdleLoopSound, mMoveLoopSound, mHurtSound, mDeathSound, mAttack1Sound,
-                           mAttack2Sound, mSelectSound, mAcknowledgeSound, mVictorySound})
-        thingsound::Acquire(cue);
+    thingsound::AcquireOnce(
+        mbSoundsAcquired, {mGibSound, mIdleLoopSound, mMoveLoopSound, mHurtSound, mDeathSound, mAttack1Sound,
+                           mAttack2Sound, mSelectSound, mAcknowledgeSound, mVictorySound});
 }
 
 void Creature::ReleaseSounds()
@@ -200,12 +197,9 @@ void Creature::ReleaseSounds()
         mMoveLoopSound = mSavedLoopSounds[1];
         mSavedLoopSounds[0] = mSavedLoopSounds[1] = 0;
     }
-    if (!mbSoundsAcquired)
-        return;
-    mbSoundsAcquired = false;
-    for (SoundCueId cue : {mGibSound, mIdleLoopSound, mMoveLoopSound, mHurtSound, mDeathSound, mAttack1Sound,
-                           mAttack2Sound, mSelectSound, mAcknowledgeSound, mVictorySound})
-        thingsound::Release(cue);
+    thingsound::ReleaseOnce(
+        mbSoundsAcquired, {mGibSound, mIdleLoopSound, mMoveLoopSound, mHurtSound, mDeathSound, mAttack1Sound,
+                           mAttack2Sound, mSelectSound, mAcknowledgeSound, mVictorySound});
 }
 
 void Creature::UpdateLoopSound()
