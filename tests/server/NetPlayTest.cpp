@@ -622,11 +622,25 @@ public:
         ++mCounts[id];
         if (id == ThingMsgClientTick && payload)
             mTicks.push_back(*static_cast<const float*>(payload));
+        if (id == ThingMsgDamage)
+            mDamage.push_back({reinterpret_cast<intptr_t>(payload), extra});
         return GameThing::HandleMessage(id, payload, extra);
     }
     std::map<uint32_t, int> mCounts;
     std::vector<float> mTicks;
+    std::vector<std::pair<intptr_t, intptr_t>> mDamage;
 };
+
+// Message 77: the thing message for the thing of that id.
+Bytes ThingMessageBytes(uint32_t id, uint32_t message, int32_t payload, int32_t extra)
+{
+    Bytes bytes{77};
+    Put<uint32_t>(bytes, id);
+    Put<uint32_t>(bytes, message);
+    Put<int32_t>(bytes, payload);
+    Put<int32_t>(bytes, extra);
+    return bytes;
+}
 }  // namespace
 
 // Only the messages that mean the same on every machine come from the host; the events each machine
@@ -648,14 +662,7 @@ TEST_F(JoiningServer, OnlyTheSharedThingMessagesComeFromTheHost)
     LogCapture log;
     for (const std::vector<uint32_t>* ids : {&shared, &local})
         for (uint32_t id : *ids)
-        {
-            Bytes message{77};
-            Put<uint32_t>(message, 40);
-            Put<uint32_t>(message, id);
-            Put<uint32_t>(message, 7);
-            Put<uint32_t>(message, 0);
-            mHost.Send(3002, message);
-        }
+            mHost.Send(3002, ThingMessageBytes(40, id, 7, 0));
     Run();
     for (uint32_t id : shared)
         EXPECT_EQ(thing->mCounts[id], 1) << id;
@@ -666,45 +673,20 @@ TEST_F(JoiningServer, OnlyTheSharedThingMessagesComeFromTheHost)
     }
 }
 
-namespace
-{
-// A thing that keeps the values of the damage it is sent.
-class DamageNotingThing : public GameThing
-{
-public:
-    int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override
-    {
-        if (id == ThingMsgDamage)
-            mDamage.push_back({reinterpret_cast<intptr_t>(payload), extra});
-        return GameThing::HandleMessage(id, payload, extra);
-    }
-    std::vector<std::pair<intptr_t, intptr_t>> mDamage;
-};
-}  // namespace
-
 // The payload and extra travel as 32-bit words and arrive as the host's signed values.
 TEST_F(JoiningServer, TheHostsThingMessagesArriveWithTheirSignedValues)
 {
     Run();
-    auto* thing = new DamageNotingThing();
+    auto* thing = new CountingThing();
     thing->s.mId = 40;
     mWorld.AddThing(thing);
     const std::vector<std::pair<intptr_t, intptr_t>> values = {
         {(300 << 8) | 9, 7}, {-2, -1}, {INT32_MIN, INT32_MAX}};
     for (const auto& [payload, extra] : values)
-    {
-        Bytes message{77};
-        Put<uint32_t>(message, 40);
-        Put<uint32_t>(message, ThingMsgDamage);
-        Put<int32_t>(message, static_cast<int32_t>(payload));
-        Put<int32_t>(message, static_cast<int32_t>(extra));
-        mHost.Send(3002, message);
-    }
-    Bytes cut{77};
-    Put<uint32_t>(cut, 40);
-    Put<uint32_t>(cut, ThingMsgDamage);
-    Put<uint32_t>(cut, 5);
-    mHost.Send(3002, cut);
+        mHost.Send(3002, ThingMessageBytes(40, ThingMsgDamage, static_cast<int32_t>(payload),
+                                           static_cast<int32_t>(extra)));
+    const Bytes whole = ThingMessageBytes(40, ThingMsgDamage, 5, 0);
+    mHost.Send(3002, Bytes(whole.begin(), whole.end() - 4));
     Run();
     EXPECT_EQ(thing->mDamage, values) << "nothing of the cut message";
 }
