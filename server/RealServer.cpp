@@ -622,12 +622,7 @@ void RealServer::DeclareWinner(int32_t winner)
         if (!record.inUse)
             continue;
         record.setupSent = 1;
-        Buffer message(555);
-        message.WriteU8(9);
-        Write(message, static_cast<uint16_t>(p));
-        message.Write(static_cast<uint16_t>(record.setup.size()), record.setup.data());
-        for (int32_t to = 1; to <= 4; ++to)
-            SendToPlayer(to, &message);
+        SendSetupBlock(record, 1, 4);
     }
     for (int32_t p = 2; p <= 4; ++p)
     {
@@ -641,6 +636,16 @@ void RealServer::DeclareWinner(int32_t winner)
         record.busy = 1;
         record.busyDeadline = platform::GetTickCount() + kBusyDeadlineMs;
     }
+}
+
+void RealServer::SendSetupBlock(const PlayerRecord& record, int32_t firstPlayer, int32_t lastPlayer)
+{
+    Buffer message(555);
+    message.WriteU8(9);
+    Write(message, static_cast<uint16_t>(record.index));
+    message.Write(kSetupBytes, record.setup.data());
+    for (int32_t p = firstPlayer; p <= lastPlayer; ++p)
+        SendToPlayer(p, &message);
 }
 
 void RealServer::CheckTimeLimit()

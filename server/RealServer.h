@@ -124,6 +124,8 @@ private:
     void MarkAnimaChanged(int32_t player);
     // Tells each of the player's objects to die.
     void KillPlayerObjects(const PlayerRecord& record);
+    // The player's setup block (message 9) to each of those players.
+    void SendSetupBlock(const PlayerRecord& record, int32_t firstPlayer, int32_t lastPlayer);
     void SendDueAnimaUpdates();
     void CheckVictory();
     void CheckTimeLimit();

@@ -495,14 +495,8 @@ void RealServer::LeaveNetworkGame()
 {
     for (const PlayerRecord& record : mRecords)
     {
-        if (!record.inUse)
-            continue;
-        Buffer setup(555);
-        setup.WriteU8(9);
-        Write(setup, static_cast<uint16_t>(record.index));
-        setup.Write(kSetupBytes, record.setup.data());
-        for (int32_t p = 2; p < kPlayerCount; ++p)
-            SendToPlayer(p, &setup);
+        if (record.inUse)
+            SendSetupBlock(record, 2, kPlayerCount - 1);
     }
     const uint32_t now = platform::GetTickCount();
     for (int32_t p = 0; p < kPlayerCount; ++p)

@@ -562,6 +562,45 @@ TEST_F(RealServerTest, TheOutcomeFollowsTheWinner)
     }
 }
 
+// At the end of the game, and when the host leaves a network game, the machines are sent every
+// player's setup block (message 9): the player's number, then the block.
+TEST_F(RealServerTest, TheSetupBlocksGoOutWhenTheGameEnds)
+{
+    const struct
+    {
+        const char* when;
+        void (*end)(RealServer&);
+        std::vector<int32_t> to;
+    } cases[] = {
+        {"won", [](RealServer& server) { server.DeclareWinner(1); }, {1, 2, 3, 4}},
+        {"left", [](RealServer& server) { server.LeaveNetworkGame(); }, {2, 3, 4, 5, 6, 7}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.when);
+        RecordingRealServer server(&mWorld, nullptr);
+        ASSERT_TRUE(server.Start());
+        for (int32_t p = 1; p <= 4; ++p)
+            server.GetRecord(p)->SetSetupU32(PlayerSetup::kCounter1, static_cast<uint32_t>(100 + p));
+        c.end(server);
+        std::vector<std::pair<int32_t, std::vector<uint8_t>>> expected;
+        for (int32_t p = 1; p <= 4; ++p)
+            for (int32_t to : c.to)
+            {
+                std::vector<uint8_t> message{9, static_cast<uint8_t>(p), 0};
+                const std::array<uint8_t, GServer::kSetupBytes>& block = server.GetRecord(p)->setup;
+                message.insert(message.end(), block.begin(), block.end());
+                expected.emplace_back(to, message);
+            }
+        std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent;
+        for (const auto& each : server.mSent)
+            if (!each.second.empty() && each.second[0] == 9)
+                sent.push_back(each);
+        EXPECT_EQ(sent, expected);
+        EXPECT_EQ(server.GetRecord(2)->GetSetupU32(PlayerSetup::kCounter1), 102u);
+    }
+}
+
 TEST_F(RealServerTest, CountersStopOnceTheSetupIsSent)
 {
     RealServer server(&mWorld, nullptr);
