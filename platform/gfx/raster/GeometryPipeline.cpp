@@ -186,10 +186,10 @@ RasterVertex GeometryPipeline::Project(const ClipVertex& v) const
 
 #if defined(__SSE2__)
 // Transform, Outcode and Project for four vertices at a time: lane by lane the same float operations in the
-// same order (no fused multiply-add), so the same values as one vertex at a time. Returns how many vertices
-// it did (a multiple of four); `finish` copies the rest of a vertex over.
+// same order (no fused multiply-add), so the same values as one vertex at a time. Does vertices from `first`
+// on while four remain before `end`, and returns where it stopped; `finish` copies the rest of a vertex over.
 template <typename Finish>
-int GeometryPipeline::TransformLanes(const LitVertex* vertices, int vertexCount, Finish& finish)
+int GeometryPipeline::TransformLanes(const LitVertex* vertices, int first, int end, Finish& finish)
 {
     const auto& m = mWorldViewProjection.m;
     const Viewport& vp = mViewport;
@@ -216,8 +216,8 @@ int GeometryPipeline::TransformLanes(const LitVertex* vertices, int vertexCount,
     const __m128 zero = _mm_setzero_ps();
     auto bit = [](__m128 mask, uint32_t code)
     { return _mm_and_si128(_mm_castps_si128(mask), _mm_set1_epi32(code)); };
-    int i = 0;
-    for (; i + 4 <= vertexCount; i += 4)
+    int i = first;
+    for (; i + 4 <= end; i += 4)
     {
         // x, y and z of the four vertices in lanes (the fourth float loaded is the vertex's reserved word).
         __m128 px = _mm_loadu_ps(&vertices[i].x);
@@ -342,27 +342,46 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
                 out.fog = eyeZ < fogEnd ? 1.0f : 0.0f;
         }
     };
-    int i = 0;
-#if defined(__SSE2__)
-    i = TransformLanes(vertices, vertexCount, finish);
-#endif
-    for (; i < vertexCount; ++i)
+    auto transform = [&](int first, int end)
     {
-        const LitVertex& in = vertices[i];
-        ClipVertex& out = mClip[i];
-        out.x = in.x * m[0][0] + in.y * m[1][0] + in.z * m[2][0] + m[3][0];
-        out.y = in.x * m[0][1] + in.y * m[1][1] + in.z * m[2][1] + m[3][1];
-        out.z = in.x * m[0][2] + in.y * m[1][2] + in.z * m[2][2] + m[3][2];
-        out.w = in.x * m[0][3] + in.y * m[1][3] + in.z * m[2][3] + m[3][3];
-        finish(in, out);
-        out.outcode = Outcode(out);
-        if (out.outcode == 0 || (out.outcode & (kClipPlanes | kInvalid)) == 0)
+        int i = first;
+#if defined(__SSE2__)
+        i = TransformLanes(vertices, first, end, finish);
+#endif
+        for (; i < end; ++i)
         {
-            mScreen[i] = Project(out);
-            Rasterizer::Prepare(mScreen[i], mPrepared[i]);
+            const LitVertex& in = vertices[i];
+            ClipVertex& out = mClip[i];
+            out.x = in.x * m[0][0] + in.y * m[1][0] + in.z * m[2][0] + m[3][0];
+            out.y = in.x * m[0][1] + in.y * m[1][1] + in.z * m[2][1] + m[3][1];
+            out.z = in.x * m[0][2] + in.y * m[1][2] + in.z * m[2][2] + m[3][2];
+            out.w = in.x * m[0][3] + in.y * m[1][3] + in.z * m[2][3] + m[3][3];
+            finish(in, out);
+            out.outcode = Outcode(out);
+            if (out.outcode == 0 || (out.outcode & (kClipPlanes | kInvalid)) == 0)
+            {
+                mScreen[i] = Project(out);
+                Rasterizer::Prepare(mScreen[i], mPrepared[i]);
+            }
+        }
+    };
+    if (!indices && type == PrimitiveType::TriangleList)
+    {
+        // Triangles of their own vertices, drawn a run at a time as soon as their vertices are made, while
+        // those are still in the cache.
+        constexpr int kRun = 96;
+        for (int first = 0; first < vertexCount; first += kRun)
+        {
+            const int end = std::min(first + kRun, vertexCount);
+            transform(first, end);
+            Assemble(type, nullptr, first, end - first);
         }
     }
-    Assemble(type, indices, indices ? indexCount : vertexCount);
+    else
+    {
+        transform(0, vertexCount);
+        Assemble(type, indices, 0, indices ? indexCount : vertexCount);
+    }
     mCounts.vertices += static_cast<uint32_t>(vertexCount);
     return true;
 }
@@ -397,14 +416,14 @@ bool GeometryPipeline::DrawTransformed(PrimitiveType type, const TransformedVert
         if (valid)
             Rasterizer::Prepare(out, mPrepared[i]);
     }
-    Assemble(type, indices, indices ? indexCount : vertexCount);
+    Assemble(type, indices, 0, indices ? indexCount : vertexCount);
     mCounts.vertices += static_cast<uint32_t>(vertexCount);
     return true;
 }
 
-void GeometryPipeline::Assemble(PrimitiveType type, const uint16_t* indices, int count)
+void GeometryPipeline::Assemble(PrimitiveType type, const uint16_t* indices, int first, int count)
 {
-    auto at = [indices](int i) { return indices ? static_cast<int>(indices[i]) : i; };
+    auto at = [indices, first](int i) { return indices ? static_cast<int>(indices[i]) : first + i; };
     mCounts.triangles += static_cast<uint32_t>(TriangleCount(type, count));
     // Small triangles are set up a few ahead of their drawing.
     struct Batch
