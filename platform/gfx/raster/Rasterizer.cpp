@@ -1097,36 +1097,13 @@ constexpr Walker kFastWalkers[2][2][3][3] = {
 // Edge functions at the centre of a box's first pixel, on the 1/16 grid, wound so that the inside is
 // positive; an edge that does not own its pixel centres (right or bottom) is moved in by one so that a sign
 // test decides. Whole pixels step them by multiples of 16, so they are kept in pixel steps:
-// e + 16 f >= 0 exactly where f + floor(e / 16) >= 0. Vertex spreads within kSmallWidth and kSmallHeight
-// keep them within 16 bits over the box.
-[[gnu::always_inline]] inline void EdgeFunctions(const int* xs, const int* ys, int64_t area, int originX,
-                                                 int rowTop, int16_t* edge, int16_t* edgeDx, int16_t* edgeDy)
-{
-    const int ox = 16 * originX + 8;
-    const int oy = 16 * rowTop + 8;
-    const int second = area > 0 ? 1 : 2;
-    const int third = area > 0 ? 2 : 1;
-    const int ex[3] = {xs[0], xs[second], xs[third]};
-    const int ey[3] = {ys[0], ys[second], ys[third]};
-    for (int e = 0; e < 3; ++e)
-    {
-        const int i = e;
-        const int j = e == 2 ? 0 : e + 1;
-        const int dx = ex[j] - ex[i];
-        const int dy = ey[j] - ey[i];
-        const bool owns = dy < 0 || (dy == 0 && dx > 0);  // a left or top edge
-        const int origin = dx * (oy - ey[i]) - dy * (ox - ex[i]) - (owns ? 0 : 1);
-        edge[e] = static_cast<int16_t>(origin >> 4);
-        edgeDx[e] = static_cast<int16_t>(-dy);
-        edgeDy[e] = static_cast<int16_t>(dx);
-    }
-}
-
-// EdgeFunctions for the three edges at once, in the same integer values. A box drawn this small has its
-// vertex spreads within kSmallWidth and kSmallHeight and its first pixel centre within the vertices' spread
-// (plus a pixel), so the differences fit 16-bit lanes and the products are made exactly by pmaddwd.
+// e + 16 f >= 0 exactly where f + floor(e / 16) >= 0. A box drawn this small has its vertex spreads within
+// kSmallWidth and kSmallHeight and its first pixel centre within the vertices' spread (plus a pixel), so the
+// differences fit 16-bit lanes, the products are made exactly by pmaddwd and the functions stay within 16
+// bits over the box. `Box` holds edge, edgeDx and edgeDy, four words each, one after another.
+template <class Box>
 [[gnu::always_inline]] inline void SmallEdgeFunctions(const int* xs, const int* ys, int64_t area, int originX,
-                                                      int rowTop, SmallTriangle& t)
+                                                      int rowTop, Box& t)
 {
     const int second = area > 0 ? 1 : 2;
     const int third = area > 0 ? 2 : 1;
@@ -1347,7 +1324,7 @@ enum class BlockResult
     b.depthPitch = t.depthPitch;
     b.owned = t.owned;
     b.firstRow = rowTop;
-    EdgeFunctions(xs, ys, area, originX, rowTop, b.edge, b.edgeDx, b.edgeDy);
+    SmallEdgeFunctions(xs, ys, area, originX, rowTop, b);
     b.fogR = (t.fogColor >> 16) & 0xFF, b.fogG = (t.fogColor >> 8) & 0xFF, b.fogB = t.fogColor & 0xFF;
     b.q = _mm_cvtsd_f64(_mm_unpackhi_pd(start[0], start[0]));
     b.qDy = _mm_cvtsd_f64(_mm_unpackhi_pd(gy[0], gy[0]));
