@@ -481,13 +481,16 @@ void GeometryPipeline::DrawTriangle(int i0, int i1, int i2)
         const RasterVertex& a = mScreen[i0];
         const RasterVertex& b = mScreen[i1];
         const RasterVertex& c = mScreen[i2];
-        double area = 0;
-        area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
-        area += static_cast<double>(b.x) * c.y - static_cast<double>(c.x) * b.y;
-        area += static_cast<double>(c.x) * a.y - static_cast<double>(a.x) * c.y;
-        if ((s.cullMode == CullMode::Clockwise && area > 0) ||
-            (s.cullMode == CullMode::CounterClockwise && area < 0))
-            return;
+        if (s.cullMode != CullMode::None)
+        {
+            double area = 0;
+            area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+            area += static_cast<double>(b.x) * c.y - static_cast<double>(c.x) * b.y;
+            area += static_cast<double>(c.x) * a.y - static_cast<double>(a.x) * c.y;
+            if ((s.cullMode == CullMode::Clockwise && area > 0) ||
+                (s.cullMode == CullMode::CounterClockwise && area < 0))
+                return;
+        }
         mRasterizer.DrawTriangle(a, b, c, mPrepared[i0], mPrepared[i1], mPrepared[i2]);
         return;
     }
