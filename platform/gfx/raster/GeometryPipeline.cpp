@@ -263,6 +263,7 @@ int GeometryPipeline::TransformLanes(const LitVertex* vertices, int first, int e
         _mm_store_si128(reinterpret_cast<__m128i*>(codes), code);
         alignas(16) float rhws[4];
         _mm_store_ps(rhws, rhw);
+        int projected = 0;
         for (int k = 0; k < 4; ++k)
         {
             ClipVertex& out = mClip[i + k];
@@ -284,8 +285,21 @@ int GeometryPipeline::TransformLanes(const LitVertex* vertices, int first, int e
                 screen.u = out.u;
                 screen.v = out.v;
                 screen.fog = out.fog;
-                Rasterizer::Prepare(screen, mPrepared[i + k]);
+                projected |= 1 << k;
             }
+        }
+        if (projected == 0xF)
+        {
+            const RasterVertex* const screens[4] = {&mScreen[i], &mScreen[i + 1], &mScreen[i + 2], &mScreen[i + 3]};
+            Rasterizer::PreparedVertex* const prepared[4] = {&mPrepared[i], &mPrepared[i + 1], &mPrepared[i + 2],
+                                                             &mPrepared[i + 3]};
+            Rasterizer::Prepare4(screens, prepared);
+        }
+        else
+        {
+            for (int k = 0; k < 4; ++k)
+                if (projected & (1 << k))
+                    Rasterizer::Prepare(mScreen[i + k], mPrepared[i + k]);
         }
     }
     return i;
