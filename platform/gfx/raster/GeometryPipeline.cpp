@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -185,6 +186,9 @@ RasterVertex GeometryPipeline::Project(const ClipVertex& v) const
 }
 
 #if defined(__SSE2__)
+static_assert(offsetof(ClipVertex, w) == offsetof(ClipVertex, x) + 12 &&
+              offsetof(RasterVertex, rhw) == offsetof(RasterVertex, x) + 12);
+
 // Transform, Outcode and Project for four vertices at a time: lane by lane the same float operations in the
 // same order (no fused multiply-add), so the same values as one vertex at a time. Does vertices from `first`
 // on while four remain before `end`, and returns where it stopped; `finish` copies the rest of a vertex over.
@@ -253,33 +257,24 @@ int GeometryPipeline::TransformLanes(const LitVertex* vertices, int first, int e
         const __m128 sy = _mm_add_ps(
             top, _mm_mul_ps(_mm_div_ps(_mm_sub_ps(viewTop, _mm_mul_ps(y, rhw)), clipHeight), height));
         const __m128 sz = _mm_add_ps(minZ, _mm_mul_ps(_mm_mul_ps(z, rhw), depthRange));
-        alignas(16) float lanes[7][4];
+        // Back to one vertex a register: clip x, y, z, w and screen x, y, z, 1 / w.
+        __m128 clipped[4] = {x, y, z, w};
+        __m128 screened[4] = {sx, sy, sz, rhw};
+        _MM_TRANSPOSE4_PS(clipped[0], clipped[1], clipped[2], clipped[3]);
+        _MM_TRANSPOSE4_PS(screened[0], screened[1], screened[2], screened[3]);
         alignas(16) uint32_t codes[4];
-        for (int c = 0; c < 4; ++c)
-            _mm_store_ps(lanes[c], clip[c]);
-        _mm_store_ps(lanes[4], sx);
-        _mm_store_ps(lanes[5], sy);
-        _mm_store_ps(lanes[6], sz);
         _mm_store_si128(reinterpret_cast<__m128i*>(codes), code);
-        alignas(16) float rhws[4];
-        _mm_store_ps(rhws, rhw);
         int projected = 0;
         for (int k = 0; k < 4; ++k)
         {
             ClipVertex& out = mClip[i + k];
-            out.x = lanes[0][k];
-            out.y = lanes[1][k];
-            out.z = lanes[2][k];
-            out.w = lanes[3][k];
+            _mm_storeu_ps(&out.x, clipped[k]);
             finish(vertices[i + k], out);
             out.outcode = codes[k];
             if ((codes[k] & (kClipPlanes | kInvalid)) == 0)
             {
                 RasterVertex& screen = mScreen[i + k];
-                screen.x = lanes[4][k];
-                screen.y = lanes[5][k];
-                screen.z = lanes[6][k];
-                screen.rhw = rhws[k];
+                _mm_storeu_ps(&screen.x, screened[k]);
                 screen.diffuse = out.diffuse;
                 screen.specular = out.specular;
                 screen.u = out.u;
