@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -185,11 +186,14 @@ RasterVertex GeometryPipeline::Project(const ClipVertex& v) const
 }
 
 #if defined(__SSE2__)
+static_assert(offsetof(ClipVertex, w) == offsetof(ClipVertex, x) + 12 &&
+              offsetof(RasterVertex, rhw) == offsetof(RasterVertex, x) + 12);
+
 // Transform, Outcode and Project for four vertices at a time: lane by lane the same float operations in the
-// same order (no fused multiply-add), so the same values as one vertex at a time. Returns how many vertices
-// it did (a multiple of four); `finish` copies the rest of a vertex over.
+// same order (no fused multiply-add), so the same values as one vertex at a time. Does vertices from `first`
+// on while four remain before `end`, and returns where it stopped; `finish` copies the rest of a vertex over.
 template <typename Finish>
-int GeometryPipeline::TransformLanes(const LitVertex* vertices, int vertexCount, Finish& finish)
+int GeometryPipeline::TransformLanes(const LitVertex* vertices, int first, int end, Finish& finish)
 {
     const auto& m = mWorldViewProjection.m;
     const Viewport& vp = mViewport;
@@ -216,8 +220,8 @@ int GeometryPipeline::TransformLanes(const LitVertex* vertices, int vertexCount,
     const __m128 zero = _mm_setzero_ps();
     auto bit = [](__m128 mask, uint32_t code)
     { return _mm_and_si128(_mm_castps_si128(mask), _mm_set1_epi32(code)); };
-    int i = 0;
-    for (; i + 4 <= vertexCount; i += 4)
+    int i = first;
+    for (; i + 4 <= end; i += 4)
     {
         // x, y and z of the four vertices in lanes (the fourth float loaded is the vertex's reserved word).
         __m128 px = _mm_loadu_ps(&vertices[i].x);
@@ -253,39 +257,44 @@ int GeometryPipeline::TransformLanes(const LitVertex* vertices, int vertexCount,
         const __m128 sy = _mm_add_ps(
             top, _mm_mul_ps(_mm_div_ps(_mm_sub_ps(viewTop, _mm_mul_ps(y, rhw)), clipHeight), height));
         const __m128 sz = _mm_add_ps(minZ, _mm_mul_ps(_mm_mul_ps(z, rhw), depthRange));
-        alignas(16) float lanes[7][4];
+        // Back to one vertex a register: clip x, y, z, w and screen x, y, z, 1 / w.
+        __m128 clipped[4] = {x, y, z, w};
+        __m128 screened[4] = {sx, sy, sz, rhw};
+        _MM_TRANSPOSE4_PS(clipped[0], clipped[1], clipped[2], clipped[3]);
+        _MM_TRANSPOSE4_PS(screened[0], screened[1], screened[2], screened[3]);
         alignas(16) uint32_t codes[4];
-        for (int c = 0; c < 4; ++c)
-            _mm_store_ps(lanes[c], clip[c]);
-        _mm_store_ps(lanes[4], sx);
-        _mm_store_ps(lanes[5], sy);
-        _mm_store_ps(lanes[6], sz);
         _mm_store_si128(reinterpret_cast<__m128i*>(codes), code);
-        alignas(16) float rhws[4];
-        _mm_store_ps(rhws, rhw);
+        int projected = 0;
         for (int k = 0; k < 4; ++k)
         {
             ClipVertex& out = mClip[i + k];
-            out.x = lanes[0][k];
-            out.y = lanes[1][k];
-            out.z = lanes[2][k];
-            out.w = lanes[3][k];
+            _mm_storeu_ps(&out.x, clipped[k]);
             finish(vertices[i + k], out);
             out.outcode = codes[k];
             if ((codes[k] & (kClipPlanes | kInvalid)) == 0)
             {
                 RasterVertex& screen = mScreen[i + k];
-                screen.x = lanes[4][k];
-                screen.y = lanes[5][k];
-                screen.z = lanes[6][k];
-                screen.rhw = rhws[k];
+                _mm_storeu_ps(&screen.x, screened[k]);
                 screen.diffuse = out.diffuse;
                 screen.specular = out.specular;
                 screen.u = out.u;
                 screen.v = out.v;
                 screen.fog = out.fog;
-                Rasterizer::Prepare(screen, mPrepared[i + k]);
+                projected |= 1 << k;
             }
+        }
+        if (projected == 0xF)
+        {
+            const RasterVertex* const screens[4] = {&mScreen[i], &mScreen[i + 1], &mScreen[i + 2], &mScreen[i + 3]};
+            Rasterizer::PreparedVertex* const prepared[4] = {&mPrepared[i], &mPrepared[i + 1], &mPrepared[i + 2],
+                                                             &mPrepared[i + 3]};
+            Rasterizer::Prepare4(screens, prepared);
+        }
+        else
+        {
+            for (int k = 0; k < 4; ++k)
+                if (projected & (1 << k))
+                    Rasterizer::Prepare(mScreen[i + k], mPrepared[i + k]);
         }
     }
     return i;
@@ -342,27 +351,46 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
                 out.fog = eyeZ < fogEnd ? 1.0f : 0.0f;
         }
     };
-    int i = 0;
-#if defined(__SSE2__)
-    i = TransformLanes(vertices, vertexCount, finish);
-#endif
-    for (; i < vertexCount; ++i)
+    auto transform = [&](int first, int end)
     {
-        const LitVertex& in = vertices[i];
-        ClipVertex& out = mClip[i];
-        out.x = in.x * m[0][0] + in.y * m[1][0] + in.z * m[2][0] + m[3][0];
-        out.y = in.x * m[0][1] + in.y * m[1][1] + in.z * m[2][1] + m[3][1];
-        out.z = in.x * m[0][2] + in.y * m[1][2] + in.z * m[2][2] + m[3][2];
-        out.w = in.x * m[0][3] + in.y * m[1][3] + in.z * m[2][3] + m[3][3];
-        finish(in, out);
-        out.outcode = Outcode(out);
-        if (out.outcode == 0 || (out.outcode & (kClipPlanes | kInvalid)) == 0)
+        int i = first;
+#if defined(__SSE2__)
+        i = TransformLanes(vertices, first, end, finish);
+#endif
+        for (; i < end; ++i)
         {
-            mScreen[i] = Project(out);
-            Rasterizer::Prepare(mScreen[i], mPrepared[i]);
+            const LitVertex& in = vertices[i];
+            ClipVertex& out = mClip[i];
+            out.x = in.x * m[0][0] + in.y * m[1][0] + in.z * m[2][0] + m[3][0];
+            out.y = in.x * m[0][1] + in.y * m[1][1] + in.z * m[2][1] + m[3][1];
+            out.z = in.x * m[0][2] + in.y * m[1][2] + in.z * m[2][2] + m[3][2];
+            out.w = in.x * m[0][3] + in.y * m[1][3] + in.z * m[2][3] + m[3][3];
+            finish(in, out);
+            out.outcode = Outcode(out);
+            if (out.outcode == 0 || (out.outcode & (kClipPlanes | kInvalid)) == 0)
+            {
+                mScreen[i] = Project(out);
+                Rasterizer::Prepare(mScreen[i], mPrepared[i]);
+            }
+        }
+    };
+    if (!indices && type == PrimitiveType::TriangleList)
+    {
+        // Triangles of their own vertices, drawn a run at a time as soon as their vertices are made, while
+        // those are still in the cache.
+        constexpr int kRun = 96;
+        for (int first = 0; first < vertexCount; first += kRun)
+        {
+            const int end = std::min(first + kRun, vertexCount);
+            transform(first, end);
+            Assemble(type, nullptr, first, end - first);
         }
     }
-    Assemble(type, indices, indices ? indexCount : vertexCount);
+    else
+    {
+        transform(0, vertexCount);
+        Assemble(type, indices, 0, indices ? indexCount : vertexCount);
+    }
     mCounts.vertices += static_cast<uint32_t>(vertexCount);
     return true;
 }
@@ -397,14 +425,14 @@ bool GeometryPipeline::DrawTransformed(PrimitiveType type, const TransformedVert
         if (valid)
             Rasterizer::Prepare(out, mPrepared[i]);
     }
-    Assemble(type, indices, indices ? indexCount : vertexCount);
+    Assemble(type, indices, 0, indices ? indexCount : vertexCount);
     mCounts.vertices += static_cast<uint32_t>(vertexCount);
     return true;
 }
 
-void GeometryPipeline::Assemble(PrimitiveType type, const uint16_t* indices, int count)
+void GeometryPipeline::Assemble(PrimitiveType type, const uint16_t* indices, int first, int count)
 {
-    auto at = [indices](int i) { return indices ? static_cast<int>(indices[i]) : i; };
+    auto at = [indices, first](int i) { return indices ? static_cast<int>(indices[i]) : first + i; };
     mCounts.triangles += static_cast<uint32_t>(TriangleCount(type, count));
     // Small triangles are set up a few ahead of their drawing.
     struct Batch
@@ -462,13 +490,16 @@ void GeometryPipeline::DrawTriangle(int i0, int i1, int i2)
         const RasterVertex& a = mScreen[i0];
         const RasterVertex& b = mScreen[i1];
         const RasterVertex& c = mScreen[i2];
-        double area = 0;
-        area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
-        area += static_cast<double>(b.x) * c.y - static_cast<double>(c.x) * b.y;
-        area += static_cast<double>(c.x) * a.y - static_cast<double>(a.x) * c.y;
-        if ((s.cullMode == CullMode::Clockwise && area > 0) ||
-            (s.cullMode == CullMode::CounterClockwise && area < 0))
-            return;
+        if (s.cullMode != CullMode::None)
+        {
+            double area = 0;
+            area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+            area += static_cast<double>(b.x) * c.y - static_cast<double>(c.x) * b.y;
+            area += static_cast<double>(c.x) * a.y - static_cast<double>(a.x) * c.y;
+            if ((s.cullMode == CullMode::Clockwise && area > 0) ||
+                (s.cullMode == CullMode::CounterClockwise && area < 0))
+                return;
+        }
         mRasterizer.DrawTriangle(a, b, c, mPrepared[i0], mPrepared[i1], mPrepared[i2]);
         return;
     }

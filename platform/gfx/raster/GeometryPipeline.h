@@ -71,14 +71,15 @@ private:
     float PlaneDistance(int plane, const ClipVertex& v) const;
     RasterVertex Project(const ClipVertex& v) const;
     template <typename Finish>
-    int TransformLanes(const LitVertex* vertices, int vertexCount, Finish& finish);
+    int TransformLanes(const LitVertex* vertices, int first, int end, Finish& finish);
     void DrawTriangle(int i0, int i1, int i2);
     // A triangle crossing a clip plane; kept out of line so that the common case needs no clip buffers.
     [[gnu::noinline]] void DrawClipped(int i0, int i1, int i2);
     void DrawLine(int i0, int i1);
     void DrawPoint(int i0);
     [[gnu::noinline]] void DrawPolygon(const RasterVertex* polygon, int count);
-    void Assemble(PrimitiveType type, const uint16_t* indices, int count);
+    // Primitives of `count` indices, or without indices of the vertices from `first` on.
+    void Assemble(PrimitiveType type, const uint16_t* indices, int first, int count);
     bool Validate(const void* vertices, int vertexCount, const uint16_t* indices, int indexCount) const;
 
     Rasterizer& mRasterizer;

@@ -1097,36 +1097,13 @@ constexpr Walker kFastWalkers[2][2][3][3] = {
 // Edge functions at the centre of a box's first pixel, on the 1/16 grid, wound so that the inside is
 // positive; an edge that does not own its pixel centres (right or bottom) is moved in by one so that a sign
 // test decides. Whole pixels step them by multiples of 16, so they are kept in pixel steps:
-// e + 16 f >= 0 exactly where f + floor(e / 16) >= 0. Vertex spreads within kSmallWidth and kSmallHeight
-// keep them within 16 bits over the box.
-[[gnu::always_inline]] inline void EdgeFunctions(const int* xs, const int* ys, int64_t area, int originX,
-                                                 int rowTop, int16_t* edge, int16_t* edgeDx, int16_t* edgeDy)
-{
-    const int ox = 16 * originX + 8;
-    const int oy = 16 * rowTop + 8;
-    const int second = area > 0 ? 1 : 2;
-    const int third = area > 0 ? 2 : 1;
-    const int ex[3] = {xs[0], xs[second], xs[third]};
-    const int ey[3] = {ys[0], ys[second], ys[third]};
-    for (int e = 0; e < 3; ++e)
-    {
-        const int i = e;
-        const int j = e == 2 ? 0 : e + 1;
-        const int dx = ex[j] - ex[i];
-        const int dy = ey[j] - ey[i];
-        const bool owns = dy < 0 || (dy == 0 && dx > 0);  // a left or top edge
-        const int origin = dx * (oy - ey[i]) - dy * (ox - ex[i]) - (owns ? 0 : 1);
-        edge[e] = static_cast<int16_t>(origin >> 4);
-        edgeDx[e] = static_cast<int16_t>(-dy);
-        edgeDy[e] = static_cast<int16_t>(dx);
-    }
-}
-
-// EdgeFunctions for the three edges at once, in the same integer values. A box drawn this small has its
-// vertex spreads within kSmallWidth and kSmallHeight and its first pixel centre within the vertices' spread
-// (plus a pixel), so the differences fit 16-bit lanes and the products are made exactly by pmaddwd.
+// e + 16 f >= 0 exactly where f + floor(e / 16) >= 0. A box drawn this small has its vertex spreads within
+// kSmallWidth and kSmallHeight and its first pixel centre within the vertices' spread (plus a pixel), so the
+// differences fit 16-bit lanes, the products are made exactly by pmaddwd and the functions stay within 16
+// bits over the box. `Box` holds edge, edgeDx and edgeDy, four words each, one after another.
+template <class Box>
 [[gnu::always_inline]] inline void SmallEdgeFunctions(const int* xs, const int* ys, int64_t area, int originX,
-                                                      int rowTop, SmallTriangle& t)
+                                                      int rowTop, Box& t)
 {
     const int second = area > 0 ? 1 : 2;
     const int third = area > 0 ? 2 : 1;
@@ -1347,7 +1324,7 @@ enum class BlockResult
     b.depthPitch = t.depthPitch;
     b.owned = t.owned;
     b.firstRow = rowTop;
-    EdgeFunctions(xs, ys, area, originX, rowTop, b.edge, b.edgeDx, b.edgeDy);
+    SmallEdgeFunctions(xs, ys, area, originX, rowTop, b);
     b.fogR = (t.fogColor >> 16) & 0xFF, b.fogG = (t.fogColor >> 8) & 0xFF, b.fogB = t.fogColor & 0xFF;
     b.q = _mm_cvtsd_f64(_mm_unpackhi_pd(start[0], start[0]));
     b.qDy = _mm_cvtsd_f64(_mm_unpackhi_pd(gy[0], gy[0]));
@@ -1460,6 +1437,54 @@ void Rasterizer::Prepare(const RasterVertex& v, PreparedVertex& out)
     out.values[1] = (v.diffuse >> 16) & 0xFF;
     out.values[2] = (v.diffuse >> 8) & 0xFF;
     out.values[3] = v.diffuse & 0xFF;
+}
+
+void Rasterizer::Prepare4(const RasterVertex* const* v, PreparedVertex* const* out)
+{
+#if defined(__SSE2__)
+    // Lane by lane the operations of Prepare: snapped as RoundToInt rounds, depth clamped as DepthValue
+    // clamps (minss and maxss keep NaN and -0 alike in their packed forms).
+    const __m128 x = _mm_setr_ps(v[0]->x, v[1]->x, v[2]->x, v[3]->x);
+    const __m128 y = _mm_setr_ps(v[0]->y, v[1]->y, v[2]->y, v[3]->y);
+    const __m128 z = _mm_setr_ps(v[0]->z, v[1]->z, v[2]->z, v[3]->z);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 limit = _mm_set1_ps(kMaxCoordinate);
+    const __m128 drawable = _mm_and_ps(_mm_cmple_ps(_mm_and_ps(x, magnitude), limit),
+                                       _mm_cmple_ps(_mm_and_ps(y, magnitude), limit));
+    const auto snap = [&](__m128 f)
+    {
+        const __m128 scaled = _mm_mul_ps(f, _mm_set1_ps(16.0f));
+        const __m128 half = _mm_or_ps(_mm_andnot_ps(magnitude, scaled), _mm_set1_ps(0.5f));
+        return _mm_and_si128(_mm_cvttps_epi32(_mm_add_ps(scaled, half)), _mm_castps_si128(drawable));
+    };
+    alignas(16) int32_t xs[4], ys[4], refused[4];
+    alignas(16) double depth[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), snap(x));
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), snap(y));
+    _mm_store_si128(reinterpret_cast<__m128i*>(refused),
+                    _mm_andnot_si128(_mm_castps_si128(drawable), _mm_set1_epi32(kNotDrawable)));
+    const __m128 clamped = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), z));
+    const __m128d scale = _mm_set1_pd(65535.0), half = _mm_set1_pd(0.5);
+    _mm_store_pd(depth, _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(clamped), scale), half));
+    _mm_store_pd(depth + 2, _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(clamped, clamped)), scale), half));
+    for (int k = 0; k < 4; ++k)
+    {
+        PreparedVertex& p = *out[k];
+        p.x = xs[k];
+        p.y = ys[k];
+        p.refused = static_cast<uint32_t>(refused[k]) | (std::isnan(v[k]->fog) ? kNoFog : 0);
+        // The colour's bytes widened in lanes to red, green, blue (exact as doubles).
+        const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(v[k]->diffuse));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bgra = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+        const __m128i rgb = _mm_shuffle_epi32(bgra, _MM_SHUFFLE(3, 0, 1, 2));
+        _mm_store_pd(p.values, _mm_unpacklo_pd(_mm_set_sd(depth[k]), _mm_cvtepi32_pd(rgb)));
+        _mm_store_pd(p.values + 2, _mm_cvtepi32_pd(_mm_shuffle_epi32(rgb, _MM_SHUFFLE(3, 2, 2, 1))));
+    }
+#else
+    for (int k = 0; k < 4; ++k)
+        Prepare(*v[k], *out[k]);
+#endif
 }
 
 template <bool kPrepared>

@@ -94,6 +94,8 @@ public:
     static constexpr uint32_t kNotDrawable = 1;
     static constexpr uint32_t kNoFog = 2;
     static void Prepare(const RasterVertex& v, PreparedVertex& out);
+    // Prepare for four vertices at once, giving the same values.
+    static void Prepare4(const RasterVertex* const* v, PreparedVertex* const* out);
     // DrawTriangle with each vertex's values from Prepare.
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                       const PreparedVertex& pa, const PreparedVertex& pb, const PreparedVertex& pc);

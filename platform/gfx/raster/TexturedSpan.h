@@ -8,6 +8,7 @@
 #include "platform/gfx/PixelFormat.h"
 #include "platform/gfx/raster/PixelOps.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform::gfx::raster
@@ -110,10 +111,11 @@ struct TexturedBlock
     long depthPitch;
     const uint8_t* owned;  // a byte a row: drawn where set; null draws every row
     int firstRow;
-    // Edge functions in pixel steps: a pixel is inside where all three are at least 0.
-    int16_t edge[3];
-    int16_t edgeDx[3];
-    int16_t edgeDy[3];
+    // Edge functions in pixel steps: a pixel is inside where all three are at least 0. The fourth words are
+    // not used; the set-up stores the three arrays together.
+    alignas(8) int16_t edge[4];
+    int16_t edgeDx[4];
+    int16_t edgeDy[4];
     uint32_t z;  // 16.16 at the first pixel, whole part 0..65535 over the box
     uint32_t zDx;
     uint32_t zDy;
@@ -129,6 +131,9 @@ struct TexturedBlock
     int shift;
     int maskU, maskV;
 };
+
+static_assert(offsetof(TexturedBlock, edgeDx) == offsetof(TexturedBlock, edge) + 8 &&
+              offsetof(TexturedBlock, edgeDy) == offsetof(TexturedBlock, edge) + 16);
 
 using TexturedBlockFunction = void (*)(const TexturedBlock&);
 
