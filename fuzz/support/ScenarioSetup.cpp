@@ -203,6 +203,9 @@ bool LoadedScenario::Restore()
         collision->ClearBuilt();
     for (const std::unique_ptr<GameThing>& kept : mKeptTemplates)
         mWorld.mTemplates.AddTail(kept->Clone());
+    // A new map grid and message list, as a game start makes them: loading adds to the messages there.
+    const std::string mapName = mInterface.GetMapBitmapName();
+    mInterface.CreateMapGrid(mapName.c_str());
     std::istringstream things(mKeptThings, std::ios::binary), script(mKeptScript, std::ios::binary),
         terrain(mKeptTerrain, std::ios::binary), shown(mKeptInterface, std::ios::binary);
     return mWorld.LoadThings(things) && (!mScript || mScript->Load(script)) &&
