@@ -170,6 +170,8 @@ std::string MapBitmapName(const char* scenario)
     return name.GetFileName().CStr();
 }
 
+KstTerrainMaker gTerrainMaker = MakeKstTerrain;
+
 // Ends a load that failed: the line, a flush, false.
 bool Fail(const char* line)
 {
@@ -215,9 +217,10 @@ bool LoadKstTerrain(std::istream& file, Terrain** terrainOut, World* world)
     if (name.empty())
         return true;
 
-    int32_t setCount = 0;
-    if (!binio::ReadI32(file, setCount))
+    KstTerrainSection section;
+    if (!binio::ReadI32(file, section.textureSetCount))
         return false;
+    const int32_t setCount = section.textureSetCount;
     // Counts are checked against what the file still holds before anything is allocated.
     const std::size_t setBytes = kTextureSetNameBytes + Terrain::kTextureRecordBytes;
     if (setCount < 0 || static_cast<uint64_t>(setCount) * setBytes > BytesLeft(file))
@@ -225,15 +228,15 @@ bool LoadKstTerrain(std::istream& file, Terrain** terrainOut, World* world)
         LogLine("*** bad texture set count: ", setCount);
         return false;
     }
-    std::unique_ptr<uint8_t[]> sets(
-        new uint8_t[static_cast<std::size_t>(setCount) * Terrain::kTextureRecordBytes]);
+    section.textureSets.resize(static_cast<std::size_t>(setCount) * Terrain::kTextureRecordBytes);
     for (int32_t i = 0; i < setCount; ++i)
     {
         String setName;
         if (!ReadFixedString32(file, setName))
             return false;
         LogLine("reading ", setName);
-        if (!binio::ReadBytes(file, sets.get() + static_cast<std::size_t>(i) * Terrain::kTextureRecordBytes,
+        if (!binio::ReadBytes(file,
+                              section.textureSets.data() + static_cast<std::size_t>(i) * Terrain::kTextureRecordBytes,
                               Terrain::kTextureRecordBytes))
             return false;
     }
@@ -247,29 +250,42 @@ bool LoadKstTerrain(std::istream& file, Terrain** terrainOut, World* world)
         LogLine("*** bad texture grid size: ", gridA, " x ", gridB);
         return false;
     }
-    std::unique_ptr<uint8_t[]> grid(new uint8_t[static_cast<std::size_t>(gridBytes)]);
-    if (!binio::ReadBytes(file, grid.get(), static_cast<std::size_t>(gridBytes)))
+    section.textureIndexGridBytes = static_cast<std::size_t>(gridBytes);
+    section.textureIndexGrid.reset(new uint8_t[section.textureIndexGridBytes]);
+    if (!binio::ReadBytes(file, section.textureIndexGrid.get(), section.textureIndexGridBytes))
         return false;
 
+    section.quadrantPath = TerrainFolder() + name;
+    if (!gTerrainMaker(section, terrainOut) || !*terrainOut)
+        return false;
+    if (world)
+        world->SetWorldSide((*terrainOut)->GetWorldSide());
+    if (!CheckKstSignature(file))
+        return false;
+    SetLoadingProgress(0, 0.9f);
+    return true;
+}
+
+bool MakeKstTerrain(KstTerrainSection& section, Terrain** terrainOut)
+{
     LogLine("Initializing terrain engine.");
     Terrain* terrain = new (std::nothrow) Terrain();
     if (!terrain)
         return false;
     *terrainOut = terrain;
     SetLoadingProgress(0, 0.55f);
-    const std::string path = TerrainFolder() + name;
-    if (terrain->Load(path.c_str(), grid.release(), setCount, sets.get(),
-                      static_cast<std::size_t>(gridBytes)) != 0)
+    if (terrain->Load(section.quadrantPath.c_str(), section.textureIndexGrid.release(), section.textureSetCount,
+                      section.textureSets.data(), section.textureIndexGridBytes) != 0)
         return false;
-    if (world)
-        world->SetWorldSide(terrain->GetWorldSide());
     SetLoadingProgress(0, 0.75f);
     const Vector3 eye(1500.0f, 1500.0f, 0.0f);
     terrain->UpdateResidentQuadrants(eye, Matrix4::FromTranslation(eye));
-    if (!CheckKstSignature(file))
-        return false;
-    SetLoadingProgress(0, 0.9f);
     return true;
+}
+
+void SetKstTerrainMaker(KstTerrainMaker maker)
+{
+    gTerrainMaker = maker ? maker : MakeKstTerrain;
 }
 
 bool LoadKstFile(const char* name, World* world, Terrain** terrainOut, ScenarioScript** scriptOut,

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <memory>
+#include <string>
+#include <vector>
 
 class ScenarioScript;
 class Terrain;
@@ -31,5 +35,23 @@ bool CheckKstSignature(std::istream& file);
 // becomes the game's when the game has none yet.
 bool ReadKstEnvironment(std::istream& file, KstEnvironmentRecord& record, int32_t& scriptValue);
 // The terrain section: texture sets and the texture-index grid, then a new terrain over the quadrant
-// file of the settings' terrain folder, stored in *terrainOut.
+// file of the settings' terrain folder (made by the terrain maker), stored in *terrainOut.
 bool LoadKstTerrain(std::istream& file, Terrain** terrainOut, World* world);
+
+// What a terrain section read: the path of its quadrant file, its texture records and its grid.
+struct KstTerrainSection
+{
+    std::string quadrantPath;
+    int32_t textureSetCount = 0;
+    std::vector<uint8_t> textureSets;  // textureSetCount records of Terrain::kTextureRecordBytes
+    std::unique_ptr<uint8_t[]> textureIndexGrid;
+    std::size_t textureIndexGridBytes = 0;
+};
+// Makes the terrain of a section (taking over its grid): a new terrain loaded over the quadrant file and
+// brought to the start view, stored in *terrainOut (the caller's even when it did not load). True when
+// it loaded.
+bool MakeKstTerrain(KstTerrainSection& section, Terrain** terrainOut);
+// How LoadKstTerrain makes its terrain: MakeKstTerrain unless another maker is set (null sets it back).
+// A program that reads many scenarios over the same ground may keep the terrains it made.
+using KstTerrainMaker = bool (*)(KstTerrainSection& section, Terrain** terrainOut);
+void SetKstTerrainMaker(KstTerrainMaker maker);

@@ -1,6 +1,9 @@
 #include "fuzz/support/ScenarioSetup.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -44,6 +47,110 @@ void PrepareScenarioFolders()
     RegisterThingClasses();  // the scenarios' templates name the game's classes
 }
 
+namespace
+{
+// The terrain lent to the scenario being read, and those kept from earlier reads (the latest first),
+// each with the section bytes it was made of.
+struct KeptTerrain
+{
+    Terrain* terrain = nullptr;
+    std::string key;
+};
+struct KeptTerrains
+{
+    KeptTerrain lent;
+    std::vector<KeptTerrain> kept;
+};
+constexpr std::size_t kKeptTerrains = 4;
+
+// Never destroyed, like the run's scenario (deleting terrains at exit would meet statics already gone);
+// what it keeps stays reachable, so no leak is reported.
+KeptTerrains& Terrains()
+{
+    static auto* terrains = new KeptTerrains();
+    return *terrains;
+}
+
+std::string SectionKey(const KstTerrainSection& section)
+{
+    std::string key = section.quadrantPath;
+    key.push_back('\0');
+    key.append(reinterpret_cast<const char*>(&section.textureSetCount), sizeof section.textureSetCount);
+    key.append(reinterpret_cast<const char*>(section.textureSets.data()), section.textureSets.size());
+    key.append(reinterpret_cast<const char*>(&section.textureIndexGridBytes), sizeof section.textureIndexGridBytes);
+    if (section.textureIndexGrid)
+        key.append(reinterpret_cast<const char*>(section.textureIndexGrid.get()), section.textureIndexGridBytes);
+    return key;
+}
+
+bool MakeOrTakeTerrain(KstTerrainSection& section, Terrain** terrainOut)
+{
+    std::string key = SectionKey(section);
+    std::vector<KeptTerrain>& kept = Terrains().kept;
+    const auto found =
+        std::find_if(kept.begin(), kept.end(), [&](const KeptTerrain& terrain) { return terrain.key == key; });
+    if (found != kept.end())
+    {
+        *terrainOut = found->terrain;
+        kept.erase(found);
+    }
+    else if (!MakeKstTerrain(section, terrainOut))
+    {
+        return false;
+    }
+    Terrains().lent = {*terrainOut, std::move(key)};
+    return true;
+}
+
+// A terrain lent by MakeOrTakeTerrain is kept (the least recently used one let go when there are too
+// many); any other is deleted.
+void ReturnTerrain(Terrain* terrain)
+{
+    KeptTerrains& terrains = Terrains();
+    if (!terrain || terrain != terrains.lent.terrain)
+    {
+        delete terrain;
+        return;
+    }
+    terrains.kept.insert(terrains.kept.begin(), std::move(terrains.lent));
+    terrains.lent = {};
+    if (terrains.kept.size() > kKeptTerrains)
+    {
+        delete terrains.kept.back().terrain;
+        terrains.kept.pop_back();
+    }
+}
+}  // namespace
+
+void KeepTerrains()
+{
+    SetKstTerrainMaker(MakeOrTakeTerrain);
+}
+
+ByteRange KstTerrainSectionOf(const uint8_t* data, std::size_t size)
+{
+    // Signature, version, environment name, script value, record, victory condition, signature.
+    constexpr std::size_t kBegin = 4 + 4 + 32 + 4 + kKstEnvironmentBytes + 4 + 4;
+    constexpr std::size_t kNameBytes = 256;
+    auto i32 = [&](std::size_t at) {
+        int32_t value = 0;
+        std::memcpy(&value, data + at, sizeof value);
+        return value;
+    };
+    std::size_t at = kBegin + kNameBytes + 8;
+    if (size < at + 4)
+        return {};
+    const int64_t gridBytes = int64_t{i32(kBegin + kNameBytes)} * i32(kBegin + kNameBytes + 4) / 4;
+    const int64_t sets = i32(at);
+    const uint64_t setBytes = 32 + Terrain::kTextureRecordBytes;
+    if (gridBytes < 0 || sets < 0 || static_cast<uint64_t>(sets) * setBytes + static_cast<uint64_t>(gridBytes) > size)
+        return {};
+    at += 4 + static_cast<std::size_t>(sets) * setBytes + 4 + static_cast<std::size_t>(gridBytes);
+    if (at > size)
+        return {};
+    return {kBegin, at};
+}
+
 LoadedScenario::LoadedScenario()
 {
     Game& game = TheGame();
@@ -60,7 +167,7 @@ LoadedScenario::~LoadedScenario()
     game.mScript = nullptr;
     mWorld.DeleteAllThings();
     delete mScript;
-    delete mTerrain;
+    ReturnTerrain(mTerrain);
 }
 
 bool LoadedScenario::Load(const char* name, bool readLayers)
@@ -96,6 +203,9 @@ bool LoadedScenario::Restore()
         collision->ClearBuilt();
     for (const std::unique_ptr<GameThing>& kept : mKeptTemplates)
         mWorld.mTemplates.AddTail(kept->Clone());
+    // A new map grid and message list, as a game start makes them: loading adds to the messages there.
+    const std::string mapName = mInterface.GetMapBitmapName();
+    mInterface.CreateMapGrid(mapName.c_str());
     std::istringstream things(mKeptThings, std::ios::binary), script(mKeptScript, std::ios::binary),
         terrain(mKeptTerrain, std::ios::binary), shown(mKeptInterface, std::ios::binary);
     return mWorld.LoadThings(things) && (!mScript || mScript->Load(script)) &&

@@ -2,6 +2,8 @@
 // the terrain files the seed scenarios name, and the objects one read fills.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,20 @@ tools::KstScenario SkirmishScenario();
 
 // Once per process, after Prepare: the game's settings and folders and both terrain files.
 void PrepareScenarioFolders();
+
+// From now on the terrain of a scenario read is kept when its LoadedScenario ends: the next read of the
+// same terrain section (the same bytes over the same quadrant file) takes it again instead of building
+// the ground anew. The sections themselves are still read in full.
+void KeepTerrains();
+
+// Where a scenario file's terrain section lies: from its quadrant file's name to the signature after
+// its grid. Empty (0, 0) when the file ends first or a count is out of range.
+struct ByteRange
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+ByteRange KstTerrainSectionOf(const uint8_t* data, std::size_t size);
 
 // The world, terrain, script and interface of one read, handed to the game while alive.
 class LoadedScenario

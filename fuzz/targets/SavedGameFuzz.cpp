@@ -1,7 +1,7 @@
 // A saved game read as resuming reads it: over the skirmish scenario (every class of thing, read once
 // without its layers, as resuming reads it), every part into the running game's objects (script state,
 // terrain state, things, interface), then the things' first ticks. Each input starts from the scenario
-// as it was read.
+// as it was read: the one before brings it back, freeing what it made.
 #include <sstream>
 #include <string>
 
@@ -28,12 +28,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!gScenario || !gScenario->Restore())
+    if (!gScenario)
         return 0;
     std::istringstream in(std::string(fuzz::Bytes(data, size)), std::ios::binary);
     SavedGameHeader header;
     RunningGameParts parts(TheGame());
     if (ReadSavedGame(in, header, parts, nullptr))
         gScenario->Tick(2);
+    if (!gScenario->Restore())
+        gScenario = nullptr;
     return 0;
 }

@@ -1,6 +1,7 @@
 // Game messages from joining machines decoded by the deciding server, over the small seed scenario's
-// things (read once; each input starts from them as they were read). The input is a list of messages:
-// u8 sending player, u16 length, the message bytes.
+// things (read once; each input starts from them as they were read, the one before bringing them back
+// and freeing what it made). The input is a list of messages: u8 sending player, u16 length, the
+// message bytes.
 #include <cstring>
 
 #include "app/Game.h"
@@ -26,14 +27,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace
 {
-    if (!gScenario || !gScenario->Restore())
-        return 0;
-    fuzz::LoadedScenario& scenario = *gScenario;
-    RealServer server(&scenario.mWorld, nullptr);
+void ReceiveMessages(const uint8_t* data, size_t size)
+{
+    RealServer server(&gScenario->mWorld, nullptr);
     if (!server.Start())
-        return 0;
+        return;
     for (int32_t player = 0; player < 8; ++player)
         if (PlayerRecord* record = server.GetRecord(player))
             record->connection = 100 + static_cast<uint32_t>(player);
@@ -50,6 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += taken;
         server.ReceiveMessage(&message, connection);
     }
-    scenario.mWorld.Update(0.0f);
+    gScenario->mWorld.Update(0.0f);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!gScenario)
+        return 0;
+    ReceiveMessages(data, size);
+    if (!gScenario->Restore())
+        gScenario = nullptr;
     return 0;
 }

@@ -1,7 +1,8 @@
 // Game messages from the host on a joining machine whose world holds the skirmish, so every class of
 // thing is there: things' states read into each class (1), spawns (17), move updates (80), fountain
 // updates (68) and the brains' tasks (104) among the rest, up to 64 messages an input; then two
-// steps of the joining machine's server. Each input starts from the skirmish as it was read.
+// steps of the joining machine's server. Each input starts from the skirmish as it was read: the one
+// before brings it back, freeing what it made.
 #include <string>
 
 #include "app/Game.h"
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!gScenario || size > (1u << 18) || !gScenario->Restore())
+    if (!gScenario || size > (1u << 18))
         return 0;
     auto* server = new FakeServer(&gScenario->mWorld);
     gServer = server;
@@ -49,5 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     server->Update(0.1f);
     server->Update(0.1f);
     DestroyServer();
+    if (!gScenario->Restore())
+        gScenario = nullptr;
     return 0;
 }

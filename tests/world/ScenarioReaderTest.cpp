@@ -267,6 +267,76 @@ TEST_F(ScenarioReaderTest, VictoryConditionIsTakenOnlyWhenTheGameHasNone)
     }
 }
 
+// A terrain maker that records the section it is given and makes the terrain as the reader would, or
+// fails after making it.
+struct RecordingMaker
+{
+    static inline KstTerrainSection seen;
+    static inline std::vector<uint8_t> grid;
+    static inline bool fail = false;
+    static bool Make(KstTerrainSection& section, Terrain** terrainOut)
+    {
+        seen.quadrantPath = section.quadrantPath;
+        seen.textureSetCount = section.textureSetCount;
+        seen.textureSets = section.textureSets;
+        seen.textureIndexGridBytes = section.textureIndexGridBytes;
+        grid.assign(section.textureIndexGrid.get(), section.textureIndexGrid.get() + section.textureIndexGridBytes);
+        const bool made = MakeKstTerrain(section, terrainOut);
+        return made && !fail;
+    }
+};
+
+TEST_F(ScenarioReaderTest, TheTerrainMakerGetsTheWholeSection)
+{
+    tools::KstScenario scenario = SmallScenario();
+    scenario.terrain.textureSets.push_back(scenario.terrain.textureSets.front());
+    scenario.terrain.textureSets.back().textures[11] = "last";
+    scenario.terrain.textureIndexGrid[5] = 9;
+    scenario.terrain.textureIndexGrid.back() = 7;
+    const std::string section = tools::KstTerrainBytes(scenario.terrain);
+    SetKstTerrainMaker(RecordingMaker::Make);
+    RecordingMaker::fail = false;
+    const bool loaded = Load(scenario);
+    SetKstTerrainMaker(nullptr);
+    ASSERT_TRUE(loaded) << mLog.Text();
+
+    EXPECT_EQ(RecordingMaker::seen.quadrantPath, std::string(mSettings->TerrainPath) + "small.tgf");
+    EXPECT_EQ(RecordingMaker::seen.textureSetCount, 2);
+    ASSERT_EQ(RecordingMaker::seen.textureSets.size(), 2u * Terrain::kTextureRecordBytes);
+    // Each record follows its 32-byte name in the file.
+    const std::size_t firstRecord = 256 + 8 + 4 + 32;
+    EXPECT_EQ(std::memcmp(RecordingMaker::seen.textureSets.data(), section.data() + firstRecord,
+                          Terrain::kTextureRecordBytes), 0);
+    EXPECT_EQ(std::memcmp(RecordingMaker::seen.textureSets.data() + Terrain::kTextureRecordBytes,
+                          section.data() + firstRecord + Terrain::kTextureRecordBytes + 32, Terrain::kTextureRecordBytes),
+              0);
+    EXPECT_EQ(RecordingMaker::grid, scenario.terrain.textureIndexGrid);
+    EXPECT_EQ(mWorld.GetWorldSide(), kSide) << "the world takes the side of the maker's terrain";
+    EXPECT_EQ(mWorld.mThingTable.GetCount(), 3) << "the rest of the file is read after it";
+
+    // Without a maker set again, the reader makes its own terrain.
+    RecordingMaker::seen = {};
+    delete mTerrain;
+    delete mScript;
+    mTerrain = nullptr;
+    mScript = nullptr;
+    mWorld.DeleteAllThings();
+    ASSERT_TRUE(Load(scenario)) << mLog.Text();
+    EXPECT_TRUE(RecordingMaker::seen.quadrantPath.empty());
+}
+
+TEST_F(ScenarioReaderTest, ATerrainMakerThatFailsEndsTheLoad)
+{
+    SetKstTerrainMaker(RecordingMaker::Make);
+    RecordingMaker::fail = true;
+    const bool loaded = Load(SmallScenario());
+    SetKstTerrainMaker(nullptr);
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(mTerrain, nullptr) << "what the maker made is the caller's to delete";
+    EXPECT_TRUE(mLog.Contains("*** couldn't read elevation layer!"));
+    EXPECT_EQ(mWorld.mThingTable.GetCount(), 0);
+}
+
 TEST_F(ScenarioReaderTest, FailuresEndTheLoad)
 {
     const std::string whole = tools::KstFileBytes(SmallScenario());
