@@ -608,14 +608,16 @@ bool Terrain::SearchHeight(const QuadtreeNode* node, int depth, const QuadrantRe
                            : HeightOnTriangle(a, c, CornerPoint(record, node, 3), x, y);
             return true;
         }
-        const QuadtreeNode* children = node->mChildren;
-        const bool left = x < cornerX(&children[0], 2);
-        const bool low = y < cornerY(&children[0], 2);
+        // The children meet at the middle cell of the square (its sides are even).
+        const int middleX = (node->mCorners[0][0] + node->mCorners[2][0]) / 2;
+        const int middleY = (node->mCorners[0][1] + node->mCorners[2][1]) / 2;
+        const bool left = x < record.mOriginX + kCellSide * static_cast<float>(middleX);
+        const bool low = y < record.mOriginY + kCellSide * static_cast<float>(middleY);
         const int k = left ? (low ? 0 : 3) : (low ? 1 : 2);
         // The lower triangle meets children 0, 1 and 2 only, the upper one 0, 2 and 3.
         if (k == (lower ? 3 : 1))
             return false;
-        node = &children[k];
+        node = &node->mChildren[k];
         ++depth;
     }
 }
