@@ -535,9 +535,7 @@ void Bone::Skin(const BoneLevel& level, const Vector3* vertexScale) const
         const Vector3 local =
             vertexScale ? PerAxis(level.localVertices[i], *vertexScale) : level.localVertices[i];
         const Vector3 p = Quat::RotateByFactors(factors, local) + position;
-        const VertexUserList& users = model.mVertexUsers[index];
-        for (int u = 0; u < users.GetCount(); ++u)
-            users[u]->SetPosition(p.x, p.y, p.z);
+        model.MoveVertex(index, p.x, p.y, p.z);
     }
 }
 

@@ -67,7 +67,7 @@ struct AnimateArgs
     bool forward = true;
 };
 
-class Bone
+class alignas(64) Bone
 {
 public:
     // The longest time step a bone takes at once (seconds).
@@ -121,9 +121,24 @@ public:
     void WriteLevel(std::ostream& out, int level) const;
     bool ReadLevel(std::istream& in, int level, int32_t vertexLimit);
 
-    Bone* parent = nullptr;
+    // What every step of every bone reads and writes, in the bone's first cache line: a skeleton out of
+    // view steps its motions without touching the rest.
     Bone* nextSibling = nullptr;
     Bone* firstChild = nullptr;
+    const MotionData* previousMotion = nullptr;
+    const MotionData* currentMotion = nullptr;
+    const MotionData* nextMotion = nullptr;
+    float frame = 0.0f;
+    float lastTime = 0.0f;
+    float transitionFrames = 0.0f;
+    float transitionProgress = 0.0f;
+    uint8_t playing = 0;
+    uint8_t loop = 0;
+    uint8_t nextLoop = 0;
+    uint8_t blend = 0;
+    uint8_t transitionActive = 0;
+
+    Bone* parent = nullptr;
     Vector3 restPosition{0.0f, 0.0f, 0.0f};
     Quat restRotation;
     Transform transform;
@@ -136,18 +151,6 @@ public:
     float overrideWeight = 0.0f;
     uint8_t scaleSet = 0;
     Vector3 scale{1.0f, 1.0f, 1.0f};
-    uint8_t playing = 0;
-    const MotionData* previousMotion = nullptr;
-    const MotionData* currentMotion = nullptr;
-    const MotionData* nextMotion = nullptr;
-    uint8_t loop = 0;
-    uint8_t nextLoop = 0;
-    uint8_t blend = 0;
-    float frame = 0.0f;
-    float lastTime = 0.0f;
-    float transitionFrames = 0.0f;
-    float transitionProgress = 0.0f;
-    uint8_t transitionActive = 0;
     std::unique_ptr<BoneBounds> bounds = std::make_unique<BoneBounds>();
 
 private:

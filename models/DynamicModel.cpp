@@ -22,7 +22,7 @@ std::unique_ptr<VertexUserList[]> MakeUserLists(int count)
 }
 }  // namespace
 
-DynamicModel::DynamicModel()
+DynamicModel::DynamicModel() : mPositionUserStart(1, 0)
 {
     mKind = 1;
 }
@@ -36,6 +36,8 @@ void DynamicModel::Clear()
     mAttributeUsers.reset();
     mVertexUserCount = 0;
     mAttributeUserCount = 0;
+    mPositionUsers.clear();
+    mPositionUserStart.assign(1, 0);
 }
 
 void DynamicModel::SetModelData(ModelData* data)
@@ -52,6 +54,14 @@ void DynamicModel::SetModelData(ModelData* data)
     mVertexUsers = MakeUserLists(mVertexUserCount);
     mAttributeUsers = MakeUserLists(mAttributeUserCount);
     Build(data, mVertexUsers.get(), mAttributeUsers.get());
+    mPositionUserStart.resize(static_cast<size_t>(mVertexUserCount) + 1);
+    for (int v = 0; v < mVertexUserCount; ++v)
+    {
+        const VertexUserList& users = mVertexUsers[v];
+        for (int k = 0; k < users.GetCount(); ++k)
+            mPositionUsers.push_back(users[k]);
+        mPositionUserStart[static_cast<size_t>(v) + 1] = static_cast<uint32_t>(mPositionUsers.size());
+    }
 }
 
 void DynamicModel::SetMaterial(Material* material)

@@ -197,11 +197,27 @@ public:
     int GetVertexUserCount() const { return mVertexUserCount; }
     int GetAttributeUserCount() const { return mAttributeUserCount; }
 
+    // Moves every lit vertex built from the position; the position must be below GetVertexUserCount().
+    void MoveVertex(int vertex, float x, float y, float z) const
+    {
+        const uint32_t end = mPositionUserStart[static_cast<size_t>(vertex) + 1];
+        for (uint32_t k = mPositionUserStart[static_cast<size_t>(vertex)]; k < end; ++k)
+            mPositionUsers[k]->SetPosition(x, y, z);
+    }
+
     // One list per position / attribute record of the data: the lit vertices built from it.
     std::unique_ptr<VertexUserList[]> mVertexUsers;
     std::unique_ptr<VertexUserList[]> mAttributeUsers;
     int mVertexUserCount = 0;
     int mAttributeUserCount = 0;
+
+private:
+    // The position users again, in one array, so that moving the vertices walks it in order: those of
+    // position v from mPositionUserStart[v] up to mPositionUserStart[v + 1].
+    std::vector<Direct3DLitVertex*> mPositionUsers;
+    std::vector<uint32_t> mPositionUserStart;
+
+public:
 
     // The stamp of the current lighting pass, shared by every model.
     static uint32_t sFrameStamp;

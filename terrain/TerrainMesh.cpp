@@ -584,26 +584,42 @@ void Terrain::DrawNormalLines(const Direct3DLitVertex* vertices, const Vector3* 
 bool Terrain::SearchHeight(const QuadtreeNode* node, int depth, const QuadrantRecord& record, float x, float y,
                            float& height) const
 {
-    const Vector3 a = CornerPoint(record, node, 0);
-    const Vector3 c = CornerPoint(record, node, 2);
-    if (!(a.x <= x && x < c.x && a.y <= y && y < c.y))
+    // Down the one square at each level that holds the point (the children split their parent's square
+    // at its midpoint, half-open like it).
+    const auto cornerX = [&](const QuadtreeNode* n, int corner)
+    { return record.mOriginX + kCellSide * static_cast<float>(n->mCorners[corner][0]); };
+    const auto cornerY = [&](const QuadtreeNode* n, int corner)
+    { return record.mOriginY + kCellSide * static_cast<float>(n->mCorners[corner][1]); };
+    const float ax = cornerX(node, 0);
+    const float ay = cornerY(node, 0);
+    if (!(ax <= x && x < cornerX(node, 2) && ay <= y && y < cornerY(node, 2)))
         return false;
-    const bool lower = (y - a.y) < (x - a.x);
-    const bool leaf = !node->mChildren || (node->mStamp == mFrameStamp && node->mDepth <= depth);
-    if (leaf)
+    for (;;)
     {
-        height = lower ? HeightOnTriangle(a, CornerPoint(record, node, 1), c, x, y)
-                       : HeightOnTriangle(a, c, CornerPoint(record, node, 3), x, y);
-        return true;
-    }
-    static constexpr int kLowerChildren[3] = {0, 1, 2};
-    static constexpr int kUpperChildren[3] = {0, 2, 3};
-    for (int k : lower ? kLowerChildren : kUpperChildren)
-    {
-        if (SearchHeight(&node->mChildren[k], depth + 1, record, x, y, height))
+        const float lowX = cornerX(node, 0);
+        const float lowY = cornerY(node, 0);
+        const bool lower = (y - lowY) < (x - lowX);
+        const bool leaf = !node->mChildren || (node->mStamp == mFrameStamp && node->mDepth <= depth);
+        if (leaf)
+        {
+            const Vector3 a = CornerPoint(record, node, 0);
+            const Vector3 c = CornerPoint(record, node, 2);
+            height = lower ? HeightOnTriangle(a, CornerPoint(record, node, 1), c, x, y)
+                           : HeightOnTriangle(a, c, CornerPoint(record, node, 3), x, y);
             return true;
+        }
+        // The children meet at the middle cell of the square (its sides are even).
+        const int middleX = (node->mCorners[0][0] + node->mCorners[2][0]) / 2;
+        const int middleY = (node->mCorners[0][1] + node->mCorners[2][1]) / 2;
+        const bool left = x < record.mOriginX + kCellSide * static_cast<float>(middleX);
+        const bool low = y < record.mOriginY + kCellSide * static_cast<float>(middleY);
+        const int k = left ? (low ? 0 : 3) : (low ? 1 : 2);
+        // The lower triangle meets children 0, 1 and 2 only, the upper one 0, 2 and 3.
+        if (k == (lower ? 3 : 1))
+            return false;
+        node = &node->mChildren[k];
+        ++depth;
     }
-    return false;
 }
 
 bool Terrain::FindNodeNormal(const QuadtreeNode* node, int level, const QuadrantRecord& record, float x, float y,

@@ -13,7 +13,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/Game.h"
 #include "app/GameServices.h"
@@ -47,9 +50,17 @@ std::string ScenarioName(int scale)
 // The program up on the first scale's game, every scale's scenario written beside the demo's.
 bool StartProgram()
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quorrin-mass-bench";
+    // One folder per run, gone at its end: runs side by side must not remove each other's data.
+    static const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quorrin-mass-bench-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
+    std::atexit(
+        []
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
     std::filesystem::copy(QUORRIN_DATA_DIR, folder, std::filesystem::copy_options::recursive);
     std::filesystem::current_path(folder);
     for (int scale : {1, 4, 16})

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "common/renderer/Light.h"
 #include "tests/models/ModelFixture.h"
@@ -142,6 +143,34 @@ TEST_F(DynamicModelTest, SharedRecordsSpreadTheirColourAndPositions)
     model.UpdateBounds();
     EXPECT_EQ(model.mBounds.GetMax().x, 7.0f);
     EXPECT_EQ(model.mBounds.GetMax().z, 9.0f);
+}
+
+TEST_F(DynamicModelTest, MovingAPositionMovesEveryLitVertexBuiltFromItAndNoOther)
+{
+    Start();
+    Build(nullptr);
+    // Built twice: the second build's users replace the first's.
+    mModel.SetModelData(&mData);
+    const auto positionOf = [](const Direct3DLitVertex* v) { return Vector3(v->x, v->y, v->z); };
+    for (int vertex = 0; vertex < mModel.GetVertexUserCount(); ++vertex)
+    {
+        std::vector<Vector3> before;
+        for (int other = 0; other < mModel.GetVertexUserCount(); ++other)
+            for (int k = 0; k < mModel.mVertexUsers[other].GetCount(); ++k)
+                before.push_back(positionOf(mModel.mVertexUsers[other][k]));
+        const Vector3 target(10.0f + vertex, 20.0f, 30.0f);
+        mModel.MoveVertex(vertex, target.x, target.y, target.z);
+        size_t at = 0;
+        for (int other = 0; other < mModel.GetVertexUserCount(); ++other)
+            for (int k = 0; k < mModel.mVertexUsers[other].GetCount(); ++k, ++at)
+            {
+                const Vector3 now = positionOf(mModel.mVertexUsers[other][k]);
+                const Vector3 expected = other == vertex ? target : before[at];
+                EXPECT_EQ(now.x, expected.x) << "moved " << vertex << ", user " << k << " of " << other;
+                EXPECT_EQ(now.y, expected.y) << "moved " << vertex << ", user " << k << " of " << other;
+                EXPECT_EQ(now.z, expected.z) << "moved " << vertex << ", user " << k << " of " << other;
+            }
+    }
 }
 
 TEST_F(DynamicModelTest, GammaGoesThroughTheRenderersTable)

@@ -311,6 +311,59 @@ TEST_F(TerrainMeshTest, HeightsFollowTheDrawnMesh)
     EXPECT_GT(std::fabs(terrain->GetHeight(1500.0f, 1300.0f) - terrain->GetFileHeight(1500.0f, 1300.0f)), 1.0f);
 }
 
+TEST_F(TerrainMeshTest, HeightsInsideEachDrawnNodeLieOnItsTriangles)
+{
+    const auto hill = [](float x, float y)
+    { return 100.0f + 80.0f * std::sin(x / 400.0f) * std::cos(y / 300.0f); };
+    auto terrain = Load(hill);
+    // Coarse far away, fine near the eye: drawn nodes of several levels side by side.
+    SetTerrainDetail(3, 40.0f);
+    Look(*terrain, Vector3(1536, 1536, 300), 0.3f, -0.6f);
+    terrain->Draw();
+    constexpr float kCell = 16.0f;
+    // Corners, the low edges (a node holds them, not its high ones), the midlines where its children
+    // meet, and the diagonal between its triangles.
+    const float fractions[] = {0.0f, 0.25f, 0.5f, 0.75f, 0.999f};
+    std::vector<int> checkedByLevel(QuadtreeBlock::kLevels, 0);
+    for (int slot = 0; slot < TerrainAtlas::kSlots; ++slot)
+    {
+        const QuadrantRecord* record = terrain->GetSlotRecord(slot);
+        if (!record)
+            continue;
+        const QuadtreeBlock& block = terrain->GetBlock(slot);
+        for (int level = 0; level < QuadtreeBlock::kLevels; ++level)
+            for (int i = 0; i < (1 << (2 * level)); ++i)
+            {
+                const QuadtreeNode& node = block.mLevels[level][i];
+                if (node.mStamp != terrain->GetFrameStamp() || node.mDepth != level)
+                    continue;
+                const float x0 = record->mOriginX + kCell * node.mCorners[0][0];
+                const float y0 = record->mOriginY + kCell * node.mCorners[0][1];
+                const float side = kCell * static_cast<float>(node.Size());
+                const float h0 = terrain->GetFileHeight(x0, y0);
+                const float h1 = terrain->GetFileHeight(x0 + side, y0);
+                const float h2 = terrain->GetFileHeight(x0 + side, y0 + side);
+                const float h3 = terrain->GetFileHeight(x0, y0 + side);
+                for (float fu : fractions)
+                    for (float fv : fractions)
+                    {
+                        // Lower triangle (corners 0, 1, 2) below the diagonal, upper (0, 2, 3) on and above.
+                        const float expected = fv < fu ? h0 + (h1 - h0) * fu + (h2 - h1) * fv
+                                                       : h0 + (h3 - h0) * fv + (h2 - h3) * fu;
+                        const float x = x0 + fu * side;
+                        const float y = y0 + fv * side;
+                        ASSERT_NEAR(terrain->GetHeight(x, y), expected, 2e-2f)
+                            << "level " << level << " node " << i << " at " << x << ", " << y;
+                    }
+                ++checkedByLevel[level];
+            }
+    }
+    int levelsSeen = 0;
+    for (int count : checkedByLevel)
+        levelsSeen += count > 0 ? 1 : 0;
+    EXPECT_GE(levelsSeen, 2) << "drawn nodes of more than one level";
+}
+
 TEST_F(TerrainMeshTest, CullingImagesMarkTheViewsWedge)
 {
     auto terrain = Load(Flat);
