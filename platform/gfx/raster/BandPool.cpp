@@ -74,6 +74,8 @@ void BandPool::SetTarget(const RenderTargetView& target, const DepthBufferView& 
         worker->rasterizer.SetReferenceOnly(referenceOnly);
         worker->rasterizer.SetRenderTarget(target);
         worker->rasterizer.SetDepthBuffer(depth);
+        worker->recorder.SetRenderTarget(target);
+        worker->recorder.SetDepthBuffer(depth);
         // The bands move: no rows held, no states known.
         std::fill(std::begin(worker->owned), std::end(worker->owned), 0);
         worker->rasterizer.SetBands(worker->owned, 0, 0);
@@ -105,6 +107,26 @@ uint64_t BandPool::RowMask(int top, int bottom) const
     return (uint64_t{2} << last) - (uint64_t{1} << first);
 }
 
+uint64_t BandPool::TriangleMask(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) const
+{
+    // The rows the triangle may touch: bands owning none of them skip it.
+    int top = 0;
+    int bottom = 0;
+    Rasterizer::TriangleRows(a, b, c, top, bottom);
+    return RowMask(top, bottom);
+}
+
+uint64_t BandPool::LineMask(const RasterVertex& a, const RasterVertex& b) const
+{
+    // A row either side of the ends' rows covers the rounding of the line's pixels.
+    return RowMask(RowOf(std::min(a.y, b.y), mHeight) - 1, RowOf(std::max(a.y, b.y), mHeight) + 2);
+}
+
+uint64_t BandPool::PointMask(const RasterVertex& a) const
+{
+    return RowMask(RowOf(a.y, mHeight) - 1, RowOf(a.y, mHeight) + 2);
+}
+
 BandPool::Command& BandPool::Append(uint64_t mask)
 {
     if (mCount == 0)
@@ -134,7 +156,13 @@ void BandPool::Commit()
 void BandPool::Publish()
 {
     mPublishedCount = mCount;
+    mPublishedPieces.store(mPieceCount, std::memory_order_release);
     mPublished.store(mCount, std::memory_order_release);
+    Signal();
+}
+
+void BandPool::Signal()
+{
     mSignal.fetch_add(1);
     if (mSleepers.load() > 0)
         mSignal.notify_all();
@@ -164,11 +192,7 @@ void BandPool::Sync(const RasterState& state, const SampledTexture* texture,
 
 void BandPool::AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
-    // The rows the triangle may touch: bands owning none of them skip it.
-    int top = 0;
-    int bottom = 0;
-    Rasterizer::TriangleRows(a, b, c, top, bottom);
-    const uint64_t mask = RowMask(top, bottom);
+    const uint64_t mask = TriangleMask(a, b, c);
     if (mask == 0)
         return;
     // Written in place: a command built aside and copied waits for its own stores to land.
@@ -182,9 +206,7 @@ void BandPool::AddTriangle(const RasterVertex& a, const RasterVertex& b, const R
 
 void BandPool::AddLine(const RasterVertex& a, const RasterVertex& b)
 {
-    // A row either side of the ends' rows covers the rounding of the line's pixels.
-    const uint64_t mask =
-        RowMask(RowOf(std::min(a.y, b.y), mHeight) - 1, RowOf(std::max(a.y, b.y), mHeight) + 2);
+    const uint64_t mask = LineMask(a, b);
     if (mask == 0)
         return;
     Command& command = Append(mask);
@@ -196,7 +218,7 @@ void BandPool::AddLine(const RasterVertex& a, const RasterVertex& b)
 
 void BandPool::AddPoint(const RasterVertex& a)
 {
-    const uint64_t mask = RowMask(RowOf(a.y, mHeight) - 1, RowOf(a.y, mHeight) + 2);
+    const uint64_t mask = PointMask(a);
     if (mask == 0)
         return;
     Command& command = Append(mask);
@@ -221,7 +243,184 @@ void BandPool::AddClear(int left, int top, int right, int bottom, bool target, u
     Commit();
 }
 
-void BandPool::Replay(Worker& worker, int bandIndex)
+template <typename T>
+T* BandPool::Reserve(std::vector<std::unique_ptr<T[]>>& blocks, int& block, int& used, int blockSize, int count)
+{
+    if (count > blockSize)
+        return nullptr;
+    if (used + count > blockSize)
+    {
+        ++block;
+        used = 0;
+    }
+    if (block >= kMaxBlocks)
+        return nullptr;
+    if (block == static_cast<int>(blocks.size()))
+        blocks.push_back(std::make_unique<T[]>(static_cast<size_t>(blockSize)));  // only while frames grow
+    T* out = blocks[block].get() + used;
+    used += count;
+    return out;
+}
+
+bool BandPool::AddLitList(const LitList& list, const RasterState& state, const SampledTexture* texture,
+                          const Rasterizer::Scissor& scissor)
+{
+    const int triangles = (list.indices ? list.indexCount : list.vertexCount) / 3;
+    // Short lists, and indexed ones with many more vertices than they use, go as they come.
+    if (triangles < kMinListTriangles || (list.indices && list.vertexCount > 4 * triangles + 64))
+        return false;
+    const uint32_t pieces = static_cast<uint32_t>((triangles + kPieceTriangles - 1) / kPieceTriangles);
+    if (pieces > kMaxPieces)
+        return false;
+    const int indexCount = list.indices ? 3 * triangles : 0;
+    const int vertexCount = list.indices ? list.vertexCount : 3 * triangles;
+    if (indexCount > kIndexBlock)
+        return false;
+    // Room for everything, or a part drawn to make it.
+    auto full = [&]
+    {
+        return mListCount + 1 > kMaxLists || mPieceCount + pieces > kMaxPieces || mCount + pieces + 1 > kCapacity ||
+               (mVertexUsed + vertexCount > kVertexBlock && mVertexBlock + 1 >= kMaxBlocks) ||
+               (mIndexUsed + indexCount > kIndexBlock && mIndexBlock + 1 >= kMaxBlocks);
+    };
+    if (full())
+        Run();
+    LitVertex* vertices = Reserve(mVertexBlocks, mVertexBlock, mVertexUsed, kVertexBlock, vertexCount);
+    uint16_t* indices =
+        list.indices ? Reserve(mIndexBlocks, mIndexBlock, mIndexUsed, kIndexBlock, indexCount) : nullptr;
+    if (!vertices || (list.indices && !indices))
+        return false;
+    std::copy(list.vertices, list.vertices + vertexCount, vertices);
+    if (indices)
+        std::copy(list.indices, list.indices + indexCount, indices);
+    if (!mLists[mListCount])
+        mLists[mListCount] = std::make_unique<List>();  // only while frames grow
+    List& copy = *mLists[mListCount++];
+    copy.list = list;
+    copy.list.vertices = vertices;
+    copy.list.vertexCount = vertexCount;
+    copy.list.indices = indices;
+    copy.list.indexCount = indexCount;
+    copy.state = {state, texture, scissor};
+    for (uint32_t p = 0; p < pieces; ++p)
+    {
+        if (!mPieces[mPieceCount])
+        {
+            mPieces[mPieceCount] = std::make_unique<Piece>();  // only while frames grow
+            mPieces[mPieceCount]->pool = this;
+        }
+        Piece& piece = *mPieces[mPieceCount++];
+        piece.list = &copy;
+        piece.first = static_cast<int>(p) * kPieceTriangles;
+        piece.count = std::min(kPieceTriangles, triangles - piece.first);
+        piece.recorded.store(false, std::memory_order_relaxed);
+        // Every band waits for the piece: which rows it reaches is known once it is recorded.
+        Command& command = Append(~uint64_t{0});
+        command.kind = Kind::Piece;
+        command.piece = &piece;
+        ++mCount;
+    }
+    // A piece leaves the bands with the states of its last draw, or of the draw before it.
+    mLastState = nullptr;
+    Publish();
+    return true;
+}
+
+BandPool::Command& BandPool::Piece::Append(uint64_t mask)
+{
+    masks.push_back(mask);
+    return commands.emplace_back();
+}
+
+void BandPool::Piece::Sync(const RasterState& state, const SampledTexture* texture,
+                           const Rasterizer::Scissor& scissor)
+{
+    if (!states.empty())
+    {
+        const StateRecord& last = states.back();
+        if (SameState(last.state, state) && last.texture == texture && last.scissor.left == scissor.left &&
+            last.scissor.top == scissor.top && last.scissor.right == scissor.right &&
+            last.scissor.bottom == scissor.bottom)
+            return;
+    }
+    Command& c = Append(~uint64_t{0});
+    c.kind = Kind::State;
+    c.state = static_cast<uint32_t>(states.size());
+    states.push_back({state, texture, scissor});
+}
+
+void BandPool::Piece::AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    const uint64_t mask = pool->TriangleMask(a, b, c);
+    if (mask == 0)
+        return;
+    Command& command = Append(mask);
+    command.kind = Kind::Triangle;
+    command.v[0] = a;
+    command.v[1] = b;
+    command.v[2] = c;
+}
+
+void BandPool::Piece::AddLine(const RasterVertex& a, const RasterVertex& b)
+{
+    const uint64_t mask = pool->LineMask(a, b);
+    if (mask == 0)
+        return;
+    Command& command = Append(mask);
+    command.kind = Kind::Line;
+    command.v[0] = a;
+    command.v[1] = b;
+}
+
+void BandPool::Piece::AddPoint(const RasterVertex& a)
+{
+    const uint64_t mask = pool->PointMask(a);
+    if (mask == 0)
+        return;
+    Command& command = Append(mask);
+    command.kind = Kind::Point;
+    command.v[0] = a;
+}
+
+void BandPool::Piece::AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
+                               float z)
+{
+    const uint64_t mask = pool->RowMask(top, bottom);
+    if (mask == 0)
+        return;
+    Command& command = Append(mask);
+    command.kind = Kind::Clear;
+    command.clearTarget = target;
+    command.clearDepth = depth;
+    command.argb = argb;
+    command.z = z;
+    command.rect[0] = left, command.rect[1] = top, command.rect[2] = right, command.rect[3] = bottom;
+}
+
+void BandPool::Draw(Worker& worker, const StateRecord& state, const Command& c)
+{
+    Rasterizer& r = worker.rasterizer;
+    if (worker.applied != &state)
+    {
+        r.SetState(state.state);
+        r.SetTexture(state.texture);
+        r.SetScissor(state.scissor.left, state.scissor.top, state.scissor.right, state.scissor.bottom);
+        worker.applied = &state;
+    }
+    switch (c.kind)
+    {
+    case Kind::Triangle: r.DrawTriangle(c.v[0], c.v[1], c.v[2]); break;
+    case Kind::Line: r.DrawLine(c.v[0], c.v[1]); break;
+    case Kind::Point: r.DrawPoint(c.v[0]); break;
+    case Kind::Clear:
+        r.Clear(c.rect[0], c.rect[1], c.rect[2], c.rect[3], c.clearTarget, c.argb, c.clearDepth, c.z);
+        break;
+    case Kind::State:
+    case Kind::Piece: break;
+    }
+}
+
+bool BandPool::Replay(Worker& worker, int bandIndex)
 {
     Band& band = mBands[bandIndex];
     Rasterizer& r = worker.rasterizer;
@@ -239,7 +438,8 @@ void BandPool::Replay(Worker& worker, int bandIndex)
     const uint64_t bit = uint64_t{1} << bandIndex;
     const StateRecord* state = band.state;
     const uint32_t end = mPublished.load(std::memory_order_acquire);
-    uint32_t i = band.cursor.load(std::memory_order_relaxed);
+    const uint32_t start = band.cursor.load(std::memory_order_relaxed);
+    uint32_t i = start;
     r.BeginBatch();
     while (i < end)
     {
@@ -257,28 +457,80 @@ void BandPool::Replay(Worker& worker, int bandIndex)
                 state = &chunk.states[slot];
                 continue;
             }
-            if (worker.applied != state)
+            if (c.kind != Kind::Piece)
             {
-                r.SetState(state->state);
-                r.SetTexture(state->texture);
-                r.SetScissor(state->scissor.left, state->scissor.top, state->scissor.right, state->scissor.bottom);
-                worker.applied = state;
+                Draw(worker, *state, c);
+                continue;
             }
-            switch (c.kind)
+            const Piece& piece = *c.piece;
+            if (!piece.recorded.load(std::memory_order_acquire))
+                goto blocked;  // the band waits here until the piece is recorded
+            const size_t count = piece.commands.size();
+            for (size_t k = 0; k < count; ++k)
             {
-            case Kind::State: break;
-            case Kind::Triangle: r.DrawTriangle(c.v[0], c.v[1], c.v[2]); break;
-            case Kind::Line: r.DrawLine(c.v[0], c.v[1]); break;
-            case Kind::Point: r.DrawPoint(c.v[0]); break;
-            case Kind::Clear:
-                r.Clear(c.rect[0], c.rect[1], c.rect[2], c.rect[3], c.clearTarget, c.argb, c.clearDepth, c.z);
-                break;
+                if (!(piece.masks[k] & bit))
+                    continue;
+                const Command& pc = piece.commands[k];
+                if (pc.kind == Kind::State)
+                    state = &piece.states[pc.state];
+                else
+                    Draw(worker, *state, pc);
             }
         }
     }
+blocked:
     r.EndBatch();
     band.state = state;
-    band.cursor.store(end, std::memory_order_release);
+    band.cursor.store(i, std::memory_order_release);
+    return i != start;
+}
+
+bool BandPool::RecordPiece(Worker& worker)
+{
+    uint32_t index = mNextPiece.load(std::memory_order_relaxed);
+    do
+    {
+        if (index >= mPublishedPieces.load(std::memory_order_acquire))
+            return false;
+    } while (!mNextPiece.compare_exchange_weak(index, index + 1, std::memory_order_relaxed));
+    Piece& piece = *mPieces[index];
+    const List& list = *piece.list;
+    const LitList& l = list.list;
+    piece.masks.clear();
+    piece.commands.clear();
+    piece.states.clear();
+    // The recorder draws the piece as the calling thread's pipeline would have, into the piece.
+    Rasterizer& recorder = worker.recorder;
+    recorder.mRecorder = &piece;
+    recorder.SetState(list.state.state);
+    recorder.SetTexture(list.state.texture);
+    GeometryPipeline& pipeline = worker.pipeline;
+    pipeline.SetWorld(l.world);
+    pipeline.SetView(l.view);
+    pipeline.SetProjection(l.projection);
+    pipeline.SetViewport(l.viewport);
+    pipeline.SetFogRange(l.fogStart, l.fogEnd);
+    const Rasterizer::Scissor& scissor = list.state.scissor;
+    recorder.SetScissor(scissor.left, scissor.top, scissor.right, scissor.bottom);
+    if (l.indices)
+    {
+        // Only the vertices the piece uses are transformed.
+        const uint16_t* indices = l.indices + 3 * piece.first;
+        const int count = 3 * piece.count;
+        const auto [low, high] = std::minmax_element(indices, indices + count);
+        worker.indices.resize(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k)
+            worker.indices[k] = static_cast<uint16_t>(indices[k] - *low);
+        pipeline.DrawLit(PrimitiveType::TriangleList, l.vertices + *low, *high - *low + 1, worker.indices.data(),
+                         count);
+    }
+    else
+    {
+        pipeline.DrawLit(PrimitiveType::TriangleList, l.vertices + 3 * piece.first, 3 * piece.count, nullptr, 0);
+    }
+    piece.recorded.store(true, std::memory_order_release);
+    Signal();
+    return true;
 }
 
 bool BandPool::Drain(Worker& worker)
@@ -294,8 +546,11 @@ bool BandPool::Drain(Worker& worker)
     const int start = std::max(worker.band, 0);
     for (;;)
     {
-        const uint32_t published = mPublished.load(std::memory_order_acquire);
         bool took = false;
+        // Pieces first: bands wait for them.
+        while (!mStop.load(std::memory_order_relaxed) && RecordPiece(worker))
+            took = true;
+        const uint32_t published = mPublished.load(std::memory_order_acquire);
         for (int k = 0; k < mBandCount && !mStop.load(std::memory_order_relaxed); ++k)
         {
             const int b = (start + k) % mBandCount;
@@ -303,11 +558,9 @@ bool BandPool::Drain(Worker& worker)
             if (band.cursor.load(std::memory_order_relaxed) >= published ||
                 band.busy.load(std::memory_order_relaxed) || band.busy.exchange(true, std::memory_order_acquire))
                 continue;
-            if (band.cursor.load(std::memory_order_relaxed) < mPublished.load(std::memory_order_acquire))
-            {
-                Replay(worker, b);
+            if (band.cursor.load(std::memory_order_relaxed) < mPublished.load(std::memory_order_acquire) &&
+                Replay(worker, b))
                 took = true;
-            }
             band.busy.store(false, std::memory_order_release);
         }
         if (!took)
@@ -388,5 +641,11 @@ void BandPool::Run()
     mPublishedCount = 0;
     mPublished.store(0, std::memory_order_relaxed);
     mLastState = nullptr;
+    mListCount = 0;
+    mPieceCount = 0;
+    mPublishedPieces.store(0, std::memory_order_relaxed);
+    mNextPiece.store(0, std::memory_order_relaxed);
+    mVertexBlock = mVertexUsed = 0;
+    mIndexBlock = mIndexUsed = 0;
 }
 }  // namespace platform::gfx::raster

@@ -1,5 +1,7 @@
 #include "platform/gfx/raster/GeometryPipeline.h"
 
+#include "platform/gfx/raster/BandPool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -314,6 +316,18 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
                                const uint16_t* indices, int indexCount)
 {
     if (!Validate(vertices, vertexCount, indices, indexCount)) return false;
+    if (BandPool* pool = mRasterizer.Pool(); pool && type == PrimitiveType::TriangleList)
+    {
+        // Long lists are transformed and set up by the rasterizer's threads.
+        const BandPool::LitList list{vertices, vertexCount, indices, indexCount, mWorld,    mView,
+                                     mProjection, mViewport, mFogStart,  mFogEnd};
+        if (pool->AddLitList(list, mRasterizer.State(), mRasterizer.Texture(), mRasterizer.RequestedScissor()))
+        {
+            mCounts.triangles += static_cast<uint32_t>(TriangleCount(type, indices ? indexCount : vertexCount));
+            mCounts.vertices += static_cast<uint32_t>(vertexCount);
+            return true;
+        }
+    }
     UpdateMatrices();
     if (static_cast<int>(mClip.size()) < vertexCount)
     {

@@ -41,8 +41,8 @@ public:
     bool DrawTransformed(PrimitiveType type, const TransformedVertex* vertices, int vertexCount,
                          const uint16_t* indices, int indexCount);
 
-    // Vertex i (below the call's vertex count) of the last DrawLit call in clip space, and on the screen
-    // where it was projected; for tests.
+    // Vertex i (below the call's vertex count) of the last DrawLit call transformed on the calling thread, in
+    // clip space, and on the screen where it was projected; for tests.
     struct VertexResult
     {
         float x, y, z, w;

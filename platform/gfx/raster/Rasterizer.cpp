@@ -645,6 +645,7 @@ void Rasterizer::SetThreadCount(int count)
         return;
     Flush();
     mPool = count > 1 ? std::make_unique<BandPool>(count) : nullptr;
+    mRecorder = mPool.get();
     ShareSettings();
 }
 
@@ -731,10 +732,10 @@ void Rasterizer::Clear(int left, int top, int right, int bottom, bool target, ui
 {
     if (!mTarget.pixels)
         return;
-    if (mPool)
+    if (mRecorder)
     {
-        mPool->Sync(mState, mTexture, mRequested);
-        mPool->AddClear(left, top, right, bottom, target, argb, depth, z);
+        mRecorder->Sync(mState, mTexture, mRequested);
+        mRecorder->AddClear(left, top, right, bottom, target, argb, depth, z);
         return;
     }
     DrawQueued();
@@ -1476,10 +1477,10 @@ template <bool kPrepared>
     }
     else if (!PositionsAreDrawable(a, b, c))
         return;
-    if (mPool)
+    if (mRecorder)
     {
-        mPool->Sync(mState, mTexture, mRequested);
-        mPool->AddTriangle(a, b, c);
+        mRecorder->Sync(mState, mTexture, mRequested);
+        mRecorder->AddTriangle(a, b, c);
         return;
     }
     const RasterVertex* v[3] = {&a, &b, &c};
@@ -1824,10 +1825,10 @@ void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
         return;
     if (!VertexIsDrawable(a) || !VertexIsDrawable(b))
         return;
-    if (mPool)
+    if (mRecorder)
     {
-        mPool->Sync(mState, mTexture, mRequested);
-        mPool->AddLine(a, b);
+        mRecorder->Sync(mState, mTexture, mRequested);
+        mRecorder->AddLine(a, b);
         return;
     }
     const bool textured = mTexture != nullptr && !mTexture->IsEmpty();
@@ -1919,10 +1920,10 @@ void Rasterizer::DrawPoint(const RasterVertex& a)
 {
     if (!VertexIsDrawable(a))
         return;
-    if (mPool)
+    if (mRecorder)
     {
-        mPool->Sync(mState, mTexture, mRequested);
-        mPool->AddPoint(a);
+        mRecorder->Sync(mState, mTexture, mRequested);
+        mRecorder->AddPoint(a);
         return;
     }
     RasterVertex b = a;

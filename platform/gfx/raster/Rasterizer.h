@@ -114,6 +114,27 @@ public:
         int right = 0;
         int bottom = 0;
     };
+    // The scissor as asked for, before it is held to the target.
+    const Scissor& RequestedScissor() const { return mRequested; }
+    const SampledTexture* Texture() const { return mTexture; }
+    // The threads that draw, with more than one; whole draw calls may be handed to them.
+    BandPool* Pool() const { return mPool.get(); }
+
+    // Where draws go instead of being drawn, when they are drawn later on other threads.
+    class Recorder
+    {
+    public:
+        // Notes the states the next command is drawn with.
+        virtual void Sync(const RasterState& state, const SampledTexture* texture, const Scissor& scissor) = 0;
+        virtual void AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) = 0;
+        virtual void AddLine(const RasterVertex& a, const RasterVertex& b) = 0;
+        virtual void AddPoint(const RasterVertex& a) = 0;
+        virtual void AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
+                              float z) = 0;
+
+    protected:
+        ~Recorder() = default;
+    };
 
 private:
     friend class BandPool;
@@ -197,6 +218,7 @@ private:
     int mOwnedBottom = 0;
     SimdLevel mSimdLevel = SupportedSimdLevel();
     std::unique_ptr<BandPool> mPool;
+    Recorder* mRecorder = nullptr;  // the pool, or the work a pool thread records
     bool mbBatching = false;
     int mQueued = 0;
     detail::SmallWalkFunction mQueueWalks[kQueueSize];
