@@ -74,6 +74,8 @@ void BandPool::SetTarget(const RenderTargetView& target, const DepthBufferView& 
         worker->rasterizer.SetReferenceOnly(referenceOnly);
         worker->rasterizer.SetRenderTarget(target);
         worker->rasterizer.SetDepthBuffer(depth);
+        worker->recorder.SetSimdLevel(simd);
+        worker->recorder.SetReferenceOnly(referenceOnly);
         worker->recorder.SetRenderTarget(target);
         worker->recorder.SetDepthBuffer(depth);
         // The bands move: no rows held, no states known.
@@ -105,15 +107,6 @@ uint64_t BandPool::RowMask(int top, int bottom) const
     const int last = mBandOfRow[bottom - 1];
     // Bits first..last; at last = 63 the shift wraps to 0 and the difference still holds.
     return (uint64_t{2} << last) - (uint64_t{1} << first);
-}
-
-uint64_t BandPool::TriangleMask(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) const
-{
-    // The rows the triangle may touch: bands owning none of them skip it.
-    int top = 0;
-    int bottom = 0;
-    Rasterizer::TriangleRows(a, b, c, top, bottom);
-    return RowMask(top, bottom);
 }
 
 uint64_t BandPool::LineMask(const RasterVertex& a, const RasterVertex& b) const
@@ -190,9 +183,11 @@ void BandPool::Sync(const RasterState& state, const SampledTexture* texture,
     Commit();
 }
 
-void BandPool::AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+void BandPool::AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int top,
+                           int bottom)
 {
-    const uint64_t mask = TriangleMask(a, b, c);
+    // Bands owning none of the rows skip it.
+    const uint64_t mask = RowMask(top, bottom);
     if (mask == 0)
         return;
     // Written in place: a command built aside and copied waits for its own stores to land.
@@ -202,6 +197,11 @@ void BandPool::AddTriangle(const RasterVertex& a, const RasterVertex& b, const R
     command.v[1] = b;
     command.v[2] = c;
     Commit();
+}
+
+void BandPool::AddSmall(const detail::SmallTriangle&, detail::SmallWalkFunction)
+{
+    // The calling thread records triangles as they come; the threads set them up.
 }
 
 void BandPool::AddLine(const RasterVertex& a, const RasterVertex& b)
@@ -328,32 +328,34 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
 
 BandPool::Command& BandPool::Piece::Append(uint64_t mask)
 {
-    masks.push_back(mask);
-    return commands.emplace_back();
+    if (size == commands.size())
+    {
+        // Only while frames grow.
+        commands.resize(2 * size + kPieceTriangles);
+        masks.resize(commands.size());
+    }
+    masks[size] = mask;
+    return commands[size++];
 }
 
 void BandPool::Piece::Sync(const RasterState& state, const SampledTexture* texture,
                            const Rasterizer::Scissor& scissor)
 {
-    if (!states.empty())
-    {
-        const StateRecord& last = states.back();
-        if (SameState(last.state, state) && last.texture == texture && last.scissor.left == scissor.left &&
-            last.scissor.top == scissor.top && last.scissor.right == scissor.right &&
-            last.scissor.bottom == scissor.bottom)
-            return;
-    }
+    if (synced)
+        return;
     Command& c = Append(~uint64_t{0});
     c.kind = Kind::State;
-    c.state = static_cast<uint32_t>(states.size());
-    states.push_back({state, texture, scissor});
+    record = {state, texture, scissor};
+    synced = true;
 }
 
-void BandPool::Piece::AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+void BandPool::Piece::AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int top,
+                                  int bottom)
 {
-    const uint64_t mask = pool->TriangleMask(a, b, c);
+    const uint64_t mask = pool->RowMask(top, bottom);
     if (mask == 0)
         return;
+    bands |= mask;
     Command& command = Append(mask);
     command.kind = Kind::Triangle;
     command.v[0] = a;
@@ -361,11 +363,26 @@ void BandPool::Piece::AddTriangle(const RasterVertex& a, const RasterVertex& b, 
     command.v[2] = c;
 }
 
+void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk)
+{
+    const uint64_t mask = pool->RowMask(t.firstRow, t.firstRow + t.rows);
+    if (mask == 0)
+        return;
+    bands |= mask;
+    if (smallCount == smalls.size())
+        smalls.resize(2 * smallCount + kPieceTriangles);  // only while frames grow
+    smalls[smallCount] = {t, walk};
+    Command& command = Append(mask);
+    command.kind = Kind::Small;
+    command.small = smallCount++;
+}
+
 void BandPool::Piece::AddLine(const RasterVertex& a, const RasterVertex& b)
 {
     const uint64_t mask = pool->LineMask(a, b);
     if (mask == 0)
         return;
+    bands |= mask;
     Command& command = Append(mask);
     command.kind = Kind::Line;
     command.v[0] = a;
@@ -377,6 +394,7 @@ void BandPool::Piece::AddPoint(const RasterVertex& a)
     const uint64_t mask = pool->PointMask(a);
     if (mask == 0)
         return;
+    bands |= mask;
     Command& command = Append(mask);
     command.kind = Kind::Point;
     command.v[0] = a;
@@ -388,6 +406,7 @@ void BandPool::Piece::AddClear(int left, int top, int right, int bottom, bool ta
     const uint64_t mask = pool->RowMask(top, bottom);
     if (mask == 0)
         return;
+    bands |= mask;
     Command& command = Append(mask);
     command.kind = Kind::Clear;
     command.clearTarget = target;
@@ -416,7 +435,8 @@ void BandPool::Draw(Worker& worker, const StateRecord& state, const Command& c)
         r.Clear(c.rect[0], c.rect[1], c.rect[2], c.rect[3], c.clearTarget, c.argb, c.clearDepth, c.z);
         break;
     case Kind::State:
-    case Kind::Piece: break;
+    case Kind::Piece:
+    case Kind::Small: break;
     }
 }
 
@@ -465,14 +485,22 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
             const Piece& piece = *c.piece;
             if (!piece.recorded.load(std::memory_order_acquire))
                 goto blocked;  // the band waits here until the piece is recorded
-            const size_t count = piece.commands.size();
-            for (size_t k = 0; k < count; ++k)
+            if (!(piece.bands & bit))
+            {
+                // Nothing to draw here; the piece's last states hold after it all the same.
+                if (piece.synced)
+                    state = &piece.record;
+                continue;
+            }
+            for (uint32_t k = 0; k < piece.size; ++k)
             {
                 if (!(piece.masks[k] & bit))
                     continue;
                 const Command& pc = piece.commands[k];
                 if (pc.kind == Kind::State)
-                    state = &piece.states[pc.state];
+                    state = &piece.record;
+                else if (pc.kind == Kind::Small)
+                    r.QueueSmall(piece.smalls[pc.small].triangle, piece.smalls[pc.small].walk);
                 else
                     Draw(worker, *state, pc);
             }
@@ -496,12 +524,14 @@ bool BandPool::RecordPiece(Worker& worker)
     Piece& piece = *mPieces[index];
     const List& list = *piece.list;
     const LitList& l = list.list;
-    piece.masks.clear();
-    piece.commands.clear();
-    piece.states.clear();
+    piece.bands = 0;
+    piece.size = 0;
+    piece.synced = false;
+    piece.smallCount = 0;
     // The recorder draws the piece as the calling thread's pipeline would have, into the piece.
     Rasterizer& recorder = worker.recorder;
     recorder.mRecorder = &piece;
+    recorder.mbRecordSetUp = true;
     recorder.SetState(list.state.state);
     recorder.SetTexture(list.state.texture);
     GeometryPipeline& pipeline = worker.pipeline;

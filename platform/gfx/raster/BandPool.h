@@ -40,7 +40,9 @@ public:
     // Notes the states the next command is drawn with, recording them when they changed.
     void Sync(const RasterState& state, const SampledTexture* texture, const Rasterizer::Scissor& scissor) override;
     // Each draw follows a Sync. Draws may land before Run: the target and textures must hold still until then.
-    void AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) override;
+    void AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int top,
+                     int bottom) override;
+    void AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk) override;
     void AddLine(const RasterVertex& a, const RasterVertex& b) override;
     void AddPoint(const RasterVertex& a) override;
     void AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
@@ -75,7 +77,7 @@ private:
     static constexpr uint32_t kCapacity = kChunkSize * kMaxChunks;
     static constexpr uint32_t kPublishStep = 128;  // commands recorded before the threads see them
     // Lists are cut into pieces of this many triangles; shorter lists are recorded as they come.
-    static constexpr int kPieceTriangles = 256;
+    static constexpr int kPieceTriangles = 512;
     static constexpr int kMinListTriangles = 64;
     static constexpr uint32_t kMaxPieces = 2048;
     static constexpr uint32_t kMaxLists = 2048;
@@ -92,6 +94,7 @@ private:
         Point,
         Clear,
         Piece,
+        Small,  // a piece's, set up
     };
     struct Piece;
     struct Command
@@ -103,8 +106,13 @@ private:
         float z;
         int rect[4];
         RasterVertex v[3];
-        uint32_t state;  // a piece's State command: its record's index
         Piece* piece;
+        uint32_t small;  // a Small command's place in its piece
+    };
+    struct SetUpSmall
+    {
+        detail::SmallTriangle triangle;
+        detail::SmallWalkFunction walk;
     };
     struct StateRecord
     {
@@ -132,13 +140,22 @@ private:
         int first = 0;  // triangles
         int count = 0;
         std::atomic<bool> recorded{false};
+        uint64_t bands = 0;  // every command's mask together
+        // The first `size` commands are recorded; the vectors only grow.
+        uint32_t size = 0;
         std::vector<uint64_t> masks;
         std::vector<Command> commands;
-        std::vector<StateRecord> states;
+        // Its states, recorded with its first draw: nothing changes them within a piece.
+        StateRecord record;
+        bool synced = false;
+        std::vector<SetUpSmall> smalls;
+        uint32_t smallCount = 0;
 
         void Sync(const RasterState& state, const SampledTexture* texture,
                   const Rasterizer::Scissor& scissor) override;
-        void AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) override;
+        void AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int top,
+                     int bottom) override;
+        void AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk) override;
         void AddLine(const RasterVertex& a, const RasterVertex& b) override;
         void AddPoint(const RasterVertex& a) override;
         void AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
@@ -168,7 +185,6 @@ private:
 
     // The bands each kind of command reaches.
     uint64_t RowMask(int top, int bottom) const;
-    uint64_t TriangleMask(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) const;
     uint64_t LineMask(const RasterVertex& a, const RasterVertex& b) const;
     uint64_t PointMask(const RasterVertex& a) const;
 

@@ -1479,9 +1479,23 @@ template <bool kPrepared>
         return;
     if (mRecorder)
     {
+        int top = 0;
+        int bottom = 0;
+        if constexpr (kPrepared)
+        {
+            top = RowStart(std::min({prepared[0]->y, prepared[1]->y, prepared[2]->y}));
+            bottom = RowStart(std::max({prepared[0]->y, prepared[1]->y, prepared[2]->y}));
+        }
+        else
+            TriangleRows(a, b, c, top, bottom);
         mRecorder->Sync(mState, mTexture, mRequested);
-        mRecorder->AddTriangle(a, b, c);
-        return;
+        if (!mbRecordSetUp)
+        {
+            mRecorder->AddTriangle(a, b, c, top, bottom);
+            return;
+        }
+        mRecordedTop = top;
+        mRecordedBottom = bottom;
     }
     const RasterVertex* v[3] = {&a, &b, &c};
     int xs[3];
@@ -1532,6 +1546,11 @@ template <bool kPrepared>
         std::swap(order[1], order[2]);
     if (ys[order[1]] < ys[order[0]])
         std::swap(order[0], order[1]);
+    if (mRecorder)
+    {
+        mRecorder->AddTriangle(a, b, c, mRecordedTop, mRecordedBottom);
+        return;
+    }
     DrawQueued();
     DrawPlanes(a, b, c, prepared, xs, ys, area, order, rowTop, rowBottom, minX, maxX);
 }
@@ -1790,6 +1809,11 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
     SmallEdgeFunctions(xs, ys, area, originX, rowTop, t);
     if (!mPath.small.setUp(t, planes))
         return false;  // the row walk would hold a plane to its limits
+    if (mRecorder)
+    {
+        mRecorder->AddSmall(t, mPath.small.walk);
+        return true;
+    }
     if (!mbBatching)
     {
         mPath.small.walk(t);
@@ -1801,6 +1825,15 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
     return true;
 }
 #endif
+
+void Rasterizer::QueueSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk)
+{
+    mQueue[mQueued] = t;
+    mQueue[mQueued].owned = mOwnedBands;
+    mQueueWalks[mQueued] = walk;
+    if (++mQueued == kQueueSize || !mbBatching)
+        WalkQueued();
+}
 
 void Rasterizer::WalkQueued()
 {
