@@ -16,7 +16,7 @@ namespace
 {
 // Bands a thread: enough that a thread slowed by other work leaves little behind, few enough that small
 // triangles seldom cross between bands.
-constexpr int kBandsPerThread = 3;
+constexpr int kBandsPerThread = 2;
 // How long an idle thread watches for more work before it sleeps.
 constexpr auto kSpinTime = std::chrono::microseconds(50);
 
@@ -68,6 +68,8 @@ BandPool::~BandPool()
 void BandPool::SetTarget(const RenderTargetView& target, const DepthBufferView& depth, SimdLevel simd,
                         bool referenceOnly)
 {
+    mTarget = target;
+    mDepth = depth;
     for (auto& worker : mWorkers)
     {
         worker->rasterizer.SetSimdLevel(simd);
@@ -87,6 +89,8 @@ void BandPool::SetTarget(const RenderTargetView& target, const DepthBufferView& 
     // Bands of equal height but for a row, so that even work comes out even.
     mHeight = target.pixels ? target.height : 0;
     mBandCount = std::clamp(kBandsPerThread * Threads(), 1, std::clamp(mHeight, 1, kMaxBands));
+    for (int i = 0; i < Threads(); ++i)
+        mWorkers[i]->firstBand = mBandCount * i / Threads();
     for (int b = 0; b < mBandCount; ++b)
     {
         Band& band = mBands[b];
@@ -269,7 +273,9 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
     // Short lists, and indexed ones with many more vertices than they use, go as they come.
     if (triangles < kMinListTriangles || (list.indices && list.vertexCount > 4 * triangles + 64))
         return false;
-    const uint32_t pieces = static_cast<uint32_t>((triangles + kPieceTriangles - 1) / kPieceTriangles);
+    // Pieces of an indexed list transform the vertices their indices reach, those at their ends twice.
+    const int pieceSize = list.indices ? 2 * kPieceTriangles : kPieceTriangles;
+    const uint32_t pieces = static_cast<uint32_t>((triangles + pieceSize - 1) / pieceSize);
     if (pieces > kMaxPieces)
         return false;
     const int indexCount = list.indices ? 3 * triangles : 0;
@@ -290,9 +296,12 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
         list.indices ? Reserve(mIndexBlocks, mIndexBlock, mIndexUsed, kIndexBlock, indexCount) : nullptr;
     if (!vertices || (list.indices && !indices))
         return false;
-    std::copy(list.vertices, list.vertices + vertexCount, vertices);
+    // Every piece of an indexed list may need any vertex; an unindexed list's pieces are copied as they go.
     if (indices)
+    {
+        std::copy(list.vertices, list.vertices + vertexCount, vertices);
         std::copy(list.indices, list.indices + indexCount, indices);
+    }
     if (!mLists[mListCount])
         mLists[mListCount] = std::make_unique<List>();  // only while frames grow
     List& copy = *mLists[mListCount++];
@@ -311,14 +320,20 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
         }
         Piece& piece = *mPieces[mPieceCount++];
         piece.list = &copy;
-        piece.first = static_cast<int>(p) * kPieceTriangles;
-        piece.count = std::min(kPieceTriangles, triangles - piece.first);
+        piece.first = static_cast<int>(p) * pieceSize;
+        piece.count = std::min(pieceSize, triangles - piece.first);
         piece.recorded.store(false, std::memory_order_relaxed);
+        if (!indices)
+            std::copy(list.vertices + 3 * piece.first, list.vertices + 3 * (piece.first + piece.count),
+                      vertices + 3 * piece.first);
         // Every band waits for the piece: which rows it reaches is known once it is recorded.
         Command& command = Append(~uint64_t{0});
         command.kind = Kind::Piece;
         command.piece = &piece;
         ++mCount;
+        // The threads start on the first pieces while the rest are copied.
+        if (!indices)
+            Publish();
     }
     // A piece leaves the bands with the states of its last draw, or of the draw before it.
     mLastState = nullptr;
@@ -326,16 +341,11 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
     return true;
 }
 
-BandPool::Command& BandPool::Piece::Append(uint64_t mask)
+void BandPool::Piece::Clear()
 {
-    if (size == commands.size())
-    {
-        // Only while frames grow.
-        commands.resize(2 * size + kPieceTriangles);
-        masks.resize(commands.size());
-    }
-    masks[size] = mask;
-    return commands[size++];
+    bands = 0;
+    size = smallCount = triangleCount = otherCount = 0;
+    synced = false;
 }
 
 void BandPool::Piece::Sync(const RasterState& state, const SampledTexture* texture,
@@ -343,8 +353,7 @@ void BandPool::Piece::Sync(const RasterState& state, const SampledTexture* textu
 {
     if (synced)
         return;
-    Command& c = Append(~uint64_t{0});
-    c.kind = Kind::State;
+    Append(~uint64_t{0}, Kind::State, others, otherCount);
     record = {state, texture, scissor};
     synced = true;
 }
@@ -356,25 +365,54 @@ void BandPool::Piece::AddTriangle(const RasterVertex& a, const RasterVertex& b, 
     if (mask == 0)
         return;
     bands |= mask;
-    Command& command = Append(mask);
-    command.kind = Kind::Triangle;
-    command.v[0] = a;
-    command.v[1] = b;
-    command.v[2] = c;
+    TriangleRecord& triangle = Append(mask, Kind::Triangle, triangles, triangleCount);
+    triangle.v[0] = a;
+    triangle.v[1] = b;
+    triangle.v[2] = c;
 }
 
-void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk)
+void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walkFunction)
 {
     const uint64_t mask = pool->RowMask(t.firstRow, t.firstRow + t.rows);
     if (mask == 0)
         return;
     bands |= mask;
-    if (smallCount == smalls.size())
-        smalls.resize(2 * smallCount + kPieceTriangles);  // only while frames grow
-    smalls[smallCount] = {t, walk};
-    Command& command = Append(mask);
-    command.kind = Kind::Small;
-    command.small = smallCount++;
+    walk = walkFunction;  // the same for every small triangle of a piece
+    PackedSmall& p = Append(mask, Kind::Small, smalls, smallCount);
+    std::memcpy(p.start, t.start, sizeof p.start);
+    std::memcpy(p.dx, t.dx, sizeof p.dx);
+    std::memcpy(p.dy, t.dy, sizeof p.dy);
+    std::memcpy(p.edge, t.edge, sizeof p.edge);
+    std::memcpy(p.edgeDx, t.edgeDx, sizeof p.edgeDx);
+    std::memcpy(p.edgeDy, t.edgeDy, sizeof p.edgeDy);
+    const RenderTargetView& target = pool->mTarget;
+    p.firstRow = static_cast<int16_t>(t.firstRow);
+    p.originX = static_cast<int16_t>(
+        (t.target - reinterpret_cast<uint8_t*>(target.pixels) - static_cast<long>(t.firstRow) * target.pitch) / 2);
+    p.columns = static_cast<uint8_t>(t.columns);
+    p.rows = static_cast<uint8_t>(t.rows);
+    p.depth = t.depth != nullptr;
+}
+
+void BandPool::Unpack(const PackedSmall& p, detail::SmallTriangle& t) const
+{
+    std::memcpy(t.start, p.start, sizeof p.start);
+    std::memcpy(t.dx, p.dx, sizeof p.dx);
+    std::memcpy(t.dy, p.dy, sizeof p.dy);
+    std::memcpy(t.edge, p.edge, sizeof p.edge);
+    std::memcpy(t.edgeDx, p.edgeDx, sizeof p.edgeDx);
+    std::memcpy(t.edgeDy, p.edgeDy, sizeof p.edgeDy);
+    t.target =
+        reinterpret_cast<uint8_t*>(mTarget.pixels) + static_cast<long>(p.firstRow) * mTarget.pitch + 2 * p.originX;
+    t.targetPitch = mTarget.pitch;
+    t.depth = p.depth ? reinterpret_cast<uint8_t*>(mDepth.depth) + static_cast<long>(p.firstRow) * mDepth.pitch +
+                            2 * p.originX
+                      : nullptr;
+    t.depthPitch = mDepth.pitch;
+    t.owned = nullptr;
+    t.firstRow = p.firstRow;
+    t.columns = p.columns;
+    t.rows = p.rows;
 }
 
 void BandPool::Piece::AddLine(const RasterVertex& a, const RasterVertex& b)
@@ -383,7 +421,7 @@ void BandPool::Piece::AddLine(const RasterVertex& a, const RasterVertex& b)
     if (mask == 0)
         return;
     bands |= mask;
-    Command& command = Append(mask);
+    Command& command = Append(mask, Kind::Line, others, otherCount);
     command.kind = Kind::Line;
     command.v[0] = a;
     command.v[1] = b;
@@ -395,7 +433,7 @@ void BandPool::Piece::AddPoint(const RasterVertex& a)
     if (mask == 0)
         return;
     bands |= mask;
-    Command& command = Append(mask);
+    Command& command = Append(mask, Kind::Point, others, otherCount);
     command.kind = Kind::Point;
     command.v[0] = a;
 }
@@ -407,7 +445,7 @@ void BandPool::Piece::AddClear(int left, int top, int right, int bottom, bool ta
     if (mask == 0)
         return;
     bands |= mask;
-    Command& command = Append(mask);
+    Command& command = Append(mask, Kind::Clear, others, otherCount);
     command.kind = Kind::Clear;
     command.clearTarget = target;
     command.clearDepth = depth;
@@ -416,16 +454,21 @@ void BandPool::Piece::AddClear(int left, int top, int right, int bottom, bool ta
     command.rect[0] = left, command.rect[1] = top, command.rect[2] = right, command.rect[3] = bottom;
 }
 
+void BandPool::Apply(Worker& worker, const StateRecord& state)
+{
+    if (worker.applied == &state)
+        return;
+    Rasterizer& r = worker.rasterizer;
+    r.SetState(state.state);
+    r.SetTexture(state.texture);
+    r.SetScissor(state.scissor.left, state.scissor.top, state.scissor.right, state.scissor.bottom);
+    worker.applied = &state;
+}
+
 void BandPool::Draw(Worker& worker, const StateRecord& state, const Command& c)
 {
+    Apply(worker, state);
     Rasterizer& r = worker.rasterizer;
-    if (worker.applied != &state)
-    {
-        r.SetState(state.state);
-        r.SetTexture(state.texture);
-        r.SetScissor(state.scissor.left, state.scissor.top, state.scissor.right, state.scissor.bottom);
-        worker.applied = &state;
-    }
     switch (c.kind)
     {
     case Kind::Triangle: r.DrawTriangle(c.v[0], c.v[1], c.v[2]); break;
@@ -460,6 +503,7 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
     const uint32_t end = mPublished.load(std::memory_order_acquire);
     const uint32_t start = band.cursor.load(std::memory_order_relaxed);
     uint32_t i = start;
+    detail::SmallTriangle small;
     r.BeginBatch();
     while (i < end)
     {
@@ -496,13 +540,24 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
             {
                 if (!(piece.masks[k] & bit))
                     continue;
-                const Command& pc = piece.commands[k];
-                if (pc.kind == Kind::State)
-                    state = &piece.record;
-                else if (pc.kind == Kind::Small)
-                    r.QueueSmall(piece.smalls[pc.small].triangle, piece.smalls[pc.small].walk);
-                else
-                    Draw(worker, *state, pc);
+                const uint32_t entry = piece.entries[k];
+                const uint32_t index = entry & ((1u << Piece::kIndexBits) - 1);
+                switch (static_cast<Kind>(entry >> Piece::kIndexBits))
+                {
+                case Kind::Small:
+                    Unpack(piece.smalls[index], small);
+                    r.QueueSmall(small, piece.walk);
+                    break;
+                case Kind::Triangle:
+                {
+                    const RasterVertex* v = piece.triangles[index].v;
+                    Apply(worker, *state);
+                    r.DrawTriangle(v[0], v[1], v[2]);
+                    break;
+                }
+                case Kind::State: state = &piece.record; break;
+                default: Draw(worker, *state, piece.others[index]); break;
+                }
             }
         }
     }
@@ -524,10 +579,7 @@ bool BandPool::RecordPiece(Worker& worker)
     Piece& piece = *mPieces[index];
     const List& list = *piece.list;
     const LitList& l = list.list;
-    piece.bands = 0;
-    piece.size = 0;
-    piece.synced = false;
-    piece.smallCount = 0;
+    piece.Clear();
     // The recorder draws the piece as the calling thread's pipeline would have, into the piece.
     Rasterizer& recorder = worker.recorder;
     recorder.mRecorder = &piece;
@@ -572,8 +624,8 @@ bool BandPool::Drain(Worker& worker)
         worker.applied = nullptr;
     }
     bool any = false;
-    // The band held last first, then the others: a thread tends to keep its rows.
-    const int start = std::max(worker.band, 0);
+    // The thread's own run of bands first, then the others: a thread tends to keep its rows in its cache.
+    const int start = worker.firstBand;
     for (;;)
     {
         bool took = false;
@@ -638,14 +690,19 @@ void BandPool::Run()
     // Draw alongside the threads until every band has everything.
     Worker& self = *mWorkers[0];
     int idle = 0;
-    for (;;)
+    for (bool done = false; !done;)
     {
-        if (!Drain(self))
+        const uint32_t signal = mSignal.load();
+        if (Drain(self))
+            continue;
+        // Nothing to take: watch, without writing, until the bands are done or there is more to take (what
+        // a thread lets go unfinished it takes again itself).
+        for (;;)
         {
-            bool done = true;
+            done = true;
             for (int b = 0; b < mBandCount && done; ++b)
                 done = mBands[b].cursor.load(std::memory_order_acquire) == mCount;
-            if (done)
+            if (done || mSignal.load(std::memory_order_relaxed) != signal)
                 break;
             if (++idle < 4096)
                 Pause();

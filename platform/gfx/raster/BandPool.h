@@ -76,7 +76,8 @@ private:
     static constexpr uint32_t kMaxChunks = 1024;  // a frame with more commands is drawn in parts
     static constexpr uint32_t kCapacity = kChunkSize * kMaxChunks;
     static constexpr uint32_t kPublishStep = 128;  // commands recorded before the threads see them
-    // Lists are cut into pieces of this many triangles; shorter lists are recorded as they come.
+    // Lists are cut into pieces of this many triangles (indexed ones twice as many); shorter lists are recorded
+    // as they come.
     static constexpr int kPieceTriangles = 512;
     static constexpr int kMinListTriangles = 64;
     static constexpr uint32_t kMaxPieces = 2048;
@@ -107,12 +108,6 @@ private:
         int rect[4];
         RasterVertex v[3];
         Piece* piece;
-        uint32_t small;  // a Small command's place in its piece
-    };
-    struct SetUpSmall
-    {
-        detail::SmallTriangle triangle;
-        detail::SmallWalkFunction walk;
     };
     struct StateRecord
     {
@@ -133,34 +128,79 @@ private:
         StateRecord state;
     };
     // A run of a list's triangles and the commands a thread recorded for them, read once `recorded` is set.
+    // A small triangle set up by a piece, without what the target gives: a band puts that back to walk it.
+    struct PackedSmall
+    {
+        alignas(16) uint32_t start[4];
+        uint32_t dx[4];
+        uint32_t dy[4];
+        int16_t edge[4];
+        int16_t edgeDx[4];
+        int16_t edgeDy[4];
+        int16_t firstRow;
+        int16_t originX;
+        uint8_t columns;
+        uint8_t rows;
+        bool depth;
+    };
+    struct TriangleRecord
+    {
+        RasterVertex v[3];
+    };
+    // A run of a list's triangles and the commands a thread recorded for them, read once `recorded` is set.
+    // Commands are kept small, each kind in its own array: pieces are written and read by different threads
+    // through the shared cache.
     struct Piece final : Rasterizer::Recorder
     {
         const BandPool* pool = nullptr;
         const List* list = nullptr;
         int first = 0;  // triangles
         int count = 0;
-        std::atomic<bool> recorded{false};
-        uint64_t bands = 0;  // every command's mask together
-        // The first `size` commands are recorded; the vectors only grow.
+        // Apart from what the recording thread writes meanwhile.
+        alignas(64) std::atomic<bool> recorded{false};
+        alignas(64) uint64_t bands = 0;  // every command's mask together
+        // The first `size` commands are recorded, each a mask and an entry: its kind and its place in the
+        // array of its kind. The arrays only grow.
         uint32_t size = 0;
         std::vector<uint64_t> masks;
-        std::vector<Command> commands;
+        std::vector<uint32_t> entries;
+        std::vector<PackedSmall> smalls;
+        uint32_t smallCount = 0;
+        std::vector<TriangleRecord> triangles;
+        uint32_t triangleCount = 0;
+        std::vector<Command> others;  // lines, points and clears
+        uint32_t otherCount = 0;
+        detail::SmallWalkFunction walk = nullptr;  // the smalls'
         // Its states, recorded with its first draw: nothing changes them within a piece.
         StateRecord record;
         bool synced = false;
-        std::vector<SetUpSmall> smalls;
-        uint32_t smallCount = 0;
 
+        static constexpr int kIndexBits = 28;
+        void Clear();
         void Sync(const RasterState& state, const SampledTexture* texture,
                   const Rasterizer::Scissor& scissor) override;
         void AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int top,
-                     int bottom) override;
+                         int bottom) override;
         void AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk) override;
         void AddLine(const RasterVertex& a, const RasterVertex& b) override;
         void AddPoint(const RasterVertex& a) override;
         void AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
                       float z) override;
-        Command& Append(uint64_t mask);
+        // Notes a command of `kind` reaching `mask` at `index` of its array, which grows to hold it.
+        template <typename T>
+        T& Append(uint64_t mask, Kind kind, std::vector<T>& array, uint32_t& count)
+        {
+            if (size == masks.size())
+            {
+                masks.resize(2 * size + kPieceTriangles);  // only while frames grow
+                entries.resize(masks.size());
+            }
+            if (count == array.size())
+                array.resize(2 * count + kPieceTriangles);
+            masks[size] = mask;
+            entries[size++] = static_cast<uint32_t>(kind) << kIndexBits | count;
+            return array[count++];
+        }
     };
     struct alignas(64) Band
     {
@@ -175,6 +215,7 @@ private:
         Rasterizer rasterizer;
         uint8_t owned[Rasterizer::kMaxTargetSize] = {};  // the rows of the band held last
         int band = -1;
+        int firstBand = 0;  // of the bands it looks at first
         const StateRecord* applied = nullptr;  // the rasterizer's states, or null for none known
         uint64_t frame = 0;
         // Transforms and records pieces: its rasterizer records into the piece instead of drawing.
@@ -202,8 +243,13 @@ private:
     bool Drain(Worker& worker);
     // Draws the band's published commands up to the first piece not yet recorded; true if it drew any.
     bool Replay(Worker& worker, int bandIndex);
+    // Gives the worker's rasterizer the states, if it has others.
+    void Apply(Worker& worker, const StateRecord& state);
     void Draw(Worker& worker, const StateRecord& state, const Command& c);
     void Work(int index);
+
+    // A small triangle of a piece as it is walked.
+    void Unpack(const PackedSmall& packed, detail::SmallTriangle& t) const;
 
     // The recording, the calling thread's.
     std::unique_ptr<Chunk> mChunks[kMaxChunks];
@@ -211,6 +257,8 @@ private:
     uint32_t mPublishedCount = 0;
     const StateRecord* mLastState = nullptr;
     int mHeight = 0;
+    RenderTargetView mTarget;
+    DepthBufferView mDepth;
     uint8_t mBandOfRow[Rasterizer::kMaxTargetSize] = {};
 
     // Lists and their pieces, in the order recorded; written by the calling thread before they are published.
