@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -40,6 +41,62 @@ int RowOf(float y, int limit)
     return static_cast<int>(std::floor(std::clamp(y, -1.0f, static_cast<float>(limit))));
 }
 }  // namespace
+
+void BandPool::WriteAround(uint64_t& to, uint64_t value)
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    _mm_stream_si64(reinterpret_cast<long long*>(&to), static_cast<long long>(value));
+#else
+    to = value;
+#endif
+}
+
+void BandPool::WriteAround(uint32_t& to, uint32_t value)
+{
+#if defined(__SSE2__)
+    _mm_stream_si32(reinterpret_cast<int*>(&to), static_cast<int>(value));
+#else
+    to = value;
+#endif
+}
+
+template <typename T>
+void BandPool::WriteAround(T& to, const T& from)
+{
+    static_assert(sizeof(T) % 16 == 0 && alignof(T) >= 16);
+#if defined(__SSE2__)
+    const __m128i* source = reinterpret_cast<const __m128i*>(&from);
+    __m128i* target = reinterpret_cast<__m128i*>(&to);
+    for (size_t k = 0; k < sizeof(T) / 16; ++k)
+        _mm_stream_si128(target + k, _mm_load_si128(source + k));
+#else
+    to = from;
+#endif
+}
+
+void BandPool::FenceWrites()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+void BandPool::CopyAround(const LitVertex* from, int count, LitVertex* to)
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(LitVertex) == 32);
+    if (reinterpret_cast<uintptr_t>(to) % 16 == 0)
+    {
+        const char* source = reinterpret_cast<const char*>(from);
+        __m128i* target = reinterpret_cast<__m128i*>(to);
+        for (int k = 0; k < 2 * count; ++k)
+            _mm_stream_si128(target + k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 16 * k)));
+        FenceWrites();  // before the pieces are published
+        return;
+    }
+#endif
+    std::copy(from, from + count, to);
+}
 
 BandPool::BandPool(int threads)
 {
@@ -299,7 +356,7 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
     // Every piece of an indexed list may need any vertex; an unindexed list's pieces are copied as they go.
     if (indices)
     {
-        std::copy(list.vertices, list.vertices + vertexCount, vertices);
+        CopyAround(list.vertices, vertexCount, vertices);
         std::copy(list.indices, list.indices + indexCount, indices);
     }
     if (!mLists[mListCount])
@@ -324,8 +381,7 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
         piece.count = std::min(pieceSize, triangles - piece.first);
         piece.recorded.store(false, std::memory_order_relaxed);
         if (!indices)
-            std::copy(list.vertices + 3 * piece.first, list.vertices + 3 * (piece.first + piece.count),
-                      vertices + 3 * piece.first);
+            CopyAround(list.vertices + 3 * piece.first, 3 * piece.count, vertices + 3 * piece.first);
         // Every band waits for the piece: which rows it reaches is known once it is recorded.
         Command& command = Append(~uint64_t{0});
         command.kind = Kind::Piece;
@@ -365,10 +421,11 @@ void BandPool::Piece::AddTriangle(const RasterVertex& a, const RasterVertex& b, 
     if (mask == 0)
         return;
     bands |= mask;
-    TriangleRecord& triangle = Append(mask, Kind::Triangle, triangles, triangleCount);
+    TriangleRecord triangle;
     triangle.v[0] = a;
     triangle.v[1] = b;
     triangle.v[2] = c;
+    WriteAround(Append(mask, Kind::Triangle, triangles, triangleCount), triangle);
 }
 
 void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walkFunction)
@@ -378,7 +435,7 @@ void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalk
         return;
     bands |= mask;
     walk = walkFunction;  // the same for every small triangle of a piece
-    PackedSmall& p = Append(mask, Kind::Small, smalls, smallCount);
+    PackedSmall p;
     std::memcpy(p.start, t.start, sizeof p.start);
     std::memcpy(p.dx, t.dx, sizeof p.dx);
     std::memcpy(p.dy, t.dy, sizeof p.dy);
@@ -392,6 +449,7 @@ void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalk
     p.columns = static_cast<uint8_t>(t.columns);
     p.rows = static_cast<uint8_t>(t.rows);
     p.depth = t.depth != nullptr;
+    WriteAround(Append(mask, Kind::Small, smalls, smallCount), p);
 }
 
 void BandPool::Unpack(const PackedSmall& p, detail::SmallTriangle& t) const
@@ -610,6 +668,7 @@ bool BandPool::RecordPiece(Worker& worker)
     {
         pipeline.DrawLit(PrimitiveType::TriangleList, l.vertices + 3 * piece.first, 3 * piece.count, nullptr, 0);
     }
+    FenceWrites();
     piece.recorded.store(true, std::memory_order_release);
     Signal();
     return true;

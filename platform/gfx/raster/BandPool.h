@@ -128,6 +128,16 @@ private:
         StateRecord state;
     };
     // A run of a list's triangles and the commands a thread recorded for them, read once `recorded` is set.
+    // Pieces are written by one thread and read by others: written around the writer's cache, their lines need
+    // not be taken back from the readers' caches first. FenceWrites makes them visible before what follows.
+    static void WriteAround(uint64_t& to, uint64_t value);
+    static void WriteAround(uint32_t& to, uint32_t value);
+    template <typename T>
+    static void WriteAround(T& to, const T& from);  // whole 16-byte words, 16-byte aligned
+    static void FenceWrites();
+    // A list's vertices for the threads that read them, written around the cache and fenced.
+    static void CopyAround(const LitVertex* from, int count, LitVertex* to);
+
     // A small triangle set up by a piece, without what the target gives: a band puts that back to walk it.
     struct PackedSmall
     {
@@ -143,7 +153,7 @@ private:
         uint8_t rows;
         bool depth;
     };
-    struct TriangleRecord
+    struct alignas(16) TriangleRecord
     {
         RasterVertex v[3];
     };
@@ -197,8 +207,8 @@ private:
             }
             if (count == array.size())
                 array.resize(2 * count + kPieceTriangles);
-            masks[size] = mask;
-            entries[size++] = static_cast<uint32_t>(kind) << kIndexBits | count;
+            WriteAround(masks[size], mask);
+            WriteAround(entries[size++], static_cast<uint32_t>(kind) << kIndexBits | count);
             return array[count++];
         }
     };
