@@ -380,8 +380,20 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
         piece.first = static_cast<int>(p) * pieceSize;
         piece.count = std::min(pieceSize, triangles - piece.first);
         piece.recorded.store(false, std::memory_order_relaxed);
-        if (!indices)
+        if (indices)
+        {
+            const auto [low, high] = std::minmax_element(indices + 3 * piece.first,
+                                                         indices + 3 * (piece.first + piece.count));
+            piece.low = *low;
+            piece.high = *high;
+            mScratchVertices = std::max(mScratchVertices, piece.high - piece.low + 1);
+        }
+        else
+        {
             CopyAround(list.vertices + 3 * piece.first, 3 * piece.count, vertices + 3 * piece.first);
+            mScratchVertices = std::max(mScratchVertices, 3 * piece.count);
+        }
+        mScratchIndices = std::max(mScratchIndices, 3 * piece.count);
         // Every band waits for the piece: which rows it reaches is known once it is recorded.
         Command& command = Append(~uint64_t{0});
         command.kind = Kind::Piece;
@@ -657,12 +669,11 @@ bool BandPool::RecordPiece(Worker& worker)
         // Only the vertices the piece uses are transformed.
         const uint16_t* indices = l.indices + 3 * piece.first;
         const int count = 3 * piece.count;
-        const auto [low, high] = std::minmax_element(indices, indices + count);
         worker.indices.resize(static_cast<size_t>(count));
         for (int k = 0; k < count; ++k)
-            worker.indices[k] = static_cast<uint16_t>(indices[k] - *low);
-        pipeline.DrawLit(PrimitiveType::TriangleList, l.vertices + *low, *high - *low + 1, worker.indices.data(),
-                         count);
+            worker.indices[k] = static_cast<uint16_t>(indices[k] - piece.low);
+        pipeline.DrawLit(PrimitiveType::TriangleList, l.vertices + piece.low, piece.high - piece.low + 1,
+                         worker.indices.data(), count);
     }
     else
     {
@@ -782,6 +793,13 @@ void BandPool::Run()
     {
         mBands[b].cursor.store(0, std::memory_order_relaxed);
         mBands[b].state = nullptr;
+    }
+    // Every thread gets room for the largest piece any took, so that which thread takes which piece does not
+    // decide whether a frame like this one allocates.
+    for (auto& worker : mWorkers)
+    {
+        worker->pipeline.Reserve(mScratchVertices);
+        worker->indices.reserve(static_cast<size_t>(mScratchIndices));
     }
     mCount = 0;
     mPublishedCount = 0;

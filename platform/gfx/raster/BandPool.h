@@ -166,6 +166,8 @@ private:
         const List* list = nullptr;
         int first = 0;  // triangles
         int count = 0;
+        int low = 0;  // the vertices an indexed piece reaches
+        int high = 0;
         // Apart from what the recording thread writes meanwhile.
         alignas(64) std::atomic<bool> recorded{false};
         alignas(64) uint64_t bands = 0;  // every command's mask together
@@ -282,6 +284,9 @@ private:
     std::vector<std::unique_ptr<uint16_t[]>> mIndexBlocks;
     int mIndexBlock = 0;
     int mIndexUsed = 0;
+    // The most vertices and indices a piece has needed, for the threads' scratch.
+    int mScratchVertices = 0;
+    int mScratchIndices = 0;
 
     Band mBands[kMaxBands];
     int mBandCount = 1;

@@ -312,6 +312,16 @@ bool GeometryPipeline::Validate(const void* vertices, int vertexCount, const uin
     return true;
 }
 
+void GeometryPipeline::Reserve(int vertexCount)
+{
+    if (static_cast<int>(mClip.size()) < vertexCount)
+    {
+        mClip.resize(vertexCount);
+        mScreen.resize(vertexCount);
+        mPrepared.resize(vertexCount);
+    }
+}
+
 bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, int vertexCount,
                                const uint16_t* indices, int indexCount)
 {
@@ -329,12 +339,7 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
         }
     }
     UpdateMatrices();
-    if (static_cast<int>(mClip.size()) < vertexCount)
-    {
-        mClip.resize(vertexCount);
-        mScreen.resize(vertexCount);
-        mPrepared.resize(vertexCount);
-    }
+    Reserve(vertexCount);
     const auto& m = mWorldViewProjection.m;
     const auto& wv = mWorldView.m;
     const bool fog = mRasterizer.State().fogEnable;
@@ -385,12 +390,7 @@ bool GeometryPipeline::DrawTransformed(PrimitiveType type, const TransformedVert
                                        const uint16_t* indices, int indexCount)
 {
     if (!Validate(vertices, vertexCount, indices, indexCount)) return false;
-    if (static_cast<int>(mClip.size()) < vertexCount)
-    {
-        mClip.resize(vertexCount);
-        mScreen.resize(vertexCount);
-        mPrepared.resize(vertexCount);
-    }
+    Reserve(vertexCount);
     for (int i = 0; i < vertexCount; ++i)
     {
         const TransformedVertex& in = vertices[i];

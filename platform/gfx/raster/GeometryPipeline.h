@@ -53,6 +53,8 @@ public:
     VertexResult LastVertex(int i) const;
 
     const Counts& GetCounts() const { return mCounts; }
+    // Grows the per-call scratch to hold a call of this many vertices.
+    void Reserve(int vertexCount);
     void ResetCounts() { mCounts = {}; }
 
     struct ClipVertex
