@@ -327,7 +327,7 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
                           const Rasterizer::Scissor& scissor)
 {
     const int triangles = (list.indices ? list.indexCount : list.vertexCount) / 3;
-    // Short lists, and indexed ones with many more vertices than they use, go as they come.
+    // Single triangles, and indexed lists with many more vertices than they use, go as they come.
     if (triangles < kMinListTriangles || (list.indices && list.vertexCount > 4 * triangles + 64))
         return false;
     // Pieces of an indexed list transform the vertices their indices reach, those at their ends twice.
@@ -400,12 +400,14 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
         command.piece = &piece;
         ++mCount;
         // The threads start on the first pieces while the rest are copied.
-        if (!indices)
+        if (!indices && pieces > 1)
             Publish();
     }
     // A piece leaves the bands with the states of its last draw, or of the draw before it.
     mLastState = nullptr;
-    Publish();
+    // Short lists wait to be published with what follows them, as single draws do.
+    if (triangles >= kPieceTriangles || mCount - mPublishedCount >= kPublishStep)
+        Publish();
     return true;
 }
 

@@ -76,10 +76,9 @@ private:
     static constexpr uint32_t kMaxChunks = 1024;  // a frame with more commands is drawn in parts
     static constexpr uint32_t kCapacity = kChunkSize * kMaxChunks;
     static constexpr uint32_t kPublishStep = 128;  // commands recorded before the threads see them
-    // Lists are cut into pieces of this many triangles (indexed ones twice as many); shorter lists are recorded
-    // as they come.
+    // Lists are cut into pieces of this many triangles (indexed ones twice as many).
     static constexpr int kPieceTriangles = 512;
-    static constexpr int kMinListTriangles = 64;
+    static constexpr int kMinListTriangles = 2;
     static constexpr uint32_t kMaxPieces = 2048;
     static constexpr uint32_t kMaxLists = 2048;
     // Copies of lists' vertices and indices, in blocks that hold the largest list.
@@ -204,11 +203,11 @@ private:
         {
             if (size == masks.size())
             {
-                masks.resize(2 * size + kPieceTriangles);  // only while frames grow
+                masks.resize(2 * size + 16);  // only while frames grow
                 entries.resize(masks.size());
             }
             if (count == array.size())
-                array.resize(2 * count + kPieceTriangles);
+                array.resize(2 * count + 16);
             WriteAround(masks[size], mask);
             WriteAround(entries[size++], static_cast<uint32_t>(kind) << kIndexBits | count);
             return array[count++];
