@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -16,7 +17,7 @@ namespace
 {
 // Bands a thread: enough that a thread slowed by other work leaves little behind, few enough that small
 // triangles seldom cross between bands.
-constexpr int kBandsPerThread = 3;
+constexpr int kBandsPerThread = 2;
 // How long an idle thread watches for more work before it sleeps.
 constexpr auto kSpinTime = std::chrono::microseconds(50);
 
@@ -40,6 +41,62 @@ int RowOf(float y, int limit)
     return static_cast<int>(std::floor(std::clamp(y, -1.0f, static_cast<float>(limit))));
 }
 }  // namespace
+
+void BandPool::WriteAround(uint64_t& to, uint64_t value)
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    _mm_stream_si64(reinterpret_cast<long long*>(&to), static_cast<long long>(value));
+#else
+    to = value;
+#endif
+}
+
+void BandPool::WriteAround(uint32_t& to, uint32_t value)
+{
+#if defined(__SSE2__)
+    _mm_stream_si32(reinterpret_cast<int*>(&to), static_cast<int>(value));
+#else
+    to = value;
+#endif
+}
+
+template <typename T>
+void BandPool::WriteAround(T& to, const T& from)
+{
+    static_assert(sizeof(T) % 16 == 0 && alignof(T) >= 16);
+#if defined(__SSE2__)
+    const __m128i* source = reinterpret_cast<const __m128i*>(&from);
+    __m128i* target = reinterpret_cast<__m128i*>(&to);
+    for (size_t k = 0; k < sizeof(T) / 16; ++k)
+        _mm_stream_si128(target + k, _mm_load_si128(source + k));
+#else
+    to = from;
+#endif
+}
+
+void BandPool::FenceWrites()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+void BandPool::CopyAround(const LitVertex* from, int count, LitVertex* to)
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(LitVertex) == 32);
+    if (reinterpret_cast<uintptr_t>(to) % 16 == 0)
+    {
+        const char* source = reinterpret_cast<const char*>(from);
+        __m128i* target = reinterpret_cast<__m128i*>(to);
+        for (int k = 0; k < 2 * count; ++k)
+            _mm_stream_si128(target + k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 16 * k)));
+        FenceWrites();  // before the pieces are published
+        return;
+    }
+#endif
+    std::copy(from, from + count, to);
+}
 
 BandPool::BandPool(int threads)
 {
@@ -68,12 +125,18 @@ BandPool::~BandPool()
 void BandPool::SetTarget(const RenderTargetView& target, const DepthBufferView& depth, SimdLevel simd,
                         bool referenceOnly)
 {
+    mTarget = target;
+    mDepth = depth;
     for (auto& worker : mWorkers)
     {
         worker->rasterizer.SetSimdLevel(simd);
         worker->rasterizer.SetReferenceOnly(referenceOnly);
         worker->rasterizer.SetRenderTarget(target);
         worker->rasterizer.SetDepthBuffer(depth);
+        worker->recorder.SetSimdLevel(simd);
+        worker->recorder.SetReferenceOnly(referenceOnly);
+        worker->recorder.SetRenderTarget(target);
+        worker->recorder.SetDepthBuffer(depth);
         // The bands move: no rows held, no states known.
         std::fill(std::begin(worker->owned), std::end(worker->owned), 0);
         worker->rasterizer.SetBands(worker->owned, 0, 0);
@@ -83,6 +146,8 @@ void BandPool::SetTarget(const RenderTargetView& target, const DepthBufferView& 
     // Bands of equal height but for a row, so that even work comes out even.
     mHeight = target.pixels ? target.height : 0;
     mBandCount = std::clamp(kBandsPerThread * Threads(), 1, std::clamp(mHeight, 1, kMaxBands));
+    for (int i = 0; i < Threads(); ++i)
+        mWorkers[i]->firstBand = mBandCount * i / Threads();
     for (int b = 0; b < mBandCount; ++b)
     {
         Band& band = mBands[b];
@@ -103,6 +168,17 @@ uint64_t BandPool::RowMask(int top, int bottom) const
     const int last = mBandOfRow[bottom - 1];
     // Bits first..last; at last = 63 the shift wraps to 0 and the difference still holds.
     return (uint64_t{2} << last) - (uint64_t{1} << first);
+}
+
+uint64_t BandPool::LineMask(const RasterVertex& a, const RasterVertex& b) const
+{
+    // A row either side of the ends' rows covers the rounding of the line's pixels.
+    return RowMask(RowOf(std::min(a.y, b.y), mHeight) - 1, RowOf(std::max(a.y, b.y), mHeight) + 2);
+}
+
+uint64_t BandPool::PointMask(const RasterVertex& a) const
+{
+    return RowMask(RowOf(a.y, mHeight) - 1, RowOf(a.y, mHeight) + 2);
 }
 
 BandPool::Command& BandPool::Append(uint64_t mask)
@@ -134,7 +210,13 @@ void BandPool::Commit()
 void BandPool::Publish()
 {
     mPublishedCount = mCount;
+    mPublishedPieces.store(mPieceCount, std::memory_order_release);
     mPublished.store(mCount, std::memory_order_release);
+    Signal();
+}
+
+void BandPool::Signal()
+{
     mSignal.fetch_add(1);
     if (mSleepers.load() > 0)
         mSignal.notify_all();
@@ -162,12 +244,10 @@ void BandPool::Sync(const RasterState& state, const SampledTexture* texture,
     Commit();
 }
 
-void BandPool::AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+void BandPool::AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int top,
+                           int bottom)
 {
-    // The rows the triangle may touch: bands owning none of them skip it.
-    int top = 0;
-    int bottom = 0;
-    Rasterizer::TriangleRows(a, b, c, top, bottom);
+    // Bands owning none of the rows skip it.
     const uint64_t mask = RowMask(top, bottom);
     if (mask == 0)
         return;
@@ -180,11 +260,14 @@ void BandPool::AddTriangle(const RasterVertex& a, const RasterVertex& b, const R
     Commit();
 }
 
+void BandPool::AddSmall(const detail::SmallTriangle&, detail::SmallWalkFunction)
+{
+    // The calling thread records triangles as they come; the threads set them up.
+}
+
 void BandPool::AddLine(const RasterVertex& a, const RasterVertex& b)
 {
-    // A row either side of the ends' rows covers the rounding of the line's pixels.
-    const uint64_t mask =
-        RowMask(RowOf(std::min(a.y, b.y), mHeight) - 1, RowOf(std::max(a.y, b.y), mHeight) + 2);
+    const uint64_t mask = LineMask(a, b);
     if (mask == 0)
         return;
     Command& command = Append(mask);
@@ -196,7 +279,7 @@ void BandPool::AddLine(const RasterVertex& a, const RasterVertex& b)
 
 void BandPool::AddPoint(const RasterVertex& a)
 {
-    const uint64_t mask = RowMask(RowOf(a.y, mHeight) - 1, RowOf(a.y, mHeight) + 2);
+    const uint64_t mask = PointMask(a);
     if (mask == 0)
         return;
     Command& command = Append(mask);
@@ -221,7 +304,258 @@ void BandPool::AddClear(int left, int top, int right, int bottom, bool target, u
     Commit();
 }
 
-void BandPool::Replay(Worker& worker, int bandIndex)
+template <typename T>
+T* BandPool::Reserve(std::vector<std::unique_ptr<T[]>>& blocks, int& block, int& used, int blockSize, int count)
+{
+    if (count > blockSize)
+        return nullptr;
+    if (used + count > blockSize)
+    {
+        ++block;
+        used = 0;
+    }
+    if (block >= kMaxBlocks)
+        return nullptr;
+    if (block == static_cast<int>(blocks.size()))
+        blocks.push_back(std::make_unique<T[]>(static_cast<size_t>(blockSize)));  // only while frames grow
+    T* out = blocks[block].get() + used;
+    used += count;
+    return out;
+}
+
+bool BandPool::AddLitList(const LitList& list, const RasterState& state, const SampledTexture* texture,
+                          const Rasterizer::Scissor& scissor)
+{
+    const int triangles = (list.indices ? list.indexCount : list.vertexCount) / 3;
+    // Single triangles, and indexed lists with many more vertices than they use, go as they come.
+    if (triangles < kMinListTriangles || (list.indices && list.vertexCount > 4 * triangles + 64))
+        return false;
+    // Pieces of an indexed list transform the vertices their indices reach, those at their ends twice.
+    const int pieceSize = list.indices ? 2 * kPieceTriangles : kPieceTriangles;
+    const uint32_t pieces = static_cast<uint32_t>((triangles + pieceSize - 1) / pieceSize);
+    if (pieces > kMaxPieces)
+        return false;
+    const int indexCount = list.indices ? 3 * triangles : 0;
+    const int vertexCount = list.indices ? list.vertexCount : 3 * triangles;
+    if (indexCount > kIndexBlock)
+        return false;
+    // Room for everything, or a part drawn to make it.
+    auto full = [&]
+    {
+        return mListCount + 1 > kMaxLists || mPieceCount + pieces > kMaxPieces || mCount + pieces + 1 > kCapacity ||
+               (mVertexUsed + vertexCount > kVertexBlock && mVertexBlock + 1 >= kMaxBlocks) ||
+               (mIndexUsed + indexCount > kIndexBlock && mIndexBlock + 1 >= kMaxBlocks);
+    };
+    if (full())
+        Run();
+    LitVertex* vertices = Reserve(mVertexBlocks, mVertexBlock, mVertexUsed, kVertexBlock, vertexCount);
+    uint16_t* indices =
+        list.indices ? Reserve(mIndexBlocks, mIndexBlock, mIndexUsed, kIndexBlock, indexCount) : nullptr;
+    if (!vertices || (list.indices && !indices))
+        return false;
+    // Every piece of an indexed list may need any vertex; an unindexed list's pieces are copied as they go.
+    if (indices)
+    {
+        CopyAround(list.vertices, vertexCount, vertices);
+        std::copy(list.indices, list.indices + indexCount, indices);
+    }
+    if (!mLists[mListCount])
+        mLists[mListCount] = std::make_unique<List>();  // only while frames grow
+    List& copy = *mLists[mListCount++];
+    copy.list = list;
+    copy.list.vertices = vertices;
+    copy.list.vertexCount = vertexCount;
+    copy.list.indices = indices;
+    copy.list.indexCount = indexCount;
+    copy.state = {state, texture, scissor};
+    for (uint32_t p = 0; p < pieces; ++p)
+    {
+        if (!mPieces[mPieceCount])
+        {
+            mPieces[mPieceCount] = std::make_unique<Piece>();  // only while frames grow
+            mPieces[mPieceCount]->pool = this;
+        }
+        Piece& piece = *mPieces[mPieceCount++];
+        piece.list = &copy;
+        piece.first = static_cast<int>(p) * pieceSize;
+        piece.count = std::min(pieceSize, triangles - piece.first);
+        piece.recorded.store(false, std::memory_order_relaxed);
+        if (indices)
+        {
+            const auto [low, high] = std::minmax_element(indices + 3 * piece.first,
+                                                         indices + 3 * (piece.first + piece.count));
+            piece.low = *low;
+            piece.high = *high;
+            mScratchVertices = std::max(mScratchVertices, piece.high - piece.low + 1);
+        }
+        else
+        {
+            CopyAround(list.vertices + 3 * piece.first, 3 * piece.count, vertices + 3 * piece.first);
+            mScratchVertices = std::max(mScratchVertices, 3 * piece.count);
+        }
+        mScratchIndices = std::max(mScratchIndices, 3 * piece.count);
+        // Every band waits for the piece: which rows it reaches is known once it is recorded.
+        Command& command = Append(~uint64_t{0});
+        command.kind = Kind::Piece;
+        command.piece = &piece;
+        ++mCount;
+        // The threads start on the first pieces while the rest are copied.
+        if (!indices && pieces > 1)
+            Publish();
+    }
+    // A piece leaves the bands with the states of its last draw, or of the draw before it.
+    mLastState = nullptr;
+    // Short lists wait to be published with what follows them, as single draws do.
+    if (triangles >= kPieceTriangles || mCount - mPublishedCount >= kPublishStep)
+        Publish();
+    return true;
+}
+
+void BandPool::Piece::Clear()
+{
+    bands = 0;
+    size = smallCount = triangleCount = otherCount = 0;
+    synced = false;
+}
+
+void BandPool::Piece::Sync(const RasterState& state, const SampledTexture* texture,
+                           const Rasterizer::Scissor& scissor)
+{
+    if (synced)
+        return;
+    Append(~uint64_t{0}, Kind::State, others, otherCount);
+    record = {state, texture, scissor};
+    synced = true;
+}
+
+void BandPool::Piece::AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int top,
+                                  int bottom)
+{
+    const uint64_t mask = pool->RowMask(top, bottom);
+    if (mask == 0)
+        return;
+    bands |= mask;
+    TriangleRecord triangle;
+    triangle.v[0] = a;
+    triangle.v[1] = b;
+    triangle.v[2] = c;
+    WriteAround(Append(mask, Kind::Triangle, triangles, triangleCount), triangle);
+}
+
+void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walkFunction)
+{
+    const uint64_t mask = pool->RowMask(t.firstRow, t.firstRow + t.rows);
+    if (mask == 0)
+        return;
+    bands |= mask;
+    walk = walkFunction;  // the same for every small triangle of a piece
+    PackedSmall p;
+    std::memcpy(p.start, t.start, sizeof p.start);
+    std::memcpy(p.dx, t.dx, sizeof p.dx);
+    std::memcpy(p.dy, t.dy, sizeof p.dy);
+    std::memcpy(p.edge, t.edge, sizeof p.edge);
+    std::memcpy(p.edgeDx, t.edgeDx, sizeof p.edgeDx);
+    std::memcpy(p.edgeDy, t.edgeDy, sizeof p.edgeDy);
+    const RenderTargetView& target = pool->mTarget;
+    p.firstRow = static_cast<int16_t>(t.firstRow);
+    p.originX = static_cast<int16_t>(
+        (t.target - reinterpret_cast<uint8_t*>(target.pixels) - static_cast<long>(t.firstRow) * target.pitch) / 2);
+    p.columns = static_cast<uint8_t>(t.columns);
+    p.rows = static_cast<uint8_t>(t.rows);
+    p.depth = t.depth != nullptr;
+    WriteAround(Append(mask, Kind::Small, smalls, smallCount), p);
+}
+
+void BandPool::Unpack(const PackedSmall& p, detail::SmallTriangle& t) const
+{
+    std::memcpy(t.start, p.start, sizeof p.start);
+    std::memcpy(t.dx, p.dx, sizeof p.dx);
+    std::memcpy(t.dy, p.dy, sizeof p.dy);
+    std::memcpy(t.edge, p.edge, sizeof p.edge);
+    std::memcpy(t.edgeDx, p.edgeDx, sizeof p.edgeDx);
+    std::memcpy(t.edgeDy, p.edgeDy, sizeof p.edgeDy);
+    t.target =
+        reinterpret_cast<uint8_t*>(mTarget.pixels) + static_cast<long>(p.firstRow) * mTarget.pitch + 2 * p.originX;
+    t.targetPitch = mTarget.pitch;
+    t.depth = p.depth ? reinterpret_cast<uint8_t*>(mDepth.depth) + static_cast<long>(p.firstRow) * mDepth.pitch +
+                            2 * p.originX
+                      : nullptr;
+    t.depthPitch = mDepth.pitch;
+    t.owned = nullptr;
+    t.firstRow = p.firstRow;
+    t.columns = p.columns;
+    t.rows = p.rows;
+}
+
+void BandPool::Piece::AddLine(const RasterVertex& a, const RasterVertex& b)
+{
+    const uint64_t mask = pool->LineMask(a, b);
+    if (mask == 0)
+        return;
+    bands |= mask;
+    Command& command = Append(mask, Kind::Line, others, otherCount);
+    command.kind = Kind::Line;
+    command.v[0] = a;
+    command.v[1] = b;
+}
+
+void BandPool::Piece::AddPoint(const RasterVertex& a)
+{
+    const uint64_t mask = pool->PointMask(a);
+    if (mask == 0)
+        return;
+    bands |= mask;
+    Command& command = Append(mask, Kind::Point, others, otherCount);
+    command.kind = Kind::Point;
+    command.v[0] = a;
+}
+
+void BandPool::Piece::AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
+                               float z)
+{
+    const uint64_t mask = pool->RowMask(top, bottom);
+    if (mask == 0)
+        return;
+    bands |= mask;
+    Command& command = Append(mask, Kind::Clear, others, otherCount);
+    command.kind = Kind::Clear;
+    command.clearTarget = target;
+    command.clearDepth = depth;
+    command.argb = argb;
+    command.z = z;
+    command.rect[0] = left, command.rect[1] = top, command.rect[2] = right, command.rect[3] = bottom;
+}
+
+void BandPool::Apply(Worker& worker, const StateRecord& state)
+{
+    if (worker.applied == &state)
+        return;
+    Rasterizer& r = worker.rasterizer;
+    r.SetState(state.state);
+    r.SetTexture(state.texture);
+    r.SetScissor(state.scissor.left, state.scissor.top, state.scissor.right, state.scissor.bottom);
+    worker.applied = &state;
+}
+
+void BandPool::Draw(Worker& worker, const StateRecord& state, const Command& c)
+{
+    Apply(worker, state);
+    Rasterizer& r = worker.rasterizer;
+    switch (c.kind)
+    {
+    case Kind::Triangle: r.DrawTriangle(c.v[0], c.v[1], c.v[2]); break;
+    case Kind::Line: r.DrawLine(c.v[0], c.v[1]); break;
+    case Kind::Point: r.DrawPoint(c.v[0]); break;
+    case Kind::Clear:
+        r.Clear(c.rect[0], c.rect[1], c.rect[2], c.rect[3], c.clearTarget, c.argb, c.clearDepth, c.z);
+        break;
+    case Kind::State:
+    case Kind::Piece:
+    case Kind::Small: break;
+    }
+}
+
+bool BandPool::Replay(Worker& worker, int bandIndex)
 {
     Band& band = mBands[bandIndex];
     Rasterizer& r = worker.rasterizer;
@@ -239,7 +573,9 @@ void BandPool::Replay(Worker& worker, int bandIndex)
     const uint64_t bit = uint64_t{1} << bandIndex;
     const StateRecord* state = band.state;
     const uint32_t end = mPublished.load(std::memory_order_acquire);
-    uint32_t i = band.cursor.load(std::memory_order_relaxed);
+    const uint32_t start = band.cursor.load(std::memory_order_relaxed);
+    uint32_t i = start;
+    detail::SmallTriangle small;
     r.BeginBatch();
     while (i < end)
     {
@@ -257,28 +593,98 @@ void BandPool::Replay(Worker& worker, int bandIndex)
                 state = &chunk.states[slot];
                 continue;
             }
-            if (worker.applied != state)
+            if (c.kind != Kind::Piece)
             {
-                r.SetState(state->state);
-                r.SetTexture(state->texture);
-                r.SetScissor(state->scissor.left, state->scissor.top, state->scissor.right, state->scissor.bottom);
-                worker.applied = state;
+                Draw(worker, *state, c);
+                continue;
             }
-            switch (c.kind)
+            const Piece& piece = *c.piece;
+            if (!piece.recorded.load(std::memory_order_acquire))
+                goto blocked;  // the band waits here until the piece is recorded
+            if (!(piece.bands & bit))
             {
-            case Kind::State: break;
-            case Kind::Triangle: r.DrawTriangle(c.v[0], c.v[1], c.v[2]); break;
-            case Kind::Line: r.DrawLine(c.v[0], c.v[1]); break;
-            case Kind::Point: r.DrawPoint(c.v[0]); break;
-            case Kind::Clear:
-                r.Clear(c.rect[0], c.rect[1], c.rect[2], c.rect[3], c.clearTarget, c.argb, c.clearDepth, c.z);
-                break;
+                // Nothing to draw here; the piece's last states hold after it all the same.
+                if (piece.synced)
+                    state = &piece.record;
+                continue;
+            }
+            for (uint32_t k = 0; k < piece.size; ++k)
+            {
+                if (!(piece.masks[k] & bit))
+                    continue;
+                const uint32_t entry = piece.entries[k];
+                const uint32_t index = entry & ((1u << Piece::kIndexBits) - 1);
+                switch (static_cast<Kind>(entry >> Piece::kIndexBits))
+                {
+                case Kind::Small:
+                    Unpack(piece.smalls[index], small);
+                    r.QueueSmall(small, piece.walk);
+                    break;
+                case Kind::Triangle:
+                {
+                    const RasterVertex* v = piece.triangles[index].v;
+                    Apply(worker, *state);
+                    r.DrawTriangle(v[0], v[1], v[2]);
+                    break;
+                }
+                case Kind::State: state = &piece.record; break;
+                default: Draw(worker, *state, piece.others[index]); break;
+                }
             }
         }
     }
+blocked:
     r.EndBatch();
     band.state = state;
-    band.cursor.store(end, std::memory_order_release);
+    band.cursor.store(i, std::memory_order_release);
+    return i != start;
+}
+
+bool BandPool::RecordPiece(Worker& worker)
+{
+    uint32_t index = mNextPiece.load(std::memory_order_relaxed);
+    do
+    {
+        if (index >= mPublishedPieces.load(std::memory_order_acquire))
+            return false;
+    } while (!mNextPiece.compare_exchange_weak(index, index + 1, std::memory_order_relaxed));
+    Piece& piece = *mPieces[index];
+    const List& list = *piece.list;
+    const LitList& l = list.list;
+    piece.Clear();
+    // The recorder draws the piece as the calling thread's pipeline would have, into the piece.
+    Rasterizer& recorder = worker.recorder;
+    recorder.mRecorder = &piece;
+    recorder.mbRecordSetUp = true;
+    recorder.SetState(list.state.state);
+    recorder.SetTexture(list.state.texture);
+    GeometryPipeline& pipeline = worker.pipeline;
+    pipeline.SetWorld(l.world);
+    pipeline.SetView(l.view);
+    pipeline.SetProjection(l.projection);
+    pipeline.SetViewport(l.viewport);
+    pipeline.SetFogRange(l.fogStart, l.fogEnd);
+    const Rasterizer::Scissor& scissor = list.state.scissor;
+    recorder.SetScissor(scissor.left, scissor.top, scissor.right, scissor.bottom);
+    if (l.indices)
+    {
+        // Only the vertices the piece uses are transformed.
+        const uint16_t* indices = l.indices + 3 * piece.first;
+        const int count = 3 * piece.count;
+        worker.indices.resize(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k)
+            worker.indices[k] = static_cast<uint16_t>(indices[k] - piece.low);
+        pipeline.DrawLit(PrimitiveType::TriangleList, l.vertices + piece.low, piece.high - piece.low + 1,
+                         worker.indices.data(), count);
+    }
+    else
+    {
+        pipeline.DrawLit(PrimitiveType::TriangleList, l.vertices + 3 * piece.first, 3 * piece.count, nullptr, 0);
+    }
+    FenceWrites();
+    piece.recorded.store(true, std::memory_order_release);
+    Signal();
+    return true;
 }
 
 bool BandPool::Drain(Worker& worker)
@@ -290,12 +696,15 @@ bool BandPool::Drain(Worker& worker)
         worker.applied = nullptr;
     }
     bool any = false;
-    // The band held last first, then the others: a thread tends to keep its rows.
-    const int start = std::max(worker.band, 0);
+    // The thread's own run of bands first, then the others: a thread tends to keep its rows in its cache.
+    const int start = worker.firstBand;
     for (;;)
     {
-        const uint32_t published = mPublished.load(std::memory_order_acquire);
         bool took = false;
+        // Pieces first: bands wait for them.
+        while (!mStop.load(std::memory_order_relaxed) && RecordPiece(worker))
+            took = true;
+        const uint32_t published = mPublished.load(std::memory_order_acquire);
         for (int k = 0; k < mBandCount && !mStop.load(std::memory_order_relaxed); ++k)
         {
             const int b = (start + k) % mBandCount;
@@ -303,11 +712,9 @@ bool BandPool::Drain(Worker& worker)
             if (band.cursor.load(std::memory_order_relaxed) >= published ||
                 band.busy.load(std::memory_order_relaxed) || band.busy.exchange(true, std::memory_order_acquire))
                 continue;
-            if (band.cursor.load(std::memory_order_relaxed) < mPublished.load(std::memory_order_acquire))
-            {
-                Replay(worker, b);
+            if (band.cursor.load(std::memory_order_relaxed) < mPublished.load(std::memory_order_acquire) &&
+                Replay(worker, b))
                 took = true;
-            }
             band.busy.store(false, std::memory_order_release);
         }
         if (!took)
@@ -355,14 +762,19 @@ void BandPool::Run()
     // Draw alongside the threads until every band has everything.
     Worker& self = *mWorkers[0];
     int idle = 0;
-    for (;;)
+    for (bool done = false; !done;)
     {
-        if (!Drain(self))
+        const uint32_t signal = mSignal.load();
+        if (Drain(self))
+            continue;
+        // Nothing to take: watch, without writing, until the bands are done or there is more to take (what
+        // a thread lets go unfinished it takes again itself).
+        for (;;)
         {
-            bool done = true;
+            done = true;
             for (int b = 0; b < mBandCount && done; ++b)
                 done = mBands[b].cursor.load(std::memory_order_acquire) == mCount;
-            if (done)
+            if (done || mSignal.load(std::memory_order_relaxed) != signal)
                 break;
             if (++idle < 4096)
                 Pause();
@@ -384,9 +796,22 @@ void BandPool::Run()
         mBands[b].cursor.store(0, std::memory_order_relaxed);
         mBands[b].state = nullptr;
     }
+    // Every thread gets room for the largest piece any took, so that which thread takes which piece does not
+    // decide whether a frame like this one allocates.
+    for (auto& worker : mWorkers)
+    {
+        worker->pipeline.Reserve(mScratchVertices);
+        worker->indices.reserve(static_cast<size_t>(mScratchIndices));
+    }
     mCount = 0;
     mPublishedCount = 0;
     mPublished.store(0, std::memory_order_relaxed);
     mLastState = nullptr;
+    mListCount = 0;
+    mPieceCount = 0;
+    mPublishedPieces.store(0, std::memory_order_relaxed);
+    mNextPiece.store(0, std::memory_order_relaxed);
+    mVertexBlock = mVertexUsed = 0;
+    mIndexBlock = mIndexUsed = 0;
 }
 }  // namespace platform::gfx::raster

@@ -2,10 +2,15 @@
 // rows are cut into bands; a thread takes a band that has draws it has not drawn yet, draws them in order
 // with its own rasterizer limited to the band's rows, and lets it go. One band is held by one thread at a
 // time and its draws go in recorded order, so every pixel gets what one thread would give it.
+// Long lists of lit triangles are copied and cut into pieces that the threads transform, clip and record
+// themselves; a piece stands in the recording where its list was drawn, and a band goes past it once it is
+// recorded.
 #pragma once
 
+#include "platform/gfx/raster/GeometryPipeline.h"
 #include "platform/gfx/raster/RasterTypes.h"
 #include "platform/gfx/raster/Rasterizer.h"
+#include "platform/gfx/raster/Vertices.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,7 +20,7 @@
 
 namespace platform::gfx::raster
 {
-class BandPool
+class BandPool final : public Rasterizer::Recorder
 {
 public:
     // `threads` counts the calling thread, which records and joins the drawing at Run.
@@ -33,12 +38,34 @@ public:
     void SetTarget(const RenderTargetView& target, const DepthBufferView& depth, SimdLevel simd,
                    bool referenceOnly);
     // Notes the states the next command is drawn with, recording them when they changed.
-    void Sync(const RasterState& state, const SampledTexture* texture, const Rasterizer::Scissor& scissor);
+    void Sync(const RasterState& state, const SampledTexture* texture, const Rasterizer::Scissor& scissor) override;
     // Each draw follows a Sync. Draws may land before Run: the target and textures must hold still until then.
-    void AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
-    void AddLine(const RasterVertex& a, const RasterVertex& b);
-    void AddPoint(const RasterVertex& a);
-    void AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth, float z);
+    void AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int top,
+                     int bottom) override;
+    void AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk) override;
+    void AddLine(const RasterVertex& a, const RasterVertex& b) override;
+    void AddPoint(const RasterVertex& a) override;
+    void AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
+                  float z) override;
+
+    // A list of lit triangles and how a GeometryPipeline would draw it.
+    struct LitList
+    {
+        const LitVertex* vertices;
+        int vertexCount;
+        const uint16_t* indices;  // valid for the vertices, or null
+        int indexCount;
+        Matrix4 world;
+        Matrix4 view;
+        Matrix4 projection;
+        Viewport viewport;
+        float fogStart;
+        float fogEnd;
+    };
+    // Takes a list to be drawn by the threads with these states, as GeometryPipeline::DrawLit draws it, copying
+    // what it needs; false, taking nothing, for a list that is better drawn as it comes.
+    bool AddLitList(const LitList& list, const RasterState& state, const SampledTexture* texture,
+                    const Rasterizer::Scissor& scissor);
 
     // Draws everything recorded, waits for every thread, then forgets it (keeping its memory).
     void Run();
@@ -49,6 +76,15 @@ private:
     static constexpr uint32_t kMaxChunks = 1024;  // a frame with more commands is drawn in parts
     static constexpr uint32_t kCapacity = kChunkSize * kMaxChunks;
     static constexpr uint32_t kPublishStep = 128;  // commands recorded before the threads see them
+    // Lists are cut into pieces of this many triangles (indexed ones twice as many).
+    static constexpr int kPieceTriangles = 512;
+    static constexpr int kMinListTriangles = 2;
+    static constexpr uint32_t kMaxPieces = 2048;
+    static constexpr uint32_t kMaxLists = 2048;
+    // Copies of lists' vertices and indices, in blocks that hold the largest list.
+    static constexpr int kVertexBlock = 65536;
+    static constexpr int kIndexBlock = 3 * 65536;
+    static constexpr int kMaxBlocks = 32;
 
     enum class Kind : uint8_t
     {
@@ -57,7 +93,10 @@ private:
         Line,
         Point,
         Clear,
+        Piece,
+        Small,  // a piece's, set up
     };
+    struct Piece;
     struct Command
     {
         Kind kind;
@@ -67,6 +106,7 @@ private:
         float z;
         int rect[4];
         RasterVertex v[3];
+        Piece* piece;
     };
     struct StateRecord
     {
@@ -81,6 +121,98 @@ private:
         Command commands[kChunkSize];
         StateRecord states[kChunkSize];  // for State commands
     };
+    struct List
+    {
+        LitList list;  // pointing at the copies
+        StateRecord state;
+    };
+    // A run of a list's triangles and the commands a thread recorded for them, read once `recorded` is set.
+    // Pieces are written by one thread and read by others: written around the writer's cache, their lines need
+    // not be taken back from the readers' caches first. FenceWrites makes them visible before what follows.
+    static void WriteAround(uint64_t& to, uint64_t value);
+    static void WriteAround(uint32_t& to, uint32_t value);
+    template <typename T>
+    static void WriteAround(T& to, const T& from);  // whole 16-byte words, 16-byte aligned
+    static void FenceWrites();
+    // A list's vertices for the threads that read them, written around the cache and fenced.
+    static void CopyAround(const LitVertex* from, int count, LitVertex* to);
+
+    // A small triangle set up by a piece, without what the target gives: a band puts that back to walk it.
+    struct PackedSmall
+    {
+        alignas(16) uint32_t start[4];
+        uint32_t dx[4];
+        uint32_t dy[4];
+        int16_t edge[4];
+        int16_t edgeDx[4];
+        int16_t edgeDy[4];
+        int16_t firstRow;
+        int16_t originX;
+        uint8_t columns;
+        uint8_t rows;
+        bool depth;
+    };
+    struct alignas(16) TriangleRecord
+    {
+        RasterVertex v[3];
+    };
+    // A run of a list's triangles and the commands a thread recorded for them, read once `recorded` is set.
+    // Commands are kept small, each kind in its own array: pieces are written and read by different threads
+    // through the shared cache.
+    struct Piece final : Rasterizer::Recorder
+    {
+        const BandPool* pool = nullptr;
+        const List* list = nullptr;
+        int first = 0;  // triangles
+        int count = 0;
+        int low = 0;  // the vertices an indexed piece reaches
+        int high = 0;
+        // Apart from what the recording thread writes meanwhile.
+        alignas(64) std::atomic<bool> recorded{false};
+        alignas(64) uint64_t bands = 0;  // every command's mask together
+        // The first `size` commands are recorded, each a mask and an entry: its kind and its place in the
+        // array of its kind. The arrays only grow.
+        uint32_t size = 0;
+        std::vector<uint64_t> masks;
+        std::vector<uint32_t> entries;
+        std::vector<PackedSmall> smalls;
+        uint32_t smallCount = 0;
+        std::vector<TriangleRecord> triangles;
+        uint32_t triangleCount = 0;
+        std::vector<Command> others;  // lines, points and clears
+        uint32_t otherCount = 0;
+        detail::SmallWalkFunction walk = nullptr;  // the smalls'
+        // Its states, recorded with its first draw: nothing changes them within a piece.
+        StateRecord record;
+        bool synced = false;
+
+        static constexpr int kIndexBits = 28;
+        void Clear();
+        void Sync(const RasterState& state, const SampledTexture* texture,
+                  const Rasterizer::Scissor& scissor) override;
+        void AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int top,
+                         int bottom) override;
+        void AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk) override;
+        void AddLine(const RasterVertex& a, const RasterVertex& b) override;
+        void AddPoint(const RasterVertex& a) override;
+        void AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
+                      float z) override;
+        // Notes a command of `kind` reaching `mask` at `index` of its array, which grows to hold it.
+        template <typename T>
+        T& Append(uint64_t mask, Kind kind, std::vector<T>& array, uint32_t& count)
+        {
+            if (size == masks.size())
+            {
+                masks.resize(2 * size + 16);  // only while frames grow
+                entries.resize(masks.size());
+            }
+            if (count == array.size())
+                array.resize(2 * count + 16);
+            WriteAround(masks[size], mask);
+            WriteAround(entries[size++], static_cast<uint32_t>(kind) << kIndexBits | count);
+            return array[count++];
+        }
+    };
     struct alignas(64) Band
     {
         std::atomic<bool> busy{false};
@@ -94,19 +226,41 @@ private:
         Rasterizer rasterizer;
         uint8_t owned[Rasterizer::kMaxTargetSize] = {};  // the rows of the band held last
         int band = -1;
+        int firstBand = 0;  // of the bands it looks at first
         const StateRecord* applied = nullptr;  // the rasterizer's states, or null for none known
         uint64_t frame = 0;
+        // Transforms and records pieces: its rasterizer records into the piece instead of drawing.
+        Rasterizer recorder;
+        GeometryPipeline pipeline{recorder};
+        std::vector<uint16_t> indices;  // a piece's, from its first vertex
     };
+
+    // The bands each kind of command reaches.
+    uint64_t RowMask(int top, int bottom) const;
+    uint64_t LineMask(const RasterVertex& a, const RasterVertex& b) const;
+    uint64_t PointMask(const RasterVertex& a) const;
 
     // The place of the next command, reaching the bands of `mask`; Commit makes it count.
     Command& Append(uint64_t mask);
     void Commit();
     void Publish();
-    uint64_t RowMask(int top, int bottom) const;
+    void Signal();
+    // Room for a copy of `count` items in blocks of `blockSize`; null when the blocks are used up.
+    template <typename T>
+    T* Reserve(std::vector<std::unique_ptr<T[]>>& blocks, int& block, int& used, int blockSize, int count);
+    // Records the next piece not yet taken; false if there is none.
+    bool RecordPiece(Worker& worker);
     // Takes bands with draws not yet drawn and draws them, until none is left to take; true if any was.
     bool Drain(Worker& worker);
-    void Replay(Worker& worker, int bandIndex);
+    // Draws the band's published commands up to the first piece not yet recorded; true if it drew any.
+    bool Replay(Worker& worker, int bandIndex);
+    // Gives the worker's rasterizer the states, if it has others.
+    void Apply(Worker& worker, const StateRecord& state);
+    void Draw(Worker& worker, const StateRecord& state, const Command& c);
     void Work(int index);
+
+    // A small triangle of a piece as it is walked.
+    void Unpack(const PackedSmall& packed, detail::SmallTriangle& t) const;
 
     // The recording, the calling thread's.
     std::unique_ptr<Chunk> mChunks[kMaxChunks];
@@ -114,18 +268,37 @@ private:
     uint32_t mPublishedCount = 0;
     const StateRecord* mLastState = nullptr;
     int mHeight = 0;
+    RenderTargetView mTarget;
+    DepthBufferView mDepth;
     uint8_t mBandOfRow[Rasterizer::kMaxTargetSize] = {};
+
+    // Lists and their pieces, in the order recorded; written by the calling thread before they are published.
+    std::unique_ptr<List> mLists[kMaxLists];
+    uint32_t mListCount = 0;
+    std::unique_ptr<Piece> mPieces[kMaxPieces];
+    uint32_t mPieceCount = 0;
+    std::vector<std::unique_ptr<LitVertex[]>> mVertexBlocks;
+    int mVertexBlock = 0;
+    int mVertexUsed = 0;
+    std::vector<std::unique_ptr<uint16_t[]>> mIndexBlocks;
+    int mIndexBlock = 0;
+    int mIndexUsed = 0;
+    // The most vertices and indices a piece has needed, for the threads' scratch.
+    int mScratchVertices = 0;
+    int mScratchIndices = 0;
 
     Band mBands[kMaxBands];
     int mBandCount = 1;
     std::vector<std::unique_ptr<Worker>> mWorkers;  // the calling thread's first
     std::vector<std::thread> mThreads;
 
-    std::atomic<uint32_t> mPublished{0};  // commands the threads may draw
-    std::atomic<bool> mOpen{false};       // a frame is being recorded or drawn
-    uint64_t mFrame = 0;                  // counts frames; written before mOpen is set
-    std::atomic<int> mActive{0};          // threads looking at the frame
-    std::atomic<uint32_t> mSignal{0};     // changes whenever there is more to draw or the pool stops
+    std::atomic<uint32_t> mPublished{0};        // commands the threads may draw
+    std::atomic<uint32_t> mPublishedPieces{0};  // pieces the threads may record
+    std::atomic<uint32_t> mNextPiece{0};        // the next piece to take
+    std::atomic<bool> mOpen{false};             // a frame is being recorded or drawn
+    uint64_t mFrame = 0;                        // counts frames; written before mOpen is set
+    std::atomic<int> mActive{0};                // threads looking at the frame
+    std::atomic<uint32_t> mSignal{0};           // changes whenever there is more to do or the pool stops
     std::atomic<int> mSleepers{0};
     std::atomic<bool> mStop{false};
 };

@@ -1,5 +1,7 @@
 #include "platform/gfx/raster/GeometryPipeline.h"
 
+#include "platform/gfx/raster/BandPool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -319,17 +321,34 @@ bool GeometryPipeline::Validate(const void* vertices, int vertexCount, const uin
     return true;
 }
 
-bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, int vertexCount,
-                               const uint16_t* indices, int indexCount)
+void GeometryPipeline::Reserve(int vertexCount)
 {
-    if (!Validate(vertices, vertexCount, indices, indexCount)) return false;
-    UpdateMatrices();
     if (static_cast<int>(mClip.size()) < vertexCount)
     {
         mClip.resize(vertexCount);
         mScreen.resize(vertexCount);
         mPrepared.resize(vertexCount);
     }
+}
+
+bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, int vertexCount,
+                               const uint16_t* indices, int indexCount)
+{
+    if (!Validate(vertices, vertexCount, indices, indexCount)) return false;
+    if (BandPool* pool = mRasterizer.Pool(); pool && type == PrimitiveType::TriangleList)
+    {
+        // Long lists are transformed and set up by the rasterizer's threads.
+        const BandPool::LitList list{vertices, vertexCount, indices, indexCount, mWorld,    mView,
+                                     mProjection, mViewport, mFogStart,  mFogEnd};
+        if (pool->AddLitList(list, mRasterizer.State(), mRasterizer.Texture(), mRasterizer.RequestedScissor()))
+        {
+            mCounts.triangles += static_cast<uint32_t>(TriangleCount(type, indices ? indexCount : vertexCount));
+            mCounts.vertices += static_cast<uint32_t>(vertexCount);
+            return true;
+        }
+    }
+    UpdateMatrices();
+    Reserve(vertexCount);
     const auto& m = mWorldViewProjection.m;
     const auto& wv = mWorldView.m;
     const bool fog = mRasterizer.State().fogEnable;
@@ -399,12 +418,7 @@ bool GeometryPipeline::DrawTransformed(PrimitiveType type, const TransformedVert
                                        const uint16_t* indices, int indexCount)
 {
     if (!Validate(vertices, vertexCount, indices, indexCount)) return false;
-    if (static_cast<int>(mClip.size()) < vertexCount)
-    {
-        mClip.resize(vertexCount);
-        mScreen.resize(vertexCount);
-        mPrepared.resize(vertexCount);
-    }
+    Reserve(vertexCount);
     for (int i = 0; i < vertexCount; ++i)
     {
         const TransformedVertex& in = vertices[i];

@@ -41,8 +41,8 @@ public:
     bool DrawTransformed(PrimitiveType type, const TransformedVertex* vertices, int vertexCount,
                          const uint16_t* indices, int indexCount);
 
-    // Vertex i (below the call's vertex count) of the last DrawLit call in clip space, and on the screen
-    // where it was projected; for tests.
+    // Vertex i (below the call's vertex count) of the last DrawLit call transformed on the calling thread, in
+    // clip space, and on the screen where it was projected; for tests.
     struct VertexResult
     {
         float x, y, z, w;
@@ -53,6 +53,8 @@ public:
     VertexResult LastVertex(int i) const;
 
     const Counts& GetCounts() const { return mCounts; }
+    // Grows the per-call scratch to hold a call of this many vertices.
+    void Reserve(int vertexCount);
     void ResetCounts() { mCounts = {}; }
 
     struct ClipVertex

@@ -645,6 +645,7 @@ void Rasterizer::SetThreadCount(int count)
         return;
     Flush();
     mPool = count > 1 ? std::make_unique<BandPool>(count) : nullptr;
+    mRecorder = mPool.get();
     ShareSettings();
 }
 
@@ -731,10 +732,10 @@ void Rasterizer::Clear(int left, int top, int right, int bottom, bool target, ui
 {
     if (!mTarget.pixels)
         return;
-    if (mPool)
+    if (mRecorder)
     {
-        mPool->Sync(mState, mTexture, mRequested);
-        mPool->AddClear(left, top, right, bottom, target, argb, depth, z);
+        mRecorder->Sync(mState, mTexture, mRequested);
+        mRecorder->AddClear(left, top, right, bottom, target, argb, depth, z);
         return;
     }
     DrawQueued();
@@ -1501,11 +1502,25 @@ template <bool kPrepared>
     }
     else if (!PositionsAreDrawable(a, b, c))
         return;
-    if (mPool)
+    if (mRecorder)
     {
-        mPool->Sync(mState, mTexture, mRequested);
-        mPool->AddTriangle(a, b, c);
-        return;
+        int top = 0;
+        int bottom = 0;
+        if constexpr (kPrepared)
+        {
+            top = RowStart(std::min({prepared[0]->y, prepared[1]->y, prepared[2]->y}));
+            bottom = RowStart(std::max({prepared[0]->y, prepared[1]->y, prepared[2]->y}));
+        }
+        else
+            TriangleRows(a, b, c, top, bottom);
+        mRecorder->Sync(mState, mTexture, mRequested);
+        if (!mbRecordSetUp)
+        {
+            mRecorder->AddTriangle(a, b, c, top, bottom);
+            return;
+        }
+        mRecordedTop = top;
+        mRecordedBottom = bottom;
     }
     const RasterVertex* v[3] = {&a, &b, &c};
     int xs[3];
@@ -1556,6 +1571,11 @@ template <bool kPrepared>
         std::swap(order[1], order[2]);
     if (ys[order[1]] < ys[order[0]])
         std::swap(order[0], order[1]);
+    if (mRecorder)
+    {
+        mRecorder->AddTriangle(a, b, c, mRecordedTop, mRecordedBottom);
+        return;
+    }
     DrawQueued();
     DrawPlanes(a, b, c, prepared, xs, ys, area, order, rowTop, rowBottom, minX, maxX);
 }
@@ -1814,6 +1834,11 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
     SmallEdgeFunctions(xs, ys, area, originX, rowTop, t);
     if (!mPath.small.setUp(t, planes))
         return false;  // the row walk would hold a plane to its limits
+    if (mRecorder)
+    {
+        mRecorder->AddSmall(t, mPath.small.walk);
+        return true;
+    }
     if (!mbBatching)
     {
         mPath.small.walk(t);
@@ -1825,6 +1850,15 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
     return true;
 }
 #endif
+
+void Rasterizer::QueueSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk)
+{
+    mQueue[mQueued] = t;
+    mQueue[mQueued].owned = mOwnedBands;
+    mQueueWalks[mQueued] = walk;
+    if (++mQueued == kQueueSize || !mbBatching)
+        WalkQueued();
+}
 
 void Rasterizer::WalkQueued()
 {
@@ -1849,10 +1883,10 @@ void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
         return;
     if (!VertexIsDrawable(a) || !VertexIsDrawable(b))
         return;
-    if (mPool)
+    if (mRecorder)
     {
-        mPool->Sync(mState, mTexture, mRequested);
-        mPool->AddLine(a, b);
+        mRecorder->Sync(mState, mTexture, mRequested);
+        mRecorder->AddLine(a, b);
         return;
     }
     const bool textured = mTexture != nullptr && !mTexture->IsEmpty();
@@ -1944,10 +1978,10 @@ void Rasterizer::DrawPoint(const RasterVertex& a)
 {
     if (!VertexIsDrawable(a))
         return;
-    if (mPool)
+    if (mRecorder)
     {
-        mPool->Sync(mState, mTexture, mRequested);
-        mPool->AddPoint(a);
+        mRecorder->Sync(mState, mTexture, mRequested);
+        mRecorder->AddPoint(a);
         return;
     }
     RasterVertex b = a;

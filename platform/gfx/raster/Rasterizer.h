@@ -116,6 +116,31 @@ public:
         int right = 0;
         int bottom = 0;
     };
+    // The scissor as asked for, before it is held to the target.
+    const Scissor& RequestedScissor() const { return mRequested; }
+    const SampledTexture* Texture() const { return mTexture; }
+    // The threads that draw, with more than one; whole draw calls may be handed to them.
+    BandPool* Pool() const { return mPool.get(); }
+
+    // Where draws go instead of being drawn, when they are drawn later on other threads.
+    class Recorder
+    {
+    public:
+        // Notes the states the next command is drawn with.
+        virtual void Sync(const RasterState& state, const SampledTexture* texture, const Scissor& scissor) = 0;
+        // With the rows [top, bottom) it may draw, as TriangleRows finds them.
+        virtual void AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int top,
+                                 int bottom) = 0;
+        // A small untextured triangle set up for its walk, for recorders that take them.
+        virtual void AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk) = 0;
+        virtual void AddLine(const RasterVertex& a, const RasterVertex& b) = 0;
+        virtual void AddPoint(const RasterVertex& a) = 0;
+        virtual void AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
+                              float z) = 0;
+
+    protected:
+        ~Recorder() = default;
+    };
 
 private:
     friend class BandPool;
@@ -156,6 +181,8 @@ private:
             WalkQueued();
     }
     [[gnu::noinline]] void WalkQueued();
+    // A small triangle another rasterizer set up for this target, walked in turn within this one's rows.
+    void QueueSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk);
     // Small untextured opaque triangles in eight-column blocks; false leaves the triangle to the row walk.
     // `prepared` holds the vertices' values, or is null.
     bool DrawSmall(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
@@ -199,6 +226,11 @@ private:
     int mOwnedBottom = 0;
     SimdLevel mSimdLevel = SupportedSimdLevel();
     std::unique_ptr<BandPool> mPool;
+    Recorder* mRecorder = nullptr;  // the pool, or the work a pool thread records
+    // Small untextured triangles are set up before they are recorded (by the pool's threads).
+    bool mbRecordSetUp = false;
+    int mRecordedTop = 0;  // the rows of the triangle being recorded
+    int mRecordedBottom = 0;
     bool mbBatching = false;
     int mQueued = 0;
     detail::SmallWalkFunction mQueueWalks[kQueueSize];
