@@ -241,18 +241,6 @@ GameThing* FakeServer::CreateObject(int32_t player, const String& templateName, 
     return nullptr;
 }
 
-void FakeServer::RecomputeLevel(int32_t player)
-{
-    ClientPlayerRecord* record = GetRecord(player);
-    if (!record)
-        return;
-    int32_t level = 0;
-    for (GameThing* thing : record->objects)
-        if (thing->IsKind(ThingKind::VObject))
-            level += static_cast<VObject*>(thing)->GetLevel();
-    record->level = level;
-}
-
 void FakeServer::SumLocalCapacities()
 {
     ClientPlayerRecord* record = GetRecord(mLocalPlayer);
@@ -596,19 +584,16 @@ void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
     case 77:
     {
         uint32_t id = 0;
-        uint32_t thingMessage = 0;
-        uint32_t payload = 0;
-        uint32_t extra = 0;
-        if (!Read(message, id) || !Read(message, thingMessage) || !Read(message, payload) || !Read(message, extra))
+        ThingMessageFields fields;
+        if (!Read(message, id) || !ReadThingMessageFields(message, fields))
             break;
-        if (!IsValuePayloadThingMessage(thingMessage))
+        if (!IsValuePayloadThingMessage(fields.message))
         {
-            LogLine("FakeServer: refused thing message ", thingMessage, " from the network");
+            LogLine("FakeServer: refused thing message ", fields.message, " from the network");
             break;
         }
         if (GameThing* thing = FindThingById(id))
-            thing->HandleMessage(thingMessage, reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<int32_t>(payload))),
-                                 static_cast<intptr_t>(static_cast<int32_t>(extra)));
+            DeliverThingMessage(*thing, fields);
         break;
     }
     case 80:
@@ -679,15 +664,8 @@ void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
         uint32_t owner = 0;
         if (!Read(message, id) || !Read(message, owner) || owner >= static_cast<uint32_t>(kPlayerCount))
             break;
-        GameThing* thing = FindThingById(id);
-        if (!thing)
-            break;
-        if (IsPlayerObject(thing))
-            if (ClientPlayerRecord* old = GetRecord(thing->GetPlayerId()))
-                old->objects.remove(thing);
-        thing->SetPlayerId(static_cast<int32_t>(owner));
-        if (IsPlayerObject(thing))
-            mRecords[owner].objects.push_back(thing);
+        if (GameThing* thing = FindThingById(id))
+            ChangeOwner(*thing, static_cast<int32_t>(owner), IsPlayerObject(thing));
         break;
     }
     case 102:

@@ -90,7 +90,6 @@ private:
     // A copy of the template with the host's id and owner, put into play; null for an unknown template.
     GameThing* MakeThing(int32_t id, const std::string& templateName, int32_t owner, bool* made);
     void SumLocalCapacities();
-    void RecomputeLevel(int32_t player);
     void SendToHost(Buffer* message);
 
     int32_t mLocalPlayer = -1;

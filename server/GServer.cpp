@@ -74,3 +74,16 @@ Buffer* GServer::ThingMessageBuffer(const GameThing& thing, uint32_t message, in
     msgfields::Write(*buffer, static_cast<uint32_t>(extra));
     return buffer;
 }
+
+bool GServer::ReadThingMessageFields(Buffer& in, ThingMessageFields& fields)
+{
+    return msgfields::Read(in, fields.message) && msgfields::Read(in, fields.payload) &&
+           msgfields::Read(in, fields.extra);
+}
+
+void GServer::DeliverThingMessage(GameThing& thing, const ThingMessageFields& fields)
+{
+    const auto payload = static_cast<intptr_t>(static_cast<int32_t>(fields.payload));
+    thing.HandleMessage(fields.message, reinterpret_cast<void*>(payload),
+                        static_cast<intptr_t>(static_cast<int32_t>(fields.extra)));
+}

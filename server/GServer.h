@@ -117,6 +117,17 @@ protected:
     bool TakeOutcomeOfWinner(int32_t winner, int32_t local);
     // Game message 77: the thing message for the other machines (the caller takes the buffer).
     static Buffer* ThingMessageBuffer(const GameThing& thing, uint32_t message, intptr_t payload, intptr_t extra);
+    // What follows the thing's id in message 77.
+    struct ThingMessageFields
+    {
+        uint32_t message = 0;
+        uint32_t payload = 0;
+        uint32_t extra = 0;
+    };
+    // False when the message ends first.
+    static bool ReadThingMessageFields(Buffer& in, ThingMessageFields& fields);
+    // Hands the message to the thing, its payload and extra the sender's 32-bit values.
+    static void DeliverThingMessage(GameThing& thing, const ThingMessageFields& fields);
 
     World* mWorld = nullptr;
     // The result of the game for the local player: 0 running, 1 won, 2 lost, 3 timed out.

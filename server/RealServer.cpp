@@ -394,19 +394,8 @@ GameThing* RealServer::SpawnObject(int32_t player, const GameThing* prototype, c
 
 void RealServer::SetObjectOwner(uint32_t id, int32_t player)
 {
-    GameThing* thing = FindThingById(id);
-    if (!thing)
-        return;
-    if (!IsPlayerObject(thing))
-    {
-        thing->SetPlayerId(player);
-        return;
-    }
-    if (PlayerRecord* old = GetRecord(thing->GetPlayerId()))
-        old->objects.remove(thing);
-    thing->SetPlayerId(player);
-    if (PlayerRecord* owner = GetRecord(player))
-        owner->objects.push_back(thing);
+    if (GameThing* thing = FindThingById(id))
+        ChangeOwner(*thing, player, IsPlayerObject(thing));
 }
 
 void RealServer::SetPlayerAlliance(int32_t a, int32_t b, uint32_t word)
@@ -540,18 +529,6 @@ void RealServer::IncrementPlayerCounter2(int32_t player)
         record->SetSetupU32(PlayerSetup::kCounter2, record->GetSetupU32(PlayerSetup::kCounter2) + 1);
 }
 
-void RealServer::RecomputeLevel(int32_t player)
-{
-    PlayerRecord* record = GetRecord(player);
-    if (!record)
-        return;
-    int32_t level = 0;
-    for (const GameThing* thing : record->objects)
-        if (thing->IsKind(ThingKind::VObject))
-            level += static_cast<const VObject*>(thing)->GetLevel();
-    record->level = level;
-}
-
 void RealServer::MarkAnimaChanged(int32_t player)
 {
     PlayerRecord* record = GetRecord(player);
@@ -594,6 +571,15 @@ void RealServer::ApplyPlayerObjectTable(int32_t player)
     // The per-class counts enable build choices; no class of this build offers any yet.
 }
 
+void RealServer::KillPlayerObjects(const PlayerRecord& record)
+{
+    std::vector<uint32_t> ids;
+    for (const GameThing* thing : record.objects)
+        ids.push_back(static_cast<uint32_t>(thing->GetId()));
+    for (uint32_t id : ids)
+        SendObjectCommand(id, kObjectCommandDie);
+}
+
 void RealServer::EliminatePlayer(int32_t player)
 {
     PlayerRecord* record = GetRecord(player);
@@ -603,11 +589,7 @@ void RealServer::EliminatePlayer(int32_t player)
     const bool local = record->IsLocal();
     if (local)
         mOutcome = 2;
-    std::vector<uint32_t> ids;
-    for (const GameThing* thing : record->objects)
-        ids.push_back(static_cast<uint32_t>(thing->GetId()));
-    for (uint32_t id : ids)
-        SendObjectCommand(id, kObjectCommandDie);
+    KillPlayerObjects(*record);
     record->active = 0;
     if (IsNetworkGame())
     {
@@ -632,11 +614,7 @@ void RealServer::DeclareWinner(int32_t winner)
         if (p == winner || !ArePlayersAllied(winner, p, 1))
             continue;
         PlayerRecord& record = mRecords[static_cast<size_t>(p)];
-        std::vector<uint32_t> ids;
-        for (const GameThing* thing : record.objects)
-            ids.push_back(static_cast<uint32_t>(thing->GetId()));
-        for (uint32_t id : ids)
-            SendObjectCommand(id, kObjectCommandDie);
+        KillPlayerObjects(record);
         record.active = 0;
     }
     for (int32_t p = 0; p < kPlayerCount; ++p)
@@ -645,12 +623,7 @@ void RealServer::DeclareWinner(int32_t winner)
         if (!record.inUse)
             continue;
         record.setupSent = 1;
-        Buffer message(555);
-        message.WriteU8(9);
-        Write(message, static_cast<uint16_t>(p));
-        message.Write(static_cast<uint16_t>(record.setup.size()), record.setup.data());
-        for (int32_t to = 1; to <= 4; ++to)
-            SendToPlayer(to, &message);
+        SendSetupBlock(record, 1, 4);
     }
     for (int32_t p = 2; p <= 4; ++p)
     {
@@ -664,6 +637,16 @@ void RealServer::DeclareWinner(int32_t winner)
         record.busy = 1;
         record.busyDeadline = platform::GetTickCount() + kBusyDeadlineMs;
     }
+}
+
+void RealServer::SendSetupBlock(const PlayerRecord& record, int32_t firstPlayer, int32_t lastPlayer)
+{
+    Buffer message(555);
+    message.WriteU8(9);
+    Write(message, static_cast<uint16_t>(record.index));
+    message.Write(kSetupBytes, record.setup.data());
+    for (int32_t p = firstPlayer; p <= lastPlayer; ++p)
+        SendToPlayer(p, &message);
 }
 
 void RealServer::CheckTimeLimit()

@@ -81,7 +81,6 @@ public:
     void RefreshPlayerObjects(int32_t player);
     void IncrementPlayerCounter1(int32_t player);
     void IncrementPlayerCounter2(int32_t player);
-    void RecomputeLevel(int32_t player);
 
     void ApplyPlayerObjectTable(int32_t player);
     void EliminatePlayer(int32_t player);
@@ -123,6 +122,10 @@ private:
     // Buildings, creatures and player-5 scenery take part in a player's objects.
     static bool IsPlayerObject(const GameThing* thing);
     void MarkAnimaChanged(int32_t player);
+    // Tells each of the player's objects to die.
+    void KillPlayerObjects(const PlayerRecord& record);
+    // The player's setup block (message 9) to each of those players.
+    void SendSetupBlock(const PlayerRecord& record, int32_t firstPlayer, int32_t lastPlayer);
     void SendDueAnimaUpdates();
     void CheckVictory();
     void CheckTimeLimit();

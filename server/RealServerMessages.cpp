@@ -31,8 +31,6 @@ using msgfields::Write;
 
 namespace
 {
-constexpr uint8_t kObjectCommandDie = 1;
-
 int CurrentState()
 {
     GameStateMachine* machine = TheServerContext().mStateMachine;
@@ -450,18 +448,15 @@ void RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sende
             static_cast<Actor*>(thing)->ApplyMoveUpdate(message);
         return;
     }
-    uint32_t thingMessage = 0;
-    uint32_t payload = 0;
-    uint32_t extra = 0;
-    if (!Read(message, thingMessage) || !Read(message, payload) || !Read(message, extra))
+    ThingMessageFields fields;
+    if (!ReadThingMessageFields(message, fields))
         return;
-    if (!IsValuePayloadThingMessage(thingMessage))
+    if (!IsValuePayloadThingMessage(fields.message))
     {
-        LogLine("RealServer: refused thing message ", thingMessage, " from player ", sender.index);
+        LogLine("RealServer: refused thing message ", fields.message, " from player ", sender.index);
         return;
     }
-    thing->HandleMessage(thingMessage, reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<int32_t>(payload))),
-                         static_cast<intptr_t>(static_cast<int32_t>(extra)));
+    DeliverThingMessage(*thing, fields);
 }
 
 void RealServer::OnPlayerDropped(uint32_t connection)
@@ -478,9 +473,7 @@ void RealServer::OnPlayerDropped(uint32_t connection)
         spectre->mControlledLocally = 1;
     if (CurrentState() != Lobby)
     {
-        const PlayerObjectList objects = record->objects;
-        for (GameThing* thing : objects)
-            SendObjectCommand(static_cast<uint32_t>(thing->GetId()), kObjectCommandDie);
+        KillPlayerObjects(*record);
         record->active = 0;
         if (IsNetworkGame())
         {
@@ -500,14 +493,8 @@ void RealServer::LeaveNetworkGame()
 {
     for (const PlayerRecord& record : mRecords)
     {
-        if (!record.inUse)
-            continue;
-        Buffer setup(555);
-        setup.WriteU8(9);
-        Write(setup, static_cast<uint16_t>(record.index));
-        setup.Write(kSetupBytes, record.setup.data());
-        for (int32_t p = 2; p < kPlayerCount; ++p)
-            SendToPlayer(p, &setup);
+        if (record.inUse)
+            SendSetupBlock(record, 2, kPlayerCount - 1);
     }
     const uint32_t now = platform::GetTickCount();
     for (int32_t p = 0; p < kPlayerCount; ++p)
@@ -541,9 +528,7 @@ void RealServer::RemoveOpenPlayerSlots()
             RemoveObject(p, record.spectreId);
             record.spectreId = 0;
         }
-        const PlayerObjectList objects = record.objects;
-        for (GameThing* thing : objects)
-            SendObjectCommand(static_cast<uint32_t>(thing->GetId()), kObjectCommandDie);
+        KillPlayerObjects(record);
         record.active = 0;
         record.inUse = 0;
     }

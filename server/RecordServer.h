@@ -14,6 +14,7 @@
 #include "server/GServer.h"
 #include "world/GameThing.h"
 #include "world/Spectre.h"
+#include "world/VObject.h"
 #include "world/World.h"
 
 template <typename Record>
@@ -131,6 +132,31 @@ public:
     {
         Record* record = GetRecord(player);
         return record ? record->level : 0;
+    }
+
+    // The player's level: the sum of its objects' levels.
+    void RecomputeLevel(int32_t player)
+    {
+        Record* record = GetRecord(player);
+        if (!record)
+            return;
+        int32_t level = 0;
+        for (const GameThing* thing : record->objects)
+            if (thing->IsKind(ThingKind::VObject))
+                level += static_cast<const VObject*>(thing)->GetLevel();
+        record->level = level;
+    }
+
+    // Gives the thing to the player; one of the players' objects (`listed`) moves to the new owner's list.
+    void ChangeOwner(GameThing& thing, int32_t player, bool listed)
+    {
+        if (listed)
+            if (Record* old = GetRecord(thing.GetPlayerId()))
+                old->objects.remove(&thing);
+        thing.SetPlayerId(player);
+        if (listed)
+            if (Record* owner = GetRecord(player))
+                owner->objects.push_back(&thing);
     }
 
 protected:

@@ -94,22 +94,14 @@ float Building::GetAnimaYield() const
 
 void Building::AcquireCues()
 {
-    if (mbCuesAcquired)
-        return;
-    mbCuesAcquired = true;
-    for (SoundCueId cue :
-         {mHitSound, mPlacedSound, mCompleteSound, mDeathSound, mSelectSound, mBuildLoopSound, mBuiltSound})
-        thingsound::Acquire(cue);
+    thingsound::AcquireOnce(mbCuesAcquired, {mHitSound, mPlacedSound, mCompleteSound, mDeathSound,
+                                             mSelectSound, mBuildLoopSound, mBuiltSound});
 }
 
 void Building::ReleaseCues()
 {
-    if (!mbCuesAcquired)
-        return;
-    mbCuesAcquired = false;
-    for (SoundCueId cue :
-         {mHitSound, mPlacedSound, mCompleteSound, mDeathSound, mSelectSound, mBuildLoopSound, mBuiltSound})
-        thingsound::Release(cue);
+    thingsound::ReleaseOnce(mbCuesAcquired, {mHitSound, mPlacedSound, mCompleteSound, mDeathSound,
+                                             mSelectSound, mBuildLoopSound, mBuiltSound});
 }
 
 void Building::AdvanceMotionClock(float seconds)

@@ -21,6 +21,7 @@
 #include "world/Mover.h"
 #include "world/Spectre.h"
 #include "world/ThingCursor.h"
+#include "world/ThingDump.h"
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
 #include "world/World.h"
@@ -178,12 +179,9 @@ void Creature::PostEvent(int32_t code, int32_t id)
 
 void Creature::AcquireSounds()
 {
-    if (mbSoundsAcquired)
-        return;
-    mbSoundsAcquired = true;
-    for (SoundCueId cue : {mGibSound, mIdleLoopSound, mMoveLoopSound, mHurtSound, mDeathSound, mAttack1Sound,
-                           mAttack2Sound, mSelectSound, mAcknowledgeSound, mVictorySound})
-        thingsound::Acquire(cue);
+    thingsound::AcquireOnce(
+        mbSoundsAcquired, {mGibSound, mIdleLoopSound, mMoveLoopSound, mHurtSound, mDeathSound, mAttack1Sound,
+                           mAttack2Sound, mSelectSound, mAcknowledgeSound, mVictorySound});
 }
 
 void Creature::ReleaseSounds()
@@ -197,12 +195,9 @@ void Creature::ReleaseSounds()
         mMoveLoopSound = mSavedLoopSounds[1];
         mSavedLoopSounds[0] = mSavedLoopSounds[1] = 0;
     }
-    if (!mbSoundsAcquired)
-        return;
-    mbSoundsAcquired = false;
-    for (SoundCueId cue : {mGibSound, mIdleLoopSound, mMoveLoopSound, mHurtSound, mDeathSound, mAttack1Sound,
-                           mAttack2Sound, mSelectSound, mAcknowledgeSound, mVictorySound})
-        thingsound::Release(cue);
+    thingsound::ReleaseOnce(
+        mbSoundsAcquired, {mGibSound, mIdleLoopSound, mMoveLoopSound, mHurtSound, mDeathSound, mAttack1Sound,
+                           mAttack2Sound, mSelectSound, mAcknowledgeSound, mVictorySound});
 }
 
 void Creature::UpdateLoopSound()
@@ -947,24 +942,19 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         if (payload)
         {
             Debugger& log = *static_cast<Debugger*>(payload);
-            const auto line = [&log](const char* name, const auto& value)
-            {
-                log << name << " : " << value << '\n' << std::flush;
-                log.Flush();
-            };
-            line("s.mRequiredAnima[0]", mRequiredAnima[0]);
-            line("s.mRequiredAnima[1]", mRequiredAnima[1]);
-            line("s.mRequiredAnima[2]", mRequiredAnima[2]);
-            line("s.mExperiencePts", mExperiencePts);
-            line("s.mMeleeMinDamage", mMeleeMinDamage[0]);
-            line("s.mMeleeMaxDamage", mMeleeMaxDamage[0]);
-            line("mProjPerSecond", mProjPerSecond);
-            line("mProjectileName", mProjectileName.CStr());
-            line("mHurtSound", thingsound::Name(mHurtSound));
-            line("mDeathSound", thingsound::Name(mDeathSound));
-            line("mAttack1Sound", thingsound::Name(mAttack1Sound));
-            line("mAttack2Sound", thingsound::Name(mAttack2Sound));
-            line("mAcknowledgeSound", thingsound::Name(mAcknowledgeSound));
+            DumpLine(log, "s.mRequiredAnima[0]", mRequiredAnima[0]);
+            DumpLine(log, "s.mRequiredAnima[1]", mRequiredAnima[1]);
+            DumpLine(log, "s.mRequiredAnima[2]", mRequiredAnima[2]);
+            DumpLine(log, "s.mExperiencePts", mExperiencePts);
+            DumpLine(log, "s.mMeleeMinDamage", mMeleeMinDamage[0]);
+            DumpLine(log, "s.mMeleeMaxDamage", mMeleeMaxDamage[0]);
+            DumpLine(log, "mProjPerSecond", mProjPerSecond);
+            DumpLine(log, "mProjectileName", mProjectileName.CStr());
+            DumpLine(log, "mHurtSound", thingsound::Name(mHurtSound));
+            DumpLine(log, "mDeathSound", thingsound::Name(mDeathSound));
+            DumpLine(log, "mAttack1Sound", thingsound::Name(mAttack1Sound));
+            DumpLine(log, "mAttack2Sound", thingsound::Name(mAttack2Sound));
+            DumpLine(log, "mAcknowledgeSound", thingsound::Name(mAcknowledgeSound));
         }
         break;
     case ThingMsgSelected:

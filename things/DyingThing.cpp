@@ -163,36 +163,28 @@ void DyingThing::EndDeath()
 int32_t DyingThing::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     using namespace thingio;
+    if (Buffer* out = StateToWrite(id, payload))
+    {
+        WriteF32(*out, mStartLife);
+        WriteVector3(*out, mStartScale);
+        WriteI32(*out, mbDyingMotion);
+        WriteI32(*out, mCreatureId);
+        WriteText(*out, mCrystalName);
+        WriteU16(*out, mAnima);
+    }
+    else if (Buffer* in = StateToRead(id, payload))
+    {
+        int32_t dying = 0, anima = 0;
+        String name;
+        if (!ReadF32(*in, mStartLife) || !ReadVector3(*in, mStartScale) || !ReadI32(*in, dying) ||
+            !ReadI32(*in, mCreatureId) || !ReadText(*in, name) || !ReadU16(*in, anima))
+            return 0;
+        mbDyingMotion = dying ? 1 : 0;
+        mCrystalName = name;
+        mAnima = static_cast<int16_t>(anima);
+    }
     switch (id)
     {
-    case ThingMsgWriteState:
-    case ThingMsgSave:
-        if (payload)
-        {
-            Buffer& out = *static_cast<Buffer*>(payload);
-            WriteF32(out, mStartLife);
-            WriteVector3(out, mStartScale);
-            WriteI32(out, mbDyingMotion);
-            WriteI32(out, mCreatureId);
-            WriteText(out, mCrystalName);
-            WriteU16(out, mAnima);
-        }
-        break;
-    case ThingMsgReadState:
-    case ThingMsgLoad:
-        if (payload)
-        {
-            Buffer& in = *static_cast<Buffer*>(payload);
-            int32_t dying = 0, anima = 0;
-            String name;
-            if (!ReadF32(in, mStartLife) || !ReadVector3(in, mStartScale) || !ReadI32(in, dying) ||
-                !ReadI32(in, mCreatureId) || !ReadText(in, name) || !ReadU16(in, anima))
-                return 0;
-            mbDyingMotion = dying ? 1 : 0;
-            mCrystalName = name;
-            mAnima = static_cast<int16_t>(anima);
-        }
-        break;
     case ThingMsgArrived:
     {
         VObject::HandleMessage(id, payload, extra);
@@ -285,29 +277,21 @@ void ObjectLauncher::Launch()
 int32_t ObjectLauncher::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     using namespace thingio;
+    if (Buffer* out = StateToWrite(id, payload))
+    {
+        WriteText(*out, mNames[0]);
+        WriteText(*out, mNames[1]);
+        WriteU16(*out, mCounts[0]);
+        WriteU16(*out, mCounts[1]);
+    }
+    else if (Buffer* in = StateToRead(id, payload))
+    {
+        if (!ReadText(*in, mNames[0]) || !ReadText(*in, mNames[1]) || !ReadU16(*in, mCounts[0]) ||
+            !ReadU16(*in, mCounts[1]))
+            return 0;
+    }
     switch (id)
     {
-    case ThingMsgWriteState:
-    case ThingMsgSave:
-        if (payload)
-        {
-            Buffer& out = *static_cast<Buffer*>(payload);
-            WriteText(out, mNames[0]);
-            WriteText(out, mNames[1]);
-            WriteU16(out, mCounts[0]);
-            WriteU16(out, mCounts[1]);
-        }
-        break;
-    case ThingMsgReadState:
-    case ThingMsgLoad:
-        if (payload)
-        {
-            Buffer& in = *static_cast<Buffer*>(payload);
-            if (!ReadText(in, mNames[0]) || !ReadText(in, mNames[1]) || !ReadU16(in, mCounts[0]) ||
-                !ReadU16(in, mCounts[1]))
-                return 0;
-        }
-        break;
     case ThingMsgReadRecord:
     {
         std::istream* in = RecordAfter<GameThing>(*this, payload, extra);
@@ -364,32 +348,24 @@ void RandomThing::Roll(float u)
 int32_t RandomThing::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     using namespace thingio;
+    if (Buffer* out = StateToWrite(id, payload))
+    {
+        for (const String& name : mNames)
+            WriteText(*out, name);
+        for (float chance : mChances)
+            WriteF32(*out, chance);
+    }
+    else if (Buffer* in = StateToRead(id, payload))
+    {
+        for (String& name : mNames)
+            if (!ReadText(*in, name))
+                return 0;
+        for (float& chance : mChances)
+            if (!ReadF32(*in, chance))
+                return 0;
+    }
     switch (id)
     {
-    case ThingMsgWriteState:
-    case ThingMsgSave:
-        if (payload)
-        {
-            Buffer& out = *static_cast<Buffer*>(payload);
-            for (const String& name : mNames)
-                WriteText(out, name);
-            for (float chance : mChances)
-                WriteF32(out, chance);
-        }
-        break;
-    case ThingMsgReadState:
-    case ThingMsgLoad:
-        if (payload)
-        {
-            Buffer& in = *static_cast<Buffer*>(payload);
-            for (String& name : mNames)
-                if (!ReadText(in, name))
-                    return 0;
-            for (float& chance : mChances)
-                if (!ReadF32(in, chance))
-                    return 0;
-        }
-        break;
     case ThingMsgReadRecord:
     {
         std::istream* record = RecordAfter<GameThing>(*this, payload, extra);

@@ -7,8 +7,10 @@
 #include "server/ThingUpdates.h"
 #include "things/BuildingKinds.h"
 #include "things/Creature.h"
+#include "things/Projectile.h"
 #include "things/Rune.h"
 #include "world/InterfaceNotes.h"
+#include "world/ThingMessage.h"
 #include "world/World.h"
 
 namespace
@@ -77,6 +79,25 @@ void CreatureByte(World& world, Buffer& message)
         Apply(*creature, on != 0);
 }
 
+// u32 shot, u32 shooter, u32 target, f32 damage factor: the shot the host spawned just before is
+// launched here as it was there, and placed again (its look follows its aim).
+void ShotLaunched(World& world, Buffer& message)
+{
+    uint32_t shotId = 0;
+    uint32_t shooterId = 0;
+    uint32_t targetId = 0;
+    float damageFactor = 0.0f;
+    if (!Read(message, shotId) || !Read(message, shooterId) || !Read(message, targetId) ||
+        !Read(message, damageFactor))
+        return;
+    Projectile* shot = AsProjectile(Find(world, shotId));
+    if (!shot)
+        return;
+    shot->Launch(targetId ? Find(world, targetId) : nullptr, static_cast<int32_t>(targetId),
+                 static_cast<int32_t>(shooterId), damageFactor);
+    shot->HandleMessage(ThingMsgArrived, nullptr, 0);
+}
+
 void SetTraitor(Creature& creature, bool on)
 {
     creature.mbTraitor = on;
@@ -94,4 +115,5 @@ void InstallThingNetworkUpdates()
     InstallThingUpdate(105, HiveBuild);
     InstallThingUpdate(108, CreatureByte<SetTraitor>);
     InstallThingUpdate(110, CreatureByte<SetTerrified>);
+    InstallThingUpdate(Projectile::kLaunchMessage, ShotLaunched);
 }

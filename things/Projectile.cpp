@@ -22,6 +22,7 @@ namespace
 {
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr uint32_t kAimTurnsKind = 0x40;
+constexpr float kLargestDamage = 2147483520.0f;  // the largest float below 2^31
 
 float ShooterReachSquared(const Projectile& p, const GameThing* shooter)
 {
@@ -350,58 +351,50 @@ bool Projectile::ReadProjectileRecord(std::istream& in)
 int32_t Projectile::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     using namespace thingio;
+    if (Buffer* out = StateToWrite(id, payload))
+    {
+        WriteI32(*out, mMotionType);
+        WriteI32(*out, mDamageType);
+        WriteI32(*out, mDamage);
+        WriteI32(*out, mShooterId);
+        WriteI32(*out, mTarget.mbFixedPoint);
+        WriteU32(*out, mTarget.mIdOrX);
+        WriteF32(*out, mTarget.mY);
+        WriteF32(*out, mTarget.mZ);
+        out->WriteU8(mImpact ? 1 : 0);
+        if (mImpact)
+            WriteText(*out, mImpact->mName);
+    }
+    else if (Buffer* in = StateToRead(id, payload))
+    {
+        int32_t motion = 0, damageType = 0, damage = 0, shooter = 0, fixed = 0;
+        uint32_t word = 0;
+        float y = 0.0f, z = 0.0f;
+        uint8_t hasImpact = 0;
+        String name;
+        if (!ReadI32(*in, motion) || !ReadI32(*in, damageType) || !ReadI32(*in, damage) ||
+            !ReadI32(*in, shooter) || !ReadI32(*in, fixed) || !ReadU32(*in, word) || !ReadF32(*in, y) ||
+            !ReadF32(*in, z) || !in->Read(1, &hasImpact) || (hasImpact && !ReadText(*in, name)))
+            return 0;
+        if (motion < 0 || motion > 7 || damageType < 0 || damageType > 11)
+        {
+            LogLine("Bad stored state of projectile ", mName.CStr(), ": motion type ", motion);
+            return 0;
+        }
+        mMotionType = motion;
+        mDamageType = damageType;
+        mDamage = damage;
+        mShooterId = shooter;
+        mTarget.mbFixedPoint = fixed;
+        mTarget.mIdOrX = word;
+        mTarget.mY = y;
+        mTarget.mZ = z;
+        World* world = effects::CurrentWorld();
+        mImpact = hasImpact && world ? world->FindPrototype(name.CStr()) : nullptr;
+        mImpactName = hasImpact ? name : String();
+    }
     switch (id)
     {
-    case ThingMsgWriteState:
-    case ThingMsgSave:
-        if (payload)
-        {
-            Buffer& out = *static_cast<Buffer*>(payload);
-            WriteI32(out, mMotionType);
-            WriteI32(out, mDamageType);
-            WriteI32(out, mDamage);
-            WriteI32(out, mShooterId);
-            WriteI32(out, mTarget.mbFixedPoint);
-            WriteU32(out, mTarget.mIdOrX);
-            WriteF32(out, mTarget.mY);
-            WriteF32(out, mTarget.mZ);
-            out.WriteU8(mImpact ? 1 : 0);
-            if (mImpact)
-                WriteText(out, mImpact->mName);
-        }
-        break;
-    case ThingMsgReadState:
-    case ThingMsgLoad:
-        if (payload)
-        {
-            Buffer& in = *static_cast<Buffer*>(payload);
-            int32_t motion = 0, damageType = 0, damage = 0, shooter = 0, fixed = 0;
-            uint32_t word = 0;
-            float y = 0.0f, z = 0.0f;
-            uint8_t hasImpact = 0;
-            String name;
-            if (!ReadI32(in, motion) || !ReadI32(in, damageType) || !ReadI32(in, damage) ||
-                !ReadI32(in, shooter) || !ReadI32(in, fixed) || !ReadU32(in, word) || !ReadF32(in, y) ||
-                !ReadF32(in, z) || !in.Read(1, &hasImpact) || (hasImpact && !ReadText(in, name)))
-                return 0;
-            if (motion < 0 || motion > 7 || damageType < 0 || damageType > 11)
-            {
-                LogLine("Bad stored state of projectile ", mName.CStr(), ": motion type ", motion);
-                return 0;
-            }
-            mMotionType = motion;
-            mDamageType = damageType;
-            mDamage = damage;
-            mShooterId = shooter;
-            mTarget.mbFixedPoint = fixed;
-            mTarget.mIdOrX = word;
-            mTarget.mY = y;
-            mTarget.mZ = z;
-            World* world = effects::CurrentWorld();
-            mImpact = hasImpact && world ? world->FindPrototype(name.CStr()) : nullptr;
-            mImpactName = hasImpact ? name : String();
-        }
-        break;
     case ThingMsgTick:
         if (payload)
             FlightStep(*static_cast<const float*>(payload));
@@ -445,6 +438,20 @@ int32_t Projectile::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     return Mover::HandleMessage(id, payload, extra);
 }
 
+void Projectile::Launch(GameThing* target, int32_t targetId, int32_t shooterId, float damageFactor)
+{
+    // A factor from the network may be anything: the damage stays a number an int32 holds.
+    const float scaled = static_cast<float>(mDamage) * damageFactor;
+    mDamage =
+        std::isnan(scaled) ? 0 : static_cast<int32_t>(std::clamp(scaled, -kLargestDamage, kLargestDamage));
+    SetTargetThing(target, shooterId);
+    if (!target && targetId != 0)
+        mTarget.SetThing(targetId);
+    // The tick this machine gives its things: a joining machine's steps the flight alone.
+    float seconds = 0.01f;
+    HandleMessage(IsServer() ? ThingMsgTick : ThingMsgClientTick, &seconds, 0);
+}
+
 Projectile* LaunchProjectile(GameThing* shooter, const GameThing* prototype, const Vector3& start,
                              GameThing* target, float damageFactor)
 {
@@ -454,11 +461,18 @@ Projectile* LaunchProjectile(GameThing* shooter, const GameThing* prototype, con
     auto* shot = AsProjectile(SpawnObject(shooter->GetPlayerId(), const_cast<GameThing*>(prototype), &at, 0));
     if (!shot)
         return nullptr;
-    shot->mDamage = static_cast<int32_t>(static_cast<float>(shot->mDamage) * damageFactor);
-    shot->SetTargetThing(target, shooter->GetId());
-    float seconds = 0.01f;
-    shot->HandleMessage(ThingMsgTick, &seconds, 0);
-    BroadcastObjectState(shot);
+    const int32_t targetId = target ? target->GetId() : 0;
+    shot->Launch(target, targetId, shooter->GetId(), damageFactor);
+    if (IsNetworkGame())
+    {
+        auto* message = new Buffer(17);
+        message->WriteU8(Projectile::kLaunchMessage);
+        thingio::WriteI32(*message, shot->GetId());
+        thingio::WriteI32(*message, shooter->GetId());
+        thingio::WriteI32(*message, targetId);
+        thingio::WriteF32(*message, damageFactor);
+        BroadcastBuffer(message);
+    }
     return shot;
 }
 
@@ -483,18 +497,12 @@ GameThing* BuildingProj::Clone() const
 int32_t BuildingProj::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     using namespace thingio;
+    if (Buffer* out = StateToWrite(id, payload))
+        WriteI32(*out, mBuildingIndex);
+    else if (Buffer* in = StateToRead(id, payload); in && !ReadI32(*in, mBuildingIndex))
+        return 0;
     switch (id)
     {
-    case ThingMsgWriteState:
-    case ThingMsgSave:
-        if (payload)
-            WriteI32(*static_cast<Buffer*>(payload), mBuildingIndex);
-        break;
-    case ThingMsgReadState:
-    case ThingMsgLoad:
-        if (payload && !ReadI32(*static_cast<Buffer*>(payload), mBuildingIndex))
-            return 0;
-        break;
     case ThingMsgCollision:
         if (ThingPayloadValue(payload) == 0 && IsServer() && !mbRemoved)
         {

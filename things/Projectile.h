@@ -52,6 +52,9 @@ public:
     static constexpr int32_t kMotionStatic = 6;
     static constexpr int32_t kMotionFunction = 7;
     static constexpr float kGravity = 9.81f;
+    // Game message of a launch: u32 shot, u32 shooter, u32 target, f32 damage factor. The shot itself
+    // reaches the joining machines as a spawn (17) just before it; they aim and step it as the host did.
+    static constexpr uint8_t kLaunchMessage = 111;
 
     Projectile();
     Projectile(const Projectile& other);
@@ -78,6 +81,9 @@ public:
     void SolveBallistic(const Vector3& aim);
     // The impact template, looked up by name when it was not found at load.
     const GameThing* GetImpact();
+    // A launch after the spawn, alike on every machine: the damage scaled, aimed at the target (its id
+    // kept where the thing is not known), then one tick of 0.01 s, the tick of this machine.
+    void Launch(GameThing* target, int32_t targetId, int32_t shooterId, float damageFactor);
 
     int32_t mMotionType = 0;
     int32_t mDamageType = 0;
@@ -106,7 +112,8 @@ private:
 Projectile* AsProjectile(GameThing* thing);
 
 // A copy of the template for the shooter's player at the start, aimed at the target with the damage
-// scaled, ticked once and announced; null when it cannot be made. Called by creatures and gun towers.
+// scaled, ticked once and announced (the spawn, then the launch message); null when it cannot be made.
+// Called by creatures and gun towers.
 Projectile* LaunchProjectile(GameThing* shooter, const GameThing* prototype, const Vector3& start,
                              GameThing* target, float damageFactor);
 

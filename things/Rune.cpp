@@ -150,40 +150,32 @@ void Rune::UpdatePosition(float seconds)
 int32_t Rune::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     using namespace thingio;
+    if (Buffer* out = StateToWrite(id, payload))
+    {
+        WriteI32(*out, mType);
+        WriteI32(*out, mCharges);
+        for (float value : mRequiredAnima)
+            WriteF32(*out, value);
+        WriteU32(*out, mHolderId);
+        WriteU32(*out, mCarrierId);
+        WriteF32(*out, mTemplateTimer);
+        WriteF32(*out, mBuildTime);
+    }
+    else if (Buffer* in = StateToRead(id, payload))
+    {
+        if (in->capacity - in->GetLength() < kStateBytes)
+            return 0;
+        ReadI32(*in, mType);
+        ReadI32(*in, mCharges);
+        for (float& value : mRequiredAnima)
+            ReadF32(*in, value);
+        ReadU32(*in, mHolderId);
+        ReadU32(*in, mCarrierId);
+        ReadF32(*in, mTemplateTimer);
+        ReadF32(*in, mBuildTime);
+    }
     switch (id)
     {
-    case ThingMsgWriteState:
-    case ThingMsgSave:
-        if (payload)
-        {
-            Buffer& out = *static_cast<Buffer*>(payload);
-            WriteI32(out, mType);
-            WriteI32(out, mCharges);
-            for (float value : mRequiredAnima)
-                WriteF32(out, value);
-            WriteU32(out, mHolderId);
-            WriteU32(out, mCarrierId);
-            WriteF32(out, mTemplateTimer);
-            WriteF32(out, mBuildTime);
-        }
-        break;
-    case ThingMsgReadState:
-    case ThingMsgLoad:
-        if (payload)
-        {
-            Buffer& in = *static_cast<Buffer*>(payload);
-            if (in.capacity - in.GetLength() < kStateBytes)
-                return 0;
-            ReadI32(in, mType);
-            ReadI32(in, mCharges);
-            for (float& value : mRequiredAnima)
-                ReadF32(in, value);
-            ReadU32(in, mHolderId);
-            ReadU32(in, mCarrierId);
-            ReadF32(in, mTemplateTimer);
-            ReadF32(in, mBuildTime);
-        }
-        break;
     case ThingMsgTick:
     case ThingMsgClientTick:
         if (payload)

@@ -12,6 +12,7 @@
 #include "core/Settings.h"
 #include "world/ServerLink.h"
 #include "world/ThingCursor.h"
+#include "world/ThingDump.h"
 #include "world/ThingMessage.h"
 #include "world/WorldContext.h"
 
@@ -296,17 +297,12 @@ bool Actor::ReadDriveState(Buffer& in)
 
 void Actor::Dump(Debugger& log) const
 {
-    auto line = [&log](const char* name, const auto& value)
-    {
-        log << name << " : " << value << '\n' << std::flush;
-        log.Flush();
-    };
-    line("s.mCollisionBox", s.mCollisionBox);
-    line("s.mTurnRate", s.mTurnRate);
-    line("mDriveToActive", Bool(mDriveToActive));
-    line("mDriveToPosition", mDriveToPosition);
-    line("mDriveToExact", Bool(mDriveToExact));
-    line("mControlledLocally", Bool(mControlledLocally));
+    DumpLine(log, "s.mCollisionBox", s.mCollisionBox);
+    DumpLine(log, "s.mTurnRate", s.mTurnRate);
+    DumpLine(log, "mDriveToActive", Bool(mDriveToActive));
+    DumpLine(log, "mDriveToPosition", mDriveToPosition);
+    DumpLine(log, "mDriveToExact", Bool(mDriveToExact));
+    DumpLine(log, "mControlledLocally", Bool(mControlledLocally));
     log.Flush();
 }
 

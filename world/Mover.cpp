@@ -13,6 +13,7 @@
 #include "world/GroundQuery.h"
 #include "world/ServerLink.h"
 #include "world/ThingCursor.h"
+#include "world/ThingDump.h"
 #include "world/ThingMessage.h"
 
 namespace
@@ -154,18 +155,9 @@ bool Mover::ReadState(Buffer& in)
 
 void Mover::Dump(Debugger& log) const
 {
-    log << "s.mMaxSpeed"
-        << " : " << s.mMaxSpeed << '\n'
-        << std::flush;
-    log.Flush();
-    log << "s.mCurSpeed"
-        << " : " << s.mCurSpeed << '\n'
-        << std::flush;
-    log.Flush();
-    log << "s.mVelocity"
-        << " : " << s.mVelocity << '\n'
-        << std::flush;
-    log.Flush();
+    DumpLine(log, "s.mMaxSpeed", s.mMaxSpeed);
+    DumpLine(log, "s.mCurSpeed", s.mCurSpeed);
+    DumpLine(log, "s.mVelocity", s.mVelocity);
 }
 
 void Mover::PostDamageToSelf(int32_t damage)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/Buffer.h"
+#include "world/ThingMessage.h"
 
 namespace thingio
 {
@@ -90,5 +91,15 @@ bool ReadText(Buffer& cursor, String& text)
     text = reinterpret_cast<const char*>(cursor.cursor);
     cursor.cursor = static_cast<uint8_t*>(const_cast<void*>(end)) + 1;
     return true;
+}
+
+Buffer* StateToWrite(uint32_t message, void* payload)
+{
+    return IsStateWrite(message) ? static_cast<Buffer*>(payload) : nullptr;
+}
+
+Buffer* StateToRead(uint32_t message, void* payload)
+{
+    return IsStateRead(message) ? static_cast<Buffer*>(payload) : nullptr;
 }
 }  // namespace thingio

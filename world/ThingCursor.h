@@ -24,4 +24,9 @@ bool ReadF32(Buffer& cursor, float& value);
 bool ReadVector3(Buffer& cursor, Vector3& value);
 // A NUL-terminated text; false (nothing read) when no NUL comes before the buffer's end.
 bool ReadText(Buffer& cursor, String& text);
+
+// The cursor of a state message: one to write for 1 (network) and 86 (saved game), one to read for
+// 2 and 87; null for any other message and for a state message without its cursor.
+Buffer* StateToWrite(uint32_t message, void* payload);
+Buffer* StateToRead(uint32_t message, void* payload);
 }  // namespace thingio

@@ -32,6 +32,24 @@ void Release(SoundCueId cue)
         sound->ReleaseCue(cue);
 }
 
+void AcquireOnce(bool& held, std::initializer_list<SoundCueId> cues)
+{
+    if (held)
+        return;
+    held = true;
+    for (SoundCueId cue : cues)
+        Acquire(cue);
+}
+
+void ReleaseOnce(bool& held, std::initializer_list<SoundCueId> cues)
+{
+    if (!held)
+        return;
+    held = false;
+    for (SoundCueId cue : cues)
+        Release(cue);
+}
+
 void PlayAt(SoundCueId cue, const Vector3& position)
 {
     if (SoundManager* sound = Manager(); sound && cue)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <iosfwd>
 
 #include "sound/StandardCues.h"
@@ -15,6 +16,10 @@ namespace thingsound
 SoundCueId Register(const char* spec);
 void Acquire(SoundCueId cue);
 void Release(SoundCueId cue);
+// A thing's own cues, held while it is in play: acquired, or released, once however often asked;
+// `held` says which they are.
+void AcquireOnce(bool& held, std::initializer_list<SoundCueId> cues);
+void ReleaseOnce(bool& held, std::initializer_list<SoundCueId> cues);
 void PlayAt(SoundCueId cue, const Vector3& position);
 void StartLoop(SoundCueId cue, int32_t emitter);
 void StopLoop(SoundCueId cue, int32_t emitter);

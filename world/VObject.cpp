@@ -18,6 +18,7 @@
 #include "world/InterfaceView.h"
 #include "world/ServerLink.h"
 #include "world/ThingCursor.h"
+#include "world/ThingDump.h"
 #include "world/ThingMessage.h"
 #include "world/World.h"
 #include "world/WorldContext.h"
@@ -392,17 +393,12 @@ bool VObject::ReadState(Buffer& in, bool savedGame)
 
 void VObject::Dump(Debugger& log) const
 {
-    auto line = [&log](const char* name, const auto& value)
-    {
-        log << name << " : " << value << '\n' << std::flush;
-        log.Flush();
-    };
-    line("s.mHeading", s.mHeading);
-    line("s.mOrientation", s.mOrientation);
-    line("s.mScale", s.mScale);
-    line("s.mBBoxScale", s.mBBoxScale);
-    line("s.mTotalHitPoints", s.mTotalHitPoints);
-    line("s.mNumRsrc", s.mNumRsrc);
-    line("s.mCurHitPoints", s.mCurHitPoints);
+    DumpLine(log, "s.mHeading", s.mHeading);
+    DumpLine(log, "s.mOrientation", s.mOrientation);
+    DumpLine(log, "s.mScale", s.mScale);
+    DumpLine(log, "s.mBBoxScale", s.mBBoxScale);
+    DumpLine(log, "s.mTotalHitPoints", s.mTotalHitPoints);
+    DumpLine(log, "s.mNumRsrc", s.mNumRsrc);
+    DumpLine(log, "s.mCurHitPoints", s.mCurHitPoints);
     log.Flush();
 }

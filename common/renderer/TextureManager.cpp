@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "common/renderer/Material.h"
 #include "common/renderer/MaterialManager.h"
@@ -500,6 +501,22 @@ void TextureManager::DetermineAllHandles()
 void TextureManager::DeleteAllTextures()
 {
     Renderer& renderer = TheRenderer();
+    // Materials forget every texture that goes, in one walk of each list.
+    if (renderer.mMaterialManager)
+    {
+        std::unordered_set<const Texture*> going;
+        for (Iterator it(*this); it.Value(); it.Next())
+        {
+            going.insert(it.Value()->mValue);
+        }
+        for (MaterialManager::Iterator it(*renderer.mMaterialManager); it.Value(); it.Next())
+        {
+            if (going.count(it.Value()->mValue->mTexture) != 0)
+            {
+                it.Value()->mValue->mTexture = nullptr;
+            }
+        }
+    }
     while (const Pair* pair = GetHead())
     {
         Texture* texture = pair->mValue;
@@ -507,16 +524,6 @@ void TextureManager::DeleteAllTextures()
         if (renderer.mCurrentTexture == texture)
         {
             renderer.mCurrentTexture = nullptr;
-        }
-        if (renderer.mMaterialManager)
-        {
-            for (MaterialManager::Iterator it(*renderer.mMaterialManager); it.Value(); it.Next())
-            {
-                if (it.Value()->mValue->mTexture == texture)
-                {
-                    it.Value()->mValue->mTexture = nullptr;
-                }
-            }
         }
         delete texture;
     }

@@ -10,6 +10,7 @@
 #include "server/RealServer.h"
 #include "server/ServerFacade.h"
 #include "things/NetworkUpdates.h"
+#include "things/Projectile.h"
 #include "world/GameThing.h"
 #include "world/Spectre.h"
 #include "world/World.h"
@@ -43,6 +44,11 @@ void Populate(World& world)
     static_cast<GameThing&>(*spectre).s.mId = 20;
     static_cast<GameThing&>(*spectre).s.mPlayerId = 2;
     world.AddThing(spectre);
+    // A shot of player 1, for the launches the host announces.
+    auto* shot = new Projectile();
+    static_cast<GameThing&>(*shot).s.mId = 13;
+    static_cast<GameThing&>(*shot).s.mPlayerId = 1;
+    world.AddThing(shot);
     auto* prototype = new PlainThing(ThingKind::Creature);
     prototype->mName = String("Marker");
     world.mTemplates.AddTail(prototype);

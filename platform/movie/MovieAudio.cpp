@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 extern "C"
 {
@@ -16,6 +17,9 @@ namespace platform::movie_detail
 namespace
 {
 constexpr uint32_t kFrameBytes = 2 * kMixChannels;
+// Sound rates a movie may have: telephone quality to the highest studio rate.
+constexpr int kLowestSampleRate = 1000;
+constexpr int kHighestSampleRate = 384000;
 }
 
 MovieAudio::MovieAudio() : mFrame(av_frame_alloc()) {}
@@ -59,6 +63,13 @@ bool MovieAudio::OpenStream(std::string& error, bool& missing)
     if (!mReader.Open(mPath, AVMEDIA_TYPE_AUDIO, error, missing))
         return false;
     const AVCodecContext* codec = mReader.Codec();
+    // The resampler's set-up grows with the rate: a damaged header's rate would stall it for seconds.
+    if (codec->sample_rate < kLowestSampleRate || codec->sample_rate > kHighestSampleRate)
+    {
+        error = "cannot convert the sound: sample rate " + std::to_string(codec->sample_rate) + " Hz";
+        mReader.Close();
+        return false;
+    }
     AVChannelLayout in{};
     if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || codec->ch_layout.nb_channels <= 0)
         av_channel_layout_default(&in, std::max(1, codec->ch_layout.nb_channels));

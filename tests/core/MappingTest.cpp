@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "core/Filename.h"
 #include "core/Mapping.h"
 #include "core/String.h"
@@ -95,4 +98,63 @@ TEST(Mapping, ValuesHeldByValueAreCopies)
     Mapping<String, Properties> copy(materials);
     copy.Find("Metal")->mValue.mShine = 1;
     EXPECT_EQ(materials.Find("Metal")->mValue.mShine, 5);
+}
+
+// The first pair of a key stays the one found whatever is added or removed around it.
+TEST(Mapping, TheFirstPairOfAKeyIsFoundAfterEveryChange)
+{
+    Mapping<String, int> values;
+    values.Insert("a", 1);
+    values.Insert("b", 2);
+    values.Insert("a", 3);
+    values.AddHead({String("b"), 4});
+    EXPECT_EQ(values.Find("b")->mValue, 4);
+
+    values.RemoveHead();  // the head "b" goes: the older "b" is found again
+    EXPECT_EQ(values.Find("b")->mValue, 2);
+    EXPECT_TRUE(values.RemoveKey("a"));  // the first "a" goes: the repeated one is found
+    EXPECT_EQ(values.Find("a")->mValue, 3);
+    EXPECT_TRUE(values.RemoveKey("a"));
+    EXPECT_EQ(values.Find("a"), nullptr);
+    EXPECT_EQ(values.GetCount(), 1);
+
+    values.RemoveAll();
+    EXPECT_EQ(values.Find("b"), nullptr);
+    values.Insert("b", 5);
+    EXPECT_EQ(values.Find("b")->mValue, 5);
+}
+
+TEST(Mapping, CopiesFindTheirOwnPairs)
+{
+    auto original = std::make_unique<Mapping<String, int>>();
+    original->Insert("grass", 1);
+    original->Insert("rock", 2);
+    Mapping<String, int> copy(*original);
+    Mapping<String, int> assigned;
+    assigned.Insert("old", 0);
+    assigned = *original;
+    original.reset();
+    for (Mapping<String, int>* mapping : {&copy, &assigned})
+    {
+        ASSERT_NE(mapping->Find("rock"), nullptr);
+        EXPECT_EQ(mapping->Find("rock")->mValue, 2);
+        EXPECT_EQ(mapping->Find("old"), nullptr);
+        mapping->Find("grass")->mValue = 7;
+        EXPECT_EQ(mapping->Find("grass")->mValue, 7);
+    }
+}
+
+// Thousands of names, as one thing's sprite frames give, found and emptied head first.
+TEST(Mapping, ManyKeysAreFoundAndRemoved)
+{
+    Mapping<String, int> frames;
+    constexpr int kCount = 20000;
+    for (int i = 0; i < kCount; ++i)
+        frames.Insert(String(("frame" + std::to_string(i)).c_str()), i);
+    for (int i = 0; i < kCount; i += 997)
+        EXPECT_EQ(frames.Find(String(("frame" + std::to_string(i)).c_str()))->mValue, i);
+    while (frames.GetHead())
+        frames.RemoveHead();
+    EXPECT_EQ(frames.Find("frame0"), nullptr);
+    EXPECT_EQ(frames.GetCount(), 0);
 }

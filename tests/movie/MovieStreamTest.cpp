@@ -338,6 +338,30 @@ TEST_F(MovieFixture, DamagedFilesFailToOpenWithAReason)
     }
 }
 
+// A damaged header's sound rate is refused at once instead of stalling the resampler's set-up.
+TEST_F(MovieFixture, SoundAtARateNoMovieHasIsRefused)
+{
+    for (uint32_t rate : {400000u, 1476395109u, 999u})
+    {
+        SCOPED_TRACE(rate);
+        tools::AviFormat format;
+        format.width = 4;
+        format.height = 4;
+        format.audioChannels = 2;
+        format.audioRate = rate;
+        tools::AviWriter writer(format);
+        writer.AddFrame(Solid(format, 0), std::vector<int16_t>(2 * 100, 1000));
+        ASSERT_TRUE(writer.Write(PathOf("rate.avi")));
+        platform::Mixer mixer;
+        auto stream = OpenMovie("rate.avi");
+        ASSERT_TRUE(stream);
+        std::string error;
+        EXPECT_FALSE(stream->AttachSound(mixer, error));
+        EXPECT_NE(error.find("sample rate"), std::string::npos) << error;
+        EXPECT_FALSE(stream->Info().hasAudio);
+    }
+}
+
 TEST_F(MovieFixture, DamagedFramesEndTheMovieWithoutReadingPastTheFile)
 {
     const std::string good = GoodMovieBytes();

@@ -622,11 +622,25 @@ public:
         ++mCounts[id];
         if (id == ThingMsgClientTick && payload)
             mTicks.push_back(*static_cast<const float*>(payload));
+        if (id == ThingMsgDamage)
+            mDamage.push_back({reinterpret_cast<intptr_t>(payload), extra});
         return GameThing::HandleMessage(id, payload, extra);
     }
     std::map<uint32_t, int> mCounts;
     std::vector<float> mTicks;
+    std::vector<std::pair<intptr_t, intptr_t>> mDamage;
 };
+
+// Message 77: the thing message for the thing of that id.
+Bytes ThingMessageBytes(uint32_t id, uint32_t message, int32_t payload, int32_t extra)
+{
+    Bytes bytes{77};
+    Put<uint32_t>(bytes, id);
+    Put<uint32_t>(bytes, message);
+    Put<int32_t>(bytes, payload);
+    Put<int32_t>(bytes, extra);
+    return bytes;
+}
 }  // namespace
 
 // Only the messages that mean the same on every machine come from the host; the events each machine
@@ -648,14 +662,7 @@ TEST_F(JoiningServer, OnlyTheSharedThingMessagesComeFromTheHost)
     LogCapture log;
     for (const std::vector<uint32_t>* ids : {&shared, &local})
         for (uint32_t id : *ids)
-        {
-            Bytes message{77};
-            Put<uint32_t>(message, 40);
-            Put<uint32_t>(message, id);
-            Put<uint32_t>(message, 7);
-            Put<uint32_t>(message, 0);
-            mHost.Send(3002, message);
-        }
+            mHost.Send(3002, ThingMessageBytes(40, id, 7, 0));
     Run();
     for (uint32_t id : shared)
         EXPECT_EQ(thing->mCounts[id], 1) << id;
@@ -664,6 +671,47 @@ TEST_F(JoiningServer, OnlyTheSharedThingMessagesComeFromTheHost)
         EXPECT_EQ(thing->mCounts[id], 0) << id;
         EXPECT_TRUE(log.Contains("refused thing message " + std::to_string(id) + " from the network")) << id;
     }
+}
+
+// The payload and extra travel as 32-bit words and arrive as the host's signed values.
+TEST_F(JoiningServer, TheHostsThingMessagesArriveWithTheirSignedValues)
+{
+    Run();
+    auto* thing = new CountingThing();
+    thing->s.mId = 40;
+    mWorld.AddThing(thing);
+    const std::vector<std::pair<intptr_t, intptr_t>> values = {
+        {(300 << 8) | 9, 7}, {-2, -1}, {INT32_MIN, INT32_MAX}};
+    for (const auto& [payload, extra] : values)
+        mHost.Send(3002, ThingMessageBytes(40, ThingMsgDamage, static_cast<int32_t>(payload),
+                                           static_cast<int32_t>(extra)));
+    const Bytes whole = ThingMessageBytes(40, ThingMsgDamage, 5, 0);
+    mHost.Send(3002, Bytes(whole.begin(), whole.end() - 4));
+    Run();
+    EXPECT_EQ(thing->mDamage, values) << "nothing of the cut message";
+}
+
+// What the host gives away changes owner here; a player's object (a building or creature) moves to the
+// new owner's objects, anything else only changes owner.
+TEST_F(JoiningServer, ThingsTheHostGivesAwayMoveToTheNewOwnersObjects)
+{
+    Run();
+    GameThing* creature = AddThing(mWorld, 40, 2, ThingKind::Creature);
+    GameThing* marker = AddThing(mWorld, 41, 2);
+    Server().GetRecord(2)->objects.push_back(creature);
+    for (auto [id, owner] : {std::pair<uint32_t, uint32_t>{40, 3}, {41, 3}, {40, 8}, {99, 4}})
+    {
+        Bytes message{101};
+        Put<uint32_t>(message, id);
+        Put<uint32_t>(message, owner);
+        mHost.Send(3002, message);
+    }
+    Run();
+    EXPECT_EQ(creature->GetPlayerId(), 3) << "no player 8";
+    EXPECT_EQ(marker->GetPlayerId(), 3);
+    EXPECT_EQ(Server().GetPlayerObjectCount(2), 0u);
+    ASSERT_EQ(Server().GetPlayerObjectCount(3), 1u);
+    EXPECT_EQ(*Server().GetPlayerObjectsBegin(3), creature);
 }
 
 // Back from a long stop (a debugger, a suspended system), the joining machine takes a frame's step, not

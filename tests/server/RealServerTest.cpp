@@ -4,12 +4,14 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "server/PlayerRecord.h"
 #include "world/MarkerPlaces.h"
 #include "tests/server/ServerFixtures.h"
 #include "world/ThingMessage.h"
+#include "world/VObject.h"
 
 namespace
 {
@@ -431,6 +433,99 @@ TEST_F(RealServerTest, RemovingAndGivingAwayKeepTheOwnersListsRight)
     server.RemoveObject(0, 0);
 }
 
+// A drawn thing of the given kind bits and level.
+class LevelledThing : public VObject
+{
+public:
+    LevelledThing(uint32_t kind, int32_t level) : mLevel(level) { mKind |= kind; }
+    int32_t GetLevel() const override { return mLevel; }
+
+private:
+    int32_t mLevel;
+};
+
+TEST_F(RealServerTest, APlayersLevelIsTheSumOfItsObjectsLevels)
+{
+    for (auto [id, kind, level] : {std::tuple<int32_t, uint32_t, int32_t>{61, ThingKind::Building, 3},
+                                   {62, ThingKind::Creature, 4},
+                                   {63, 0u, 20}})  // not a player's object
+    {
+        auto* thing = new LevelledThing(kind, level);
+        GameThing& base = *thing;
+        base.s.mId = id;
+        base.s.mPlayerId = 2;
+        mWorld.AddThing(thing);
+    }
+    AddThing(mWorld, 64, 2, ThingKind::Creature);  // not drawn: no level
+    RealServer server(&mWorld, nullptr);
+    ASSERT_TRUE(server.Start());
+    EXPECT_EQ(server.GetPlayerLevel(2), 7);
+    server.RemoveObject(0, 61);
+    EXPECT_EQ(server.GetPlayerLevel(2), 4);
+}
+
+// A creature that keeps the commands to leave the game it is given, and stays.
+class CommandedThing : public KindThing
+{
+public:
+    CommandedThing() : KindThing(ThingKind::Creature) {}
+    int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override
+    {
+        if (id != ThingMsgRemoveSelf)
+            return KindThing::HandleMessage(id, payload, extra);
+        mCommands.push_back(ThingPayloadValue(payload));
+        return 0;
+    }
+    std::vector<int32_t> mCommands;
+};
+
+// However a player leaves the game, each of its objects is told once to die; the others' are not.
+TEST_F(RealServerTest, APlayerLeavingTheGameTellsEachOfItsObjectsToDie)
+{
+    const struct
+    {
+        const char* way;
+        void (*leave)(RealServer&);
+    } cases[] = {
+        {"eliminated", [](RealServer& server) { server.EliminatePlayer(3); }},
+        {"open place taken away",
+         [](RealServer& server)
+         {
+             server.GetRecord(3)->openForJoining = 1;
+             server.RemoveOpenPlayerSlots();
+         }},
+        {"machine dropped",
+         [](RealServer& server)
+         {
+             server.GetRecord(3)->openForJoining = 0;
+             server.GetRecord(3)->connection = 77;
+             server.OnPlayerDropped(77);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.way);
+        World world;
+        std::vector<CommandedThing*> things;
+        for (auto [id, player] : {std::pair{71, 3}, {72, 3}, {73, 2}})
+        {
+            things.push_back(new CommandedThing());
+            things.back()->s.mId = id;
+            things.back()->s.mPlayerId = player;
+            world.AddThing(things.back());
+        }
+        RealServer server(&world, nullptr);
+        ASSERT_TRUE(server.Start());
+        for (int32_t p = 1; p <= 4; ++p)
+            server.GetRecord(p)->openForJoining = 0;
+        c.leave(server);
+        EXPECT_EQ(things[0]->mCommands, std::vector<int32_t>{1});
+        EXPECT_EQ(things[1]->mCommands, std::vector<int32_t>{1});
+        EXPECT_TRUE(things[2]->mCommands.empty());
+        EXPECT_FALSE(server.GetRecord(3)->active);
+    }
+}
+
 TEST_F(RealServerTest, EliminationEndsTheLocalPlayersGame)
 {
     AddThing(mWorld, 41, 1, ThingKind::Creature);
@@ -464,6 +559,45 @@ TEST_F(RealServerTest, TheOutcomeFollowsTheWinner)
         ASSERT_TRUE(server.JoinLocalPlayer(1, "Ann"));
         server.DeclareWinner(c.winner);
         EXPECT_EQ(server.GetOutcome(), c.outcome) << c.winner;
+    }
+}
+
+// At the end of the game, and when the host leaves a network game, the machines are sent every
+// player's setup block (message 9): the player's number, then the block.
+TEST_F(RealServerTest, TheSetupBlocksGoOutWhenTheGameEnds)
+{
+    const struct
+    {
+        const char* when;
+        void (*end)(RealServer&);
+        std::vector<int32_t> to;
+    } cases[] = {
+        {"won", [](RealServer& server) { server.DeclareWinner(1); }, {1, 2, 3, 4}},
+        {"left", [](RealServer& server) { server.LeaveNetworkGame(); }, {2, 3, 4, 5, 6, 7}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.when);
+        RecordingRealServer server(&mWorld, nullptr);
+        ASSERT_TRUE(server.Start());
+        for (int32_t p = 1; p <= 4; ++p)
+            server.GetRecord(p)->SetSetupU32(PlayerSetup::kCounter1, static_cast<uint32_t>(100 + p));
+        c.end(server);
+        std::vector<std::pair<int32_t, std::vector<uint8_t>>> expected;
+        for (int32_t p = 1; p <= 4; ++p)
+            for (int32_t to : c.to)
+            {
+                std::vector<uint8_t> message{9, static_cast<uint8_t>(p), 0};
+                const std::array<uint8_t, GServer::kSetupBytes>& block = server.GetRecord(p)->setup;
+                message.insert(message.end(), block.begin(), block.end());
+                expected.emplace_back(to, message);
+            }
+        std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent;
+        for (const auto& each : server.mSent)
+            if (!each.second.empty() && each.second[0] == 9)
+                sent.push_back(each);
+        EXPECT_EQ(sent, expected);
+        EXPECT_EQ(server.GetRecord(2)->GetSetupU32(PlayerSetup::kCounter1), 102u);
     }
 }
 

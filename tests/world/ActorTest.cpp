@@ -4,8 +4,11 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
+#include "core/Debugger.h"
+#include "tests/support/TempDir.h"
 #include "tests/world/ThingFixtures.h"
 #include "world/Actor.h"
 
@@ -267,4 +270,23 @@ TEST_F(ActorTest, MovementUpdatesFromOtherMachinesAreTakenWholeOrNotAtAll)
     // From 0 to 100 + 10 x 2 in the two seconds of the catch-up.
     EXPECT_FLOAT_EQ(mActor.GetVelocity().x, 60.0f);
     EXPECT_FLOAT_EQ(mActor.mCatchUpTime, Actor::kCatchUpSeconds);
+}
+
+// Each layer of an actor dumps its own fields, one "name : value" line each: the actor's first, then the
+// mover's, the drawn thing's and GameThing's.
+TEST_F(ActorTest, ADumpListsEachLayersFieldsInTurn)
+{
+    mActor.VObject::s.mTotalHitPoints = 30;
+    mActor.mName = "Walker";
+    testsupport::LogCapture log;
+    mActor.HandleMessage(ThingMsgDump, &TheDebugger(), 0);
+    size_t last = 0;
+    for (const char* line : {"s.mTurnRate : 1\n", "mControlledLocally : 1\n", "s.mMaxSpeed : 100\n",
+                             "s.mCurSpeed : 0\n", "s.mTotalHitPoints : 30\n", "mName : Walker\n"})
+    {
+        const size_t at = log.Text().find(line);
+        ASSERT_NE(at, std::string::npos) << line << log.Text();
+        EXPECT_GT(at, last) << line;
+        last = at;
+    }
 }

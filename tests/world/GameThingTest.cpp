@@ -353,3 +353,24 @@ TEST(ThingCursorTest, BoundedFields)
     EXPECT_TRUE(SameVector(v, Vector3(5.0f, 5.0f, 5.0f)));
     EXPECT_EQ(shortVector.GetLength(), 0);
 }
+
+// Only the four state messages carry a cursor, each the one way it goes.
+TEST(ThingCursorTest, StateMessagesGiveTheirCursorOneWay)
+{
+    Buffer state(8);
+    const struct
+    {
+        uint32_t message;
+        bool write;
+        bool read;
+    } cases[] = {{ThingMsgWriteState, true, false}, {ThingMsgSave, true, false},
+                 {ThingMsgReadState, false, true},  {ThingMsgLoad, false, true},
+                 {ThingMsgTick, false, false},      {ThingMsgReadRecord, false, false}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(thingio::StateToWrite(c.message, &state), c.write ? &state : nullptr) << c.message;
+        EXPECT_EQ(thingio::StateToRead(c.message, &state), c.read ? &state : nullptr) << c.message;
+        EXPECT_EQ(thingio::StateToWrite(c.message, nullptr), nullptr) << c.message;
+        EXPECT_EQ(thingio::StateToRead(c.message, nullptr), nullptr) << c.message;
+    }
+}

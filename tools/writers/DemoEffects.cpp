@@ -165,9 +165,7 @@ VObjectRecord EffectVisual()
 
 KstTemplate Effect(const char* name, const char* className, float duration, const std::string& own = {})
 {
-    std::string record;
-    AppendGameThingRecord(record, EffectThing(duration));
-    record += VObjectRecordBytes(EffectVisual());
+    std::string record = VisualRecordBytes(EffectThing(duration), EffectVisual());
     AppendName32(record, "");  // no sound of its own
     return {name, className, record + own};
 }
@@ -187,9 +185,7 @@ KstTemplate Shot(const char* name, const char* className, float speed, const cha
         visual.numRsrc = 1;
         visual.motionModelName = animatedModel;
     }
-    std::string record;
-    AppendGameThingRecord(record, thing);
-    record += VObjectRecordBytes(visual);
+    std::string record = VisualRecordBytes(thing, visual);
     MoverRecord mover;
     mover.maxSpeed = speed;
     record += MoverRecordBytes(mover);
@@ -232,12 +228,10 @@ std::vector<KstTemplate> DemoEffectTemplates()
         Shot("EnergyBeam", "EnergyBeam", 350.0f, "", 15, 0.0f, 0, 5),
     };
     // The body a creature leaves: it flattens over ten seconds and leaves a green crystal.
-    std::string body;
     GameThingRecord bodyThing;
     bodyThing.duration = 10.0f;
     bodyThing.rsrcType = 3;
-    AppendGameThingRecord(body, bodyThing);
-    body += VObjectRecordBytes(EffectVisual());
+    std::string body = VisualRecordBytes(bodyThing, EffectVisual());
     AppendName32(body, "GreenCrystal");
     templates.push_back({"DyingBody", "DyingThing", body});
     // The seed a working creature spits at a building site: the building rises where it lands.

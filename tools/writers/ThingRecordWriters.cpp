@@ -32,6 +32,13 @@ std::string VObjectRecordBytes(const VObjectRecord& record)
     return out;
 }
 
+std::string VisualRecordBytes(const GameThingRecord& thing, const VObjectRecord& visual)
+{
+    std::string out;
+    AppendGameThingRecord(out, thing);
+    return out + VObjectRecordBytes(visual);
+}
+
 std::string MoverRecordBytes(const MoverRecord& record)
 {
     std::string out;
@@ -68,18 +75,13 @@ std::string SpectreRecordBytes(const SpectreRecord& record)
 
 std::string ActorClassRecordBytes(const ActorClassRecord& record)
 {
-    std::string out;
-    AppendGameThingRecord(out, record.thing);
-    return out + VObjectRecordBytes(record.visual) + MoverRecordBytes(record.mover) +
+    return VisualRecordBytes(record.thing, record.visual) + MoverRecordBytes(record.mover) +
            ActorRecordBytes(record.actor);
 }
 
 std::string SpectreClassRecordBytes(const SpectreClassRecord& record)
 {
-    std::string out;
-    AppendGameThingRecord(out, record.thing);
-    return out + VObjectRecordBytes(record.visual) + MoverRecordBytes(record.mover) +
-           ActorRecordBytes(record.actor) + SpectreRecordBytes(record.spectre);
+    return ActorClassRecordBytes(record) + SpectreRecordBytes(record.spectre);
 }
 
 SpectreClassRecord DemoSpectreRecord()

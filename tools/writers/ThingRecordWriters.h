@@ -50,6 +50,8 @@ struct VObjectRecord
 };
 // 296 bytes.
 std::string VObjectRecordBytes(const VObjectRecord& record);
+// The parts every drawn thing's record starts with: GameThing's, then VObject's.
+std::string VisualRecordBytes(const GameThingRecord& thing, const VObjectRecord& visual);
 
 struct MoverRecord
 {
@@ -95,13 +97,9 @@ struct ActorClassRecord
 };
 std::string ActorClassRecordBytes(const ActorClassRecord& record);
 
-// A whole avatar class record: the parts from GameThing down.
-struct SpectreClassRecord
+// A whole avatar class record: a plain actor's parts, then the avatar's.
+struct SpectreClassRecord : ActorClassRecord
 {
-    GameThingRecord thing;
-    VObjectRecord visual;
-    MoverRecord mover;
-    ActorRecord actor;
     SpectreRecord spectre;
 };
 std::string SpectreClassRecordBytes(const SpectreClassRecord& record);

@@ -134,9 +134,7 @@ std::string CreatureRecordBytes(const CreatureRecord& record)
 std::string SceneryClassRecordBytes(const GameThingRecord& thing, const VObjectRecord& visual,
                                     const SceneryRecord& scenery, const std::string& own)
 {
-    std::string out;
-    AppendGameThingRecord(out, thing);
-    return out + VObjectRecordBytes(visual) + SceneryRecordBytes(scenery) + own;
+    return VisualRecordBytes(thing, visual) + SceneryRecordBytes(scenery) + own;
 }
 
 std::string CreatureClassRecordBytes(const ActorClassRecord& actor, const CreatureRecord& creature,
