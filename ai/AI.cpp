@@ -5,9 +5,10 @@
 #include "ai/AttackObject.h"
 #include "ai/BuildingBrains.h"
 #include "ai/HumanAI.h"
+#include "ai/MoveTasks.h"
 #include "ai/SlaveCreatureAI.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
-#include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "things/Building.h"
 #include "things/Creature.h"
@@ -62,10 +63,37 @@ std::unique_ptr<AI> CreateAI(World* world, GameThing* thing)
 AI* GetThingAI(GameThing* thing)
 {
     if (Creature* creature = AsCreature(thing))
-        return creature->GetBrain();
+        return AsAI(creature->GetBrain());
     if (Building* building = AsBuilding(thing))
-        return building->GetBrain();
+        return AsAI(building->GetBrain());
     return nullptr;
+}
+
+namespace
+{
+std::unique_ptr<Brain> MakeAIBrain(GameThing* thing)
+{
+    return CreateAI(thing);
+}
+
+// The brains are installed when the program starts, and again by InstallAIBrains for those who ask.
+const bool gBrainsInstalled = (InstallAIBrains(), true);
+}  // namespace
+
+void InstallAIBrains()
+{
+    InstallBrains(MakeAIBrain, AI::ApplyTaskMessage);
+}
+
+int32_t AI::FrontTaskType() const
+{
+    const Task* task = FrontTask();
+    return task ? static_cast<int32_t>(task->GetType()) : -1;
+}
+
+void AI::InterruptWithMove(int32_t thingId, const Vector3& point)
+{
+    InterruptWithTask(std::make_unique<MoveToPosition>(this, thingId, point, true));
 }
 
 GameThing* AI::Find(int32_t id) const

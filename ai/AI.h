@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "ai/ContactInfo.h"
-#include "ai/Events.h"
-#include "ai/Order.h"
 #include "ai/Task.h"
+#include "world/Brain.h"
+#include "world/Events.h"
+#include "world/Order.h"
 
 class Buffer;
 class GameThing;
@@ -27,14 +28,14 @@ enum class AIKind : uint8_t
     Building,
 };
 
-class AI
+class AI : public Brain
 {
 public:
     static constexpr float kThinkInterval = 2.0f;
     // The base record without tasks and orders.
     static constexpr int kEmptyRecordBytes = 19;
     // Game message 104 and its sub-codes.
-    static constexpr uint8_t kTaskMessage = 104;
+    static constexpr uint8_t kTaskMessage = kBrainTaskMessage;
     enum TaskMessageCode : uint8_t
     {
         TaskMessageInterrupt = 0,
@@ -46,7 +47,7 @@ public:
     static constexpr size_t kMaxTaskMessageBytes = 1017;
 
     AI(World* world, GameThing* owner, float interval);
-    virtual ~AI();
+    ~AI() override;
     AI(const AI&) = delete;
     AI& operator=(const AI&) = delete;
 
@@ -54,16 +55,16 @@ public:
     virtual void Think() = 0;
     virtual bool AcceptsOrder(const Order& order) const = 0;
     virtual void SetGuard(int32_t id, bool add);
-    virtual void HandleEvent(const EventMsg& event);
+    void HandleEvent(const EventMsg& event) override;
     virtual void ScanContacts() {}
 
-    void Update(float dt);
+    void Update(float dt) override;
 
     // Each takes the order over.
-    void SetOrder(std::unique_ptr<Order> order);
-    void QueueOrder(std::unique_ptr<Order> order);
-    void AppendOrder(std::unique_ptr<Order> order);
-    void CancelOrder(std::unique_ptr<Order> order);
+    void SetOrder(std::unique_ptr<Order> order) override;
+    void QueueOrder(std::unique_ptr<Order> order) override;
+    void AppendOrder(std::unique_ptr<Order> order) override;
+    void CancelOrder(std::unique_ptr<Order> order) override;
 
     // The task-list operations, each copied to the owner's machine when that is another one.
     void AddTask(std::unique_ptr<Task> task);
@@ -78,8 +79,8 @@ public:
     void Save(ai::RecordWriter& out) const;
     bool Load(ai::RecordReader& in);
     // The record into a thing's state message, whole: without tasks and orders when they do not fit.
-    void Save(Buffer& out) const;
-    bool Load(Buffer& in);
+    void Save(Buffer& out) const override;
+    bool Load(Buffer& in) override;
 
     // Message 104 on the joining machine: the task-list operation it names, applied to the thing's
     // brain. False for a malformed message.
@@ -92,9 +93,12 @@ public:
     GameThing* Find(int32_t id) const;
     World* GetWorld() const { return mWorld; }
     int32_t GetOwnerId() const { return mOwnerId; }
-    void SetOwnerId(int32_t id) { mOwnerId = id; }
+    void SetOwnerId(int32_t id) override { mOwnerId = id; }
     bool IsIdle() const { return mTasks.empty() && mOrders.empty(); }
     Task* FrontTask() const { return mTasks.empty() ? nullptr : mTasks.front().get(); }
+    bool HasTasks() const override { return !mTasks.empty(); }
+    int32_t FrontTaskType() const override;
+    void InterruptWithMove(int32_t thingId, const Vector3& point) override;
     const std::deque<std::unique_ptr<Task>>& GetTasks() const { return mTasks; }
     const std::deque<std::unique_ptr<Order>>& GetOrders() const { return mOrders; }
     const std::vector<int32_t>& GetGuards() const { return mGuards; }
@@ -148,3 +152,14 @@ std::unique_ptr<AI> CreateAI(GameThing* thing);
 std::unique_ptr<AI> CreateAI(World* world, GameThing* thing);
 // The brain of a creature or building; null for other things.
 AI* GetThingAI(GameThing* thing);
+// A thing's brain as ai/'s own (every brain is one).
+inline AI* AsAI(Brain* brain)
+{
+    return static_cast<AI*>(brain);
+}
+inline const AI* AsAI(const Brain* brain)
+{
+    return static_cast<const AI*>(brain);
+}
+// Makes the things' brains and reads their task messages from now on (InstallBrains).
+void InstallAIBrains();

@@ -6,11 +6,11 @@
 
 #include "ai/AI.h"
 #include "ai/AttackObject.h"
-#include "app/Game.h"
 #include "server/ServerFacade.h"
 #include "terrain/PathFinding.h"
 #include "terrain/QuadrantFile.h"
 #include "terrain/Terrain.h"
+#include "terrain/TerrainContext.h"
 #include "things/Creature.h"
 #include "world/Actor.h"
 #include "world/CollisionDetector.h"
@@ -35,7 +35,7 @@ Actor* AsActorThing(GameThing* thing)
 
 float ActorTimeOfDayFactor(const Actor& actor)
 {
-    Terrain* terrain = TheGame().mTerrain;
+    Terrain* terrain = TheTerrainContext().mTerrain;
     DayNightCycle* cycle = terrain ? terrain->GetDayNightCycle() : nullptr;
     if (!cycle)
         return 1.0f;
@@ -403,7 +403,7 @@ int32_t MoveToObject::Run()
     }
     else
     {
-        const Terrain* terrain = TheGame().mTerrain;
+        const Terrain* terrain = TheTerrainContext().mTerrain;
         const QuadrantFile* quadrants = GetCurrentQuadrantFile();
         const float ground = terrain ? terrain->GetHeight(aim.x, aim.y) : 0.0f;
         const float water = quadrants ? quadrants->GetWaterLevel() : -1.0f;

@@ -2,8 +2,8 @@
 
 #include "ai/AI.h"
 #include "ai/AttackObject.h"
+#include "core/Buffer.h"
 #include "core/Random.h"
-#include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "things/Creature.h"
 #include "world/Actor.h"

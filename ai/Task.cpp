@@ -1,8 +1,8 @@
 #include "ai/Task.h"
 
 #include "ai/AI.h"
-#include "app/Game.h"
 #include "core/Debugger.h"
+#include "core/ProgramContext.h"
 #include "world/GameThing.h"
 #include "world/InterfaceNotes.h"
 #include "world/VObject.h"
@@ -15,7 +15,7 @@ uint32_t gSerialCounter = 0;
 
 uint32_t GameClockMs()
 {
-    return TheGame().GetElapsedMs();
+    return TheProgramContext().GetElapsedMs();
 }
 
 void Task::Timer::Restart()

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "ai/Events.h"
-#include "ai/Record.h"
+#include "world/Events.h"
 #include "common/math/Vector3.h"
+#include "world/Record.h"
 
 class AI;
 class GameThing;

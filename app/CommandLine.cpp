@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/Settings.h"
 #include "core/Debugger.h"
+#include "core/Settings.h"
 
 namespace
 {

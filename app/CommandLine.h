@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/GameSetup.h"
+#include "world/GameSetup.h"
 
 class Settings;
 

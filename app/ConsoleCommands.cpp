@@ -1,14 +1,15 @@
-// The console's command table, in its fixed order, and the handlers of the commands the game has.
+// The handlers of the application's own console commands.
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "app/Console.h"
+#include "app/ConsoleCommands.h"
 #include "app/Game.h"
-#include "app/Settings.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Renderer.h"
+#include "core/Console.h"
 #include "core/Debugger.h"
+#include "core/Settings.h"
 #include "sound/SoundManager.h"
 
 namespace
@@ -408,112 +409,47 @@ bool LoopSound(ConsoleArguments& arguments)
 }
 }  // namespace
 
-constexpr bool kNet = true;
-
-ConsoleCommand gConsoleCommands[kConsoleCommandCount + 1] = {
-    {nullptr, "Wire", kNet},
-    {nullptr, "Transition", kNet},
-    {nullptr, "DumpObjects", kNet},
-    {DumpScreen, "DumpScreen", false},
-    {nullptr, "Teleport", kNet},
-    {Fog, "Fog", false},
-    {FPS, "FPS", false},
-    {nullptr, "CCM", false},
-    {HorCul, "HorCul", false},
-    {nullptr, "BackCul", false},
-    {NoObj, "NoObj", false},
-    {nullptr, "DLev", false},
-    {nullptr, "Noon", kNet},
-    {Fow, "Fow", kNet},
-    {nullptr, "PickRay", false},
-    {nullptr, "Time", kNet},
-    {Scale, "Scale", kNet},
-    {nullptr, "CameraYaw", false},
-    {nullptr, "CameraPitch", false},
-    {ReadOnly, "CameraPitchMax", false},
-    {CameraPitchMin, "CameraPitchMin", false},
-    {nullptr, "CameraMove", false},
-    {nullptr, "CameraHeightMin", false},
-    {nullptr, "CameraHeightMax", false},
-    {nullptr, "CameraStrafe", false},
-    {nullptr, "CameraRise", false},
-    {CameraMode, "CameraMode", false},
-    {nullptr, "FlipPitch", false},
-    {ReadOnly, "MRot", false},
-    {ReadOnly, "MPit", false},
-    {nullptr, "Spawn", kNet},
-    {nullptr, "Kill", kNet},
-    {nullptr, "FogMin", false},
-    {nullptr, "FogMax", false},
-    {NearClip, "NearClip", false},
-    {FarClip, "FarClip", false},
-    {nullptr, "DumpCull", kNet},
-    {nullptr, "Follow", false},
-    {nullptr, "FollowRate", kNet},
-    {nullptr, "CameraRadius", kNet},
-    {FOV, "FOV", kNet},
-    {Aspect, "Aspect", false},
-    {ListTextures, "ListTextures", false},
-    {TextureMemory, "TextureMemory", false},
-    {nullptr, "DriveTo", kNet},
-    {nullptr, "DriveThru", kNet},
-    {nullptr, "LOS", kNet},
-    {nullptr, "FindObjects", kNet},
-    {Postal, "Postal", kNet},
-    {nullptr, "CollBox", false},
-    {nullptr, "LineSet", kNet},
-    {nullptr, "Impasse", kNet},
-    {nullptr, "ObstacleView", kNet},
-    {nullptr, "PathTest", kNet},
-    {nullptr, "PlayAnimation", kNet},
-    {nullptr, "Normal", kNet},
-    {Water, "Water", kNet},
-    {nullptr, "Path", kNet},
-    {Pause, "Pause", kNet},
-    {nullptr, "LookAt", kNet},
-    {Fatboy, "Fatboy", kNet},
-    {nullptr, "Boom", kNet},
-    {ZBuffer, "ZBuffer", kNet},
-    {nullptr, "PlaceTest", kNet},
-    {Clouds, "Clouds", false},
-    {GI, "GI", kNet},
-    {nullptr, "ClapOn", kNet},
-    {nullptr, "ClapOff", kNet},
-    {nullptr, "TopDown", kNet},
-    {nullptr, "WhatIsThat", kNet},
-    {nullptr, "ChangeOwnership", kNet},
-    {nullptr, "SetAlliance", false},
-    {Detail, "Detail", false},
-    {ResetDetail, "ResetDetail", false},
-    {TerrainLOD, "TerrainLOD", false},
-    {ModelLOD, "ModelLOD", false},
-    {SFXLOD, "SFXLOD", false},
-    {TerrainShadows, "TerrainShadows", false},
-    {ModelShadows, "ModelShadows", false},
-    {nullptr, "SuckerCount", kNet},
-    {nullptr, "BioPower", kNet},
-    {nullptr, "DumpStats", kNet},
-    {nullptr, "Normals", false},
-    {SaveCampaign, "SaveCampaign", kNet},
-    {nullptr, "ArmorOfGod", kNet},
-    {MipMap, "MipMap", false},
-    {Gamma, "Gamma", false},
-    {nullptr, "Waves", kNet},
-    {ThereYaGo, "ThereYaGo", kNet},
-    {nullptr, "DoSpecial", kNet},
-    {nullptr, "ScrewYouGuys", kNet},
-    {nullptr, "ForceHi", kNet},
-    {nullptr, "BadPlant", kNet},
-    {nullptr, "SaveCam", false},
-    {nullptr, "LoadCam", kNet},
-    {MoreSplurt, "MoreSplurt", kNet},
-    {nullptr, "Spooky", kNet},
-    {nullptr, "SpawnMarker", kNet},
-    {LoopSound, "Sound", kNet},
-    {nullptr, "GetCam", false},
-    {nullptr, "Name", false},
-    {DRDist, "DRDist", false},
-    {DRTurn, "DRTurn", false},
-    {DRLevel, "DRLevel", false},
-    {nullptr, nullptr, false},
-};
+void InstallAppConsoleCommands()
+{
+    InstallConsoleHandler("DumpScreen", DumpScreen);
+    InstallConsoleHandler("Fog", Fog);
+    InstallConsoleHandler("FPS", FPS);
+    InstallConsoleHandler("HorCul", HorCul);
+    InstallConsoleHandler("NoObj", NoObj);
+    InstallConsoleHandler("Fow", Fow);
+    InstallConsoleHandler("Scale", Scale);
+    InstallConsoleHandler("CameraPitchMax", ReadOnly);
+    InstallConsoleHandler("CameraPitchMin", CameraPitchMin);
+    InstallConsoleHandler("CameraMode", CameraMode);
+    InstallConsoleHandler("MRot", ReadOnly);
+    InstallConsoleHandler("MPit", ReadOnly);
+    InstallConsoleHandler("NearClip", NearClip);
+    InstallConsoleHandler("FarClip", FarClip);
+    InstallConsoleHandler("FOV", FOV);
+    InstallConsoleHandler("Aspect", Aspect);
+    InstallConsoleHandler("ListTextures", ListTextures);
+    InstallConsoleHandler("TextureMemory", TextureMemory);
+    InstallConsoleHandler("Postal", Postal);
+    InstallConsoleHandler("Water", Water);
+    InstallConsoleHandler("Pause", Pause);
+    InstallConsoleHandler("Fatboy", Fatboy);
+    InstallConsoleHandler("ZBuffer", ZBuffer);
+    InstallConsoleHandler("Clouds", Clouds);
+    InstallConsoleHandler("GI", GI);
+    InstallConsoleHandler("Detail", Detail);
+    InstallConsoleHandler("ResetDetail", ResetDetail);
+    InstallConsoleHandler("TerrainLOD", TerrainLOD);
+    InstallConsoleHandler("ModelLOD", ModelLOD);
+    InstallConsoleHandler("SFXLOD", SFXLOD);
+    InstallConsoleHandler("TerrainShadows", TerrainShadows);
+    InstallConsoleHandler("ModelShadows", ModelShadows);
+    InstallConsoleHandler("SaveCampaign", SaveCampaign);
+    InstallConsoleHandler("MipMap", MipMap);
+    InstallConsoleHandler("Gamma", Gamma);
+    InstallConsoleHandler("ThereYaGo", ThereYaGo);
+    InstallConsoleHandler("MoreSplurt", MoreSplurt);
+    InstallConsoleHandler("Sound", LoopSound);
+    InstallConsoleHandler("DRDist", DRDist);
+    InstallConsoleHandler("DRTurn", DRTurn);
+    InstallConsoleHandler("DRLevel", DRLevel);
+}

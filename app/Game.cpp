@@ -3,14 +3,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "ai/AI.h"
 #include "app/CommandLine.h"
+#include "app/ConsoleCommands.h"
 #include "app/GameServices.h"
 #include "app/Program.h"
 #include "app/SaveSlots.h"
-#include "app/Settings.h"
 #include "common/renderer/FontManager.h"
 #include "core/Debugger.h"
 #include "core/FileFinder.h"
+#include "core/Settings.h"
 #include "core/StringTable.h"
 #include "interface/GameInterface.h"
 #include "models/MotionDatabase.h"
@@ -25,15 +27,30 @@
 
 uint8_t gRestart = 0;
 uint32_t gFrameCount = 0;
-uint8_t gReducedDetail = 0;
-uint8_t gForcedReducedDetail = 0;
 const StateHandlerTable* gStateHandlers = nullptr;
 GameServices gGameServices;
 
 Game& TheGame()
 {
     static Game game;
+    // It is the record the lower layers read of the running game; made, it installs that record and the
+    // hooks the lower layers call through (console commands, fatal error box, server facade, brains).
+    static const bool installed = [] {
+        InstallInterfaceContext(&game);
+        InstallAppConsoleCommands();
+        InstallFatalErrorBox();
+        InstallServerFacade();
+        InstallAIBrains();
+        return true;
+    }();
+    (void)installed;
     return game;
+}
+
+void Game::ShowLobby()
+{
+    if (gGameServices.mShowLobby)
+        gGameServices.mShowLobby();
 }
 
 Game::Game()

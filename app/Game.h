@@ -7,14 +7,15 @@
 #include <list>
 #include <memory>
 
-#include "app/GameClock.h"
-#include "app/GameSetup.h"
-#include "app/GameStateMachine.h"
-#include "app/Input.h"
 #include "app/MainWindow.h"
 #include "app/RunningGameParts.h"
+#include "core/GameClock.h"
+#include "core/GameStateMachine.h"
+#include "core/Input.h"
 #include "core/String.h"
+#include "interface/InterfaceContext.h"
 #include "sound/SoundSettings.h"
+#include "world/GameSetup.h"
 
 class Camera;
 class Renderer;
@@ -35,7 +36,8 @@ class Transform;
 class TimedAnimSprite;
 class World;
 
-class Game : public StateMachineHost, public WindowClient, public InputHost
+// What the lower layers read of it, it holds in the records it derives from (InterfaceContext and below).
+class Game : public StateMachineHost, public WindowClient, public InputHost, public InterfaceContext
 {
 public:
     static constexpr int kCursorCount = 6;
@@ -74,7 +76,7 @@ public:
     void DropMainCamera();
     // The main camera's viewport: the whole view right of the side panel, or the view above the panel
     // (left of the big map while it shows) scaled about its centre by mViewScale.
-    void UpdateViewport(bool full);
+    void UpdateViewport(bool full) override;
     // The main camera's aspect and far clip (from its field of view), on the camera and the renderer;
     // nothing for a far clip outside [1.1, 2048] or an aspect that is not a positive number.
     void SetCameraShape(float aspect);
@@ -108,7 +110,7 @@ public:
     int GetViewportHeight() const;
     void DestroyMenu();
     // Hides the system cursor; with `ownCursor` the game draws its own (kFlagOwnCursor).
-    void SetCursorMode(bool ownCursor);
+    void SetCursorMode(bool ownCursor) override;
     // One frame through the renderer when it is up; true when a frame was drawn.
     bool RenderFrame();
     // Hands every ended music track waiting in the queue to the window as a message.
@@ -149,30 +151,20 @@ public:
     // Game clock (scaled game time, stopped while paused).
     void ResetClock();
     float StepClock();
-    void SetTimeScale(float rate);
+    void SetTimeScale(float rate) override;
     void IncreaseTimeScale();
     void DecreaseTimeScale();
     void Pause();
     void Resume();
-    void SendPauseState();
+    void SendPauseState() override;
 
     // Campaign.
     void LoadCampaignMission(int mission);
     void SaveCampaignProgress();
     void ContinueCampaign();
 
-    int GetScreenWidth() const { return (mFlags & kFlagLowResolution) ? 320 : 640; }
-    int GetScreenHeight() const { return (mFlags & kFlagLowResolution) ? 240 : 480; }
-    // The side panel's width and the height of the 3D view above the panel.
-    int GetPanelWidth() const { return (mFlags & kFlagLowResolution) ? 33 : 66; }
-    int GetDefaultViewHeight() const { return GetScreenHeight() * (480 - 148) / 480; }
-    bool IsGameLoaded() const { return (mFlags & kFlagGameLoaded) != 0; }
-    // True while a network game runs on this machine.
-    bool IsNetworkGame() const { return mNetworkGame != 0; }
     // What a save writes of the running game.
     SavedGameSource& GetRunningGameParts() { return mRunningGameParts; }
-    // The game clock in milliseconds of game time.
-    uint32_t GetElapsedMs() const { return mClock.GetElapsedMs(); }
 
     // StateMachineHost
     void SelectCursor(int index) override;
@@ -186,60 +178,47 @@ public:
     void RequestQuit() override;
     Input* GetInput() override { return mInput; }
 
+    // ServerContext
+    void ShowLobby() override;
+
+    // InterfaceContext
+    platform::Window* GetWindow() const override { return mWindow.get(); }
+
     // InputHost
     uint32_t CurrentGameState() const override;
     bool IsMenuShowing() const override;
     int ScreenWidth() const override { return GetScreenWidth(); }
     int ScreenHeight() const override { return GetScreenHeight(); }
 
-    // The subsystems (owned unless noted).
-    Camera* mCamera = nullptr;
-    Terrain* mTerrain = nullptr;
-    Spectre* mSpectre = nullptr;  // the local player's avatar, owned by the world
-    GameStateMachine* mStateMachine = nullptr;
+    // The subsystems (owned unless noted; the world, the terrain, the avatar, the sound manager, the
+    // main camera, the settings, the input, the state machine and the interface are in the records it derives
+    // from, owned here as well).
     FileFinder* mFileFinder = nullptr;
-    Settings* mSettings = nullptr;
-    SoundManager* mSoundManager = nullptr;
-    World* mWorld = nullptr;
     FontManager* mFontManager = nullptr;
-    GameInterface* mInterface = nullptr;
     // The running game's script: owned by the game server once it runs, by the game start before.
     ScenarioScript* mScript = nullptr;
-    Input* mInput = nullptr;
     SaveSlots* mSaveSlots = nullptr;
     std::unique_ptr<platform::Window> mWindow;
     Menu* mMenu = nullptr;
 
-    GameSetup mSetup;
-    String mErrorText;
     // Fountains and hive buildings register themselves here; emptied when a game ends.
     std::list<GameThing*> mThings;
     uint8_t mActive = 1;
-    bool mPaused = false;
     int32_t mStateAfterLoading = -1;
-    float mViewScale = 1.0f;
     uint8_t mViewScaled = 0;
-    uint32_t mFlags = 0;
     // Graphics choices noted by the options screen, copied into the settings on a restart.
     uint8_t mPendingUseAlpha = 0;
     uint8_t mPendingLowRes = 0;
     uint8_t mPendingUseHardware = 0;
-    GameClock mClock;
     MoviePlayer* mMoviePlayer = nullptr;
     TimedAnimSprite* mCursors[kCursorCount] = {};
-    int mCursorIndex = 0;
     // The renderer may not use a hardware device (command line "software").
     bool mbNoHardware = false;
 
-    // What the game servers, the world and the front end keep here. The victory condition (3 until a
-    // scenario sets it), the army count, the time limit (minutes, -1 none) and the campaign start flag
-    // are the set-up block's fields; the low-memory mode is gReducedDetail.
-    uint32_t mNetworkGame = 0;    // non-zero while a network game runs
-    uint32_t mVictoryCheck = 1;   // the victory check runs
-    uint8_t mNoAvatar = 0;        // no Spectre is made for the players at the start
-    String mResultText;           // the end-of-game text (time-out, win, join errors)
+    // What the front end keeps here (the game servers' own is in ServerContext). The victory condition (3
+    // until a scenario sets it), the army count, the time limit (minutes, -1 none) and the campaign start
+    // flag are the set-up block's fields; the low-memory mode is gReducedDetail.
     String mStoredName;           // shown for a player-list entry without a name
-    uint32_t mStartedFlags = 0;   // bit 0: the host has started the game
     uint8_t mFurtherSetting = 0;  // the further game setting the host sends a joining machine
 
 private:
@@ -277,18 +256,11 @@ Game& TheGame();
 extern uint8_t gRestart;
 // +1 per tick.
 extern uint32_t gFrameCount;
-// Less detail because the machine has little memory, or because the command line asked for it.
-extern uint8_t gReducedDetail;
-extern uint8_t gForcedReducedDetail;
 // The enter and exit handlers of the states, handed over by the front end before start-up (null:
 // none).
 extern const StateHandlerTable* gStateHandlers;
 // The field of view of the 3D view (pi / 4).
 extern float gFieldOfView;
-// The effects density factor ((SpecialFX + 1) x 0.1) and the extra-gore flag, set by each 3D frame for
-// the drawing of things.
-extern float gEffectsDensity;
-extern uint8_t gExtraGore;
 // The device's view transform of an eye frame (columns forward, left, up): x right, y up, z forward.
 Transform MakeDeviceView(const Transform& eyeFrame);
 // Test hook: called after every successful start of the renderer, with the start flags.

@@ -6,7 +6,6 @@
 
 #include "app/Game.h"
 #include "app/GameServices.h"
-#include "app/Settings.h"
 #include "common/math/Transform.h"
 #include "common/renderer/AnimSprite.h"
 #include "common/renderer/BitmapFont.h"
@@ -16,6 +15,7 @@
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
 #include "common/renderer/Viewport.h"
+#include "core/Settings.h"
 #include "core/StringTable.h"
 #include "interface/GameInterface.h"
 #include "interface/UnitView.h"
@@ -26,9 +26,6 @@
 #include "world/Spectre.h"
 #include "world/World.h"
 #include "world/WorldDraw.h"
-
-float gEffectsDensity = 0.1f;
-uint8_t gExtraGore = 0;
 
 namespace
 {

@@ -3,14 +3,14 @@
 #include <functional>
 
 #include "app/Game.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "core/StringTable.h"
 #include "server/NetGlue.h"
 #include "server/ServerFacade.h"
 #include "sound/SoundManager.h"
 #include "terrain/Terrain.h"
-#include "world/Spectre.h"
 #include "world/ScenarioReader.h"
+#include "world/Spectre.h"
 #include "world/TerrainGround.h"
 #include "world/ThingMessage.h"
 #include "world/World.h"

@@ -13,10 +13,10 @@
 
 #include "app/FrameDumps.h"
 #include "app/Game.h"
-#include "app/Console.h"
 #include "app/GameServices.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/TextureManager.h"
+#include "core/Console.h"
 #include "core/Debugger.h"
 #include "platform/sys/Clock.h"
 #include "server/NetGlue.h"

@@ -2,9 +2,9 @@
 #include <cstdio>
 
 #include "app/Game.h"
-#include "app/Settings.h"
 #include "common/renderer/Renderer.h"
 #include "core/Debugger.h"
+#include "core/Settings.h"
 #include "sound/MoviePlayer.h"
 
 namespace

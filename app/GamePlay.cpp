@@ -4,10 +4,10 @@
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "app/GameSetupBlock.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
 #include "core/StringTable.h"
 #include "platform/sys/Clock.h"
-#include "server/Buffer.h"
 #include "server/ServerFacade.h"
 
 void Game::ResetClock()

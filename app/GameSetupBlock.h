@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/GameSetup.h"
+#include "world/GameSetup.h"
 
 constexpr std::size_t kGameSetupSize = 632;
 constexpr const char* kDefaultScenario = "Kestrune.kst";

@@ -4,11 +4,11 @@
 
 #include "app/Game.h"
 #include "app/SavedGame.h"
-#include "app/Settings.h"
 #include "app/StartingAnima.h"
 #include "core/Debugger.h"
+#include "core/LoadingProgress.h"
+#include "core/Settings.h"
 #include "core/StringTable.h"
-#include "frontend/LoadingScreen.h"
 #include "server/ScenarioScript.h"
 #include "server/ServerFacade.h"
 #include "sound/SoundManager.h"

@@ -4,10 +4,10 @@
 
 #include "app/Game.h"
 #include "app/GameServices.h"
-#include "app/Settings.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
+#include "core/Settings.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "app/Input.h"
 #include "core/Debugger.h"
+#include "core/Input.h"
 
 using platform::WindowMessage;
 using platform::WindowMessageType;

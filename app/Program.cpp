@@ -62,10 +62,31 @@ int RunRestartLoop(const char* commandLine)
             return kExitOk;
     }
 }
+
+[[noreturn]] void EndWithFatalErrorBox(const char* text)
+{
+    static bool running = false;
+    if (running)
+    {
+        // A fatal error while the first one ends the process: leave at once.
+        std::_Exit(kExitFatalError);
+    }
+    running = true;
+    TheGame().ShutDownRenderer();
+    if (text)
+        platform::ShowMessageBox("Fatal Error", text, platform::MessageBoxIcon::Exclamation);
+    std::exit(kExitFatalError);
+}
 }  // namespace
+
+void InstallFatalErrorBox()
+{
+    InstallFatalErrorHandler(EndWithFatalErrorBox);
+}
 
 int WinMain(const char* commandLine)
 {
+    InstallFatalErrorBox();
     static bool sinkInstalled = false;
     if (!sinkInstalled)
     {
@@ -100,20 +121,6 @@ void ShowErrorBox(const char* text)
     platform::ShowMessageBox(kErrorBoxTitle, text, platform::MessageBoxIcon::Exclamation);
 }
 
-void FatalError(const char* text)
-{
-    static bool running = false;
-    if (running)
-    {
-        // A fatal error while the first one ends the process: leave at once.
-        std::_Exit(kExitFatalError);
-    }
-    running = true;
-    TheGame().ShutDownRenderer();
-    if (text)
-        platform::ShowMessageBox("Fatal Error", text, platform::MessageBoxIcon::Exclamation);
-    std::exit(kExitFatalError);
-}
 
 bool ReportPhysicalMemory(uint64_t limit)
 {

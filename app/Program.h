@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/FatalError.h"
+
 // Exit codes of the program.
 constexpr int kExitOk = 0;
 constexpr int kExitAnotherInstance = 1;
@@ -19,8 +21,8 @@ int WinMain(const char* commandLine);
 
 // Shuts the renderer down when it is up, then shows the text in an error box.
 void ShowErrorBox(const char* text);
-// Shows the text in a "Fatal Error" box (once; none for a null text) and ends the process with
-// kExitFatalError.
-[[noreturn]] void FatalError(const char* text);
+// The program's FatalError (core/FatalError.h) shows the text in a "Fatal Error" box (once; none for a
+// null text) and ends the process with kExitFatalError.
+void InstallFatalErrorBox();
 // Logs the physical memory; true when it is below `limit` bytes.
 bool ReportPhysicalMemory(uint64_t limit);

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "app/Game.h"
-#include "app/Input.h"
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
+#include "core/Input.h"
 #include "core/StringTable.h"
 #include "frontend/Menu.h"
 #include "platform/sys/Clock.h"

@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "ai/AI.h"
-#include "ai/Order.h"
 #include "app/Campaign.h"
 #include "app/Game.h"
-#include "app/Input.h"
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
 #include "core/Debugger.h"
+#include "core/Input.h"
 #include "core/StringTable.h"
 #include "frontend/Menu.h"
 #include "frontend/MenuInput.h"
@@ -24,6 +23,7 @@
 #include "sound/SoundManager.h"
 #include "world/ClassFactory.h"
 #include "world/GameThing.h"
+#include "world/Order.h"
 #include "world/Spectre.h"
 #include "world/World.h"
 

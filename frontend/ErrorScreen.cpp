@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/Game.h"
-#include "app/Input.h"
 #include "core/Debugger.h"
+#include "core/Input.h"
 #include "core/StringTable.h"
 #include "frontend/Menu.h"
 

@@ -5,12 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/KeyNames.h"
+
 class Settings;
 
-// The key's name as the pages show it: "Shift+", "Ctrl+" before it, then its character or its name.
-std::string FormatKeyName(uint32_t keyCode);
-// The lowest key code bound to the action; 0 for none.
-uint32_t FindKeyForAction(const Settings& settings, int action);
 // The page's mark-up (page 0: camera, panes and chat; page 1: unit commands).
 std::string BuildKeyPageText(const Settings& settings, int page);
 // The action of a choice of the page; 0 for the choices that are not bindings.

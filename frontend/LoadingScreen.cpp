@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "app/Game.h"
-#include "app/Settings.h"
 #include "common/renderer/Renderer.h"
 #include "core/Debugger.h"
+#include "core/Settings.h"
 #include "core/StringTable.h"
 #include "platform/sys/FileSystem.h"
 #include "server/NetGlue.h"
@@ -152,11 +152,34 @@ int LoadingScreen::GetProgressPicture() const
     return picture >= kProgressPictures - 1 ? kProgressPictures - 1 : static_cast<int>(picture);
 }
 
+namespace
+{
+void SetScreenProgress(int stage, float fraction)
+{
+    Game& game = TheGame();
+    if (!gLoadingScreen || (game.mStateMachine && game.mStateMachine->GetState() == MainMenu))
+        return;
+    gLoadingScreen->SetProgress(stage, fraction);
+    game.RenderFrame();
+    if (gnet::is_network_game())
+        gnet::update();
+}
+
+void GetScreenProgress(int* stage, float* fraction)
+{
+    if (stage)
+        *stage = gLoadingScreen ? gLoadingScreen->GetStage() : 0;
+    if (fraction)
+        *fraction = gLoadingScreen ? gLoadingScreen->GetFraction() : 0.0f;
+}
+}  // namespace
+
 void CreateLoadingScreen(int mode)
 {
     TheGame().SetCursorMode(false);
     DestroyLoadingScreen();
     gLoadingScreen = new LoadingScreen(mode);
+    InstallLoadingProgress(SetScreenProgress, GetScreenProgress);
     if (mode == kLoadingSingle)
         gLoadingScreen->LoadBriefing();
 }
@@ -170,25 +193,6 @@ void DestroyLoadingScreen()
 LoadingScreen* GetLoadingScreen()
 {
     return gLoadingScreen;
-}
-
-void SetLoadingProgress(int stage, float fraction)
-{
-    Game& game = TheGame();
-    if (!gLoadingScreen || (game.mStateMachine && game.mStateMachine->GetState() == MainMenu))
-        return;
-    gLoadingScreen->SetProgress(stage, fraction);
-    game.RenderFrame();
-    if (gnet::is_network_game())
-        gnet::update();
-}
-
-void GetLoadingProgress(int* stage, float* fraction)
-{
-    if (stage)
-        *stage = gLoadingScreen ? gLoadingScreen->GetStage() : 0;
-    if (fraction)
-        *fraction = gLoadingScreen ? gLoadingScreen->GetFraction() : 0.0f;
 }
 
 void DrawLoadingScreen()

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "core/LoadingProgress.h"
+
 class Surface;
 
 enum LoadingMode : int
@@ -23,7 +25,7 @@ public:
     static constexpr int kStageCount = 4;
     static constexpr int kStageTextSize = 64;
     // Stages from here on mean waiting for the host.
-    static constexpr int kWaitingStage = 4;
+    static constexpr int kWaitingStage = kLoadingWaitingStage;
     // Characters of a briefing line kept (the line end included); the rest of a longer line is dropped.
     static constexpr int kLineSize = 2048;
     // Larger briefing files are not read.
@@ -92,17 +94,14 @@ private:
 };
 
 // Makes the one loading screen (a previous one is freed first); the game stops drawing its own
-// cursor. In the single-player mode the briefing is read at once.
+// cursor. In the single-player mode the briefing is read at once. From then on the screen takes the
+// progress reports (core/LoadingProgress.h): ignored without a screen and while the main menu's own game
+// loads; a report draws a frame at once and, in a network game, services the network.
 void CreateLoadingScreen(int mode);
 void DestroyLoadingScreen();
 // The screen, or null when none exists.
 LoadingScreen* GetLoadingScreen();
 
-// Stage 0..3 and the fraction of that stage done; ignored without a loading screen and while the
-// main menu's own game loads. Draws a frame at once and, in a network game, services the network.
-void SetLoadingProgress(int stage, float fraction);
-// The stage and the fraction of the whole load (0 and 0 without a screen); either output may be null.
-void GetLoadingProgress(int* stage, float* fraction);
 // Draws the screen when one exists (the frame's 2D pass).
 void DrawLoadingScreen();
 // The mode of the screen; 0 without one.

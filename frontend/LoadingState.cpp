@@ -1,7 +1,7 @@
 #include "frontend/LoadingState.h"
 
 #include "app/Game.h"
-#include "app/Input.h"
+#include "core/Input.h"
 #include "frontend/LoadingScreen.h"
 #include "frontend/Menu.h"
 

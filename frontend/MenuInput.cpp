@@ -1,7 +1,7 @@
 #include "frontend/MenuInput.h"
 
 #include "app/Game.h"
-#include "app/Input.h"
+#include "core/Input.h"
 #include "frontend/Menu.h"
 #include "frontend/NetworkScreens.h"
 #include "frontend/ScreenFlow.h"

@@ -3,7 +3,7 @@
 #include "app/Game.h"
 #include "app/GameSetupBlock.h"
 #include "app/Program.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "core/StringTable.h"
 #include "frontend/Menu.h"
 #include "frontend/MenuInput.h"

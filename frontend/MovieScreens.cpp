@@ -1,7 +1,7 @@
 #include "frontend/MovieScreens.h"
 
 #include "app/Game.h"
-#include "app/Input.h"
+#include "core/Input.h"
 #include "sound/SoundManager.h"
 
 namespace

@@ -1,8 +1,8 @@
 #include "frontend/OnlineLauncher.h"
 
 #include "app/Game.h"
-#include "app/GameState.h"
 #include "core/Debugger.h"
+#include "core/GameState.h"
 #include "core/StringTable.h"
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/Process.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "app/Game.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "frontend/Menu.h"
 #include "sound/SoundManager.h"
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/Game.h"
-#include "app/Input.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
+#include "core/Input.h"
 #include "frontend/InGameKeys.h"
 #include "frontend/Menu.h"
-#include "server/Buffer.h"
 #include "terrain/DayNightCycle.h"
 #include "terrain/Terrain.h"
 #include "world/GameThing.h"

@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "app/Game.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "frontend/GameMenuScreens.h"
 #include "frontend/Menu.h"
 #include "frontend/MenuInput.h"

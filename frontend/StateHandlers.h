@@ -3,7 +3,7 @@
 // application calls (made with the renderer, drawn in the 2D frame, asked whether it shows).
 #pragma once
 
-#include "app/GameStateMachine.h"
+#include "core/GameStateMachine.h"
 
 struct GameServices;
 

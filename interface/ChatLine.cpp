@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "app/Console.h"
-#include "app/Game.h"
-#include "app/Input.h"
+#include "interface/InterfaceContext.h"
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/FontManager.h"
+#include "core/Console.h"
+#include "core/Input.h"
 #include "interface/GameInterface.h"
 #include "server/ServerFacade.h"
 
@@ -17,14 +17,14 @@ constexpr uint32_t kLineColour = 0 | (210u << 8) | (255u << 16);
 
 void MarkInterfaceDirty()
 {
-    if (GameInterface* gi = TheGame().mInterface)
+    if (GameInterface* gi = TheInterfaceContext().mInterface)
         gi->MarkDirty();
 }
 }  // namespace
 
 bool IsTypingLine()
 {
-    const Input* input = TheGame().mInput;
+    const Input* input = TheInterfaceContext().mInput;
     return input && input->GetMode() != 2;
 }
 
@@ -121,7 +121,7 @@ void ChatLine::Draw(Surface& surface, int x, int y) const
         return;
     if (!SmallFont)
         return;
-    const Game& game = TheGame();
+    const InterfaceContext& game = TheInterfaceContext();
     const int left = game.GetScreenWidth() >= 640 ? x + 6 : x;
     SmallFont->DrawString(mText, left, y + 1, game.GetScreenWidth() - left, game.GetScreenHeight() - y - 1,
                           &surface, kLineColour);

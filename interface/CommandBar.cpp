@@ -6,17 +6,17 @@
 
 #include "ai/AI.h"
 #include "ai/BuildingBrains.h"
-#include "ai/Order.h"
-#include "app/Game.h"
-#include "app/Settings.h"
+#include "interface/InterfaceContext.h"
 #include "common/renderer/ClippedBlit.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
 #include "core/Debugger.h"
+#include "core/KeyNames.h"
+#include "core/Settings.h"
 #include "core/StringTable.h"
-#include "frontend/KeyPages.h"
 #include "interface/ChatLine.h"
 #include "interface/GameInterface.h"
+#include "platform/window/Window.h"
 #include "server/PowerRecord.h"
 #include "server/ServerFacade.h"
 #include "sound/SoundManager.h"
@@ -25,6 +25,7 @@
 #include "things/BuildingKinds.h"
 #include "things/Creature.h"
 #include "things/Rune.h"
+#include "world/Order.h"
 #include "world/Spectre.h"
 #include "world/World.h"
 
@@ -149,18 +150,18 @@ int Scaled(int value, int reference, int size)
 
 bool IsShiftHeld()
 {
-    const platform::Window* window = TheGame().mWindow.get();
+    const platform::Window* window = TheInterfaceContext().GetWindow();
     return window && window->IsShiftDown();
 }
 
 GameInterface* Owner()
 {
-    return TheGame().mInterface;
+    return TheInterfaceContext().mInterface;
 }
 
 World* TheWorld()
 {
-    return TheGame().mWorld;
+    return TheInterfaceContext().mWorld;
 }
 
 GameThing* FirstSelected()
@@ -233,7 +234,7 @@ CommandBar::~CommandBar() = default;
 bool CommandBar::Create(const Rect& rect)
 {
     GIControl::Create(rect);
-    const Game& game = TheGame();
+    const InterfaceContext& game = TheInterfaceContext();
     const int width = game.GetScreenWidth();
     const int height = game.GetScreenHeight();
     const int w = Scaled(32, 640, width);
@@ -305,7 +306,7 @@ int CommandBar::SlotAt(int x, int y) const
 
 void CommandBar::PlayCue(uint16_t cue) const
 {
-    if (SoundManager* sound = TheGame().mSoundManager)
+    if (SoundManager* sound = TheInterfaceContext().mSoundManager)
         sound->PlayCue(cue);
 }
 
@@ -460,7 +461,7 @@ void CommandBar::CountQueuedBuilds(GameThing* building)
     }
     // Build orders waiting in the building's brain and the builds it runs, by the prototype they build.
     const auto* built = dynamic_cast<const Building*>(building);
-    const AI* brain = built ? built->GetBrain() : nullptr;
+    const AI* brain = built ? AsAI(built->GetBrain()) : nullptr;
     if (!brain)
         return;
     for (const auto& order : brain->GetOrders())
@@ -501,7 +502,7 @@ void CommandBar::ResetTargeting()
                 gi->mGroundTarget = nullptr;
             if (gi->mObjectTarget == this)
                 gi->mObjectTarget = nullptr;
-            TheGame().SelectCursor(0);
+            TheInterfaceContext().SelectCursor(0);
         }
         gi->CancelPlacement();
     }
@@ -519,7 +520,7 @@ void CommandBar::ArmGround(uint32_t command)
     mTargetKind = kTargetGround;
     if (GameInterface* gi = Owner())
         gi->mGroundTarget = this;
-    TheGame().SelectCursor(mCursor);
+    TheInterfaceContext().SelectCursor(mCursor);
 }
 
 void CommandBar::ArmObject(uint32_t command, int32_t kind, int32_t cursor)
@@ -529,7 +530,7 @@ void CommandBar::ArmObject(uint32_t command, int32_t kind, int32_t cursor)
     mTargetKind = kind;
     if (GameInterface* gi = Owner())
         gi->mObjectTarget = this;
-    TheGame().SelectCursor(mCursor);
+    TheInterfaceContext().SelectCursor(mCursor);
 }
 
 void CommandBar::ArmPlacement(uint32_t command, const char* templateName)
@@ -608,9 +609,9 @@ void CommandBar::Execute(uint32_t command)
             gi->OrderSelection(OrderScatter, Vector3(0.0f, 0.0f, 0.0f), 0);
         return;
     case kFollowMe:
-        if (gi && TheGame().mSpectre)
-            gi->OrderSelection(OrderGuardObject, TheGame().mSpectre->GetPosition(),
-                               TheGame().mSpectre->GetId());
+        if (gi && TheInterfaceContext().mSpectre)
+            gi->OrderSelection(OrderGuardObject, TheInterfaceContext().mSpectre->GetPosition(),
+                               TheInterfaceContext().mSpectre->GetId());
         return;
     case kGroup:
         if (gi && gi->GetSelectionCount() > 0)
@@ -686,7 +687,7 @@ bool CommandBar::FinishTarget()
         return false;
     mCursor = 0;
     mPending = 0;
-    TheGame().SelectCursor(0);
+    TheInterfaceContext().SelectCursor(0);
     if (GameInterface* gi = Owner())
     {
         gi->CancelPlacement();
@@ -725,8 +726,8 @@ bool CommandBar::OnTargetPosition(const Vector3& position)
             return false;
         }
         if (GameThing* hive = CreateObject(GetLocalPlayerIndex(), String("HiveBld1"), position, 0))
-            if (auto* building = dynamic_cast<VObject*>(hive); building && TheGame().mSpectre)
-                building->SetHeading(TheGame().mSpectre->VObject::s.mHeading + 3.14159265f);
+            if (auto* building = dynamic_cast<VObject*>(hive); building && TheInterfaceContext().mSpectre)
+                building->SetHeading(TheInterfaceContext().mSpectre->VObject::s.mHeading + 3.14159265f);
         break;
     }
     case kTeleport: UsePower(command, position, mTeleportObject, kTransportKind); break;
@@ -924,7 +925,7 @@ void CommandBar::GetToolTip(int x, int y, char* out)
         return;
     }
     const int action = ActionOfCommand(command);
-    const Settings* settings = TheGame().mSettings;
+    const Settings* settings = TheInterfaceContext().mSettings;
     const uint32_t code = action && settings ? FindKeyForAction(*settings, action) : 0;
     if (code)
     {
@@ -956,7 +957,7 @@ void CommandBar::Draw(Surface& surface, int x, int y)
     if (!first || !first->IsKind(ThingKind::Building))
         return;
     CountQueuedBuilds(first);
-    const Game& game = TheGame();
+    const InterfaceContext& game = TheInterfaceContext();
     const int width = game.GetScreenWidth();
     const int height = game.GetScreenHeight();
     const bool low = height == 240;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Game.h"
+#include "interface/InterfaceContext.h"
 #include "world/GameThing.h"
 #include "world/World.h"
 
@@ -124,7 +124,7 @@ std::vector<FormationPlace> LayOutFormation(int formation, const uint32_t* ids, 
                                             float heading)
 {
     std::vector<FormationPlace> result;
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     if (!world || !ids || count <= 0)
         return result;
     std::vector<float> radii;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/Game.h"
+#include "interface/InterfaceContext.h"
 #include "common/renderer/ClippedBlit.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
@@ -90,7 +90,7 @@ bool InterfaceButton::OnLeftClick(int x, int y)
 {
     if (!Contains(x, y))
         return false;
-    GameInterface* owner = mOwner ? mOwner : TheGame().mInterface;
+    GameInterface* owner = mOwner ? mOwner : TheInterfaceContext().mInterface;
     if (owner)
         owner->OnButton(mId);
     return true;

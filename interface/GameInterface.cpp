@@ -7,34 +7,33 @@
 #include <istream>
 #include <ostream>
 
-#include "ai/Order.h"
-#include "app/Game.h"
-#include "app/GameState.h"
-#include "app/GameStateMachine.h"
+#include "interface/InterfaceContext.h"
 #include "common/renderer/BitmapFont.h"
+#include "common/renderer/Camera.h"
 #include "common/renderer/Canvas2D.h"
+#include "common/renderer/ClippedBlit.h"
 #include "common/renderer/FontManager.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
+#include "common/renderer/Viewport.h"
 #include "core/Debugger.h"
+#include "core/GameState.h"
+#include "core/GameStateMachine.h"
 #include "core/StringTable.h"
 #include "interface/CommandBar.h"
 #include "interface/FormationLayout.h"
 #include "interface/InfoView.h"
 #include "interface/MapGrid.h"
+#include "interface/MapView.h"
 #include "interface/Pyramid.h"
+#include "interface/ScreenMessageList.h"
 #include "interface/UnitView.h"
 #include "interface/WorldMarkers.h"
-#include "interface/MapView.h"
-#include "interface/ScreenMessageList.h"
 #include "platform/sys/Clock.h"
-#include "server/ServerFacade.h"
 #include "platform/window/Window.h"
+#include "server/ServerFacade.h"
 #include "sound/SoundManager.h"
 #include "sound/StandardCues.h"
-#include "common/renderer/Camera.h"
-#include "common/renderer/ClippedBlit.h"
-#include "common/renderer/Viewport.h"
 #include "terrain/Terrain.h"
 #include "things/AnimatedSprite.h"
 #include "things/BuildingKinds.h"
@@ -43,8 +42,9 @@
 #include "world/Actor.h"
 #include "world/CollisionDetector.h"
 #include "world/Fountain.h"
-#include "world/GroundQuery.h"
 #include "world/GameThing.h"
+#include "world/GroundQuery.h"
+#include "world/Order.h"
 #include "world/Spectre.h"
 #include "world/ThingMessage.h"
 #include "world/VObject.h"
@@ -96,7 +96,7 @@ int ScaleY(int value, int height)
 // Where the view is seen from: the local avatar's eye (the camera follows it).
 Vector3 EyePoint()
 {
-    const Game& game = TheGame();
+    const InterfaceContext& game = TheInterfaceContext();
     if (const Spectre* spectre = game.mSpectre)
         return spectre->GetPosition() + spectre->VObject::s.mOrientation.Rotate(spectre->GameThing::s.mCollisionCenter);
     return game.mCamera ? game.mCamera->mPosition : Vector3(0.0f, 0.0f, 0.0f);
@@ -104,13 +104,13 @@ Vector3 EyePoint()
 
 bool IsControlHeld()
 {
-    const platform::Window* window = TheGame().mWindow.get();
+    const platform::Window* window = TheInterfaceContext().GetWindow();
     return window && window->IsControlDown();
 }
 
 bool IsShiftHeld()
 {
-    const platform::Window* window = TheGame().mWindow.get();
+    const platform::Window* window = TheInterfaceContext().GetWindow();
     return window && window->IsShiftDown();
 }
 
@@ -154,7 +154,7 @@ bool GameInterface::Create()
     mbMouseLook = false;
     mbSelectionChanged = true;
 
-    Game& game = TheGame();
+    InterfaceContext& game = TheInterfaceContext();
     const int width = game.GetScreenWidth();
     const int height = game.GetScreenHeight();
     mPanel = std::make_unique<Surface>();
@@ -325,7 +325,7 @@ void GameInterface::ShowInfoPane(int button)
         mInfoView->SetCurrentPane(mInfoPane);
     mbPanelDirty = true;
     MarkDirty();
-    TheGame().UpdateViewport(false);
+    TheInterfaceContext().UpdateViewport(false);
 }
 
 void GameInterface::NextInfoPane()
@@ -399,7 +399,7 @@ void GameInterface::SelectEngineers()
 
 void GameInterface::AssignGroup(int group)
 {
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     if (!world)
         return;
     for (GameThing* thing : world->GetThingTable())
@@ -413,7 +413,7 @@ void GameInterface::AssignGroup(int group)
 
 void GameInterface::SelectGroup(int group)
 {
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     mSelection.clear();
     RefreshSelection(0);
     if (world)
@@ -442,7 +442,7 @@ void GameInterface::ScrollBigMap(int dx, int dy)
 
 bool GameInterface::HasCommandableSelection() const
 {
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     for (uint32_t id : mSelection)
     {
         const GameThing* thing = world ? world->FindThing(static_cast<int32_t>(id)) : nullptr;
@@ -560,7 +560,7 @@ void GameInterface::StepUnit(bool forward)
 
 bool GameInterface::OnPanelLeftClick(int x, int y)
 {
-    const int panelY = y - TheGame().GetDefaultViewHeight();
+    const int panelY = y - TheInterfaceContext().GetDefaultViewHeight();
     for (GIControl* control : mControls)
         if (control->OnLeftClick(x, panelY))
             return true;
@@ -569,7 +569,7 @@ bool GameInterface::OnPanelLeftClick(int x, int y)
 
 bool GameInterface::OnPanelRightClick(int x, int y)
 {
-    const int panelY = y - TheGame().GetDefaultViewHeight();
+    const int panelY = y - TheInterfaceContext().GetDefaultViewHeight();
     for (GIControl* control : mControls)
         if (control->OnRightClick(x, panelY))
             return true;
@@ -578,7 +578,7 @@ bool GameInterface::OnPanelRightClick(int x, int y)
 
 bool GameInterface::OnPanelDoubleClick(int x, int y)
 {
-    const int panelY = y - TheGame().GetDefaultViewHeight();
+    const int panelY = y - TheInterfaceContext().GetDefaultViewHeight();
     for (GIControl* control : mControls)
         if (control->OnDoubleClick(x, panelY))
             return true;
@@ -587,7 +587,7 @@ bool GameInterface::OnPanelDoubleClick(int x, int y)
 
 void GameInterface::OnLeftClick(int x, int y)
 {
-    Game& game = TheGame();
+    InterfaceContext& game = TheInterfaceContext();
     if (y > game.GetDefaultViewHeight())
     {
         if (OnPanelLeftClick(x, y) || !mMapView)
@@ -604,7 +604,7 @@ void GameInterface::OnLeftClick(int x, int y)
 
 GameThing* GameInterface::PickAt(int x, int y, Vector3* direction) const
 {
-    Game& game = TheGame();
+    InterfaceContext& game = TheInterfaceContext();
     const Camera* camera = game.mCamera;
     World* world = game.mWorld;
     if (!camera || !camera->mViewport)
@@ -618,7 +618,7 @@ GameThing* GameInterface::PickAt(int x, int y, Vector3* direction) const
 
 void GameInterface::OnWorldClick(int x, int y)
 {
-    Game& game = TheGame();
+    InterfaceContext& game = TheInterfaceContext();
     if (game.mSpectre && game.mSpectre->mFollowing && IsControlHeld())
     {
         game.mSpectre->StopFollowing();
@@ -646,7 +646,7 @@ void GameInterface::OnBigMapClick(int x, int y)
         return;
     const int paneX = x - GetBigMapLeft();
     std::vector<uint32_t> found;
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     GameThing* thing = nullptr;
     if (mInfoView->OnClick(found, paneX, y, paneX, y) && world && !found.empty())
         thing = world->FindThing(static_cast<int32_t>(found.front()));
@@ -703,7 +703,7 @@ void GameInterface::OnObjectTarget(GameThing* thing)
     }
     if (mGroundTarget)
         return;
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     const bool crystal = thing->IsKind(0x4000000);
     const bool rune = thing->IsKind(Rune::kKindBit);
     if ((crystal || rune) && world)
@@ -733,7 +733,7 @@ void GameInterface::OnObjectTarget(GameThing* thing)
             }
         }
     }
-    const platform::Window* window = TheGame().mWindow.get();
+    const platform::Window* window = TheInterfaceContext().GetWindow();
     if (window && window->IsShiftDown())
         ToggleSelection(static_cast<uint32_t>(thing->GetId()));
     else
@@ -749,7 +749,7 @@ void GameInterface::OrderToPosition(int32_t code, const Vector3& point)
         OrderSelection(code, point, 0);
         return;
     }
-    const Spectre* spectre = TheGame().mSpectre;
+    const Spectre* spectre = TheInterfaceContext().mSpectre;
     const float heading = spectre ? spectre->VObject::s.mHeading : 0.0f;
     const std::vector<uint32_t> ids = mSelection;
     for (const FormationPlace& place :
@@ -759,14 +759,14 @@ void GameInterface::OrderToPosition(int32_t code, const Vector3& point)
 
 void GameInterface::SendOrderToObject(int32_t code, const Vector3& position, int32_t target, uint32_t id)
 {
-    const platform::Window* window = TheGame().mWindow.get();
+    const platform::Window* window = TheInterfaceContext().GetWindow();
     const bool append = window && window->IsShiftDown();
     DeliverOrder(append ? OrderCall::Append : OrderCall::Set, &id, 1, code, position, target);
 }
 
 void GameInterface::OrderSelection(int32_t code, const Vector3& position, int32_t target)
 {
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     if (mSelection.empty() || !world)
         return;
     mOrderIds.clear();
@@ -778,7 +778,7 @@ void GameInterface::OrderSelection(int32_t code, const Vector3& position, int32_
     }
     if (mOrderIds.empty())
         return;
-    const platform::Window* window = TheGame().mWindow.get();
+    const platform::Window* window = TheInterfaceContext().GetWindow();
     const bool append = window && window->IsShiftDown();
     DeliverOrder(append ? OrderCall::Append : OrderCall::Set, mOrderIds.data(), static_cast<int>(mOrderIds.size()),
                  code, position, target);
@@ -825,7 +825,7 @@ void GameInterface::DeliverOrder(OrderCall call, const uint32_t* ids, int count,
     case OrderCall::Cancel: CancelOrder(local, ids, count, &order); break;
     }
     // Each unit hears of its order (a set one as 36, else 35): it answers with its sound.
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     const uint32_t message = call == OrderCall::Set ? ThingMsgOrderSet : ThingMsgOrderAppended;
     for (int i = 0; world && i < count; ++i)
         if (GameThing* thing = world->FindThing(static_cast<int32_t>(ids[i])))
@@ -891,7 +891,7 @@ void GameInterface::CancelPlacement()
 uint32_t GameInterface::FindHiveRune(int32_t kind) const
 {
     const auto* hive = dynamic_cast<const HiveBld*>(GetPlayerHive(GetLocalPlayerIndex()));
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     if (!hive || !world)
         return 0;
     for (uint32_t id : hive->mRuneIds)
@@ -930,14 +930,14 @@ int GameInterface::TargetCursorFor(const GameThing* thing) const
     case CommandBar::kTargetFreeRune:
     {
         const auto* rune = dynamic_cast<const Rune*>(thing);
-        return rune && !rune->mHolderId && !rune->mCarrierId ? 5 : TheGame().mCursorIndex;
+        return rune && !rune->mHolderId && !rune->mCarrierId ? 5 : TheInterfaceContext().mCursorIndex;
     }
-    case CommandBar::kTargetCrystal: return thing->IsKind(0x4000000) ? 5 : TheGame().mCursorIndex;
+    case CommandBar::kTargetCrystal: return thing->IsKind(0x4000000) ? 5 : TheInterfaceContext().mCursorIndex;
     case CommandBar::kTargetAny: return 5;
-    case 4: return owner == local || !ArePlayersAllied(local, owner, 1) ? 5 : TheGame().mCursorIndex;
-    case CommandBar::kTargetHostile: return foreignAttackable ? 4 : TheGame().mCursorIndex;
-    case CommandBar::kTargetFriendlyCreature: return creature ? 5 : TheGame().mCursorIndex;
-    case CommandBar::kTargetHostileCreature: return creature && foreignAttackable ? 4 : TheGame().mCursorIndex;
+    case 4: return owner == local || !ArePlayersAllied(local, owner, 1) ? 5 : TheInterfaceContext().mCursorIndex;
+    case CommandBar::kTargetHostile: return foreignAttackable ? 4 : TheInterfaceContext().mCursorIndex;
+    case CommandBar::kTargetFriendlyCreature: return creature ? 5 : TheInterfaceContext().mCursorIndex;
+    case CommandBar::kTargetHostileCreature: return creature && foreignAttackable ? 4 : TheInterfaceContext().mCursorIndex;
     default: return own;
     }
 }
@@ -950,14 +950,14 @@ void GameInterface::UpdateTargetCursor(int x, int y)
     if (mbBigMapOpen && x >= GetBigMapLeft() && mInfoView)
     {
         std::vector<uint32_t> found;
-        const World* world = TheGame().mWorld;
+        const World* world = TheInterfaceContext().mWorld;
         const int paneX = x - GetBigMapLeft();
         if (mInfoView->OnClick(found, paneX, y, paneX, y) && world && !found.empty())
             thing = world->FindThing(static_cast<int32_t>(found.front()));
     }
     else
         thing = PickAt(x, y, nullptr);
-    TheGame().SelectCursor(TargetCursorFor(thing));
+    TheInterfaceContext().SelectCursor(TargetCursorFor(thing));
 }
 
 void GameInterface::PingMiniMap(const Vector3& point)
@@ -974,7 +974,7 @@ void GameInterface::RespondToMiniMapAlert()
 
 void GameInterface::HoverControls(int x, int y)
 {
-    const int panelY = y - TheGame().GetDefaultViewHeight();
+    const int panelY = y - TheInterfaceContext().GetDefaultViewHeight();
     if (mHovered && !mHovered->Contains(x, panelY))
     {
         if (mHovered->mState == InterfaceButton::kRollover)
@@ -1040,13 +1040,13 @@ void GameInterface::NotePress(int x, int y, uint32_t& tick, float& pressX, float
     tick = platform::GetTickCount();
     pressX = static_cast<float>(x);
     pressY = static_cast<float>(y);
-    const platform::Window* window = TheGame().mWindow.get();
+    const platform::Window* window = TheInterfaceContext().GetWindow();
     ctrl = window && window->IsControlDown();
 }
 
 void GameInterface::CaptureMouse(bool capture)
 {
-    if (platform::Window* window = TheGame().mWindow.get())
+    if (platform::Window* window = TheInterfaceContext().GetWindow())
         window->SetMouseCapture(capture);
 }
 
@@ -1054,7 +1054,7 @@ void GameInterface::OnMouseMove(int x, int y)
 {
     mMouseX = x;
     mMouseY = y;
-    Game& game = TheGame();
+    InterfaceContext& game = TheInterfaceContext();
     const int viewHeight = game.GetDefaultViewHeight();
     if (y < viewHeight && x < game.GetScreenWidth())
     {
@@ -1075,7 +1075,7 @@ void GameInterface::OnMouseMove(int x, int y)
 
 void GameInterface::OnLButtonDown(int x, int y)
 {
-    if (TheGame().mPaused)
+    if (TheInterfaceContext().mPaused)
         return;
     NotePress(x, y, mLeftPressMs, mLeftPressX, mLeftPressY, mbCtrlAtLeftPress);
     mbLeftDown = true;
@@ -1088,21 +1088,21 @@ void GameInterface::OnLButtonDown(int x, int y)
 
 void GameInterface::OnRButtonDown(int x, int y)
 {
-    if (TheGame().mPaused)
+    if (TheInterfaceContext().mPaused)
         return;
     NotePress(x, y, mRightPressMs, mRightPressX, mRightPressY, mbCtrlAtRightPress);
     mbRightDown = true;
     if (!(mbBigMapOpen && x >= GetBigMapLeft()))
     {
         mbMouseLook = true;
-        TheGame().SetCursorMode(false);
+        TheInterfaceContext().SetCursorMode(false);
         CaptureMouse(true);
     }
 }
 
 void GameInterface::OnLButtonUp(int x, int y)
 {
-    if (TheGame().mPaused)
+    if (TheInterfaceContext().mPaused)
         return;
     if (mbBoxDrag)
         BoxSelect(x, y);
@@ -1116,15 +1116,15 @@ void GameInterface::OnLButtonUp(int x, int y)
 
 void GameInterface::OnRButtonUp(int x, int y)
 {
-    if (TheGame().mPaused)
+    if (TheInterfaceContext().mPaused)
         return;
     const bool looking = mbMouseLook;
     mbMouseLook = false;
     CaptureMouse(false);
     if (looking)
-        TheGame().SetCursorMode(true);
+        TheInterfaceContext().SetCursorMode(true);
     // A right click in the view or on the big map gives no order.
-    if (!mbRightDrag && y > TheGame().GetDefaultViewHeight())
+    if (!mbRightDrag && y > TheInterfaceContext().GetDefaultViewHeight())
         OnPanelRightClick(x, y);
     mbRightDrag = false;
     mbRightDown = false;
@@ -1136,7 +1136,7 @@ void GameInterface::OnLButtonDoubleClick(int x, int y)
 {
     mbBoxDrag = false;
     mbLeftDown = false;
-    if (y > TheGame().GetDefaultViewHeight())
+    if (y > TheInterfaceContext().GetDefaultViewHeight())
     {
         if (!OnPanelDoubleClick(x, y) && mMapView)
             mMapView->OnDoubleClick(x - mMapView->GetRect().left, y - mMapView->GetRect().top);
@@ -1155,7 +1155,7 @@ void GameInterface::OnLButtonDoubleClick(int x, int y)
         std::vector<uint32_t> found;
         const int paneX = x - GetBigMapLeft();
         if (mInfoView->OnClick(found, paneX, y, paneX, y) && !found.empty())
-            if (Spectre* spectre = TheGame().mSpectre)
+            if (Spectre* spectre = TheInterfaceContext().mSpectre)
                 spectre->Follow(static_cast<int32_t>(found.front()));
         return;
     }
@@ -1177,7 +1177,7 @@ void GameInterface::OnRButtonDoubleClick(int x, int y)
 
 void GameInterface::Draw()
 {
-    Game& game = TheGame();
+    InterfaceContext& game = TheInterfaceContext();
     Surface* back = TheRenderer().GetBackBufferSurface();
     if (!back)
         return;
@@ -1255,7 +1255,7 @@ const GameInterface::PlayersPageLayout& GameInterface::GetPlayersPageLayout(bool
 
 void GameInterface::DrawPlayersPage(Surface& back, bool inPlay)
 {
-    if (TheGame().GetScreenWidth() == 320)
+    if (TheInterfaceContext().GetScreenWidth() == 320)
     {
         DrawPlayersPageLow(back, inPlay);
         return;
@@ -1270,7 +1270,7 @@ void GameInterface::DrawPlayersPageLow(Surface& back, bool inPlay)
 
 void GameInterface::DrawPlayersPageWith(Surface& back, const PlayersPageLayout& layout, bool inPlay, bool scaled)
 {
-    Game& game = TheGame();
+    InterfaceContext& game = TheInterfaceContext();
     BitmapFont* title = MediumFont;
     BitmapFont* lines = layout.mediumLines ? MediumFont : SmallFont;
     if (GetActivePlayerCount() == 0 || !title || !lines)
@@ -1342,7 +1342,7 @@ void GameInterface::DrawPlayersPageWith(Surface& back, const PlayersPageLayout& 
 
 void GameInterface::DrawFollowCaption(Surface& back)
 {
-    Game& game = TheGame();
+    InterfaceContext& game = TheInterfaceContext();
     const Spectre* spectre = game.mSpectre;
     const int state = game.mStateMachine ? game.mStateMachine->GetState() : NoState;
     if (mbBigMapOpen || !spectre || !spectre->mFollowing || !MediumFont || !game.mWorld ||
@@ -1375,7 +1375,7 @@ void GameInterface::UpdateDrags(Surface& back)
             mbBoxDrag = true;
             CaptureMouse(true);
         }
-        if (!TheGame().mPaused)
+        if (!TheInterfaceContext().mPaused)
             DrawDragBox(back);
     }
     else if (mbRightDown && now - mRightPressMs > kRightDragMs)
@@ -1402,7 +1402,7 @@ void GameInterface::DragBigMap()
 
 void GameInterface::DrawDragBox(Surface& back)
 {
-    const Game& game = TheGame();
+    const InterfaceContext& game = TheInterfaceContext();
     const int pressX = static_cast<int>(mLeftPressX);
     const int pressY = static_cast<int>(mLeftPressY);
     const int left = std::min(pressX, mMouseX);
@@ -1424,7 +1424,7 @@ void GameInterface::BoxSelect(int x, int y)
     CaptureMouse(false);
     mbBoxDrag = false;
     mbRightDrag = false;
-    Game& game = TheGame();
+    InterfaceContext& game = TheInterfaceContext();
     const int pressX = static_cast<int>(mLeftPressX);
     const int pressY = static_cast<int>(mLeftPressY);
     const int left = std::min(pressX, x);
@@ -1548,7 +1548,7 @@ int GameInterface::LevelFrame(float levelBonus)
 
 void GameInterface::DrawPanelNumbers()
 {
-    const Game& game = TheGame();
+    const InterfaceContext& game = TheInterfaceContext();
     const int width = game.GetScreenWidth();
     const int height = game.GetScreenHeight();
     const int32_t local = GetLocalPlayerIndex();
@@ -1584,7 +1584,7 @@ void GameInterface::DrawPanelNumbers()
 
 void GameInterface::DrawFringes(Surface& back)
 {
-    Game& game = TheGame();
+    InterfaceContext& game = TheInterfaceContext();
     const int height = game.GetScreenHeight();
     const int bottom = game.GetDefaultViewHeight() + 1;
     const int raise[3] = {13, 14, 24};
@@ -1602,7 +1602,7 @@ void GameInterface::DrawScreenMessages(Surface& back)
 {
     if (!mMessages || !SmallFont)
         return;
-    Game& game = TheGame();
+    InterfaceContext& game = TheInterfaceContext();
     const int screenWidth = game.GetScreenWidth();
     const int screenHeight = game.GetScreenHeight();
     const int textDrop = screenHeight == kReferenceHeight ? 0 : 2;
@@ -1647,7 +1647,7 @@ void GameInterface::DrawWorldMarkers()
 void GameInterface::DrawDestinationMarkers()
 {
     DropVanishedFromSelection();
-    const Game& game = TheGame();
+    const InterfaceContext& game = TheInterfaceContext();
     const World* world = game.mWorld;
     if (!world)
         return;
@@ -1673,7 +1673,7 @@ void GameInterface::DrawDestinationMarkers()
 
 void GameInterface::DrawPlacementPreview()
 {
-    Game& game = TheGame();
+    InterfaceContext& game = TheInterfaceContext();
     // Over the panel the pick ray leaves the view below its bottom edge: no ring until the pointer is
     // back over the ground.
     if (!mbPlacing || (mbBigMapOpen && mMouseX >= GetBigMapLeft()) ||
@@ -1710,7 +1710,7 @@ void GameInterface::DrawPlacementPreview()
 
 int GameInterface::GetBigMapLeft() const
 {
-    const int width = TheGame().GetScreenWidth();
+    const int width = TheInterfaceContext().GetScreenWidth();
     return width - ScaleX(kBigMapReferenceWidth, width);
 }
 
@@ -1719,7 +1719,7 @@ void GameInterface::AddScreenMessage(const char* text, int player)
     if (!mMessages)
         return;
     mMessages->Add(text, static_cast<uint32_t>(player));
-    if (SoundManager* sound = TheGame().mSoundManager)
+    if (SoundManager* sound = TheInterfaceContext().mSoundManager)
         sound->PlayCue(gCueChat);
 }
 
@@ -1745,7 +1745,7 @@ bool GameInterface::Load(std::istream& file)
 
 void GameInterface::CreateMapGrid(const char* bitmapName)
 {
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     if (!world || !(world->GetWorldSide() > 0.0f && world->GetWorldSide() <= MapGrid::kMaxTerrainSize))
     {
         LogLine("GameInterface: no map to size the map grid by");
@@ -1777,7 +1777,7 @@ void GameInterface::OnObjectChanged(uint32_t id)
         return;
     mbPanelDirty = true;
     MarkDirty();
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     const GameThing* thing = world ? world->FindThing(static_cast<int32_t>(id)) : nullptr;
     if (thing && thing->IsActive())
         return;
@@ -1787,7 +1787,7 @@ void GameInterface::OnObjectChanged(uint32_t id)
 
 bool GameInterface::IsSelectable(uint32_t id) const
 {
-    const Game& game = TheGame();
+    const InterfaceContext& game = TheInterfaceContext();
     const World* world = game.mWorld;
     const VObject* thing =
         world ? dynamic_cast<const VObject*>(world->FindThing(static_cast<int32_t>(id))) : nullptr;
@@ -1802,7 +1802,7 @@ void GameInterface::SelectUnit(uint32_t id)
         return;
     mSelection.assign(1, id);
     RefreshSelection(0);
-    if (Spectre* spectre = TheGame().mSpectre; spectre && IsControlHeld())
+    if (Spectre* spectre = TheInterfaceContext().mSpectre; spectre && IsControlHeld())
         spectre->Follow(static_cast<int32_t>(id));
     SetSelectionMark(id, true);
 }
@@ -1817,7 +1817,7 @@ void GameInterface::ToggleSelection(uint32_t id)
     else
         RemoveFromSelection(id);
     RefreshSelection(0);
-    if (Spectre* spectre = TheGame().mSpectre; spectre && IsControlHeld())
+    if (Spectre* spectre = TheInterfaceContext().mSpectre; spectre && IsControlHeld())
     {
         if (spectre->mFollowing)
             spectre->StopFollowing();
@@ -1829,7 +1829,7 @@ void GameInterface::ToggleSelection(uint32_t id)
 
 void GameInterface::SetSelectionMark(uint32_t id, bool selected)
 {
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     if (Actor* actor = world ? dynamic_cast<Actor*>(world->FindThing(static_cast<int32_t>(id))) : nullptr)
         actor->mDriveToTime = selected ? 0.0f : Actor::kStoppedDriveTime;
 }
@@ -1841,14 +1841,14 @@ void GameInterface::RemoveFromSelection(uint32_t id)
 
 void GameInterface::DropVanishedFromSelection()
 {
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     const auto gone = [world](uint32_t id) { return !world || !world->FindThing(static_cast<int32_t>(id)); };
     mSelection.erase(std::remove_if(mSelection.begin(), mSelection.end(), gone), mSelection.end());
 }
 
 GameThing* GameInterface::GetFirstSelected() const
 {
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     if (mSelection.empty() || !world)
         return nullptr;
     return world->FindThing(static_cast<int32_t>(mSelection.front()));
@@ -1870,7 +1870,7 @@ void GameInterface::CancelOrClearSelection()
         mbPanelDirty = true;
         MarkDirty();
     }
-    TheGame().SelectCursor(0);
+    TheInterfaceContext().SelectCursor(0);
 }
 
 void GameInterface::NoteObjectOnMaps(GameThing* thing)
@@ -1908,12 +1908,12 @@ void GameInterface::RefreshSelection(uint32_t id)
 
 void ShowScreenMessage(const char* text, int player)
 {
-    if (GameInterface* gameInterface = TheGame().mInterface)
+    if (GameInterface* gameInterface = TheInterfaceContext().mInterface)
         gameInterface->AddScreenMessage(text, player);
 }
 
 int ShownBigMapLeft()
 {
-    const GameInterface* gameInterface = TheGame().mInterface;
+    const GameInterface* gameInterface = TheInterfaceContext().mInterface;
     return gameInterface && gameInterface->IsBigMapOpen() ? gameInterface->GetBigMapLeft() : -1;
 }

@@ -1,6 +1,6 @@
 // The one in-game interface object of a running game: the selection, the exploration grid and the
 // on-screen messages, drawn over the 3D view, and its part of saved games. The application keeps the
-// pointer (Game::mInterface).
+// pointer (InterfaceContext::mInterface).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "interface/ChatLine.h"
 #include "interface/GIControl.h"
 #include "things/StatusMarks.h"
+#include "world/InterfaceView.h"
 
 class AnimatedSprite;
 class CommandBar;
@@ -29,7 +30,7 @@ class ScreenMessageList;
 class Surface;
 
 // While its sprites exist it lends them to the halos as their status marks.
-class GameInterface : public StatusMarks
+class GameInterface : public StatusMarks, public InterfaceView
 {
 public:
     // Reference screen the interface's geometry is designed in.
@@ -95,7 +96,7 @@ public:
     bool IsBigMapOpen() const { return mbBigMapOpen; }
 
     // A line on screen (colour index: a player number, -1 for the plain text colour) and the chat cue.
-    void AddScreenMessage(const char* text, int player = -1);
+    void AddScreenMessage(const char* text, int player = -1) override;
 
     // The interface's part of a saved game: the exploration grid, then the message list.
     bool Save(std::ostream& file);
@@ -103,11 +104,11 @@ public:
 
     // Called once the scenario's terrain is read: makes the exploration grid sized from the game's
     // terrain and the message list. `bitmapName` names the scenario's map picture.
-    void CreateMapGrid(const char* bitmapName);
+    void CreateMapGrid(const char* bitmapName) override;
     // The same with the side of the map in world units given.
     void CreateMapGrid(const char* bitmapName, int terrainSize);
     // From the game server's frame: advances the exploration grid.
-    void TickMapGrid(float seconds);
+    void TickMapGrid(float seconds) override;
 
     // Orders. One selected thing gets the order itself; several are laid out in the formation.
     void OrderToPosition(int32_t code, const Vector3& point);
@@ -145,11 +146,11 @@ public:
 
     // A thing changed or went away: the panel follows when it is selected; a thing no longer active
     // leaves the selection.
-    void OnObjectChanged(uint32_t id);
+    void OnObjectChanged(uint32_t id) override;
     // A thing was damaged: it blinks on the maps.
-    void NoteObjectOnMaps(GameThing* thing);
+    void NoteObjectOnMaps(GameThing* thing) override;
     // Marks the panel for redraw.
-    void MarkDirty();
+    void MarkDirty() override;
     // The tool-tip, chat and console line.
     ChatLine& GetChatLine() { return mChatLine; }
 
@@ -178,12 +179,12 @@ public:
     // An actor's selection timer: 0 when selected, 1000 otherwise.
     void SetSelectionMark(uint32_t id, bool selected);
     void CancelOrClearSelection();
-    void RefreshSelection(uint32_t id);
-    const uint32_t* GetSelection() const { return mSelection.data(); }
-    int GetSelectionCount() const { return static_cast<int>(mSelection.size()); }
-    bool IsSelected(uint32_t id) const;
+    void RefreshSelection(uint32_t id) override;
+    const uint32_t* GetSelection() const override { return mSelection.data(); }
+    int GetSelectionCount() const override { return static_cast<int>(mSelection.size()); }
+    bool IsSelected(uint32_t id) const override;
     // The first selected thing, or null.
-    GameThing* GetFirstSelected() const;
+    GameThing* GetFirstSelected() const override;
 
     // The panel's buttons by id (5 is kept empty); null for other ids or before Create.
     static constexpr int kButtonCount = 11;

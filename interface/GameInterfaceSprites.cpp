@@ -6,10 +6,9 @@
 #include <memory>
 
 #include "ai/AI.h"
-#include "ai/Order.h"
 #include "ai/Patrol.h"
 #include "ai/Task.h"
-#include "app/Game.h"
+#include "interface/InterfaceContext.h"
 #include "common/renderer/RenderStateCache.h"
 #include "common/renderer/Renderer.h"
 #include "core/Debugger.h"
@@ -18,6 +17,7 @@
 #include "things/AnimatedSprite.h"
 #include "things/Creature.h"
 #include "world/GroundQuery.h"
+#include "world/Order.h"
 #include "world/VObject.h"
 #include "world/World.h"
 #include "world/WorldDraw.h"
@@ -187,7 +187,7 @@ void GameInterface::DrawWorldIcon(int taskType, const Vector3& point)
 
 void GameInterface::DrawQueueIcons(const Creature& creature)
 {
-    const AI* brain = creature.GetBrain();
+    const AI* brain = AsAI(creature.GetBrain());
     if (!brain || creature.mDamageOverTimeTimer > 0.0f)
         return;
     Vector3 point;
@@ -210,7 +210,7 @@ void GameInterface::DrawQueueIcons(const Creature& creature)
 
 void GameInterface::DrawUnitSprites()
 {
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     if (!world || mSelection.empty())
         return;
     const Vector3& eye = GetDrawEye();

@@ -1,7 +1,7 @@
 #include "interface/InGameInput.h"
 
-#include "app/Game.h"
-#include "app/Input.h"
+#include "interface/InterfaceContext.h"
+#include "core/Input.h"
 #include "interface/GameInterface.h"
 #include "world/Spectre.h"
 
@@ -9,7 +9,7 @@ namespace
 {
 GameInterface* Interface()
 {
-    return TheGame().mInterface;
+    return TheInterfaceContext().mInterface;
 }
 
 void LeftDown(int x, int y)
@@ -57,7 +57,7 @@ void MiddleUp(int, int)
 
 void InGameMouseMove(int x, int y)
 {
-    Game& game = TheGame();
+    InterfaceContext& game = TheInterfaceContext();
     if (game.mPaused || !game.mSpectre)
         return;
     GameInterface* gi = Interface();

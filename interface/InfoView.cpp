@@ -8,7 +8,7 @@
 
 #include "ai/AI.h"
 #include "ai/Task.h"
-#include "app/Game.h"
+#include "interface/InterfaceContext.h"
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/Canvas2D.h"
 #include "common/renderer/ClippedBlit.h"
@@ -59,7 +59,7 @@ bool IsBreak(char c)
 
 World* TheWorld()
 {
-    return TheGame().mWorld;
+    return TheInterfaceContext().mWorld;
 }
 
 Surface* IconOf(const GameThing& thing)
@@ -379,7 +379,7 @@ void BigMapPane::Refresh()
                                      std::max(static_cast<int>((mOffsetY + mVisibleHeight) * sy),
                                               static_cast<int>(mOffsetY * sy) + 1)};
     mMap->BlitFromRectToRect(source, view, area, Surface::kBlitPlain);
-    if ((TheGame().mFlags & kFlagMapViews) || !mGrid)
+    if ((TheInterfaceContext().mFlags & kFlagMapViews) || !mGrid)
         return;
     const int tile = std::min(static_cast<int>(std::ceil(1024.0f / mScale)), 128);
     if (mFogStrip && tile > 0 && tile != mFogTileSize)
@@ -529,7 +529,7 @@ void BigMapPane::Draw(Surface& surface, int x, int y)
                 }
             }
         }
-        if (const Spectre* spectre = TheGame().mSpectre)
+        if (const Spectre* spectre = TheInterfaceContext().mSpectre)
         {
             int px = 0, py = 0;
             WorldToPane(spectre->GetPosition().x, spectre->GetPosition().y, px, py);
@@ -545,7 +545,7 @@ void BigMapPane::DrawIcons(Surface& surface, int left, int top)
     if (!mGrid || !mIcons)
         return;
     const World* world = TheWorld();
-    const GameInterface* gi = TheGame().mInterface;
+    const GameInterface* gi = TheInterfaceContext().mInterface;
     auto& known = mGrid->GetKnown();
     auto& seen = mGrid->GetSeen();
     if (gi)
@@ -722,7 +722,7 @@ void ListPane::Draw(Surface& surface, int x, int y)
         Refresh();
     BlitView(surface, x, y);
     const World* world = TheWorld();
-    const GameInterface* gi = TheGame().mInterface;
+    const GameInterface* gi = TheInterfaceContext().mInterface;
     const int left = x + mContext.border;
     const int right = left + mContext.width;
     const int listTop = y + ListTop();
@@ -938,7 +938,7 @@ void ObjectivesPane::Draw(Surface& surface, int x, int y)
         Refresh();
     }
     BlitView(surface, x, y);
-    const Game& game = TheGame();
+    const InterfaceContext& game = TheInterfaceContext();
     BitmapFont* font = MediumFont;
     if (game.IsNetworkGame() || !font)
         return;
@@ -953,7 +953,7 @@ void ObjectivesPane::Draw(Surface& surface, int x, int y)
 
 InfoView::InfoView(const char* mapBitmap, MapGrid* grid, ScreenMessageList* messages)
 {
-    const bool hiRes = TheGame().GetScreenWidth() == 640;
+    const bool hiRes = TheInterfaceContext().GetScreenWidth() == 640;
     mContext.hiRes = hiRes;
     mContext.border = hiRes ? 6 : 3;
     mContext.width = hiRes ? 320 : 160;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "app/Console.h"
-#include "app/Game.h"
+#include "interface/InterfaceContext.h"
+#include "core/Console.h"
 #include "interface/GameInterface.h"
 #include "world/Spectre.h"
 #include "world/VObject.h"
@@ -16,7 +16,7 @@ constexpr std::size_t kDisplayNameLength = 15;
 
 bool CollBox(ConsoleArguments&)
 {
-    GameInterface* gameInterface = TheGame().mInterface;
+    GameInterface* gameInterface = TheInterfaceContext().mInterface;
     if (!gameInterface)
         return false;
     gameInterface->mbShowCollisionBoxes = !gameInterface->mbShowCollisionBoxes;
@@ -27,7 +27,7 @@ bool CollBox(ConsoleArguments&)
 // that thing, it stops following.
 bool Follow(ConsoleArguments&)
 {
-    Game& game = TheGame();
+    InterfaceContext& game = TheInterfaceContext();
     Spectre* spectre = game.mSpectre;
     if (!spectre)
         return false;
@@ -42,7 +42,7 @@ bool Follow(ConsoleArguments&)
 // (text) the display name of every selected thing, at most 15 characters.
 bool Name(ConsoleArguments& arguments)
 {
-    Game& game = TheGame();
+    InterfaceContext& game = TheInterfaceContext();
     std::string text;
     if (!game.mInterface || !game.mWorld || !arguments.NextWord(text))
         return false;

@@ -5,7 +5,7 @@
 #include <istream>
 #include <ostream>
 
-#include "app/Game.h"
+#include "interface/InterfaceContext.h"
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "server/ServerFacade.h"
@@ -67,10 +67,10 @@ bool MapGrid::IsExplored(float x, float y) const
 
 void MapGrid::JumpToMapPoint(float x, float y, float height)
 {
-    Spectre* spectre = TheGame().mSpectre;
+    Spectre* spectre = TheInterfaceContext().mSpectre;
     if (!spectre)
         return;
-    if ((TheGame().mFlags & kFlagMapViews) || IsExplored(x, y))
+    if ((TheInterfaceContext().mFlags & kFlagMapViews) || IsExplored(x, y))
     {
         spectre->JumpToPosition(Vector3(x, y, height));
         return;
@@ -130,7 +130,7 @@ bool MapGrid::Save(std::ostream& file) const
 
 void MapGrid::Tick(float seconds)
 {
-    Game& game = TheGame();
+    InterfaceContext& game = TheInterfaceContext();
     mTimer += seconds;
     if (mTimer < kRefreshSeconds)
     {
@@ -148,7 +148,7 @@ void MapGrid::Refresh(World& world)
 {
     PruneKnown(world);
     mStamp ^= 1;
-    if (TheGame().mFlags & kFlagMapViews)
+    if (TheInterfaceContext().mFlags & kFlagMapViews)
     {
         // The fog of war is off: everything shows.
         Collect(Vector3(0.0f, 0.0f, 0.0f), 1000000.0f);
@@ -235,7 +235,7 @@ bool MapGrid::Load(std::istream& file)
         LogLine("MapGrid: bad count of known things");
         return false;
     }
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     for (uint32_t i = 0; i < count; ++i)
     {
         int32_t id = 0;
@@ -273,12 +273,12 @@ bool MapGrid::Load(std::istream& file)
 
 void MapGrid::MarkAvatarCell()
 {
-    MarkThingCell(TheGame().mSpectre);
+    MarkThingCell(TheInterfaceContext().mSpectre);
 }
 
 void MapGrid::Collect(const Vector3& centre, float radius)
 {
-    World* world = TheGame().mWorld;
+    World* world = TheInterfaceContext().mWorld;
     CollisionDetector* collisions = world ? world->GetCollisionDetector() : nullptr;
     if (!collisions || radius <= 0.0f)
         return;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Game.h"
+#include "interface/InterfaceContext.h"
 #include "common/renderer/Canvas2D.h"
 #include "common/renderer/Surface.h"
 #include "core/Debugger.h"
@@ -68,7 +68,7 @@ struct Palette
 
 uint32_t NowMs()
 {
-    return TheGame().mClock.GetElapsedMs();
+    return TheInterfaceContext().mClock.GetElapsedMs();
 }
 
 // Lowers a blink time by the time since the last draw; true while it still blinks.
@@ -148,7 +148,7 @@ void MapView::WorldToMap(float x, float y, int& mapX, int& mapY) const
 
 bool MapView::OnLeftClick(int x, int y)
 {
-    if ((TheGame().mFlags & kFlagMapView) && mGrid && x >= 0 && y >= 0 && x < mMapSize && y < mMapSize)
+    if ((TheInterfaceContext().mFlags & kFlagMapView) && mGrid && x >= 0 && y >= 0 && x < mMapSize && y < mMapSize)
         mGrid->JumpToMapPoint(x * mScale + 1024.0f, (mMapSize - y) * mScale + 1024.0f, 10.0f);
     return true;
 }
@@ -181,7 +181,7 @@ void MapView::AddAlert(float worldX, float worldY)
     alert.raised = alert.made = now;
     mAlerts.push_back(alert);
     mLastAlert = static_cast<int>(mAlerts.size()) - 1;
-    if (SoundManager* sound = TheGame().mSoundManager)
+    if (SoundManager* sound = TheInterfaceContext().mSoundManager)
         sound->PlayCue(gCueMinimap);
 }
 
@@ -193,7 +193,7 @@ const MapView::Alert* MapView::GetLastAlert() const
 void MapView::RespondToAlert()
 {
     const Alert* alert = GetLastAlert();
-    if (Spectre* spectre = TheGame().mSpectre; alert && spectre)
+    if (Spectre* spectre = TheInterfaceContext().mSpectre; alert && spectre)
         spectre->JumpToPosition(Vector3(alert->worldX, alert->worldY, 10.0f));
 }
 
@@ -203,7 +203,7 @@ void MapView::RebuildFog()
         return;
     mGrid->mbMiniMapRedraw = false;
     const uint32_t fog = ValueOf(*mFog, kFog);
-    if (TheGame().mFlags & kFlagMapViews)
+    if (TheInterfaceContext().mFlags & kFlagMapViews)
     {
         mFog->FillRect(nullptr, fog);
         return;
@@ -242,7 +242,7 @@ void MapView::Draw(Surface& surface, int x, int y)
     const uint32_t elapsed = now - mLastDrawMs;
     mLastDrawMs = now;
 
-    const GameInterface* gi = TheGame().mInterface;
+    const GameInterface* gi = TheInterfaceContext().mInterface;
     if (mGrid && gi && gi->IsBigMapOpen())
     {
         const float* r = mGrid->mVisibleRect;
@@ -251,7 +251,7 @@ void MapView::Draw(Surface& surface, int x, int y)
                          palette.frame);
     }
 
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     if (mGrid)
     {
         for (auto& [id, known] : mGrid->GetKnown())
@@ -286,7 +286,7 @@ void MapView::Draw(Surface& surface, int x, int y)
         }
     }
 
-    if (const Spectre* spectre = TheGame().mSpectre)
+    if (const Spectre* spectre = TheInterfaceContext().mSpectre)
     {
         int px = 0, py = 0;
         WorldToMap(spectre->GetPosition().x, spectre->GetPosition().y, px, py);

@@ -6,7 +6,7 @@
 
 #include "ai/AI.h"
 #include "ai/Task.h"
-#include "app/Game.h"
+#include "interface/InterfaceContext.h"
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/ClippedBlit.h"
 #include "common/renderer/FontManager.h"
@@ -38,12 +38,12 @@ constexpr const char* kTaskIcons[UnitView::kTaskTypes] = {
 
 int ScaleX(int value)
 {
-    return static_cast<int>(static_cast<float>(TheGame().GetScreenWidth()) * value / 640.0f + 0.5f);
+    return static_cast<int>(static_cast<float>(TheInterfaceContext().GetScreenWidth()) * value / 640.0f + 0.5f);
 }
 
 int ScaleY(int value)
 {
-    return static_cast<int>(static_cast<float>(TheGame().GetScreenHeight()) * value / 480.0f + 0.5f);
+    return static_cast<int>(static_cast<float>(TheInterfaceContext().GetScreenHeight()) * value / 480.0f + 0.5f);
 }
 
 void Blit(Surface* bitmap, Surface& surface, int x, int y)
@@ -54,7 +54,7 @@ void Blit(Surface* bitmap, Surface& surface, int x, int y)
 
 GameThing* FindThing(uint32_t id)
 {
-    const World* world = TheGame().mWorld;
+    const World* world = TheInterfaceContext().mWorld;
     return world && id ? world->FindThing(static_cast<int32_t>(id)) : nullptr;
 }
 
@@ -141,7 +141,7 @@ bool UnitView::OnLeftClick(int x, int y)
     if (!Contains(x, y))
         return false;
     const int slot = PortraitAt(x - mRect.left, y - mRect.top);
-    GameInterface* gi = TheGame().mInterface;
+    GameInterface* gi = TheInterfaceContext().mInterface;
     if (slot < 0 || !gi)
         return true;
     const uint32_t id = mPortraits[slot].id;
@@ -161,13 +161,13 @@ bool UnitView::OnDoubleClick(int x, int y)
         return false;
     // The portraits are kept in screen pixels, so a double click tests them as a click does.
     const int slot = PortraitAt(x - mRect.left, y - mRect.top);
-    GameInterface* gi = TheGame().mInterface;
+    GameInterface* gi = TheInterfaceContext().mInterface;
     if (slot < 0 || !gi)
         return true;
     const uint32_t id = mPortraits[slot].id;
     if (!id || FindThing(id))
     {
-        if (Spectre* spectre = TheGame().mSpectre; spectre && id)
+        if (Spectre* spectre = TheInterfaceContext().mSpectre; spectre && id)
             spectre->Follow(static_cast<int32_t>(id));
     }
     else
@@ -180,7 +180,7 @@ bool UnitView::OnDoubleClick(int x, int y)
 
 void UnitView::Draw(Surface& surface, int x, int y)
 {
-    const GameInterface* gi = TheGame().mInterface;
+    const GameInterface* gi = TheInterfaceContext().mInterface;
     for (Portrait& portrait : mPortraits)
         portrait.id = 0;
     if (!gi || gi->GetSelectionCount() == 0)
@@ -221,7 +221,7 @@ void UnitView::DrawSingle(uint32_t id, Surface& surface, int x, int y)
     (void)y;
     GameThing* thing = FindThing(id);
     auto* object = dynamic_cast<VObject*>(thing);
-    GameInterface* gi = TheGame().mInterface;
+    GameInterface* gi = TheInterfaceContext().mInterface;
     if (!object || !thing->IsActive() || !gi)
         return;
     mPortraits[0].id = id;
@@ -286,7 +286,8 @@ void UnitView::DrawSingle(uint32_t id, Surface& surface, int x, int y)
     const int taskY = ScaleY(28);
     if (creature && gi->IsCommandable(*thing))
     {
-        const Task* task = creature->GetBrain() ? creature->GetBrain()->FrontTask() : nullptr;
+        const AI* brain = AsAI(creature->GetBrain());
+        const Task* task = brain ? brain->FrontTask() : nullptr;
         if (creature->mDamageOverTimeTimer > 0.0f)
             Blit(mTaskIcons[kDamageOverTimeTask], surface, taskX, taskY);
         else if (task && task->GetType() < kTaskTypes)
@@ -303,7 +304,7 @@ void UnitView::DrawSingle(uint32_t id, Surface& surface, int x, int y)
 
 void UnitView::DrawGroup(Surface& surface, int x, int y)
 {
-    GameInterface* gi = TheGame().mInterface;
+    GameInterface* gi = TheInterfaceContext().mInterface;
     if (!gi)
         return;
     int slot = 0;

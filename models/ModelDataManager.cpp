@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/renderer/Renderer.h"
 #include "core/Debugger.h"
 #include "core/FileFinder.h"
 #include "core/Stopwatch.h"
@@ -245,4 +246,14 @@ ModelData* ModelDataManager::ReadCacheFile(const Filename& found) const
     if (!data->ReadCache(in))
         return nullptr;
     return data.release();
+}
+
+ModelDataManager* TheModelDataManager()
+{
+    Renderer& renderer = TheRenderer();
+    if (!renderer.mMaterialManager)
+        return nullptr;
+    if (!renderer.mModelPart)
+        renderer.mModelPart = std::make_unique<ModelDataManager>();
+    return static_cast<ModelDataManager*>(renderer.mModelPart.get());
 }

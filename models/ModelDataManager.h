@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/renderer/RendererPart.h"
 #include "core/Filename.h"
 #include "core/Mapping.h"
 #include "core/String.h"
@@ -29,7 +30,7 @@ public:
 };
 
 // The model-data cache: entries own their ModelData.
-class ModelDataManager : public Mapping<Filename, ModelData*>
+class ModelDataManager : public Mapping<Filename, ModelData*>, public RendererPart
 {
 public:
     // Model cache files larger than this are not read.
@@ -74,3 +75,7 @@ private:
     ModelManager mStaticModels;
     ModelManager mModels;  // emptied with the shared models; nothing fills it yet
 };
+
+// The renderer's shared model data, made on first use while the renderer's managers exist (null while they
+// are gone) and deleted with them.
+ModelDataManager* TheModelDataManager();

@@ -14,6 +14,8 @@ report_cpu() {
 trap report_cpu EXIT
 
 bash "$root/scripts/setup.sh"
+# Every include and library points down the layers.
+python3 "$root/scripts/check-layers.py" "$root"
 bash "$root/scripts/checked-build.sh" all fuzz_seeds
 
 # Fresh memory and uninitialised stack read as huge numbers, so a read of either shows.

@@ -5,30 +5,31 @@
 #include <cstring>
 #include <string>
 
-#include "ai/AI.h"
-#include "app/Game.h"
-#include "app/GameState.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
+#include "core/GameState.h"
+#include "core/GameStateMachine.h"
+#include "core/LoadingProgress.h"
 #include "core/String.h"
 #include "core/StringTable.h"
-#include "frontend/LoadingScreen.h"
-#include "interface/GameInterface.h"
-#include "server/Buffer.h"
 #include "server/MessageFields.h"
-#include "server/ThingUpdates.h"
 #include "server/NetGlue.h"
 #include "server/PlayerRecord.h"
 #include "server/PowerRecord.h"
+#include "server/ServerContext.h"
 #include "server/ServerFacade.h"
+#include "server/ThingUpdates.h"
 #include "terrain/DayNightCycle.h"
 #include "terrain/Terrain.h"
 #include "world/Actor.h"
+#include "world/Brain.h"
+#include "world/CollisionDetector.h"
 #include "world/Fountain.h"
 #include "world/GameThing.h"
+#include "world/InterfaceView.h"
 #include "world/Spectre.h"
 #include "world/ThingMessage.h"
 #include "world/VObject.h"
-#include "world/CollisionDetector.h"
 #include "world/VObject.h"
 #include "world/World.h"
 
@@ -43,20 +44,20 @@ namespace
 constexpr uint32_t kHiveKind = 0x80;
 constexpr size_t kTemplateNameLength = 100;
 
-GameInterface* Interface()
+InterfaceView* Interface()
 {
-    return TheGame().mInterface;
+    return TheServerContext().GetInterfaceView();
 }
 
 void SetGameState(int state)
 {
-    if (GameStateMachine* machine = TheGame().mStateMachine)
+    if (GameStateMachine* machine = TheServerContext().mStateMachine)
         machine->SetState(state, true);
 }
 
 int CurrentState()
 {
-    GameStateMachine* machine = TheGame().mStateMachine;
+    GameStateMachine* machine = TheServerContext().mStateMachine;
     return machine ? machine->GetState() : 0;
 }
 
@@ -108,7 +109,7 @@ void FakeServer::OnServerDisconnected()
         gDisconnectPending = true;
         return;
     }
-    TheGame().mErrorText = GetLocalizedString("ServerDisconnected");
+    TheServerContext().mErrorText = GetLocalizedString("ServerDisconnected");
     SetGameState(ErrorScreen);
 }
 
@@ -119,11 +120,11 @@ void FakeServer::Update(float seconds)
         gnet::shutdown();
         gDisconnectPending = false;
     }
-    if (!mWorld || TheGame().mPaused)
+    if (!mWorld || TheServerContext().mPaused)
         return;
     float dt = std::min(seconds, kLongestStepSeconds);
     TickLocalViewAndTerrain(dt);
-    if (GameInterface* ui = Interface())
+    if (InterfaceView* ui = Interface())
         ui->TickMapGrid(dt);
     mWorld->BroadcastMessage(ThingMsgClientTick, &dt, 0);
     mWorld->Update(dt);
@@ -144,7 +145,7 @@ void FakeServer::RemoveObject(int32_t, uint32_t id)
         if (owner->hiveId == id)
         {
             owner->hiveId = 0;
-            if (GameInterface* ui = Interface())
+            if (InterfaceView* ui = Interface())
                 ui->MarkDirty();
         }
         RecomputeLevel(ownerIndex);
@@ -257,7 +258,7 @@ void FakeServer::SumLocalCapacities()
         record->animaCapacity[1] += spectre->mAnimaCapacities.y;
         record->animaCapacity[2] += spectre->mAnimaCapacities.z;
     }
-    if (GameInterface* ui = Interface())
+    if (InterfaceView* ui = Interface())
         ui->MarkDirty();
 }
 
@@ -395,13 +396,13 @@ void FakeServer::RemoveFromHost(Buffer& message)
         if (kind == 1)
             mWorld->DeleteRemovedThings(true);
     }
-    if (GameInterface* ui = Interface())
+    if (InterfaceView* ui = Interface())
         ui->OnObjectChanged(id);
 }
 
 void FakeServer::HandleControl(uint8_t type, Buffer& message)
 {
-    Game& game = TheGame();
+    ServerContext& game = TheServerContext();
     switch (type)
     {
     case 1: ReadThingState(message); break;
@@ -476,7 +477,7 @@ void FakeServer::HandleControl(uint8_t type, Buffer& message)
         uint32_t player = 0;
         const char* name = Read(message, player) ? GetPlayerName(static_cast<int32_t>(player)) : nullptr;
         if (name)
-            if (GameInterface* ui = Interface())
+            if (InterfaceView* ui = Interface())
                 ui->AddScreenMessage(GetLocalizedString("PlayerDropped", name));
         break;
     }
@@ -485,7 +486,7 @@ void FakeServer::HandleControl(uint8_t type, Buffer& message)
         int16_t player = 0;
         std::string text;
         if (Read(message, player) && ReadCString(message, text, 255))
-            if (GameInterface* ui = Interface())
+            if (InterfaceView* ui = Interface())
                 ui->AddScreenMessage(text.c_str(), player);
         break;
     }
@@ -555,7 +556,7 @@ void FakeServer::HandleControl(uint8_t type, Buffer& message)
         SendToHost(reply);
         SumLocalCapacities();
         // Loaded whole, still waiting for the host to start.
-        SetLoadingProgress(LoadingScreen::kWaitingStage, 0.0f);
+        SetLoadingProgress(kLoadingWaitingStage, 0.0f);
         break;
     }
     case 27:
@@ -577,7 +578,7 @@ void FakeServer::HandleControl(uint8_t type, Buffer& message)
 
 void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
 {
-    Game& game = TheGame();
+    ServerContext& game = TheServerContext();
     switch (type)
     {
     case 77:
@@ -631,7 +632,7 @@ void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
         if (record && Read(message, amounts[0]) && Read(message, amounts[1]) && Read(message, amounts[2]))
         {
             record->anima = {amounts[0], amounts[1], amounts[2]};
-            if (GameInterface* ui = Interface())
+            if (InterfaceView* ui = Interface())
                 ui->MarkDirty();
         }
         break;
@@ -678,8 +679,8 @@ void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
         mRecords[b].relation[a] = word;
         break;
     }
-    case AI::kTaskMessage:
-        if (mWorld && !AI::ApplyTaskMessage(*mWorld, message))
+    case kBrainTaskMessage:
+        if (mWorld && !ApplyBrainTaskMessage(*mWorld, message))
             LogLine("FakeServer: refused a malformed task message");
         break;
     case 68:
@@ -705,7 +706,7 @@ void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
         if (shown.s.mCurHitPoints == value)
             break;
         shown.s.mCurHitPoints = value;
-        if (GameInterface* ui = Interface())
+        if (InterfaceView* ui = Interface())
             ui->OnObjectChanged(id);
         break;
     }

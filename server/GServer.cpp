@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Game.h"
+#include "server/ServerContext.h"
 #include "common/math/Matrix4.h"
 #include "server/MessageFields.h"
 #include "server/ServerFacade.h"
@@ -44,7 +44,7 @@ void GServer::TickLocalViewAndTerrain(float& seconds)
     Spectre* local = GetLocalSpectre();
     if (local)
         local->HandleMessage(ThingMsgTick, &seconds, 1);
-    Terrain* terrain = TheGame().mTerrain;
+    Terrain* terrain = TheServerContext().mTerrain;
     if (!terrain)
         return;
     if (local)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <list>
 
+#include "world/ServerLink.h"
+
 class Buffer;
 class GameThing;
 struct Order;
@@ -15,8 +17,6 @@ class Vector3;
 class World;
 struct PowerRecord;
 
-// The things a player owns, in the order they joined.
-using PlayerObjectList = std::list<GameThing*>;
 
 // Bits of a relation word (one per ordered pair of players; all 1 at the start). The words the
 // scripts and the console give are 1 (hostile), 2 (no fighting), 6 (and the map shared) and 14 (and

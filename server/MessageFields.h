@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "world/ThingMessage.h"
 
 namespace msgfields

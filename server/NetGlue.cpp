@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "app/Game.h"
-#include "app/GameState.h"
+#include "core/GameStateMachine.h"
+#include "server/ServerContext.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
+#include "core/GameState.h"
 #include "core/String.h"
 #include "core/StringTable.h"
 #include "net/Discovery.h"
 #include "net/Node.h"
 #include "net/Transport.h"
-#include "server/Buffer.h"
 #include "server/FakeServer.h"
 #include "server/RealServer.h"
 #include "server/ServerFacade.h"
@@ -508,7 +509,7 @@ void ConnectedToServer()
 
 void ConnectToServerFailed()
 {
-    Game& game = TheGame();
+    ServerContext& game = TheServerContext();
     if (game.mStateMachine)
     {
         const int state = game.mStateMachine->GetState();

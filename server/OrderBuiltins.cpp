@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "ai/AI.h"
-#include "ai/Order.h"
 #include "server/ScenarioScript.h"
-#include "things/Markers.h"
+#include "world/Brain.h"
 #include "world/GameThing.h"
+#include "world/MarkerPlaces.h"
+#include "world/Order.h"
 #include "world/World.h"
 
 namespace
@@ -16,23 +16,21 @@ namespace
 void SetPatrolRoute(const GameThing& key, Order& order)
 {
     const Vector3& at = key.GetPosition();
-    if (key.IsKind(KeyRect::kKindBit))
+    if (const RectPlace* rect = AsRectPlace(&key))
     {
-        const auto& rect = static_cast<const KeyRect&>(key);
-        order.waypoints = {Vector3(at.x, at.y, 0.0f), Vector3(at.x, rect.mFarY, 0.0f),
-                           Vector3(rect.mFarX, rect.mFarY, 0.0f), Vector3(rect.mFarX, at.y, 0.0f)};
+        order.waypoints = {Vector3(at.x, at.y, 0.0f), Vector3(at.x, rect->mFarY, 0.0f),
+                           Vector3(rect->mFarX, rect->mFarY, 0.0f), Vector3(rect->mFarX, at.y, 0.0f)};
         order.flag = 1;
         return;
     }
     order.waypoints = {Vector3(at.x, at.y, 0.0f)};
-    if (key.IsKind(KeyPath::kKindBit))
+    if (const PathPlace* path = AsPathPlace(&key))
     {
-        const auto& path = static_cast<const KeyPath&>(key);
-        for (int32_t i = 0; i < KeyPath::kMaxPoints && i < path.mPointCount; ++i)
+        for (int32_t i = 0; i < PathPlace::kMaxPoints && i < path->mPointCount; ++i)
         {
-            if (path.mPoints[i][0] < 0.0f)
+            if (path->mPoints[i][0] < 0.0f)
                 break;
-            order.waypoints.emplace_back(path.mPoints[i][0], path.mPoints[i][1], 0.0f);
+            order.waypoints.emplace_back(path->mPoints[i][0], path->mPoints[i][1], 0.0f);
         }
     }
 }
@@ -101,6 +99,6 @@ void ScenarioScript::GiveScriptOrder(int32_t number, const ScriptValue* args)
     const bool isCreature = unit->IsKind(ThingKind::Creature);
     if (forBuilding ? !isBuilding : !isCreature)
         return;
-    if (AI* brain = GetThingAI(unit))
+    if (Brain* brain = unit->GetBrain())
         brain->SetOrder(std::make_unique<Order>(order));
 }

@@ -3,16 +3,17 @@
 #include <memory>
 #include <vector>
 
-#include "ai/AI.h"
-#include "ai/Order.h"
-#include "app/Program.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
-#include "server/Buffer.h"
+#include "core/FatalError.h"
 #include "server/FakeServer.h"
 #include "server/OrderMessages.h"
 #include "server/RealServer.h"
 #include "server/ServerFacade.h"
+#include "world/Brain.h"
 #include "world/GameThing.h"
+#include "world/Order.h"
+#include "world/Record.h"
 #include "world/World.h"
 
 namespace
@@ -104,7 +105,7 @@ void RealServer::ApplyOrder(OrderKind kind, int32_t player, const uint32_t* ids,
                     owner);
             continue;
         }
-        AI* brain = GetThingAI(thing);
+        Brain* brain = thing->GetBrain();
         if (!brain)
             continue;
         auto copy = std::make_unique<Order>(order);

@@ -4,13 +4,14 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Game.h"
-#include "app/GameState.h"
+#include "core/GameStateMachine.h"
+#include "server/ServerContext.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
+#include "core/GameState.h"
 #include "core/StringTable.h"
-#include "interface/GameInterface.h"
+#include "world/InterfaceView.h"
 #include "platform/sys/Clock.h"
-#include "server/Buffer.h"
 #include "server/MessageFields.h"
 #include "server/NetGlue.h"
 #include "server/ScenarioScript.h"
@@ -35,9 +36,9 @@ constexpr float kSpectreStartHeight = 200.0f;
 constexpr uint8_t kObjectCommandDie = 1;
 constexpr uint32_t kHiveKind = 0x80;
 
-GameInterface* Interface()
+InterfaceView* Interface()
 {
-    return TheGame().mInterface;
+    return TheServerContext().GetInterfaceView();
 }
 
 // The three anima amounts a building of the player keeps; null for other things and unfinished ones.
@@ -77,7 +78,7 @@ bool RealServer::Start()
 {
     if (!mWorld)
         return false;
-    const int32_t armies = std::clamp(TheGame().mSetup.mArmies, 0, kPlayerCount - 1);
+    const int32_t armies = std::clamp(TheServerContext().mSetup.mArmies, 0, kPlayerCount - 1);
     for (int32_t p = 1; p <= armies; ++p)
         mRecords[static_cast<size_t>(p)].Reset();
 
@@ -103,7 +104,7 @@ bool RealServer::Start()
         }
     }
 
-    if (!TheGame().mNoAvatar)
+    if (!TheServerContext().mNoAvatar)
         PlaceStartSpectres();
     for (int32_t p = 0; p < kPlayerCount; ++p)
         if (mRecords[static_cast<size_t>(p)].active)
@@ -127,7 +128,7 @@ void RealServer::PlaceStartSpectres()
     }
     if (!prototype)
         return;
-    const Terrain* terrain = TheGame().mTerrain;
+    const Terrain* terrain = TheServerContext().mTerrain;
     for (int32_t p = 1; p < kPlayerCount; ++p)
     {
         PlayerRecord& record = mRecords[static_cast<size_t>(p)];
@@ -184,12 +185,12 @@ bool RealServer::JoinLocalPlayer(int32_t player, const char* name)
 
 void RealServer::Update(float seconds)
 {
-    if (!mWorld || TheGame().mPaused)
+    if (!mWorld || TheServerContext().mPaused)
         return;
     float dt = seconds;
     TickLocalViewAndTerrain(dt);
     mWorld->BroadcastMessage(ThingMsgTick, &dt, 0);
-    if (GameInterface* ui = Interface())
+    if (InterfaceView* ui = Interface())
         ui->TickMapGrid(dt);
     CollisionDetector* collisions = mWorld->GetCollisionDetector();
     collisions->ResolveCollisions();
@@ -199,7 +200,7 @@ void RealServer::Update(float seconds)
     collisions->ClearBuilt();
     mWorld->Update(dt);
     collisions->Rebuild();
-    const Game& game = TheGame();
+    const ServerContext& game = TheServerContext();
     if (game.mVictoryCheck == 1 && game.mStateMachine && game.mStateMachine->GetState() == PlayMultiplayer &&
         IsNetworkGame())
         CheckVictory();
@@ -219,7 +220,7 @@ void RealServer::RemoveObject(int32_t, uint32_t id)
         {
             owner->hiveId = 0;
             if (owner->IsLocal())
-                if (GameInterface* ui = Interface())
+                if (InterfaceView* ui = Interface())
                     ui->MarkDirty();
         }
         if (owner->spectreId == id)
@@ -233,7 +234,7 @@ void RealServer::RemoveObject(int32_t, uint32_t id)
         RefreshPlayerObjects(ownerIndex);
         MarkAnimaChanged(ownerIndex);
     }
-    if (GameInterface* ui = Interface())
+    if (InterfaceView* ui = Interface())
         ui->OnObjectChanged(id);
 }
 
@@ -378,7 +379,7 @@ GameThing* RealServer::SpawnObject(int32_t player, const GameThing* prototype, c
         RecomputeLevel(player);
         // What a side makes during play counts by class for the statistics.
         if (thing->IsKind(ThingKind::Creature | ThingKind::Building) && record->setupSent == 0 &&
-            TheGame().GetElapsedMs() > 0)
+            TheServerContext().GetElapsedMs() > 0)
             record->AddClassCount(FindThingClassRow(*thing));
     }
     if (mScript)
@@ -443,7 +444,7 @@ void RealServer::IncreasePlayerAnima(int32_t player, float amount, int32_t kind)
     if (stored <= 0.0f)
         return;
     record->anima[static_cast<size_t>(kind)] += stored;
-    if (record->setupSent == 0 && TheGame().GetElapsedMs() > 0)
+    if (record->setupSent == 0 && TheServerContext().GetElapsedMs() > 0)
     {
         const int offset = PlayerSetup::kGathered + 4 * kind;
         record->SetSetupF32(offset, record->GetSetupF32(offset) + stored);
@@ -535,7 +536,7 @@ void RealServer::MarkAnimaChanged(int32_t player)
         return;
     if (record->IsLocal())
     {
-        if (GameInterface* ui = Interface())
+        if (InterfaceView* ui = Interface())
             ui->MarkDirty();
         return;
     }
@@ -597,8 +598,8 @@ void RealServer::EliminatePlayer(int32_t player)
         Write(*message, static_cast<uint32_t>(player));
         Broadcast(message);
     }
-    else if (local && TheGame().mStateMachine)
-        TheGame().mStateMachine->RequestState(MissionEndB);
+    else if (local && TheServerContext().mStateMachine)
+        TheServerContext().mStateMachine->RequestState(MissionEndB);
 }
 
 void RealServer::DeclareWinner(int32_t winner)
@@ -606,8 +607,8 @@ void RealServer::DeclareWinner(int32_t winner)
     LogLine("The game is won by player ", winner);
     ApplyPlayerObjectTable(winner);
     const bool victory = TakeOutcomeOfWinner(winner, GetLocalPlayerIndex());
-    if (TheGame().mStateMachine)
-        TheGame().mStateMachine->RequestState(victory ? MissionEndA : MissionEndB);
+    if (TheServerContext().mStateMachine)
+        TheServerContext().mStateMachine->RequestState(victory ? MissionEndA : MissionEndB);
     for (int32_t p = 1; p < kPlayerCount; ++p)
     {
         if (p == winner || !ArePlayersAllied(winner, p, 1))
@@ -650,7 +651,7 @@ void RealServer::SendSetupBlock(const PlayerRecord& record, int32_t firstPlayer,
 
 void RealServer::CheckTimeLimit()
 {
-    const Game& game = TheGame();
+    const ServerContext& game = TheServerContext();
     const int32_t limit = game.mSetup.mTimeLimit;
     if (limit <= 0)
         return;
@@ -683,7 +684,7 @@ void RealServer::CheckVictory()
     CheckTimeLimit();
     if (mOutcome != 0)
         return;
-    const int32_t condition = TheGame().mSetup.mVictoryConditions;
+    const int32_t condition = TheServerContext().mSetup.mVictoryConditions;
     if (condition == 2)
         return;
     if (condition != 0 && condition != 1)
@@ -718,7 +719,7 @@ void RealServer::CheckVictory()
 
 bool RealServer::AreAllPlayersReady(String* name, int32_t* player)
 {
-    const Game& game = TheGame();
+    const ServerContext& game = TheServerContext();
     if (!game.mStateMachine || game.mStateMachine->GetState() != Lobby)
     {
         const uint32_t now = platform::GetTickCount();

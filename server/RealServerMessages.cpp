@@ -5,15 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "ai/Order.h"
-#include "app/Game.h"
-#include "app/GameServices.h"
-#include "app/GameState.h"
+#include "core/GameStateMachine.h"
+#include "server/ServerContext.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
+#include "core/GameState.h"
 #include "core/StringTable.h"
-#include "interface/GameInterface.h"
+#include "world/InterfaceView.h"
 #include "platform/sys/Clock.h"
-#include "server/Buffer.h"
 #include "server/MessageFields.h"
 #include "server/NetGlue.h"
 #include "server/PowerRecord.h"
@@ -21,6 +20,7 @@
 #include "server/ServerFacade.h"
 #include "world/Actor.h"
 #include "world/GameThing.h"
+#include "world/Order.h"
 #include "world/Spectre.h"
 #include "world/ThingMessage.h"
 #include "world/World.h"
@@ -33,7 +33,7 @@ namespace
 {
 int CurrentState()
 {
-    GameStateMachine* machine = TheGame().mStateMachine;
+    GameStateMachine* machine = TheServerContext().mStateMachine;
     return machine ? machine->GetState() : 0;
 }
 
@@ -138,7 +138,7 @@ void RealServer::HandleJoin(Buffer& message, uint32_t connection)
     Write(index, record->index);
     SendToConnection(connection, index);
 
-    const Game& game = TheGame();
+    const ServerContext& game = TheServerContext();
     Buffer setup(517);
     setup.WriteU8(20);
     msgfields::WriteCString(setup, game.mSetup.mScenario);
@@ -149,8 +149,7 @@ void RealServer::HandleJoin(Buffer& message, uint32_t connection)
     setup.WriteU8(static_cast<uint8_t>(std::clamp(game.mSetup.mAnimaLevel, 0, 255)));
     setup.WriteU8(static_cast<uint8_t>(std::clamp(game.mSetup.mVictoryConditions, 0, 255)));
     SendToConnection(connection, setup);
-    if (gGameServices.mShowLobby)
-        gGameServices.mShowLobby();
+    TheServerContext().ShowLobby();
 }
 
 void RealServer::SendPlayerList()
@@ -237,9 +236,9 @@ void RealServer::FinishThingStates(PlayerRecord& record)
     send.ids.shrink_to_fit();
     send.next = 0;
     MarkAnimaChanged(static_cast<int32_t>(record.index));
-    if (CurrentState() == Lobby && gGameServices.mShowLobby)
-        gGameServices.mShowLobby();
-    TheGame().SendPauseState();
+    if (CurrentState() == Lobby)
+        TheServerContext().ShowLobby();
+    TheServerContext().SendPauseState();
     Buffer started(1);
     started.WriteU8(24);
     SendToConnection(record.connection, started);
@@ -261,7 +260,7 @@ void RealServer::HandleControl(uint8_t type, Buffer& message, PlayerRecord& send
             LogLine("RealServer: refused text of player ", player, " from player ", sender.index);
             break;
         }
-        if (GameInterface* ui = TheGame().mInterface)
+        if (InterfaceView* ui = TheServerContext().GetInterfaceView())
             ui->AddScreenMessage(text.c_str(), player);
         break;
     }
@@ -485,10 +484,9 @@ void RealServer::OnPlayerDropped(uint32_t connection)
         }
     }
     LogLine("PlayerDropped ", record->name);
-    if (GameInterface* ui = TheGame().mInterface)
+    if (InterfaceView* ui = TheServerContext().GetInterfaceView())
         ui->AddScreenMessage(GetLocalizedString("PlayerDropped", record->name));
-    if (gGameServices.mShowLobby)
-        gGameServices.mShowLobby();
+    TheServerContext().ShowLobby();
 }
 
 void RealServer::LeaveNetworkGame()

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Game.h"
+#include "server/ServerContext.h"
 #include "core/StringTable.h"
 #include "server/RealServer.h"
 #include "server/ScenarioScript.h"
@@ -78,7 +78,7 @@ bool ScenarioScript::BuiltinThing(const ScriptValue& argument, GameThing*& thing
 
 void ScenarioScript::EndGameForPlayer(int32_t player, bool wins)
 {
-    Game& game = TheGame();
+    ServerContext& game = TheServerContext();
     if (game.mSetup.mVictoryConditions != 2 || player < 0 ||
         player >= static_cast<int32_t>(playerDone.size()) || playerDone[static_cast<size_t>(player)] != 0)
         return;

@@ -3,7 +3,7 @@
 
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
-#include "frontend/LoadingScreen.h"
+#include "core/LoadingProgress.h"
 #include "server/ScenarioScript.h"
 
 namespace

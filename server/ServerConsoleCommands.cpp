@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Console.h"
-#include "app/Game.h"
+#include "server/ServerContext.h"
+#include "core/Console.h"
 #include "core/String.h"
 #include "core/StringTable.h"
-#include "interface/GameInterface.h"
+#include "world/InterfaceView.h"
 #include "server/GServer.h"
 #include "server/ServerFacade.h"
 #include "terrain/GroundPick.h"
@@ -42,7 +42,7 @@ bool IsPlayerIndex(int player)
 // The ids of the selection as it is now: removing or giving away a thing may change the selection.
 std::vector<uint32_t> SelectedIds()
 {
-    const GameInterface* ui = TheGame().mInterface;
+    const InterfaceView* ui = TheServerContext().GetInterfaceView();
     if (!ui)
         return {};
     return std::vector<uint32_t>(ui->GetSelection(), ui->GetSelection() + ui->GetSelectionCount());
@@ -50,13 +50,13 @@ std::vector<uint32_t> SelectedIds()
 
 GameThing* SelectedThing()
 {
-    const GameInterface* ui = TheGame().mInterface;
+    const InterfaceView* ui = TheServerContext().GetInterfaceView();
     return ui ? ui->GetFirstSelected() : nullptr;
 }
 
 bool Kill(ConsoleArguments&)
 {
-    if (!gServer || !TheGame().mInterface)
+    if (!gServer || !TheServerContext().GetInterfaceView())
         return false;
     for (uint32_t id : SelectedIds())
         RemoveObject(0, id);
@@ -75,7 +75,7 @@ bool WhatIsThat(ConsoleArguments&)
 bool ChangeOwnership(ConsoleArguments& arguments)
 {
     int player = 0;
-    if (!GetDecidingServer() || !TheGame().mInterface || !arguments.NextInt(player) || !IsPlayerIndex(player))
+    if (!GetDecidingServer() || !TheServerContext().GetInterfaceView() || !arguments.NextInt(player) || !IsPlayerIndex(player))
         return false;
     for (uint32_t id : SelectedIds())
         SetObjectOwner(id, player);
@@ -88,7 +88,7 @@ bool SetAlliance(ConsoleArguments& arguments)
     int a = 0;
     int b = 0;
     int kind = 0;
-    if (!TheGame().IsNetworkGame() || !GetDecidingServer())
+    if (!TheServerContext().IsNetworkGame() || !GetDecidingServer())
         return false;
     if (!arguments.NextInt(a) || !arguments.NextInt(b) || !arguments.NextInt(kind))
         return false;

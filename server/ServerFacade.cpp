@@ -4,12 +4,12 @@
 #include <functional>
 #include <string>
 
-#include "app/Game.h"
-#include "app/Program.h"
-#include "app/Settings.h"
+#include "server/ServerContext.h"
+#include "core/FatalError.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
-#include "interface/GameInterface.h"
-#include "server/Buffer.h"
+#include "core/Settings.h"
+#include "world/InterfaceView.h"
 #include "server/FakeServer.h"
 #include "server/NetGlue.h"
 #include "server/RealServer.h"
@@ -50,7 +50,7 @@ void SendTextLine(const std::string& line, int32_t player)
         message->WriteU8(0);
         BroadcastBuffer(message);
     }
-    if (GameInterface* ui = TheGame().mInterface)
+    if (InterfaceView* ui = TheServerContext().GetInterfaceView())
         ui->AddScreenMessage(line.c_str(), player);
 }
 }  // namespace
@@ -137,63 +137,9 @@ void UpdateServer(float seconds)
     gnet::update();
 }
 
-bool IsServer()
-{
-    return gServer == nullptr || gServer->IsServer();
-}
-
-bool IsNetworkGame()
-{
-    return gnet::is_network_game();
-}
-
-void BroadcastBuffer(Buffer* message)
-{
-    if (!gServer)
-    {
-        delete message;
-        FatalError("GServer Connection Invalid");
-    }
-    gServer->Broadcast(message);
-}
-
-PlayerObjectList::iterator GetPlayerObjectsBegin(int32_t player)
-{
-    if (!gServer)
-        FatalError("GServer Connection Invalid");
-    return gServer->GetPlayerObjectsBegin(player);
-}
-
-PlayerObjectList::iterator GetPlayerObjectsEnd(int32_t player)
-{
-    if (!gServer)
-        FatalError("GServer Connection Invalid");
-    return gServer->GetPlayerObjectsEnd(player);
-}
-
-int32_t GetLocalPlayerIndex()
-{
-    return gServer ? gServer->GetLocalPlayerIndex() : 0;
-}
-
-int32_t GetActivePlayerCount()
-{
-    return gServer ? static_cast<int32_t>(gServer->GetActivePlayerCount()) : 0;
-}
-
-int32_t GetPlayerObjectCount(int32_t player)
-{
-    return gServer ? static_cast<int32_t>(gServer->GetPlayerObjectCount(player)) : 0;
-}
-
 Spectre* GetLocalSpectre()
 {
     return gServer ? gServer->GetLocalSpectre() : nullptr;
-}
-
-Spectre* GetPlayerSpectre(int32_t player)
-{
-    return gServer ? gServer->GetPlayerSpectre(player) : nullptr;
 }
 
 GameThing* GetPlayerHive(int32_t player)
@@ -241,11 +187,6 @@ bool IsPlayerConnected(int32_t player)
     return gServer && gServer->IsPlayerConnected(player);
 }
 
-bool ArePlayersAllied(int32_t a, int32_t b, uint32_t mask)
-{
-    return gServer && gServer->ArePlayersAllied(a, b, mask);
-}
-
 bool TestPlayerRelation(int32_t player, int32_t other, uint32_t mask)
 {
     return gServer && gServer->TestPlayerRelation(player, other, mask);
@@ -291,37 +232,6 @@ void RefreshPlayerObjects(int32_t player)
         server->RefreshPlayerObjects(player);
 }
 
-void IncrementPlayerCounter1(int32_t player)
-{
-    if (RealServer* server = Deciding())
-        server->IncrementPlayerCounter1(player);
-}
-
-void IncrementPlayerCounter2(int32_t player)
-{
-    if (RealServer* server = Deciding())
-        server->IncrementPlayerCounter2(player);
-}
-
-GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position, uint8_t flag)
-{
-    return gServer ? gServer->CreateObject(player, templateName, position, flag) : nullptr;
-}
-
-GameThing* SpawnObject(int32_t player, GameThing* prototype, const Vector3* position, uint8_t flag)
-{
-    RealServer* server = Deciding();
-    if (!server || !prototype || !position)
-        return nullptr;
-    return server->SpawnObject(player, prototype, *position, flag);
-}
-
-void RemoveObject(uint32_t first, uint32_t id)
-{
-    if (gServer)
-        gServer->RemoveObject(static_cast<int32_t>(first), id);
-}
-
 void SendObjectCommand(uint32_t id, uint8_t command)
 {
     if (!gServer || !gServer->GetWorld() || !gServer->GetWorld()->FindThing(static_cast<int32_t>(id)))
@@ -339,18 +249,6 @@ void UpgradeHive(GameThing* hive)
 {
     if (gServer && hive)
         gServer->UpgradeHive(hive);
-}
-
-void RelayThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra)
-{
-    if (gServer)
-        gServer->RelayThingMessage(thing, message, payload, extra);
-}
-
-void PostThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra)
-{
-    if (gServer)
-        gServer->PostThingMessage(thing, message, payload, extra);
 }
 
 void SetObjectOwner(uint32_t id, int32_t player)
@@ -451,7 +349,7 @@ void SendChatMessage(const char* text)
 {
     if (!text)
         return;
-    const Settings* settings = TheGame().mSettings;
+    const Settings* settings = TheServerContext().mSettings;
     std::string line = settings ? settings->PlayerName : "";
     line += " : ";
     line += text;
@@ -483,21 +381,6 @@ void SendPlayerText(const char* text)
     gServer->SetPlayerName(static_cast<int16_t>(gServer->GetLocalPlayerIndex()), String(text));
 }
 
-void BroadcastObjectState(GameThing* thing)
-{
-    if (!thing || !IsNetworkGame() || !gServer)
-        return;
-    auto* message = new Buffer(4096);
-    message->WriteU8(1);
-    const uint32_t id = static_cast<uint32_t>(thing->GetId());
-    message->Write(4, &id);
-    message->Write(static_cast<uint16_t>(thing->mName.Length() + 1), thing->mName.CStr());
-    const uint32_t owner = static_cast<uint32_t>(thing->GetPlayerId());
-    message->Write(4, &owner);
-    thing->HandleMessage(ThingMsgWriteState, message, 0);
-    BroadcastBuffer(message);
-}
-
 void SendToObjectsInRadiusEverywhere(const Vector3& centre, float radius, uint32_t message, intptr_t payload,
                                      intptr_t extra)
 {
@@ -522,12 +405,156 @@ void SendScaledDamageToObjects(const Vector3& centre, float innerRadius, float o
     server->SendScaledDamageToObjects(centre, innerRadius, outerRadius, damage, attackerId, includeAttacker);
 }
 
-void QueueThingEvent(const GameThing* thing, int32_t slot, int32_t argument0, int32_t argument1)
+namespace
 {
-    RealServer* server = Deciding();
-    if (!thing || !server || !server->GetScript())
-        return;
-    const int32_t function = thing->GetScriptSlot(slot);
-    if (function >= 0)
-        server->GetScript()->QueueHandler(function, argument0, argument1);
+// The server's answers to the world, installed when the program starts (and again by InstallServerFacade).
+class FacadeLink final : public ServerLink
+{
+public:
+    FacadeLink() { InstallServerLink(this); }
+
+    bool HasServer() override { return gServer != nullptr; }
+    World* GetServerWorld() override { return gServer ? gServer->GetWorld() : nullptr; }
+
+    bool ArePlayersAllied(int32_t a, int32_t b, uint32_t mask) override
+    {
+        return gServer && gServer->ArePlayersAllied(a, b, mask);
+    }
+
+    void BroadcastBuffer(Buffer* message) override
+    {
+        if (!gServer)
+        {
+            delete message;
+            FatalError("GServer Connection Invalid");
+        }
+        gServer->Broadcast(message);
+    }
+
+    void BroadcastObjectState(GameThing* thing) override
+    {
+        if (!thing || !IsNetworkGame() || !gServer)
+            return;
+        auto* message = new Buffer(4096);
+        message->WriteU8(1);
+        const uint32_t id = static_cast<uint32_t>(thing->GetId());
+        message->Write(4, &id);
+        message->Write(static_cast<uint16_t>(thing->mName.Length() + 1), thing->mName.CStr());
+        const uint32_t owner = static_cast<uint32_t>(thing->GetPlayerId());
+        message->Write(4, &owner);
+        thing->HandleMessage(ThingMsgWriteState, message, 0);
+        BroadcastBuffer(message);
+    }
+
+    GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position, uint8_t flag) override
+    {
+        return gServer ? gServer->CreateObject(player, templateName, position, flag) : nullptr;
+    }
+
+    int32_t GetActivePlayerCount() override
+    {
+        return gServer ? static_cast<int32_t>(gServer->GetActivePlayerCount()) : 0;
+    }
+
+    int32_t GetLocalPlayerIndex() override
+    {
+        return gServer ? gServer->GetLocalPlayerIndex() : 0;
+    }
+
+    int32_t GetPlayerObjectCount(int32_t player) override
+    {
+        return gServer ? static_cast<int32_t>(gServer->GetPlayerObjectCount(player)) : 0;
+    }
+
+    PlayerObjectList::iterator GetPlayerObjectsBegin(int32_t player) override
+    {
+        if (!gServer)
+            FatalError("GServer Connection Invalid");
+        return gServer->GetPlayerObjectsBegin(player);
+    }
+
+    PlayerObjectList::iterator GetPlayerObjectsEnd(int32_t player) override
+    {
+        if (!gServer)
+            FatalError("GServer Connection Invalid");
+        return gServer->GetPlayerObjectsEnd(player);
+    }
+
+    Spectre* GetPlayerSpectre(int32_t player) override
+    {
+        return gServer ? gServer->GetPlayerSpectre(player) : nullptr;
+    }
+
+    void IncrementPlayerCounter1(int32_t player) override
+    {
+        if (RealServer* server = Deciding())
+            server->IncrementPlayerCounter1(player);
+    }
+
+    void IncrementPlayerCounter2(int32_t player) override
+    {
+        if (RealServer* server = Deciding())
+            server->IncrementPlayerCounter2(player);
+    }
+
+    bool IsNetworkGame() override
+    {
+        return gnet::is_network_game();
+    }
+
+    bool IsServer() override
+    {
+        return gServer == nullptr || gServer->IsServer();
+    }
+
+    void PostThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra) override
+    {
+        if (gServer)
+            gServer->PostThingMessage(thing, message, payload, extra);
+    }
+
+    void QueueThingEvent(const GameThing* thing, int32_t slot, int32_t argument0, int32_t argument1) override
+    {
+        RealServer* server = Deciding();
+        if (!thing || !server || !server->GetScript())
+            return;
+        const int32_t function = thing->GetScriptSlot(slot);
+        if (function >= 0)
+            server->GetScript()->QueueHandler(function, argument0, argument1);
+    }
+
+    void RelayThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra) override
+    {
+        if (gServer)
+            gServer->RelayThingMessage(thing, message, payload, extra);
+    }
+
+    void RemoveObject(uint32_t first, uint32_t id) override
+    {
+        if (gServer)
+            gServer->RemoveObject(static_cast<int32_t>(first), id);
+    }
+
+    GameThing* SpawnObject(int32_t player, GameThing* prototype, const Vector3* position, uint8_t flag) override
+    {
+        RealServer* server = Deciding();
+        if (!server || !prototype || !position)
+            return nullptr;
+        return server->SpawnObject(player, prototype, *position, flag);
+    }
+
+    bool ReadScenarioScript(std::istream& file, int32_t scriptValue, ScenarioScript** scriptOut) override
+    {
+        auto* script = new ScenarioScript();
+        *scriptOut = script;
+        return script->ReadFromKst(file, scriptValue);
+    }
+};
+
+FacadeLink gFacadeLink;
+}  // namespace
+
+void InstallServerFacade()
+{
+    InstallServerLink(&gFacadeLink);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "server/GServer.h"
+#include "world/ServerLink.h"
 
 class Buffer;
 class GameThing;
@@ -36,29 +37,18 @@ bool CreateLocalServer(World* world, ScenarioScript* script, bool host, const ch
 bool CreateClientServer(World* world, const String& hostAddress, const String& playerName,
                         int32_t connectPort, int32_t announcePort);
 bool CreateClientServerFromList(World* world, const String& playerName, int32_t foundGameIndex);
+// Gives the world the server's answers (world/ServerLink.h); done when the program starts.
+void InstallServerFacade();
 // Shuts the server down and deletes it, then stops the network.
 void DestroyServer();
 // The frame of the game, then the network poll; nothing without a server.
 void UpdateServer(float seconds);
-// True where the game is decided, and while no server exists.
-bool IsServer();
-bool IsNetworkGame();
 // The deciding server; null on a joining machine and without a server.
 RealServer* GetDecidingServer();
 
-// Sends a game message to the other players (the server takes it over). Without a server this
-// is a fatal error.
-void BroadcastBuffer(Buffer* message);
-// The player's objects; without a server this is a fatal error.
-PlayerObjectList::iterator GetPlayerObjectsBegin(int32_t player);
-PlayerObjectList::iterator GetPlayerObjectsEnd(int32_t player);
 
 // Questions about the players: 0, null or false without a server or for an index outside 0-7.
-int32_t GetLocalPlayerIndex();
-int32_t GetActivePlayerCount();
-int32_t GetPlayerObjectCount(int32_t player);
 Spectre* GetLocalSpectre();
-Spectre* GetPlayerSpectre(int32_t player);
 GameThing* GetPlayerHive(int32_t player);
 GameThing* GetNextPlayerObject(int32_t player, uint32_t id);
 GameThing* GetPreviousPlayerObject(int32_t player, uint32_t id);
@@ -68,7 +58,6 @@ uint8_t* GetPlayerSetup(int32_t player);
 bool IsPlayerInUse(int32_t player);
 bool IsPlayerSlotUsed(int32_t player);
 bool IsPlayerConnected(int32_t player);
-bool ArePlayersAllied(int32_t a, int32_t b, uint32_t mask);
 bool TestPlayerRelation(int32_t player, int32_t other, uint32_t mask);
 // 1 + the player's level raised to the level exponent, times 0.001.
 float GetPlayerLevelBonus(int32_t player);
@@ -81,30 +70,16 @@ void GetPlayerAnimaCapacity(int32_t player, float* a, float* b, float* c);
 bool SetPlayerAnimaValues(int32_t player, float a, float b, float c);
 void IncreasePlayerAnima(int32_t player, float amount, int32_t kind);
 void RefreshPlayerObjects(int32_t player);
-void IncrementPlayerCounter1(int32_t player);
-void IncrementPlayerCounter2(int32_t player);
 
-// Things.
-GameThing* CreateObject(int32_t player, const String& templateName, const Vector3& position, uint8_t flag);
-GameThing* SpawnObject(int32_t player, GameThing* prototype, const Vector3* position, uint8_t flag);
-void RemoveObject(uint32_t first, uint32_t id);
 void SendObjectCommand(uint32_t id, uint8_t command);
-void RelayThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra);
 // A rune power cast by a player, and a hive's next stage: decided by the host; nothing without a server.
 void UseSpectrePower(const PowerRecord& power);
 void UpgradeHive(GameThing* hive);
-// Relayed to the other machines first, then handed to the thing.
-void PostThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra);
-// In a network game the thing's whole state goes to the joining machines (game message 1).
-void BroadcastObjectState(GameThing* thing);
 // Area messages of the deciding server; elsewhere a warning.
 void SendToObjectsInRadiusEverywhere(const Vector3& centre, float radius, uint32_t message, intptr_t payload,
                                      intptr_t extra);
 void SendScaledDamageToObjects(const Vector3& centre, float innerRadius, float outerRadius, int32_t damage,
                                uint32_t attackerId, uint8_t includeAttacker);
-// Queues the script handler that the thing's slot names (nothing for an empty slot or off the
-// deciding machine) with the two arguments.
-void QueueThingEvent(const GameThing* thing, int32_t slot, int32_t argument0, int32_t argument1);
 // The owner changes here and, in a network game, on the other machines.
 void SetObjectOwner(uint32_t id, int32_t player);
 

@@ -2,8 +2,8 @@
 // machine applying and relaying a power, the next stage of a hive, and a joining machine's requests.
 #include <cstring>
 
+#include "core/Buffer.h"
 #include "core/Debugger.h"
-#include "server/Buffer.h"
 #include "server/FakeServer.h"
 #include "server/MessageFields.h"
 #include "server/PowerRecord.h"

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "app/Game.h"
-#include "app/Settings.h"
 #include "common/math/MathCore.h"
 #include "common/renderer/Renderer.h"
 #include "core/Debugger.h"
+#include "core/Settings.h"
 #include "terrain/Terrain.h"
+#include "terrain/TerrainContext.h"
 
 namespace
 {
@@ -219,7 +219,7 @@ void DayNightCycle::Recompute()
 
 bool DayNightCycle::ShadowsOn() const
 {
-    const Settings* settings = TheGame().mSettings;
+    const Settings* settings = TheTerrainContext().mSettings;
     return !settings || settings->TerrainShadowsOn != 0;
 }
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
-#include "app/Game.h"
 #include "common/math/Geometry2.h"
 #include "terrain/ObstacleView.h"
 #include "terrain/QuadrantFile.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainAtlas.h"
+#include "terrain/TerrainContext.h"
 
 namespace
 {
@@ -393,7 +393,7 @@ int32_t GetLastPathSearchSettled()
 
 QuadrantFile* GetCurrentQuadrantFile()
 {
-    Terrain* terrain = TheGame().mTerrain;
+    Terrain* terrain = TheTerrainContext().mTerrain;
     TerrainAtlas* atlas = terrain ? terrain->GetAtlas() : nullptr;
     return atlas ? atlas->GetQuadrantFile() : nullptr;
 }
@@ -410,7 +410,7 @@ bool FindPath(const Vector2& start, const Vector2& goal, Polyline2& path, bool f
     }
     const bool found = FindPath(file->GetObstacles(firstSet ? 0 : 1), start, goal, path);
     if (IsPathDisplayOn())
-        if (Terrain* terrain = TheGame().mTerrain)
+        if (Terrain* terrain = TheTerrainContext().mTerrain)
             DrawGroundPolyline(*terrain, path);
     return found;
 }

@@ -4,13 +4,13 @@
 #include <bit>
 #include <cmath>
 
-#include "app/Game.h"
-#include "app/Settings.h"
 #include "common/math/Geometry3.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
+#include "core/Settings.h"
 #include "platform/gfx/Device3D.h"
 #include "terrain/Terrain.h"
+#include "terrain/TerrainContext.h"
 
 namespace gfx = platform::gfx;
 
@@ -70,9 +70,10 @@ void Terrain::DrawSkyDome(const Vector3& lookAt, const Vector3& eye)
     const Vector3 centre(eye.x, eye.y, eye.z + mSkyHeight - kSkyRadius);
     // The buffer holds 15 rows; taller views space their rows further apart.
     const int count = std::clamp(static_cast<int>(rows) / 32, 2, kSkyVertices / 2);
-    const Settings* settings = TheGame().mSettings;
+    const TerrainContext& context = TheTerrainContext();
+    const Settings* settings = context.mSettings;
     const bool fog = settings ? settings->FogOn != 0 : true;
-    const float viewScale = TheGame().mViewScale > 0.0f ? TheGame().mViewScale : 1.0f;
+    const float viewScale = context.mViewScale > 0.0f ? context.mViewScale : 1.0f;
     const float textureFactor = mSkyTextureScale / viewScale;
     int r = 255, g = 255, b = 255;
     if (mDayNight)

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/Game.h"
-#include "app/Settings.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Material.h"
 #include "common/renderer/MaterialManager.h"
@@ -15,6 +13,8 @@
 #include "common/renderer/Viewport.h"
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
+#include "core/Settings.h"
+#include "terrain/TerrainContext.h"
 
 namespace
 {
@@ -25,7 +25,7 @@ constexpr float kViewEpsilon = 0.0001f;
 
 int TerrainLOD()
 {
-    const Settings* settings = TheGame().mSettings;
+    const Settings* settings = TheTerrainContext().mSettings;
     return settings ? settings->TerrainLOD : 3;
 }
 
@@ -44,7 +44,7 @@ void ReadMaterialScript(const char* name)
 
 void SetViewportBackground(const Material* material)
 {
-    Camera* camera = TheGame().mCamera;
+    Camera* camera = TheTerrainContext().mCamera;
     if (camera && camera->mViewport && material)
         camera->mViewport->SetBackgroundMaterial(TheRenderer(), material);
 }

@@ -7,18 +7,18 @@
 #include <optional>
 #include <string>
 
-#include "app/Game.h"
-#include "app/Settings.h"
 #include "core/Debugger.h"
 #include "core/Huffman.h"
+#include "core/Settings.h"
 #include "platform/sys/FileSystem.h"
+#include "terrain/TerrainContext.h"
 
 namespace
 {
 // The settings' temporary folder, empty without settings.
 const char* TemporaryFolder()
 {
-    const Settings* settings = TheGame().mSettings;
+    const Settings* settings = TheTerrainContext().mSettings;
     return settings ? settings->TempPath : "";
 }
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/Console.h"
-#include "app/Game.h"
+#include "core/Console.h"
 #include "terrain/DayNightCycle.h"
 #include "terrain/GroundPick.h"
 #include "terrain/Terrain.h"
+#include "terrain/TerrainContext.h"
 
 namespace
 {
@@ -16,7 +16,7 @@ constexpr float kForceHighDetailRadius = 64.0f;
 
 Terrain* GetTerrain()
 {
-    return TheGame().mTerrain;
+    return TheTerrainContext().mTerrain;
 }
 
 DayNightCycle* GetDayNight()

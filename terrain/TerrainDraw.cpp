@@ -4,15 +4,15 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/Game.h"
-#include "app/Settings.h"
+#include "common/math/MathCore.h"
 #include "common/renderer/Material.h"
 #include "common/renderer/Renderer.h"
 #include "core/Random.h"
+#include "core/Settings.h"
 #include "platform/gfx/Device3D.h"
 #include "terrain/Terrain.h"
+#include "terrain/TerrainContext.h"
 #include "terrain/TerrainGeometry.h"
-#include "common/math/MathCore.h"
 
 namespace gfx = platform::gfx;
 
@@ -25,7 +25,7 @@ constexpr float kForcedError = 1e9f;
 
 const Settings* GameSettings()
 {
-    return TheGame().mSettings;
+    return TheTerrainContext().mSettings;
 }
 
 void DrawLines(const Direct3DLitVertex* vertices, int count)

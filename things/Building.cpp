@@ -5,13 +5,12 @@
 #include <new>
 #include <numbers>
 
-#include "ai/AI.h"
 #include "core/BinaryStream.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
 #include "core/Random.h"
 #include "core/StringTable.h"
 #include "models/AnimatedModel.h"
-#include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "world/InterfaceNotes.h"
 #include "world/Mover.h"
@@ -623,10 +622,10 @@ bool Building::ReadBuildingState(Buffer& in)
     if (!ReadText(in, displayName) || !in.Read(1, &hasPrototype) ||
         (hasPrototype && !ReadText(in, prototypeName)) || !ReadI32(in, index) || !in.Read(1, &hasBrain))
         return false;
-    std::unique_ptr<AI> brain;
+    std::unique_ptr<Brain> brain;
     if (hasBrain)
     {
-        brain = CreateAI(this);
+        brain = CreateBrain(this);
         if (!brain || !brain->Load(in))
         {
             LogLine("Stored state of ", mName.CStr(), " carries a brain that cannot be read");
@@ -668,7 +667,7 @@ bool Building::ReadBuildingState(Buffer& in)
 
 void Building::MakeBrain()
 {
-    mBrain = CreateAI(this);
+    mBrain = CreateBrain(this);
 }
 
 GameThing* NewBuilding()

@@ -9,9 +9,9 @@
 
 #include "common/math/Vector3.h"
 #include "core/String.h"
+#include "world/Brain.h"
 #include "world/Scenery.h"
 
-class AI;
 class Buffer;
 
 class Building : public Scenery
@@ -50,7 +50,7 @@ public:
     float GetCreatureBuildProgress() const;
     void SetFreeBuild(bool free) { mbFreeBuild = free; }
     // The building's brain; null until it is placed or spawned.
-    AI* GetBrain() const { return mBrain.get(); }
+    Brain* GetBrain() const override { return mBrain.get(); }
     void MakeBrain();
 
     // One step of construction, of the creature build, and of decay.
@@ -124,7 +124,7 @@ protected:
 private:
     bool mbCuesAcquired = false;
     bool mbBoneWarned = false;
-    std::unique_ptr<AI> mBrain;
+    std::unique_ptr<Brain> mBrain;
 };
 
 // The building a thing is, or null.

@@ -5,12 +5,11 @@
 #include <new>
 #include <numbers>
 
-#include "app/Game.h"
 #include "core/BinaryStream.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
 #include "core/Random.h"
 #include "models/AnimatedModel.h"
-#include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "sound/SoundManager.h"
 #include "terrain/DayNightCycle.h"
@@ -23,6 +22,7 @@
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
 #include "world/World.h"
+#include "world/WorldContext.h"
 
 namespace
 {
@@ -223,7 +223,7 @@ int32_t HiveBld::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     {
     case ThingMsgDamage:
         if (GameThing::s.mPlayerId != GetLocalPlayerIndex())
-            if (SoundManager* sound = TheGame().mSoundManager)
+            if (SoundManager* sound = TheWorldContext().mSoundManager)
                 if (SoundCueId cue = thingsound::Register("hiveunderattack.wav"))
                     sound->PlayCue(cue);
         break;
@@ -605,7 +605,7 @@ void GunTower::UpdateTurretBone()
 
 float GunTower::GetTimeOfDayFactor() const
 {
-    Terrain* terrain = TheGame().mTerrain;
+    Terrain* terrain = TheWorldContext().mTerrain;
     DayNightCycle* cycle = terrain ? terrain->GetDayNightCycle() : nullptr;
     if (!cycle)
         return 1.0f;

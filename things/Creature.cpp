@@ -6,15 +6,12 @@
 #include <new>
 #include <numbers>
 
-#include "ai/AI.h"
-#include "ai/MoveTasks.h"
-#include "app/Game.h"
-#include "app/Settings.h"
 #include "core/BinaryStream.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
 #include "core/Random.h"
+#include "core/Settings.h"
 #include "models/Model.h"
-#include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "terrain/PathFinding.h"
 #include "terrain/Polyline2.h"
@@ -28,6 +25,7 @@
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
 #include "world/World.h"
+#include "world/WorldContext.h"
 
 namespace
 {
@@ -163,10 +161,10 @@ void Creature::SetPlayerId(int32_t playerId)
 void Creature::MakeBrain()
 {
     mBrain.reset();
-    mBrain = CreateAI(this);
+    mBrain = CreateBrain(this);
 }
 
-void Creature::SetBrain(std::unique_ptr<AI> brain)
+void Creature::SetBrain(std::unique_ptr<Brain> brain)
 {
     mBrain = std::move(brain);
 }
@@ -726,7 +724,7 @@ void Creature::UpdateEffects(float seconds)
 
 void Creature::CheckStuck(float seconds)
 {
-    if (IsMoving() || !mBrain || !mBrain->GetTasks().empty())
+    if (IsMoving() || !mBrain || mBrain->HasTasks())
         return;
     const Vector3 at = GameThing::s.mPosition;
     if ((at - mLastGoodPosition).LengthSquared() <= 1.0f || mStuckRetries >= kMaxStuckRetries)
@@ -758,8 +756,7 @@ void Creature::CheckStuck(float seconds)
         {
             const float distance = std::sqrt(distance2);
             const Vector2 step = out * ((radius + distance + 2.0f) / distance);
-            mBrain->InterruptWithTask(std::make_unique<MoveToPosition>(
-                mBrain.get(), GameThing::s.mId, Vector3(at.x + step.x, at.y + step.y, 0.0f), true));
+            mBrain->InterruptWithMove(GameThing::s.mId, Vector3(at.x + step.x, at.y + step.y, 0.0f));
         }
     }
     ++mStuckRetries;
@@ -795,7 +792,7 @@ void Creature::Die()
 {
     const int32_t hp = VObject::s.mCurHitPoints;
     const int32_t max = VObject::s.mTotalHitPoints;
-    const Settings* settings = TheGame().mSettings;
+    const Settings* settings = TheWorldContext().mSettings;
     if (settings && settings->ExtraGore)
         mbGibOnDeath = true;
     else
@@ -833,7 +830,7 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             WriteCreatureState(out, id == ThingMsgSave);
             if (mBrain)
                 mBrain->Save(out);
-            else if (std::unique_ptr<AI> fresh = CreateAI(this))
+            else if (std::unique_ptr<Brain> fresh = CreateBrain(this))
                 fresh->Save(out);
         }
         break;
@@ -845,7 +842,7 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         Buffer& in = *static_cast<Buffer*>(payload);
         if (!ReadCreatureState(in, id == ThingMsgLoad))
             return 0;
-        std::unique_ptr<AI> brain = CreateAI(this);
+        std::unique_ptr<Brain> brain = CreateBrain(this);
         if (brain && !brain->Load(in))
             return 0;
         mBrain = std::move(brain);

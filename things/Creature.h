@@ -10,8 +10,8 @@
 #include "core/String.h"
 #include "sound/StandardCues.h"
 #include "world/Actor.h"
+#include "world/Brain.h"
 
-class AI;
 class Buffer;
 class Model;
 
@@ -57,9 +57,9 @@ public:
     bool CanWork() const override { return mbCanWork; }
 
     // The creature's brain; null until it is spawned or placed.
-    AI* GetBrain() const { return mBrain.get(); }
+    Brain* GetBrain() const override { return mBrain.get(); }
     void MakeBrain();
-    void SetBrain(std::unique_ptr<AI> brain);
+    void SetBrain(std::unique_ptr<Brain> brain);
 
     // Attacks the brain starts: each true when an attack started (or, in melee, is cooling down).
     bool HasProjectile() const { return mProjectile != nullptr; }
@@ -187,7 +187,7 @@ private:
     void PostEvent(int32_t code, int32_t id);
 
     bool mbSoundsAcquired = false;
-    std::unique_ptr<AI> mBrain;
+    std::unique_ptr<Brain> mBrain;
 };
 
 class Strider : public Creature

@@ -6,9 +6,9 @@
 #include <new>
 
 #include "core/BinaryStream.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
 #include "core/Random.h"
-#include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "things/Creature.h"
 #include "things/EffectsCommon.h"

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "app/Console.h"
+#include "core/Console.h"
 #include "server/ServerFacade.h"
 #include "things/EffectsCommon.h"
 #include "things/SpecialFx.h"

@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "app/Game.h"
-#include "app/Settings.h"
 #include "common/renderer/Renderer.h"
 #include "core/FileFinder.h"
 #include "core/Filename.h"
+#include "core/Settings.h"
 #include "models/Model.h"
 #include "models/ModelDataManager.h"
 #include "server/ServerFacade.h"
@@ -14,6 +13,7 @@
 #include "world/GameThing.h"
 #include "world/ThingSounds.h"
 #include "world/World.h"
+#include "world/WorldContext.h"
 #include "world/WorldDraw.h"
 
 namespace effects
@@ -41,7 +41,7 @@ bool HighGibs()
 
 bool GetViewer(Vector3& at)
 {
-    if (!TheGame().mCamera)
+    if (!TheWorldContext().mCamera)
         return false;
     at = GetDrawEye();
     return true;
@@ -72,10 +72,10 @@ GameThing* SpawnNamed(const char* templateName, int32_t player, const Vector3& a
 
 Model* LoadModel(const char* name)
 {
-    ModelDataManager* models = TheRenderer().mModelDataManager.get();
+    ModelDataManager* models = TheModelDataManager();
     if (!models || !name)
         return nullptr;
-    const Settings* settings = TheGame().mSettings;
+    const Settings* settings = TheWorldContext().mSettings;
     const std::string folder = settings ? settings->ModelPath : ".\\Models\\";
     // "weapons\\missile": files are found through the search folders, so its folder becomes one (a
     // folder met twice is kept once).

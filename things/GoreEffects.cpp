@@ -6,14 +6,13 @@
 #include <numbers>
 #include <string>
 
-#include "ai/AI.h"
-#include "ai/Task.h"
 #include "common/renderer/Renderer.h"
 #include "models/Model.h"
 #include "server/ServerFacade.h"
 #include "things/Creature.h"
 #include "things/EffectsCommon.h"
 #include "things/StatusMarks.h"
+#include "world/Brain.h"
 #include "world/EffectTextures.h"
 #include "world/GroundQuery.h"
 #include "world/ThingMessage.h"
@@ -189,9 +188,9 @@ AnimatedSprite* Halo::ActivityMark(const GameThing& target, const StatusMarks& m
         return nullptr;
     if (creature->mDamageOverTimeTimer > 0.0f)
         return marks.StatusMark();
-    const AI* brain = creature->GetBrain();
-    if (const Task* task = brain ? brain->FrontTask() : nullptr)
-        return marks.TaskMark(static_cast<int32_t>(task->GetType()));
+    const Brain* brain = creature->GetBrain();
+    if (const int32_t task = brain ? brain->FrontTaskType() : -1; task >= 0)
+        return marks.TaskMark(task);
     return marks.IdleMark();
 }
 

@@ -3,20 +3,20 @@
 #include <cmath>
 #include <new>
 
-#include "app/Game.h"
 #include "core/BinaryStream.h"
+#include "core/Buffer.h"
 #include "core/Random.h"
-#include "server/Buffer.h"
 #include "sound/Sound3D.h"
 #include "sound/SoundManager.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
 #include "world/World.h"
+#include "world/WorldContext.h"
 
 float MarkerWorldSide()
 {
-    World* world = TheGame().mWorld;
+    World* world = TheWorldContext().mWorld;
     return world ? world->GetWorldSide() : 0.0f;
 }
 
@@ -171,14 +171,9 @@ KeyPath::KeyPath()
     mKind |= kKindBit;
 }
 
-KeyPath::KeyPath(const KeyPath& other) : KeyPoint(other), mPointCount(other.mPointCount)
+KeyPath::KeyPath(const KeyPath& other) : KeyPoint(other), PathPlace(other)
 {
     mKind |= kKindBit;
-    for (int i = 0; i < kMaxPoints; ++i)
-    {
-        mPoints[i][0] = other.mPoints[i][0];
-        mPoints[i][1] = other.mPoints[i][1];
-    }
 }
 
 GameThing* KeyPath::Clone() const
@@ -262,11 +257,11 @@ GameThing* RandomSound::Clone() const
 
 void RandomSound::TrySound()
 {
-    SoundManager* manager = TheGame().mSoundManager;
+    SoundManager* manager = TheWorldContext().mSoundManager;
     Sound* sound = manager && mCue ? manager->GetCueSound(mCue) : nullptr;
     if (!sound)
         return;
-    const uint32_t now = TheGame().GetElapsedMs();
+    const uint32_t now = TheWorldContext().GetElapsedMs();
     if (sound->IsPlaying())
     {
         Vector3 listener;

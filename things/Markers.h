@@ -59,17 +59,14 @@ public:
     int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
 };
 
-class KeyPath : public KeyPoint
+class KeyPath : public KeyPoint, public PathPlace
 {
 public:
     static constexpr uint32_t kKindBit = ThingKind::KeyPath;
-    static constexpr int kMaxPoints = 5;
     KeyPath();
     KeyPath(const KeyPath& other);
     GameThing* Clone() const override;
     int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra) override;
-    float mPoints[kMaxPoints][2] = {};
-    int32_t mPointCount = 0;
 };
 
 class RandomSound : public GameThing

@@ -9,8 +9,8 @@
 
 #include "common/math/Quat.h"
 #include "core/BinaryStream.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
-#include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "things/EffectsCommon.h"
 #include "world/ObjectClassInfo.h"

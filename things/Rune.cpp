@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "core/BinaryStream.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
-#include "server/Buffer.h"
 #include "server/ServerFacade.h"
 #include "things/BuildingKinds.h"
 #include "world/GroundQuery.h"

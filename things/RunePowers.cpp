@@ -4,7 +4,6 @@
 #include <cmath>
 #include <memory>
 
-#include "ai/AI.h"
 #include "core/Debugger.h"
 #include "core/Random.h"
 #include "server/PowerRecord.h"
@@ -14,6 +13,7 @@
 #include "things/Creature.h"
 #include "things/Rune.h"
 #include "things/SpecialFx.h"
+#include "world/Brain.h"
 #include "world/Fountain.h"
 #include "world/InterfaceNotes.h"
 #include "world/MarkerPlaces.h"
@@ -69,7 +69,7 @@ bool Fits(Target need, const GameThing* target)
 // In place of the unit's orders, when it has a brain that takes them.
 void GiveOrder(GameThing& unit, OrderCode code, const Vector3& point, uint32_t target)
 {
-    AI* brain = GetThingAI(&unit);
+    Brain* brain = unit.GetBrain();
     if (!brain)
         return;
     auto order = std::make_unique<Order>();
@@ -117,7 +117,7 @@ void Teleport(World& world, GameThing& target, const Vector3& point, bool decide
             blast->SetupYellowBlast(kTeleportBlastSize);
     target.SetPosition(point);
     thingsound::PlayAt(gCueRunetransport3, target.GetPosition());
-    if (AI* brain = decides ? GetThingAI(&target) : nullptr)
+    if (Brain* brain = decides ? target.GetBrain() : nullptr)
     {
         EventMsg event;
         event.code = kTeleportEventValue;

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <new>
 
-#include "app/Game.h"
-#include "app/GameStateMachine.h"
 #include "core/BinaryStream.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
-#include "server/Buffer.h"
+#include "core/GameStateMachine.h"
 #include "server/ServerFacade.h"
 #include "world/Spectre.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
+#include "world/WorldContext.h"
 
 // ---- Foliage
 
@@ -248,7 +248,7 @@ int32_t MotherShip::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     {
         const int32_t result = Scenery::HandleMessage(id, payload, extra);
         if (!IsActive())
-            if (GameStateMachine* machine = TheGame().mStateMachine)
+            if (GameStateMachine* machine = TheWorldContext().mStateMachine)
                 machine->RequestState(kCampaignWonState);
         return result;
     }

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "common/math/Quat.h"
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "things/EffectsCommon.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/Console.h"
+#include "core/Console.h"
 #include "server/ServerFacade.h"
 #include "things/Creature.h"
 #include "world/Fountain.h"

@@ -7,14 +7,14 @@
 #include <ostream>
 
 #include "core/BinaryStream.h"
-#include "app/Game.h"
-#include "app/Settings.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
-#include "server/Buffer.h"
-#include "server/ServerFacade.h"
+#include "core/Settings.h"
+#include "world/ServerLink.h"
 #include "world/ThingCursor.h"
 #include "world/ThingDump.h"
 #include "world/ThingMessage.h"
+#include "world/WorldContext.h"
 
 namespace
 {
@@ -368,7 +368,7 @@ constexpr float kHeadingTolerance[10] = {0.785f, 0.75f, 0.7f, 0.65f, 0.6f, 0.55f
 
 int DeadReckonIndex()
 {
-    const Settings* settings = TheGame().mSettings;
+    const Settings* settings = TheWorldContext().mSettings;
     return settings ? std::clamp(settings->DeadReckon, 0, 9) : 0;
 }
 }  // namespace

@@ -3,11 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Console.h"
-#include "app/Game.h"
+#include "core/Console.h"
 #include "core/Debugger.h"
-#include "interface/GameInterface.h"
-#include "server/ServerFacade.h"
 #include "terrain/GroundPick.h"
 #include "terrain/ObstacleView.h"
 #include "terrain/PathFinding.h"
@@ -15,8 +12,11 @@
 #include "terrain/Terrain.h"
 #include "world/CollisionDetector.h"
 #include "world/GameThing.h"
+#include "world/InterfaceView.h"
+#include "world/ServerLink.h"
 #include "world/World.h"
 #include "world/WorldConsoleCommands.h"
+#include "world/WorldContext.h"
 
 namespace
 {
@@ -26,7 +26,7 @@ constexpr float kPlaceTestRadius = 20.0f;
 
 GameThing* FirstSelected()
 {
-    const GameInterface* ui = TheGame().mInterface;
+    const InterfaceView* ui = TheWorldContext().GetInterfaceView();
     return ui ? ui->GetFirstSelected() : nullptr;
 }
 
@@ -45,7 +45,7 @@ bool PlaceTest(ConsoleArguments&)
 // Every anima plant of the local player that stands where it may not is removed.
 bool BadPlant(ConsoleArguments&)
 {
-    if (!TheGame().mWorld)
+    if (!TheWorldContext().mWorld)
         return false;
     const int32_t local = GetLocalPlayerIndex();
     std::vector<GameThing*> bad;
@@ -72,7 +72,7 @@ bool BadPlant(ConsoleArguments&)
 // (radius) the creatures and buildings around the selected thing.
 bool FindObjects(ConsoleArguments& arguments)
 {
-    World* world = TheGame().mWorld;
+    World* world = TheWorldContext().mWorld;
     GameThing* selected = FirstSelected();
     float radius = 0.0f;
     if (!world || !selected || !arguments.NextFloat(radius))
@@ -94,7 +94,7 @@ bool FindObjects(ConsoleArguments& arguments)
 
 bool Impasse(ConsoleArguments&)
 {
-    Terrain* terrain = TheGame().mTerrain;
+    Terrain* terrain = TheWorldContext().mTerrain;
     if (!terrain)
         return false;
     terrain->ShowObstaclesB();
@@ -103,7 +103,7 @@ bool Impasse(ConsoleArguments&)
 
 bool ObstacleView(ConsoleArguments&)
 {
-    Terrain* terrain = TheGame().mTerrain;
+    Terrain* terrain = TheWorldContext().mTerrain;
     if (!terrain)
         return false;
     terrain->ShowObstaclesA();
@@ -112,7 +112,7 @@ bool ObstacleView(ConsoleArguments&)
 
 bool LineSet(ConsoleArguments& arguments)
 {
-    Terrain* terrain = TheGame().mTerrain;
+    Terrain* terrain = TheWorldContext().mTerrain;
     std::string name;
     if (!terrain || !arguments.NextWord(name))
         return false;
@@ -128,7 +128,7 @@ bool Path(ConsoleArguments&)
 // The path of the selected thing to the picked point, logged and drawn.
 bool PathTest(ConsoleArguments&)
 {
-    Terrain* terrain = TheGame().mTerrain;
+    Terrain* terrain = TheWorldContext().mTerrain;
     GameThing* selected = FirstSelected();
     Vector3 point;
     if (!terrain || !selected || !GetPickedPoint(point))

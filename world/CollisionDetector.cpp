@@ -6,11 +6,11 @@
 
 #include "common/math/MathCore.h"
 #include "core/Debugger.h"
-#include "server/ServerFacade.h"
 #include "world/Contact.h"
 #include "world/Fountain.h"
 #include "world/GameThing.h"
 #include "world/GroundQuery.h"
+#include "world/ServerLink.h"
 #include "world/ThingMessage.h"
 #include "world/VObject.h"
 #include "world/World.h"

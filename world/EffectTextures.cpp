@@ -1,16 +1,16 @@
 #include "world/EffectTextures.h"
 
-#include "app/Game.h"
-#include "app/Settings.h"
 #include "common/renderer/MaterialManager.h"
 #include "common/renderer/Renderer.h"
+#include "core/Settings.h"
+#include "world/WorldContext.h"
 
 int32_t gSpecialFxStyle = 0;
 
 bool AlphaEffectsEnabled()
 {
     const Renderer& renderer = TheRenderer();
-    const Settings* settings = TheGame().mSettings;
+    const Settings* settings = TheWorldContext().mSettings;
     return renderer.mCurrentDriverInfo && renderer.mCurrentDriverInfo->isHardware && settings &&
            settings->UseAlpha != 0;
 }

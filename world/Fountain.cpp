@@ -5,22 +5,22 @@
 #include <cstring>
 #include <new>
 
-#include "app/Game.h"
 #include "core/BinaryStream.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
 #include "core/Random.h"
-#include "interface/GameInterface.h"
-#include "server/Buffer.h"
-#include "server/ServerFacade.h"
 #include "terrain/Terrain.h"
 #include "world/EffectHooks.h"
 #include "world/GroundQuery.h"
+#include "world/InterfaceView.h"
 #include "world/MarkerPlaces.h"
+#include "world/ServerLink.h"
 #include "world/Spectre.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
 #include "world/World.h"
+#include "world/WorldContext.h"
 
 namespace
 {
@@ -294,7 +294,7 @@ void Fountain::Sink()
         else
         {
             float width = 0.0f, depth = 0.0f;
-            Terrain* terrain = TheGame().mTerrain;
+            Terrain* terrain = TheWorldContext().mTerrain;
             if (terrain && terrain->GetWorldSize(width, depth) && width >= 1.0f && depth >= 1.0f)
             {
                 // A full-range draw: the generator alone gives at most 32767.
@@ -339,7 +339,7 @@ void Fountain::TickState(float seconds)
             case Flowing:
                 thingsound::StopLoop(mAmbientCue, GameThing::s.mId);
                 s.mPlacementFlags &= ~kPlaceRecordFlag;
-                if (GameInterface* ui = TheGame().mInterface)
+                if (InterfaceView* ui = TheWorldContext().GetInterfaceView())
                     ui->OnObjectChanged(static_cast<uint32_t>(GameThing::s.mId));
                 mState = Sinking;
                 mStateTime = mStateDuration;

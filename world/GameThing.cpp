@@ -5,13 +5,13 @@
 #include <new>
 #include <ostream>
 
-#include "app/Game.h"
 #include "core/BinaryStream.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
-#include "interface/GameInterface.h"
-#include "server/Buffer.h"
-#include "server/ServerFacade.h"
+#include "world/InterfaceView.h"
+#include "world/ServerLink.h"
 #include "world/ThingCursor.h"
+#include "world/WorldContext.h"
 
 namespace
 {
@@ -80,7 +80,7 @@ void GameThing::SetVelocity(const Vector3&) {}
 
 void GameThing::SetPlayerId(int32_t playerId)
 {
-    if (GameInterface* ui = TheGame().mInterface)
+    if (InterfaceView* ui = TheWorldContext().GetInterfaceView())
         ui->OnObjectChanged(static_cast<uint32_t>(s.mId));
     s.mPlayerId = playerId;
 }

@@ -12,6 +12,7 @@
 #include "core/String.h"
 #include "world/ThingMessage.h"
 
+class Brain;
 class Buffer;
 
 // One bit per class of a thing's ancestry, set by the constructors.
@@ -98,6 +99,8 @@ public:
     // One numbered message (ThingMessage); 0 unless the message says otherwise (78: 1 when read).
     virtual int32_t HandleMessage(uint32_t id, void* payload, intptr_t extra);
     virtual const Vector3& GetVelocity() const;
+    // The thing's brain (units and buildings), or null.
+    virtual Brain* GetBrain() const { return nullptr; }
     virtual float GetMass() const { return 1e9f; }
     virtual float GetCollisionRadius() const { return s.mCollisionRadius; }
     virtual float GetBlockingRadius() const { return s.mCollisionRadius; }

@@ -1,37 +1,37 @@
 #include "world/InterfaceNotes.h"
 
-#include "app/Game.h"
-#include "interface/GameInterface.h"
+#include "world/InterfaceView.h"
+#include "world/WorldContext.h"
 
 namespace thingui
 {
 void NoteChanged(int32_t id)
 {
-    if (GameInterface* ui = TheGame().mInterface)
+    if (InterfaceView* ui = TheWorldContext().GetInterfaceView())
         ui->OnObjectChanged(static_cast<uint32_t>(id));
 }
 
 void MarkPanelDirty()
 {
-    if (GameInterface* ui = TheGame().mInterface)
+    if (InterfaceView* ui = TheWorldContext().GetInterfaceView())
         ui->MarkDirty();
 }
 
 bool IsSelected(int32_t id)
 {
-    const GameInterface* ui = TheGame().mInterface;
+    const InterfaceView* ui = TheWorldContext().GetInterfaceView();
     return ui && ui->IsSelected(static_cast<uint32_t>(id));
 }
 
 void RefreshSelection(int32_t id)
 {
-    if (GameInterface* ui = TheGame().mInterface)
+    if (InterfaceView* ui = TheWorldContext().GetInterfaceView())
         ui->RefreshSelection(static_cast<uint32_t>(id));
 }
 
 GameThing* FirstSelected()
 {
-    const GameInterface* ui = TheGame().mInterface;
+    const InterfaceView* ui = TheWorldContext().GetInterfaceView();
     return ui ? ui->GetFirstSelected() : nullptr;
 }
 }  // namespace thingui

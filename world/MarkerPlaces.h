@@ -1,5 +1,6 @@
 // What the world and the server ask of scenario markers that live with the other marker classes: the
-// spawn point's taken byte, the observer point's view heading and the areas of rectangles and circles.
+// spawn point's taken byte, the observer point's view heading, the areas of rectangles and circles and
+// the points of paths.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,20 @@ public:
     float mRadius = 0.0f;
 };
 
+// A path of points (x, y) from the thing's position; a negative x ends it early.
+class PathPlace
+{
+public:
+    static constexpr int kMaxPoints = 5;
+    virtual ~PathPlace() = default;
+    float mPoints[kMaxPoints][2] = {};
+    int32_t mPointCount = 0;
+};
+
 // The marker a thing is, or null.
 SpawnPlace* AsSpawnPlace(GameThing* thing);
 ObserverView* AsObserverView(GameThing* thing);
 RectPlace* AsRectPlace(GameThing* thing);
 RadiusPlace* AsRadiusPlace(GameThing* thing);
+const RectPlace* AsRectPlace(const GameThing* thing);
+const PathPlace* AsPathPlace(const GameThing* thing);

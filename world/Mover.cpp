@@ -8,10 +8,10 @@
 
 #include "common/math/MathCore.h"
 #include "core/BinaryStream.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
-#include "server/Buffer.h"
-#include "server/ServerFacade.h"
 #include "world/GroundQuery.h"
+#include "world/ServerLink.h"
 #include "world/ThingCursor.h"
 #include "world/ThingDump.h"
 #include "world/ThingMessage.h"

@@ -6,20 +6,20 @@
 #include <sstream>
 #include <string>
 
-#include "app/Game.h"
-#include "app/Settings.h"
 #include "common/math/Matrix4.h"
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
 #include "core/Filename.h"
-#include "frontend/LoadingScreen.h"
-#include "interface/GameInterface.h"
+#include "core/LoadingProgress.h"
+#include "core/Settings.h"
 #include "platform/sys/FileSystem.h"
-#include "server/ScenarioScript.h"
 #include "sound/SoundManager.h"
 #include "terrain/Terrain.h"
 #include "world/GameThing.h"
+#include "world/InterfaceView.h"
+#include "world/ServerLink.h"
 #include "world/World.h"
+#include "world/WorldContext.h"
 
 namespace
 {
@@ -69,7 +69,7 @@ std::size_t BytesLeft(std::istream& file)
 // "last hive" and "last army"; anything else is left to the script).
 void ApplyVictoryCondition(int32_t stored)
 {
-    Game& game = TheGame();
+    WorldContext& game = TheWorldContext();
     if (game.mSetup.mVictoryConditions != 3)
         return;
     if (game.mNetworkGame == 1)
@@ -150,7 +150,7 @@ bool ApplyEnvironment(Terrain& terrain, const KstEnvironmentRecord& record)
 // The folder of scenario files: the campaign's for a campaign game.
 std::string ScenarioFolder()
 {
-    const Game& game = TheGame();
+    const WorldContext& game = TheWorldContext();
     if (!game.mSettings)
         return "";
     return game.mSetup.mbCampaign ? game.mSettings->CampaignPath : game.mSettings->ScenarioPath;
@@ -158,7 +158,7 @@ std::string ScenarioFolder()
 
 std::string TerrainFolder()
 {
-    const Settings* settings = TheGame().mSettings;
+    const Settings* settings = TheWorldContext().mSettings;
     return settings ? settings->TerrainPath : "";
 }
 
@@ -315,7 +315,7 @@ bool LoadKstFile(const char* name, World* world, Terrain** terrainOut, ScenarioS
         return Fail("*** couldn't read environment info!");
     std::memcpy(world->mAmbientSound.data(), environment.data() + kAmbientOffset,
                 world->mAmbientSound.size());
-    if (SoundManager* sound = TheGame().mSoundManager)
+    if (SoundManager* sound = TheWorldContext().mSoundManager)
         std::memcpy(sound->mAmbientSettings.data(), environment.data() + kAmbientOffset,
                     sizeof(sound->mAmbientSettings));
     SetLoadingProgress(0, 0.15f);
@@ -336,9 +336,7 @@ bool LoadKstFile(const char* name, World* world, Terrain** terrainOut, ScenarioS
 
     if (readScript && scriptOut)
     {
-        auto* script = new ScenarioScript();
-        *scriptOut = script;
-        if (!script->ReadFromKst(file, scriptValue))
+        if (!ReadScenarioScript(file, scriptValue, scriptOut))
             return Fail("*** error reading the script section");
     }
 
@@ -361,7 +359,7 @@ bool LoadKstFile(const char* name, World* world, Terrain** terrainOut, ScenarioS
         }
     }
 
-    if (GameInterface* interface = TheGame().mInterface)
+    if (InterfaceView* interface = TheWorldContext().GetInterfaceView())
         interface->CreateMapGrid(MapBitmapName(scenario).c_str());
     return true;
 }

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "core/BinaryStream.h"
-#include "server/Buffer.h"
-#include "server/ServerFacade.h"
+#include "core/Buffer.h"
 #include "world/EffectHooks.h"
+#include "world/ServerLink.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"

@@ -7,17 +7,17 @@
 #include <numbers>
 #include <ostream>
 
-#include "app/Game.h"
-#include "app/Settings.h"
 #include "core/BinaryStream.h"
+#include "core/Buffer.h"
 #include "core/Random.h"
+#include "core/Settings.h"
 #include "platform/sys/Clock.h"
-#include "server/Buffer.h"
-#include "server/ServerFacade.h"
 #include "world/GroundQuery.h"
+#include "world/ServerLink.h"
 #include "world/ThingCursor.h"
 #include "world/ThingMessage.h"
 #include "world/World.h"
+#include "world/WorldContext.h"
 
 namespace
 {
@@ -35,13 +35,13 @@ std::vector<int32_t>& AvoidedThings()
 
 int32_t CameraMode()
 {
-    const Settings* settings = TheGame().mSettings;
+    const Settings* settings = TheWorldContext().mSettings;
     return settings ? settings->CameraMode : 0;
 }
 
 GameThing* FindThing(int32_t id)
 {
-    World* world = TheGame().mWorld;
+    World* world = TheWorldContext().mWorld;
     return world ? world->FindThing(id) : nullptr;
 }
 
@@ -427,7 +427,7 @@ void Spectre::GetViewFrame(Matrix4& frame, Vector3& eye) const
 
 void Spectre::SetHoldTime(uint32_t milliseconds)
 {
-    mHoldUntil = TheGame().GetElapsedMs() + milliseconds;
+    mHoldUntil = TheWorldContext().GetElapsedMs() + milliseconds;
 }
 
 // ---- keys and mouse ----
@@ -560,7 +560,7 @@ bool Spectre::ApplyMouseMotion(int32_t dx, int32_t dy)
         return true;
     const float yaw = std::min(static_cast<float>(dx) * kMouseScale, kMouseLimit);
     const float pitch = std::min(static_cast<float>(dy) * kMouseScale, kMouseLimit);
-    const Settings* settings = TheGame().mSettings;
+    const Settings* settings = TheWorldContext().mSettings;
     if (settings && settings->InvertMouse)
         TurnView(-yaw, -pitch);
     else
@@ -685,7 +685,7 @@ void Spectre::UpdateFlight()
 {
     // Holds and choices wait on the game clock, which saved games and other machines share; the
     // flight itself moves by the machine's clock, so the view flies on while the game is paused.
-    const uint32_t gameNow = TheGame().GetElapsedMs();
+    const uint32_t gameNow = TheWorldContext().GetElapsedMs();
     const uint32_t longest = kLongestHoldMs + static_cast<uint32_t>(std::max(mAutoInterval, 0));
     if (mHoldUntil > gameNow + longest)
         mHoldUntil = gameNow + longest;

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "world/ThingMessage.h"
 
 namespace thingio

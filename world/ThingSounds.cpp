@@ -1,8 +1,8 @@
 #include "world/ThingSounds.h"
 
-#include "app/Game.h"
 #include "sound/SoundManager.h"
 #include "world/GameThing.h"
+#include "world/WorldContext.h"
 
 namespace thingsound
 {
@@ -10,7 +10,7 @@ namespace
 {
 SoundManager* Manager()
 {
-    return TheGame().mSoundManager;
+    return TheWorldContext().mSoundManager;
 }
 }  // namespace
 

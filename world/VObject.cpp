@@ -8,20 +8,20 @@
 
 #include "common/renderer/Renderer.h"
 #include "common/renderer/WorldSprite.h"
-#include "app/Game.h"
 #include "core/BinaryStream.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
 #include "core/StringTable.h"
-#include "interface/GameInterface.h"
 #include "models/AnimatedModel.h"
-#include "server/Buffer.h"
-#include "server/ServerFacade.h"
 #include "world/GroundOverlays.h"
 #include "world/GroundQuery.h"
+#include "world/InterfaceView.h"
+#include "world/ServerLink.h"
 #include "world/ThingCursor.h"
 #include "world/ThingDump.h"
 #include "world/ThingMessage.h"
 #include "world/World.h"
+#include "world/WorldContext.h"
 
 namespace
 {
@@ -200,7 +200,7 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgTick:
     case ThingMsgClientTick:
     {
-        const World* world = TheGame().mWorld;
+        const World* world = TheWorldContext().mWorld;
         mbVisible = !world || world->IsThingVisible(this) ? 1 : 0;
         TickOverlay();
         if (payload)
@@ -222,7 +222,7 @@ int32_t VObject::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         QueueThingEvent(this, 4, GameThing::s.mId, ThingPayloadValue(payload));
         break;
     case ThingMsgRemoved:
-        if (GameInterface* ui = TheGame().mInterface)
+        if (InterfaceView* ui = TheWorldContext().GetInterfaceView())
             ui->OnObjectChanged(static_cast<uint32_t>(GameThing::s.mId));
         break;
     case ThingMsgPlayMotion:

@@ -6,14 +6,13 @@
 #include <new>
 #include <string>
 
-#include "app/Game.h"
-#include "app/Settings.h"
 #include "common/renderer/Light.h"
 #include "common/renderer/Material.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/WorldSprite.h"
 #include "core/Debugger.h"
 #include "core/FileFinder.h"
+#include "core/Settings.h"
 #include "models/AnimatedModel.h"
 #include "models/Model.h"
 #include "models/ModelDataManager.h"
@@ -22,6 +21,7 @@
 #include "world/GroundQuery.h"
 #include "world/InterfaceNotes.h"
 #include "world/VObject.h"
+#include "world/WorldContext.h"
 #include "world/WorldDraw.h"
 
 namespace
@@ -40,7 +40,7 @@ Vector3 Times(const Vector3& a, const Vector3& b)
 
 const char* ModelFolder()
 {
-    const Settings* settings = TheGame().mSettings;
+    const Settings* settings = TheWorldContext().mSettings;
     return settings ? settings->ModelPath : ".\\Models\\";
 }
 }  // namespace
@@ -89,7 +89,7 @@ namespace
 // The shared static model of a file of the model folder, null when it does not load.
 StaticModel* StaticModelOf(const std::string& name)
 {
-    ModelDataManager* models = TheRenderer().mModelDataManager.get();
+    ModelDataManager* models = TheModelDataManager();
     if (!models)
         return nullptr;
     // Model files are found through the search folders; the model folder is one of them from the first
@@ -213,10 +213,10 @@ void VObject::MakeOverlay()
 
 int VObject::GetDetailLevel() const
 {
-    if (!TheGame().mCamera)
+    if (!TheWorldContext().mCamera)
         return 0;
     const int last = std::max(s.mNumRsrc - 1, 0);
-    const Settings* settings = TheGame().mSettings;
+    const Settings* settings = TheWorldContext().mSettings;
     const int setting = settings ? settings->ModelLOD : 2;
     const float distance = GetDrawEye().Distance(GameThing::s.mPosition);
     int level = 0;
@@ -261,7 +261,7 @@ void VObject::Draw()
     const int32_t type = GameThing::s.mRsrcType;
     if (type == kSpriteFrameType || type == kSpriteType)
     {
-        if (!mSpriteFrames || !TheGame().mCamera || s.mNumRsrc <= 0)
+        if (!mSpriteFrames || !TheWorldContext().mCamera || s.mNumRsrc <= 0)
             return;
         const int frame = std::clamp(s.mCurrentFrame, 0, s.mNumRsrc - 1);
         mSpriteFrames[static_cast<std::size_t>(frame)].Draw(GetDrawEye() - GameThing::s.mPosition,
@@ -331,7 +331,7 @@ void VObject::DrawOverlay()
 
 void VObject::TickOverlay()
 {
-    const Settings* settings = TheGame().mSettings;
+    const Settings* settings = TheWorldContext().mSettings;
     if (mOverlayMode != 2 || !mOverlayDecal || !settings || settings->TerrainShadowsOn != 1)
         return;
     if (!mOverlayDecal->NeedsRefresh())

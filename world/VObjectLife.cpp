@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Game.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
-#include "interface/GameInterface.h"
-#include "server/Buffer.h"
-#include "server/ServerFacade.h"
 #include "sound/SoundManager.h"
 #include "sound/StandardCues.h"
 #include "world/EffectHooks.h"
 #include "world/GroundQuery.h"
+#include "world/InterfaceView.h"
+#include "world/ServerLink.h"
 #include "world/ThingMessage.h"
 #include "world/VObject.h"
 #include "world/World.h"
+#include "world/WorldContext.h"
 
 namespace
 {
@@ -91,7 +91,7 @@ void VObject::CheckUnderWater(float seconds)
 
 void VObject::PlayHurtSound(int32_t damage, const GameThing* attacker) const
 {
-    SoundManager* sound = TheGame().mSoundManager;
+    SoundManager* sound = TheWorldContext().mSoundManager;
     if (!sound || (attacker && attacker->GetPlayerId() == 5))
         return;
     const float total = static_cast<float>(s.mTotalHitPoints);
@@ -111,7 +111,7 @@ void VObject::TakeDamage(int32_t payload, int32_t attackerId)
 {
     if (s.mCurHitPoints < 0)
         return;
-    GameInterface* ui = TheGame().mInterface;
+    InterfaceView* ui = TheWorldContext().GetInterfaceView();
     const int32_t id = GameThing::s.mId;
     if (payload < 0)
     {

@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/Game.h"
 #include "core/Debugger.h"
 #include "models/AnimatedModel.h"
 #include "models/Model.h"
 #include "models/MotionDatabase.h"
 #include "world/ThingMessage.h"
 #include "world/VObject.h"
+#include "world/WorldContext.h"
 
 namespace
 {

@@ -4,13 +4,13 @@
 #include <climits>
 #include <ostream>
 
-#include "app/Game.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
-#include "server/Buffer.h"
-#include "server/ServerFacade.h"
 #include "world/ClassFactory.h"
 #include "world/CollisionDetector.h"
 #include "world/GameThing.h"
+#include "world/ServerLink.h"
+#include "world/WorldContext.h"
 
 bool RemoveFromThingList(ThingList& list, const GameThing* thing)
 {
@@ -28,9 +28,9 @@ bool RemoveFromThingList(ThingList& list, const GameThing* thing)
 
 World* CurrentWorld()
 {
-    if (gServer && gServer->GetWorld())
-        return gServer->GetWorld();
-    return TheGame().mWorld;
+    if (World* world = GetServerWorld())
+        return world;
+    return TheWorldContext().mWorld;
 }
 
 World::World() : mCollision(std::make_unique<CollisionDetector>(this, 65536.0f)) {}

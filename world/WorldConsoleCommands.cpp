@@ -5,17 +5,17 @@
 #include <optional>
 #include <string>
 
-#include "app/Console.h"
-#include "app/Game.h"
 #include "core/ByteOrder.h"
+#include "core/Console.h"
 #include "core/Debugger.h"
-#include "interface/GameInterface.h"
 #include "platform/sys/FileSystem.h"
 #include "terrain/GroundPick.h"
 #include "terrain/Terrain.h"
 #include "world/Actor.h"
+#include "world/InterfaceView.h"
 #include "world/Spectre.h"
 #include "world/World.h"
+#include "world/WorldContext.h"
 
 namespace
 {
@@ -24,7 +24,7 @@ constexpr float kTeleportHeight = 10.0f;
 
 Spectre* GetSpectre()
 {
-    return TheGame().mSpectre;
+    return TheWorldContext().mSpectre;
 }
 
 // Reads one number for the avatar; false without an avatar or a number.
@@ -36,7 +36,7 @@ bool SpectreAndFloat(ConsoleArguments& arguments, Spectre*& spectre, float& valu
 
 bool DumpObjects(ConsoleArguments&)
 {
-    World* world = TheGame().mWorld;
+    World* world = TheWorldContext().mWorld;
     if (!world)
         return false;
     world->DumpThings();
@@ -239,7 +239,7 @@ bool GetCam(ConsoleArguments&)
 // The first selected thing when it is an actor.
 Actor* SelectedActor()
 {
-    const GameInterface* ui = TheGame().mInterface;
+    const InterfaceView* ui = TheWorldContext().GetInterfaceView();
     GameThing* thing = ui ? ui->GetFirstSelected() : nullptr;
     return thing && thing->IsKind(ThingKind::Actor) ? static_cast<Actor*>(thing) : nullptr;
 }
@@ -286,8 +286,8 @@ Vector3 EyeOf(const GameThing& thing)
 // Whether the first selected thing sees each of the others past the ground; each sight line is drawn.
 bool LOS(ConsoleArguments&)
 {
-    Game& game = TheGame();
-    const GameInterface* ui = game.mInterface;
+    WorldContext& game = TheWorldContext();
+    const InterfaceView* ui = game.GetInterfaceView();
     if (!ui || !game.mWorld || !game.mTerrain || ui->GetSelectionCount() < 2)
         return false;
     const uint32_t* ids = ui->GetSelection();
@@ -315,7 +315,7 @@ bool LOS(ConsoleArguments&)
 // The selected thing plays a motion of its model by number (one that may be interrupted).
 bool PlayAnimation(ConsoleArguments& arguments)
 {
-    const GameInterface* ui = TheGame().mInterface;
+    const InterfaceView* ui = TheWorldContext().GetInterfaceView();
     GameThing* thing = ui ? ui->GetFirstSelected() : nullptr;
     int32_t index = 0;
     if (!thing || !arguments.NextInt(index))

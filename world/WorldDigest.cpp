@@ -1,7 +1,7 @@
 // A fingerprint of every live thing's state, for comparing two runs of the same game.
 #include <cstdint>
 
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "world/GameThing.h"
 #include "world/ThingMessage.h"
 #include "world/World.h"

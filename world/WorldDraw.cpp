@@ -2,15 +2,15 @@
 // player sees.
 #include "world/WorldDraw.h"
 
-#include "app/Game.h"
-#include "app/Settings.h"
 #include "common/renderer/Renderer.h"
-#include "server/ServerFacade.h"
+#include "core/Settings.h"
 #include "world/GameThing.h"
 #include "world/GroundQuery.h"
+#include "world/ServerLink.h"
 #include "world/Spectre.h"
 #include "world/VObject.h"
 #include "world/World.h"
+#include "world/WorldContext.h"
 
 namespace
 {
@@ -24,7 +24,7 @@ constexpr uint32_t kAllianceMask = 8;
 // The viewer: the local avatar, else the draw eye.
 Vector3 ViewerPosition()
 {
-    const Game& game = TheGame();
+    const WorldContext& game = TheWorldContext();
     return game.mSpectre ? game.mSpectre->GetPosition() : gDrawEye;
 }
 
@@ -71,7 +71,7 @@ void World::DrawThingOverlays(ThingGridIterator& iterator)
 {
     const Vector3 viewer = ViewerPosition();
     mThingGrid.FirstInNeighbourhood(ThingGrid::CellIndex(viewer.x), ThingGrid::CellIndex(viewer.y), iterator);
-    const Settings* settings = TheGame().mSettings;
+    const Settings* settings = TheWorldContext().mSettings;
     if (!settings || !settings->ModelShadowsOn)
         return;
     ThingGridIterator walk = iterator;

@@ -1,13 +1,13 @@
 // The world's part of the scenario file: the templates and the layers of instances.
 #include <istream>
 
-#include "app/Game.h"
 #include "core/BinaryStream.h"
 #include "core/Debugger.h"
-#include "frontend/LoadingScreen.h"
+#include "core/LoadingProgress.h"
 #include "world/ClassFactory.h"
 #include "world/GameThing.h"
 #include "world/World.h"
+#include "world/WorldContext.h"
 
 namespace
 {

@@ -2,17 +2,17 @@
 // or a beam meets.
 #include <cmath>
 
-#include "app/Game.h"
 #include "core/Random.h"
-#include "server/ServerFacade.h"
 #include "terrain/PathFinding.h"
 #include "terrain/Terrain.h"
 #include "world/CollisionDetector.h"
 #include "world/Contact.h"
 #include "world/GameThing.h"
 #include "world/GroundQuery.h"
+#include "world/ServerLink.h"
 #include "world/VObject.h"
 #include "world/World.h"
+#include "world/WorldContext.h"
 
 namespace
 {
@@ -99,7 +99,7 @@ GameThing* World::PickThing(const Vector3& origin, const Vector3& direction, con
             continue;
         TestRayHit(thing, origin, direction, best, winner);
     }
-    Terrain* terrain = TheGame().mTerrain;
+    Terrain* terrain = TheWorldContext().mTerrain;
     if (winner && terrain)
     {
         const VObject* visual = static_cast<const VObject*>(winner);
@@ -135,7 +135,7 @@ int32_t World::TraceSegment(const Vector3& start, const Vector3& direction, int3
     }
     hit = start + direction * std::sqrt(best);
     Vector3 ground;
-    if (Terrain* terrain = TheGame().mTerrain; terrain && terrain->IntersectSegment(start, hit, ground))
+    if (Terrain* terrain = TheWorldContext().mTerrain; terrain && terrain->IntersectSegment(start, hit, ground))
     {
         hit = ground;
         return 0;

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "core/Random.h"
-#include "server/ServerFacade.h"
 #include "world/Fountain.h"
 #include "world/MarkerPlaces.h"
+#include "world/ServerLink.h"
 #include "world/Spectre.h"
 #include "world/VObject.h"
 #include "world/World.h"
@@ -28,6 +28,16 @@ RectPlace* AsRectPlace(GameThing* thing)
 RadiusPlace* AsRadiusPlace(GameThing* thing)
 {
     return thing && thing->IsKind(ThingKind::KeyRadius) ? dynamic_cast<RadiusPlace*>(thing) : nullptr;
+}
+
+const RectPlace* AsRectPlace(const GameThing* thing)
+{
+    return thing && thing->IsKind(ThingKind::KeyRect) ? dynamic_cast<const RectPlace*>(thing) : nullptr;
+}
+
+const PathPlace* AsPathPlace(const GameThing* thing)
+{
+    return thing && thing->IsKind(ThingKind::KeyPath) ? dynamic_cast<const PathPlace*>(thing) : nullptr;
 }
 
 Fountain* World::FindNearestFountain(const Vector3& point, float radius) const
@@ -106,7 +116,7 @@ bool World::PlaceAtSpawnPoint(int32_t& id, int32_t player)
     for (const bool creatures : {false, true})
     {
         anchors.clear();
-        if (!gServer)
+        if (!HasGameServer())
             break;
         for (auto it = GetPlayerObjectsBegin(player); it != GetPlayerObjectsEnd(player); ++it)
         {

@@ -5,9 +5,9 @@
 #include <ostream>
 
 #include "core/BinaryStream.h"
+#include "core/Buffer.h"
 #include "core/Debugger.h"
-#include "frontend/LoadingScreen.h"
-#include "server/Buffer.h"
+#include "core/LoadingProgress.h"
 #include "world/GameThing.h"
 #include "world/ThingCursor.h"
 #include "world/World.h"

@@ -27,9 +27,9 @@ void BM_AIFrame(benchmark::State& state)
     {
         const Vector3 at(static_cast<float>((i * 131) % 8192), static_cast<float>((i * 71) % 8192), 0.0f);
         auto* unit = AsCreature(SpawnObject(1 + i % 4, world.FindPrototype(kinds[i % 4]), &at, 0));
-        if (!unit || !unit->GetBrain())
+        if (!unit || !AsAI(unit->GetBrain()))
             continue;
-        AI* brain = unit->GetBrain();
+        AI* brain = AsAI(unit->GetBrain());
         brain->mThinkTimer = static_cast<float>(i % 60) * 0.0333f;
         brain->mThinkNow = 0;
         brain->AddTask(std::make_unique<MoveToPosition>(brain, unit->GetId(),

@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include "app/Game.h"
-#include "app/GameClock.h"
 #include "core/Debugger.h"
+#include "core/GameClock.h"
 
 namespace
 {

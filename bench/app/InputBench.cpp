@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "app/Input.h"
-#include "app/Settings.h"
+#include "core/Input.h"
+#include "core/Settings.h"
 #include "platform/window/NullWindow.h"
 
 namespace

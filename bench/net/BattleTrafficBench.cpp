@@ -16,8 +16,8 @@
 
 #include "app/Game.h"
 #include "app/GameServices.h"
-#include "app/GameState.h"
 #include "core/Debugger.h"
+#include "core/GameState.h"
 #include "core/Random.h"
 #include "frontend/StateHandlers.h"
 #include "net/Node.h"

@@ -6,15 +6,14 @@
 #include "common/renderer/BitmapManager.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/DeviceStateTarget.h"
+#include "common/renderer/Font.h"
 #include "common/renderer/Material.h"
 #include "common/renderer/MaterialManager.h"
+#include "common/renderer/Surface.h"
 #include "common/renderer/Texture.h"
 #include "common/renderer/TextureManager.h"
-#include "common/renderer/Font.h"
-#include "common/renderer/Surface.h"
 #include "common/renderer/Viewport.h"
 #include "core/Debugger.h"
-#include "models/ModelDataManager.h"
 #include "platform/sys/Clock.h"
 
 namespace gfx = platform::gfx;
@@ -343,7 +342,6 @@ bool Renderer::CallDeviceCreateCallback(int width, int height)
 void Renderer::CreateManagers()
 {
     DeleteManagers();
-    mModelDataManager = std::make_unique<ModelDataManager>();
     mTextureManager = std::make_unique<TextureManager>();
     mMaterialManager = std::make_unique<MaterialManager>();
     mFonts = std::make_unique<Mapping<String, Font*>>();
@@ -355,7 +353,7 @@ void Renderer::DeleteManagers()
     // Deleted while the device still holds their device objects; nothing keeps pointing at them.
     mCurrentTexture = nullptr;
     mCurrentMaterial = nullptr;
-    mModelDataManager.reset();
+    mModelPart.reset();
     mTextureManager.reset();
     mMaterialManager.reset();
     if (mFonts)

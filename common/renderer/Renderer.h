@@ -15,6 +15,7 @@
 #include "common/renderer/Projection.h"
 #include "common/renderer/RenderStateCache.h"
 #include "common/renderer/RendererError.h"
+#include "common/renderer/RendererPart.h"
 #include "common/renderer/RendererTrace.h"
 #include "core/DynamicArray.h"
 #include "core/Filename.h"
@@ -30,7 +31,6 @@ class Camera;
 class DeviceStateTarget;
 class Material;
 class MaterialManager;
-class ModelDataManager;
 class Texture;
 class TextureManager;
 class Font;
@@ -199,8 +199,9 @@ public:
 
     // Resource managers: made with the renderer and by Initialize, gone after Shutdown.
     void CreateManagers();
-    // Model data by file name and the shared static models; its models use the materials, so it goes first.
-    std::unique_ptr<ModelDataManager> mModelDataManager;
+    // Model data by file name and the shared static models (models/TheModelDataManager makes it on first use);
+    // its models use the materials, so it goes first.
+    std::unique_ptr<RendererPart> mModelPart;
     std::unique_ptr<MaterialManager> mMaterialManager;
     std::unique_ptr<TextureManager> mTextureManager;
     Texture* mCurrentTexture = nullptr;    // last bound by SetTexture

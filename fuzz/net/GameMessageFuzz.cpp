@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/Game.h"
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "server/FakeServer.h"
 #include "server/RealServer.h"
 #include "server/ServerFacade.h"

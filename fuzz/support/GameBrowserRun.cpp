@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/Game.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "frontend/Menu.h"
 #include "frontend/NetworkScreens.h"
-#include "platform/net/Sockets.h"
 #include "net/Discovery.h"
+#include "platform/net/Sockets.h"
 #include "server/NetGlue.h"
 
 namespace fuzz

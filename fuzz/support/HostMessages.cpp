@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ai/AI.h"
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "server/MessageFields.h"
 #include "things/Building.h"
 #include "things/Creature.h"
@@ -77,9 +77,9 @@ std::vector<std::string> HostMessagesOf(World& world)
             out.push_back(BytesOf(update));
         }
         if (thing->IsKind(ThingKind::Creature))
-            AddTasks(out, *thing, static_cast<const Creature*>(thing)->GetBrain());
+            AddTasks(out, *thing, AsAI(static_cast<const Creature*>(thing)->GetBrain()));
         else if (thing->IsKind(ThingKind::Building))
-            AddTasks(out, *thing, static_cast<const Building*>(thing)->GetBrain());
+            AddTasks(out, *thing, AsAI(static_cast<const Building*>(thing)->GetBrain()));
     }
     // A spawn of every template, with ids past the world's.
     uint32_t id = 900000;

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/Game.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "server/ScenarioScript.h"
 #include "terrain/Terrain.h"
 #include "things/ThingClasses.h"

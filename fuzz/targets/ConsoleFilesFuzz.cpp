@@ -1,7 +1,7 @@
 // The console's files: the saved camera "DBGcam.poo" read by LoadCam into the avatar's view, and an
 // outline file ".pts" drawn over the small map's ground by LineSet. The input is each file in turn.
-#include "app/Console.h"
 #include "app/Game.h"
+#include "core/Console.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/support/ScenarioSetup.h"
 #include "terrain/TerrainConsoleCommands.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "app/Game.h"
+#include "core/Buffer.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/support/ScenarioSetup.h"
-#include "server/Buffer.h"
 #include "server/RealServer.h"
 #include "tools/writers/KstWriter.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/Game.h"
+#include "core/Buffer.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/support/HostMessages.h"
 #include "fuzz/support/ScenarioSetup.h"
-#include "server/Buffer.h"
 #include "server/FakeServer.h"
 #include "server/ServerFacade.h"
 #include "things/NetworkUpdates.h"

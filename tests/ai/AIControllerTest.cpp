@@ -3,7 +3,7 @@
 #include "ai/AttackObject.h"
 #include "ai/BuildingBrains.h"
 #include "ai/MoveTasks.h"
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "tests/ai/AIFixture.h"
 
 using namespace aitest;

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "ai/AI.h"
-#include "ai/Record.h"
 #include "tests/things/ThingsFixture.h"
 #include "things/Building.h"
 #include "things/Creature.h"
 #include "tools/writers/DemoEffects.h"
 #include "world/CollisionDetector.h"
+#include "world/Record.h"
 
 // Exact equality of points, for the tests' expectations.
 inline bool operator==(const Vector3& a, const Vector3& b)

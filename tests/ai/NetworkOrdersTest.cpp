@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GameStateMachine.h"
+#include "core/GameStateMachine.h"
 #include "server/NetGlue.h"
 #include "server/OrderMessages.h"
 #include "tests/ai/AIFixture.h"

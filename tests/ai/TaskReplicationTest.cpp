@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "ai/MoveTasks.h"
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "tests/ai/AIFixture.h"
 
 using namespace aitest;

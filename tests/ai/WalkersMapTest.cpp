@@ -8,7 +8,7 @@
 #include "ai/AttackObject.h"
 #include "ai/MoveTasks.h"
 #include "app/Game.h"
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "terrain/PathFinding.h"
 #include "terrain/Terrain.h"
 #include "tests/ai/AIFixture.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "tests/support/TempDir.h"
 
 namespace

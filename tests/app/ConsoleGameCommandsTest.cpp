@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Console.h"
 #include "app/Game.h"
-#include "app/Settings.h"
 #include "core/ByteOrder.h"
+#include "core/Console.h"
+#include "core/Settings.h"
 #include "interface/GameInterface.h"
 #include "interface/InterfaceConsoleCommands.h"
 #include "platform/sys/FileSystem.h"

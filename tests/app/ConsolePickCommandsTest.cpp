@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/Console.h"
 #include "app/Game.h"
-#include "app/Input.h"
-#include "app/Settings.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
+#include "core/Console.h"
+#include "core/Input.h"
+#include "core/Settings.h"
 #include "interface/GameInterface.h"
 #include "models/AnimatedModel.h"
 #include "models/MotionDatabase.h"

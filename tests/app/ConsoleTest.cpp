@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app/Console.h"
 #include "app/Game.h"
 #include "app/GameServices.h"
-#include "app/Settings.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
+#include "core/Console.h"
+#include "core/Settings.h"
 #include "interface/InterfaceConsoleCommands.h"
 #include "platform/sys/FileSystem.h"
 #include "sound/SoundManager.h"

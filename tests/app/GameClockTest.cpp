@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "app/GameClock.h"
+#include "core/GameClock.h"
 
 namespace
 {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "app/Game.h"
-#include "app/Settings.h"
 #include "common/math/Matrix4.h"
 #include "common/math/Transform.h"
 #include "common/renderer/AnimSprite.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
+#include "core/Settings.h"
 #include "platform/gfx/Surface.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/ImageWriter.h"

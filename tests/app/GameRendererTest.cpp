@@ -4,7 +4,6 @@
 
 #include "app/Game.h"
 #include "app/GameServices.h"
-#include "app/Settings.h"
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Font.h"
@@ -13,6 +12,7 @@
 #include "common/renderer/Renderer.h"
 #include "common/renderer/TextureManager.h"
 #include "common/renderer/Viewport.h"
+#include "core/Settings.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/sys/Clock.h"
 #include "sound/CdAudio.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GameStateMachine.h"
+#include "core/GameStateMachine.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/Input.h"
-#include "app/Settings.h"
+#include "core/Input.h"
+#include "core/Settings.h"
 #include "platform/window/NullWindow.h"
 #include "tests/support/TempDir.h"
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/Input.h"
 #include "app/MainWindow.h"
-#include "app/Settings.h"
+#include "core/Input.h"
+#include "core/Settings.h"
 #include "platform/window/NullWindow.h"
 #include "tests/support/TempDir.h"
 

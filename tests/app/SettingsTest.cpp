@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/KeyBindings.h"
-#include "app/Settings.h"
+#include "core/KeyBindings.h"
+#include "core/Settings.h"
 #include "platform/sys/Profile.h"
 #include "tests/support/TempDir.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/Game.h"
-#include "app/KeyBindings.h"
-#include "app/Settings.h"
+#include "core/KeyBindings.h"
+#include "core/Settings.h"
 #include "core/StringTable.h"
 #include "frontend/KeyPages.h"
 #include "frontend/Menu.h"

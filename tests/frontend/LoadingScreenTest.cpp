@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GameState.h"
+#include "core/GameState.h"
 #include "frontend/LoadingScreen.h"
 #include "frontend/LoadingState.h"
 #include "platform/gfx/Surface.h"

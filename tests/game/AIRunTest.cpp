@@ -16,7 +16,7 @@
 #include "app/GameServices.h"
 #include "app/GameSetupBlock.h"
 #include "app/SaveSlots.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "core/StringTable.h"
 #include "models/MotionDatabase.h"
 #include "platform/sys/Clock.h"
@@ -75,7 +75,7 @@ protected:
     static int WalkUntilIdle(Creature& unit, int limit)
     {
         int frames = 0;
-        while (frames < limit && !(unit.GetBrain()->IsIdle() && frames > 0))
+        while (frames < limit && !(AsAI(unit.GetBrain())->IsIdle() && frames > 0))
         {
             Frames(1);
             ++frames;
@@ -140,13 +140,13 @@ TEST_F(AIRun, AWalkGoesRoundTheLakeAndOneIntoTheLakeGivesUp)
     move.position = Vector3(kLake.x, 2700.0f, 0.0f);
     SetOrder(1, &id, 1, &move);
     Frames(2);
-    ASSERT_NE(unit->GetBrain()->FrontTask(), nullptr);
-    const auto* walk = static_cast<const MoveToPosition*>(unit->GetBrain()->FrontTask());
+    ASSERT_NE(AsAI(unit->GetBrain())->FrontTask(), nullptr);
+    const auto* walk = static_cast<const MoveToPosition*>(AsAI(unit->GetBrain())->FrontTask());
     EXPECT_GE(walk->mPath.GetPointCount(), 2) << "a bend round the lake";
     const float reach = walk->mReach;
     float nearestToLake = 1e9f;
     int frames = 0;
-    while (frames < 3000 && !unit->GetBrain()->IsIdle())
+    while (frames < 3000 && !AsAI(unit->GetBrain())->IsIdle())
     {
         Frames(1);
         ++frames;
@@ -210,13 +210,13 @@ TEST_F(AIRun, AScenarioScriptOrdersACreatureToAMarker)
     EXPECT_LT((Vector2(start.x, start.y) - Vector2(from.x, from.y)).Length(), 1.0f) << start;
     // Play begins: the things are placed (and get their brains), then the script's start handler runs.
     game.BeginPlay();
-    ASSERT_NE(unit->GetBrain(), nullptr);
+    ASSERT_NE(AsAI(unit->GetBrain()), nullptr);
     Frames(3);
-    ASSERT_NE(unit->GetBrain()->FrontTask(), nullptr);
-    const float reach = static_cast<const MoveToPosition*>(unit->GetBrain()->FrontTask())->mReach;
+    ASSERT_NE(AsAI(unit->GetBrain())->FrontTask(), nullptr);
+    const float reach = static_cast<const MoveToPosition*>(AsAI(unit->GetBrain())->FrontTask())->mReach;
     Frames(900);
     const Vector3 end = unit->GetPosition();
-    EXPECT_TRUE(unit->GetBrain()->IsIdle());
+    EXPECT_TRUE(AsAI(unit->GetBrain())->IsIdle());
     EXPECT_LE((Vector2(end.x, end.y) - Vector2(to.x, to.y)).Length(), reach) << end;
     game.EndGame();
 }
@@ -461,7 +461,7 @@ TEST_F(AIRun, AWalkAcrossABuildingGoesRoundItAndOneAcrossACrystalOrARuneWalksOve
         SetOrder(1, &id, 1, &move);
         float nearest = 1e9f;
         int frames = 0;
-        for (; frames < 900 && !(frames > 0 && unit->GetBrain()->IsIdle()); ++frames)
+        for (; frames < 900 && !(frames > 0 && AsAI(unit->GetBrain())->IsIdle()); ++frames)
         {
             Frames(1);
             ASSERT_EQ(world->FindThing(unitId), unit);

@@ -4,10 +4,10 @@
 
 #include "app/Game.h"
 #include "app/GameSetupBlock.h"
-#include "app/GameStateMachine.h"
 #include "app/MainWindow.h"
 #include "app/SaveSlots.h"
-#include "app/Settings.h"
+#include "core/GameStateMachine.h"
+#include "core/Settings.h"
 #include "core/StringTable.h"
 #include "models/MotionDatabase.h"
 #include "platform/sys/Clock.h"

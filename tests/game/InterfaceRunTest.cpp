@@ -181,10 +181,10 @@ void EnterPlayWithAShooterAttacking(int previous)
         if (creature && creature->GetPlayerId() == 2 && !foe)
             foe = creature;
     }
-    if (!shooter || !foe || !shooter->GetBrain())
+    if (!shooter || !foe || !AsAI(shooter->GetBrain()))
         return;
     gSeen.targetId = foe->GetId();
-    AI* brain = shooter->GetBrain();
+    AI* brain = AsAI(shooter->GetBrain());
     brain->InterruptWithTask(std::make_unique<AttackObject>(brain, shooter->GetId(), foe->GetId(), true));
     game.mInterface->SelectUnit(static_cast<uint32_t>(shooter->GetId()));
 }
@@ -253,7 +253,7 @@ void ExitPlayWatched(int next)
         if (const auto* first = dynamic_cast<const Creature*>(gi->GetFirstSelected()))
         {
             gSeen.engineer = first->mbCanWork;
-            if (const AI* brain = first->GetBrain())
+            if (const AI* brain = AsAI(first->GetBrain()))
                 gSeen.queuedOrders = static_cast<int>(brain->GetOrders().size());
         }
     }

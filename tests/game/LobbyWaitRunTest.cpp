@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/Game.h"
-#include "app/GameState.h"
 #include "app/Program.h"
+#include "core/GameState.h"
 #include "frontend/StateHandlers.h"
 #include "platform/sys/Clock.h"
 #include "tests/game/FrontEndInFolder.h"

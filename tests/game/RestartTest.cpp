@@ -5,7 +5,7 @@
 
 #include "app/Game.h"
 #include "app/Program.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "platform/window/EventJournal.h"
 #include "platform/window/WindowMessage.h"
 #include "tests/game/ProgramRun.h"

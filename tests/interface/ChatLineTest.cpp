@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/Console.h"
 #include "app/Game.h"
-#include "app/Input.h"
-#include "app/Settings.h"
+#include "core/Console.h"
+#include "core/Input.h"
+#include "core/Settings.h"
 #include "interface/ChatLine.h"
 #include "interface/GameInterface.h"
 

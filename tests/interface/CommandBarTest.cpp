@@ -7,7 +7,6 @@
 
 #include "ai/AI.h"
 #include "ai/BuildingBrains.h"
-#include "ai/Order.h"
 #include "ai/SimpleTasks.h"
 #include "ai/SlaveCreatureAI.h"
 #include "interface/CommandBar.h"
@@ -22,6 +21,7 @@
 #include "things/Projectile.h"
 #include "things/Rune.h"
 #include "tools/writers/ImageWriter.h"
+#include "world/Order.h"
 #include "world/World.h"
 
 namespace
@@ -399,8 +399,9 @@ TEST_F(CommandBarTest, OneUnitShowsItsShotsInTheAttackAndItsTargetsIcon)
     foe->mIconName = "foeicon.bmp";
     ASSERT_TRUE(tools::WriteBmp24("foeicon.bmp", tools::SolidImage(8, 8, 0xFF0000)));
     unit->SetBrain(std::make_unique<SlaveCreatureAI>(&mWorld, unit, 2.0f));
-    unit->GetBrain()->AddTask(std::make_unique<Follow>(unit->GetBrain(), unit->GetId(), foe->GetId()));
-    ASSERT_NE(unit->GetBrain()->FrontTask()->GetTargetIcon(), nullptr);
+    AI* brain = AsAI(unit->GetBrain());
+    brain->AddTask(std::make_unique<Follow>(brain, unit->GetId(), foe->GetId()));
+    ASSERT_NE(AsAI(unit->GetBrain())->FrontTask()->GetTargetIcon(), nullptr);
 
     mInterface->SelectUnit(static_cast<uint32_t>(unit->GetId()));
     ClearBack();
@@ -411,7 +412,7 @@ TEST_F(CommandBarTest, OneUnitShowsItsShotsInTheAttackAndItsTargetsIcon)
     // Without a living target there is no icon.
     mWorld.RemoveThing(foe);
     mWorld.DeleteRemovedThings(false);
-    EXPECT_EQ(unit->GetBrain()->FrontTask()->GetTargetIcon(), nullptr);
+    EXPECT_EQ(AsAI(unit->GetBrain())->FrontTask()->GetTargetIcon(), nullptr);
     ClearBack();
     mInterface->GetUnitView()->Draw(Back(), 0, 0);
     EXPECT_EQ(Count(Value(0xFF0000), 0, 0, 640, 480), 0);
@@ -694,7 +695,7 @@ TEST_F(CommandBarTest, ABirthBuildingCountsItsBuildsAndShowsTheProgress)
     static_cast<Building*>(mWorld.GetPrototype(aba))->mRequiredAnima[0] = 40.0f;
     auto* birth = Add(new Building(), 1, "GCritBld");
     birth->MakeBrain();
-    AI* brain = birth->GetBrain();
+    AI* brain = AsAI(birth->GetBrain());
     ASSERT_NE(brain, nullptr);
     const auto build = [&](int32_t prototype)
     {

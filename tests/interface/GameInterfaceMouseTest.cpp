@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Game.h"
-#include "app/Input.h"
+#include "core/Input.h"
 #include "interface/GameInterface.h"
 #include "interface/InGameInput.h"
 #include "platform/sys/Clock.h"

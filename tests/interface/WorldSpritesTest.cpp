@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "ai/AI.h"
-#include "ai/Order.h"
 #include "ai/Patrol.h"
 #include "common/renderer/Renderer.h"
 #include "interface/GameInterface.h"
@@ -17,6 +16,7 @@
 #include "things/Creature.h"
 #include "tools/writers/ImageWriter.h"
 #include "world/GroundQuery.h"
+#include "world/Order.h"
 #include "world/World.h"
 #include "world/WorldDraw.h"
 
@@ -213,7 +213,7 @@ TEST_F(WorldSpritesTest, QueuedOrdersAndTasksShowTheirIcons)
 {
     auto* creature = AddCreature(1, 100);
     creature->MakeBrain();
-    AI* brain = creature->GetBrain();
+    AI* brain = AsAI(creature->GetBrain());
     ASSERT_NE(brain, nullptr);
     for (int32_t code : {OrderMove, OrderAttack, OrderNone, OrderPatrol})
     {

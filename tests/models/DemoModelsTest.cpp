@@ -27,10 +27,10 @@ TEST_F(TextureFixture, DemoModelsLoadThroughTheGamesSearchFolders)
     FileFinder* previous = gFileFinder;
     gFileFinder = &finder;
 
-    Renderer& r = StartWindowed();
+    StartWindowed();
     testsupport::LogCapture log;
     Materials().ReadMaterialFile("quorrin.cxp");
-    ModelDataManager& models = *r.mModelDataManager;
+    ModelDataManager& models = *TheModelDataManager();
     StaticModel* building = models.GetStaticModel("Building.sob", false);
     StaticModel* creature = models.GetStaticModel("creature.3ds", false);
     gFileFinder = previous;
@@ -76,9 +76,9 @@ TEST_F(TextureFixture, DemoStaticModelsShowTheirOutsideToTheFrame)
     finder.AddSearchPath(".\\models\\");
     FileFinder* previous = gFileFinder;
     gFileFinder = &finder;
-    Renderer& r = StartWindowed();
+    StartWindowed();
     Materials().ReadMaterialFile("quorrin.cxp");
-    ModelDataManager& models = *r.mModelDataManager;
+    ModelDataManager& models = *TheModelDataManager();
     for (const char* name : {"building", "avatar", "rune", "hive", "guntower", "aaa"})
     {
         SCOPED_TRACE(name);

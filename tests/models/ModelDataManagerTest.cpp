@@ -282,21 +282,21 @@ TEST_F(ModelDataManagerTest, AddedDataIsFoundByItsKeyAndOwnedOnceTaken)
 TEST_F(ModelDataManagerTest, TheRenderersManagerGoesWithShutdownAndComesBackEmpty)
 {
     Renderer& r = TheRenderer();
-    ASSERT_TRUE(r.mModelDataManager);
+    ASSERT_TRUE(TheModelDataManager());
     ASSERT_TRUE(tools::WriteSob("hut.sob", Hut()));
-    ASSERT_NE(r.mModelDataManager->GetStaticModel("hut.sob", false), nullptr);
-    EXPECT_EQ(r.mModelDataManager->GetCount(), 1);
+    ASSERT_NE(TheModelDataManager()->GetStaticModel("hut.sob", false), nullptr);
+    EXPECT_EQ(TheModelDataManager()->GetCount(), 1);
 
     // Its models point at the materials, which go with the shutdown.
     ASSERT_TRUE(r.Shutdown());
-    EXPECT_FALSE(r.mModelDataManager);
+    EXPECT_FALSE(TheModelDataManager());
     EXPECT_FALSE(r.mMaterialManager);
 
     StartWindowed();
-    ASSERT_TRUE(r.mModelDataManager);
-    EXPECT_EQ(r.mModelDataManager->GetCount(), 0);
-    EXPECT_EQ(r.mModelDataManager->GetStaticModels().GetCount(), 0);
-    StaticModel* again = r.mModelDataManager->GetStaticModel("hut.sob", false);
+    ASSERT_TRUE(TheModelDataManager());
+    EXPECT_EQ(TheModelDataManager()->GetCount(), 0);
+    EXPECT_EQ(TheModelDataManager()->GetStaticModels().GetCount(), 0);
+    StaticModel* again = TheModelDataManager()->GetStaticModel("hut.sob", false);
     ASSERT_NE(again, nullptr);
     Direct3DMesh* const* mesh = again->mOpaqueMeshes.GetHead();
     ASSERT_TRUE(mesh);

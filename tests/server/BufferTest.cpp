@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "server/ServerFacade.h"
 
 namespace

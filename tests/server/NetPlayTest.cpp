@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/Game.h"
-#include "app/GameStateMachine.h"
+#include "core/Buffer.h"
+#include "core/GameStateMachine.h"
 #include "core/StringTable.h"
-#include "server/Buffer.h"
 #include "server/FakeServer.h"
 #include "server/NetGlue.h"
 #include "server/PowerRecord.h"

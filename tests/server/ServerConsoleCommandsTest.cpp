@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Console.h"
+#include "core/Console.h"
 #include "core/StringTable.h"
 #include "interface/GameInterface.h"
 #include "interface/ScreenMessageList.h"

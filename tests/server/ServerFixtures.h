@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/Game.h"
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "server/RealServer.h"
 #include "server/ScenarioScript.h"
 #include "tools/writers/ScriptSectionWriter.h"

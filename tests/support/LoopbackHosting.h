@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Game.h"
-#include "app/GameStateMachine.h"
+#include "core/GameStateMachine.h"
 #include "server/NetGlue.h"
 #include "server/RealServer.h"
 #include "tests/support/NetTestSupport.h"

@@ -2,7 +2,7 @@
 // operations they watch.
 #pragma once
 
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "server/GServer.h"
 
 class StubServer : public GServer

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "app/Game.h"
-#include "app/Settings.h"
 #include "common/math/Transform.h"
 #include "common/renderer/Material.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
 #include "core/FileFinder.h"
+#include "core/Settings.h"
 #include "platform/gfx/Device3D.h"
 #include "platform/gfx/Surface.h"
 #include "server/ScenarioScript.h"

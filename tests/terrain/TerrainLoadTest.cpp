@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/Game.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "terrain/Terrain.h"
 #include "tests/terrain/TerrainFixtures.h"
 #include "tools/writers/HuffmanWriter.h"

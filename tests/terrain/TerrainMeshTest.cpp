@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/Game.h"
-#include "app/Settings.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
+#include "core/Settings.h"
 #include "terrain/Terrain.h"
 #include "terrain/UnitNormalTable.h"
 #include "tests/terrain/DemoTerrainScene.h"

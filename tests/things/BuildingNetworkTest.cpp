@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/GameStateMachine.h"
+#include "core/GameStateMachine.h"
 #include "server/NetGlue.h"
 #include "tests/support/LoopbackHosting.h"
 #include "tests/support/NetTestSupport.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "tests/things/ThingsFixture.h"
 #include "things/Creature.h"
 #include "things/Projectile.h"

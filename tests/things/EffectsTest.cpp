@@ -7,7 +7,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "server/FakeServer.h"
 #include "tests/things/EffectsFixture.h"
 #include "things/Creature.h"

@@ -2,8 +2,8 @@
 // type byte handed to the installed handler; short or wrong updates change nothing.
 #include <vector>
 
+#include "core/Buffer.h"
 #include "core/Debugger.h"
-#include "server/Buffer.h"
 #include "server/ThingUpdates.h"
 #include "tests/support/TempDir.h"
 #include "tests/things/ThingsFixture.h"

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <vector>
 
+#include "core/Buffer.h"
 #include "core/Random.h"
-#include "server/Buffer.h"
 #include "tests/things/EffectsFixture.h"
 #include "things/BuildingKinds.h"
 #include "things/Creature.h"

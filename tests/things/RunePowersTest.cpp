@@ -41,7 +41,7 @@ protected:
     {
         Order none;
         none.code = -1;
-        const AI* brain = creature.GetBrain();
+        const AI* brain = AsAI(creature.GetBrain());
         return brain && !brain->GetOrders().empty() ? *brain->GetOrders().back() : none;
     }
 
@@ -136,7 +136,7 @@ TEST_F(RunePowersTest, ThePowersThatCommandGiveTheirOrdersOnlyWhereTheGameIsDeci
 
     // A joining machine pays as the host did and leaves orders and things to the host's messages.
     auto* other = Spawn<Creature>("AAA", 2);
-    ASSERT_NE(other->GetBrain(), nullptr);
+    ASSERT_NE(AsAI(other->GetBrain()), nullptr);
     for (uint32_t kind : {6u, 7u, 8u})
         ApplyRunePower(mWorld, Power(kind, other, rune), false);
     EXPECT_EQ(LastOrder(*other).code, -1);
@@ -211,7 +211,7 @@ TEST_F(RunePowersTest, TheTeleportMovesTheTargetAndTellsItsBrain)
     EXPECT_EQ(yellowFlashes, 2) << "where it left and where it landed";
     EXPECT_EQ(mTarget->GetPosition().x, 900.0f);
     EXPECT_EQ(mTarget->GetPosition().y, 800.0f);
-    auto* brain = dynamic_cast<SlaveCreatureAI*>(mTarget->GetBrain());
+    auto* brain = dynamic_cast<SlaveCreatureAI*>(AsAI(mTarget->GetBrain()));
     ASSERT_NE(brain, nullptr);
     EXPECT_EQ(brain->mHome.y, 800.0f) << "the brain heard where it is now";
     EXPECT_EQ(rune->mCharges, 0);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/Game.h"
-#include "app/GameStateMachine.h"
-#include "server/Buffer.h"
+#include "core/Buffer.h"
+#include "core/GameStateMachine.h"
 #include "server/FakeServer.h"
 #include "server/NetGlue.h"
 #include "server/ThingUpdates.h"

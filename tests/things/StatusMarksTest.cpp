@@ -99,7 +99,7 @@ TEST_F(EffectsTest, AUnitsActivityMarkIsItsHurtItsTaskOrIdleForItsOwnSideOnly)
         if (auto* unit = dynamic_cast<Creature*>(thing))
         {
             unit->mDamageOverTimeTimer = c.hurt ? 0.5f : 0.0f;
-            AI* brain = unit->GetBrain();
+            AI* brain = AsAI(unit->GetBrain());
             ASSERT_NE(brain, nullptr);
             brain->ClearTasks();
             if (c.task >= 0)

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "server/PlayerRecord.h"
 #include "tests/things/ThingsFixture.h"
 #include "tools/writers/UnitRecordWriters.h"

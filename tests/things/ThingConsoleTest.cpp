@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/Console.h"
+#include "core/Console.h"
 #include "interface/GameInterface.h"
 #include "interface/ScreenMessageList.h"
 #include "server/ScenarioScript.h"

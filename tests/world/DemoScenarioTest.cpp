@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/Game.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "server/ScenarioScript.h"
 #include "terrain/Terrain.h"
 #include "tests/support/TempDir.h"

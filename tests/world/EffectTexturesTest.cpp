@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "app/Game.h"
-#include "app/Settings.h"
 #include "core/FileFinder.h"
+#include "core/Settings.h"
 #include "tests/renderer/TextureFixture.h"
 #include "world/EffectTextures.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "tests/support/LiveServer.h"
 #include "tests/world/ThingFixtures.h"
 #include "world/Fountain.h"

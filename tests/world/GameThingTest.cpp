@@ -4,8 +4,8 @@
 #include <memory>
 #include <sstream>
 
+#include "core/Buffer.h"
 #include "core/Debugger.h"
-#include "server/Buffer.h"
 #include "tests/support/TempDir.h"
 #include "tests/world/WorldFixtures.h"
 #include "tools/writers/KstWriter.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/BinaryStream.h"
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "tests/support/TempDir.h"
 #include "tests/world/WorldFixtures.h"
 #include "tools/writers/KstWriter.h"

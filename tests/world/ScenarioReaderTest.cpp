@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/Game.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "interface/GameInterface.h"
 #include "server/ScenarioScript.h"
 #include "terrain/Terrain.h"

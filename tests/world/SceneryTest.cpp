@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "tests/support/LiveServer.h"
 #include "world/ClassFactory.h"
 #include "world/Scenery.h"

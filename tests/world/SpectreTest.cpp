@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "app/Game.h"
-#include "app/Settings.h"
 #include "common/math/Transform.h"
+#include "core/Settings.h"
 #include "platform/sys/Clock.h"
 #include "server/ServerFacade.h"
 #include "tests/support/StubServer.h"

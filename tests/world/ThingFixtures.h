@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/math/Vector3.h"
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 #include "tools/writers/KstWriter.h"
 #include "world/GameThing.h"
 #include "world/GroundQuery.h"

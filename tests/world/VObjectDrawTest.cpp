@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "app/Game.h"
-#include "app/Settings.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Light.h"
+#include "core/Settings.h"
 #include "models/AnimatedModel.h"
 #include "models/Model.h"
 #include "models/MotionDatabase.h"

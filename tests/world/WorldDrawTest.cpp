@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/Game.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "tests/world/ThingFixtures.h"
 #include "world/VObject.h"
 #include "world/World.h"

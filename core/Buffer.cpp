@@ -1,4 +1,4 @@
-#include "server/Buffer.h"
+#include "core/Buffer.h"
 
 #include <bit>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/KeyBindings.h"
+#include "core/KeyBindings.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "app/GameStateMachine.h"
+#include "core/GameStateMachine.h"
 
 #include <algorithm>
 

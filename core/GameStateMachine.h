@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/GameState.h"
+#include "core/GameState.h"
 
 // An enter handler gets the state being left, an exit handler the state being entered.
 using StateHandler = void (*)(int);

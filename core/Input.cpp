@@ -1,9 +1,9 @@
-#include "app/Input.h"
+#include "core/Input.h"
 
 #include <array>
 #include <string_view>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "platform/window/Window.h"
 
 using platform::WindowMessage;

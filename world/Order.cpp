@@ -1,8 +1,8 @@
-#include "ai/Order.h"
+#include "world/Order.h"
 
 #include <algorithm>
 
-#include "ai/Record.h"
+#include "world/Record.h"
 
 void Order::Save(ai::RecordWriter& out) const
 {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/KeyBindings.h"
+#include "core/KeyBindings.h"
 
 class Settings
 {

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Fails when a folder of the game reaches a folder above it.
+
+The layers, from the ground up, are LAYERS below (docs/architecture.md draws them). A quoted include in a
+layer's source may name its own layer or one below; each layer's CMakeLists.txt may link only libraries of
+the layers below. Every reach upwards is printed as "<file>: <include or library> (<layer> reaches up to
+<layer>)" and the check fails.
+
+    scripts/check-layers.py [repository root]
+"""
+import os
+import re
+import sys
+
+# Lowest first. A file belongs to the longest folder that holds it.
+LAYERS = [
+    "platform",
+    "core",
+    "common/math",
+    "common/renderer",
+    "models",
+    "sound",
+    "net",
+    "terrain",
+    "world",
+    "server",
+    "things",
+    "ai",
+    "interface",
+    "app",
+    "frontend",
+    "app/program",
+]
+
+# The library each layer builds.
+LIBRARIES = {
+    "quorrin_platform": "platform",
+    "quorrin_core": "core",
+    "quorrin_math": "common/math",
+    "quorrin_renderer": "common/renderer",
+    "quorrin_models": "models",
+    "quorrin_sound": "sound",
+    "quorrin_net": "net",
+    "quorrin_terrain": "terrain",
+    "quorrin_world": "world",
+    "quorrin_server": "server",
+    "quorrin_things": "things",
+    "quorrin_ai": "ai",
+    "quorrin_interface": "interface",
+    "quorrin_app": "app",
+    "quorrin_frontend": "frontend",
+}
+
+SOURCE_ENDINGS = (".cpp", ".h", ".hpp", ".inl")
+INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
+LIBRARY_CALL = re.compile(r"quorrin_library\s*\(([^)]*)\)", re.S)
+LINK_CALL = re.compile(r"target_link_libraries\s*\(\s*(\S+)([^)]*)\)", re.S)
+
+RANK = {layer: i for i, layer in enumerate(LAYERS)}
+
+
+def layer_of(path):
+    best = None
+    for layer in LAYERS:
+        if path == layer or path.startswith(layer + "/"):
+            if best is None or len(layer) > len(best):
+                best = layer
+    return best
+
+
+def resolve(root, folder, name):
+    """The repository path an include names, or None when it is not one of ours."""
+    for base in (folder, ""):
+        candidate = os.path.normpath(os.path.join(base, name))
+        if os.path.isfile(os.path.join(root, candidate)):
+            return candidate.replace(os.sep, "/")
+    return None
+
+
+def upward_includes(root):
+    found = []
+    for layer in LAYERS:
+        for folder, _, names in os.walk(os.path.join(root, layer)):
+            relative_folder = os.path.relpath(folder, root).replace(os.sep, "/")
+            for name in sorted(names):
+                if not name.endswith(SOURCE_ENDINGS):
+                    continue
+                path = relative_folder + "/" + name
+                own = layer_of(path)
+                if own != layer:
+                    continue  # walked again from its own, longer layer
+                with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
+                    for line in source:
+                        match = INCLUDE.match(line)
+                        if not match:
+                            continue
+                        target = resolve(root, relative_folder, match.group(1))
+                        target_layer = layer_of(target) if target else None
+                        if target_layer and RANK[target_layer] > RANK[own]:
+                            found.append((path, match.group(1), own, target_layer))
+    return found
+
+
+def upward_links(root):
+    found = []
+    for layer in LAYERS:
+        path = layer + "/CMakeLists.txt"
+        full = os.path.join(root, path)
+        if not os.path.isfile(full):
+            continue
+        with open(full, encoding="utf-8") as script:
+            text = re.sub(r"#[^\n]*", "", script.read())
+        calls = [m.group(1).split() for m in LIBRARY_CALL.finditer(text)]
+        calls += [[m.group(1)] + m.group(2).split() for m in LINK_CALL.finditer(text)]
+        for words in calls:
+            if not words or words[0] not in LIBRARIES:
+                continue  # the program links everything
+            own = LIBRARIES[words[0]]
+            for word in words[1:]:
+                target_layer = LIBRARIES.get(word)
+                if target_layer and RANK[target_layer] > RANK[own]:
+                    found.append((path, word, own, target_layer))
+    return found
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    reaches = upward_includes(root) + upward_links(root)
+    for path, name, own, target_layer in reaches:
+        print(f"{path}: {name} ({own} reaches up to {target_layer})")
+    if reaches:
+        print(f"Layers: {len(reaches)} reach(es) up; the order from the ground up is {', '.join(LAYERS)}")
+        return 1
+    print("Layers: every include and library points down")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""The layer check on small trees: what it lets through and what it names."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-layers.py")
+
+
+def run_check(files):
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as out:
+                out.write(text)
+        result = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
+        return result.returncode, result.stdout
+
+
+class CheckLayersTest(unittest.TestCase):
+    def test_includes_and_libraries(self):
+        cases = [
+            # (name, files, fails, words the report must hold)
+            ("down", {"world/A.cpp": '#include "terrain/T.h"\n', "terrain/T.h": ""}, False, []),
+            ("own layer", {"world/A.cpp": '#include "world/B.h"\n', "world/B.h": ""}, False, []),
+            ("up", {"terrain/T.cpp": '#include "app/Game.h"\n', "app/Game.h": ""}, True,
+             ["terrain/T.cpp: app/Game.h", "terrain reaches up to app"]),
+            ("up beside the file", {"core/C.cpp": '#include "../sound/S.h"\n', "sound/S.h": ""}, True,
+             ["core/C.cpp: ../sound/S.h"]),
+            ("longest folder wins", {"common/math/M.h": '#include "common/renderer/R.h"\n',
+                                     "common/renderer/R.h": ""}, True, ["common/math reaches up to common/renderer"]),
+            ("program on top", {"app/program/Main.cpp": '#include "frontend/F.h"\n', "frontend/F.h": ""}, False, []),
+            ("system and unknown", {"core/C.cpp": '#include <vector>\n#include "nowhere/X.h"\n'}, False, []),
+            ("library up", {"terrain/CMakeLists.txt": "quorrin_library(quorrin_terrain DEPS quorrin_core\n"
+                                                       "  quorrin_app)\n"}, True,
+             ["terrain/CMakeLists.txt: quorrin_app"]),
+            ("library down", {"terrain/CMakeLists.txt": "quorrin_library(quorrin_terrain DEPS quorrin_core)\n"},
+             False, []),
+            ("library up in a comment", {"terrain/CMakeLists.txt": "# quorrin_library(quorrin_terrain DEPS quorrin_app)\n"
+                                                                    "quorrin_library(quorrin_terrain)\n"}, False, []),
+        ]
+        for name, files, fails, words in cases:
+            with self.subTest(name):
+                code, report = run_check(files)
+                self.assertEqual(code != 0, fails, report)
+                for word in words:
+                    self.assertIn(word, report)
+
+
+if __name__ == "__main__":
+    unittest.main()
