@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "app/Game.h"
+#include "common/renderer/MaterialManager.h"
+#include "common/renderer/Renderer.h"
+#include "common/renderer/TextureManager.h"
 #include "core/Buffer.h"
 #include "server/FakeServer.h"
 #include "server/RealServer.h"
@@ -87,5 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DestroyServer();
         world.DeleteAllThings();
     }
+    // Each input is a game of its own: the sprites and textures its things asked for go with it, as the
+    // renderer's caches would otherwise grow over the whole run.
+    Renderer& renderer = TheRenderer();
+    if (renderer.mMaterialManager)
+        renderer.mMaterialManager->Clear();
+    if (renderer.mTextureManager)
+        renderer.mTextureManager->DeleteAllTextures();
     return 0;
 }
