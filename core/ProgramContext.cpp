@@ -1,5 +1,7 @@
 #include "core/ProgramContext.h"
 
+#include "core/InstalledRecord.h"
+
 uint8_t gReducedDetail = 0;
 uint8_t gForcedReducedDetail = 0;
 
@@ -10,8 +12,7 @@ ProgramContext* gProgramContext = nullptr;
 
 ProgramContext& TheProgramContext()
 {
-    static ProgramContext empty;
-    return gProgramContext ? *gProgramContext : empty;
+    return InstalledOrEmpty(gProgramContext);
 }
 
 void InstallProgramContext(ProgramContext* context)

@@ -1,5 +1,6 @@
 #include "interface/InterfaceContext.h"
 
+#include "core/InstalledRecord.h"
 #include "interface/GameInterface.h"
 
 namespace
@@ -14,8 +15,7 @@ InterfaceView* InterfaceContext::GetInterfaceView() const
 
 InterfaceContext& TheInterfaceContext()
 {
-    static InterfaceContext empty;
-    return gInterfaceContext ? *gInterfaceContext : empty;
+    return InstalledOrEmpty(gInterfaceContext);
 }
 
 void InstallInterfaceContext(InterfaceContext* context)

@@ -1,5 +1,7 @@
 #include "server/ServerContext.h"
 
+#include "core/InstalledRecord.h"
+
 namespace
 {
 ServerContext* gServerContext = nullptr;
@@ -7,8 +9,7 @@ ServerContext* gServerContext = nullptr;
 
 ServerContext& TheServerContext()
 {
-    static ServerContext empty;
-    return gServerContext ? *gServerContext : empty;
+    return InstalledOrEmpty(gServerContext);
 }
 
 void InstallServerContext(ServerContext* context)

@@ -1,5 +1,7 @@
 #include "terrain/TerrainContext.h"
 
+#include "core/InstalledRecord.h"
+
 namespace
 {
 TerrainContext* gTerrainContext = nullptr;
@@ -7,8 +9,7 @@ TerrainContext* gTerrainContext = nullptr;
 
 TerrainContext& TheTerrainContext()
 {
-    static TerrainContext empty;
-    return gTerrainContext ? *gTerrainContext : empty;
+    return InstalledOrEmpty(gTerrainContext);
 }
 
 void InstallTerrainContext(TerrainContext* context)

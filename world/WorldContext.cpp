@@ -1,5 +1,7 @@
 #include "world/WorldContext.h"
 
+#include "core/InstalledRecord.h"
+
 float gEffectsDensity = 0.1f;
 uint8_t gExtraGore = 0;
 
@@ -10,8 +12,7 @@ WorldContext* gWorldContext = nullptr;
 
 WorldContext& TheWorldContext()
 {
-    static WorldContext empty;
-    return gWorldContext ? *gWorldContext : empty;
+    return InstalledOrEmpty(gWorldContext);
 }
 
 void InstallWorldContext(WorldContext* context)
