@@ -106,20 +106,27 @@ Matrix4 Projection(float fov, float aspect, float nearZ, float farZ)
     return m;
 }
 
-// 20,000 lit triangles of about 30 pixels: two layers of a 100 x 50 grid of quads over the screen.
-void SmallTriangles(benchmark::State& state, bool textured)
+constexpr float kFieldOfView = 1.2f;
+constexpr float kAspect = static_cast<float>(kWidth) / kHeight;
+
+// The frame drawn on the benchmark's threads and SIMD level, through a pipeline that views the whole screen.
+void ViewTheScreen(const benchmark::State& state, Frame& frame, GeometryPipeline& pipeline)
 {
-    Frame frame;
     frame.rasterizer.SetThreadCount(static_cast<int>(state.range(0)));
     frame.rasterizer.SetSimdLevel(static_cast<SimdLevel>(state.range(1)));
-    GeometryPipeline pipeline(frame.rasterizer);
     Viewport viewport;
     viewport.width = kWidth;
     viewport.height = kHeight;
     pipeline.SetViewport(viewport);
-    const float fov = 1.2f;
-    const float aspect = static_cast<float>(kWidth) / kHeight;
-    pipeline.SetProjection(Projection(fov, aspect, 1.0f, 100.0f));
+    pipeline.SetProjection(Projection(kFieldOfView, kAspect, 1.0f, 100.0f));
+}
+
+// 20,000 lit triangles of about 30 pixels: two layers of a 100 x 50 grid of quads over the screen.
+void SmallTriangles(benchmark::State& state, bool textured)
+{
+    Frame frame;
+    GeometryPipeline pipeline(frame.rasterizer);
+    ViewTheScreen(state, frame, pipeline);
     frame.rasterizer.MutableState().cullMode = CullMode::CounterClockwise;
     if (textured)
         frame.rasterizer.SetTexture(&frame.texture);
@@ -127,12 +134,12 @@ void SmallTriangles(benchmark::State& state, bool textured)
     constexpr int kRows = 50;
     std::vector<LitVertex> layers[2];
     std::vector<uint16_t> indices;
-    const float t = std::tan(fov / 2);
+    const float t = std::tan(kFieldOfView / 2);
     for (int layer = 0; layer < 2; ++layer)
     {
         const float z = layer == 0 ? 20.0f : 10.0f;
         const float halfWidth = t * z * 0.999f;
-        const float halfHeight = t * z / aspect * 0.999f;
+        const float halfHeight = t * z / kAspect * 0.999f;
         for (int j = 0; j <= kRows; ++j)
             for (int i = 0; i <= kColumns; ++i)
             {
@@ -192,21 +199,13 @@ BENCHMARK(BM_SmallLitTexturedTriangles)->Apply(ThreadsAndSimd)->UseRealTime()->U
 void BM_SmallLitTexturedTrianglesRandomDepth(benchmark::State& state)
 {
     Frame frame;
-    frame.rasterizer.SetThreadCount(static_cast<int>(state.range(0)));
-    frame.rasterizer.SetSimdLevel(static_cast<SimdLevel>(state.range(1)));
     GeometryPipeline pipeline(frame.rasterizer);
-    Viewport viewport;
-    viewport.width = kWidth;
-    viewport.height = kHeight;
-    pipeline.SetViewport(viewport);
-    const float fov = 1.2f;
-    const float aspect = static_cast<float>(kWidth) / kHeight;
-    pipeline.SetProjection(Projection(fov, aspect, 1.0f, 100.0f));
+    ViewTheScreen(state, frame, pipeline);
     frame.rasterizer.SetTexture(&frame.texture);
     constexpr int kTriangles = 20000;
     // Legs of a right triangle of 30 pixels.
     constexpr float kLegPixels = 7.75f;
-    const float t = std::tan(fov / 2);
+    const float t = std::tan(kFieldOfView / 2);
     std::vector<LitVertex> vertices;
     vertices.reserve(3 * kTriangles);
     uint32_t seed = 2024;

@@ -157,7 +157,9 @@ void Report(benchmark::State& state, double thingsSum, double creaturesSum,
     state.counters["overlaps_at_end"] = OverlappingCreatures();
 }
 
-void BM_MassedSimulation(benchmark::State& state)
+// Times frames of the game at the benchmark's scale, the simulation alone or the whole frame drawn on one
+// raster thread, and reports them per thing and per creature.
+void TimeMassedFrames(benchmark::State& state, bool drawn)
 {
     if (!StartScale(static_cast<int>(state.range(0))))
     {
@@ -165,6 +167,8 @@ void BM_MassedSimulation(benchmark::State& state)
         return;
     }
     Game& game = TheGame();
+    if (drawn)
+        TheRenderer().mDevice->SetRasterThreads(1);
     double things = 0.0;
     double creatures = 0.0;
     const uint64_t candidates = CandidatesVisited();
@@ -172,16 +176,26 @@ void BM_MassedSimulation(benchmark::State& state)
     for (auto _ : state)
     {
         platform::AdvanceFrame();
-        UpdateServer(kFrameSeconds);
+        if (drawn)
+            game.Tick();
+        else
+            UpdateServer(kFrameSeconds);
         if (!game.mWorld)
         {
             state.SkipWithError("the game ended while timed");
             return;
         }
+        if (drawn)
+            game.RenderFrame();
         things += game.mWorld->GetThingTable().GetCount();
         creatures += CreaturesAlive();
     }
     Report(state, things, creatures, std::chrono::steady_clock::now() - begin, CandidatesVisited() - candidates);
+}
+
+void BM_MassedSimulation(benchmark::State& state)
+{
+    TimeMassedFrames(state, false);
 }
 BENCHMARK(BM_MassedSimulation)
     ->Arg(1)
@@ -192,31 +206,7 @@ BENCHMARK(BM_MassedSimulation)
 
 void BM_MassedFrame(benchmark::State& state)
 {
-    if (!StartScale(static_cast<int>(state.range(0))))
-    {
-        state.SkipWithError("the massed skirmish did not start");
-        return;
-    }
-    Game& game = TheGame();
-    TheRenderer().mDevice->SetRasterThreads(1);
-    double things = 0.0;
-    double creatures = 0.0;
-    const uint64_t candidates = CandidatesVisited();
-    const auto begin = std::chrono::steady_clock::now();
-    for (auto _ : state)
-    {
-        platform::AdvanceFrame();
-        game.Tick();
-        if (!game.mWorld)
-        {
-            state.SkipWithError("the game ended while timed");
-            return;
-        }
-        game.RenderFrame();
-        things += game.mWorld->GetThingTable().GetCount();
-        creatures += CreaturesAlive();
-    }
-    Report(state, things, creatures, std::chrono::steady_clock::now() - begin, CandidatesVisited() - candidates);
+    TimeMassedFrames(state, true);
 }
 BENCHMARK(BM_MassedFrame)->Arg(1)->Arg(4)->Arg(16)->Iterations(kTimedFrames)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -29,6 +29,19 @@ std::vector<uint32_t> TypeNumber(unsigned number)
     return keys;
 }
 
+// Runs the program in `dir` for `frames` frames on the walk's keys, dumping the walk's pictures.
+gametest::ProgramResult RunWalk(const testsupport::TempDir& dir, const gametest::PageWalk& walk, unsigned frames)
+{
+    gametest::UseHeadlessEnvironment(frames, dir.Path());
+    dir.Write("pages.journal", walk.journal);
+    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "pages.journal").string()).c_str(), 1);
+    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
+    gametest::ProgramResult result = gametest::RunProgram(dir.Path());
+    unsetenv("QUORRIN_JOURNAL");
+    unsetenv("QUORRIN_DUMP_FRAMES");
+    return result;
+}
+
 TEST(NetworkPagesRun, EveryNetworkPageIsDrawnAndAHostedGameReachesItsLobby)
 {
     // The ports of this run, free ones, typed into the multiplayer options (the pictures show the
@@ -63,14 +76,8 @@ TEST(NetworkPagesRun, EveryNetworkPageIsDrawnAndAHostedGameReachesItsLobby)
     std::filesystem::copy_file(dir.Path() / "scenarios" / "kestrune.kst", dir.Path() / "scenarios" / "Lake_shore.kst");
     // Games are looked for on the loopback only.
     dir.Write("Quorrin.ini", "[Quorrin]\nPlayerName=Ada\nGameName=Lakeside\nLastIPAddr=127.0.0.1\n");
-    gametest::UseHeadlessEnvironment(walk.end + 2, dir.Path());
-    dir.Write("pages.journal", walk.journal);
-    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "pages.journal").string()).c_str(), 1);
-    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
     setenv("QUORRIN_NET_LOOPBACK", "1", 1);
-    const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
-    unsetenv("QUORRIN_JOURNAL");
-    unsetenv("QUORRIN_DUMP_FRAMES");
+    const gametest::ProgramResult result = RunWalk(dir, walk, walk.end + 2);
     unsetenv("QUORRIN_NET_LOOPBACK");
     ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
     EXPECT_TRUE(gametest::ContainsInOrder(
@@ -100,13 +107,7 @@ TEST(NetworkPagesRun, TheOnlineLauncherIsOfferedAndChosenItRunsAndTheGameQuits)
     dir.Write("OnlineLauncher", "#!/bin/sh\necho \"started with $# arguments\" > launched.txt\n");
     std::filesystem::permissions(dir.Path() / "OnlineLauncher", std::filesystem::perms::owner_all);
     // The run ends by the launcher's choice, long before this.
-    gametest::UseHeadlessEnvironment(walk.end + 200, dir.Path());
-    dir.Write("pages.journal", walk.journal);
-    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "pages.journal").string()).c_str(), 1);
-    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
-    const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
-    unsetenv("QUORRIN_JOURNAL");
-    unsetenv("QUORRIN_DUMP_FRAMES");
+    const gametest::ProgramResult result = RunWalk(dir, walk, walk.end + 200);
     ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
     EXPECT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 3 -> 8\n", "Game state 8 -> 5\n"}))
         << result.mLog;
@@ -142,13 +143,7 @@ TEST(NetworkPagesRun, ANameTypedOnTheOptionsPageIsKeptAndOffered)
     testsupport::TempDir dir;
     gametest::CopyDemoData(dir.Path());
     dir.Write("Quorrin.ini", "[Quorrin]\nLastIPAddr=127.0.0.1\n");
-    gametest::UseHeadlessEnvironment(walk.end + 2, dir.Path());
-    dir.Write("pages.journal", walk.journal);
-    setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "pages.journal").string()).c_str(), 1);
-    setenv("QUORRIN_DUMP_FRAMES", walk.dumpFrames.c_str(), 1);
-    const gametest::ProgramResult result = gametest::RunProgram(dir.Path());
-    unsetenv("QUORRIN_JOURNAL");
-    unsetenv("QUORRIN_DUMP_FRAMES");
+    const gametest::ProgramResult result = RunWalk(dir, walk, walk.end + 2);
     ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
     EXPECT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 3 -> 8\n", "Game state 8 -> 43\n",
                                                         "Game state 43 -> 8\n", "Game state 8 -> 18\n"}))

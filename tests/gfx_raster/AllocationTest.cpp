@@ -2,7 +2,6 @@
 #include "RasterFixture.h"
 #include "tests/support/allocations/AllocationCounter.h"
 
-
 namespace rastertest
 {
 namespace
@@ -10,25 +9,38 @@ namespace
 // One thread, and a frame split across threads, whose recorded draws reuse their memory.
 class AllocationTest : public RasterFixture, public ::testing::WithParamInterface<int>
 {
+protected:
+    // A 64 x 64 texture of one texel value, for the draws that set it.
+    bool UseTexture(uint16_t texel)
+    {
+        texels.assign(64 * 64, texel);
+        TextureView view;
+        view.format = PixelFormat::Rgb565;
+        view.levelCount = 1;
+        view.levels[0] = {texels.data(), 128, 64, 64};
+        return texture.Update(view);
+    }
+    // A projection with near and far planes at 1 and 100, and no culling.
+    void UsePerspective()
+    {
+        Matrix4 projection;
+        projection.m[2][2] = 100.0f / 99.0f;
+        projection.m[2][3] = 1;
+        projection.m[3][2] = -100.0f / 99.0f;
+        projection.m[3][3] = 0;
+        mPipeline.SetProjection(projection);
+        State().cullMode = CullMode::None;
+    }
+
+    std::vector<uint16_t> texels;
+    SampledTexture texture;
 };
 
 TEST_P(AllocationTest, SteadyStateFramesAllocateNothing)
 {
     mRasterizer.SetThreadCount(GetParam());
-    std::vector<uint16_t> texels(64 * 64, 0x1234);
-    SampledTexture texture;
-    TextureView view;
-    view.format = PixelFormat::Rgb565;
-    view.levelCount = 1;
-    view.levels[0] = {texels.data(), 128, 64, 64};
-    ASSERT_TRUE(texture.Update(view));
-    Matrix4 projection;
-    projection.m[2][2] = 100.0f / 99.0f;
-    projection.m[2][3] = 1;
-    projection.m[3][2] = -100.0f / 99.0f;
-    projection.m[3][3] = 0;
-    mPipeline.SetProjection(projection);
-    State().cullMode = CullMode::None;
+    ASSERT_TRUE(UseTexture(0x1234));
+    UsePerspective();
     std::vector<LitVertex> mesh;
     std::vector<uint16_t> indices;
     for (int i = 0; i < 64; ++i)
@@ -75,20 +87,8 @@ TEST_P(AllocationTest, SteadyStateFramesOfLongListsAllocateNothing)
 {
     Resize(96, 80);
     mRasterizer.SetThreadCount(GetParam());
-    std::vector<uint16_t> texels(64 * 64, 0x4321);
-    SampledTexture texture;
-    TextureView view;
-    view.format = PixelFormat::Rgb565;
-    view.levelCount = 1;
-    view.levels[0] = {texels.data(), 128, 64, 64};
-    ASSERT_TRUE(texture.Update(view));
-    Matrix4 projection;
-    projection.m[2][2] = 100.0f / 99.0f;
-    projection.m[2][3] = 1;
-    projection.m[3][2] = -100.0f / 99.0f;
-    projection.m[3][3] = 0;
-    mPipeline.SetProjection(projection);
-    State().cullMode = CullMode::None;
+    ASSERT_TRUE(UseTexture(0x4321));
+    UsePerspective();
     constexpr int kSide = 40;
     std::vector<LitVertex> grid;
     std::vector<uint16_t> indices;

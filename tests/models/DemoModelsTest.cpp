@@ -14,26 +14,43 @@
 
 using namespace rendertest;
 
+// The generated demo models copied into the test's folder and found as the game finds them: through
+// indexed search folders.
+class DemoModels : public TextureFixture
+{
+protected:
+    void SetUp() override
+    {
+        TextureFixture::SetUp();
+        std::filesystem::copy(std::filesystem::path(QUORRIN_DATA_DIR) / "models", mDir.Path() / "models",
+                              std::filesystem::copy_options::recursive);
+        mFinder.SetMode(FileFinder::kIndexMode);
+        mFinder.AddSearchPath(".\\models\\textures\\");
+        mFinder.AddSearchPath(".\\models\\");
+        mPrevious = gFileFinder;
+        gFileFinder = &mFinder;
+    }
+
+    void TearDown() override
+    {
+        gFileFinder = mPrevious;
+        TextureFixture::TearDown();
+    }
+
+    FileFinder mFinder;
+    FileFinder* mPrevious = nullptr;
+};
+
 // The generated demo models load the way the game finds them: through indexed search folders, their
 // textures described by the game's material script.
-TEST_F(TextureFixture, DemoModelsLoadThroughTheGamesSearchFolders)
+TEST_F(DemoModels, LoadThroughTheGamesSearchFolders)
 {
-    std::filesystem::copy(std::filesystem::path(QUORRIN_DATA_DIR) / "models", mDir.Path() / "models",
-                          std::filesystem::copy_options::recursive);
-    FileFinder finder;
-    finder.SetMode(FileFinder::kIndexMode);
-    finder.AddSearchPath(".\\models\\textures\\");
-    finder.AddSearchPath(".\\models\\");
-    FileFinder* previous = gFileFinder;
-    gFileFinder = &finder;
-
     StartWindowed();
     testsupport::LogCapture log;
     Materials().ReadMaterialFile("quorrin.cxp");
     ModelDataManager& models = *TheModelDataManager();
     StaticModel* building = models.GetStaticModel("Building.sob", false);
     StaticModel* creature = models.GetStaticModel("creature.3ds", false);
-    gFileFinder = previous;
 
     ASSERT_NE(building, nullptr) << log.Text();
     ASSERT_NE(creature, nullptr) << log.Text();
@@ -66,16 +83,8 @@ TEST_F(TextureFixture, DemoModelsLoadThroughTheGamesSearchFolders)
 // on for the things drawn after it), so every demo model of a unit, building or the avatar, seen from
 // outside, runs its corners clockwise: the cross product of its first two edges points into the shape.
 // The shapes are convex, so "into" is towards the middle of the model's box.
-TEST_F(TextureFixture, DemoStaticModelsShowTheirOutsideToTheFrame)
+TEST_F(DemoModels, StaticModelsShowTheirOutsideToTheFrame)
 {
-    std::filesystem::copy(std::filesystem::path(QUORRIN_DATA_DIR) / "models", mDir.Path() / "models",
-                          std::filesystem::copy_options::recursive);
-    FileFinder finder;
-    finder.SetMode(FileFinder::kIndexMode);
-    finder.AddSearchPath(".\\models\\textures\\");
-    finder.AddSearchPath(".\\models\\");
-    FileFinder* previous = gFileFinder;
-    gFileFinder = &finder;
     StartWindowed();
     Materials().ReadMaterialFile("quorrin.cxp");
     ModelDataManager& models = *TheModelDataManager();
@@ -97,5 +106,4 @@ TEST_F(TextureFixture, DemoStaticModelsShowTheirOutsideToTheFrame)
             EXPECT_LT(turn.Dot(outward), 0.0f) << "face " << f;
         }
     }
-    gFileFinder = previous;
 }
