@@ -39,16 +39,16 @@ public:
 class GameSettingsGuard
 {
 public:
-    GameSettingsGuard() : mSetup(Game().mSetup), mNoAvatar(Game().mNoAvatar) { InstallServerFacade(); }
+    GameSettingsGuard() : mSetup(Record().mSetup), mNoAvatar(Record().mNoAvatar) { InstallServerFacade(); }
     ~GameSettingsGuard()
     {
-        Game().mSetup = mSetup;
-        Game().mNoAvatar = mNoAvatar;
-        Game().mResultText = String("");
+        Record().mSetup = mSetup;
+        Record().mNoAvatar = mNoAvatar;
+        Record().mResultText = String("");
     }
 
 private:
-    static ServerContext& Game() { return testsupport::TestServerContext(); }
+    static ServerContext& Record() { return testsupport::TestServerContext(); }
 
     GameSetup mSetup;
     uint8_t mNoAvatar;

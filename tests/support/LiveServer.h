@@ -14,12 +14,12 @@ class LiveServer
 {
 public:
     explicit LiveServer(World& world, ScenarioScript* script = nullptr)
-        : mSetup(Game().mSetup), mNoAvatar(Game().mNoAvatar), mOldWorld(Game().mWorld)
+        : mSetup(Record().mSetup), mNoAvatar(Record().mNoAvatar), mOldWorld(Record().mWorld)
     {
         InstallServerFacade();
-        Game().mSetup.mArmies = 4;
-        Game().mNoAvatar = 1;
-        Game().mWorld = &world;
+        Record().mSetup.mArmies = 4;
+        Record().mNoAvatar = 1;
+        Record().mWorld = &world;
         mServer = new RealServer(&world, script);
         EXPECT_TRUE(mServer->Start());
         gServer = mServer;
@@ -28,9 +28,9 @@ public:
     {
         gServer = nullptr;
         delete mServer;
-        Game().mSetup = mSetup;
-        Game().mNoAvatar = mNoAvatar;
-        Game().mWorld = mOldWorld;
+        Record().mSetup = mSetup;
+        Record().mNoAvatar = mNoAvatar;
+        Record().mWorld = mOldWorld;
     }
     LiveServer(const LiveServer&) = delete;
     LiveServer& operator=(const LiveServer&) = delete;
@@ -39,7 +39,7 @@ public:
     RealServer& Get() const { return *mServer; }
 
 private:
-    static ServerContext& Game() { return TestServerContext(); }
+    static ServerContext& Record() { return TestServerContext(); }
 
     GameSetup mSetup;
     uint8_t mNoAvatar;
