@@ -58,6 +58,12 @@ function(quorrin_test name)
     # Lets a compiler cache reuse the objects built with the header.
     target_compile_options(${name} PRIVATE -Xclang -fno-pch-timestamp)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 at -O2 takes the copy inside "text" + std::to_string(n) for one of a size beyond any object: a
+    # false warning that the tests' string building sets off in the standard library's own code.
+    target_compile_options(${name} PRIVATE -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds
+      -Wno-restrict)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
