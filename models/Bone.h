@@ -65,6 +65,10 @@ struct AnimateArgs
     Vector3 poseScale{1.0f, 1.0f, 1.0f};
     bool stepFrames = false;
     bool forward = true;
+    // Poses are kept to be applied later instead of at once (Bone::AnimateKeepingPoses); the flag is set
+    // when a bone that keeps a pose cannot be posed while its parent is.
+    bool keep = false;
+    bool* keptPoseLeftBehind = nullptr;
 };
 
 class alignas(64) Bone
@@ -106,6 +110,13 @@ public:
 
     // One step of this bone, its subtree and its siblings.
     void Animate(const AnimateArgs& args, const MotionState& inherited, bool stop);
+    // One step of the tree from this root that keeps each bone's pose to be applied later instead of
+    // posing it. `kept` are the arguments of the poses kept so far (null when none wait); those are applied
+    // first when this step's would not leave what posing at every step would have.
+    void AnimateKeepingPoses(const AnimateArgs& args, const AnimateArgs* kept);
+    // Poses (and skins) every bone that keeps a pose, parents before children, as the steps that kept
+    // them would have; the bones then keep none.
+    void ApplyKeptPoses(const AnimateArgs& args);
 
     // The number of bones in this bone's subtree and sibling chain.
     int CountBones() const;
@@ -152,12 +163,23 @@ public:
     uint8_t scaleSet = 0;
     Vector3 scale{1.0f, 1.0f, 1.0f};
     std::unique_ptr<BoneBounds> bounds = std::make_unique<BoneBounds>();
+    // The pose kept to be applied when the bone is read, and this step's.
+    MotionState keptPose;
+    MotionState stepPose;
+    uint8_t keepsPose = 0;
+    uint8_t stepPosed = 0;
 
 private:
     // Advances this bone's own motion and poses it; false when it has no motion to hand down (it
     // stopped, or nothing is current).
     bool Step(const AnimateArgs& args, const MotionState& inherited, MotionState& own);
     void Pose(const MotionState& state, const AnimateArgs& args);
+    // Poses now, or keeps the state for later when the step asks for that.
+    void PoseOrKeep(const MotionState& state, const AnimateArgs& args);
+    // Whether Pose would move the bone for this state (it leaves the bone as it was otherwise).
+    bool CanPose(const MotionState& state) const;
+    // Each bone that could be posed in the step keeps the step's pose, replacing the one it kept.
+    void KeepStepPoses();
     void Skin(const BoneLevel& level, const Vector3* vertexScale) const;
     // The motion at `frame`, blended towards the next motion; false when the motion has no value there.
     bool BlendedPosition(const MotionState& state, Vector3& out) const;

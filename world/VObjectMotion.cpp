@@ -61,6 +61,8 @@ bool VObject::LoadAnimatedModel()
     }
     mAnimatedModel.reset(model);
     mAnimatedModel->SetFrameRate(kFramesPerSecond);
+    // The bones are posed when the thing is drawn, not at every step in view.
+    mAnimatedModel->keepPoses = 1;
     mbInterruptible = 1;
     mbMotionMovable = 1;
     mbMotionPlaying = 0;
