@@ -454,8 +454,9 @@ bool Bone::Step(const AnimateArgs& args, const MotionState& inherited, MotionSta
 
 bool Bone::CanPose(const MotionState& state) const
 {
-    return state.motion && trackIndex >= 0 && (parent || state.motion->HasPositionAt(state.frame)) &&
-           state.motion->HasRotationAt(trackIndex, state.frame);
+    // The parent is asked last: it lies outside the bone's first cache line.
+    return state.motion && trackIndex >= 0 && state.motion->HasRotationAt(trackIndex, state.frame) &&
+           (state.motion->HasPositionAt(state.frame) || parent);
 }
 
 void Bone::PoseOrKeep(const MotionState& state, const AnimateArgs& args)

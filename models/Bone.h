@@ -132,24 +132,30 @@ public:
     void WriteLevel(std::ostream& out, int level) const;
     bool ReadLevel(std::istream& in, int level, int32_t vertexLimit);
 
-    // What every step of every bone reads and writes, in the bone's first cache line: a skeleton out of
-    // view steps its motions without touching the rest.
+    // What every step of every bone reads and writes, in the bone's first cache line, and the poses a
+    // step keeps, in the second: a skeleton steps its motions without touching the rest.
     Bone* nextSibling = nullptr;
     Bone* firstChild = nullptr;
-    const MotionData* previousMotion = nullptr;
     const MotionData* currentMotion = nullptr;
     const MotionData* nextMotion = nullptr;
     float frame = 0.0f;
     float lastTime = 0.0f;
     float transitionFrames = 0.0f;
     float transitionProgress = 0.0f;
+    int32_t trackIndex = -1;
     uint8_t playing = 0;
     uint8_t loop = 0;
     uint8_t nextLoop = 0;
     uint8_t blend = 0;
     uint8_t transitionActive = 0;
+    uint8_t keepsPose = 0;
+    uint8_t stepPosed = 0;
+    // The pose kept to be applied when the bone is read, and this step's.
+    alignas(64) MotionState keptPose;
+    MotionState stepPose;
 
     Bone* parent = nullptr;
+    const MotionData* previousMotion = nullptr;
     Vector3 restPosition{0.0f, 0.0f, 0.0f};
     Quat restRotation;
     Transform transform;
@@ -157,17 +163,11 @@ public:
     Quat rotation;
     Quat worldRotation;
     String name;
-    int32_t trackIndex = -1;
     Quat overrideRotation;
     float overrideWeight = 0.0f;
     uint8_t scaleSet = 0;
     Vector3 scale{1.0f, 1.0f, 1.0f};
     std::unique_ptr<BoneBounds> bounds = std::make_unique<BoneBounds>();
-    // The pose kept to be applied when the bone is read, and this step's.
-    MotionState keptPose;
-    MotionState stepPose;
-    uint8_t keepsPose = 0;
-    uint8_t stepPosed = 0;
 
 private:
     // Advances this bone's own motion and poses it; false when it has no motion to hand down (it
