@@ -80,6 +80,7 @@ AnimatedModel::~AnimatedModel()
 
 void AnimatedModel::ResetBones()
 {
+    mPosesKept = false;
     bones = std::make_unique<BoneTable>(String(), nullptr, MotionData::kMaxBones);
 }
 
@@ -260,7 +261,10 @@ bool AnimatedModel::SetBoneScale(const Vector3& value, const String& boneName, b
         return false;
     if (!bone->scaleSet || bone->scale.x != value.x || bone->scale.y != value.y || bone->scale.z != value.z ||
         withDescendants)
+    {
+        ApplyKeptPoses();
         bonesChanged = 1;
+    }
     bone->SetScale(value, false, withDescendants);
     return true;
 }
@@ -273,7 +277,10 @@ bool AnimatedModel::SetBoneRotation(const String& boneName, const Quat& rotation
     if (bone->overrideWeight != weight || bone->overrideRotation.x != rotation.x ||
         bone->overrideRotation.y != rotation.y || bone->overrideRotation.z != rotation.z ||
         bone->overrideRotation.w != rotation.w)
+    {
+        ApplyKeptPoses();
         bonesChanged = 1;
+    }
     bone->overrideRotation = rotation;
     bone->overrideWeight = weight;
     return true;
@@ -313,9 +320,28 @@ void AnimatedModel::Animate(float time)
     args.poseScale = poseScale;
     args.stepFrames = stepFrames != 0;
     args.forward = forward != 0;
-    root->Animate(args, MotionState{}, false);
+    if (keepPoses && pose)
+    {
+        root->AnimateKeepingPoses(args, mPosesKept ? &mKeptArgs : nullptr);
+        mKeptArgs = args;
+        mPosesKept = true;
+    }
+    else
+    {
+        if (pose)
+            ApplyKeptPoses();
+        root->Animate(args, MotionState{}, false);
+    }
     if (skin)
         bonesChanged = 0;
+}
+
+void AnimatedModel::ApplyKeptPoses()
+{
+    if (!mPosesKept || !root)
+        return;
+    mPosesKept = false;
+    root->ApplyKeptPoses(mKeptArgs);
 }
 
 int AnimatedModel::GetMotionLength(const String& boneName) const
@@ -340,6 +366,8 @@ void AnimatedModel::SetCurrentLevel(int level)
 {
     if (level == currentLevel || level < 0 || level >= levelCount)
         return;
+    // The kept poses skin the level they were kept for.
+    ApplyKeptPoses();
     currentLevel = level;
     levelChanged = 1;
 }
@@ -347,6 +375,7 @@ void AnimatedModel::SetCurrentLevel(int level)
 bool AnimatedModel::DrawAt(const Vector3& position, const Quat& rotation, const Vector3& drawScale,
                            uint32_t lists)
 {
+    ApplyKeptPoses();
     Model* model = GetCurrentModel();
     return model && model->DrawAt(position, rotation, drawScale, lists);
 }

@@ -60,8 +60,13 @@ public:
     bool PlayMotion(const String& motionKey, bool loop, int frame, const String& boneName, float offset);
     bool QueueMotion(const String& motionKey, bool loop, bool blend, int frame, const String& boneName,
                      float offset, bool onlyIfDifferent);
-    // Steps every bone to `time` (seconds), poses the bones and skins the current level.
+    // Steps every bone to `time` (seconds), poses the bones and skins the current level. With `keepPoses`
+    // the poses are only kept, and applied when the model is drawn or its bones change (ApplyKeptPoses):
+    // what is then read is what posing at every step would have left.
     void Animate(float time);
+    // Poses and skins with the poses kept since the last one; whoever reads the bones or the vertices
+    // outside drawing calls this first.
+    void ApplyKeptPoses();
     // From the named bone towards the root, the first bone that plays: its motion's frame count, its
     // frame; 0 when none plays.
     int GetMotionLength(const String& boneName) const;
@@ -71,7 +76,7 @@ public:
     Model* GetLevelModel(int level) const;
     Model* GetCurrentModel() const { return GetLevelModel(currentLevel); }
     void SetCurrentLevel(int level);
-    // Draws the current level as it was last skinned (Model::DrawAt); false without one.
+    // Draws the current level as it was last stepped (Model::DrawAt); false without one.
     bool DrawAt(const Vector3& position, const Quat& rotation, const Vector3& scale, uint32_t lists);
 
     Bone* FindBone(const String& boneName) const;
@@ -101,6 +106,7 @@ public:
     uint8_t forward = 1;
     uint8_t skin = 1;
     uint8_t pose = 1;
+    uint8_t keepPoses = 0;
     ModelDataManager* modelDataManager = nullptr;
 
 private:
@@ -110,4 +116,7 @@ private:
 
     // Model data that no manager took (the models point into it).
     std::vector<std::unique_ptr<ModelData>> mOwnedData;
+    // The bones keep poses, to be applied with these arguments.
+    bool mPosesKept = false;
+    AnimateArgs mKeptArgs;
 };

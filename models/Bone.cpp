@@ -322,7 +322,7 @@ void Bone::Animate(const AnimateArgs& args, const MotionState& inherited, bool s
         else
         {
             if (args.pose)
-                bone->Pose(inherited, args);
+                bone->PoseOrKeep(inherited, args);
             if (bone->firstChild)
                 bone->firstChild->Animate(args, inherited, stop);
         }
@@ -448,8 +448,75 @@ bool Bone::Step(const AnimateArgs& args, const MotionState& inherited, MotionSta
     own.progress = transitionProgress;
     own.weight = weight;
     if (args.pose)
-        Pose(own, args);
+        PoseOrKeep(own, args);
     return true;
+}
+
+bool Bone::CanPose(const MotionState& state) const
+{
+    // The parent is asked last: it lies outside the bone's first cache line.
+    return state.motion && trackIndex >= 0 && state.motion->HasRotationAt(trackIndex, state.frame) &&
+           (state.motion->HasPositionAt(state.frame) || parent);
+}
+
+void Bone::PoseOrKeep(const MotionState& state, const AnimateArgs& args)
+{
+    if (!args.keep)
+    {
+        Pose(state, args);
+        return;
+    }
+    stepPosed = CanPose(state) ? 1 : 0;
+    if (stepPosed)
+        stepPose = state;
+    // Posed now, the bone would stay where its parent was at the kept pose, not follow its parent's new
+    // one: the kept poses are applied before this step's replace them.
+    else if (keepsPose && parent && parent->stepPosed && args.keptPoseLeftBehind)
+        *args.keptPoseLeftBehind = true;
+}
+
+void Bone::AnimateKeepingPoses(const AnimateArgs& args, const AnimateArgs* kept)
+{
+    bool leftBehind = false;
+    AnimateArgs step = args;
+    step.pose = true;
+    step.keep = true;
+    step.keptPoseLeftBehind = &leftBehind;
+    Animate(step, MotionState{}, false);
+    // Kept poses skin the level and scale they were kept with.
+    if (kept && (leftBehind || kept->level != args.level || kept->skin != args.skin ||
+                 kept->scaleBones != args.scaleBones || kept->poseScale.x != args.poseScale.x ||
+                 kept->poseScale.y != args.poseScale.y || kept->poseScale.z != args.poseScale.z))
+        ApplyKeptPoses(*kept);
+    KeepStepPoses();
+}
+
+void Bone::KeepStepPoses()
+{
+    for (Bone* bone = this; bone; bone = bone->nextSibling)
+    {
+        if (bone->stepPosed)
+        {
+            bone->keptPose = bone->stepPose;
+            bone->keepsPose = 1;
+        }
+        if (bone->firstChild)
+            bone->firstChild->KeepStepPoses();
+    }
+}
+
+void Bone::ApplyKeptPoses(const AnimateArgs& args)
+{
+    for (Bone* bone = this; bone; bone = bone->nextSibling)
+    {
+        if (bone->keepsPose)
+        {
+            bone->keepsPose = 0;
+            bone->Pose(bone->keptPose, args);
+        }
+        if (bone->firstChild)
+            bone->firstChild->ApplyKeptPoses(args);
+    }
 }
 
 bool Bone::BlendedPosition(const MotionState& state, Vector3& out) const

@@ -65,6 +65,10 @@ struct AnimateArgs
     Vector3 poseScale{1.0f, 1.0f, 1.0f};
     bool stepFrames = false;
     bool forward = true;
+    // Poses are kept to be applied later instead of at once (Bone::AnimateKeepingPoses); the flag is set
+    // when a bone that keeps a pose cannot be posed while its parent is.
+    bool keep = false;
+    bool* keptPoseLeftBehind = nullptr;
 };
 
 class alignas(64) Bone
@@ -106,6 +110,13 @@ public:
 
     // One step of this bone, its subtree and its siblings.
     void Animate(const AnimateArgs& args, const MotionState& inherited, bool stop);
+    // One step of the tree from this root that keeps each bone's pose to be applied later instead of
+    // posing it. `kept` are the arguments of the poses kept so far (null when none wait); those are applied
+    // first when this step's would not leave what posing at every step would have.
+    void AnimateKeepingPoses(const AnimateArgs& args, const AnimateArgs* kept);
+    // Poses (and skins) every bone that keeps a pose, parents before children, as the steps that kept
+    // them would have; the bones then keep none.
+    void ApplyKeptPoses(const AnimateArgs& args);
 
     // The number of bones in this bone's subtree and sibling chain.
     int CountBones() const;
@@ -121,24 +132,30 @@ public:
     void WriteLevel(std::ostream& out, int level) const;
     bool ReadLevel(std::istream& in, int level, int32_t vertexLimit);
 
-    // What every step of every bone reads and writes, in the bone's first cache line: a skeleton out of
-    // view steps its motions without touching the rest.
+    // What every step of every bone reads and writes, in the bone's first cache line, and the poses a
+    // step keeps, in the second: a skeleton steps its motions without touching the rest.
     Bone* nextSibling = nullptr;
     Bone* firstChild = nullptr;
-    const MotionData* previousMotion = nullptr;
     const MotionData* currentMotion = nullptr;
     const MotionData* nextMotion = nullptr;
     float frame = 0.0f;
     float lastTime = 0.0f;
     float transitionFrames = 0.0f;
     float transitionProgress = 0.0f;
+    int32_t trackIndex = -1;
     uint8_t playing = 0;
     uint8_t loop = 0;
     uint8_t nextLoop = 0;
     uint8_t blend = 0;
     uint8_t transitionActive = 0;
+    uint8_t keepsPose = 0;
+    uint8_t stepPosed = 0;
+    // The pose kept to be applied when the bone is read, and this step's.
+    alignas(64) MotionState keptPose;
+    MotionState stepPose;
 
     Bone* parent = nullptr;
+    const MotionData* previousMotion = nullptr;
     Vector3 restPosition{0.0f, 0.0f, 0.0f};
     Quat restRotation;
     Transform transform;
@@ -146,7 +163,6 @@ public:
     Quat rotation;
     Quat worldRotation;
     String name;
-    int32_t trackIndex = -1;
     Quat overrideRotation;
     float overrideWeight = 0.0f;
     uint8_t scaleSet = 0;
@@ -158,6 +174,12 @@ private:
     // stopped, or nothing is current).
     bool Step(const AnimateArgs& args, const MotionState& inherited, MotionState& own);
     void Pose(const MotionState& state, const AnimateArgs& args);
+    // Poses now, or keeps the state for later when the step asks for that.
+    void PoseOrKeep(const MotionState& state, const AnimateArgs& args);
+    // Whether Pose would move the bone for this state (it leaves the bone as it was otherwise).
+    bool CanPose(const MotionState& state) const;
+    // Each bone that could be posed in the step keeps the step's pose, replacing the one it kept.
+    void KeepStepPoses();
     void Skin(const BoneLevel& level, const Vector3* vertexScale) const;
     // The motion at `frame`, blended towards the next motion; false when the motion has no value there.
     bool BlendedPosition(const MotionState& state, Vector3& out) const;

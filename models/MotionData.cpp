@@ -94,11 +94,9 @@ template <typename Key>
 bool KeyTrack<Key>::Evaluate(float frame, Value& out) const
 {
     // The range is checked before the frame table is read.
-    if (!(frame >= 0.0f) || !(frame < static_cast<float>(mFrameCount)))
+    if (!HasValueAt(frame))
         return false;
     const int32_t k = mKeyIndex[static_cast<int32_t>(std::floor(frame))];
-    if (k >= mKeyCount)
-        return false;
     const Key& key = mKeys[k];
     if (k + 1 < mKeyCount && mKeys[k + 1].frame != 0)
     {

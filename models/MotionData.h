@@ -4,6 +4,7 @@
 // cache file ("DAM").
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -44,6 +45,12 @@ public:
     // The value at a (fractional) frame: between the key in force and the next one, or the key's
     // value after the last key. False outside 0 .. frameCount or when the key in force does not exist.
     bool Evaluate(float frame, Value& out) const;
+    // Whether Evaluate gives a value at the frame.
+    bool HasValueAt(float frame) const
+    {
+        return frame >= 0.0f && frame < static_cast<float>(mFrameCount) &&
+               mKeyIndex[static_cast<int32_t>(std::floor(frame))] < mKeyCount;
+    }
 
     int32_t GetFrameCount() const { return mFrameCount; }
     int32_t GetKeyCount() const { return mKeyCount; }
@@ -83,6 +90,12 @@ public:
     bool GetPosition(Vector3& out, float frame) const;
     // False for a bad bone or a frame outside 0 .. frameCount.
     bool GetRotation(int32_t bone, Quat& out, float frame) const;
+    // Whether GetPosition / GetRotation give a value there.
+    bool HasPositionAt(float frame) const { return mRootPosition.HasValueAt(frame); }
+    bool HasRotationAt(int32_t bone, float frame) const
+    {
+        return bone >= 0 && bone < mBoneCount && mRotations[bone].HasValueAt(frame);
+    }
 
     int32_t GetBoneCount() const { return mBoneCount; }
     int32_t GetFrameCount() const { return mFrameCount; }

@@ -223,7 +223,8 @@ void CollisionDetector::IndexBand(uint32_t band)
         const Vector3& centre = thing->GetWorldCollisionCenter();
         const float radius = thing->GetCollisionRadius();
         BandIndexX& index = classes[radius <= kSmallRadius ? 0 : 1];
-        index.mSpans.push_back({centre.x, centre.y, radius, order++, thing, XKey(centre.x)});
+        index.mSpans.push_back({centre.x, centre.y, radius, order++, thing, thing->GetId(), XKey(centre.x),
+                                static_cast<uint16_t>(thing->s.mCollisionType)});
         index.mMaxRadius = std::max(index.mMaxRadius, radius);
     }
     for (int c = 0; c < 2; ++c)
@@ -287,11 +288,12 @@ void CollisionDetector::WalkBand(GameThing* t, uint32_t band, std::vector<int32_
     mCandidatesVisited += mCandidates.size();
     for (std::size_t c = 0; c < mCandidates.size() && t->IsActive(); ++c)
     {
-        GameThing* o = mCandidates[c].mThing;
+        const Span& candidate = mCandidates[c];
+        GameThing* o = candidate.mThing;
         if (o == t)
             continue;
-        const int32_t oid = o->GetId();
-        if (oid <= tid && Has(o, CollisionType::ActiveCollider))
+        const int32_t oid = candidate.mId;
+        if (oid <= tid && (candidate.mCollision & CollisionType::ActiveCollider))
             continue;
         if (!o->IsActive() || !o->IsCollidable())
             continue;

@@ -86,6 +86,8 @@ private:
     // mCellStart holds where each 256-unit cell of x begins. Each band keeps two: the small things (radius
     // up to kSmallRadius) and the large ones, so that a building's reach does not widen the search among a
     // crowd of creatures.
+    // The id and the collision bits are the thing's own (they do not change during a walk), so that the
+    // walk passes over the pairs it meets from the other side without reading the thing.
     struct Span
     {
         float mX;
@@ -93,7 +95,9 @@ private:
         float mRadius;
         uint32_t mOrder;
         GameThing* mThing;
+        int32_t mId;
         uint16_t mKey;
+        uint16_t mCollision;
     };
     struct BandIndexX
     {

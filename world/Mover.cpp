@@ -10,6 +10,7 @@
 #include "core/BinaryStream.h"
 #include "core/Buffer.h"
 #include "core/Debugger.h"
+#include "world/FloatBits.h"
 #include "world/GroundQuery.h"
 #include "world/ServerLink.h"
 #include "world/ThingCursor.h"
@@ -26,6 +27,7 @@ Quat GroundFrame(float heading, const Vector3& normal)
 {
     return Quat::FromTwoVectors(kUp, normal.Normalized()) * Quat(kUp, heading);
 }
+
 }  // namespace
 
 Mover::Mover()
@@ -264,8 +266,17 @@ void Mover::UpdateVelocity(float seconds)
             ground && (flags & kPlaceAboveWater) && position.z < ground->GetWaterLevel() + 1.0f;
         if (!onWater)
         {
-            const Vector3 normal = ground ? ground->GetFileNormal(position.x, position.y) : kUp;
-            frame = GroundFrame(VObject::s.mHeading, normal);
+            // The file's normals do not change: a mover that stands where it stood keeps its frame.
+            const float key[3] = {position.x, position.y, VObject::s.mHeading};
+            if (SameBits(mStanding.frameKey, key) && mStanding.frameGround == ground)
+                frame = mStanding.frame;
+            else
+            {
+                const Vector3 normal = ground ? ground->GetFileNormal(position.x, position.y) : kUp;
+                frame = GroundFrame(VObject::s.mHeading, normal);
+                mStanding.frame = frame;
+                mStanding.frameGround = ground;
+            }
         }
     }
     const Quat inverse = frame.Inverse();
@@ -301,9 +312,17 @@ void Mover::UpdateGroundNormal(float seconds)
         const Vector3& position = GameThing::s.mPosition;
         const float water = ground->GetWaterLevel();
         const bool keepAboveWater = (flags & kPlaceAboveWater) != 0;
-        if (!(keepAboveWater && ground->GetHeight(position.x, position.y) < water))
+        const Quat& turn = VObject::s.mOrientation;
+        const float r = std::min(GetCollisionRadius(), 16.0f);
+        const float key[7] = {position.x, position.y, turn.x, turn.y, turn.z, turn.w, r};
+        // Without water to keep above, the samples come from the file alone: standing as it stood, the
+        // mover samples what it sampled.
+        if (!SameBits(mStanding.sampleKey, key) || mStanding.sampleGround != ground || keepAboveWater)
+            mStanding.sampleGround = nullptr;
+        if (mStanding.sampleGround)
+            target = mStanding.sample;
+        else if (!(keepAboveWater && ground->GetHeight(position.x, position.y) < water))
         {
-            const float r = std::min(GetCollisionRadius(), 16.0f);
             const Vector3 offsets[5] = {Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, r, 0.0f),
                                         Vector3(0.0f, -r, 0.0f), Vector3(-r, 0.0f, 0.0f),
                                         Vector3(r, 0.0f, 0.0f)};
@@ -318,6 +337,11 @@ void Mover::UpdateGroundNormal(float seconds)
             }
             target = sum * 0.2f;
             target.Normalize();
+            if (!keepAboveWater)
+            {
+                mStanding.sample = target;
+                mStanding.sampleGround = ground;
+            }
         }
 
         float d = target.Dot(old);

@@ -61,6 +61,19 @@ public:
     Vector3 mGroundNormal{0.0f, 0.0f, 1.0f};
 
 protected:
+    // What the last ticks worked out from where the mover stood on which ground, used again while the
+    // same bits go in: the same bits come out.
+    struct StandingMemo
+    {
+        const void* frameGround = nullptr;
+        uint32_t frameKey[3] = {};  // x, y, heading
+        Quat frame;
+        const void* sampleGround = nullptr;
+        uint32_t sampleKey[7] = {};  // x, y, orientation, the samples' distance
+        Vector3 sample{0.0f, 0.0f, 1.0f};
+    };
+    StandingMemo mStanding;
+
     bool ReadRecord(std::istream& in);
     void WriteState(Buffer& out) const;
     bool ReadState(Buffer& in);

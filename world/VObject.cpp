@@ -13,6 +13,7 @@
 #include "core/Debugger.h"
 #include "core/StringTable.h"
 #include "models/AnimatedModel.h"
+#include "world/FloatBits.h"
 #include "world/GroundOverlays.h"
 #include "world/GroundQuery.h"
 #include "world/InterfaceView.h"
@@ -95,9 +96,19 @@ bool VObject::IsCollidable() const
 
 void VObject::OrientToNormal(const Vector3& up)
 {
-    const Quat turn(Vector3::UnitZ, s.mHeading);
-    const Quat tilt = Quat::FromTwoVectors(Vector3::UnitZ, up.Normalized());
-    s.mOrientation = tilt * turn;
+    // The orientation the same heading and up gave last time stands, unless it was changed since.
+    const float key[4] = {s.mHeading, up.x, up.y, up.z};
+    const Quat& now = s.mOrientation;
+    const float given[4] = {now.x, now.y, now.z, now.w};
+    const bool inputsSame = SameBits(mOrientedKey, key);
+    if (!SameBits(mOriented, given) || !inputsSame)
+    {
+        const Quat turn(Vector3::UnitZ, s.mHeading);
+        const Quat tilt = Quat::FromTwoVectors(Vector3::UnitZ, up.Normalized());
+        s.mOrientation = tilt * turn;
+        const float made[4] = {now.x, now.y, now.z, now.w};
+        SameBits(mOriented, made);
+    }
     UpdateCollisionCenter();
 }
 

@@ -197,6 +197,10 @@ public:
     uint8_t mbMotionMovable = 1;  // while a motion plays that is not movable, a mover stands still
     uint8_t mbMotionPlaying = 0;
     uint8_t mbVisible = 0;
+    // The bits of the heading and up that OrientToNormal last turned to, and of the orientation it made
+    // (at first bits no orientation has).
+    uint32_t mOrientedKey[4] = {};
+    uint32_t mOriented[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     // The resource's models, not owned: shared static models (one per level of detail) or the parts of
     // the animated model.
     Model* mModels[kMaxModels] = {};

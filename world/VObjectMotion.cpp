@@ -61,6 +61,8 @@ bool VObject::LoadAnimatedModel()
     }
     mAnimatedModel.reset(model);
     mAnimatedModel->SetFrameRate(kFramesPerSecond);
+    // The bones are posed when the thing is drawn, not at every step in view.
+    mAnimatedModel->keepPoses = 1;
     mbInterruptible = 1;
     mbMotionMovable = 1;
     mbMotionPlaying = 0;
@@ -162,7 +164,7 @@ void VObject::StepMotion(float seconds)
     if (!mbMotionPlaying)
     {
         // A part that comes into use, one left unskinned while out of view, or one whose bones were
-        // scaled or turned, is posed as the model stands.
+        // scaled or turned, keeps the pose the model stands in, for drawing.
         const bool stale = !mAnimatedModel->skin || mAnimatedModel->bonesChanged;
         if (mbVisible && (FollowDetailLevel() || stale))
         {
@@ -173,8 +175,8 @@ void VObject::StepMotion(float seconds)
         return;
     }
     AdvanceMotionClock(seconds);
-    // Only a thing in view has its bones posed and its vertices moved; out of view its motions still
-    // step, for the trigger frames and the end of the motion.
+    // Only a thing in view keeps its bones' poses, to move its vertices when drawn; out of view its
+    // motions still step, for the trigger frames and the end of the motion.
     if (mbVisible)
         FollowDetailLevel();
     mAnimatedModel->pose = mbVisible;

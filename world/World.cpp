@@ -183,6 +183,11 @@ void World::BroadcastMessage(uint32_t id, void* payload, intptr_t extra)
     {
         GameThing* thing = node->mThing;
         node = node->mNext;
+        // The next thing's first lines and the node after it are on their way while this one is handled.
+        if (const GameThing* next = node->mThing)
+            for (int line = 0; line < 4; ++line)
+                __builtin_prefetch(reinterpret_cast<const char*>(next) + 64 * line);
+        __builtin_prefetch(node->mNext);
         thing->HandleMessage(id, payload, extra);
     }
 }

@@ -11,6 +11,14 @@ namespace
 {
 constexpr float kHalf = 0.70710678f;
 
+// Bit for bit.
+void ExpectSame(const Vector3& a, const Vector3& b, const char* what)
+{
+    EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z)
+        << what << " (" << a.x << ", " << a.y << ", " << a.z << ") against (" << b.x << ", " << b.y << ", "
+        << b.z << ")";
+}
+
 TEST(BoneTest, AChainIsPosedAndSkinnedAsWorkedByHand)
 {
     // Three bones one unit apart along y; bones 0 and 1 turn a quarter about z over 11 frames while the
@@ -76,6 +84,71 @@ TEST(BoneTest, OverridesAndScalesChangeThePose)
     EXPECT_VEC_NEAR(chain.bones[1]->position, 0, 3, 0);
     EXPECT_VEC_NEAR(chain.Lit(1), 0, 6, 0);
     EXPECT_VEC_NEAR(chain.Lit(0), 0, 1, 0);
+}
+
+TEST(BoneTest, PosesKeptUntilReadLeaveWhatPosingEveryStepLeaves)
+{
+    // Twenty steps of a three-bone chain: a motion of all three tracks; one without the last bone's track
+    // (that bone stays where it was while its parent moves on); all three again, the bones scaled for the
+    // last steps; then a motion of no tracks, where no bone moves. One chain is posed at every step, the
+    // other keeps its poses and applies them only at the steps where it is read.
+    const auto all = TurningMotion(9, {90, 45, 30}, Vector3(4, 0, 0));
+    const auto twoTracks = TurningMotion(7, {-60, 20});
+    const auto noTracks = TurningMotion(5, {});
+    struct Case
+    {
+        const char* what;
+        int readEvery;
+    };
+    const Case cases[] = {{"read at every step", 1},
+                          {"read every third step", 3},
+                          {"read every fourth step", 4},
+                          {"read at the end", 20}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Chain posed(3);
+        Chain kept(3);
+        AnimateArgs keptArgs;
+        bool anyKept = false;
+        for (int step = 0; step <= 20; ++step)
+        {
+            for (Chain* chain : {&posed, &kept})
+            {
+                if (step == 0)
+                    chain->root->PlayMotion(all.get(), true, 0, 0.0f);
+                else if (step == 5)
+                    chain->root->QueueMotion(twoTracks.get(), true, 0, false, 0.0f, false);
+                else if (step == 9)
+                    chain->root->QueueMotion(all.get(), true, 0, true, 0.0f, false);
+                else if (step == 14)
+                    chain->root->QueueMotion(noTracks.get(), true, 0, false, 0.0f, false);
+            }
+            AnimateArgs args;
+            args.time = static_cast<float>(step) * 0.9f;
+            args.scaleBones = step >= 12 && step <= 14;
+            args.poseScale = Vector3(2, 1.5f, 1);
+            posed.root->Animate(args, MotionState{}, false);
+            kept.root->AnimateKeepingPoses(args, anyKept ? &keptArgs : nullptr);
+            keptArgs = args;
+            anyKept = true;
+            if (step % c.readEvery != 0 && step != 20)
+                continue;
+            kept.root->ApplyKeptPoses(keptArgs);
+            anyKept = false;
+            for (int i = 0; i < 3; ++i)
+            {
+                SCOPED_TRACE(testing::Message() << "step " << step << ", bone " << i);
+                const Bone& a = *posed.bones[static_cast<size_t>(i)];
+                const Bone& b = *kept.bones[static_cast<size_t>(i)];
+                ExpectSame(a.position, b.position, "bone");
+                ExpectSame(posed.Lit(i), kept.Lit(i), "vertex");
+                const Quat& p = a.worldRotation;
+                const Quat& q = b.worldRotation;
+                EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.w == q.w) << p << " against " << q;
+            }
+        }
+    }
 }
 
 TEST(BoneTest, MotionsStepLoopAndHoldAsTimePasses)

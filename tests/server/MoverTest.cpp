@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -253,4 +254,80 @@ TEST_F(MoverTest, SnapsToGroundOrWaterWithItsHeightOffset)
         mMover.SnapToGround();
         EXPECT_EQ(mMover.GetPosition().z, c.expectedZ) << "flags " << c.flags << " water " << c.water;
     }
+}
+
+// Ground whose slope changes from place to place.
+class RollingGround : public GroundQuery
+{
+public:
+    explicit RollingGround(float phase) : mPhase(phase) {}
+    float GetHeight(float x, float y) const override { return 5.0f * std::sin(x / 20.0f + mPhase) + y / 10.0f; }
+    float GetFileHeight(float x, float y) const override { return GetHeight(x, y); }
+    Vector3 GetFileNormal(float x, float y) const override
+    {
+        return Vector3(-0.25f * std::cos(x / 20.0f + mPhase), -0.1f + 0.05f * std::sin(y / 7.0f), 1.0f).Normalized();
+    }
+    float GetWaterLevel() const override { return -1000.0f; }
+
+private:
+    float mPhase;
+};
+
+// A mover that stands where it stood reuses what it worked out from the ground; whatever changes between
+// its ticks, each tick leaves it as a fresh copy of it would be left.
+TEST(MoverStanding, ATickInPlaceLeavesWhatAFreshCopyLeaves)
+{
+    RollingGround ground(0.0f);
+    RollingGround other(1.3f);
+    struct Change
+    {
+        const char* what;
+        void (*apply)(Mover& mover, std::unique_ptr<ScopedGround>& swapped, RollingGround& other);
+    };
+    const Change changes[] = {
+        {"nothing", [](Mover&, std::unique_ptr<ScopedGround>&, RollingGround&) {}},
+        {"heading", [](Mover& m, std::unique_ptr<ScopedGround>&, RollingGround&)
+         { m.SetHeading(m.VObject::s.mHeading + 0.3f); }},
+        {"radius", [](Mover& m, std::unique_ptr<ScopedGround>&, RollingGround&)
+         { m.GameThing::s.mCollisionRadius = 4.0f; }},
+        {"orientation", [](Mover& m, std::unique_ptr<ScopedGround>&, RollingGround&)
+         { m.VObject::s.mOrientation = Quat(Vector3(1.0f, 0.0f, 0.0f), 0.4f); }},
+        {"place", [](Mover& m, std::unique_ptr<ScopedGround>&, RollingGround&)
+         { m.SetPosition(m.GetPosition() + Vector3(3.0f, -2.0f, 0.0f)); }},
+        {"ground", [](Mover&, std::unique_ptr<ScopedGround>& swapped, RollingGround& rolling)
+         { swapped = std::make_unique<ScopedGround>(&rolling); }},
+    };
+    for (const uint32_t flags : {VObject::kPlaceOnGround, VObject::kPlaceOnGround | VObject::kPlaceOrientToGround})
+        for (const Change& change : changes)
+        {
+            SCOPED_TRACE(testing::Message() << change.what << ", flags " << flags);
+            ScopedGround scoped(&ground);
+            RecordingMover mover;
+            mover.VObject::s.mPlacementFlags = flags;
+            mover.GameThing::s.mCollisionRadius = 10.0f;
+            mover.mAcceleration = 0.0f;
+            mover.SetPosition(Vector3(40.0f, 60.0f, 0.0f));
+            mover.SetHeading(0.7f);
+            // Too slow to leave its place, but the velocity turns with the ground's frame.
+            mover.SetVelocity(Vector3(1e-6f, 0.0f, 0.0f));
+            std::unique_ptr<ScopedGround> swapped;
+            // It settles on the slope first.
+            for (int tick = 0; tick < 24; ++tick)
+            {
+                if (tick == 20)
+                    change.apply(mover, swapped, other);
+                const std::unique_ptr<GameThing> fresh(mover.Clone());
+                auto& copy = static_cast<Mover&>(*fresh);
+                float seconds = 0.1f;
+                mover.HandleMessage(ThingMsgTick, &seconds, 0);
+                copy.HandleMessage(ThingMsgTick, &seconds, 0);
+                const Quat& a = mover.VObject::s.mOrientation;
+                const Quat& b = copy.VObject::s.mOrientation;
+                EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w) << "tick " << tick;
+                for (const auto& [mine, theirs] : {std::pair{mover.GetVelocity(), copy.GetVelocity()},
+                                                   std::pair{mover.GetMoveVector(), copy.GetMoveVector()},
+                                                   std::pair{mover.GetPosition(), copy.GetPosition()}})
+                    EXPECT_TRUE(mine.x == theirs.x && mine.y == theirs.y && mine.z == theirs.z) << "tick " << tick;
+            }
+        }
 }

@@ -61,6 +61,7 @@ protected:
     // The skinned vertices of a thing's current model, relative to the model's origin.
     static std::vector<Vector3> Skinned(const VObject& thing)
     {
+        thing.GetAnimatedModel()->ApplyKeptPoses();
         std::vector<Vector3> out;
         const auto* model = static_cast<const DynamicModel*>(thing.GetAnimatedModel()->GetCurrentModel());
         for (int i = 0; i < model->mVertexUserCount; ++i)
@@ -94,6 +95,7 @@ TEST_F(BuildingBones, TheTurretBoneTurnsToTheTurretHeadingWithinTheBuilding)
         tower->SetHeading(c.heading);
         tower->mTurretHeading = c.turret;
         Tick(*tower, 0.05f);
+        tower->GetAnimatedModel()->ApplyKeptPoses();
         // The bone turned about the model's up axis by the turret heading less the building's.
         const float turn = c.turret - c.heading;
         const Vector3 forward = turret->worldRotation.Rotate(Vector3(1.0f, 0.0f, 0.0f));

@@ -139,7 +139,8 @@ TEST_F(VObjectMotionTest, AMotionFiresItsTriggersAndEndsOnItsLastFrame)
     mThing.Tick();
     EXPECT_EQ(mThing.seen.size(), 3u) << "the end is told once";
 
-    // The skinned vertices followed: the hip rose two units by the last frame.
+    // The skinned vertices followed, as drawn: the hip rose two units by the last frame.
+    mThing.GetAnimatedModel()->ApplyKeptPoses();
     const auto* part = static_cast<const DynamicModel*>(mThing.mModels[0]);
     EXPECT_NEAR(part->mVertexUsers[0][0]->z, 2.0f, 1e-3f);
 }
@@ -194,7 +195,7 @@ public:
 };
 
 // Out of view a motion still steps (its triggers fire on time) but its bones are neither posed nor
-// skinned; in view again, the next tick poses them where the motion has got to.
+// skinned; in view again, the ticks keep the poses where the motion has got to, applied when drawn.
 TEST_F(VObjectMotionTest, OutOfViewTheMotionStepsWithoutPosingTheBones)
 {
     World world;
@@ -212,12 +213,15 @@ TEST_F(VObjectMotionTest, OutOfViewTheMotionStepsWithoutPosingTheBones)
     EXPECT_EQ(mThing.mbVisible, 0);
     EXPECT_EQ(mThing.mMotionFrame, 3);
     EXPECT_EQ(mThing.seen, (std::vector<Watched::Seen>{{ThingMsgMotionTrigger, 4, 1}}));
+    mThing.GetAnimatedModel()->ApplyKeptPoses();
     EXPECT_FLOAT_EQ(hip->position.z, rest.z) << "posed out of view";
 
     ground.mInView = true;
     for (int i = 0; i < 7; ++i)
         mThing.Tick();
     EXPECT_EQ(mThing.mbMotionPlaying, 0);
+    EXPECT_FLOAT_EQ(hip->position.z, rest.z) << "posed before it is drawn";
+    mThing.GetAnimatedModel()->ApplyKeptPoses();
     EXPECT_NEAR(hip->position.z, rest.z + 2.0f, 1e-3f) << "the hip rose two units by the last frame";
     const auto* part = static_cast<const DynamicModel*>(mThing.mModels[0]);
     EXPECT_NEAR(part->mVertexUsers[0][0]->z, 2.0f, 1e-3f);
