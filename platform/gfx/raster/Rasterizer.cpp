@@ -1149,7 +1149,6 @@ struct BlockTarget
     const SampledTexture::Level* level;
     uint32_t fogColor;
     bool fog, blend;
-    TexturedBlockFunction draw;
     TexturedBlockSetUpFunction setUp;  // null: the set-up here
 };
 
@@ -1198,7 +1197,7 @@ enum class BlockResult
 // colours 8.8), drawn when the box fits a block and every plane stays within its clamps over the box, so
 // that each pixel gets exactly what the row walk gives it. Refuses what DrawPlanes refuses.
 // `prepared`, where not null, holds the vertices' values (never with flat shading).
-[[gnu::noinline]] BlockResult DrawTexturedBlock(const BlockTarget& t, const RasterVertex* const* v,
+[[gnu::noinline]] BlockResult SetUpTexturedBlock(TexturedBlock& b, const BlockTarget& t, const RasterVertex* const* v,
                                                 const Rasterizer::PreparedVertex* const* prepared, bool flat,
                                                 const int* xs, const int* ys, int64_t area, int rowTop,
                                                 int rowBottom, int minX, int maxX)
@@ -1215,7 +1214,6 @@ enum class BlockResult
         return BlockResult::kRefused;
     const PlaneFrame frame(xs, ys, area, originX, rowTop);
     const SampledTexture::Level& level = *t.level;
-    TexturedBlock b;
     b.width = static_cast<float>(level.width);
     b.height = static_cast<float>(level.height);
     if (t.setUp)
@@ -1372,7 +1370,6 @@ enum class BlockResult
     b.shift = level.widthShift;
     b.maskU = level.width - 1;
     b.maskV = level.height - 1;
-    t.draw(b);
     return BlockResult::kDrawn;
 }
 #endif
@@ -1592,6 +1589,9 @@ template <bool kPrepared>
     if (mPath.small.setUp && maxX - minX <= kSmallWidth && maxY - minY <= kSmallHeight &&
         DrawSmall(a, b, c, prepared, xs, ys, area, rowTop, rowBottom, minX, maxX))
         return;
+    if (mPath.block && !mRecorder && maxX - minX <= kSmallWidth && maxY - minY <= kSmallHeight &&
+        DrawBlock(a, b, c, prepared, xs, ys, area, rowTop, rowBottom, minX, maxX))
+        return;
 #endif
     // The vertices from the top down; ties keep their order.
     int order[3] = {0, 1, 2};
@@ -1629,29 +1629,6 @@ void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const 
     const RasterVertex* v[3] = {&a, &b, &c};
     const RasterState& s = mState;
     const bool flat = s.shadeMode == ShadeMode::Flat;
-#if defined(__SSE2__)
-    if (mPath.block && maxX - minX <= kSmallWidth && ys[order[2]] - ys[order[0]] <= kSmallHeight)
-    {
-        BlockTarget target;
-        target.targetBytes = reinterpret_cast<uint8_t*>(mTarget.pixels);
-        target.targetPitch = mTarget.pitch;
-        target.depthBytes = mPath.depthActive ? reinterpret_cast<uint8_t*>(mDepth.depth) : nullptr;
-        target.depthPitch = mDepth.pitch;
-        target.blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
-        target.clipLeft = mClip.left;
-        target.clipRight = mClip.right;
-        target.owned = mOwnedBands;
-        target.level = &mTexture->GetLevel(0);
-        target.fogColor = s.fogColor;
-        target.fog = mPath.fog;
-        target.blend = mPath.blend;
-        target.draw = mPath.block;
-        target.setUp = SimdTexturedBlockSetUp(mSimdLevel);
-        if (DrawTexturedBlock(target, v, flat ? nullptr : prepared, flat, xs, ys, area, rowTop, rowBottom,
-                              minX, maxX) != BlockResult::kLeft)
-            return;
-    }
-#endif
     Walk w;
     w.x0 = xs[order[0]], w.y0 = ys[order[0]];
     w.x1 = xs[order[1]], w.y1 = ys[order[1]];
@@ -1875,8 +1852,63 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
         mPath.small.walk(t);
         return true;
     }
+    if (mBlocksQueued != 0)
+        WalkQueued();
     mQueueWalks[mQueued] = mPath.small.walk;
     if (++mQueued == kQueueSize)
+        WalkQueued();
+    return true;
+}
+
+bool Rasterizer::DrawBlock(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                           const PreparedVertex* const* prepared, const int* xs, const int* ys, int64_t area,
+                           int rowTop, int rowBottom, int minX, int maxX)
+{
+    const RasterVertex* v[3] = {&a, &b, &c};
+    const bool flat = mState.shadeMode == ShadeMode::Flat;
+    BlockTarget target;
+    target.targetBytes = reinterpret_cast<uint8_t*>(mTarget.pixels);
+    target.targetPitch = mTarget.pitch;
+    target.depthBytes = mPath.depthActive ? reinterpret_cast<uint8_t*>(mDepth.depth) : nullptr;
+    target.depthPitch = mDepth.pitch;
+    target.blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
+    target.clipLeft = mClip.left;
+    target.clipRight = mClip.right;
+    target.owned = mOwnedBands;
+    target.level = &mTexture->GetLevel(0);
+    target.fogColor = mState.fogColor;
+    target.fog = mPath.fog;
+    target.blend = mPath.blend;
+    target.setUp = SimdTexturedBlockSetUp(mSimdLevel);
+    TexturedBlock& block = mBlocks[mBlocksQueued];
+    const BlockResult result = SetUpTexturedBlock(block, target, v, flat ? nullptr : prepared, flat, xs, ys, area,
+                                                  rowTop, rowBottom, minX, maxX);
+    if (result == BlockResult::kLeft)
+        return false;
+    if (result == BlockResult::kRefused)
+        return true;
+    if (!mbBatching)
+    {
+        DrawQueued();
+        mPath.block(block);
+        return true;
+    }
+    if (mQueued != 0)
+        WalkQueued();
+    // Its rows are fetched while the ones before it are drawn.
+    const uint8_t* row = block.target;
+    const uint8_t* depth = block.depth ? block.depth : block.target;
+    for (int i = 0; i < block.rows; ++i)
+    {
+        _mm_prefetch(reinterpret_cast<const char*>(row), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(row) + 15, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(depth), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(depth) + 15, _MM_HINT_T0);
+        row += block.targetPitch;
+        depth += block.depth ? block.depthPitch : block.targetPitch;
+    }
+    mBlockWalks[mBlocksQueued] = mPath.block;
+    if (++mBlocksQueued == kBlockQueueSize)
         WalkQueued();
     return true;
 }
@@ -1884,6 +1916,8 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
 
 void Rasterizer::QueueSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk)
 {
+    if (mBlocksQueued != 0)
+        WalkQueued();
     mQueue[mQueued] = t;
     mQueue[mQueued].owned = mOwnedBands;
     mQueueWalks[mQueued] = walk;
@@ -1896,6 +1930,9 @@ void Rasterizer::WalkQueued()
     for (int i = 0; i < mQueued; ++i)
         mQueueWalks[i](mQueue[i]);
     mQueued = 0;
+    for (int i = 0; i < mBlocksQueued; ++i)
+        mBlockWalks[i](mBlocks[i]);
+    mBlocksQueued = 0;
 }
 
 namespace
