@@ -1208,11 +1208,6 @@ enum class BlockResult
     if (columns > 8 || rows > 16 || originX + 8 > t.blockEnd)
         return BlockResult::kLeft;
     const RasterVertex& a = *v[0];
-    const float uOffset = Floor(std::min({a.u, v[1]->u, v[2]->u}));
-    const float vOffset = Floor(std::min({a.v, v[1]->v, v[2]->v}));
-    if (!(a.rhw > 0 && v[1]->rhw > 0 && v[2]->rhw > 0) || !std::isfinite(uOffset) || !std::isfinite(vOffset))
-        return BlockResult::kRefused;
-    const PlaneFrame frame(xs, ys, area, originX, rowTop);
     const SampledTexture::Level& level = *t.level;
     b.width = static_cast<float>(level.width);
     b.height = static_cast<float>(level.height);
@@ -1220,15 +1215,11 @@ enum class BlockResult
     {
         const TexturedBlockInput in{{v[0], v[1], v[2]},
                                     {&a, flat ? &a : v[1], flat ? &a : v[2]},
-                                    uOffset,
-                                    vOffset,
-                                    frame.ex1,
-                                    frame.ey1,
-                                    frame.ex2,
-                                    frame.ey2,
-                                    frame.inverseArea,
-                                    frame.ox,
-                                    frame.oy,
+                                    xs,
+                                    ys,
+                                    area,
+                                    originX,
+                                    rowTop,
                                     columns,
                                     rows,
                                     t.fog,
@@ -1239,6 +1230,12 @@ enum class BlockResult
     }
     else
     {
+        const float uOffset = Floor(std::min({a.u, v[1]->u, v[2]->u}));
+        const float vOffset = Floor(std::min({a.v, v[1]->v, v[2]->v}));
+        if (!(a.rhw > 0 && v[1]->rhw > 0 && v[2]->rhw > 0) || !std::isfinite(uOffset) ||
+            !std::isfinite(vOffset))
+            return BlockResult::kRefused;
+        const PlaneFrame frame(xs, ys, area, originX, rowTop);
         // The values DrawPlanes takes, lane by lane in the same operations, two attributes to a pair: depth
         // and q, uq and vq, red and green, blue and fog, alpha.
         __m128d zq[3], uv[3], rg[3], bf[3], al[3];
@@ -1607,7 +1604,7 @@ template <bool kPrepared>
         return;
     }
     DrawQueued();
-    DrawPlanes(a, b, c, prepared, xs, ys, area, order, rowTop, rowBottom, minX, maxX);
+    DrawPlanes(a, b, c, xs, ys, area, order, rowTop, rowBottom, minX, maxX);
 }
 
 void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
@@ -1622,9 +1619,9 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     DrawTriangleWith<true>(a, b, c, prepared);
 }
 
-void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                            const PreparedVertex* const* prepared, const int* xs, const int* ys, int64_t area,
-                            const int* order, int rowTop, int rowBottom, int minX, int maxX)
+void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const int* xs,
+                            const int* ys, int64_t area, const int* order, int rowTop, int rowBottom, int minX,
+                            int maxX)
 {
     const RasterVertex* v[3] = {&a, &b, &c};
     const RasterState& s = mState;

@@ -169,12 +169,10 @@ private:
     template <bool kPrepared>
     void DrawTriangleWith(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                           const PreparedVertex* const* prepared);
-    // Everything but the small untextured triangles: planes from the vertex values, then blocks or rows.
-    // `prepared` holds the vertices' values, or is null.
+    // Everything but the small blocks: planes from the vertex values, then rows.
     [[gnu::noinline]] void DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                                      const PreparedVertex* const* prepared, const int* xs, const int* ys,
-                                      int64_t area, const int* order, int rowTop, int rowBottom, int minX,
-                                      int maxX);
+                                      const int* xs, const int* ys, int64_t area, const int* order, int rowTop,
+                                      int rowBottom, int minX, int maxX);
     void DrawQueued()
     {
         if ((mQueued | mBlocksQueued) != 0)

@@ -1,6 +1,7 @@
 #include "platform/gfx/raster/TexturedSpan.h"
 
 #include <algorithm>
+#include <limits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

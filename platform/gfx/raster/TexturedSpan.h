@@ -150,16 +150,16 @@ constexpr double kBlockColourBias = 0.125;
 constexpr float kBlockMaxRepeats = 1 << 15;
 
 // What a small textured triangle's values are made from: its vertices, the colours it takes (the first
-// vertex's with flat shading) and the triangle's frame as the row walk takes it (edges from vertex 0 in
-// pixels, 256 / area, the box's first pixel centre relative to vertex 0).
+// vertex's with flat shading), its positions on the 1/16-pixel grid with their doubled signed area, and its
+// box (the first pixel's column and row, its size).
 struct TexturedBlockInput
 {
-    const RasterVertex* vertex[3];  // rhw above 0
+    const RasterVertex* vertex[3];
     const RasterVertex* colour[3];  // whose diffuse colours are taken
-    float uOffset, vOffset;  // whole and finite
-    double ex1, ey1, ex2, ey2;
-    double inverseArea;
-    double ox, oy;
+    const int* xs;
+    const int* ys;
+    int64_t area;  // not 0
+    int originX, rowTop;
     int columns, rows;
     bool fog, blend;  // the fog word is taken with either, the alpha word with blending
 };
@@ -171,7 +171,8 @@ enum class BlockSetUp
     kLeft,     // a plane leaves its limits within the box: for the row walk
 };
 
-// Fills in a block's depth, colours and texture planes from its input, exactly as the row walk makes them.
+// Fills in a block's depth, colours and texture planes from its input (the level's width and height already
+// in it), refusing what the row walk refuses and making its planes exactly as the row walk makes them.
 using TexturedBlockSetUpFunction = BlockSetUp (*)(TexturedBlock& b, const TexturedBlockInput& in);
 
 // The span function for a level (never None: the caller keeps the scalar form), or null where the
