@@ -1197,10 +1197,11 @@ enum class BlockResult
 // colours 8.8), drawn when the box fits a block and every plane stays within its clamps over the box, so
 // that each pixel gets exactly what the row walk gives it. Refuses what DrawPlanes refuses.
 // `prepared`, where not null, holds the vertices' values (never with flat shading).
-[[gnu::noinline]] BlockResult SetUpTexturedBlock(TexturedBlock& b, const BlockTarget& t, const RasterVertex* const* v,
-                                                const Rasterizer::PreparedVertex* const* prepared, bool flat,
-                                                const int* xs, const int* ys, int64_t area, int rowTop,
-                                                int rowBottom, int minX, int maxX)
+[[gnu::always_inline]] inline BlockResult SetUpTexturedBlock(TexturedBlock& b, const BlockTarget& t,
+                                                            const RasterVertex* const* v,
+                                                            const Rasterizer::PreparedVertex* const* prepared,
+                                                            bool flat, const int* xs, const int* ys, int64_t area,
+                                                            int rowTop, int rowBottom, int minX, int maxX)
 {
     const int originX = std::max(RowStart(minX), t.clipLeft);
     const int columns = std::min(RowStart(maxX), t.clipRight) - originX;
