@@ -1197,11 +1197,10 @@ enum class BlockResult
 // colours 8.8), drawn when the box fits a block and every plane stays within its clamps over the box, so
 // that each pixel gets exactly what the row walk gives it. Refuses what DrawPlanes refuses.
 // `prepared`, where not null, holds the vertices' values (never with flat shading).
-[[gnu::always_inline]] inline BlockResult SetUpTexturedBlock(TexturedBlock& b, const BlockTarget& t,
-                                                            const RasterVertex* const* v,
-                                                            const Rasterizer::PreparedVertex* const* prepared,
-                                                            bool flat, const int* xs, const int* ys, int64_t area,
-                                                            int rowTop, int rowBottom, int minX, int maxX)
+[[gnu::always_inline]] inline BlockResult SetUpTexturedBlock(
+    TexturedBlock& b, const BlockTarget& t, const RasterVertex* const* v,
+    const Rasterizer::PreparedVertex* const* prepared, bool flat, const int* xs, const int* ys, int64_t area,
+    int rowTop, int rowBottom, int minX, int maxX)
 {
     const int originX = std::max(RowStart(minX), t.clipLeft);
     const int columns = std::min(RowStart(maxX), t.clipRight) - originX;
@@ -1301,9 +1300,10 @@ enum class BlockResult
                 const __m128d second = (j & 1) ? p[j >> 1] : _mm_unpacklo_pd(p[j >> 1], p[j >> 1]);
                 return _mm_move_sd(second, first);
             };
-            __m128d ok = Within(pair(start, 0, 4), pair(gx, 0, 4), pair(gy, 0, 4), _mm_setr_pd(65536.0, 256.0),
-                                across, down, _mm_setr_pd((kZMin >> 16) + slack, (kColorMin >> 8) + slack),
-                                _mm_setr_pd(static_cast<double>(kZMax >> 16) - slack, (kColorMax >> 8) - slack));
+            __m128d ok =
+                Within(pair(start, 0, 4), pair(gx, 0, 4), pair(gy, 0, 4), _mm_setr_pd(65536.0, 256.0), across,
+                       down, _mm_setr_pd((kZMin >> 16) + slack, (kColorMin >> 8) + slack),
+                       _mm_setr_pd(static_cast<double>(kZMax >> 16) - slack, (kColorMax >> 8) - slack));
             ok = _mm_and_pd(ok, Within(pair(start, 5, 6), pair(gx, 5, 6), pair(gy, 5, 6), colourScale, across,
                                        down, colourLow, colourHigh));
             if (words > 3)
@@ -1327,8 +1327,9 @@ enum class BlockResult
                 const __m128d lo =
                     k == 0 ? _mm_sub_pd(_mm_setzero_pd(), limit) : _mm_sub_pd(_mm_setzero_pd(), stepLimit);
                 const __m128d hi = k == 0 ? limit : stepLimit;
-                const __m128i c01 = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[2], lo, hi), scale)),
-                                                       _mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[3], lo, hi), scale)));
+                const __m128i c01 =
+                    _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[2], lo, hi), scale)),
+                                       _mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[3], lo, hi), scale)));
                 _mm_store_si128(reinterpret_cast<__m128i*>(fixed[k]), c01);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(fixed[k] + 4),
                                  _mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[4], lo, hi), scale)));
@@ -1620,9 +1621,9 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     DrawTriangleWith<true>(a, b, c, prepared);
 }
 
-void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const int* xs,
-                            const int* ys, int64_t area, const int* order, int rowTop, int rowBottom, int minX,
-                            int maxX)
+void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                            const int* xs, const int* ys, int64_t area, const int* order, int rowTop,
+                            int rowBottom, int minX, int maxX)
 {
     const RasterVertex* v[3] = {&a, &b, &c};
     const RasterState& s = mState;
@@ -1879,8 +1880,8 @@ bool Rasterizer::DrawBlock(const RasterVertex& a, const RasterVertex& b, const R
     target.blend = mPath.blend;
     target.setUp = SimdTexturedBlockSetUp(mSimdLevel);
     TexturedBlock& block = mBlocks[mBlocksQueued];
-    const BlockResult result = SetUpTexturedBlock(block, target, v, flat ? nullptr : prepared, flat, xs, ys, area,
-                                                  rowTop, rowBottom, minX, maxX);
+    const BlockResult result = SetUpTexturedBlock(block, target, v, flat ? nullptr : prepared, flat, xs, ys,
+                                                  area, rowTop, rowBottom, minX, maxX);
     if (result == BlockResult::kLeft)
         return false;
     if (result == BlockResult::kRefused)

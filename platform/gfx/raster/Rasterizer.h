@@ -171,8 +171,8 @@ private:
                           const PreparedVertex* const* prepared);
     // Everything but the small blocks: planes from the vertex values, then rows.
     [[gnu::noinline]] void DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                                      const int* xs, const int* ys, int64_t area, const int* order, int rowTop,
-                                      int rowBottom, int minX, int maxX);
+                                      const int* xs, const int* ys, int64_t area, const int* order,
+                                      int rowTop, int rowBottom, int minX, int maxX);
     void DrawQueued()
     {
         if ((mQueued | mBlocksQueued) != 0)
