@@ -75,9 +75,6 @@ std::unique_ptr<Brain> MakeAIBrain(GameThing* thing)
 {
     return CreateAI(thing);
 }
-
-// The brains are installed when the program starts, and again by InstallAIBrains for those who ask.
-const bool gBrainsInstalled = (InstallAIBrains(), true);
 }  // namespace
 
 void InstallAIBrains()

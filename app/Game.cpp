@@ -34,11 +34,11 @@ Game& TheGame()
 {
     static Game game;
     // It is the record the lower layers read of the running game; made, it installs that record and the
-    // hooks the lower layers call through (console commands, fatal error box, server facade, brains).
+    // hooks the running game calls through (console commands, server facade, brains). The fatal error box
+    // is the program's (WinMain).
     static const bool installed = [] {
         InstallInterfaceContext(&game);
         InstallAppConsoleCommands();
-        InstallFatalErrorBox();
         InstallServerFacade();
         InstallAIBrains();
         return true;

@@ -155,6 +155,11 @@ protected:
     void Build(ModelData* data, VertexUserList* vertexUsers, VertexUserList* attributeUsers);
 
 private:
+    // Whether every vertex lies outside the view under the current world matrix.
+    bool IsOutsideView() const;
+    // DrawTriangleList, or with `draw` false the same without sending the vertices to the device.
+    bool SendTriangleList(Direct3DMesh* mesh, Material* material, bool draw);
+
     // Each face's material while the meshes are built.
     std::vector<Material*> mFaceMaterials;
 };

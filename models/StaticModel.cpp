@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 
 #include "common/renderer/Material.h"
@@ -270,11 +271,47 @@ void StaticModel::AddFaceToMesh(Direct3DMesh& mesh, const Face& face, const Vert
     }
 }
 
+bool StaticModel::IsOutsideView() const
+{
+    // The box of the vertices as they stand: a dynamic model's move as it is posed.
+    float low[3] = {0, 0, 0};
+    float high[3] = {0, 0, 0};
+    bool any = false;
+    for (const auto* list : {&mOpaqueMeshes, &mTranslucentMeshes})
+        for (const auto* node = list->GetHeadNode(); node; node = node->mNext)
+        {
+            const Direct3DMesh& mesh = *node->mData;
+            const Direct3DLitVertex* vertices = mesh.mVertices.get();
+            if (!vertices || mesh.mVertexCount == 0)
+                continue;
+            if (!any)
+            {
+                low[0] = high[0] = vertices[0].x;
+                low[1] = high[1] = vertices[0].y;
+                low[2] = high[2] = vertices[0].z;
+                any = true;
+            }
+            for (uint32_t i = 0; i < mesh.mVertexCount; ++i)
+            {
+                const Direct3DLitVertex& v = vertices[i];
+                low[0] = std::min(low[0], v.x), high[0] = std::max(high[0], v.x);
+                low[1] = std::min(low[1], v.y), high[1] = std::max(high[1], v.y);
+                low[2] = std::min(low[2], v.z), high[2] = std::max(high[2], v.z);
+            }
+        }
+    return any && TheRenderer().IsBoxOutsideView(Vector3(low[0], low[1], low[2]),
+                                                 Vector3(high[0], high[1], high[2]));
+}
+
 bool StaticModel::Draw(uint32_t lists)
 {
     Renderer& renderer = TheRenderer();
     RenderStateCache& states = renderer.mRenderStateCache;
     renderer.mTexturing = mTextured != 0;
+    // A model wholly outside the view sends no vertices to the device, setting the states as drawing does.
+    const bool outside = IsOutsideView();
+    const auto drawList = [this, outside](Direct3DMesh* mesh)
+    { outside ? SendTriangleList(mesh, mesh->mMaterial, false) : DrawTriangleList(mesh, mesh->mMaterial); };
 
     if ((lists & ModelDrawOpaque) && !mOpaqueMeshes.IsEmpty())
     {
@@ -284,7 +321,7 @@ bool StaticModel::Draw(uint32_t lists)
             states.SetColorKey(RenderStateColorKeyOn);
         }
         for (auto* node = mOpaqueMeshes.GetHeadNode(); node; node = node->mNext)
-            DrawTriangleList(node->mData, node->mData->mMaterial);
+            drawList(node->mData);
         if (mColorKeyed)
             states.Pop();
     }
@@ -312,7 +349,7 @@ bool StaticModel::Draw(uint32_t lists)
         if (mColorKeyed)
             states.SetColorKey(RenderStateColorKeyOn);
         for (auto* node = mTranslucentMeshes.GetHeadNode(); node; node = node->mNext)
-            DrawTriangleList(node->mData, node->mData->mMaterial);
+            drawList(node->mData);
         if (push)
             states.Pop();
     }
@@ -320,6 +357,11 @@ bool StaticModel::Draw(uint32_t lists)
 }
 
 bool StaticModel::DrawTriangleList(Direct3DMesh* mesh, Material* material)
+{
+    return SendTriangleList(mesh, material, true);
+}
+
+bool StaticModel::SendTriangleList(Direct3DMesh* mesh, Material* material, bool draw)
 {
     if (!material || !mesh)
         return true;
@@ -332,9 +374,14 @@ bool StaticModel::DrawTriangleList(Direct3DMesh* mesh, Material* material)
         states.SetTextureFilter(RenderStateFilterMipLinear);
 
     renderer.SetMaterial(material);
-    const HRESULT result =
-        renderer.DrawIndexedPrimitive(mesh->mVertices.get(), static_cast<int>(mesh->mVertexCount),
-                                      mesh->mTriangles.get(), static_cast<int>(3 * mesh->mTriangleCount), 0);
+    HRESULT result = 0;
+    if (draw)
+        result = renderer.DrawIndexedPrimitive(mesh->mVertices.get(), static_cast<int>(mesh->mVertexCount),
+                                               mesh->mTriangles.get(),
+                                               static_cast<int>(3 * mesh->mTriangleCount), 0);
+    else
+        renderer.PassIndexedPrimitive(mesh->mVertices.get(), static_cast<int>(mesh->mVertexCount),
+                                      static_cast<int>(3 * mesh->mTriangleCount));
 
     if (material->mTwoSided)
         states.SetCull(cull);

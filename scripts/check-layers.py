@@ -3,8 +3,10 @@
 
 The layers, from the ground up, are LAYERS below (docs/architecture.md draws them). A quoted include in a
 layer's source may name its own layer or one below; each layer's CMakeLists.txt may link only libraries of
-the layers below. Every reach upwards is printed as "<file>: <include or library> (<layer> reaches up to
-<layer>)" and the check fails.
+the layers below. A test folder's programs (tests/<folder>/CMakeLists.txt) may link only the libraries of
+its layer (TEST_LAYERS) and those below, and core, on which the test machinery stands. Every reach upwards
+is printed as "<file>: <include or library> (<layer or test folder> reaches up to <layer>)" and the check
+fails; so is a test folder that links a library of ours without a layer of its own.
 
     scripts/check-layers.py [repository root]
 """
@@ -51,10 +53,27 @@ LIBRARIES = {
     "quorrin_frontend": "frontend",
 }
 
+# The layer each test folder tests; a folder not named here takes the layer whose last part is its name.
+TEST_LAYERS = {
+    "audio": "platform",
+    "gfx": "platform",
+    "gfx_device": "platform",
+    "gfx_raster": "platform",
+    "movie": "platform",
+    "window": "platform",
+    "content": "core",
+    "support": "core",
+    "game": "app/program",
+    "frame": "app/program",
+}
+# The test machinery (the test support library's main, the writers) stands on core.
+TEST_FLOOR = "core"
+
 SOURCE_ENDINGS = (".cpp", ".h", ".hpp", ".inl")
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
 LIBRARY_CALL = re.compile(r"quorrin_library\s*\(([^)]*)\)", re.S)
 LINK_CALL = re.compile(r"target_link_libraries\s*\(\s*(\S+)([^)]*)\)", re.S)
+TEST_CALL = re.compile(r"quorrin_test\s*\(([^)]*)\)", re.S)
 
 RANK = {layer: i for i, layer in enumerate(LAYERS)}
 
@@ -123,11 +142,51 @@ def upward_links(root):
     return found
 
 
+def test_layer_of(folder):
+    if folder in TEST_LAYERS:
+        return TEST_LAYERS[folder]
+    for layer in LAYERS:
+        if layer.split("/")[-1] == folder:
+            return layer
+    return None
+
+
+def upward_test_links(root):
+    found = []
+    tests = os.path.join(root, "tests")
+    if not os.path.isdir(tests):
+        return found
+    for folder in sorted(os.listdir(tests)):
+        path = "tests/" + folder + "/CMakeLists.txt"
+        full = os.path.join(root, path)
+        if not os.path.isfile(full):
+            continue
+        with open(full, encoding="utf-8") as script:
+            text = re.sub(r"#[^\n]*", "", script.read())
+        linked = [word for m in TEST_CALL.finditer(text) for word in m.group(1).split()[1:]]
+        linked += [word for m in LINK_CALL.finditer(text) for word in m.group(2).split()]
+        linked = [word for word in linked if word in LIBRARIES]
+        if not linked:
+            continue
+        own = test_layer_of(folder)
+        if own is None:
+            found.append((path, linked[0], "tests/" + folder, None))
+            continue
+        ceiling = max(RANK[own], RANK[TEST_FLOOR])
+        for word in linked:
+            if RANK[LIBRARIES[word]] > ceiling:
+                found.append((path, word, "tests/" + folder, LIBRARIES[word]))
+    return found
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    reaches = upward_includes(root) + upward_links(root)
+    reaches = upward_includes(root) + upward_links(root) + upward_test_links(root)
     for path, name, own, target_layer in reaches:
-        print(f"{path}: {name} ({own} reaches up to {target_layer})")
+        if target_layer is None:
+            print(f"{path}: {name} ({own} has no layer: name it in TEST_LAYERS)")
+        else:
+            print(f"{path}: {name} ({own} reaches up to {target_layer})")
     if reaches:
         print(f"Layers: {len(reaches)} reach(es) up; the order from the ground up is {', '.join(LAYERS)}")
         return 1

@@ -407,12 +407,10 @@ void SendScaledDamageToObjects(const Vector3& centre, float innerRadius, float o
 
 namespace
 {
-// The server's answers to the world, installed when the program starts (and again by InstallServerFacade).
+// The server's answers to the world, installed by InstallServerFacade.
 class FacadeLink final : public ServerLink
 {
 public:
-    FacadeLink() { InstallServerLink(this); }
-
     bool HasServer() override { return gServer != nullptr; }
     World* GetServerWorld() override { return gServer ? gServer->GetWorld() : nullptr; }
 

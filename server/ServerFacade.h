@@ -37,7 +37,7 @@ bool CreateLocalServer(World* world, ScenarioScript* script, bool host, const ch
 bool CreateClientServer(World* world, const String& hostAddress, const String& playerName,
                         int32_t connectPort, int32_t announcePort);
 bool CreateClientServerFromList(World* world, const String& playerName, int32_t foundGameIndex);
-// Gives the world the server's answers (world/ServerLink.h); done when the program starts.
+// Gives the world the server's answers (world/ServerLink.h); done when the application object is made.
 void InstallServerFacade();
 // Shuts the server down and deletes it, then stops the network.
 void DestroyServer();

@@ -6,7 +6,7 @@
 
 #include "core/Debugger.h"
 #include "terrain/Terrain.h"
-#include "tests/terrain/DemoTerrainScene.h"
+#include "tests/things/DemoTerrainScene.h"
 #include "tools/writers/QuadrantFileWriter.h"
 
 namespace

@@ -148,6 +148,12 @@ public:
     Camera* FindCamera(const String& name) const;
     HRESULT DrawIndexedPrimitive(Direct3DLitVertex* vertices, int vertexCount, uint16_t* indices,
                                  int indexCount, uint32_t flags);
+    // Whether every point of the box (in the coordinates of the current world matrix) lies outside the
+    // view, so that nothing drawn within it would show; false where that is not sure.
+    bool IsBoxOutsideView(const Vector3& low, const Vector3& high);
+    // DrawIndexedPrimitive for vertices that IsBoxOutsideView found outside: counted for the frame and
+    // shown to the draw hooks as a drawn list is, and not sent to the device, which would draw nothing.
+    void PassIndexedPrimitive(Direct3DLitVertex* vertices, int vertexCount, int indexCount);
     void SetDebugTextLine(const char* text, int n);
     // Draws with the system font `fontName` of mFonts into `surface` (null: the back buffer); an unknown
     // font draws nothing.

@@ -234,6 +234,27 @@ Camera* Renderer::FindCamera(const String& name) const
     return pair ? pair->mValue : nullptr;
 }
 
+bool Renderer::IsBoxOutsideView(const Vector3& low, const Vector3& high)
+{
+    const float lows[3] = {low.x, low.y, low.z};
+    const float highs[3] = {high.x, high.y, high.z};
+    return mDevice && mDevice->IsBoxOutsideView(lows, highs);
+}
+
+void Renderer::PassIndexedPrimitive(Direct3DLitVertex* vertices, int vertexCount, int indexCount)
+{
+    mTrianglesThisFrame += static_cast<uint32_t>(indexCount / 3);
+    mVerticesThisFrame += static_cast<uint32_t>(vertexCount);
+    if (mDrawHooks[0])
+    {
+        mDrawHooks[0](vertices, vertexCount);
+    }
+    if (mDrawHooks[1])
+    {
+        mDrawHooks[1](vertices, vertexCount);
+    }
+}
+
 HRESULT Renderer::DrawIndexedPrimitive(Direct3DLitVertex* vertices, int vertexCount, uint16_t* indices,
                                        int indexCount, uint32_t flags)
 {

@@ -188,6 +188,13 @@ public:
     void Flush() { mRasterizer.Flush(); }
     int RasterThreads() const { return mRasterizer.ThreadCount(); }
 
+    // Whether lit vertices anywhere in the box [low, high] would all be dropped as outside the view under the
+    // current transforms (GeometryPipeline::IsBoxOutside).
+    bool IsBoxOutsideView(const float low[3], const float high[3])
+    {
+        return mPipeline.IsBoxOutside(low, high);
+    }
+
     // Triangles and vertices sent since the last reset, for the frame statistics.
     uint32_t TrianglesDrawn() const { return mPipeline.GetCounts().triangles; }
     uint32_t VerticesDrawn() const { return mPipeline.GetCounts().vertices; }

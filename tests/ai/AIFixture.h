@@ -61,7 +61,11 @@ public:
 class AITest : public thingstest::ThingsTest
 {
 protected:
-    AITest() { TheGame().mClock.SetElapsedMs(1000); }
+    AITest()
+    {
+        InstallAIBrains();
+        testsupport::TestServerContext().mClock.SetElapsedMs(1000);
+    }
 
     Creature* Unit(int32_t player = 1, Vector3 at = {100.0f, 100.0f, 0.0f})
     {
@@ -115,7 +119,11 @@ protected:
             n += thing->IsActive() && thing->mName == String(name) ? 1 : 0;
         return n;
     }
-    static void AdvanceClock(uint32_t ms) { TheGame().mClock.SetElapsedMs(TheGame().GetElapsedMs() + ms); }
+    static void AdvanceClock(uint32_t ms)
+    {
+        GameClock& clock = testsupport::TestServerContext().mClock;
+        clock.SetElapsedMs(clock.GetElapsedMs() + ms);
+    }
     static TaskType FrontType(const AI& brain)
     {
         return brain.FrontTask() ? brain.FrontTask()->GetType() : TaskTypeCount;

@@ -7,7 +7,6 @@
 
 #include "ai/AttackObject.h"
 #include "ai/MoveTasks.h"
-#include "app/Game.h"
 #include "core/Buffer.h"
 #include "terrain/PathFinding.h"
 #include "terrain/Terrain.h"
@@ -53,9 +52,9 @@ protected:
         map.secondObstacles = tools::ObstacleSetBytes(PondAndIsland());
         mDir.Write("walkers.tgf", tools::QuadrantFileBytes(map));
         EXPECT_EQ(mTerrain.Load("walkers.tgf", nullptr, 0, nullptr), 0);
-        TheGame().mTerrain = &mTerrain;
+        testsupport::TestServerContext().mTerrain = &mTerrain;
     }
-    ~WalkersMap() override { TheGame().mTerrain = nullptr; }
+    ~WalkersMap() override { testsupport::TestServerContext().mTerrain = nullptr; }
 
     // An idle creature of radius 4 facing +x, whose brain does not think.
     Creature* Idle(Vector3 at, int32_t player = 1)

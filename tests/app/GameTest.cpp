@@ -268,6 +268,7 @@ protected:
     void UseServer(bool deciding)
     {
         mServer = new RecordingServer(deciding);
+        InstallServerFacade();
         gServer = mServer;
         mGame.mNetworkGame = 1;
     }

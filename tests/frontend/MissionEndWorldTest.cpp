@@ -4,10 +4,14 @@
 #include "app/Game.h"
 #include "frontend/EndGameScreens.h"
 #include "tests/ai/AIFixture.h"
+#include "tests/support/TestContext.h"
 
 namespace
 {
-using aitest::AITest;
+// The application object is the record of the running game, as the end screens read it.
+class AITest : private testsupport::RecordFirst<TheGame>, public aitest::AITest
+{
+};
 using aitest::ProbeTask;
 
 TEST_F(AITest, TheMissionEndStopsTheTasksOfEverySide)

@@ -20,16 +20,17 @@
 #include "app/GameServices.h"
 #include "app/Program.h"
 #include "core/Filename.h"
-#include "server/ServerFacade.h"
-#include "tools/writers/ImageWriter.h"
 #include "core/Random.h"
 #include "frontend/PlayScreens.h"
-#include "interface/InterfaceConsoleCommands.h"
 #include "frontend/StateHandlers.h"
 #include "interface/GameInterface.h"
+#include "interface/InterfaceConsoleCommands.h"
 #include "interface/MapGrid.h"
 #include "platform/sys/Clock.h"
 #include "platform/window/EventJournal.h"
+#include "server/ServerFacade.h"
+#include "terrain/Terrain.h"
+#include "terrain/TerrainConsoleCommands.h"
 #include "tests/game/FrontEndInFolder.h"
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
@@ -37,12 +38,12 @@
 #include "tests/support/NetTestSupport.h"
 #include "tests/support/StubServer.h"
 #include "tests/support/TempDir.h"
-#include "terrain/Terrain.h"
-#include "terrain/TerrainConsoleCommands.h"
+#include "tests/support/TestContext.h"
 #include "things/BuildingKinds.h"
 #include "things/Creature.h"
-#include "world/Fountain.h"
 #include "things/Rune.h"
+#include "tools/writers/ImageWriter.h"
+#include "world/Fountain.h"
 #include "world/Spectre.h"
 #include "world/VObject.h"
 #include "world/World.h"
@@ -620,8 +621,8 @@ public:
 };
 
 // The players page over the view, in play and in the lobby on the 640-wide screen and in play on the
-// 320-wide one, each against its stored picture.
-class PlayersPageScreens : public interfacetest::InterfaceFixture
+// 320-wide one, each against its stored picture. The application object is the record of the running game.
+class PlayersPageScreens : private testsupport::RecordFirst<TheGame>, public interfacetest::InterfaceFixture
 {
 protected:
     void TearDown() override
@@ -663,8 +664,8 @@ TEST_F(PlayersPageScreens, PlayersAndRulesAtBothSizes)
         const int width = c.low ? 320 : 640;
         game.mFlags = c.low ? kFlagInterfaceShown | kFlagLowResolution : kFlagInterfaceShown;
         ASSERT_TRUE(TheRenderer().Window(width, width * 3 / 4));
-        delete game.mFontManager;
-        game.mFontManager = new FontManager(width);
+        mFontManager.reset();
+        mFontManager = std::make_unique<FontManager>(width);
         TheGame().mInterface = nullptr;
         mInterface.reset();
         GameInterface& gi = MakeInterface();

@@ -479,9 +479,9 @@ TEST_F(NetworkRun, AJoinerLeavesFromItsGameMenuAndTheHostQuitsAlone)
 }
 // Three machines fight the skirmish with no input until its time limit of one minute ends it. Every
 // machine sees the same creatures and buildings at the same second of play: in the same places, and
-// each building that stands unchanged on the host with the host's hit points (a grown hive, a finished
-// tower). Nobody refuses anything of another machine. The time ran out for all alike: each machine ends
-// on the defeat pause and then the same statistics page.
+// each thing whose hit points stand still on the host around that second with the host's hit points (a
+// grown hive, a finished tower). Nobody refuses anything of another machine. The time ran out for all
+// alike: each machine ends on the defeat pause and then the same statistics page.
 TEST_F(NetworkRun, ThreeMachinesFightTheSkirmishUntilItsTimeLimitAndSeeItAlike)
 {
     Machine host("host");
@@ -526,6 +526,7 @@ TEST_F(NetworkRun, ThreeMachinesFightTheSkirmishUntilItsTimeLimitAndSeeItAlike)
     for (int second : {20, 40})
     {
         const std::map<int, TracedThing> seen = TracedThings(hosted, second);
+        const std::map<int, TracedThing> earlier = TracedThings(hosted, second - 5);
         const std::map<int, TracedThing> later = TracedThings(hosted, second + 5);
         ASSERT_GT(seen.size(), 30u) << second << "\n" << hosted;
         for (const Machine& joiner : joiners)
@@ -542,8 +543,12 @@ TEST_F(NetworkRun, ThreeMachinesFightTheSkirmishUntilItsTimeLimitAndSeeItAlike)
                 // after that: on a loaded machine that is up to a second of walking. Out of step is far more.
                 EXPECT_LT((found->second.at - thing.at).Length(), 250.0f)
                     << thing.name << " " << id << " at " << second << " s";
-                const auto steady = later.find(id);
-                if (steady != later.end() && steady->second.hitPoints == thing.hitPoints)
+                // Hit points are compared where the host's stood still for five seconds either side: a
+                // joiner a little behind still shows the value from before a change just before the second.
+                const auto before = earlier.find(id);
+                const auto after = later.find(id);
+                if (before != earlier.end() && after != later.end() && before->second.hitPoints == thing.hitPoints &&
+                    after->second.hitPoints == thing.hitPoints)
                 {
                     EXPECT_EQ(found->second.hitPoints, thing.hitPoints)
                         << thing.name << " " << id << " at " << second << " s";

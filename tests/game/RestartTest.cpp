@@ -126,6 +126,7 @@ TEST(Restart, TheJournalCountsEachFrameOnceAndGoesOnAcrossARestart)
 
 TEST(RestartDeathTest, FatalErrorShowsItsBoxAndExitsNonZero)
 {
+    InstallFatalErrorBox();
     EXPECT_EXIT(FatalError("The disk has gone."), testing::ExitedWithCode(kExitFatalError),
                 "Fatal Error: The disk has gone.");
 }

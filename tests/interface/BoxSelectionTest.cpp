@@ -13,6 +13,7 @@
 #include "server/ServerFacade.h"
 #include "terrain/Terrain.h"
 #include "tests/interface/InterfaceFixture.h"
+#include "tests/interface/InterfaceTestContext.h"
 #include "tests/support/StubServer.h"
 #include "tools/writers/QuadrantFileWriter.h"
 #include "world/Order.h"
@@ -62,7 +63,7 @@ protected:
     void SetUp() override
     {
         InterfaceFixture::SetUp();
-        Game& game = TheGame();
+        InterfaceContext& game = interfacetest::TestInterface();
         tools::QuadrantMap map;
         map.height = Ridge;
         mDir.Write("ridge.tgf", tools::QuadrantFileBytes(map));
@@ -71,6 +72,7 @@ protected:
         game.mTerrain = mTerrain.get();
         game.mWorld = &mWorld;
         mServer = std::make_unique<LocalPlayerServer>(&mWorld);
+        InstallServerFacade();
         gServer = mServer.get();
 
         // The camera owns its viewport.
@@ -90,7 +92,7 @@ protected:
 
     void TearDown() override
     {
-        Game& game = TheGame();
+        InterfaceContext& game = interfacetest::TestInterface();
         game.mCamera = nullptr;
         game.mTerrain = nullptr;
         gServer = nullptr;

@@ -2,12 +2,13 @@
 
 #include <string>
 
-#include "app/Game.h"
 #include "core/Console.h"
+#include "core/GameState.h"
 #include "core/Input.h"
 #include "core/Settings.h"
 #include "interface/ChatLine.h"
 #include "interface/GameInterface.h"
+#include "tests/interface/InterfaceTestContext.h"
 
 namespace
 {
@@ -36,11 +37,11 @@ class ChatLineTest : public testing::Test
 protected:
     void SetUp() override
     {
-        TheGame().mInput = &mInput;
+        interfacetest::TestInterface().mInput = &mInput;
         mLine.Create({10, 455, 110, 470});
         gRun.clear();
     }
-    void TearDown() override { TheGame().mInput = nullptr; }
+    void TearDown() override { interfacetest::TestInterface().mInput = nullptr; }
 
     void Type(const std::string& text)
     {

@@ -14,6 +14,7 @@
 #include "server/PowerRecord.h"
 #include "server/ServerFacade.h"
 #include "tests/interface/InterfaceFixture.h"
+#include "tests/interface/InterfaceTestContext.h"
 #include "tests/support/StubServer.h"
 #include "things/Building.h"
 #include "things/BuildingKinds.h"
@@ -91,8 +92,10 @@ protected:
             std::snprintf(name, sizeof(name), "hb0%02d.bmp", frame);
             ASSERT_TRUE(tools::WriteBmp24(name, tools::SolidImage(20, 3, BarColour(frame))));
         }
-        TheGame().mWorld = &mWorld;
+        interfacetest::TestInterface().mWorld = &mWorld;
         mServer = std::make_unique<TwoSidesServer>(&mWorld);
+        InstallServerFacade();
+        InstallAIBrains();
         gServer = mServer.get();
         MakeInterface();
     }
@@ -102,7 +105,7 @@ protected:
         gServer = nullptr;
         mServer.reset();
         InterfaceFixture::TearDown();
-        TheGame().mWorld = nullptr;
+        interfacetest::TestInterface().mWorld = nullptr;
     }
 
     template <typename Thing>

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/Game.h"
 #include "interface/FormationLayout.h"
+#include "tests/interface/InterfaceTestContext.h"
 #include "world/GameThing.h"
 #include "world/World.h"
 
@@ -98,7 +98,7 @@ TEST(FormationLayoutTest, SquaresHaveDistinctPlacesAtEverySize)
 TEST(FormationLayoutTest, OnlyCreaturesOfTheWorldAreLaidOut)
 {
     World world;
-    TheGame().mWorld = &world;
+    interfacetest::TestInterface().mWorld = &world;
     const auto add = [&](int32_t id, uint32_t kind, float radius)
     {
         GameThing* thing = new GameThing();
@@ -112,7 +112,7 @@ TEST(FormationLayoutTest, OnlyCreaturesOfTheWorldAreLaidOut)
     add(3, ThingKind::Creature, 10.0f);
     const uint32_t ids[] = {1, 2, 99, 3};
     const std::vector<FormationPlace> places = LayOutFormation(kFormationLine, ids, 4, kTarget, -kHalfPi);
-    TheGame().mWorld = nullptr;
+    interfacetest::TestInterface().mWorld = nullptr;
     ASSERT_EQ(places.size(), 2u);
     EXPECT_EQ(places[0].id, 1u);
     EXPECT_EQ(places[1].id, 3u);

@@ -3,6 +3,7 @@
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/FontManager.h"
 #include "tests/interface/InterfaceFixture.h"
+#include "tests/interface/InterfaceTestContext.h"
 
 using namespace interfacetest;
 
@@ -91,7 +92,7 @@ TEST_F(GameInterfaceDraw, PanelAndFringesSitOnTheBottomOfTheView)
 TEST_F(GameInterfaceDraw, PausedIsCentredOverTheView)
 {
     GameInterface& gi = MakeInterface();
-    TheGame().mPaused = true;
+    interfacetest::TestInterface().mPaused = true;
     ClearBack();
     gi.Draw();
     const uint32_t ink = Value(0x00D2FF);
@@ -116,7 +117,7 @@ TEST_F(GameInterfaceDraw, NothingWhileTheInterfaceIsHidden)
 {
     GameInterface& gi = MakeInterface();
     gi.AddScreenMessage("hidden", 1);
-    TheGame().mFlags &= ~kFlagInterfaceShown;
+    interfacetest::TestInterface().mFlags &= ~kFlagInterfaceShown;
     ClearBack();
     gi.Draw();
     EXPECT_EQ(Count(0, 0, 0, 640, 480), 640 * 480);

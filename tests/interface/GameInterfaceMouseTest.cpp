@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/Game.h"
 #include "core/Input.h"
 #include "interface/GameInterface.h"
 #include "interface/InGameInput.h"
 #include "platform/sys/Clock.h"
+#include "tests/interface/InterfaceTestContext.h"
 
 namespace
 {
@@ -13,14 +13,14 @@ class GameInterfaceMouse : public testing::Test
 protected:
     void SetUp() override
     {
-        TheGame().mFlags = 0;
-        TheGame().mPaused = false;
-        TheGame().mInterface = &mInterface;
+        interfacetest::TestInterface().mFlags = 0;
+        interfacetest::TestInterface().mPaused = false;
+        interfacetest::TestInterface().mInterface = &mInterface;
     }
     void TearDown() override
     {
-        TheGame().mInterface = nullptr;
-        TheGame().mPaused = false;
+        interfacetest::TestInterface().mInterface = nullptr;
+        interfacetest::TestInterface().mPaused = false;
     }
 
     static void ClearRedraw(GameInterface& gi)
@@ -64,16 +64,16 @@ TEST_F(GameInterfaceMouse, ButtonsAreHeldFromPressToReleaseAndTheRightOneLooksAr
 TEST_F(GameInterfaceMouse, WhilePausedPressesAndReleasesAreIgnored)
 {
     const InputHandlers& set = InGameMouseHandlers();
-    TheGame().mPaused = true;
+    interfacetest::TestInterface().mPaused = true;
     set.mLeftDown(10, 10);
     set.mRightDown(10, 10);
     EXPECT_FALSE(mInterface.IsLeftButtonDown());
     EXPECT_FALSE(mInterface.IsRightButtonDown());
     EXPECT_FALSE(mInterface.IsMouseLook());
 
-    TheGame().mPaused = false;
+    interfacetest::TestInterface().mPaused = false;
     set.mRightDown(10, 10);
-    TheGame().mPaused = true;
+    interfacetest::TestInterface().mPaused = true;
     set.mRightUpFirst(10, 10);
     EXPECT_TRUE(mInterface.IsRightButtonDown());
     // The double click has no pause test.
@@ -105,7 +105,7 @@ TEST_F(GameInterfaceMouse, ThePointerNearThePanelAsksForARedrawAndAgainWhenItLea
 
 TEST_F(GameInterfaceMouse, WithoutAnAvatarThePointerIsNotFollowed)
 {
-    TheGame().mSpectre = nullptr;
+    interfacetest::TestInterface().mSpectre = nullptr;
     ClearRedraw(mInterface);
     InGameMouseHandlers().mMouseMove(50, 320);
     EXPECT_EQ(mInterface.mRedrawFlags[3], 0);
@@ -113,7 +113,7 @@ TEST_F(GameInterfaceMouse, WithoutAnAvatarThePointerIsNotFollowed)
 
 TEST_F(GameInterfaceMouse, TheHandlersDoNothingWithoutAnInterface)
 {
-    TheGame().mInterface = nullptr;
+    interfacetest::TestInterface().mInterface = nullptr;
     const InputHandlers& set = InGameMouseHandlers();
     set.mLeftDown(1, 1);
     set.mLeftUpFirst(1, 1);

@@ -3,11 +3,11 @@
 #include <sstream>
 #include <string>
 
-#include "app/Game.h"
 #include "interface/GameInterface.h"
 #include "interface/MapGrid.h"
 #include "interface/ScreenMessageList.h"
 #include "platform/sys/Clock.h"
+#include "tests/interface/InterfaceTestContext.h"
 #include "tests/support/TempDir.h"
 #include "world/World.h"
 
@@ -20,7 +20,7 @@ class GameInterfaceState : public testing::Test
 protected:
     void TearDown() override
     {
-        TheGame().mWorld = nullptr;
+        interfacetest::TestInterface().mWorld = nullptr;
         platform::UseRealClock();
     }
 };
@@ -89,7 +89,7 @@ TEST_F(GameInterfaceState, NoMessagesBeforeTheMapGridExists)
 TEST_F(GameInterfaceState, TheGridIsSizedFromTheWorldsMapSide)
 {
     World world;
-    TheGame().mWorld = &world;
+    interfacetest::TestInterface().mWorld = &world;
     const struct
     {
         float side;

@@ -16,6 +16,7 @@
 #include "interface/WorldMarkers.h"
 #include "server/ServerFacade.h"
 #include "tests/interface/InterfaceFixture.h"
+#include "tests/interface/InterfaceTestContext.h"
 #include "tests/support/StubServer.h"
 #include "things/Building.h"
 #include "world/World.h"
@@ -48,7 +49,8 @@ protected:
     void SetUp() override
     {
         InterfaceFixture::SetUp();
-        TheGame().mWorld = &mWorld;
+        interfacetest::TestInterface().mWorld = &mWorld;
+        InstallServerFacade();
         gServer = &mServer;
         // A map of 8 x 8 cells: (66560 - 2048) / 8 = 8064 map units.
         mGrid = std::make_unique<MapGrid>(kTerrain);
@@ -60,7 +62,7 @@ protected:
         mView.reset();
         gServer = nullptr;
         InterfaceFixture::TearDown();
-        TheGame().mWorld = nullptr;
+        interfacetest::TestInterface().mWorld = nullptr;
     }
 
     BigMapPane& Map() const { return *static_cast<BigMapPane*>(mView->GetPane(0)); }
@@ -128,10 +130,10 @@ TEST_F(InfoViewTest, FogTilesFollowTheExploredNeighbours)
     EXPECT_EQ(map.NeighbourMask(1, 0), 8);
 
     // With the fog of war off the strip is never scaled.
-    TheGame().mFlags |= kFlagMapViews;
+    interfacetest::TestInterface().mFlags |= kFlagMapViews;
     map.Refresh();
     EXPECT_EQ(map.GetFogTileSize(), 0);
-    TheGame().mFlags &= ~kFlagMapViews;
+    interfacetest::TestInterface().mFlags &= ~kFlagMapViews;
 }
 
 TEST_F(InfoViewTest, NineteenBuildingsMakeTwoPages)

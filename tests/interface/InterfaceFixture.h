@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "app/Game.h"
 #include "common/renderer/FontManager.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
@@ -17,6 +16,7 @@
 #include "platform/gfx/WindowHandle.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/FileSystem.h"
+#include "tests/interface/InterfaceTestContext.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/FontBitmapWriter.h"
 #include "tools/writers/ImageWriter.h"
@@ -58,20 +58,19 @@ protected:
         ASSERT_TRUE(
             renderer.Initialize(0, platform::gfx::WindowHandle{}, &NoDeviceCallback, &NoDestroyCallback));
         ASSERT_TRUE(renderer.Window(640, 480));
-        Game& game = TheGame();
+        InterfaceContext& game = interfacetest::TestInterface();
         game.mFlags = kFlagInterfaceShown;
         game.mPaused = false;
-        game.mFontManager = new FontManager(640);
+        mFontManager = std::make_unique<FontManager>(640);
         TheStringTable().Clear();
     }
 
     void TearDown() override
     {
-        Game& game = TheGame();
+        InterfaceContext& game = interfacetest::TestInterface();
         mInterface.reset();
         game.mInterface = nullptr;
-        delete game.mFontManager;
-        game.mFontManager = nullptr;
+        mFontManager.reset();
         game.mFlags = 0;
         game.mPaused = false;
         TheRenderer().Shutdown();
@@ -85,7 +84,7 @@ protected:
         mInterface = std::make_unique<GameInterface>();
         EXPECT_TRUE(mInterface->Create());
         mInterface->CreateMapGrid("demo.bmp", terrainSize);
-        TheGame().mInterface = mInterface.get();
+        interfacetest::TestInterface().mInterface = mInterface.get();
         return *mInterface;
     }
 
@@ -143,5 +142,6 @@ protected:
     testsupport::TempDir mDir;
     testsupport::ScopedCurrentDir mCwd{mDir.Path()};
     std::unique_ptr<GameInterface> mInterface;
+    std::unique_ptr<FontManager> mFontManager;  // the game's fonts, as the application makes them
 };
 }  // namespace interfacetest

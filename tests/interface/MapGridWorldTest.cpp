@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Game.h"
 #include "core/BinaryStream.h"
 #include "interface/MapGrid.h"
+#include "tests/interface/InterfaceTestContext.h"
 #include "tests/support/TempDir.h"
 #include "world/Fountain.h"
 #include "world/GameThing.h"
@@ -20,11 +20,11 @@ constexpr int kSide = 8 * 1024;  // 6 x 6 cells
 class MapGridWorld : public testing::Test
 {
 protected:
-    void SetUp() override { TheGame().mWorld = &mWorld; }
+    void SetUp() override { interfacetest::TestInterface().mWorld = &mWorld; }
     void TearDown() override
     {
-        TheGame().mWorld = nullptr;
-        TheGame().mFlags = 0;
+        interfacetest::TestInterface().mWorld = nullptr;
+        interfacetest::TestInterface().mFlags = 0;
     }
 
     GameThing* Add(int32_t id, float x, float y, int32_t owner, uint32_t kind = 0)
@@ -170,7 +170,7 @@ TEST_F(MapGridWorld, WithTheFogOfWarOffARefreshAsksBothMapsToRedraw)
     grid.Tick(0.0f);
     grid.mbMiniMapRedraw = false;
     grid.mbBigMapRedraw = false;
-    TheGame().mFlags |= kFlagMapViews;
+    interfacetest::TestInterface().mFlags |= kFlagMapViews;
     grid.Tick(1.5f);
     EXPECT_TRUE(grid.mbMiniMapRedraw);
     EXPECT_TRUE(grid.mbBigMapRedraw);

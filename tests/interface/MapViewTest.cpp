@@ -7,6 +7,7 @@
 #include "interface/MapGrid.h"
 #include "interface/MapView.h"
 #include "tests/interface/InterfaceFixture.h"
+#include "tests/interface/InterfaceTestContext.h"
 #include "world/Spectre.h"
 #include "world/World.h"
 
@@ -20,18 +21,22 @@ protected:
     void SetUp() override
     {
         InterfaceFixture::SetUp();
-        TheGame().mClock.SetElapsedMs(100000);
+        interfacetest::TestInterface().mClock.SetElapsedMs(100000);
     }
     void TearDown() override
     {
-        TheGame().mClock.SetElapsedMs(0);
-        TheGame().mSpectre = nullptr;
-        TheGame().mWorld = nullptr;
-        TheGame().mFlags = 0;
+        interfacetest::TestInterface().mClock.SetElapsedMs(0);
+        interfacetest::TestInterface().mSpectre = nullptr;
+        interfacetest::TestInterface().mWorld = nullptr;
+        interfacetest::TestInterface().mFlags = 0;
         InterfaceFixture::TearDown();
     }
 
-    static void AdvanceMs(uint32_t ms) { TheGame().mClock.SetElapsedMs(TheGame().mClock.GetElapsedMs() + ms); }
+    static void AdvanceMs(uint32_t ms)
+    {
+        GameClock& clock = interfacetest::TestInterface().mClock;
+        clock.SetElapsedMs(clock.GetElapsedMs() + ms);
+    }
 
     // Draws the map on a cleared back buffer at (502, 342).
     void DrawAt(MapView& view)
@@ -138,7 +143,7 @@ TEST_F(MapViewTest, ADrawShowsExploredGroundThingsAndTheAvatarsWedge)
 {
     GameInterface& gi = MakeInterface(8 * 1024 + 2048);
     World world;
-    TheGame().mWorld = &world;
+    interfacetest::TestInterface().mWorld = &world;
     MapView& view = *gi.GetMapView();
     MapGrid& grid = *gi.GetMapGrid();
     EXPECT_FLOAT_EQ(view.GetScale(), 64.0f);
@@ -149,7 +154,7 @@ TEST_F(MapViewTest, ADrawShowsExploredGroundThingsAndTheAvatarsWedge)
     Spectre* spectre = new Spectre();
     spectre->GameThing::s.mId = 1;
     world.AddThing(spectre);
-    TheGame().mSpectre = spectre;
+    interfacetest::TestInterface().mSpectre = spectre;
     spectre->SetPosition(Vector3(1024.0f + 64.0f * 64.0f, 1024.0f + 64.0f * 64.0f, 100.0f));
     // Facing +y: the x axis turned a quarter about z.
     spectre->VObject::s.mOrientation = Quat(Vector3(0.0f, 0.0f, 1.0f), 1.5707963f);
@@ -175,7 +180,7 @@ TEST_F(MapViewTest, ADrawShowsExploredGroundThingsAndTheAvatarsWedge)
             }
     EXPECT_GT(above, 20);
     EXPECT_EQ(below, 0);
-    TheGame().mSpectre = nullptr;
+    interfacetest::TestInterface().mSpectre = nullptr;
 }
 
 TEST_F(MapViewTest, AClickMovesTheAvatarOnlyWithThereYaGo)
@@ -185,21 +190,21 @@ TEST_F(MapViewTest, AClickMovesTheAvatarOnlyWithThereYaGo)
     MapGrid grid(8 * 1024 + 2048);
     view.SetMapGrid(&grid);
     World world;
-    TheGame().mWorld = &world;
+    interfacetest::TestInterface().mWorld = &world;
     Spectre* spectre = new Spectre();
     spectre->GameThing::s.mId = 1;
     world.AddThing(spectre);
-    TheGame().mSpectre = spectre;
+    interfacetest::TestInterface().mSpectre = spectre;
     spectre->SetPosition(Vector3(5000.0f, 5000.0f, 100.0f));
-    TheGame().mFlags = kFlagMapViews;  // no fog: the avatar goes anywhere
+    interfacetest::TestInterface().mFlags = kFlagMapViews;  // no fog: the avatar goes anywhere
     EXPECT_TRUE(view.OnLeftClick(32, 96));
     EXPECT_FLOAT_EQ(spectre->GetPosition().x, 5000.0f);
-    TheGame().mFlags = kFlagMapViews | kFlagMapView;
+    interfacetest::TestInterface().mFlags = kFlagMapViews | kFlagMapView;
     EXPECT_TRUE(view.OnLeftClick(200, 10));  // outside: taken, nothing moves
     EXPECT_FLOAT_EQ(spectre->GetPosition().x, 5000.0f);
     EXPECT_TRUE(view.OnLeftClick(32, 96));
     EXPECT_NE(spectre->GetPosition().x, 5000.0f);
-    TheGame().mSpectre = nullptr;
+    interfacetest::TestInterface().mSpectre = nullptr;
 }
 }  // namespace
 
@@ -208,11 +213,11 @@ namespace
 TEST_F(MapViewTest, AJumpIntoTheFogGoesToTheNearestExploredCellLookingTowardsThePoint)
 {
     World world;
-    TheGame().mWorld = &world;
+    interfacetest::TestInterface().mWorld = &world;
     Spectre* spectre = new Spectre();
     spectre->GameThing::s.mId = 1;
     world.AddThing(spectre);
-    TheGame().mSpectre = spectre;
+    interfacetest::TestInterface().mSpectre = spectre;
     spectre->SetPosition(Vector3(3000.0f, 3000.0f, 100.0f));
     MapGrid grid(8 * 1024 + 2048);
 
@@ -231,6 +236,6 @@ TEST_F(MapViewTest, AJumpIntoTheFogGoesToTheNearestExploredCellLookingTowardsThe
     const Vector3 forward = spectre->VObject::s.mOrientation.Rotate(Vector3(1.0f, 0.0f, 0.0f));
     EXPECT_NEAR(forward.x, 1.0f, 1e-4f);
     EXPECT_NEAR(forward.y, 0.0f, 1e-4f);
-    TheGame().mSpectre = nullptr;
+    interfacetest::TestInterface().mSpectre = nullptr;
 }
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/Game.h"
 #include "interface/GameInterface.h"
+#include "tests/interface/InterfaceTestContext.h"
 #include "world/Actor.h"
 #include "world/Spectre.h"
 #include "world/VObject.h"
@@ -18,7 +18,7 @@ class SelectionTest : public testing::Test
 protected:
     SelectionTest()
     {
-        Game& game = TheGame();
+        InterfaceContext& game = interfacetest::TestInterface();
         game.mWorld = &mWorld;
         mSpectre = Add(new Spectre(), 1, true);
         game.mSpectre = mSpectre;
@@ -31,8 +31,8 @@ protected:
     }
     ~SelectionTest() override
     {
-        TheGame().mSpectre = nullptr;
-        TheGame().mWorld = nullptr;
+        interfacetest::TestInterface().mSpectre = nullptr;
+        interfacetest::TestInterface().mWorld = nullptr;
     }
 
     template <typename Thing>
@@ -73,7 +73,7 @@ TEST_F(SelectionTest, OnlyFlaggedVisualThingsOtherThanTheAvatarAreSelectable)
         EXPECT_FALSE(mInterface.IsSelected(c.id)) << c.id;
     }
     // Without a world nothing is.
-    TheGame().mWorld = nullptr;
+    interfacetest::TestInterface().mWorld = nullptr;
     EXPECT_FALSE(mInterface.IsSelectable(10));
 }
 

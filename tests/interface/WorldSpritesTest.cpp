@@ -12,6 +12,7 @@
 #include "interface/GameInterface.h"
 #include "server/ServerFacade.h"
 #include "tests/interface/InterfaceFixture.h"
+#include "tests/interface/InterfaceTestContext.h"
 #include "tests/support/StubServer.h"
 #include "things/Creature.h"
 #include "tools/writers/ImageWriter.h"
@@ -143,8 +144,10 @@ protected:
         }
         for (const char* icon : {"kMoveTo8.bmp", "kAttack8.bmp", "kGuard8.bmp", "kPatrol8.bmp"})
             write(icon);
-        TheGame().mWorld = &mWorld;
+        interfacetest::TestInterface().mWorld = &mWorld;
         mServer = std::make_unique<LocalPlayerServer>(&mWorld);
+        InstallServerFacade();
+        InstallAIBrains();
         gServer = mServer.get();
         MakeInterface();
         SetDrawEye(Vector3(0.0f, -200.0f, 100.0f));
@@ -155,7 +158,7 @@ protected:
         gServer = nullptr;
         mServer.reset();
         InterfaceFixture::TearDown();
-        TheGame().mWorld = nullptr;
+        interfacetest::TestInterface().mWorld = nullptr;
     }
 
     Creature* AddCreature(int32_t player, int hitPoints)

@@ -42,6 +42,40 @@ class CheckLayersTest(unittest.TestCase):
             ("library up in a comment", {"terrain/CMakeLists.txt": "# quorrin_library(quorrin_terrain DEPS quorrin_app)\n"
                                                                     "quorrin_library(quorrin_terrain)\n"}, False, []),
         ]
+        self.check(cases)
+
+    def test_test_programs(self):
+        def tests(folder, text):
+            return {"tests/" + folder + "/CMakeLists.txt": text}
+
+        cases = [
+            # (name, files, fails, words the report must hold)
+            ("below", tests("world", "quorrin_test(world_tests LIBS quorrin_world quorrin_terrain quorrin_tools)\n"),
+             False, []),
+            ("above", tests("terrain", "quorrin_test(terrain_tests LIBS quorrin_terrain\n  quorrin_world quorrin_app)\n"),
+             True, ["tests/terrain/CMakeLists.txt: quorrin_world", "tests/terrain reaches up to world",
+                    "tests/terrain/CMakeLists.txt: quorrin_app"]),
+            ("above, linked afterwards", tests("world", "quorrin_test(world_tests LIBS quorrin_world)\n"
+                                                        "target_link_libraries(world_tests PRIVATE quorrin_server)\n"),
+             True, ["tests/world/CMakeLists.txt: quorrin_server", "tests/world reaches up to server"]),
+            ("the machinery's core below a platform folder",
+             tests("gfx", "quorrin_test(gfx_tests LIBS quorrin_platform quorrin_core)\n"), False, []),
+            ("above a platform folder", tests("gfx", "quorrin_test(gfx_tests LIBS quorrin_platform quorrin_math)\n"),
+             True, ["tests/gfx reaches up to common/math"]),
+            ("folder named by its layer's last part",
+             tests("renderer", "quorrin_test(renderer_tests LIBS quorrin_renderer quorrin_models)\n"), True,
+             ["tests/renderer reaches up to models"]),
+            ("whole program on top", tests("game", "quorrin_test(game_tests LIBS quorrin_app quorrin_frontend)\n"),
+             False, []),
+            ("folder without a layer", tests("misc", "quorrin_test(misc_tests LIBS quorrin_core)\n"), True,
+             ["tests/misc/CMakeLists.txt: quorrin_core", "tests/misc has no layer"]),
+            ("folder linking nothing of ours", tests("misc", "add_test(NAME misc COMMAND true)\n"), False, []),
+            ("above in a comment", tests("terrain", "# quorrin_test(terrain_tests LIBS quorrin_app)\n"
+                                                    "quorrin_test(terrain_tests LIBS quorrin_terrain)\n"), False, []),
+        ]
+        self.check(cases)
+
+    def check(self, cases):
         for name, files, fails, words in cases:
             with self.subTest(name):
                 code, report = run_check(files)

@@ -19,9 +19,9 @@ class DemoMissionScript : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TheGame().mSetup.mArmies = 4;
-        TheGame().mNoAvatar = 1;
-        TheGame().mSetup.mVictoryConditions = 2;  // as a campaign mission sets it
+        testsupport::TestServerContext().mSetup.mArmies = 4;
+        testsupport::TestServerContext().mNoAvatar = 1;
+        testsupport::TestServerContext().mSetup.mVictoryConditions = 2;  // as a campaign mission sets it
         ASSERT_EQ(tools::DemoCampaignMissions().size(), 3u);
     }
     void TearDown() override { gServer = nullptr; }
@@ -47,7 +47,7 @@ protected:
         return script;
     }
 
-    std::string ResultText() const { return TheGame().mResultText.CStr(); }
+    std::string ResultText() const { return testsupport::TestServerContext().mResultText.CStr(); }
 
     GameSettingsGuard mGuard;
     World mWorld;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Game.h"
 #include "core/Buffer.h"
 #include "core/GameStateMachine.h"
 #include "core/StringTable.h"
@@ -68,7 +67,7 @@ class HostingServer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Game& game = TheGame();
+        ServerContext& game = testsupport::TestServerContext();
         game.mNoAvatar = 1;
         game.mSetup.mArmies = 2;
         std::strcpy(game.mSetup.mScenario, "kestrune.kst");
@@ -92,7 +91,7 @@ protected:
     {
         DestroyServer();
         gnet::use_loopback(false);
-        TheGame().mStateMachine = nullptr;
+        testsupport::TestServerContext().mStateMachine = nullptr;
     }
 
     // A peer connected to the host and, with a name, joined.
@@ -498,7 +497,7 @@ protected:
     void SetUp() override
     {
         mMachine.RegisterStates({});
-        TheGame().mStateMachine = &mMachine;
+        testsupport::TestServerContext().mStateMachine = &mMachine;
         mMachine.SetState(ClientLoading, false);
         AddTemplate(mWorld, "Marker");
         ASSERT_TRUE(CreateClientServer(&mWorld, String("127.0.0.1"), String("Ann"), mListener.Port(), 0));
@@ -513,7 +512,7 @@ protected:
     void TearDown() override
     {
         DestroyServer();
-        TheGame().mStateMachine = nullptr;
+        testsupport::TestServerContext().mStateMachine = nullptr;
     }
     void Step()
     {
@@ -540,7 +539,7 @@ TEST_F(JoiningServer, TheHelloNamesThePlayerAndTheScenarioStartsTheLoad)
     mHost.Send(3002, setup);
     Run();
     EXPECT_EQ(mMachine.GetState(), ServerScenarioLoad);
-    EXPECT_STREQ(TheGame().mSetup.mScenario, "kestrune.kst");
+    EXPECT_STREQ(testsupport::TestServerContext().mSetup.mScenario, "kestrune.kst");
     EXPECT_EQ(Server().GetLocalPlayerIndex(), 2);
 }
 
@@ -750,7 +749,8 @@ TEST_F(JoiningServer, ALostHostShowsTheErrorScreenAndLaterMessagesAreDropped)
     mMachine.SetState(PlayMultiplayer, false);
     mHost.Close();
     ASSERT_TRUE(PumpUntil([&] { return mMachine.GetState() == ErrorScreen; }, [&] { gnet::update(); }));
-    EXPECT_STREQ(TheGame().mErrorText.CStr(), GetLocalizedString("ServerDisconnected"));
+    EXPECT_STREQ(testsupport::TestServerContext().mErrorText.CStr(),
+                 GetLocalizedString("ServerDisconnected"));
     EXPECT_TRUE(log.Contains("SNI:: We have disconnected to server"));
     gnet::update();
     EXPECT_FALSE(IsNetworkGame()) << "the network is shut down by the next update";

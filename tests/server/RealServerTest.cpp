@@ -22,8 +22,8 @@ class RealServerTest : public ::testing::Test
 protected:
     RealServerTest()
     {
-        TheGame().mSetup.mArmies = 4;
-        TheGame().mNoAvatar = 1;
+        testsupport::TestServerContext().mSetup.mArmies = 4;
+        testsupport::TestServerContext().mNoAvatar = 1;
     }
 
     GameSettingsGuard mGuard;
@@ -168,8 +168,8 @@ TEST_F(RealServerTest, StartCollectsAvatarsObjectsCountsAndHives)
 
 TEST_F(RealServerTest, StartGivesEachActiveArmyAnAvatarUnlessSwitchedOff)
 {
-    TheGame().mNoAvatar = 0;
-    TheGame().mSetup.mArmies = 5;
+    testsupport::TestServerContext().mNoAvatar = 0;
+    testsupport::TestServerContext().mSetup.mArmies = 5;
     AddSpectre(mWorld, 10, 2, {0, 0, 0});
     RealServer server(&mWorld, nullptr);
     ASSERT_TRUE(server.Start());
@@ -194,7 +194,7 @@ public:
 // ground.
 TEST_F(RealServerTest, StartPutsANewAvatarAtItsPlayersObserverPoint)
 {
-    TheGame().mNoAvatar = 0;
+    testsupport::TestServerContext().mNoAvatar = 0;
     auto* prototype = new Spectre();
     prototype->mName = "Spectre";
     prototype->VObject::s.mHeightOffset = 80.0f;

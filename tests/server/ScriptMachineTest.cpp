@@ -40,8 +40,8 @@ class ScriptMachineTest : public ::testing::Test
 protected:
     ScriptMachineTest()
     {
-        TheGame().mSetup.mArmies = 4;
-        TheGame().mNoAvatar = 1;
+        testsupport::TestServerContext().mSetup.mArmies = 4;
+        testsupport::TestServerContext().mNoAvatar = 1;
     }
 
     // Group 0 holds the scenario's handlers; the functions are numbered in order across groups.
@@ -484,7 +484,7 @@ TEST_F(ScriptMachineTest, TheEndOfTheGameComesOncePerPlayerAndOnlyWhenTheScriptD
     ScriptFunctionSpec loses{kScriptEventTimer, {ScriptValue::kInt}, {ScriptOp(kOpPushLocal, 0), Call(2)}};
     ScriptFunctionSpec count{kScriptEventTimer, {}, Count(0)};
 
-    TheGame().mSetup.mVictoryConditions = 0;
+    testsupport::TestServerContext().mSetup.mVictoryConditions = 0;
     {
         ScenarioScript& script = Bind({{show, wins, loses, count}});
         script.QueueHandler(1, 3, 0);
@@ -496,7 +496,7 @@ TEST_F(ScriptMachineTest, TheEndOfTheGameComesOncePerPlayerAndOnlyWhenTheScriptD
         EXPECT_EQ(mServer->GetOutcome(), 0u);
     }
 
-    TheGame().mSetup.mVictoryConditions = 2;
+    testsupport::TestServerContext().mSetup.mVictoryConditions = 2;
     ScenarioScript& script = Bind({{show, wins, loses, count}});
     mServer->JoinLocalPlayer(1, "Ann");
     script.QueueHandler(0, 0, 0);
@@ -506,7 +506,7 @@ TEST_F(ScriptMachineTest, TheEndOfTheGameComesOncePerPlayerAndOnlyWhenTheScriptD
     script.QueueHandler(3, 0, 0);
     script.Run(0.0f);
     EXPECT_EQ(std::string(script.GetEndText()), longText.substr(0, 999));
-    EXPECT_EQ(std::string(TheGame().mResultText.CStr()), longText.substr(0, 999));
+    EXPECT_EQ(std::string(testsupport::TestServerContext().mResultText.CStr()), longText.substr(0, 999));
     EXPECT_EQ(script.GetGlobal(0).intValue, 1);
     EXPECT_FALSE(script.IsEnabled());
     EXPECT_EQ(mServer->GetOutcome(), 2u);

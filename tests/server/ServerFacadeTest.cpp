@@ -20,8 +20,8 @@ class ServerFacadeTest : public ::testing::Test
 protected:
     ServerFacadeTest()
     {
-        TheGame().mSetup.mArmies = 4;
-        TheGame().mNoAvatar = 1;
+        testsupport::TestServerContext().mSetup.mArmies = 4;
+        testsupport::TestServerContext().mNoAvatar = 1;
     }
     ~ServerFacadeTest() override { DestroyServer(); }
 
@@ -96,10 +96,10 @@ TEST_F(ServerFacadeTest, UpdateServerRunsTheScriptAndTheWorld)
     EXPECT_EQ(script->GetGlobal(0).intValue, 1);
     EXPECT_EQ(mWorld.FindThing(9), nullptr);
 
-    TheGame().mPaused = true;
+    testsupport::TestServerContext().mPaused = true;
     for (int i = 0; i < 10; ++i)
         UpdateServer(0.5f);
-    TheGame().mPaused = false;
+    testsupport::TestServerContext().mPaused = false;
     EXPECT_EQ(script->GetGlobal(0).intValue, 1);
 }
 

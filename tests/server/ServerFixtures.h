@@ -9,10 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/Game.h"
 #include "core/Buffer.h"
 #include "server/RealServer.h"
 #include "server/ScenarioScript.h"
+#include "server/ServerFacade.h"
+#include "tests/support/ServerTestContext.h"
 #include "tools/writers/ScriptSectionWriter.h"
 #include "world/GameThing.h"
 #include "world/Spectre.h"
@@ -33,19 +34,22 @@ public:
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> mSent;
 };
 
-// Keeps the game settings the server reads and puts them back afterwards.
+// Keeps the game settings the server reads and puts them back afterwards; the world reaches the server
+// through its facade, as in the program.
 class GameSettingsGuard
 {
 public:
-    GameSettingsGuard() : mSetup(TheGame().mSetup), mNoAvatar(TheGame().mNoAvatar) {}
+    GameSettingsGuard() : mSetup(Record().mSetup), mNoAvatar(Record().mNoAvatar) { InstallServerFacade(); }
     ~GameSettingsGuard()
     {
-        TheGame().mSetup = mSetup;
-        TheGame().mNoAvatar = mNoAvatar;
-        TheGame().mResultText = String("");
+        Record().mSetup = mSetup;
+        Record().mNoAvatar = mNoAvatar;
+        Record().mResultText = String("");
     }
 
 private:
+    static ServerContext& Record() { return testsupport::TestServerContext(); }
+
     GameSetup mSetup;
     uint8_t mNoAvatar;
 };

@@ -84,8 +84,8 @@ class ServerPowersTest : public ::testing::Test
 protected:
     ServerPowersTest()
     {
-        TheGame().mSetup.mArmies = 4;
-        TheGame().mNoAvatar = 1;
+        testsupport::TestServerContext().mSetup.mArmies = 4;
+        testsupport::TestServerContext().mNoAvatar = 1;
     }
 
     Listener* AddListener(int32_t id, uint32_t watched, Vector3 at, float radius)

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Game.h"
 #include "server/RealServer.h"
 #include "server/ServerFacade.h"
+#include "tests/support/ServerTestContext.h"
 #include "world/World.h"
 
 namespace testsupport
@@ -14,11 +14,12 @@ class LiveServer
 {
 public:
     explicit LiveServer(World& world, ScenarioScript* script = nullptr)
-        : mSetup(TheGame().mSetup), mNoAvatar(TheGame().mNoAvatar), mOldWorld(TheGame().mWorld)
+        : mSetup(Record().mSetup), mNoAvatar(Record().mNoAvatar), mOldWorld(Record().mWorld)
     {
-        TheGame().mSetup.mArmies = 4;
-        TheGame().mNoAvatar = 1;
-        TheGame().mWorld = &world;
+        InstallServerFacade();
+        Record().mSetup.mArmies = 4;
+        Record().mNoAvatar = 1;
+        Record().mWorld = &world;
         mServer = new RealServer(&world, script);
         EXPECT_TRUE(mServer->Start());
         gServer = mServer;
@@ -27,9 +28,9 @@ public:
     {
         gServer = nullptr;
         delete mServer;
-        TheGame().mSetup = mSetup;
-        TheGame().mNoAvatar = mNoAvatar;
-        TheGame().mWorld = mOldWorld;
+        Record().mSetup = mSetup;
+        Record().mNoAvatar = mNoAvatar;
+        Record().mWorld = mOldWorld;
     }
     LiveServer(const LiveServer&) = delete;
     LiveServer& operator=(const LiveServer&) = delete;
@@ -38,6 +39,8 @@ public:
     RealServer& Get() const { return *mServer; }
 
 private:
+    static ServerContext& Record() { return TestServerContext(); }
+
     GameSetup mSetup;
     uint8_t mNoAvatar;
     World* mOldWorld;

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Game.h"
 #include "core/GameStateMachine.h"
 #include "server/NetGlue.h"
 #include "server/RealServer.h"
 #include "tests/support/NetTestSupport.h"
+#include "tests/support/ServerTestContext.h"
 
 namespace testsupport
 {
@@ -16,7 +16,7 @@ inline ::testing::AssertionResult HostWithOneJoiner(GameStateMachine& machine, R
                                                     nettest::GamePeer& peer)
 {
     machine.RegisterStates({});
-    TheGame().mStateMachine = &machine;
+    TestServerContext().mStateMachine = &machine;
     machine.SetState(Lobby, false);
     if (!server.JoinLocalPlayer(1, "Host"))
         return ::testing::AssertionFailure() << "the host's own player did not join";
@@ -39,6 +39,6 @@ inline void EndHosting(nettest::GamePeer& peer)
     peer.Close();
     gnet::shutdown();
     gnet::use_loopback(false);
-    TheGame().mStateMachine = nullptr;
+    TestServerContext().mStateMachine = nullptr;
 }
 }  // namespace testsupport

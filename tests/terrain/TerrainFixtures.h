@@ -1,15 +1,23 @@
-// Quadrant files for the terrain's tests: written into a fresh folder from the quadrant file writer.
+// Quadrant files for the terrain's tests: written into a fresh folder from the quadrant file writer; and the
+// record of the running game the terrain reads.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "terrain/TerrainContext.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestContext.h"
 #include "tools/writers/QuadrantFileWriter.h"
 
 namespace terraintest
 {
+inline TerrainContext& TestTerrain()
+{
+    return testsupport::TestContext<TerrainContext, InstallTerrainContext, TheTerrainContext>();
+}
+
 // Heights that the file stores exactly: 100 plus an even step that changes along both axes.
 inline float SteppedHeight(float x, float y)
 {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Game.h"
 #include "core/Settings.h"
 #include "terrain/Terrain.h"
 #include "tests/terrain/TerrainFixtures.h"
@@ -26,9 +25,9 @@ protected:
         mSettings = std::make_unique<Settings>();
         std::strcpy(mSettings->TempPath, ".\\Temp\\");
         std::filesystem::create_directories(mDir.Path() / "temp");
-        TheGame().mSettings = mSettings.get();
+        terraintest::TestTerrain().mSettings = mSettings.get();
     }
-    ~TerrainLoadTest() override { TheGame().mSettings = nullptr; }
+    ~TerrainLoadTest() override { terraintest::TestTerrain().mSettings = nullptr; }
 
     // The lines of the log in the order they came, one piece each.
     bool LoggedInOrder(const std::vector<std::string>& pieces) const

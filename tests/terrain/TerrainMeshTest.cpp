@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Game.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
 #include "core/Settings.h"
 #include "terrain/Terrain.h"
 #include "terrain/UnitNormalTable.h"
-#include "tests/terrain/DemoTerrainScene.h"
+#include "tests/terrain/TerrainView.h"
 #include "tests/terrain/TerrainFixtures.h"
 #include "tools/writers/DemoScenario.h"
 
@@ -153,7 +152,7 @@ protected:
     {
         std::strcpy(mSettings.TempPath, ".\\Temp\\");
         std::filesystem::create_directories(mDir.Path() / "temp");
-        TheGame().mSettings = &mSettings;
+        terraintest::TestTerrain().mSettings = &mSettings;
         Renderer& renderer = TheRenderer();
         renderer.mProjection.mAspectRatio = 640.0f / 480.0f;
         renderer.mProjection.mFieldOfView = 0.5f * std::numbers::pi_v<float>;
@@ -164,7 +163,7 @@ protected:
     }
     ~TerrainMeshTest() override
     {
-        TheGame().mSettings = nullptr;
+        terraintest::TestTerrain().mSettings = nullptr;
         Renderer& renderer = TheRenderer();
         renderer.mCurrentViewport = nullptr;
         renderer.mProjection = ProjectionParameters{};

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Game.h"
 #include "core/Settings.h"
 #include "terrain/Terrain.h"
 #include "tests/terrain/TerrainFixtures.h"
@@ -40,9 +39,9 @@ protected:
     {
         std::strcpy(mSettings.TempPath, ".\\Temp\\");
         std::filesystem::create_directories(mDir.Path() / "temp");
-        TheGame().mSettings = &mSettings;
+        terraintest::TestTerrain().mSettings = &mSettings;
     }
-    ~TerrainQueriesTest() override { TheGame().mSettings = nullptr; }
+    ~TerrainQueriesTest() override { terraintest::TestTerrain().mSettings = nullptr; }
 
     std::unique_ptr<Terrain> Load(int quadrantsPerSide, tools::HeightFunction height,
                                   float waterLevel = -1.0f)

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Game.h"
 #include "server/ServerFacade.h"
 #include "tests/support/LiveServer.h"
 #include "things/EffectsCommon.h"

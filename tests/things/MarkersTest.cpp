@@ -4,7 +4,6 @@
 #include <memory>
 #include <sstream>
 
-#include "app/Game.h"
 #include "server/ScenarioScript.h"
 #include "tests/things/ThingsFixture.h"
 #include "tests/world/ThingFixtures.h"

@@ -11,7 +11,6 @@
 #include <limits>
 #include <vector>
 
-#include "app/Game.h"
 #include "core/Buffer.h"
 #include "core/GameStateMachine.h"
 #include "server/FakeServer.h"
@@ -19,6 +18,7 @@
 #include "server/ThingUpdates.h"
 #include "tests/support/LoopbackHosting.h"
 #include "tests/support/NetTestSupport.h"
+#include "tests/support/ServerTestContext.h"
 #include "tests/things/EffectsFixture.h"
 #include "things/Creature.h"
 #include "things/NetworkUpdates.h"
@@ -60,16 +60,17 @@ int FirstDifference(const Bytes& a, const Bytes& b)
 class JoiningMachine
 {
 public:
-    explicit JoiningMachine(World& world) : mServer(&world), mOldServer(gServer), mOldWorld(TheGame().mWorld)
+    explicit JoiningMachine(World& world)
+        : mServer(&world), mOldServer(gServer), mOldWorld(testsupport::TestServerContext().mWorld)
     {
         InstallThingNetworkUpdates();
         gServer = &mServer;
-        TheGame().mWorld = &world;
+        testsupport::TestServerContext().mWorld = &world;
     }
     ~JoiningMachine()
     {
         gServer = mOldServer;
-        TheGame().mWorld = mOldWorld;
+        testsupport::TestServerContext().mWorld = mOldWorld;
     }
     JoiningMachine(const JoiningMachine&) = delete;
     JoiningMachine& operator=(const JoiningMachine&) = delete;

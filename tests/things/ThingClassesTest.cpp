@@ -160,13 +160,13 @@ TEST_F(ThingClassesTest, TheServerCountsWhatEachSideMakesByClassDuringPlay)
         const int offset = PlayerSetup::kClassCounts + 2 * row;
         return setup ? static_cast<int16_t>(setup[offset] | (setup[offset + 1] << 8)) : int16_t{-1};
     };
-    const uint32_t elapsed = TheGame().GetElapsedMs();
+    const uint32_t elapsed = testsupport::TestServerContext().GetElapsedMs();
     // Before play begins things are placed, not made.
-    TheGame().mClock.SetElapsedMs(0);
+    testsupport::TestServerContext().mClock.SetElapsedMs(0);
     const GameThing* placed = Spawn("AAA", 2);
     EXPECT_EQ(count(2, placed), 0);
 
-    TheGame().mClock.SetElapsedMs(1000);
+    testsupport::TestServerContext().mClock.SetElapsedMs(1000);
     const GameThing* creature = Spawn("AAA", 2);
     Spawn("AAA", 2);
     const GameThing* building = Spawn("Barracks", 2);
@@ -180,5 +180,5 @@ TEST_F(ThingClassesTest, TheServerCountsWhatEachSideMakesByClassDuringPlay)
     mServer->GetRecord(2)->setupSent = 1;
     Spawn("AAA", 2);
     EXPECT_EQ(count(2, creature), 2);
-    TheGame().mClock.SetElapsedMs(elapsed);
+    testsupport::TestServerContext().mClock.SetElapsedMs(elapsed);
 }

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "app/Game.h"
 #include "core/FileFinder.h"
 #include "core/Settings.h"
 #include "tests/renderer/TextureFixture.h"
+#include "tests/world/WorldTestContext.h"
 #include "world/EffectTextures.h"
 
 using namespace rendertest;
@@ -26,11 +26,11 @@ protected:
         mFinder.AddSearchPath(".\\bitmaps\\sfx\\");
         mPreviousFinder = gFileFinder;
         gFileFinder = &mFinder;
-        TheGame().mSettings = &mSettings;
+        worldtest::TestWorld().mSettings = &mSettings;
     }
     void TearDown() override
     {
-        TheGame().mSettings = nullptr;
+        worldtest::TestWorld().mSettings = nullptr;
         gFileFinder = mPreviousFinder;
         TextureFixture::TearDown();
     }
@@ -57,9 +57,9 @@ TEST_F(EffectTexturesTest, AlphaEffectsNeedAHardwareDriverAndTheSetting)
         StartWindowed(c.flags);
         mSettings.UseAlpha = c.useAlpha;
         EXPECT_EQ(AlphaEffectsEnabled(), c.enabled);
-        TheGame().mSettings = nullptr;
+        worldtest::TestWorld().mSettings = nullptr;
         EXPECT_FALSE(AlphaEffectsEnabled());
-        TheGame().mSettings = &mSettings;
+        worldtest::TestWorld().mSettings = &mSettings;
     }
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/Game.h"
 #include "sound/SoundManager.h"
+#include "tests/world/WorldTestContext.h"
 #include "world/ThingSounds.h"
 
 namespace
@@ -13,7 +13,7 @@ TEST(ThingSoundsTest, OwnCuesAreHeldOnceAndLetGoOnce)
     SoundSettings settings;
     SoundManager sounds(settings);
     ASSERT_TRUE(sounds.Init(nullptr));
-    TheGame().mSoundManager = &sounds;
+    worldtest::TestWorld().mSoundManager = &sounds;
     const SoundCueId hit = thingsound::Register("hit.wav");
     const SoundCueId death = thingsound::Register("death.wav");
     ASSERT_NE(hit, 0);
@@ -33,6 +33,6 @@ TEST(ThingSoundsTest, OwnCuesAreHeldOnceAndLetGoOnce)
         thingsound::ReleaseOnce(held, {hit, 0, death});
     EXPECT_FALSE(held);
     EXPECT_EQ(uses(), (std::vector<uint32_t>{0, 0}));
-    TheGame().mSoundManager = nullptr;
+    worldtest::TestWorld().mSoundManager = nullptr;
 }
 }  // namespace

@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/Game.h"
 #include "models/AnimatedModel.h"
 #include "models/Bone.h"
 #include "models/MotionDatabase.h"
 #include "tests/models/AnimationFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/world/ThingFixtures.h"
+#include "tests/world/WorldTestContext.h"
 #include "world/ThingMessage.h"
 #include "world/VObject.h"
 #include "world/World.h"
@@ -200,7 +200,7 @@ TEST_F(VObjectMotionTest, OutOfViewTheMotionStepsWithoutPosingTheBones)
     World world;
     ViewedGround ground;
     thingtest::ScopedGround scopedGround(&ground);
-    Game& game = TheGame();
+    WorldContext& game = worldtest::TestWorld();
     game.mWorld = &world;
     ASSERT_TRUE(mThing.LoadAnimatedModel());
     const Bone* hip = mThing.GetAnimatedModel()->FindBone(String());

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Game.h"
 #include "core/Settings.h"
 #include "tests/world/ThingFixtures.h"
+#include "tests/world/WorldTestContext.h"
 #include "world/VObject.h"
 #include "world/World.h"
 #include "world/WorldDraw.h"
@@ -37,11 +37,11 @@ protected:
     WorldDrawTest()
     {
         mWorld.SetWorldSide(4096.0f);
-        TheGame().mSettings = &mSettings;
+        worldtest::TestWorld().mSettings = &mSettings;
         mSettings.ModelShadowsOn = 1;
         SetDrawEye(Vector3(1500.0f, 1500.0f, 100.0f));  // cell (1, 1)
     }
-    ~WorldDrawTest() override { TheGame().mSettings = nullptr; }
+    ~WorldDrawTest() override { worldtest::TestWorld().mSettings = nullptr; }
 
     NotedThing* Add(int32_t id, float x, float y)
     {

@@ -108,6 +108,54 @@ void GeometryPipeline::UpdateMatrices()
     mbMatricesDirty = false;
 }
 
+bool GeometryPipeline::IsBoxOutside(const float low[3], const float high[3])
+{
+    UpdateMatrices();
+    const auto& m = mWorldViewProjection.m;
+    // The sides as Outcode tests them, each a linear function of clip space that is positive beyond it:
+    // a x + b y + c z + d w, the viewport's bounds taken as Outcode takes them.
+    const Viewport& vp = mViewport;
+    const double right = vp.clipX + vp.clipWidth;
+    const double bottom = vp.clipY - vp.clipHeight;
+    const double top = vp.clipY;
+    const double sides[6][4] = {{0, 0, -1, 0},     {0, 0, 1, -1},      {-1, 0, 0, vp.clipX},
+                                {1, 0, 0, -right}, {0, -1, 0, bottom}, {0, 1, 0, -top}};
+    // Each clip coordinate at the corners, and the largest sum of the magnitudes of its terms over the box,
+    // which bounds the rounding of the float transform at any vertex within.
+    double clip[8][4];
+    double magnitude[4];
+    for (int j = 0; j < 4; ++j)
+    {
+        magnitude[j] = std::fabs(m[3][j]);
+        for (int k = 0; k < 3; ++k)
+            magnitude[j] += std::max(std::fabs(low[k]), std::fabs(high[k])) * std::fabs(m[k][j]);
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const double x = (corner & 1) ? high[0] : low[0];
+            const double y = (corner & 2) ? high[1] : low[1];
+            const double z = (corner & 4) ? high[2] : low[2];
+            clip[corner][j] = x * m[0][j] + y * m[1][j] + z * m[2][j] + m[3][j];
+        }
+    }
+    for (const auto& side : sides)
+    {
+        // Far beyond what the float transform and test can round by (a few units in the last place).
+        double margin = 0;
+        for (int j = 0; j < 4; ++j)
+            margin += std::fabs(side[j]) * magnitude[j];
+        margin *= 1e-5;
+        bool beyond = std::isfinite(margin);
+        for (int corner = 0; corner < 8 && beyond; ++corner)
+        {
+            const double* c = clip[corner];
+            beyond = side[0] * c[0] + side[1] * c[1] + side[2] * c[2] + side[3] * c[3] > margin;
+        }
+        if (beyond)
+            return true;
+    }
+    return false;
+}
+
 void GeometryPipeline::SetViewport(const Viewport& viewport)
 {
     mViewport = viewport;

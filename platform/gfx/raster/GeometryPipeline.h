@@ -34,6 +34,11 @@ public:
     // Linear fog on eye depth, used while the rasterizer's fog is on.
     void SetFogRange(float start, float end);
 
+    // Whether every point of the box [low, high] (model space), through the current world, view and
+    // projection, lies beyond one and the same side of the view volume, so that DrawLit would drop every
+    // triangle of vertices within it; false where that is not sure (near a side, a box not finite).
+    bool IsBoxOutside(const float low[3], const float high[3]);
+
     // False, drawing nothing, for a bad argument (a null array, too many vertices, an index out of range).
     // Indices are optional; without them the vertices are taken in order.
     bool DrawLit(PrimitiveType type, const LitVertex* vertices, int vertexCount, const uint16_t* indices,

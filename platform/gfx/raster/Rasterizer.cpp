@@ -1,6 +1,7 @@
 #include "platform/gfx/raster/Rasterizer.h"
 
 #include "platform/gfx/raster/BandPool.h"
+#include "platform/gfx/raster/FilteredSpan.h"
 #include "platform/gfx/raster/PixelOps.h"
 #include "platform/gfx/raster/SmallWalk.h"
 #include "platform/gfx/raster/TexturedSpan.h"
@@ -387,8 +388,8 @@ void GeneralSpan(const Context& ctx, const Span& span)
 
 // The common cases: kTex 0 untextured, 1 modulate, 2 decal; kZ 0 off, 1 less-equal, 2 less; kFog blends
 // towards the fog colour by the fog word (c[3]); kBlend blends over the target by the alpha word (c[4]),
-// source alpha and one minus source alpha.
-template <int kTex, int kZ, PixelFormat kFormat, bool kFog, bool kBlend>
+// source alpha and one minus source alpha; kLinear filters between the four nearest texels.
+template <int kTex, int kZ, PixelFormat kFormat, bool kFog, bool kBlend, bool kLinear = false>
 void FastSpan(const Context& ctx, const Span& span)
 {
     if (kTex != 0 && !span.level->powerOfTwo)
@@ -488,9 +489,15 @@ void FastSpan(const Context& ctx, const Span& span)
             {
                 const float fi = static_cast<float>(span.first + x - span.x0);
                 const float w = 1.0f / (q + dq * fi);
-                const int iu = FloorToInt((uq + duq * fi) * w) & maskU;
-                const int iv = FloorToInt((vq + dvq * fi) * w) & maskV;
-                const uint32_t t = texels[(iv << shift) | iu];
+                uint32_t t;
+                if constexpr (kLinear)
+                    t = FilteredTexel(texels, shift, maskU, maskV, (uq + duq * fi) * w, (vq + dvq * fi) * w);
+                else
+                {
+                    const int iu = FloorToInt((uq + duq * fi) * w) & maskU;
+                    const int iv = FloorToInt((vq + dvq * fi) * w) & maskV;
+                    t = texels[(iv << shift) | iu];
+                }
                 if constexpr (kTex == 1)
                 {
                     cr = Mul8((t >> 16) & 0xFF, r >> 16);
@@ -1099,6 +1106,21 @@ constexpr Walker kFastWalkers[2][2][3][3] = {
 };
 #undef QUORRIN_FAST_ROWS
 
+// The same for textures filtered between the four nearest texels, by blending, fog, texture mode (modulate,
+// decal) and depth mode.
+#define QUORRIN_FILTERED_ROWS(kTex, kFormat, kFog, kBlend, kColors)                                        \
+    {WalkRows<FastSpan<kTex, 0, kFormat, kFog, kBlend, true>, true, kColors>,                              \
+     WalkRows<FastSpan<kTex, 1, kFormat, kFog, kBlend, true>, true, kColors>,                              \
+     WalkRows<FastSpan<kTex, 2, kFormat, kFog, kBlend, true>, true, kColors>}
+template <PixelFormat kFormat>
+constexpr Walker kFilteredWalkers[2][2][2][3] = {
+    {{QUORRIN_FILTERED_ROWS(1, kFormat, false, false, 3), QUORRIN_FILTERED_ROWS(2, kFormat, false, false, 0)},
+     {QUORRIN_FILTERED_ROWS(1, kFormat, true, false, 4), QUORRIN_FILTERED_ROWS(2, kFormat, true, false, 4)}},
+    {{QUORRIN_FILTERED_ROWS(1, kFormat, false, true, 5), {nullptr, nullptr, nullptr}},
+     {QUORRIN_FILTERED_ROWS(1, kFormat, true, true, 5), {nullptr, nullptr, nullptr}}},
+};
+#undef QUORRIN_FILTERED_ROWS
+
 #if defined(__SSE2__)
 // Edge functions at the centre of a box's first pixel, on the 1/16 grid, wound so that the inside is
 // positive; an edge that does not own its pixel centres (right or bottom) is moved in by one so that a sign
@@ -1426,8 +1448,8 @@ void Rasterizer::ChoosePath()
     const bool fastDepth =
         !depthActive ||
         (s.zWriteEnable && (s.zFunc == CompareFunction::LessEqual || s.zFunc == CompareFunction::Less));
-    mPath.fast = !mbReferenceOnly && fastFormat && fastBlend && fastAlpha && fastDepth && !linear && !keyTest &&
-                 !s.specularEnable;
+    mPath.fast =
+        !mbReferenceOnly && fastFormat && fastBlend && fastAlpha && fastDepth && !keyTest && !s.specularEnable;
     mPath.fog = s.fogEnable;
     mPath.blend = s.alphaBlendEnable;
     mPath.textured = textured;
@@ -1437,10 +1459,13 @@ void Rasterizer::ChoosePath()
     mPath.mip = textured && IsMipFilter(s.textureFilter) && mTexture->LevelCount() > 1;
     mPath.tex = !textured ? 0 : modulate ? 1 : 2;
     mPath.zmode = !depthActive ? 0 : s.zFunc == CompareFunction::LessEqual ? 1 : 2;
-    mPath.simd = mPath.fast && textured
-                     ? SimdTexturedSpan(mSimdLevel, mPath.tex, mPath.zmode, mPath.fog, mPath.blend, mTarget.format)
-                     : nullptr;
-    mPath.block = mPath.simd && !mPath.mip && mTexture->GetLevel(0).powerOfTwo
+    if (!mPath.fast || !textured)
+        mPath.simd = nullptr;
+    else if (linear)
+        mPath.simd = SimdFilteredSpan(mSimdLevel, mPath.tex, mPath.zmode, mPath.fog, mPath.blend, mTarget.format);
+    else
+        mPath.simd = SimdTexturedSpan(mSimdLevel, mPath.tex, mPath.zmode, mPath.fog, mPath.blend, mTarget.format);
+    mPath.block = mPath.simd && !linear && !mPath.mip && mTexture->GetLevel(0).powerOfTwo
                       ? SimdTexturedBlock(mSimdLevel, mPath.tex, mPath.zmode, mPath.fog, mPath.blend,
                                           mTarget.format)
                       : nullptr;
@@ -1775,6 +1800,10 @@ void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const 
     if (!mPath.fast)
         walker =
             textured ? WalkRows<GeneralSpan, true, kColorWords> : WalkRows<GeneralSpan, false, kColorWords>;
+    else if (mPath.linear)
+        walker = mTarget.format == PixelFormat::Rgb565
+                     ? kFilteredWalkers<PixelFormat::Rgb565>[mPath.blend][mPath.fog][mPath.tex - 1][mPath.zmode]
+                     : kFilteredWalkers<PixelFormat::Xrgb1555>[mPath.blend][mPath.fog][mPath.tex - 1][mPath.zmode];
     else if (mTarget.format == PixelFormat::Rgb565)
         walker = kFastWalkers<PixelFormat::Rgb565>[mPath.blend][mPath.fog][mPath.tex][mPath.zmode];
     else

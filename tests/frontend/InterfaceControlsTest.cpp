@@ -49,6 +49,9 @@ TEST(GIControlTest, HitTestTakesLeftAndTopEdgesOnly)
 class InterfaceControlsTest : public InterfaceFixture
 {
 protected:
+    // The keys reach the application object: it is the record of the running game here.
+    InterfaceControlsTest() { TheGame(); }
+
     // The screen point in the middle of a button.
     static void Middle(const InterfaceButton& button, int& x, int& y)
     {

@@ -12,6 +12,7 @@
 #include "server/PlayerRecord.h"
 #include "server/ServerConsoleCommands.h"
 #include "server/ServerFacade.h"
+#include "tests/interface/InterfaceTestContext.h"
 #include "tests/server/ServerFixtures.h"
 #include "tests/support/TempDir.h"
 #include "world/VObject.h"
@@ -38,7 +39,7 @@ protected:
     {
         InitConsoleCommands();
         InstallServerConsoleCommands();
-        Game& game = TheGame();
+        InterfaceContext& game = interfacetest::TestInterface();
         game.mSetup.mArmies = 4;
         game.mNoAvatar = 1;
         game.mNetworkGame = 0;
@@ -55,7 +56,7 @@ protected:
     ~ServerConsoleTest() override
     {
         DestroyServer();
-        Game& game = TheGame();
+        InterfaceContext& game = interfacetest::TestInterface();
         game.mInterface = nullptr;
         game.mWorld = nullptr;
         game.mNetworkGame = 0;
@@ -166,7 +167,7 @@ TEST_F(ServerConsoleTest, SetAllianceOnTheHost)
     EXPECT_FALSE(ExecuteConsoleCommand("SetAlliance 1 2 3"));
     EXPECT_EQ(Record(1).relation[2], 1u);
 
-    TheGame().mNetworkGame = 1;
+    interfacetest::TestInterface().mNetworkGame = 1;
     struct Case
     {
         const char* line;
@@ -268,7 +269,7 @@ TEST_F(ServerConsoleTest, ScrewYouGuysEliminatesTheLocalPlayer)
 
 TEST_F(ServerConsoleTest, NetworkGameRefusesWhatWouldChangeIt)
 {
-    TheGame().mNetworkGame = 1;
+    interfacetest::TestInterface().mNetworkGame = 1;
     mInterface.SelectUnit(21);
     for (const char* line : {"Kill", "WhatIsThat", "ChangeOwnership 3", "BioPower 5", "DumpStats 12",
                              "ArmorOfGod 5", "Spooky 5", "ScrewYouGuys"})
@@ -291,9 +292,9 @@ TEST_F(ServerConsoleTest, NetworkGameRefusesWhatWouldChangeIt)
 TEST_F(ServerConsoleTest, CommandsNeedTheServer)
 {
     DestroyServer();
-    TheGame().mNetworkGame = 1;
+    interfacetest::TestInterface().mNetworkGame = 1;
     EXPECT_FALSE(ExecuteConsoleCommand("SetAlliance 1 2 3"));
-    TheGame().mNetworkGame = 0;
+    interfacetest::TestInterface().mNetworkGame = 0;
     mInterface.SelectUnit(21);
     for (const char* line : {"Kill", "ChangeOwnership 3", "DumpStats 12", "ScrewYouGuys"})
     {

@@ -15,7 +15,7 @@
 #include "core/Debugger.h"
 #include "core/Random.h"
 #include "tests/support/TempDir.h"
-#include "tests/terrain/DemoTerrainScene.h"
+#include "tests/things/DemoTerrainScene.h"
 #include "tools/writers/QuadrantFileWriter.h"
 
 namespace terraintest

@@ -4,7 +4,7 @@
 
 #include "core/Debugger.h"
 #include "tests/support/allocations/AllocationCounter.h"
-#include "tests/terrain/DemoTerrainScene.h"
+#include "tests/things/DemoTerrainScene.h"
 
 namespace
 {

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "app/Game.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Light.h"
 #include "core/Settings.h"
@@ -11,6 +10,7 @@
 #include "models/MotionDatabase.h"
 #include "server/ServerFacade.h"
 #include "tests/renderer/TextureFixture.h"
+#include "tests/support/ServerTestContext.h"
 #include "tests/support/StubServer.h"
 #include "tests/world/ThingFixtures.h"
 #include "tools/writers/AnimationWriters.h"
@@ -62,12 +62,12 @@ protected:
         std::snprintf(mSettings.ModelPath, sizeof mSettings.ModelPath, ".\\Models\\");
         mSettings.ModelLOD = 2;
         mSettings.TerrainShadowsOn = 1;
-        TheGame().mSettings = &mSettings;
+        testsupport::TestServerContext().mSettings = &mSettings;
     }
     void TearDown() override
     {
-        TheGame().mSettings = nullptr;
-        TheGame().mCamera = nullptr;
+        testsupport::TestServerContext().mSettings = nullptr;
+        testsupport::TestServerContext().mCamera = nullptr;
         TextureFixture::TearDown();
     }
 
@@ -224,7 +224,7 @@ TEST_F(VObjectDrawTest, TheDetailLevelFollowsTheViewersDistanceAndTheSetting)
     thing.s.mLodDistances[2] = 400.0f;
     thing.SetPosition(Vector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(thing.GetDetailLevel(), 0) << "no camera";
-    TheGame().mCamera = &camera;
+    testsupport::TestServerContext().mCamera = &camera;
     struct Case
     {
         int setting;
@@ -295,6 +295,7 @@ public:
 TEST(ThingVisibility, OwnAndAlliedThingsOthersUnlessHidden)
 {
     VisibilityServer server;
+    InstallServerFacade();
     GServer* previous = gServer;
     gServer = &server;
     World world;

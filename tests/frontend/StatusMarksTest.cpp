@@ -6,7 +6,9 @@
 
 #include "ai/AI.h"
 #include "ai/Task.h"
+#include "app/Game.h"
 #include "frontend/InGameKeys.h"
+#include "tests/support/TestContext.h"
 #include "tests/things/EffectsFixture.h"
 #include "things/AnimatedSprite.h"
 #include "things/Creature.h"
@@ -16,7 +18,13 @@
 
 namespace
 {
-using effectstest::EffectsTest;
+// The things' test world with the program's brains, and the application object as the record of the
+// running game, as the keys reach it.
+class EffectsTest : private testsupport::RecordFirst<TheGame>, public effectstest::EffectsTest
+{
+protected:
+    EffectsTest() { InstallAIBrains(); }
+};
 
 // Marks told apart by their addresses; the idle mark can be taken away.
 class MarksDouble : public StatusMarks

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/Game.h"
 #include "common/math/Transform.h"
 #include "core/Settings.h"
 #include "platform/sys/Clock.h"
 #include "server/ServerFacade.h"
+#include "tests/support/ServerTestContext.h"
 #include "tests/support/StubServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/world/ThingFixtures.h"
@@ -34,11 +34,11 @@ protected:
     SpectreTest() : mCurrentDir(mDir.Path()), mScoped(&mGround)
     {
         platform::UseFixedClock(100, 10000);
-        TheGame().mClock.SetElapsedMs(5000);
+        testsupport::TestServerContext().mClock.SetElapsedMs(5000);
         mSettings.CameraMode = 0;
         mSettings.InvertMouse = 0;
-        TheGame().mSettings = &mSettings;
-        TheGame().mWorld = &mWorld;
+        testsupport::TestServerContext().mSettings = &mSettings;
+        testsupport::TestServerContext().mWorld = &mWorld;
         mSpectre = new Spectre();
         mSpectre->GameThing::s.mId = 1;
         mSpectre->mAutoPilot = 0;
@@ -50,9 +50,9 @@ protected:
     }
     ~SpectreTest() override
     {
-        TheGame().mWorld = nullptr;
-        TheGame().mSettings = nullptr;
-        TheGame().mClock.SetElapsedMs(0);
+        testsupport::TestServerContext().mWorld = nullptr;
+        testsupport::TestServerContext().mSettings = nullptr;
+        testsupport::TestServerContext().mClock.SetElapsedMs(0);
         platform::UseRealClock();
     }
 
@@ -63,8 +63,9 @@ protected:
         for (int i = 0; i < updates; ++i)
         {
             platform::AdvanceFrame();
+            GameClock& clock = testsupport::TestServerContext().mClock;
             if (!paused)
-                TheGame().mClock.SetElapsedMs(TheGame().GetElapsedMs() + 100);
+                clock.SetElapsedMs(clock.GetElapsedMs() + 100);
             mSpectre->UpdateFlight();
         }
     }
@@ -446,7 +447,7 @@ TEST_F(SpectreTest, HoldsCountGameTime)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        TheGame().mClock.SetElapsedMs(5000);
+        testsupport::TestServerContext().mClock.SetElapsedMs(5000);
         platform::UseFixedClock(100, 90000000);
         Spectre saved;
         saved.mHoldUntil = c.held;
@@ -510,6 +511,7 @@ class AttractModeTest : public SpectreTest
 protected:
     AttractModeTest()
     {
+        InstallServerFacade();
         mPrevious = gServer;
         gServer = &mServer;
         mSpectre->GameThing::s.mPlayerId = 1;
@@ -563,7 +565,7 @@ TEST_F(AttractModeTest, TheFlightMakesANewChoiceEveryTwoToFourSeconds)
     Fly();
     EXPECT_EQ(mSpectre->mFollowId, 20);
     const uint32_t next = mSpectre->mHoldUntil;
-    const uint32_t now = TheGame().GetElapsedMs();
+    const uint32_t now = testsupport::TestServerContext().GetElapsedMs();
     EXPECT_GE(next, now + 2000u);
     EXPECT_LE(next, now + 4000u);
     mSpectre->mFollowId = 0;

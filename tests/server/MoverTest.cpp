@@ -42,7 +42,11 @@ public:
 
 struct ServerScope
 {
-    explicit ServerScope(GServer* server) { gServer = server; }
+    explicit ServerScope(GServer* server)
+    {
+        InstallServerFacade();
+        gServer = server;
+    }
     ~ServerScope() { gServer = nullptr; }
 };
 

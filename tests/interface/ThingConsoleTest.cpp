@@ -7,6 +7,7 @@
 #include "interface/GameInterface.h"
 #include "interface/ScreenMessageList.h"
 #include "server/ScenarioScript.h"
+#include "tests/interface/InterfaceTestContext.h"
 #include "tests/things/ThingsFixture.h"
 #include "things/Creature.h"
 #include "things/ThingConsoleCommands.h"
@@ -17,7 +18,7 @@ using namespace thingstest;
 
 namespace
 {
-class ThingConsoleTest : public ThingsTest
+class ThingConsoleTest : private testsupport::RecordFirst<interfacetest::TestInterface>, public ThingsTest
 {
 protected:
     ThingConsoleTest()
@@ -25,9 +26,9 @@ protected:
         InitConsoleCommands();
         InstallThingConsoleCommands();
         mInterface.CreateMapGrid("demo.bmp", 4096);
-        TheGame().mInterface = &mInterface;
+        interfacetest::TestInterface().mInterface = &mInterface;
     }
-    ~ThingConsoleTest() override { TheGame().mInterface = nullptr; }
+    ~ThingConsoleTest() override { interfacetest::TestInterface().mInterface = nullptr; }
 
     std::string LastMessage() const
     {

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Game.h"
 #include "core/Settings.h"
 #include "interface/GameInterface.h"
 #include "server/ScenarioScript.h"
+#include "server/ServerFacade.h"
 #include "terrain/Terrain.h"
+#include "tests/interface/InterfaceTestContext.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/KstWriter.h"
 #include "tools/writers/QuadrantFileWriter.h"
@@ -89,7 +90,8 @@ protected:
         map.quadrantsPerSide = kQuadrants;
         map.height = [](float x, float y) { return 10.0f + 0.01f * (x + y); };
         EXPECT_TRUE(tools::WriteQuadrantFile("terrain\\small.tgf", map));
-        Game& game = TheGame();
+        InstallServerFacade();
+        InterfaceContext& game = interfacetest::TestInterface();
         mSettings = std::make_unique<Settings>();
         game.mSettings = mSettings.get();
         game.mSetup.mVictoryConditions = 3;
@@ -101,7 +103,7 @@ protected:
     {
         delete mTerrain;
         delete mScript;
-        Game& game = TheGame();
+        InterfaceContext& game = interfacetest::TestInterface();
         game.mSettings = nullptr;
         game.mSetup.mVictoryConditions = 3;
         game.mSetup.mbCampaign = 0;
@@ -235,7 +237,8 @@ TEST_F(ScenarioReaderTest, EnvironmentReachesTheTerrainAndTheGame)
     std::memcpy(ambient, mWorld.mAmbientSound.data(), sizeof ambient);
     EXPECT_EQ(ambient[0], 0xA1B2C3D4u);
     EXPECT_EQ(ambient[15], 77u);
-    EXPECT_EQ(TheGame().mSetup.mVictoryConditions, 2) << "outside a network game the script decides";
+    EXPECT_EQ(interfacetest::TestInterface().mSetup.mVictoryConditions, 2)
+        << "outside a network game the script decides";
 }
 
 TEST_F(ScenarioReaderTest, VictoryConditionIsTakenOnlyWhenTheGameHasNone)
@@ -258,10 +261,10 @@ TEST_F(ScenarioReaderTest, VictoryConditionIsTakenOnlyWhenTheGameHasNone)
         tools::WriteKstFile("scenarios\\test.kst", scenario);
         World world;
         Terrain* terrain = nullptr;
-        TheGame().mSetup.mVictoryConditions = c.before;
-        TheGame().mNetworkGame = c.network;
+        interfacetest::TestInterface().mSetup.mVictoryConditions = c.before;
+        interfacetest::TestInterface().mNetworkGame = c.network;
         EXPECT_TRUE(LoadKstFile("test.kst", &world, &terrain, nullptr, false, false));
-        EXPECT_EQ(TheGame().mSetup.mVictoryConditions, c.after)
+        EXPECT_EQ(interfacetest::TestInterface().mSetup.mVictoryConditions, c.after)
             << "before " << c.before << ", network " << c.network << ", stored " << c.stored;
         delete terrain;
     }
@@ -432,7 +435,7 @@ TEST_F(ScenarioReaderTest, FailuresEndTheLoad)
     {
         mLog.Reset();
         World world;
-        TheGame().mWorld = &world;
+        interfacetest::TestInterface().mWorld = &world;
         Terrain* terrain = nullptr;
         ScenarioScript* script = nullptr;
         mDir.Write("scenarios/test.kst", c.bytes);
@@ -440,7 +443,7 @@ TEST_F(ScenarioReaderTest, FailuresEndTheLoad)
         EXPECT_TRUE(mLog.Contains(c.line)) << c.what << "\n" << mLog.Text();
         delete terrain;
         delete script;
-        TheGame().mWorld = &mWorld;
+        interfacetest::TestInterface().mWorld = &mWorld;
     }
 }
 
@@ -496,7 +499,7 @@ TEST_F(ScenarioReaderTest, ScriptSectionIsHandedToTheScript)
 TEST_F(ScenarioReaderTest, NoLayersStillHandTheMapOver)
 {
     GameInterface interface;
-    TheGame().mInterface = &interface;
+    interfacetest::TestInterface().mInterface = &interface;
     tools::KstScenario scenario = SmallScenario();
     scenario.layers.clear();
     EXPECT_TRUE(tools::WriteKstFile("scenarios\\Valley.KST", scenario));
@@ -504,7 +507,7 @@ TEST_F(ScenarioReaderTest, NoLayersStillHandTheMapOver)
     EXPECT_EQ(mWorld.mThingTable.GetCount(), 0);
     EXPECT_EQ(interface.GetMapBitmapName(), "Valley.bmp");
     EXPECT_NE(interface.GetMapGrid(), nullptr);
-    TheGame().mInterface = nullptr;
+    interfacetest::TestInterface().mInterface = nullptr;
 }
 
 TEST_F(ScenarioReaderTest, CampaignScenariosComeFromTheCampaignFolder)
@@ -512,7 +515,7 @@ TEST_F(ScenarioReaderTest, CampaignScenariosComeFromTheCampaignFolder)
     std::strcpy(mSettings->CampaignPath, ".\\Missions\\");
     std::filesystem::create_directories(mDir.Path() / "missions");
     EXPECT_TRUE(tools::WriteKstFile("missions\\first.kst", SmallScenario()));
-    TheGame().mSetup.mbCampaign = 1;
+    interfacetest::TestInterface().mSetup.mbCampaign = 1;
     EXPECT_TRUE(LoadKst("first.kst", true, true)) << mLog.Text();
-    TheGame().mSetup.mbCampaign = 0;
+    interfacetest::TestInterface().mSetup.mbCampaign = 0;
 }

@@ -3,10 +3,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/Game.h"
 #include "core/Settings.h"
 #include "server/ScenarioScript.h"
+#include "server/ServerFacade.h"
 #include "terrain/Terrain.h"
+#include "tests/support/ServerTestContext.h"
 #include "tests/support/TempDir.h"
 #include "things/ThingClasses.h"
 #include "tools/writers/DemoScenario.h"
@@ -24,8 +25,9 @@ protected:
     DemoScenarioTest() : mCurrent(QUORRIN_DATA_DIR)
     {
         RegisterThingClasses();
+        InstallServerFacade();
         mSettings = std::make_unique<Settings>();
-        Game& game = TheGame();
+        ServerContext& game = testsupport::TestServerContext();
         game.mSettings = mSettings.get();
         game.mWorld = &mWorld;
         game.mSetup.mVictoryConditions = 3;
@@ -34,7 +36,7 @@ protected:
     {
         delete mTerrain;
         delete mScript;
-        Game& game = TheGame();
+        ServerContext& game = testsupport::TestServerContext();
         game.mSettings = nullptr;
         game.mWorld = nullptr;
         game.mSetup.mVictoryConditions = 3;

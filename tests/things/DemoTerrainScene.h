@@ -1,6 +1,6 @@
 // The default scenario's terrain drawn by the game's renderer, headless: the renderer brought up in a
 // window of the given size over the generated data folder, the scenario read, and views rendered from a
-// place, a heading and a pitch. Shared by the terrain's tests and its benchmark.
+// place, a heading and a pitch. Shared by the terrain's drawing tests and its benchmark.
 #pragma once
 
 #include <cmath>
@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/Game.h"
 #include "common/math/Transform.h"
 #include "common/renderer/Material.h"
 #include "common/renderer/Renderer.h"
@@ -19,48 +18,17 @@
 #include "platform/gfx/Device3D.h"
 #include "platform/gfx/Surface.h"
 #include "server/ScenarioScript.h"
+#include "server/ServerFacade.h"
 #include "terrain/Terrain.h"
+#include "tests/support/TestContext.h"
+#include "tests/terrain/TerrainView.h"
 #include "things/ThingClasses.h"
 #include "world/ScenarioReader.h"
 #include "world/World.h"
+#include "world/WorldContext.h"
 
 namespace terraintest
 {
-// The eye frame the game hands the terrain (Spectre::GetViewFrame): world to eye, its columns the forward,
-// left and up axes of an eye at `eye` looking along heading (radians from +x) and pitch (radians, negative
-// down).
-inline Matrix4 ViewFrame(const Vector3& eye, float heading, float pitch)
-{
-    const Vector3 forward(std::cos(heading) * std::cos(pitch), std::sin(heading) * std::cos(pitch), std::sin(pitch));
-    const Vector3 left = Vector3(-forward.y, forward.x, 0.0f).Normalized();
-    const Vector3 up = forward.Cross(left);
-    const Vector3 axes[3] = {forward, left, up};
-    Matrix4 m;
-    for (int column = 0; column < 3; ++column)
-    {
-        m.m[column] = axes[column].x;
-        m.m[4 + column] = axes[column].y;
-        m.m[8 + column] = axes[column].z;
-        m.m[12 + column] = -eye.Dot(axes[column]);
-    }
-    return m;
-}
-
-// The device's view of an eye frame, as the game's 3D frame sets it: x to the right, y up, looking along +z.
-inline Transform RendererView(const Matrix4& frame)
-{
-    Transform view;
-    for (int row = 0; row < 4; ++row)
-    {
-        const float* in = frame.m + 4 * row;
-        float* out = view.m + 3 * row;
-        out[0] = -in[1];
-        out[1] = in[2];
-        out[2] = in[0];
-    }
-    return view;
-}
-
 class DemoTerrainScene
 {
 public:
@@ -71,7 +39,7 @@ public:
     {
         std::filesystem::current_path(dataFolder);
         mSettings = std::make_unique<Settings>();
-        Game& game = TheGame();
+        WorldContext& game = Context();
         game.mSettings = mSettings.get();
         game.mWorld = &mWorld;
         mFinder.SetMode(FileFinder::kIndexMode);
@@ -93,8 +61,10 @@ public:
         renderer.SetFarClip(std::cos(0.49751243f * 3.14159265358979f * 0.5f) * 1024.0f);
         renderer.EndScene();
         game.mCamera = nullptr;
-        // The scenario's units and buildings are made by their classes, as the program registers them.
+        // The scenario's units and buildings are made by their classes, and its script is read through the
+        // server, as the program installs them.
         RegisterThingClasses();
+        InstallServerFacade();
         mReady = LoadKstFile("Kestrune.kst", &mWorld, &mTerrain, &mScript, true, true) && mTerrain;
         if (mReady)
             SetTimeOfDay(0.0f);
@@ -111,7 +81,7 @@ public:
         renderer.Shutdown();
         renderer.mUseResolutionFolder = true;
         gFileFinder = mPreviousFinder;
-        Game& game = TheGame();
+        WorldContext& game = Context();
         game.mSettings = nullptr;
         game.mWorld = nullptr;
         std::filesystem::current_path(mPrevious);
@@ -192,6 +162,11 @@ public:
     }
 
 private:
+    static WorldContext& Context()
+    {
+        return testsupport::TestContext<WorldContext, InstallWorldContext, TheWorldContext>();
+    }
+
     std::filesystem::path mPrevious;
     std::unique_ptr<Settings> mSettings;
     World mWorld;

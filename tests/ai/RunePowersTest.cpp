@@ -32,6 +32,7 @@ class RunePowersTest : public ThingsTest
 protected:
     RunePowersTest()
     {
+        InstallAIBrains();
         mHive = Spawn<HiveBld>("HiveBld1", 1, {0.0f, 0.0f, 0.0f});
         mTarget = Spawn<Creature>("AAA", 2, {300.0f, 300.0f, 0.0f});
     }
