@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -639,6 +640,101 @@ TEST(SimdSpanTest, SmallTexturedTrianglesInBandsMatchTheReference)
             }
         }
         targets.ExpectDrawn(4);
+        targets.ExpectMatch(Describe(c));
+    }
+}
+
+// Small textured triangles facing the view (one w for all three vertices, so one division serves the whole
+// box), and some a hair away from it (w one step apart, so every row divides), against the general pixel
+// pipeline on every instruction set, on one thread and in bands: boxes starting on block columns and
+// filling all eight columns or sixteen rows, odd and even row counts, slivers one pixel wide, boxes across
+// scissors and at the target's right edge, texture coordinates far out (wrapping) and below zero, and now
+// and then a vertex value that is refused (NaN or infinite u, v or w, w at or below zero).
+TEST(SimdSpanTest, SmallTexturedTrianglesFacingTheViewMatchTheReference)
+{
+    const LimitCase cases[] = {
+        {PixelFormat::Rgb565, TextureBlend::Modulate, true, CompareFunction::LessEqual, false, false,
+         ShadeMode::Gouraud},
+        {PixelFormat::Rgb565, TextureBlend::Copy, true, CompareFunction::Less, true, false, ShadeMode::Flat},
+        {PixelFormat::Rgb565, TextureBlend::Modulate, false, CompareFunction::Less, false, true,
+         ShadeMode::Gouraud},
+        {PixelFormat::Xrgb1555, TextureBlend::Modulate, true, CompareFunction::Less, true, true,
+         ShadeMode::Gouraud},
+        {PixelFormat::Xrgb1555, TextureBlend::Decal, true, CompareFunction::LessEqual, false, false,
+         ShadeMode::Gouraud},
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Textures textures;
+    const SampledTexture* const all[] = {&textures.square, &textures.wide};
+    for (const LimitCase& c : cases)
+    {
+        Targets targets(c.format, true, {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}, {1, 3});
+        targets.ForEach([&c](Target& t) { ApplyLimitCase(t, c); });
+        std::mt19937 rng(static_cast<uint32_t>(c.blend) * 5 + static_cast<uint32_t>(c.format) * 11 +
+                         (c.fog ? 1 : 0));
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        for (int i = 0; i < 3000; ++i)
+        {
+            // A box of up to 8 x 16 pixels whose first column is often a block's first.
+            const int columns = 1 + static_cast<int>(rng() % 8);
+            const int rows = 1 + static_cast<int>(rng() % 16);
+            float left = static_cast<float>(8 * static_cast<int>(rng() % (kWidth / 8 + 1)));
+            if (rng() % 3 == 0)
+                left += unit(rng) * 7;
+            const float top = unit(rng) * (kHeight + 8) - 4;
+            RasterVertex v[3];
+            const float corners[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+            const bool sliver = i % 9 == 4;
+            for (int k = 0; k < 3; ++k)
+            {
+                RasterVertex& p = v[k];
+                // Corners just inside the box's pixel centres, or on them where the fill rule decides.
+                const float inset = rng() % 3 == 0 ? 0.5f : 0.45f;
+                const float dx = sliver ? 0.4f * corners[k][0] : (columns - 1 + 2 * inset) * corners[k][0];
+                const float dy = (rows - 1 + 2 * inset) * (k == 1 && rng() % 2 ? 1.0f : corners[k][1]);
+                p.x = left + 0.5f - inset + dx;
+                p.y = top + 0.5f - inset + dy;
+                p.z = unit(rng);
+                p.rhw = 0.4f;
+                p.u = unit(rng) * 3 - 1;
+                p.v = unit(rng) * 3 - 1;
+                if (i % 11 == 5)  // far out: the texel addresses wrap
+                    p.u += 20000.0f, p.v -= 7000.0f;
+                p.fog = unit(rng);
+                p.diffuse = static_cast<uint32_t>(rng());
+            }
+            if (i % 2 == 1)  // w a hair apart: the rows divide
+                v[2].rhw = std::nextafter(v[2].rhw, 1.0f);
+            else if (i % 4 == 0)  // another shared w
+                for (RasterVertex& p : v)
+                    p.rhw = 1.7f;
+            if (i % 23 == 7)
+            {
+                RasterVertex& p = v[rng() % 3];
+                const float refused[] = {nan, inf, -inf};
+                switch (rng() % 4)
+                {
+                    case 0: p.u = refused[rng() % 3]; break;
+                    case 1: p.v = refused[rng() % 3]; break;
+                    case 2: p.rhw = rng() % 2 ? 0.0f : -0.4f; break;
+                    default: p.rhw = rng() % 2 ? nan : inf; break;
+                }
+            }
+            const bool scissored = i % 7 == 0;
+            targets.ForEach(
+                [&](Target& t)
+                {
+                    t.rasterizer.SetTexture(all[i % 2]);
+                    if (scissored)
+                        t.rasterizer.SetScissor(static_cast<int>(left) + 2, static_cast<int>(top) + 1,
+                                                static_cast<int>(left) + 6, kHeight);
+                    t.rasterizer.DrawTriangle(v[0], v[1], v[2]);
+                    if (scissored)
+                        t.rasterizer.SetScissor(0, 0, kWidth, kHeight);
+                });
+        }
+        targets.ExpectDrawn(2);
         targets.ExpectMatch(Describe(c));
     }
 }

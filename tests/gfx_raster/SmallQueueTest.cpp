@@ -86,8 +86,10 @@ void Triangle(std::mt19937& rng, float cx, float cy, float reach, RasterVertex v
 }
 
 // One step of a script, the same on every subject for the same random sequence. Steps gather around a
-// spot that moves now and then, so that each lands on what the last few drew.
-void Step(std::mt19937& rng, Subject& s, const SampledTexture& texture, float spot[2])
+// spot that moves now and then, so that each lands on what the last few drew. `textured` draws textured
+// most of the time, switching the texture off and on now and then between triangles, half the triangles
+// facing the view (one w for all three vertices).
+void Step(std::mt19937& rng, Subject& s, const SampledTexture& texture, float spot[2], bool textured = false)
 {
     Rasterizer& r = s.rasterizer;
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -103,6 +105,14 @@ void Step(std::mt19937& rng, Subject& s, const SampledTexture& texture, float sp
     if (pick < 50)
     {
         Triangle(rng, cx, cy, 3.0f + unit(rng) * 7.0f, v);
+        if (textured)
+        {
+            if (rng() % 2 == 0)
+                v[1].rhw = v[2].rhw = v[0].rhw;
+            // Now and then one untextured among the textured ones, and back.
+            if (rng() % 6 == 0)
+                r.SetTexture(r.Texture() ? nullptr : &texture);
+        }
         r.DrawTriangle(v[0], v[1], v[2]);
     }
     else if (pick < 56)
@@ -147,7 +157,7 @@ void Step(std::mt19937& rng, Subject& s, const SampledTexture& texture, float sp
                                   : CompareFunction::Less;
         state.shadeMode = rng() % 3 == 0 ? ShadeMode::Flat : ShadeMode::Gouraud;
         state.fogEnable = kind == 2;
-        r.SetTexture(kind == 3 ? &texture : nullptr);
+        r.SetTexture(kind == 3 || (textured && kind > 3) ? &texture : nullptr);
     }
     else if (pick < 85)
     {
@@ -220,7 +230,8 @@ const QueueCase kCases[] = {
     {PixelFormat::Xrgb1555, false, CompareFunction::Less, ShadeMode::Flat},
 };
 
-TEST(SmallQueueTest, BatchedSmallTrianglesLandInOrderAroundEveryOtherCommand)
+// A script of 1500 steps in one batch on every subject; all must draw the reference's pixels and depths.
+void ExpectScriptsMatch(bool textured)
 {
     std::vector<uint16_t> texels(16 * 16);
     for (size_t i = 0; i < texels.size(); ++i)
@@ -245,7 +256,7 @@ TEST(SmallQueueTest, BatchedSmallTrianglesLandInOrderAroundEveryOtherCommand)
             float spot[2] = {kWidth / 2.0f, kHeight / 2.0f};
             s->rasterizer.BeginBatch();
             for (int i = 0; i < 1500; ++i)
-                Step(rng, *s, texture, spot);
+                Step(rng, *s, texture, spot, textured);
             s->rasterizer.EndBatch();
             s->rasterizer.Flush();
         }
@@ -253,8 +264,19 @@ TEST(SmallQueueTest, BatchedSmallTrianglesLandInOrderAroundEveryOtherCommand)
         EXPECT_GT(Differences(untouched.pixels[0], subjects[0]->pixels[0]), kWidth * kHeight / 2);
         EXPECT_GT(Differences(untouched.pixels[1], subjects[0]->pixels[1]), kWidth * kHeight / 4);
         for (size_t k = 1; k < subjects.size(); ++k)
-            ExpectSame(*subjects[0], *subjects[k], "script");
+            ExpectSame(*subjects[0], *subjects[k], textured ? "textured script" : "script");
     }
+}
+
+TEST(SmallQueueTest, BatchedSmallTrianglesLandInOrderAroundEveryOtherCommand)
+{
+    ExpectScriptsMatch(false);
+}
+
+// The same with small textured triangles queued as blocks most of the time, between untextured ones.
+TEST(SmallQueueTest, BatchedTexturedBlocksLandInOrderAroundEveryOtherCommand)
+{
+    ExpectScriptsMatch(true);
 }
 
 // A batch's end draws what it holds: after EndBatch, and after each call through the pipeline, the target

@@ -173,6 +173,10 @@ constexpr double kFixedLimit = 268435456.0;
 constexpr double kGradientLimit = 65536.0;
 static_assert(kSmallValueLimit == kFixedLimit && kSmallGradientLimit == kGradientLimit &&
               kSmallColorBias == kColorBias);
+static_assert(kBlockValueLimit == kFixedLimit && kBlockGradientLimit == kGradientLimit &&
+              kBlockColourBias == kColorBias && kBlockDepthLow == (kZMin >> 16) &&
+              kBlockDepthHigh == static_cast<double>(kZMax >> 16) && kBlockColourLow == (kColorMin >> 8) &&
+              kBlockColourHigh == (kColorMax >> 8));
 
 // Values are finite here, so min and max clamp as std::clamp would, without branches. Planes are kept to
 // 16.16 precision, so that every path and every order of stepping gives the same value at a pixel.
@@ -572,6 +576,7 @@ struct VertexValues
 
 // Texture coordinates beyond this many repeats from the triangle's lowest are held there.
 constexpr float kMaxTextureRepeats = 1 << 15;
+static_assert(kBlockMaxRepeats == kMaxTextureRepeats);
 
 [[gnu::always_inline]] inline void FillValues(const RasterVertex& v, const RasterVertex& colors,
                                               bool textured, float uOffset, float vOffset, int end,
@@ -1166,7 +1171,7 @@ struct BlockTarget
     const SampledTexture::Level* level;
     uint32_t fogColor;
     bool fog, blend;
-    TexturedBlockFunction draw;
+    TexturedBlockSetUpFunction setUp;  // null: the set-up here
 };
 
 enum class BlockResult
@@ -1214,10 +1219,10 @@ enum class BlockResult
 // colours 8.8), drawn when the box fits a block and every plane stays within its clamps over the box, so
 // that each pixel gets exactly what the row walk gives it. Refuses what DrawPlanes refuses.
 // `prepared`, where not null, holds the vertices' values (never with flat shading).
-[[gnu::noinline]] BlockResult DrawTexturedBlock(const BlockTarget& t, const RasterVertex* const* v,
-                                                const Rasterizer::PreparedVertex* const* prepared, bool flat,
-                                                const int* xs, const int* ys, int64_t area, int rowTop,
-                                                int rowBottom, int minX, int maxX)
+[[gnu::always_inline]] inline BlockResult SetUpTexturedBlock(
+    TexturedBlock& b, const BlockTarget& t, const RasterVertex* const* v,
+    const Rasterizer::PreparedVertex* const* prepared, bool flat, const int* xs, const int* ys, int64_t area,
+    int rowTop, int rowBottom, int minX, int maxX)
 {
     const int originX = std::max(RowStart(minX), t.clipLeft);
     const int columns = std::min(RowStart(maxX), t.clipRight) - originX;
@@ -1225,120 +1230,153 @@ enum class BlockResult
     if (columns > 8 || rows > 16 || originX + 8 > t.blockEnd)
         return BlockResult::kLeft;
     const RasterVertex& a = *v[0];
-    const float uOffset = Floor(std::min({a.u, v[1]->u, v[2]->u}));
-    const float vOffset = Floor(std::min({a.v, v[1]->v, v[2]->v}));
-    if (!(a.rhw > 0 && v[1]->rhw > 0 && v[2]->rhw > 0) || !std::isfinite(uOffset) || !std::isfinite(vOffset))
-        return BlockResult::kRefused;
-    // The values DrawPlanes takes, lane by lane in the same operations, two attributes to a pair: depth
-    // and q, uq and vq, red and green, blue and fog, alpha.
-    __m128d zq[3], uv[3], rg[3], bf[3], al[3];
-    __m128d sum = _mm_setzero_pd();
-    const __m128 offsets = _mm_setr_ps(0.0f, 0.0f, uOffset, vOffset);
-    const __m128 low = _mm_setzero_ps();
-    const __m128 high = _mm_setr_ps(1.0f, 1.0f, kMaxTextureRepeats, kMaxTextureRepeats);
-    // The fog word is filled in wherever the fast rows take it.
-    const __m128d fogUsed =
-        _mm_castsi128_pd(_mm_setr_epi32(0, 0, t.fog || t.blend ? -1 : 0, t.fog || t.blend ? -1 : 0));
-    for (int i = 0; i < 3; ++i)
-    {
-        const RasterVertex& p = *v[i];
-        const uint32_t colour = (flat ? a : p).diffuse;
-        const double rhw = std::max(p.rhw, 1e-20f);
-        // z, fog, u and v clamped as floats.
-        const __m128 clamped = Clamp(_mm_sub_ps(_mm_setr_ps(p.z, p.fog, p.u, p.v), offsets), low, high);
-        // z16 rounded as a clear rounds, and fog in bytes (adding -0 changes nothing).
-        const __m128d zf = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(clamped), _mm_setr_pd(65535.0, 255.0)),
-                                      _mm_setr_pd(0.5, -0.0));
-        zq[i] = _mm_unpacklo_pd(zf, _mm_set_sd(rhw));
-        uv[i] = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(clamped, clamped)), _mm_set1_pd(rhw));
-        const __m128d blue = prepared ? _mm_load_sd(prepared[i]->values + 3) : _mm_set_sd(colour & 0xFF);
-        rg[i] = prepared ? _mm_loadu_pd(prepared[i]->values + 1)
-                         : _mm_setr_pd((colour >> 16) & 0xFF, (colour >> 8) & 0xFF);
-        bf[i] = _mm_or_pd(_mm_and_pd(_mm_unpackhi_pd(blue, zf), fogUsed), blue);
-        al[i] = t.blend ? _mm_set_sd(colour >> 24) : _mm_setzero_pd();
-        // A NaN fog is refused whether or not the fog word is taken, as the general pipeline refuses it.
-        sum = _mm_add_pd(sum, _mm_add_pd(_mm_add_pd(zq[i], uv[i]), zf));
-    }
-    // The values are bounded, so their sum is finite exactly where every one is (x - x is 0 only for a
-    // finite x).
-    if (_mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(sum, sum), _mm_setzero_pd())) != 3)
-        return BlockResult::kRefused;
-    const PlaneFrame frame(xs, ys, area, originX, rowTop);
-    __m128d start[5], gx[5], gy[5];
-    start[0] = frame.Plane2(zq[0], zq[1], zq[2], gx[0], gy[0]);
-    start[1] = frame.Plane2(uv[0], uv[1], uv[2], gx[1], gy[1]);
-    start[2] = frame.Plane2(rg[0], rg[1], rg[2], gx[2], gy[2]);
-    start[3] = frame.Plane2(bf[0], bf[1], bf[2], gx[3], gy[3]);
-    // Colours start an eighth of a step up, as the row walk's do; words the block does not take stay 0.
-    const __m128d bias = _mm_set1_pd(kColorBias);
-    start[2] = _mm_add_pd(start[2], bias);
-    start[3] = _mm_add_pd(start[3], _mm_setr_pd(kColorBias, t.fog || t.blend ? kColorBias : 0.0));
-    if (t.blend)
-        start[4] = _mm_add_pd(frame.Plane2(al[0], al[1], al[2], gx[4], gy[4]), bias);
-    else
-        start[4] = gx[4] = gy[4] = _mm_setzero_pd();
-    // Depth and red, green and blue, fog and alpha (by what the block takes) in pairs, in units of 2^-16
-    // and 2^-8 (the row walk's fixed values shifted down by 16 and 24 bits, so are its limits).
-    {
-        const int words = t.blend ? 5 : t.fog ? 4 : 3;
-        const double slack = 2 + (columns - 1) + (rows - 1);
-        const __m128d across = _mm_set1_pd(columns - 1);
-        const __m128d down = _mm_set1_pd(rows - 1);
-        const __m128d colourScale = _mm_set1_pd(256.0);
-        const __m128d colourLow = _mm_set1_pd(static_cast<double>(kColorMin >> 8) + slack);
-        const __m128d colourHigh = _mm_set1_pd(static_cast<double>(kColorMax >> 8) - slack);
-        auto pair = [](const __m128d* p, int i, int j) __attribute__((always_inline))
-        {
-            // Lane i & 1 of p[i >> 1] and lane j & 1 of p[j >> 1].
-            const __m128d first = (i & 1) ? _mm_unpackhi_pd(p[i >> 1], p[i >> 1]) : p[i >> 1];
-            const __m128d second = (j & 1) ? p[j >> 1] : _mm_unpacklo_pd(p[j >> 1], p[j >> 1]);
-            return _mm_move_sd(second, first);
-        };
-        __m128d ok = Within(pair(start, 0, 4), pair(gx, 0, 4), pair(gy, 0, 4), _mm_setr_pd(65536.0, 256.0),
-                            across, down, _mm_setr_pd((kZMin >> 16) + slack, (kColorMin >> 8) + slack),
-                            _mm_setr_pd(static_cast<double>(kZMax >> 16) - slack, (kColorMax >> 8) - slack));
-        ok = _mm_and_pd(ok, Within(pair(start, 5, 6), pair(gx, 5, 6), pair(gy, 5, 6), colourScale, across,
-                                   down, colourLow, colourHigh));
-        if (words > 3)
-        {
-            const __m128d effects = Within(pair(start, 7, 8), pair(gx, 7, 8), pair(gy, 7, 8), colourScale,
-                                           across, down, colourLow, colourHigh);
-            ok = _mm_and_pd(ok, words > 4 ? effects : _mm_unpacklo_pd(effects, effects));
-        }
-        if (_mm_movemask_pd(ok) != 3)
-            return BlockResult::kLeft;
-    }
-    TexturedBlock b;
-    {
-        // Colours: whole 8.8 steps, within 32 bits after the clamps.
-        const __m128d limit = _mm_set1_pd(kFixedLimit);
-        const __m128d stepLimit = _mm_set1_pd(kGradientLimit);
-        const __m128d scale = _mm_set1_pd(256.0);
-        alignas(16) int32_t fixed[3][8];
-        for (int k = 0; k < 3; ++k)
-        {
-            const __m128d* p = k == 0 ? start : k == 1 ? gx : gy;
-            const __m128d lo =
-                k == 0 ? _mm_sub_pd(_mm_setzero_pd(), limit) : _mm_sub_pd(_mm_setzero_pd(), stepLimit);
-            const __m128d hi = k == 0 ? limit : stepLimit;
-            const __m128i c01 = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[2], lo, hi), scale)),
-                                                   _mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[3], lo, hi), scale)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(fixed[k]), c01);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(fixed[k] + 4),
-                             _mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[4], lo, hi), scale)));
-        }
-        for (int i = 0; i < 5; ++i)
-        {
-            b.colour[i] = static_cast<uint16_t>(fixed[0][i]);
-            b.colourDx[i] = static_cast<uint16_t>(fixed[1][i]);
-            b.colourDy[i] = static_cast<uint16_t>(fixed[2][i]);
-        }
-        // Depth in 16.16, held in 32 bits by the range check.
-        b.z = static_cast<uint32_t>(Fixed16(_mm_cvtsd_f64(start[0]), kFixedLimit));
-        b.zDx = static_cast<uint32_t>(Fixed16(_mm_cvtsd_f64(gx[0]), kGradientLimit));
-        b.zDy = static_cast<uint32_t>(Fixed16(_mm_cvtsd_f64(gy[0]), kGradientLimit));
-    }
     const SampledTexture::Level& level = *t.level;
+    b.width = static_cast<float>(level.width);
+    b.height = static_cast<float>(level.height);
+    if (t.setUp)
+    {
+        const TexturedBlockInput in{{v[0], v[1], v[2]},
+                                    {&a, flat ? &a : v[1], flat ? &a : v[2]},
+                                    xs,
+                                    ys,
+                                    area,
+                                    originX,
+                                    rowTop,
+                                    columns,
+                                    rows,
+                                    t.fog,
+                                    t.blend};
+        const BlockSetUp made = t.setUp(b, in);
+        if (made != BlockSetUp::kReady)
+            return made == BlockSetUp::kRefused ? BlockResult::kRefused : BlockResult::kLeft;
+    }
+    else
+    {
+        const float uOffset = Floor(std::min({a.u, v[1]->u, v[2]->u}));
+        const float vOffset = Floor(std::min({a.v, v[1]->v, v[2]->v}));
+        if (!(a.rhw > 0 && v[1]->rhw > 0 && v[2]->rhw > 0) || !std::isfinite(uOffset) ||
+            !std::isfinite(vOffset))
+            return BlockResult::kRefused;
+        const PlaneFrame frame(xs, ys, area, originX, rowTop);
+        // The values DrawPlanes takes, lane by lane in the same operations, two attributes to a pair: depth
+        // and q, uq and vq, red and green, blue and fog, alpha.
+        __m128d zq[3], uv[3], rg[3], bf[3], al[3];
+        __m128d sum = _mm_setzero_pd();
+        const __m128 offsets = _mm_setr_ps(0.0f, 0.0f, uOffset, vOffset);
+        const __m128 low = _mm_setzero_ps();
+        const __m128 high = _mm_setr_ps(1.0f, 1.0f, kMaxTextureRepeats, kMaxTextureRepeats);
+        // The fog word is filled in wherever the fast rows take it.
+        const __m128d fogUsed =
+            _mm_castsi128_pd(_mm_setr_epi32(0, 0, t.fog || t.blend ? -1 : 0, t.fog || t.blend ? -1 : 0));
+        for (int i = 0; i < 3; ++i)
+        {
+            const RasterVertex& p = *v[i];
+            const uint32_t colour = (flat ? a : p).diffuse;
+            const double rhw = std::max(p.rhw, 1e-20f);
+            // z, fog, u and v clamped as floats.
+            const __m128 clamped = Clamp(_mm_sub_ps(_mm_setr_ps(p.z, p.fog, p.u, p.v), offsets), low, high);
+            // z16 rounded as a clear rounds, and fog in bytes (adding -0 changes nothing).
+            const __m128d zf = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(clamped), _mm_setr_pd(65535.0, 255.0)),
+                                          _mm_setr_pd(0.5, -0.0));
+            zq[i] = _mm_unpacklo_pd(zf, _mm_set_sd(rhw));
+            uv[i] = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(clamped, clamped)), _mm_set1_pd(rhw));
+            const __m128d blue = prepared ? _mm_load_sd(prepared[i]->values + 3) : _mm_set_sd(colour & 0xFF);
+            rg[i] = prepared ? _mm_loadu_pd(prepared[i]->values + 1)
+                             : _mm_setr_pd((colour >> 16) & 0xFF, (colour >> 8) & 0xFF);
+            bf[i] = _mm_or_pd(_mm_and_pd(_mm_unpackhi_pd(blue, zf), fogUsed), blue);
+            al[i] = t.blend ? _mm_set_sd(colour >> 24) : _mm_setzero_pd();
+            // A NaN fog is refused whether or not the fog word is taken, as the general pipeline refuses it.
+            sum = _mm_add_pd(sum, _mm_add_pd(_mm_add_pd(zq[i], uv[i]), zf));
+        }
+        // The values are bounded, so their sum is finite exactly where every one is (x - x is 0 only for a
+        // finite x).
+        if (_mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(sum, sum), _mm_setzero_pd())) != 3)
+            return BlockResult::kRefused;
+        __m128d start[5], gx[5], gy[5];
+        start[0] = frame.Plane2(zq[0], zq[1], zq[2], gx[0], gy[0]);
+        start[1] = frame.Plane2(uv[0], uv[1], uv[2], gx[1], gy[1]);
+        start[2] = frame.Plane2(rg[0], rg[1], rg[2], gx[2], gy[2]);
+        start[3] = frame.Plane2(bf[0], bf[1], bf[2], gx[3], gy[3]);
+        // Colours start an eighth of a step up, as the row walk's do; words the block does not take stay 0.
+        const __m128d bias = _mm_set1_pd(kColorBias);
+        start[2] = _mm_add_pd(start[2], bias);
+        start[3] = _mm_add_pd(start[3], _mm_setr_pd(kColorBias, t.fog || t.blend ? kColorBias : 0.0));
+        if (t.blend)
+            start[4] = _mm_add_pd(frame.Plane2(al[0], al[1], al[2], gx[4], gy[4]), bias);
+        else
+            start[4] = gx[4] = gy[4] = _mm_setzero_pd();
+        // Depth and red, green and blue, fog and alpha (by what the block takes) in pairs, in units of 2^-16
+        // and 2^-8 (the row walk's fixed values shifted down by 16 and 24 bits, so are its limits).
+        {
+            const int words = t.blend ? 5 : t.fog ? 4 : 3;
+            const double slack = 2 + (columns - 1) + (rows - 1);
+            const __m128d across = _mm_set1_pd(columns - 1);
+            const __m128d down = _mm_set1_pd(rows - 1);
+            const __m128d colourScale = _mm_set1_pd(256.0);
+            const __m128d colourLow = _mm_set1_pd(static_cast<double>(kColorMin >> 8) + slack);
+            const __m128d colourHigh = _mm_set1_pd(static_cast<double>(kColorMax >> 8) - slack);
+            auto pair = [](const __m128d* p, int i, int j) __attribute__((always_inline))
+            {
+                // Lane i & 1 of p[i >> 1] and lane j & 1 of p[j >> 1].
+                const __m128d first = (i & 1) ? _mm_unpackhi_pd(p[i >> 1], p[i >> 1]) : p[i >> 1];
+                const __m128d second = (j & 1) ? p[j >> 1] : _mm_unpacklo_pd(p[j >> 1], p[j >> 1]);
+                return _mm_move_sd(second, first);
+            };
+            __m128d ok =
+                Within(pair(start, 0, 4), pair(gx, 0, 4), pair(gy, 0, 4), _mm_setr_pd(65536.0, 256.0), across,
+                       down, _mm_setr_pd((kZMin >> 16) + slack, (kColorMin >> 8) + slack),
+                       _mm_setr_pd(static_cast<double>(kZMax >> 16) - slack, (kColorMax >> 8) - slack));
+            ok = _mm_and_pd(ok, Within(pair(start, 5, 6), pair(gx, 5, 6), pair(gy, 5, 6), colourScale, across,
+                                       down, colourLow, colourHigh));
+            if (words > 3)
+            {
+                const __m128d effects = Within(pair(start, 7, 8), pair(gx, 7, 8), pair(gy, 7, 8), colourScale,
+                                               across, down, colourLow, colourHigh);
+                ok = _mm_and_pd(ok, words > 4 ? effects : _mm_unpacklo_pd(effects, effects));
+            }
+            if (_mm_movemask_pd(ok) != 3)
+                return BlockResult::kLeft;
+        }
+        {
+            // Colours: whole 8.8 steps, within 32 bits after the clamps.
+            const __m128d limit = _mm_set1_pd(kFixedLimit);
+            const __m128d stepLimit = _mm_set1_pd(kGradientLimit);
+            const __m128d scale = _mm_set1_pd(256.0);
+            alignas(16) int32_t fixed[3][8];
+            for (int k = 0; k < 3; ++k)
+            {
+                const __m128d* p = k == 0 ? start : k == 1 ? gx : gy;
+                const __m128d lo =
+                    k == 0 ? _mm_sub_pd(_mm_setzero_pd(), limit) : _mm_sub_pd(_mm_setzero_pd(), stepLimit);
+                const __m128d hi = k == 0 ? limit : stepLimit;
+                const __m128i c01 =
+                    _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[2], lo, hi), scale)),
+                                       _mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[3], lo, hi), scale)));
+                _mm_store_si128(reinterpret_cast<__m128i*>(fixed[k]), c01);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(fixed[k] + 4),
+                                 _mm_cvttpd_epi32(_mm_mul_pd(Clamp(p[4], lo, hi), scale)));
+            }
+            for (int i = 0; i < 5; ++i)
+            {
+                b.colour[i] = static_cast<uint16_t>(fixed[0][i]);
+                b.colourDx[i] = static_cast<uint16_t>(fixed[1][i]);
+                b.colourDy[i] = static_cast<uint16_t>(fixed[2][i]);
+            }
+            // Depth in 16.16, held in 32 bits by the range check.
+            b.z = static_cast<uint32_t>(Fixed16(_mm_cvtsd_f64(start[0]), kFixedLimit));
+            b.zDx = static_cast<uint32_t>(Fixed16(_mm_cvtsd_f64(gx[0]), kGradientLimit));
+            b.zDy = static_cast<uint32_t>(Fixed16(_mm_cvtsd_f64(gy[0]), kGradientLimit));
+        }
+        b.q = _mm_cvtsd_f64(_mm_unpackhi_pd(start[0], start[0]));
+        b.qDy = _mm_cvtsd_f64(_mm_unpackhi_pd(gy[0], gy[0]));
+        b.uq = _mm_cvtsd_f64(start[1]);
+        b.vq = _mm_cvtsd_f64(_mm_unpackhi_pd(start[1], start[1]));
+        b.uqDy = _mm_cvtsd_f64(gy[1]);
+        b.vqDy = _mm_cvtsd_f64(_mm_unpackhi_pd(gy[1], gy[1]));
+        b.dq = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(gx[0], gx[0])));
+        b.duq = static_cast<float>(_mm_cvtsd_f64(gx[1])) * b.width;
+        b.dvq = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(gx[1], gx[1]))) * b.height;
+    }
     b.columns = columns;
     b.rows = rows;
     b.target = t.targetBytes + rowTop * t.targetPitch + 2 * originX;
@@ -1349,22 +1387,10 @@ enum class BlockResult
     b.firstRow = rowTop;
     SmallEdgeFunctions(xs, ys, area, originX, rowTop, b);
     b.fogR = (t.fogColor >> 16) & 0xFF, b.fogG = (t.fogColor >> 8) & 0xFF, b.fogB = t.fogColor & 0xFF;
-    b.q = _mm_cvtsd_f64(_mm_unpackhi_pd(start[0], start[0]));
-    b.qDy = _mm_cvtsd_f64(_mm_unpackhi_pd(gy[0], gy[0]));
-    b.uq = _mm_cvtsd_f64(start[1]);
-    b.vq = _mm_cvtsd_f64(_mm_unpackhi_pd(start[1], start[1]));
-    b.uqDy = _mm_cvtsd_f64(gy[1]);
-    b.vqDy = _mm_cvtsd_f64(_mm_unpackhi_pd(gy[1], gy[1]));
-    b.width = static_cast<float>(level.width);
-    b.height = static_cast<float>(level.height);
-    b.dq = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(gx[0], gx[0])));
-    b.duq = static_cast<float>(_mm_cvtsd_f64(gx[1])) * b.width;
-    b.dvq = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(gx[1], gx[1]))) * b.height;
     b.texels = level.texels;
     b.shift = level.widthShift;
     b.maskU = level.width - 1;
     b.maskV = level.height - 1;
-    t.draw(b);
     return BlockResult::kDrawn;
 }
 #endif
@@ -1587,6 +1613,9 @@ template <bool kPrepared>
     if (mPath.small.setUp && maxX - minX <= kSmallWidth && maxY - minY <= kSmallHeight &&
         DrawSmall(a, b, c, prepared, xs, ys, area, rowTop, rowBottom, minX, maxX))
         return;
+    if (mPath.block && !mRecorder && maxX - minX <= kSmallWidth && maxY - minY <= kSmallHeight &&
+        DrawBlock(a, b, c, prepared, xs, ys, area, rowTop, rowBottom, minX, maxX))
+        return;
 #endif
     // The vertices from the top down; ties keep their order.
     int order[3] = {0, 1, 2};
@@ -1602,7 +1631,7 @@ template <bool kPrepared>
         return;
     }
     DrawQueued();
-    DrawPlanes(a, b, c, prepared, xs, ys, area, order, rowTop, rowBottom, minX, maxX);
+    DrawPlanes(a, b, c, xs, ys, area, order, rowTop, rowBottom, minX, maxX);
 }
 
 void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
@@ -1618,34 +1647,12 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
 }
 
 void Rasterizer::DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                            const PreparedVertex* const* prepared, const int* xs, const int* ys, int64_t area,
-                            const int* order, int rowTop, int rowBottom, int minX, int maxX)
+                            const int* xs, const int* ys, int64_t area, const int* order, int rowTop,
+                            int rowBottom, int minX, int maxX)
 {
     const RasterVertex* v[3] = {&a, &b, &c};
     const RasterState& s = mState;
     const bool flat = s.shadeMode == ShadeMode::Flat;
-#if defined(__SSE2__)
-    if (mPath.block && maxX - minX <= kSmallWidth && ys[order[2]] - ys[order[0]] <= kSmallHeight)
-    {
-        BlockTarget target;
-        target.targetBytes = reinterpret_cast<uint8_t*>(mTarget.pixels);
-        target.targetPitch = mTarget.pitch;
-        target.depthBytes = mPath.depthActive ? reinterpret_cast<uint8_t*>(mDepth.depth) : nullptr;
-        target.depthPitch = mDepth.pitch;
-        target.blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
-        target.clipLeft = mClip.left;
-        target.clipRight = mClip.right;
-        target.owned = mOwnedBands;
-        target.level = &mTexture->GetLevel(0);
-        target.fogColor = s.fogColor;
-        target.fog = mPath.fog;
-        target.blend = mPath.blend;
-        target.draw = mPath.block;
-        if (DrawTexturedBlock(target, v, flat ? nullptr : prepared, flat, xs, ys, area, rowTop, rowBottom,
-                              minX, maxX) != BlockResult::kLeft)
-            return;
-    }
-#endif
     Walk w;
     w.x0 = xs[order[0]], w.y0 = ys[order[0]];
     w.x1 = xs[order[1]], w.y1 = ys[order[1]];
@@ -1873,8 +1880,63 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
         mPath.small.walk(t);
         return true;
     }
+    if (mBlocksQueued != 0)
+        WalkQueued();
     mQueueWalks[mQueued] = mPath.small.walk;
     if (++mQueued == kQueueSize)
+        WalkQueued();
+    return true;
+}
+
+bool Rasterizer::DrawBlock(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                           const PreparedVertex* const* prepared, const int* xs, const int* ys, int64_t area,
+                           int rowTop, int rowBottom, int minX, int maxX)
+{
+    const RasterVertex* v[3] = {&a, &b, &c};
+    const bool flat = mState.shadeMode == ShadeMode::Flat;
+    BlockTarget target;
+    target.targetBytes = reinterpret_cast<uint8_t*>(mTarget.pixels);
+    target.targetPitch = mTarget.pitch;
+    target.depthBytes = mPath.depthActive ? reinterpret_cast<uint8_t*>(mDepth.depth) : nullptr;
+    target.depthPitch = mDepth.pitch;
+    target.blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
+    target.clipLeft = mClip.left;
+    target.clipRight = mClip.right;
+    target.owned = mOwnedBands;
+    target.level = &mTexture->GetLevel(0);
+    target.fogColor = mState.fogColor;
+    target.fog = mPath.fog;
+    target.blend = mPath.blend;
+    target.setUp = SimdTexturedBlockSetUp(mSimdLevel);
+    TexturedBlock& block = mBlocks[mBlocksQueued];
+    const BlockResult result = SetUpTexturedBlock(block, target, v, flat ? nullptr : prepared, flat, xs, ys,
+                                                  area, rowTop, rowBottom, minX, maxX);
+    if (result == BlockResult::kLeft)
+        return false;
+    if (result == BlockResult::kRefused)
+        return true;
+    if (!mbBatching)
+    {
+        DrawQueued();
+        mPath.block(block);
+        return true;
+    }
+    if (mQueued != 0)
+        WalkQueued();
+    // Its rows are fetched while the ones before it are drawn.
+    const uint8_t* row = block.target;
+    const uint8_t* depth = block.depth ? block.depth : block.target;
+    for (int i = 0; i < block.rows; ++i)
+    {
+        _mm_prefetch(reinterpret_cast<const char*>(row), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(row) + 15, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(depth), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(depth) + 15, _MM_HINT_T0);
+        row += block.targetPitch;
+        depth += block.depth ? block.depthPitch : block.targetPitch;
+    }
+    mBlockWalks[mBlocksQueued] = mPath.block;
+    if (++mBlocksQueued == kBlockQueueSize)
         WalkQueued();
     return true;
 }
@@ -1882,6 +1944,8 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
 
 void Rasterizer::QueueSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk)
 {
+    if (mBlocksQueued != 0)
+        WalkQueued();
     mQueue[mQueued] = t;
     mQueue[mQueued].owned = mOwnedBands;
     mQueueWalks[mQueued] = walk;
@@ -1894,6 +1958,9 @@ void Rasterizer::WalkQueued()
     for (int i = 0; i < mQueued; ++i)
         mQueueWalks[i](mQueue[i]);
     mQueued = 0;
+    for (int i = 0; i < mBlocksQueued; ++i)
+        mBlockWalks[i](mBlocks[i]);
+    mBlocksQueued = 0;
 }
 
 namespace

@@ -169,15 +169,13 @@ private:
     template <bool kPrepared>
     void DrawTriangleWith(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                           const PreparedVertex* const* prepared);
-    // Everything but the small untextured triangles: planes from the vertex values, then blocks or rows.
-    // `prepared` holds the vertices' values, or is null.
+    // Everything but the small blocks: planes from the vertex values, then rows.
     [[gnu::noinline]] void DrawPlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                                      const PreparedVertex* const* prepared, const int* xs, const int* ys,
-                                      int64_t area, const int* order, int rowTop, int rowBottom, int minX,
-                                      int maxX);
+                                      const int* xs, const int* ys, int64_t area, const int* order,
+                                      int rowTop, int rowBottom, int minX, int maxX);
     void DrawQueued()
     {
-        if (mQueued != 0)
+        if ((mQueued | mBlocksQueued) != 0)
             WalkQueued();
     }
     [[gnu::noinline]] void WalkQueued();
@@ -186,6 +184,11 @@ private:
     // Small untextured opaque triangles in eight-column blocks; false leaves the triangle to the row walk.
     // `prepared` holds the vertices' values, or is null.
     bool DrawSmall(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                   const PreparedVertex* const* prepared, const int* xs, const int* ys, int64_t area,
+                   int rowTop, int rowBottom, int minX, int maxX);
+    // Small textured triangles in eight-column blocks, queued in a batch (their rows fetched meanwhile);
+    // false leaves the triangle to the row walk.
+    bool DrawBlock(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                    const PreparedVertex* const* prepared, const int* xs, const int* ys, int64_t area,
                    int rowTop, int rowBottom, int minX, int maxX);
 
@@ -206,8 +209,10 @@ private:
         detail::TexturedBlockFunction block = nullptr;  // small textured triangles
         detail::SmallFunctions small;                   // small untextured ones
     };
-    // Small triangles set up in a batch and not drawn yet, in order.
+    // Small triangles set up in a batch and not drawn yet, in order: untextured ones or textured blocks,
+    // never both at once.
     static constexpr int kQueueSize = 16;
+    static constexpr int kBlockQueueSize = 4;
 
     RenderTargetView mTarget;
     DepthBufferView mDepth;
@@ -235,6 +240,9 @@ private:
     int mQueued = 0;
     detail::SmallWalkFunction mQueueWalks[kQueueSize];
     detail::SmallTriangle mQueue[kQueueSize];
+    int mBlocksQueued = 0;
+    detail::TexturedBlockFunction mBlockWalks[kBlockQueueSize];
+    detail::TexturedBlock mBlocks[kBlockQueueSize];
 };
 
 // The 16-bit value of a colour in a target format, and back.

@@ -1,5 +1,8 @@
 #include "platform/gfx/raster/TexturedSpan.h"
 
+#include <algorithm>
+#include <limits>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QUORRIN_RASTER_X86 1
@@ -152,6 +155,16 @@ TexturedBlockFunction SimdTexturedBlock(SimdLevel level, int tex, int zmode, boo
                 format);
 #else
     (void)level, (void)tex, (void)zmode, (void)fog, (void)blend, (void)format;
+    return nullptr;
+#endif
+}
+
+TexturedBlockSetUpFunction SimdTexturedBlockSetUp(SimdLevel level)
+{
+#if defined(QUORRIN_RASTER_X86)
+    return level == SimdLevel::Avx2 && SupportedSimdLevel() == SimdLevel::Avx2 ? avx2::SetUpBlock : nullptr;
+#else
+    (void)level;
     return nullptr;
 #endif
 }

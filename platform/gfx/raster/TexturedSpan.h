@@ -137,6 +137,44 @@ static_assert(offsetof(TexturedBlock, edgeDx) == offsetof(TexturedBlock, edge) +
 
 using TexturedBlockFunction = void (*)(const TexturedBlock&);
 
+// The row walk's limits on a small textured triangle's planes, in the units of the block's values: depth
+// 16.16 (2^-16) and colours 8.8 (2^-8) within [low, high], values and steps held to these before they are
+// made fixed (checked against the row walk's own where they are).
+constexpr double kBlockDepthLow = 16.0;
+constexpr double kBlockDepthHigh = 4294967280.0;
+constexpr double kBlockColourLow = 16.0;
+constexpr double kBlockColourHigh = 65408.0;
+constexpr double kBlockValueLimit = 268435456.0;
+constexpr double kBlockGradientLimit = 65536.0;
+constexpr double kBlockColourBias = 0.125;
+constexpr float kBlockMaxRepeats = 1 << 15;
+
+// What a small textured triangle's values are made from: its vertices, the colours it takes (the first
+// vertex's with flat shading), its positions on the 1/16-pixel grid with their doubled signed area, and its
+// box (the first pixel's column and row, its size).
+struct TexturedBlockInput
+{
+    const RasterVertex* vertex[3];
+    const RasterVertex* colour[3];  // whose diffuse colours are taken
+    const int* xs;
+    const int* ys;
+    int64_t area;  // not 0
+    int originX, rowTop;
+    int columns, rows;
+    bool fog, blend;  // the fog word is taken with either, the alpha word with blending
+};
+
+enum class BlockSetUp
+{
+    kReady,
+    kRefused,  // no drawable planes: nothing is drawn on any path
+    kLeft,     // a plane leaves its limits within the box: for the row walk
+};
+
+// Fills in a block's depth, colours and texture planes from its input (the level's width and height already
+// in it), refusing what the row walk refuses and making its planes exactly as the row walk makes them.
+using TexturedBlockSetUpFunction = BlockSetUp (*)(TexturedBlock& b, const TexturedBlockInput& in);
+
 // The span function for a level (never None: the caller keeps the scalar form), or null where the
 // processor lacks it.
 // Blending takes source alpha and one minus source alpha, modulated textures only (tex 1).
@@ -144,5 +182,7 @@ TexturedSpanFunction SimdTexturedSpan(SimdLevel level, int tex, int zmode, bool 
                                       PixelFormat format);
 TexturedBlockFunction SimdTexturedBlock(SimdLevel level, int tex, int zmode, bool fog, bool blend,
                                         PixelFormat format);
+// The block set-up in four lanes of doubles for AVX2, or null for the caller's own (two lanes).
+TexturedBlockSetUpFunction SimdTexturedBlockSetUp(SimdLevel level);
 }  // namespace detail
 }  // namespace platform::gfx::raster
