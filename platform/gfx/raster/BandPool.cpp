@@ -21,6 +21,17 @@ constexpr int kBandsPerThread = 2;
 // How long an idle thread watches for more work before it sleeps.
 constexpr auto kSpinTime = std::chrono::microseconds(50);
 
+// Two lines from `address` on, into the cache.
+inline void Prefetch(const void* address)
+{
+#if defined(__SSE2__)
+    _mm_prefetch(static_cast<const char*>(address), _MM_HINT_T0);
+    _mm_prefetch(static_cast<const char*>(address) + 64, _MM_HINT_T0);
+#else
+    (void)address;
+#endif
+}
+
 inline void Pause()
 {
 #if defined(__SSE2__)
@@ -41,24 +52,6 @@ int RowOf(float y, int limit)
     return static_cast<int>(std::floor(std::clamp(y, -1.0f, static_cast<float>(limit))));
 }
 }  // namespace
-
-void BandPool::WriteAround(uint64_t& to, uint64_t value)
-{
-#if defined(__SSE2__) && defined(__x86_64__)
-    _mm_stream_si64(reinterpret_cast<long long*>(&to), static_cast<long long>(value));
-#else
-    to = value;
-#endif
-}
-
-void BandPool::WriteAround(uint32_t& to, uint32_t value)
-{
-#if defined(__SSE2__)
-    _mm_stream_si32(reinterpret_cast<int*>(&to), static_cast<int>(value));
-#else
-    to = value;
-#endif
-}
 
 template <typename T>
 void BandPool::WriteAround(T& to, const T& from)
@@ -96,6 +89,43 @@ void BandPool::CopyAround(const LitVertex* from, int count, LitVertex* to)
     }
 #endif
     std::copy(from, from + count, to);
+}
+
+void BandPool::CopyIndices(const uint16_t* from, int count, uint16_t* to, int& low, int& high)
+{
+    int k = 0;
+    uint16_t least = 0xFFFF;
+    uint16_t most = 0;
+#if defined(__SSE2__)
+    // Signed comparisons of the indices less 0x8000 order them as unsigned.
+    const __m128i bias = _mm_set1_epi16(INT16_MIN);
+    __m128i lows = _mm_set1_epi16(INT16_MAX);
+    __m128i highs = _mm_set1_epi16(INT16_MIN);
+    for (; k + 8 <= count; k += 8)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), v);
+        const __m128i biased = _mm_xor_si128(v, bias);
+        lows = _mm_min_epi16(lows, biased);
+        highs = _mm_max_epi16(highs, biased);
+    }
+    alignas(16) uint16_t lanes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(lows, bias));
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8), _mm_xor_si128(highs, bias));
+    for (int lane = 0; lane < 8; ++lane)
+    {
+        least = std::min(least, lanes[lane]);
+        most = std::max(most, lanes[8 + lane]);
+    }
+#endif
+    for (; k < count; ++k)
+    {
+        to[k] = from[k];
+        least = std::min(least, from[k]);
+        most = std::max(most, from[k]);
+    }
+    low = least;
+    high = most;
 }
 
 BandPool::BandPool(int threads)
@@ -188,9 +218,7 @@ BandPool::Command& BandPool::Append(uint64_t mask)
         // A frame begins: the threads may look at it from now on, and sleeping ones wake meanwhile.
         ++mFrame;
         mOpen.store(true);
-        mSignal.fetch_add(1);
-        if (mSleepers.load() > 0)
-            mSignal.notify_all();
+        Signal();
     }
     const uint32_t chunk = mCount / kChunkSize;
     const uint32_t slot = mCount % kChunkSize;
@@ -218,7 +246,8 @@ void BandPool::Publish()
 void BandPool::Signal()
 {
     mSignal.fetch_add(1);
-    if (mSleepers.load() > 0)
+    // Sleepers are woken once: those that sleep later see the signal changed.
+    if (mSleepers.load() > 0 && mSleepers.exchange(0) > 0)
         mSignal.notify_all();
 }
 
@@ -353,12 +382,9 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
         list.indices ? Reserve(mIndexBlocks, mIndexBlock, mIndexUsed, kIndexBlock, indexCount) : nullptr;
     if (!vertices || (list.indices && !indices))
         return false;
-    // Every piece of an indexed list may need any vertex; an unindexed list's pieces are copied as they go.
-    if (indices)
-    {
-        CopyAround(list.vertices, vertexCount, vertices);
-        std::copy(list.indices, list.indices + indexCount, indices);
-    }
+    // Lists are copied piece by piece, each piece published once what it reads is copied: an indexed piece
+    // needs every vertex up to the highest it reaches.
+    int copiedVertices = 0;
     if (!mLists[mListCount])
         mLists[mListCount] = std::make_unique<List>();  // only while frames grow
     List& copy = *mLists[mListCount++];
@@ -382,10 +408,16 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
         piece.recorded.store(false, std::memory_order_relaxed);
         if (indices)
         {
-            const auto [low, high] = std::minmax_element(indices + 3 * piece.first,
-                                                         indices + 3 * (piece.first + piece.count));
-            piece.low = *low;
-            piece.high = *high;
+            const int firstIndex = 3 * piece.first;
+            const int endIndex = 3 * (piece.first + piece.count);
+            CopyIndices(list.indices + firstIndex, endIndex - firstIndex, indices + firstIndex, piece.low,
+                        piece.high);
+            if (piece.high >= copiedVertices)
+            {
+                CopyAround(list.vertices + copiedVertices, piece.high + 1 - copiedVertices,
+                           vertices + copiedVertices);
+                copiedVertices = piece.high + 1;
+            }
             mScratchVertices = std::max(mScratchVertices, piece.high - piece.low + 1);
         }
         else
@@ -400,7 +432,7 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
         command.piece = &piece;
         ++mCount;
         // The threads start on the first pieces while the rest are copied.
-        if (!indices && pieces > 1)
+        if (pieces > 1)
             Publish();
     }
     // A piece leaves the bands with the states of its last draw, or of the draw before it.
@@ -414,8 +446,21 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
 void BandPool::Piece::Clear()
 {
     bands = 0;
-    size = smallCount = triangleCount = otherCount = 0;
+    for (BandList& l : lists)
+        l.size = 0;
+    smallCount = triangleCount = otherCount = 0;
     synced = false;
+}
+
+const void* BandPool::Piece::Address(uint32_t entry) const
+{
+    const uint32_t index = IndexOf(entry);
+    switch (KindOf(entry))
+    {
+    case Kind::Small: return &smalls[index];
+    case Kind::Triangle: return &triangles[index];
+    default: return &others[index];
+    }
 }
 
 void BandPool::Piece::Sync(const RasterState& state, const SampledTexture* texture,
@@ -423,7 +468,7 @@ void BandPool::Piece::Sync(const RasterState& state, const SampledTexture* textu
 {
     if (synced)
         return;
-    Append(~uint64_t{0}, Kind::State, others, otherCount);
+    Append(pool->AllBands(), Kind::State, others, otherCount);
     record = {state, texture, scissor};
     synced = true;
 }
@@ -481,7 +526,6 @@ void BandPool::Unpack(const PackedSmall& p, detail::SmallTriangle& t) const
                             2 * p.originX
                       : nullptr;
     t.depthPitch = mDepth.pitch;
-    t.owned = nullptr;
     t.firstRow = p.firstRow;
     t.columns = p.columns;
     t.rows = p.rows;
@@ -576,6 +620,7 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
     const uint32_t start = band.cursor.load(std::memory_order_relaxed);
     uint32_t i = start;
     detail::SmallTriangle small;
+    small.owned = worker.owned;
     r.BeginBatch();
     while (i < end)
     {
@@ -608,17 +653,26 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
                     state = &piece.record;
                 continue;
             }
-            for (uint32_t k = 0; k < piece.size; ++k)
+            // Commands are fetched a few ahead: they were written by another thread.
+            constexpr uint32_t kAhead = 4;
+            const Piece::BandList& l = piece.lists[bandIndex];
+            const uint32_t* entries = l.entries.data();
+            const uint32_t size = l.size;
+            for (uint32_t k = 0; k < std::min(kAhead, size); ++k)
+                Prefetch(piece.Address(entries[k]));
+            for (uint32_t k = 0; k < size; ++k)
             {
-                if (!(piece.masks[k] & bit))
-                    continue;
-                const uint32_t entry = piece.entries[k];
-                const uint32_t index = entry & ((1u << Piece::kIndexBits) - 1);
-                switch (static_cast<Kind>(entry >> Piece::kIndexBits))
+                if (k + kAhead < size)
+                    Prefetch(piece.Address(entries[k + kAhead]));
+                const uint32_t entry = entries[k];
+                const uint32_t index = Piece::IndexOf(entry);
+                switch (Piece::KindOf(entry))
                 {
                 case Kind::Small:
+                    // Walked at once, after what the band has queued.
                     Unpack(piece.smalls[index], small);
-                    r.QueueSmall(small, piece.walk);
+                    r.DrawQueued();
+                    piece.walk(small);
                     break;
                 case Kind::Triangle:
                 {
@@ -750,7 +804,6 @@ void BandPool::Work(int index)
             continue;
         mSleepers.fetch_add(1);
         mSignal.wait(signal);
-        mSleepers.fetch_sub(1);
     }
 }
 

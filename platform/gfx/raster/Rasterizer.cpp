@@ -1851,15 +1851,6 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
 }
 #endif
 
-void Rasterizer::QueueSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk)
-{
-    mQueue[mQueued] = t;
-    mQueue[mQueued].owned = mOwnedBands;
-    mQueueWalks[mQueued] = walk;
-    if (++mQueued == kQueueSize || !mbBatching)
-        WalkQueued();
-}
-
 void Rasterizer::WalkQueued()
 {
     for (int i = 0; i < mQueued; ++i)
