@@ -511,24 +511,32 @@ void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalk
     WriteAround(Append(mask, Kind::Small, smalls, smallCount), p);
 }
 
-void BandPool::Unpack(const PackedSmall& p, detail::SmallTriangle& t) const
+void BandPool::Unpack(const PackedSmall& p, const Band& band, detail::SmallTriangle& t) const
 {
-    std::memcpy(t.start, p.start, sizeof p.start);
+    // Every value steps by wrapping additions from the first row, so the band's first row starts where the
+    // steps to it lead.
+    const int first = std::max<int>(p.firstRow, band.top);
+    const uint32_t skip = static_cast<uint32_t>(first - p.firstRow);
+    for (int i = 0; i < 4; ++i)
+    {
+        t.start[i] = p.start[i] + skip * p.dy[i];
+        t.edge[i] = static_cast<int16_t>(static_cast<uint16_t>(p.edge[i]) +
+                                         skip * static_cast<uint16_t>(p.edgeDy[i]));
+    }
     std::memcpy(t.dx, p.dx, sizeof p.dx);
     std::memcpy(t.dy, p.dy, sizeof p.dy);
-    std::memcpy(t.edge, p.edge, sizeof p.edge);
     std::memcpy(t.edgeDx, p.edgeDx, sizeof p.edgeDx);
     std::memcpy(t.edgeDy, p.edgeDy, sizeof p.edgeDy);
-    t.target =
-        reinterpret_cast<uint8_t*>(mTarget.pixels) + static_cast<long>(p.firstRow) * mTarget.pitch + 2 * p.originX;
+    t.target = reinterpret_cast<uint8_t*>(mTarget.pixels) + static_cast<long>(first) * mTarget.pitch + 2 * p.originX;
     t.targetPitch = mTarget.pitch;
-    t.depth = p.depth ? reinterpret_cast<uint8_t*>(mDepth.depth) + static_cast<long>(p.firstRow) * mDepth.pitch +
-                            2 * p.originX
-                      : nullptr;
+    t.depth = p.depth
+                  ? reinterpret_cast<uint8_t*>(mDepth.depth) + static_cast<long>(first) * mDepth.pitch + 2 * p.originX
+                  : nullptr;
     t.depthPitch = mDepth.pitch;
-    t.firstRow = p.firstRow;
+    t.owned = nullptr;
+    t.firstRow = first;
     t.columns = p.columns;
-    t.rows = p.rows;
+    t.rows = std::min<int>(p.firstRow + p.rows, band.bottom) - first;
 }
 
 void BandPool::Piece::AddLine(const RasterVertex& a, const RasterVertex& b)
@@ -620,7 +628,6 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
     const uint32_t start = band.cursor.load(std::memory_order_relaxed);
     uint32_t i = start;
     detail::SmallTriangle small;
-    small.owned = worker.owned;
     r.BeginBatch();
     while (i < end)
     {
@@ -670,9 +677,10 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
                 {
                 case Kind::Small:
                     // Walked at once, after what the band has queued.
-                    Unpack(piece.smalls[index], small);
+                    Unpack(piece.smalls[index], band, small);
                     r.DrawQueued();
-                    piece.walk(small);
+                    if (small.rows > 0)
+                        piece.walk(small);
                     break;
                 case Kind::Triangle:
                 {

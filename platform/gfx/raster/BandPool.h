@@ -270,8 +270,8 @@ private:
     void Draw(Worker& worker, const StateRecord& state, const Command& c);
     void Work(int index);
 
-    // A small triangle of a piece as it is walked (but for the rows it may draw, `owned`).
-    void Unpack(const PackedSmall& packed, detail::SmallTriangle& t) const;
+    // A small triangle of a piece as a band walks it: its rows in the band alone.
+    void Unpack(const PackedSmall& packed, const Band& band, detail::SmallTriangle& t) const;
 
     // The recording, the calling thread's.
     std::unique_ptr<Chunk> mChunks[kMaxChunks];
