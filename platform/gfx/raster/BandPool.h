@@ -303,14 +303,15 @@ private:
     std::vector<std::unique_ptr<Worker>> mWorkers;  // the calling thread's first
     std::vector<std::thread> mThreads;
 
-    std::atomic<uint32_t> mPublished{0};        // commands the threads may draw
-    std::atomic<uint32_t> mPublishedPieces{0};  // pieces the threads may record
-    std::atomic<uint32_t> mNextPiece{0};        // the next piece to take
-    std::atomic<bool> mOpen{false};             // a frame is being recorded or drawn
-    uint64_t mFrame = 0;                        // counts frames; written before mOpen is set
-    std::atomic<int> mActive{0};                // threads looking at the frame
-    std::atomic<uint32_t> mSignal{0};           // changes whenever there is more to do or the pool stops
-    std::atomic<int> mSleepers{0};
+    // Written by the calling thread, read by all; then what the threads write, a line each.
+    alignas(64) std::atomic<uint32_t> mPublished{0};  // commands the threads may draw
+    std::atomic<uint32_t> mPublishedPieces{0};        // pieces the threads may record
+    std::atomic<bool> mOpen{false};                   // a frame is being recorded or drawn
     std::atomic<bool> mStop{false};
+    uint64_t mFrame = 0;                               // counts frames; written before mOpen is set
+    alignas(64) std::atomic<uint32_t> mNextPiece{0};  // the next piece to take
+    alignas(64) std::atomic<int> mActive{0};          // threads looking at the frame
+    alignas(64) std::atomic<uint32_t> mSignal{0};     // changes whenever there is more to do or the pool stops
+    std::atomic<int> mSleepers{0};
 };
 }  // namespace platform::gfx::raster
