@@ -660,8 +660,8 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
                     state = &piece.record;
                 continue;
             }
-            // Commands are fetched a few ahead: they were written by another thread.
-            constexpr uint32_t kAhead = 4;
+            // Commands are fetched a few ahead: another thread wrote them around its cache.
+            constexpr uint32_t kAhead = 8;
             const Piece::BandList& l = piece.lists[bandIndex];
             const uint32_t* entries = l.entries.data();
             const uint32_t size = l.size;
