@@ -494,21 +494,41 @@ void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalk
         return;
     bands |= mask;
     walk = walkFunction;  // the same for every small triangle of a piece
-    PackedSmall p;
+    const RenderTargetView& target = pool->mTarget;
+    const auto originX = static_cast<int16_t>(
+        (t.target - reinterpret_cast<uint8_t*>(target.pixels) - static_cast<long>(t.firstRow) * target.pitch) / 2);
+    PackedSmall& p = Append(mask, Kind::Small, smalls, smallCount);
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Built in registers and written around the cache whole: words put together from narrow stores on the
+    // stack would wait for them.
+    static_assert(offsetof(PackedSmall, edge) == 48 && offsetof(PackedSmall, edgeDx) == 56 &&
+                  offsetof(PackedSmall, edgeDy) == 64 && offsetof(PackedSmall, firstRow) == 72 &&
+                  offsetof(PackedSmall, originX) == 74 && offsetof(PackedSmall, columns) == 76 &&
+                  offsetof(PackedSmall, rows) == 77 && offsetof(PackedSmall, depth) == 78);
+    const uint64_t last = uint64_t{static_cast<uint16_t>(t.firstRow)} |
+                          uint64_t{static_cast<uint16_t>(originX)} << 16 |
+                          uint64_t{static_cast<uint8_t>(t.columns)} << 32 |
+                          uint64_t{static_cast<uint8_t>(t.rows)} << 40 | uint64_t{t.depth != nullptr} << 48;
+    __m128i* to = reinterpret_cast<__m128i*>(&p);
+    _mm_stream_si128(to, _mm_load_si128(reinterpret_cast<const __m128i*>(t.start)));
+    _mm_stream_si128(to + 1, _mm_load_si128(reinterpret_cast<const __m128i*>(t.dx)));
+    _mm_stream_si128(to + 2, _mm_load_si128(reinterpret_cast<const __m128i*>(t.dy)));
+    _mm_stream_si128(to + 3, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.edge)));  // and edgeDx
+    _mm_stream_si128(to + 4, _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.edgeDy)),
+                                                _mm_cvtsi64_si128(static_cast<long long>(last))));
+#else
     std::memcpy(p.start, t.start, sizeof p.start);
     std::memcpy(p.dx, t.dx, sizeof p.dx);
     std::memcpy(p.dy, t.dy, sizeof p.dy);
     std::memcpy(p.edge, t.edge, sizeof p.edge);
     std::memcpy(p.edgeDx, t.edgeDx, sizeof p.edgeDx);
     std::memcpy(p.edgeDy, t.edgeDy, sizeof p.edgeDy);
-    const RenderTargetView& target = pool->mTarget;
     p.firstRow = static_cast<int16_t>(t.firstRow);
-    p.originX = static_cast<int16_t>(
-        (t.target - reinterpret_cast<uint8_t*>(target.pixels) - static_cast<long>(t.firstRow) * target.pitch) / 2);
+    p.originX = originX;
     p.columns = static_cast<uint8_t>(t.columns);
     p.rows = static_cast<uint8_t>(t.rows);
     p.depth = t.depth != nullptr;
-    WriteAround(Append(mask, Kind::Small, smalls, smallCount), p);
+#endif
 }
 
 void BandPool::Unpack(const PackedSmall& p, const Band& band, detail::SmallTriangle& t) const
@@ -517,6 +537,28 @@ void BandPool::Unpack(const PackedSmall& p, const Band& band, detail::SmallTrian
     // steps to it lead.
     const int first = std::max<int>(p.firstRow, band.top);
     const uint32_t skip = static_cast<uint32_t>(first - p.firstRow);
+#if defined(__SSE2__)
+    // Whole words in and out: the walks load them whole.
+    const __m128i dy = _mm_load_si128(reinterpret_cast<const __m128i*>(p.dy));
+    __m128i start = _mm_load_si128(reinterpret_cast<const __m128i*>(p.start));
+    if (skip != 0)
+    {
+        const __m128i steps = _mm_set1_epi32(static_cast<int>(skip));
+        const __m128i even = _mm_mul_epu32(dy, steps);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(dy, 32), steps);
+        start = _mm_add_epi32(start, _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                                        _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0))));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(t.start), start);
+    _mm_store_si128(reinterpret_cast<__m128i*>(t.dx), _mm_load_si128(reinterpret_cast<const __m128i*>(p.dx)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(t.dy), dy);
+    // The edges and their column steps, the edges stepped down by their row steps.
+    const __m128i edgeDy = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.edgeDy));
+    const __m128i edges = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.edge)),
+                                        _mm_mullo_epi16(edgeDy, _mm_set1_epi16(static_cast<int16_t>(skip))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t.edge), edges);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(t.edgeDy), edgeDy);
+#else
     for (int i = 0; i < 4; ++i)
     {
         t.start[i] = p.start[i] + skip * p.dy[i];
@@ -527,6 +569,7 @@ void BandPool::Unpack(const PackedSmall& p, const Band& band, detail::SmallTrian
     std::memcpy(t.dy, p.dy, sizeof p.dy);
     std::memcpy(t.edgeDx, p.edgeDx, sizeof p.edgeDx);
     std::memcpy(t.edgeDy, p.edgeDy, sizeof p.edgeDy);
+#endif
     t.target = reinterpret_cast<uint8_t*>(mTarget.pixels) + static_cast<long>(first) * mTarget.pitch + 2 * p.originX;
     t.targetPitch = mTarget.pitch;
     t.depth = p.depth
