@@ -53,20 +53,6 @@ int RowOf(float y, int limit)
 }
 }  // namespace
 
-template <typename T>
-void BandPool::WriteAround(T& to, const T& from)
-{
-    static_assert(sizeof(T) % 16 == 0 && alignof(T) >= 16);
-#if defined(__SSE2__)
-    const __m128i* source = reinterpret_cast<const __m128i*>(&from);
-    __m128i* target = reinterpret_cast<__m128i*>(&to);
-    for (size_t k = 0; k < sizeof(T) / 16; ++k)
-        _mm_stream_si128(target + k, _mm_load_si128(source + k));
-#else
-    to = from;
-#endif
-}
-
 void BandPool::FenceWrites()
 {
 #if defined(__SSE2__)
@@ -480,11 +466,28 @@ void BandPool::Piece::AddTriangle(const RasterVertex& a, const RasterVertex& b, 
     if (mask == 0)
         return;
     bands |= mask;
-    TriangleRecord triangle;
-    triangle.v[0] = a;
-    triangle.v[1] = b;
-    triangle.v[2] = c;
-    WriteAround(Append(mask, Kind::Triangle, triangles, triangleCount), triangle);
+    TriangleRecord& record = Append(mask, Kind::Triangle, triangles, triangleCount);
+#if defined(__SSE2__)
+    // Straight from the vertices into whole words written around the cache: a record put together on the
+    // stack first would be read back in words that straddle its narrow stores, waiting for them.
+    static_assert(sizeof(RasterVertex) == 36 && sizeof(TriangleRecord) == 112);
+    const auto load = [](const RasterVertex& v, int offset)
+    { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&v) + offset)); };
+    __m128i* to = reinterpret_cast<__m128i*>(&record);
+    _mm_stream_si128(to, load(a, 0));
+    _mm_stream_si128(to + 1, load(a, 16));
+    _mm_stream_si128(to + 2, _mm_or_si128(_mm_srli_si128(load(a, 20), 12), _mm_slli_si128(load(b, 0), 4)));
+    _mm_stream_si128(to + 3, load(b, 12));
+    _mm_stream_si128(to + 4,
+                     _mm_or_si128(_mm_srli_si128(load(b, 20), 8),
+                                  _mm_slli_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&c)), 8)));
+    _mm_stream_si128(to + 5, load(c, 8));
+    _mm_stream_si128(to + 6, _mm_srli_si128(load(c, 20), 4));
+#else
+    record.v[0] = a;
+    record.v[1] = b;
+    record.v[2] = c;
+#endif
 }
 
 void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walkFunction)

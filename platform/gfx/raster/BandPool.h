@@ -127,11 +127,9 @@ private:
         LitList list;  // pointing at the copies
         StateRecord state;
     };
-    // A piece's triangles are written by one thread and read by others: written around the writer's cache,
-    // their lines need not be taken back from the readers' caches first. FenceWrites makes them visible before
-    // what follows.
-    template <typename T>
-    static void WriteAround(T& to, const T& from);  // whole 16-byte words, 16-byte aligned
+    // A piece's triangles are written by one thread and read by others: written around the writer's cache
+    // (in whole 16-byte words), their lines need not be taken back from the readers' caches first. FenceWrites
+    // makes them visible before what follows.
     static void FenceWrites();
     // A list's vertices for the threads that read them, written around the cache and fenced.
     static void CopyAround(const LitVertex* from, int count, LitVertex* to);
