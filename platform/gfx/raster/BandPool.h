@@ -310,6 +310,6 @@ private:
     alignas(64) std::atomic<uint32_t> mNextPiece{0};  // the next piece to take
     alignas(64) std::atomic<int> mActive{0};          // threads looking at the frame
     alignas(64) std::atomic<uint32_t> mSignal{0};     // changes whenever there is more to do or the pool stops
-    std::atomic<int> mSleepers{0};
+    std::atomic<int> mSleepers{0};                     // threads gone to sleep since the last wake-up
 };
 }  // namespace platform::gfx::raster
