@@ -300,6 +300,114 @@ TEST(ThreadedListTest, DrawsAfterAListTakeTheirOwnStates)
     }
 }
 
+// An indexed list of quads with vertices of their own, more than half the index range of them, in a count
+// that leaves every piece's last indices off a multiple of eight: each piece transforms the vertices from the
+// lowest of its indices to the highest, on either side of 0x8000.
+TEST(ThreadedListTest, IndexedListsPastHalfTheIndexRangeMatchOneThread)
+{
+    constexpr int kQuads = 9001;
+    constexpr int kColumns = 101;
+    std::vector<LitVertex> vertices;
+    std::vector<uint16_t> indices;
+    for (int q = 0; q < kQuads; ++q)
+    {
+        const float z = 2.0f + static_cast<float>(q % 13) * 0.5f;
+        const float x = (-1.05f + 2.1f * static_cast<float>(q % kColumns) / kColumns) * z;
+        const float y = (-1.05f + 2.1f * static_cast<float>(q / kColumns) / (kQuads / kColumns)) * z;
+        const float size = 0.035f * z;
+        const auto first = static_cast<uint16_t>(vertices.size());
+        for (int k = 0; k < 4; ++k)
+        {
+            LitVertex v;
+            v.x = x + (k & 1 ? size : 0.0f);
+            v.y = y + (k & 2 ? size : 0.0f);
+            v.z = z;
+            v.diffuse = 0xFF000000u | (static_cast<uint32_t>(q) * 0x9E3779u + static_cast<uint32_t>(k) * 0x30507u);
+            vertices.push_back(v);
+        }
+        indices.insert(indices.end(), {first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2),
+                                       static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 3),
+                                       static_cast<uint16_t>(first + 2)});
+    }
+    ASSERT_GT(vertices.size(), 0x8000u);
+    auto frame = [&](Subject& s)
+    {
+        s.rasterizer.MutableState().cullMode = CullMode::None;
+        ASSERT_TRUE(s.pipeline.DrawLit(PrimitiveType::TriangleList, vertices.data(),
+                                       static_cast<int>(vertices.size()), indices.data(),
+                                       static_cast<int>(indices.size())));
+        s.rasterizer.Flush();
+    };
+    Subject reference(1);
+    frame(reference);
+    for (const int threads : kThreadCounts)
+    {
+        Subject s(threads);
+        frame(s);
+        ExpectSame(reference, s, "indices past 0x8000");
+    }
+}
+
+// Small untextured triangles drawn one at a time and those of lists cover the same pixels without a depth
+// test: a band draws them in the order they were drawn in, whichever way each was set up. Fewer single draws
+// than are published at once come before lists of many pieces, so that the threads record the pieces before
+// they take the bands.
+TEST(ThreadedListTest, SmallSingleDrawsAndSmallListTrianglesKeepTheirOrder)
+{
+    auto frame = [](Subject& s)
+    {
+        Rasterizer& r = s.rasterizer;
+        r.MutableState().zEnable = false;
+        r.MutableState().cullMode = CullMode::None;
+        std::vector<LitVertex> list;
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            const uint32_t tint = static_cast<uint32_t>(pass) * 0x00402010u;
+            for (int y = 0; y < kHeight; y += 13)
+                for (int x = pass; x < kWidth; x += 16)
+                {
+                    const RasterVertex a{float(x), float(y), 0.5f, 1, 0xFF800000u + tint};
+                    const RasterVertex b{float(x + 7), float(y + 1), 0.5f, 1, 0xFF008000u + tint};
+                    const RasterVertex c{float(x + 2), float(y + 9), 0.5f, 1, 0xFF000080u + tint};
+                    r.DrawTriangle(a, b, c);
+                }
+            // The list's triangles, of some 6 pixels across, over the whole view.
+            list.clear();
+            constexpr int kColumns = 80;
+            constexpr int kRows = 50;
+            for (int j = 0; j < kRows; ++j)
+                for (int i = 0; i < kColumns; ++i)
+                {
+                    const float z = 2.0f;
+                    const float x = (-1.0f + 2.0f * static_cast<float>(i) / kColumns) * z + 0.013f * pass;
+                    const float y = (-1.0f + 2.0f * static_cast<float>(j) / kRows) * z;
+                    const float size = 0.09f * z;
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        LitVertex v;
+                        v.x = x + (k == 1 ? size : 0.0f);
+                        v.y = y + (k == 2 ? size : 0.0f);
+                        v.z = z;
+                        v.diffuse = 0xFF000000u | static_cast<uint32_t>(i * 3 + pass * 70) << 16 |
+                                    static_cast<uint32_t>(j * 5) << 8 | static_cast<uint32_t>(k * 100);
+                        list.push_back(v);
+                    }
+                }
+            ASSERT_TRUE(s.pipeline.DrawLit(PrimitiveType::TriangleList, list.data(),
+                                           static_cast<int>(list.size()), nullptr, 0));
+        }
+        r.Flush();
+    };
+    Subject reference(1);
+    frame(reference);
+    for (const int threads : kThreadCounts)
+    {
+        Subject s(threads);
+        frame(s);
+        ExpectSame(reference, s, "small single draws between lists");
+    }
+}
+
 // More lists in a frame than are held at once: the frame is drawn in parts and keeps its order.
 TEST(ThreadedListTest, AFrameOfMoreListsThanAreHeldAtOnceKeepsItsOrder)
 {

@@ -21,6 +21,17 @@ constexpr int kBandsPerThread = 2;
 // How long an idle thread watches for more work before it sleeps.
 constexpr auto kSpinTime = std::chrono::microseconds(50);
 
+// Two lines from `address` on, into the cache.
+inline void Prefetch(const void* address)
+{
+#if defined(__SSE2__)
+    _mm_prefetch(static_cast<const char*>(address), _MM_HINT_T0);
+    _mm_prefetch(static_cast<const char*>(address) + 64, _MM_HINT_T0);
+#else
+    (void)address;
+#endif
+}
+
 inline void Pause()
 {
 #if defined(__SSE2__)
@@ -41,38 +52,6 @@ int RowOf(float y, int limit)
     return static_cast<int>(std::floor(std::clamp(y, -1.0f, static_cast<float>(limit))));
 }
 }  // namespace
-
-void BandPool::WriteAround(uint64_t& to, uint64_t value)
-{
-#if defined(__SSE2__) && defined(__x86_64__)
-    _mm_stream_si64(reinterpret_cast<long long*>(&to), static_cast<long long>(value));
-#else
-    to = value;
-#endif
-}
-
-void BandPool::WriteAround(uint32_t& to, uint32_t value)
-{
-#if defined(__SSE2__)
-    _mm_stream_si32(reinterpret_cast<int*>(&to), static_cast<int>(value));
-#else
-    to = value;
-#endif
-}
-
-template <typename T>
-void BandPool::WriteAround(T& to, const T& from)
-{
-    static_assert(sizeof(T) % 16 == 0 && alignof(T) >= 16);
-#if defined(__SSE2__)
-    const __m128i* source = reinterpret_cast<const __m128i*>(&from);
-    __m128i* target = reinterpret_cast<__m128i*>(&to);
-    for (size_t k = 0; k < sizeof(T) / 16; ++k)
-        _mm_stream_si128(target + k, _mm_load_si128(source + k));
-#else
-    to = from;
-#endif
-}
 
 void BandPool::FenceWrites()
 {
@@ -96,6 +75,43 @@ void BandPool::CopyAround(const LitVertex* from, int count, LitVertex* to)
     }
 #endif
     std::copy(from, from + count, to);
+}
+
+void BandPool::CopyIndices(const uint16_t* from, int count, uint16_t* to, int& low, int& high)
+{
+    int k = 0;
+    uint16_t least = 0xFFFF;
+    uint16_t most = 0;
+#if defined(__SSE2__)
+    // Signed comparisons of the indices less 0x8000 order them as unsigned.
+    const __m128i bias = _mm_set1_epi16(INT16_MIN);
+    __m128i lows = _mm_set1_epi16(INT16_MAX);
+    __m128i highs = _mm_set1_epi16(INT16_MIN);
+    for (; k + 8 <= count; k += 8)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), v);
+        const __m128i biased = _mm_xor_si128(v, bias);
+        lows = _mm_min_epi16(lows, biased);
+        highs = _mm_max_epi16(highs, biased);
+    }
+    alignas(16) uint16_t lanes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(lows, bias));
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8), _mm_xor_si128(highs, bias));
+    for (int lane = 0; lane < 8; ++lane)
+    {
+        least = std::min(least, lanes[lane]);
+        most = std::max(most, lanes[8 + lane]);
+    }
+#endif
+    for (; k < count; ++k)
+    {
+        to[k] = from[k];
+        least = std::min(least, from[k]);
+        most = std::max(most, from[k]);
+    }
+    low = least;
+    high = most;
 }
 
 BandPool::BandPool(int threads)
@@ -188,9 +204,7 @@ BandPool::Command& BandPool::Append(uint64_t mask)
         // A frame begins: the threads may look at it from now on, and sleeping ones wake meanwhile.
         ++mFrame;
         mOpen.store(true);
-        mSignal.fetch_add(1);
-        if (mSleepers.load() > 0)
-            mSignal.notify_all();
+        Signal();
     }
     const uint32_t chunk = mCount / kChunkSize;
     const uint32_t slot = mCount % kChunkSize;
@@ -218,7 +232,8 @@ void BandPool::Publish()
 void BandPool::Signal()
 {
     mSignal.fetch_add(1);
-    if (mSleepers.load() > 0)
+    // Sleepers are woken once: those that sleep later see the signal changed.
+    if (mSleepers.load() > 0 && mSleepers.exchange(0) > 0)
         mSignal.notify_all();
 }
 
@@ -353,12 +368,9 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
         list.indices ? Reserve(mIndexBlocks, mIndexBlock, mIndexUsed, kIndexBlock, indexCount) : nullptr;
     if (!vertices || (list.indices && !indices))
         return false;
-    // Every piece of an indexed list may need any vertex; an unindexed list's pieces are copied as they go.
-    if (indices)
-    {
-        CopyAround(list.vertices, vertexCount, vertices);
-        std::copy(list.indices, list.indices + indexCount, indices);
-    }
+    // Lists are copied piece by piece, each piece published once what it reads is copied: an indexed piece
+    // needs every vertex up to the highest it reaches.
+    int copiedVertices = 0;
     if (!mLists[mListCount])
         mLists[mListCount] = std::make_unique<List>();  // only while frames grow
     List& copy = *mLists[mListCount++];
@@ -382,10 +394,16 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
         piece.recorded.store(false, std::memory_order_relaxed);
         if (indices)
         {
-            const auto [low, high] = std::minmax_element(indices + 3 * piece.first,
-                                                         indices + 3 * (piece.first + piece.count));
-            piece.low = *low;
-            piece.high = *high;
+            const int firstIndex = 3 * piece.first;
+            const int endIndex = 3 * (piece.first + piece.count);
+            CopyIndices(list.indices + firstIndex, endIndex - firstIndex, indices + firstIndex, piece.low,
+                        piece.high);
+            if (piece.high >= copiedVertices)
+            {
+                CopyAround(list.vertices + copiedVertices, piece.high + 1 - copiedVertices,
+                           vertices + copiedVertices);
+                copiedVertices = piece.high + 1;
+            }
             mScratchVertices = std::max(mScratchVertices, piece.high - piece.low + 1);
         }
         else
@@ -400,7 +418,7 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
         command.piece = &piece;
         ++mCount;
         // The threads start on the first pieces while the rest are copied.
-        if (!indices && pieces > 1)
+        if (pieces > 1)
             Publish();
     }
     // A piece leaves the bands with the states of its last draw, or of the draw before it.
@@ -414,8 +432,21 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
 void BandPool::Piece::Clear()
 {
     bands = 0;
-    size = smallCount = triangleCount = otherCount = 0;
+    for (BandList& l : lists)
+        l.size = 0;
+    smallCount = triangleCount = otherCount = 0;
     synced = false;
+}
+
+const void* BandPool::Piece::Address(uint32_t entry) const
+{
+    const uint32_t index = IndexOf(entry);
+    switch (KindOf(entry))
+    {
+    case Kind::Small: return &smalls[index];
+    case Kind::Triangle: return &triangles[index];
+    default: return &others[index];
+    }
 }
 
 void BandPool::Piece::Sync(const RasterState& state, const SampledTexture* texture,
@@ -423,7 +454,7 @@ void BandPool::Piece::Sync(const RasterState& state, const SampledTexture* textu
 {
     if (synced)
         return;
-    Append(~uint64_t{0}, Kind::State, others, otherCount);
+    Append(pool->AllBands(), Kind::State, others, otherCount);
     record = {state, texture, scissor};
     synced = true;
 }
@@ -435,11 +466,28 @@ void BandPool::Piece::AddTriangle(const RasterVertex& a, const RasterVertex& b, 
     if (mask == 0)
         return;
     bands |= mask;
-    TriangleRecord triangle;
-    triangle.v[0] = a;
-    triangle.v[1] = b;
-    triangle.v[2] = c;
-    WriteAround(Append(mask, Kind::Triangle, triangles, triangleCount), triangle);
+    TriangleRecord& record = Append(mask, Kind::Triangle, triangles, triangleCount);
+#if defined(__SSE2__)
+    // Straight from the vertices into whole words written around the cache: a record put together on the
+    // stack first would be read back in words that straddle its narrow stores, waiting for them.
+    static_assert(sizeof(RasterVertex) == 36 && sizeof(TriangleRecord) == 112);
+    const auto load = [](const RasterVertex& v, int offset)
+    { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&v) + offset)); };
+    __m128i* to = reinterpret_cast<__m128i*>(&record);
+    _mm_stream_si128(to, load(a, 0));
+    _mm_stream_si128(to + 1, load(a, 16));
+    _mm_stream_si128(to + 2, _mm_or_si128(_mm_srli_si128(load(a, 20), 12), _mm_slli_si128(load(b, 0), 4)));
+    _mm_stream_si128(to + 3, load(b, 12));
+    _mm_stream_si128(to + 4,
+                     _mm_or_si128(_mm_srli_si128(load(b, 20), 8),
+                                  _mm_slli_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&c)), 8)));
+    _mm_stream_si128(to + 5, load(c, 8));
+    _mm_stream_si128(to + 6, _mm_srli_si128(load(c, 20), 4));
+#else
+    record.v[0] = a;
+    record.v[1] = b;
+    record.v[2] = c;
+#endif
 }
 
 void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walkFunction)
@@ -449,42 +497,92 @@ void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalk
         return;
     bands |= mask;
     walk = walkFunction;  // the same for every small triangle of a piece
-    PackedSmall p;
+    const RenderTargetView& target = pool->mTarget;
+    const auto originX = static_cast<int16_t>(
+        (t.target - reinterpret_cast<uint8_t*>(target.pixels) - static_cast<long>(t.firstRow) * target.pitch) / 2);
+    PackedSmall& p = Append(mask, Kind::Small, smalls, smallCount);
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Built in registers and written around the cache whole: words put together from narrow stores on the
+    // stack would wait for them.
+    static_assert(offsetof(PackedSmall, edge) == 48 && offsetof(PackedSmall, edgeDx) == 56 &&
+                  offsetof(PackedSmall, edgeDy) == 64 && offsetof(PackedSmall, firstRow) == 72 &&
+                  offsetof(PackedSmall, originX) == 74 && offsetof(PackedSmall, columns) == 76 &&
+                  offsetof(PackedSmall, rows) == 77 && offsetof(PackedSmall, depth) == 78);
+    const uint64_t last = uint64_t{static_cast<uint16_t>(t.firstRow)} |
+                          uint64_t{static_cast<uint16_t>(originX)} << 16 |
+                          uint64_t{static_cast<uint8_t>(t.columns)} << 32 |
+                          uint64_t{static_cast<uint8_t>(t.rows)} << 40 | uint64_t{t.depth != nullptr} << 48;
+    __m128i* to = reinterpret_cast<__m128i*>(&p);
+    _mm_stream_si128(to, _mm_load_si128(reinterpret_cast<const __m128i*>(t.start)));
+    _mm_stream_si128(to + 1, _mm_load_si128(reinterpret_cast<const __m128i*>(t.dx)));
+    _mm_stream_si128(to + 2, _mm_load_si128(reinterpret_cast<const __m128i*>(t.dy)));
+    _mm_stream_si128(to + 3, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.edge)));  // and edgeDx
+    _mm_stream_si128(to + 4, _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.edgeDy)),
+                                                _mm_cvtsi64_si128(static_cast<long long>(last))));
+#else
     std::memcpy(p.start, t.start, sizeof p.start);
     std::memcpy(p.dx, t.dx, sizeof p.dx);
     std::memcpy(p.dy, t.dy, sizeof p.dy);
     std::memcpy(p.edge, t.edge, sizeof p.edge);
     std::memcpy(p.edgeDx, t.edgeDx, sizeof p.edgeDx);
     std::memcpy(p.edgeDy, t.edgeDy, sizeof p.edgeDy);
-    const RenderTargetView& target = pool->mTarget;
     p.firstRow = static_cast<int16_t>(t.firstRow);
-    p.originX = static_cast<int16_t>(
-        (t.target - reinterpret_cast<uint8_t*>(target.pixels) - static_cast<long>(t.firstRow) * target.pitch) / 2);
+    p.originX = originX;
     p.columns = static_cast<uint8_t>(t.columns);
     p.rows = static_cast<uint8_t>(t.rows);
     p.depth = t.depth != nullptr;
-    WriteAround(Append(mask, Kind::Small, smalls, smallCount), p);
+#endif
 }
 
-void BandPool::Unpack(const PackedSmall& p, detail::SmallTriangle& t) const
+void BandPool::Unpack(const PackedSmall& p, const Band& band, detail::SmallTriangle& t) const
 {
-    std::memcpy(t.start, p.start, sizeof p.start);
+    // Every value steps by wrapping additions from the first row, so the band's first row starts where the
+    // steps to it lead.
+    const int first = std::max<int>(p.firstRow, band.top);
+    const uint32_t skip = static_cast<uint32_t>(first - p.firstRow);
+#if defined(__SSE2__)
+    // Whole words in and out: the walks load them whole.
+    const __m128i dy = _mm_load_si128(reinterpret_cast<const __m128i*>(p.dy));
+    __m128i start = _mm_load_si128(reinterpret_cast<const __m128i*>(p.start));
+    if (skip != 0)
+    {
+        const __m128i steps = _mm_set1_epi32(static_cast<int>(skip));
+        const __m128i even = _mm_mul_epu32(dy, steps);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(dy, 32), steps);
+        start = _mm_add_epi32(start, _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                                        _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0))));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(t.start), start);
+    _mm_store_si128(reinterpret_cast<__m128i*>(t.dx), _mm_load_si128(reinterpret_cast<const __m128i*>(p.dx)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(t.dy), dy);
+    // The edges and their column steps, the edges stepped down by their row steps.
+    const __m128i edgeDy = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.edgeDy));
+    const __m128i edges = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.edge)),
+                                        _mm_mullo_epi16(edgeDy, _mm_set1_epi16(static_cast<int16_t>(skip))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t.edge), edges);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(t.edgeDy), edgeDy);
+#else
+    for (int i = 0; i < 4; ++i)
+    {
+        t.start[i] = p.start[i] + skip * p.dy[i];
+        t.edge[i] = static_cast<int16_t>(static_cast<uint16_t>(p.edge[i]) +
+                                         skip * static_cast<uint16_t>(p.edgeDy[i]));
+    }
     std::memcpy(t.dx, p.dx, sizeof p.dx);
     std::memcpy(t.dy, p.dy, sizeof p.dy);
-    std::memcpy(t.edge, p.edge, sizeof p.edge);
     std::memcpy(t.edgeDx, p.edgeDx, sizeof p.edgeDx);
     std::memcpy(t.edgeDy, p.edgeDy, sizeof p.edgeDy);
-    t.target =
-        reinterpret_cast<uint8_t*>(mTarget.pixels) + static_cast<long>(p.firstRow) * mTarget.pitch + 2 * p.originX;
+#endif
+    t.target = reinterpret_cast<uint8_t*>(mTarget.pixels) + static_cast<long>(first) * mTarget.pitch + 2 * p.originX;
     t.targetPitch = mTarget.pitch;
-    t.depth = p.depth ? reinterpret_cast<uint8_t*>(mDepth.depth) + static_cast<long>(p.firstRow) * mDepth.pitch +
-                            2 * p.originX
-                      : nullptr;
+    t.depth = p.depth
+                  ? reinterpret_cast<uint8_t*>(mDepth.depth) + static_cast<long>(first) * mDepth.pitch + 2 * p.originX
+                  : nullptr;
     t.depthPitch = mDepth.pitch;
     t.owned = nullptr;
-    t.firstRow = p.firstRow;
+    t.firstRow = first;
     t.columns = p.columns;
-    t.rows = p.rows;
+    t.rows = std::min<int>(p.firstRow + p.rows, band.bottom) - first;
 }
 
 void BandPool::Piece::AddLine(const RasterVertex& a, const RasterVertex& b)
@@ -608,17 +706,27 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
                     state = &piece.record;
                 continue;
             }
-            for (uint32_t k = 0; k < piece.size; ++k)
+            // Commands are fetched a few ahead: another thread wrote them around its cache.
+            constexpr uint32_t kAhead = 8;
+            const Piece::BandList& l = piece.lists[bandIndex];
+            const uint32_t* entries = l.entries.data();
+            const uint32_t size = l.size;
+            for (uint32_t k = 0; k < std::min(kAhead, size); ++k)
+                Prefetch(piece.Address(entries[k]));
+            for (uint32_t k = 0; k < size; ++k)
             {
-                if (!(piece.masks[k] & bit))
-                    continue;
-                const uint32_t entry = piece.entries[k];
-                const uint32_t index = entry & ((1u << Piece::kIndexBits) - 1);
-                switch (static_cast<Kind>(entry >> Piece::kIndexBits))
+                if (k + kAhead < size)
+                    Prefetch(piece.Address(entries[k + kAhead]));
+                const uint32_t entry = entries[k];
+                const uint32_t index = Piece::IndexOf(entry);
+                switch (Piece::KindOf(entry))
                 {
                 case Kind::Small:
-                    Unpack(piece.smalls[index], small);
-                    r.QueueSmall(small, piece.walk);
+                    // Walked at once, after what the band has queued.
+                    Unpack(piece.smalls[index], band, small);
+                    r.DrawQueued();
+                    if (small.rows > 0)
+                        piece.walk(small);
                     break;
                 case Kind::Triangle:
                 {
@@ -750,7 +858,6 @@ void BandPool::Work(int index)
             continue;
         mSleepers.fetch_add(1);
         mSignal.wait(signal);
-        mSleepers.fetch_sub(1);
     }
 }
 

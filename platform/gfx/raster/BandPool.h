@@ -13,6 +13,7 @@
 #include "platform/gfx/raster/Vertices.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -126,16 +127,14 @@ private:
         LitList list;  // pointing at the copies
         StateRecord state;
     };
-    // A run of a list's triangles and the commands a thread recorded for them, read once `recorded` is set.
-    // Pieces are written by one thread and read by others: written around the writer's cache, their lines need
-    // not be taken back from the readers' caches first. FenceWrites makes them visible before what follows.
-    static void WriteAround(uint64_t& to, uint64_t value);
-    static void WriteAround(uint32_t& to, uint32_t value);
-    template <typename T>
-    static void WriteAround(T& to, const T& from);  // whole 16-byte words, 16-byte aligned
+    // A piece's triangles are written by one thread and read by others: written around the writer's cache
+    // (in whole 16-byte words), their lines need not be taken back from the readers' caches first. FenceWrites
+    // makes them visible before what follows.
     static void FenceWrites();
     // A list's vertices for the threads that read them, written around the cache and fenced.
     static void CopyAround(const LitVertex* from, int count, LitVertex* to);
+    // Copies `count` indices, finding the lowest and highest of them.
+    static void CopyIndices(const uint16_t* from, int count, uint16_t* to, int& low, int& high);
 
     // A small triangle set up by a piece, without what the target gives: a band puts that back to walk it.
     struct PackedSmall
@@ -157,8 +156,8 @@ private:
         RasterVertex v[3];
     };
     // A run of a list's triangles and the commands a thread recorded for them, read once `recorded` is set.
-    // Commands are kept small, each kind in its own array: pieces are written and read by different threads
-    // through the shared cache.
+    // Commands are kept small, each kind in its own array, and every band has a list of the commands that
+    // reach it: a band reads only its own.
     struct Piece final : Rasterizer::Recorder
     {
         const BandPool* pool = nullptr;
@@ -169,12 +168,15 @@ private:
         int high = 0;
         // Apart from what the recording thread writes meanwhile.
         alignas(64) std::atomic<bool> recorded{false};
-        alignas(64) uint64_t bands = 0;  // every command's mask together
-        // The first `size` commands are recorded, each a mask and an entry: its kind and its place in the
-        // array of its kind. The arrays only grow.
-        uint32_t size = 0;
-        std::vector<uint64_t> masks;
-        std::vector<uint32_t> entries;
+        alignas(64) uint64_t bands = 0;  // the bands its draws reach
+        // A band's commands in order, each an entry: its kind and its place in the array of its kind. The
+        // arrays only grow.
+        struct BandList
+        {
+            std::vector<uint32_t> entries;
+            uint32_t size = 0;
+        };
+        BandList lists[kMaxBands];
         std::vector<PackedSmall> smalls;
         uint32_t smallCount = 0;
         std::vector<TriangleRecord> triangles;
@@ -187,6 +189,8 @@ private:
         bool synced = false;
 
         static constexpr int kIndexBits = 28;
+        static Kind KindOf(uint32_t entry) { return static_cast<Kind>(entry >> kIndexBits); }
+        static uint32_t IndexOf(uint32_t entry) { return entry & ((1u << kIndexBits) - 1); }
         void Clear();
         void Sync(const RasterState& state, const SampledTexture* texture,
                   const Rasterizer::Scissor& scissor) override;
@@ -197,21 +201,24 @@ private:
         void AddPoint(const RasterVertex& a) override;
         void AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
                       float z) override;
-        // Notes a command of `kind` reaching `mask` at `index` of its array, which grows to hold it.
+        // Notes a command of `kind` reaching the bands of `mask` at `index` of its array, which grows to hold it.
         template <typename T>
         T& Append(uint64_t mask, Kind kind, std::vector<T>& array, uint32_t& count)
         {
-            if (size == masks.size())
-            {
-                masks.resize(2 * size + 16);  // only while frames grow
-                entries.resize(masks.size());
-            }
             if (count == array.size())
-                array.resize(2 * count + 16);
-            WriteAround(masks[size], mask);
-            WriteAround(entries[size++], static_cast<uint32_t>(kind) << kIndexBits | count);
+                array.resize(2 * count + 16);  // only while frames grow
+            const uint32_t entry = static_cast<uint32_t>(kind) << kIndexBits | count;
+            for (uint64_t m = mask; m != 0; m &= m - 1)
+            {
+                BandList& l = lists[std::countr_zero(m)];
+                if (l.size == l.entries.size())
+                    l.entries.resize(2 * l.size + 16);
+                l.entries[l.size++] = entry;
+            }
             return array[count++];
         }
+        // Where the command of an entry is kept, to be fetched ahead.
+        const void* Address(uint32_t entry) const;
     };
     struct alignas(64) Band
     {
@@ -235,6 +242,8 @@ private:
         std::vector<uint16_t> indices;  // a piece's, from its first vertex
     };
 
+    // Every band's bit.
+    uint64_t AllBands() const { return mBandCount == 64 ? ~uint64_t{0} : (uint64_t{1} << mBandCount) - 1; }
     // The bands each kind of command reaches.
     uint64_t RowMask(int top, int bottom) const;
     uint64_t LineMask(const RasterVertex& a, const RasterVertex& b) const;
@@ -259,8 +268,8 @@ private:
     void Draw(Worker& worker, const StateRecord& state, const Command& c);
     void Work(int index);
 
-    // A small triangle of a piece as it is walked.
-    void Unpack(const PackedSmall& packed, detail::SmallTriangle& t) const;
+    // A small triangle of a piece as a band walks it: its rows in the band alone.
+    void Unpack(const PackedSmall& packed, const Band& band, detail::SmallTriangle& t) const;
 
     // The recording, the calling thread's.
     std::unique_ptr<Chunk> mChunks[kMaxChunks];
@@ -292,14 +301,15 @@ private:
     std::vector<std::unique_ptr<Worker>> mWorkers;  // the calling thread's first
     std::vector<std::thread> mThreads;
 
-    std::atomic<uint32_t> mPublished{0};        // commands the threads may draw
-    std::atomic<uint32_t> mPublishedPieces{0};  // pieces the threads may record
-    std::atomic<uint32_t> mNextPiece{0};        // the next piece to take
-    std::atomic<bool> mOpen{false};             // a frame is being recorded or drawn
-    uint64_t mFrame = 0;                        // counts frames; written before mOpen is set
-    std::atomic<int> mActive{0};                // threads looking at the frame
-    std::atomic<uint32_t> mSignal{0};           // changes whenever there is more to do or the pool stops
-    std::atomic<int> mSleepers{0};
+    // Written by the calling thread, read by all; then what the threads write, a line each.
+    alignas(64) std::atomic<uint32_t> mPublished{0};  // commands the threads may draw
+    std::atomic<uint32_t> mPublishedPieces{0};        // pieces the threads may record
+    std::atomic<bool> mOpen{false};                   // a frame is being recorded or drawn
     std::atomic<bool> mStop{false};
+    uint64_t mFrame = 0;                               // counts frames; written before mOpen is set
+    alignas(64) std::atomic<uint32_t> mNextPiece{0};  // the next piece to take
+    alignas(64) std::atomic<int> mActive{0};          // threads looking at the frame
+    alignas(64) std::atomic<uint32_t> mSignal{0};     // changes whenever there is more to do or the pool stops
+    std::atomic<int> mSleepers{0};                     // threads gone to sleep since the last wake-up
 };
 }  // namespace platform::gfx::raster

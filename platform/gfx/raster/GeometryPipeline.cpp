@@ -364,9 +364,11 @@ bool GeometryPipeline::Validate(const void* vertices, int vertexCount, const uin
     if (vertices == nullptr || vertexCount < 0 || vertexCount > kMaxVertexCount) return false;
     if (indices == nullptr) return true;
     if (indexCount < 0) return false;
+    // The highest index, found without a branch an index so that the search runs in vector lanes.
+    uint16_t highest = 0;
     for (int i = 0; i < indexCount; ++i)
-        if (indices[i] >= vertexCount) return false;
-    return true;
+        highest = std::max(highest, indices[i]);
+    return indexCount == 0 || highest < vertexCount;
 }
 
 void GeometryPipeline::Reserve(int vertexCount)

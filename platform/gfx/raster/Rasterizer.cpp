@@ -1942,17 +1942,6 @@ bool Rasterizer::DrawBlock(const RasterVertex& a, const RasterVertex& b, const R
 }
 #endif
 
-void Rasterizer::QueueSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk)
-{
-    if (mBlocksQueued != 0)
-        WalkQueued();
-    mQueue[mQueued] = t;
-    mQueue[mQueued].owned = mOwnedBands;
-    mQueueWalks[mQueued] = walk;
-    if (++mQueued == kQueueSize || !mbBatching)
-        WalkQueued();
-}
-
 void Rasterizer::WalkQueued()
 {
     for (int i = 0; i < mQueued; ++i)

@@ -179,8 +179,6 @@ private:
             WalkQueued();
     }
     [[gnu::noinline]] void WalkQueued();
-    // A small triangle another rasterizer set up for this target, walked in turn within this one's rows.
-    void QueueSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk);
     // Small untextured opaque triangles in eight-column blocks; false leaves the triangle to the row walk.
     // `prepared` holds the vertices' values, or is null.
     bool DrawSmall(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
