@@ -63,6 +63,14 @@ TEST_F(DemoModels, LoadThroughTheGamesSearchFolders)
     ASSERT_TRUE(walls && walls->mTexture);
     EXPECT_STREQ(Filename(walls->mTexture->mFileName).GetFileName().CStr(), "stone.bmp");
     EXPECT_EQ(building->GetOpaqueMeshCount(), 2);
+    // Models are drawn unlit: the untextured roof shows its vertices' colour, its material's red.
+    for (int f = 8; f < 12; ++f)
+        for (int c = 0; c < 3; ++c)
+        {
+            const Color colour = house->mAttributes[house->mFaces[f].mAttribute[c]].mColor;
+            EXPECT_GT(colour.GetRed(), 2 * colour.GetGreen()) << "roof face " << f;
+            EXPECT_GT(colour.GetRed(), 2 * colour.GetBlue()) << "roof face " << f;
+        }
 
     const ModelData* body = models.FindModelData("creature");
     ASSERT_NE(body, nullptr);

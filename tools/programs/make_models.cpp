@@ -59,12 +59,14 @@ void AddQuad(tools::SobModel& model, std::array<uint32_t, 4> v, uint32_t materia
     face(0, 2, 3);
 }
 
-void AddTriangle(tools::SobModel& model, std::array<uint32_t, 3> v, uint32_t material, uint32_t group)
+// A triangle whose vertices carry `colour`: models are drawn unlit, so an untextured face shows it.
+void AddTriangle(tools::SobModel& model, std::array<uint32_t, 3> v, uint32_t material, uint32_t group,
+                 std::array<int32_t, 3> colour)
 {
     const auto first = static_cast<uint32_t>(model.attributes.size());
     const float uv[3][2] = {{0, 1}, {1, 1}, {0.5f, 0}};
     for (const auto& t : uv)
-        model.attributes.push_back({t[0], t[1], {230, 230, 230}});
+        model.attributes.push_back({t[0], t[1], colour});
     tools::SobFace f;
     f.vertex = v;
     f.attribute = {first, first + 1, first + 2};
@@ -74,8 +76,10 @@ void AddTriangle(tools::SobModel& model, std::array<uint32_t, 3> v, uint32_t mat
 }
 
 // A box standing on its centre (four walls of material and group 0) under a four-sided point `top`
-// higher (the roof's faces in material and group `roof`): the vertices and the eight faces.
-void AddPointedBox(tools::SobModel& model, float width, float depth, float height, float top, uint32_t roof)
+// higher (the roof's faces in material and group `roof`, each side's vertices of its colour in
+// `roofColours`): the vertices and the eight faces.
+void AddPointedBox(tools::SobModel& model, float width, float depth, float height, float top, uint32_t roof,
+                   const std::array<std::array<int32_t, 3>, 4>& roofColours)
 {
     const float w = width * 0.5f;
     const float d = depth * 0.5f;
@@ -86,10 +90,9 @@ void AddPointedBox(tools::SobModel& model, float width, float depth, float heigh
     AddQuad(model, {1, 2, 6, 5}, 0, 0);
     AddQuad(model, {2, 3, 7, 6}, 0, 0);
     AddQuad(model, {3, 0, 4, 7}, 0, 0);
-    AddTriangle(model, {4, 5, 8}, roof, roof);
-    AddTriangle(model, {5, 6, 8}, roof, roof);
-    AddTriangle(model, {6, 7, 8}, roof, roof);
-    AddTriangle(model, {7, 4, 8}, roof, roof);
+    const std::array<uint32_t, 3> sides[4] = {{4, 5, 8}, {5, 6, 8}, {6, 7, 8}, {7, 4, 8}};
+    for (int i = 0; i < 4; ++i)
+        AddTriangle(model, sides[i], roof, roof, roofColours[i]);
 }
 
 // Walls 8 x 8, 5 high, a roof rising to 8; z is up.
@@ -106,7 +109,13 @@ tools::SobModel Building()
     roof.ambient = {60, 25, 15};
     roof.power = 20.0f;
     model.materials = {stone, roof};
-    AddPointedBox(model, 8, 8, 5, 3, 1);
+    // Unlit, each side of the roof a shade of its own shows its shape.
+    std::array<std::array<int32_t, 3>, 4> roofColours;
+    const int32_t shades[4] = {100, 85, 70, 85};
+    for (int side = 0; side < 4; ++side)
+        for (int c = 0; c < 3; ++c)
+            roofColours[side][c] = roof.diffuse[c] * shades[side] / 100;
+    AddPointedBox(model, 8, 8, 5, 3, 1, roofColours);
     tools::SobGroup walls;
     walls.name = "walls";
     tools::SobGroup top;
@@ -213,7 +222,9 @@ tools::SobModel UnitModel(const tools::DemoModel& shape)
     skin.texture = std::string(shape.name) + ".bmp";
     skin.power = 10.0f;
     model.materials = {skin};
-    AddPointedBox(model, shape.width, shape.depth, shape.height, shape.top, 0);
+    // The point wears the body's picture, lightly shaded.
+    const std::array<int32_t, 3> light{230, 230, 230};
+    AddPointedBox(model, shape.width, shape.depth, shape.height, shape.top, 0, {light, light, light, light});
     tools::SobGroup body;
     body.name = shape.name;
     for (uint32_t f = 0; f < model.faces.size(); ++f)
