@@ -12,19 +12,6 @@ namespace rastertest
 {
 namespace
 {
-// The projection the renderer builds: fov 90 degrees, square, so w = z; the viewport spans x/w and y/w
-// from -1 to 1.
-Matrix4 Projection(float nearZ, float farZ)
-{
-    Matrix4 m;
-    m.m[1][1] = -1;
-    m.m[2][2] = farZ / (farZ - nearZ);
-    m.m[2][3] = 1;
-    m.m[3][2] = -nearZ * farZ / (farZ - nearZ);
-    m.m[3][3] = 0;
-    return m;
-}
-
 struct Point
 {
     float x, y, z;

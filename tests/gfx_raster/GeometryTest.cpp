@@ -10,18 +10,6 @@ namespace rastertest
 {
 namespace
 {
-// The projection the renderer builds: fov 90 degrees, square, so w = z.
-Matrix4 Projection(float nearZ, float farZ)
-{
-    Matrix4 m;
-    m.m[1][1] = -1;
-    m.m[2][2] = farZ / (farZ - nearZ);
-    m.m[2][3] = 1;
-    m.m[3][2] = -nearZ * farZ / (farZ - nearZ);
-    m.m[3][3] = 0;
-    return m;
-}
-
 LitVertex Lit(float x, float y, float z, uint32_t diffuse = 0xFFFFFFFF, float u = 0, float v = 0)
 {
     LitVertex out;

@@ -14,6 +14,19 @@ namespace rastertest
 using namespace platform::gfx;
 using namespace platform::gfx::raster;
 
+// The projection the renderer builds: fov 90 degrees, square, so w = z; the viewport spans x/w and y/w
+// from -1 to 1.
+inline Matrix4 Projection(float nearZ, float farZ)
+{
+    Matrix4 m;
+    m.m[1][1] = -1;
+    m.m[2][2] = farZ / (farZ - nearZ);
+    m.m[2][3] = 1;
+    m.m[3][2] = -nearZ * farZ / (farZ - nearZ);
+    m.m[3][3] = 0;
+    return m;
+}
+
 class RasterFixture : public ::testing::Test
 {
 protected:

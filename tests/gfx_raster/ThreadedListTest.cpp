@@ -70,6 +70,20 @@ void ExpectSame(const Subject& reference, const Subject& s, const std::string& w
     EXPECT_EQ(s.pipeline.GetCounts().vertices, reference.pipeline.GetCounts().vertices) << what;
 }
 
+// `frame` drawn on one thread and on each of the thread counts: the same pixels and depths every time.
+template <typename Frame>
+void ExpectEveryThreadCountDrawsAsOne(const Frame& frame, const std::string& what)
+{
+    Subject reference(1);
+    frame(reference);
+    for (const int threads : kThreadCounts)
+    {
+        Subject s(threads);
+        frame(s);
+        ExpectSame(reference, s, what);
+    }
+}
+
 // A grid of quads over most of the view, two triangles each, leaning back so that its near edge crosses the
 // near plane; its vertices are shared between triangles far apart in the list.
 void Grid(int columns, int rows, float zNear, std::vector<LitVertex>& vertices, std::vector<uint16_t>& indices)
@@ -290,14 +304,7 @@ TEST(ThreadedListTest, DrawsAfterAListTakeTheirOwnStates)
         }
         r.Flush();
     };
-    Subject reference(1);
-    frame(reference);
-    for (const int threads : kThreadCounts)
-    {
-        Subject s(threads);
-        frame(s);
-        ExpectSame(reference, s, "single draws after lists");
-    }
+    ExpectEveryThreadCountDrawsAsOne(frame, "single draws after lists");
 }
 
 // An indexed list of quads with vertices of their own, more than half the index range of them, in a count
@@ -338,14 +345,7 @@ TEST(ThreadedListTest, IndexedListsPastHalfTheIndexRangeMatchOneThread)
                                        static_cast<int>(indices.size())));
         s.rasterizer.Flush();
     };
-    Subject reference(1);
-    frame(reference);
-    for (const int threads : kThreadCounts)
-    {
-        Subject s(threads);
-        frame(s);
-        ExpectSame(reference, s, "indices past 0x8000");
-    }
+    ExpectEveryThreadCountDrawsAsOne(frame, "indices past 0x8000");
 }
 
 // Small untextured triangles drawn one at a time and those of lists cover the same pixels without a depth
@@ -398,14 +398,7 @@ TEST(ThreadedListTest, SmallSingleDrawsAndSmallListTrianglesKeepTheirOrder)
         }
         r.Flush();
     };
-    Subject reference(1);
-    frame(reference);
-    for (const int threads : kThreadCounts)
-    {
-        Subject s(threads);
-        frame(s);
-        ExpectSame(reference, s, "small single draws between lists");
-    }
+    ExpectEveryThreadCountDrawsAsOne(frame, "small single draws between lists");
 }
 
 // More lists in a frame than are held at once: the frame is drawn in parts and keeps its order.
