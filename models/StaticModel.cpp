@@ -273,6 +273,13 @@ void StaticModel::AddFaceToMesh(Direct3DMesh& mesh, const Face& face, const Vert
 
 bool StaticModel::IsOutsideView() const
 {
+    // A static model's vertices stand where they were built, inside its bounds.
+    if (mKind == 0)
+    {
+        const Vector3& low = mBounds.GetMin();
+        const Vector3& high = mBounds.GetMax();
+        return low.x <= high.x && low.y <= high.y && low.z <= high.z && TheRenderer().IsBoxOutsideView(low, high);
+    }
     // The box of the vertices as they stand: a dynamic model's move as it is posed.
     float low[3] = {0, 0, 0};
     float high[3] = {0, 0, 0};
