@@ -8,6 +8,10 @@ its layer (TEST_LAYERS) and those below, and core, on which the test machinery s
 is printed as "<file>: <include or library> (<layer or test folder> reaches up to <layer>)" and the check
 fails; so is a test folder that links a library of ours without a layer of its own.
 
+A benchmark folder's programs (bench/<folder>/CMakeLists.txt) link only what they measure: no library above
+the highest layer their sources include, directly or through the headers of bench/, tests/ and tools/ they
+include. Each library beyond is printed as "<file>: <library> (bench/<folder> uses nothing above <layer>)".
+
     scripts/check-layers.py [repository root]
 """
 import os
@@ -74,6 +78,7 @@ INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
 LIBRARY_CALL = re.compile(r"quorrin_library\s*\(([^)]*)\)", re.S)
 LINK_CALL = re.compile(r"target_link_libraries\s*\(\s*(\S+)([^)]*)\)", re.S)
 TEST_CALL = re.compile(r"quorrin_test\s*\(([^)]*)\)", re.S)
+BENCH_CALL = re.compile(r"quorrin_benchmark\s*\(([^)]*)\)", re.S)
 
 RANK = {layer: i for i, layer in enumerate(LAYERS)}
 
@@ -179,6 +184,54 @@ def upward_test_links(root):
     return found
 
 
+def included_reach(root, path, seen):
+    """The highest layer rank the file includes: a layer's file counts as its layer (its own includes point
+    down), any other file of ours is followed; -1 when it reaches no layer."""
+    highest = -1
+    folder = os.path.dirname(path)
+    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
+        for line in source:
+            match = INCLUDE.match(line)
+            target = resolve(root, folder, match.group(1)) if match else None
+            if target is None or target in seen:
+                continue
+            seen.add(target)
+            target_layer = layer_of(target)
+            if target_layer:
+                highest = max(highest, RANK[target_layer])
+            else:
+                highest = max(highest, included_reach(root, target, seen))
+    return highest
+
+
+def overreaching_bench_links(root):
+    found = []
+    benches = os.path.join(root, "bench")
+    if not os.path.isdir(benches):
+        return found
+    for folder in sorted(os.listdir(benches)):
+        path = "bench/" + folder + "/CMakeLists.txt"
+        full = os.path.join(root, path)
+        if not os.path.isfile(full):
+            continue
+        with open(full, encoding="utf-8") as script:
+            text = re.sub(r"#[^\n]*", "", script.read())
+        linked = [word for m in BENCH_CALL.finditer(text) for word in m.group(1).split()[1:]]
+        linked += [word for m in LINK_CALL.finditer(text) for word in m.group(2).split()]
+        linked = [word for word in linked if word in LIBRARIES]
+        if not linked:
+            continue
+        reach = -1
+        seen = set()
+        for name in sorted(os.listdir(os.path.join(benches, folder))):
+            if name.endswith(SOURCE_ENDINGS):
+                reach = max(reach, included_reach(root, "bench/" + folder + "/" + name, seen))
+        for word in linked:
+            if RANK[LIBRARIES[word]] > reach:
+                found.append((path, word, "bench/" + folder, LAYERS[reach] if reach >= 0 else None))
+    return found
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     reaches = upward_includes(root) + upward_links(root) + upward_test_links(root)
@@ -187,8 +240,17 @@ def main():
             print(f"{path}: {name} ({own} has no layer: name it in TEST_LAYERS)")
         else:
             print(f"{path}: {name} ({own} reaches up to {target_layer})")
+    beyond = overreaching_bench_links(root)
+    for path, name, own, reach in beyond:
+        if reach is None:
+            print(f"{path}: {name} ({own} uses no layer)")
+        else:
+            print(f"{path}: {name} ({own} uses nothing above {reach})")
     if reaches:
         print(f"Layers: {len(reaches)} reach(es) up; the order from the ground up is {', '.join(LAYERS)}")
+    if beyond:
+        print(f"Layers: {len(beyond)} benchmark link(s) beyond what the benchmarks use")
+    if reaches or beyond:
         return 1
     print("Layers: every include and library points down")
     return 0

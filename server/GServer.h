@@ -62,6 +62,8 @@ public:
     virtual GameThing* GetNextPlayerObject(int32_t player, uint32_t id) = 0;
     virtual GameThing* GetPreviousPlayerObject(int32_t player, uint32_t id) = 0;
     virtual uint32_t GetPlayerObjectCount(int32_t player) = 0;
+    // The things of its world are being deleted: the players' objects it lists are let go.
+    virtual void ForgetObjects() {}
     // Record n: its name, index and whether it is open for joining; the result is `active`.
     virtual uint8_t GetPlayerInfo(int32_t n, String* name, int32_t* index, uint8_t* open) = 0;
     virtual const char* GetPlayerName(int32_t player) = 0;

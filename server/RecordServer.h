@@ -91,6 +91,12 @@ public:
         return record ? static_cast<uint32_t>(record->objects.size()) : 0;
     }
 
+    void ForgetObjects() override
+    {
+        for (Record& record : mRecords)
+            record.objects.clear();
+    }
+
     // Player 1 always; players 2-4 while a machine has taken them; no other.
     bool IsPlayerConnected(int32_t player) override
     {

@@ -414,6 +414,12 @@ public:
     bool HasServer() override { return gServer != nullptr; }
     World* GetServerWorld() override { return gServer ? gServer->GetWorld() : nullptr; }
 
+    void ForgetWorldThings(World* world) override
+    {
+        if (gServer && gServer->GetWorld() == world)
+            gServer->ForgetObjects();
+    }
+
     bool ArePlayersAllied(int32_t a, int32_t b, uint32_t mask) override
     {
         return gServer && gServer->ArePlayersAllied(a, b, mask);

@@ -29,6 +29,26 @@ float Sum(const float (&values)[3])
 {
     return values[0] + values[1] + values[2];
 }
+
+// Charges the owner one step of a payment. The owner's stock and the payments made are added up apart and
+// drift by rounding, so an owner that had exactly the cost may hold a hair less than the last step: when
+// what it holds (at most the step of each colour) ends the work by `ends`, that is charged and the step
+// becomes it. False when nothing was charged.
+template <class Ends>
+bool ChargeOwner(int32_t player, float (&step)[3], Ends ends)
+{
+    if (SetPlayerAnimaValues(player, step[0], step[1], step[2]))
+        return true;
+    float held[3] = {};
+    GetPlayerAnima(player, &held[0], &held[1], &held[2]);
+    float rest[3];
+    for (int c = 0; c < 3; ++c)
+        rest[c] = std::clamp(held[c], 0.0f, step[c]);
+    if (!ends(rest) || !SetPlayerAnimaValues(player, rest[0], rest[1], rest[2]))
+        return false;
+    std::copy(std::begin(rest), std::end(rest), std::begin(step));
+    return true;
+}
 }  // namespace
 
 Building* AsBuilding(GameThing* thing)
@@ -164,8 +184,14 @@ void Building::ConstructionStep(float seconds)
         const float left = std::max(need[c] - mAnimaPaid[c], 0.0f);
         step[c] = instant ? left : std::clamp(need[c] / mBuildTime * seconds, 0.0f, left);
     }
+    // What the owner holds finishes the building when it brings the payments to the finished mark.
+    const auto finishes = [&](const float (&rest)[3])
+    {
+        const float after[3] = {mAnimaPaid[0] + rest[0], mAnimaPaid[1] + rest[1], mAnimaPaid[2] + rest[2]};
+        return totalNeed > 0.0f && Sum(after) / totalNeed >= kFinished;
+    };
     bool paid = true;
-    if (server && !mbFreeBuild && !SetPlayerAnimaValues(GameThing::s.mPlayerId, step[0], step[1], step[2]))
+    if (server && !mbFreeBuild && !ChargeOwner(GameThing::s.mPlayerId, step, finishes))
         paid = false;
     if (!paid)
     {
@@ -247,7 +273,15 @@ void Building::CreatureBuildStep(float seconds)
     if (!done)
     {
         const int32_t fifthBefore = static_cast<int32_t>(5.0f * GetCreatureBuildProgress());
-        if (!IsServer() || !SetPlayerAnimaValues(GameThing::s.mPlayerId, step[0], step[1], step[2]))
+        // What the owner holds ends the build when it leaves less than the build forgives of each colour.
+        const auto ends = [&](const float (&rest)[3])
+        {
+            for (int c = 0; c < 3; ++c)
+                if (!(need[c] - (mAnimaPaid[c] + rest[c]) < 0.01f))
+                    return false;
+            return true;
+        };
+        if (!IsServer() || !ChargeOwner(GameThing::s.mPlayerId, step, ends))
             return;
         for (int c = 0; c < 3; ++c)
             mAnimaPaid[c] += step[c];

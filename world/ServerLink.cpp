@@ -138,3 +138,9 @@ bool ReadScenarioScript(std::istream& file, int32_t scriptValue, ScenarioScript*
 {
     return gLink && gLink->ReadScenarioScript(file, scriptValue, scriptOut);
 }
+
+void ForgetWorldThings(World* world)
+{
+    if (gLink)
+        gLink->ForgetWorldThings(world);
+}

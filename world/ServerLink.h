@@ -45,6 +45,7 @@ public:
     virtual void RelayThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra) = 0;
     virtual void QueueThingEvent(const GameThing* thing, int32_t slot, int32_t argument0, int32_t argument1) = 0;
     virtual bool ReadScenarioScript(std::istream& file, int32_t scriptValue, ScenarioScript** scriptOut) = 0;
+    virtual void ForgetWorldThings(World* world) = 0;
 
 protected:
     ~ServerLink() = default;
@@ -87,3 +88,5 @@ void QueueThingEvent(const GameThing* thing, int32_t slot, int32_t argument0, in
 // Reads a scenario file's script section into a new script, which *scriptOut takes even when the read
 // fails; false when it fails (without a link nothing is made).
 bool ReadScenarioScript(std::istream& file, int32_t scriptValue, ScenarioScript** scriptOut);
+// Every thing of the world is being deleted: a server playing in it lets go of the players' objects.
+void ForgetWorldThings(World* world);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <ostream>
+#include <vector>
 
 #include "core/Buffer.h"
 #include "core/Debugger.h"
@@ -10,6 +11,7 @@
 #include "world/CollisionDetector.h"
 #include "world/GameThing.h"
 #include "world/ServerLink.h"
+#include "world/Spectre.h"
 #include "world/WorldContext.h"
 
 bool RemoveFromThingList(ThingList& list, const GameThing* thing)
@@ -139,21 +141,17 @@ void World::RemoveFromLists(GameThing* thing)
 
 void World::DeleteAllThings()
 {
-    while (GameThing** head = mTemplates.GetHead())
-    {
-        delete *head;
-        mTemplates.RemoveHead();
-    }
-    const ThingTable::ListNode* node = mThingTable.First();
-    while (node != mThingTable.Sentinel())
-    {
-        GameThing* thing = node->mThing;
-        node = node->mNext;
-        delete thing;
-    }
+    // Every index lets go of the things before the first of them goes, so that nothing that runs meanwhile
+    // or later (a destructor, a query, a server still playing in this world) meets a freed one.
+    std::vector<GameThing*> doomed;
+    doomed.reserve(static_cast<size_t>(mThingTable.GetCount() + mTemplates.GetCount()));
+    for (ThingList::Iterator it(mTemplates); it.Value(); it.Next())
+        doomed.push_back(*it.Value());
+    for (GameThing* thing : mThingTable)
+        doomed.push_back(thing);
+    mTemplates.RemoveAll();
     mThingTable.Clear();
     mDrawables.RemoveAll();
-    // The other lists held the same things, now gone.
     mFountains.RemoveAll();
     mCreatures.RemoveAll();
     mActors.RemoveAll();
@@ -161,6 +159,16 @@ void World::DeleteAllThings()
     mContactThings.RemoveAll();
     mRemovalQueue.RemoveAll();
     mThingGrid.Clear();
+    // Built again from the empty table: the bands hold nothing.
+    if (mCollision)
+        mCollision->Rebuild();
+    WorldContext& game = TheWorldContext();
+    if (game.mSpectre &&
+        std::find(doomed.begin(), doomed.end(), static_cast<GameThing*>(game.mSpectre)) != doomed.end())
+        game.mSpectre = nullptr;
+    ForgetWorldThings(this);
+    for (GameThing* thing : doomed)
+        delete thing;
 }
 
 void World::ResetCounterFromIds()

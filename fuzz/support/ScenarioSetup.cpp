@@ -15,7 +15,6 @@
 #include "tools/writers/DemoScenario.h"
 #include "tools/writers/QuadrantFileWriter.h"
 #include "tools/writers/SkirmishScenario.h"
-#include "world/CollisionDetector.h"
 #include "world/ScenarioReader.h"
 #include "world/ThingMessage.h"
 
@@ -198,9 +197,6 @@ bool LoadedScenario::Keep()
 bool LoadedScenario::Restore()
 {
     mWorld.DeleteAllThings();
-    // The broad phase still lists the things just deleted until it is built again.
-    if (CollisionDetector* collision = mWorld.GetCollisionDetector())
-        collision->ClearBuilt();
     for (const std::unique_ptr<GameThing>& kept : mKeptTemplates)
         mWorld.mTemplates.AddTail(kept->Clone());
     // A new map grid and message list, as a game start makes them: loading adds to the messages there.

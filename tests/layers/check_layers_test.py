@@ -75,6 +75,48 @@ class CheckLayersTest(unittest.TestCase):
         ]
         self.check(cases)
 
+    def test_benchmark_programs(self):
+        def bench(folder, cmake, sources):
+            files = {"bench/" + folder + "/CMakeLists.txt": cmake}
+            files.update(sources)
+            return files
+
+        scene = {"tests/things/Scene.h": '#include "things/T.h"\n', "things/T.h": ""}
+        cases = [
+            # (name, files, fails, words the report must hold)
+            ("links what it includes", bench("world", "quorrin_benchmark(world_bench LIBS quorrin_world quorrin_core)\n",
+                                             {"bench/world/B.cpp": '#include "world/W.h"\n', "world/W.h": ""}),
+             False, []),
+            ("links above what it includes",
+             bench("world", "quorrin_benchmark(world_bench LIBS quorrin_world\n  quorrin_app quorrin_ai)\n",
+                   {"bench/world/B.cpp": '#include "world/W.h"\n', "world/W.h": ""}),
+             True, ["bench/world/CMakeLists.txt: quorrin_app", "bench/world/CMakeLists.txt: quorrin_ai",
+                    "bench/world uses nothing above world"]),
+            ("reaches through a test's header",
+             bench("terrain", "quorrin_benchmark(terrain_bench LIBS quorrin_terrain quorrin_things)\n",
+                   dict(scene, **{"bench/terrain/B.cpp": '#include "tests/things/Scene.h"\n'})),
+             False, []),
+            ("above what a test's header reaches",
+             bench("terrain", "quorrin_benchmark(terrain_bench LIBS quorrin_things)\n"
+                              "target_link_libraries(terrain_bench PRIVATE quorrin_app)\n",
+                   dict(scene, **{"bench/terrain/B.cpp": '#include "tests/things/Scene.h"\n'})),
+             True, ["bench/terrain/CMakeLists.txt: quorrin_app", "bench/terrain uses nothing above things"]),
+            ("a higher layer in any of its files",
+             bench("world", "quorrin_benchmark(world_bench LIBS quorrin_world quorrin_app)\n",
+                   {"bench/world/A.cpp": '#include "world/W.h"\n', "bench/world/B.cpp": '#include "app/G.h"\n',
+                    "world/W.h": "", "app/G.h": ""}),
+             False, []),
+            ("includes nothing of ours", bench("gfx", "quorrin_benchmark(gfx_bench LIBS quorrin_platform)\n",
+                                               {"bench/gfx/B.cpp": "#include <vector>\n"}),
+             True, ["bench/gfx/CMakeLists.txt: quorrin_platform", "bench/gfx uses no layer"]),
+            ("above in a comment",
+             bench("world", "# quorrin_benchmark(world_bench LIBS quorrin_app)\n"
+                            "quorrin_benchmark(world_bench LIBS quorrin_world)\n",
+                   {"bench/world/B.cpp": '#include "world/W.h"\n', "world/W.h": ""}),
+             False, []),
+        ]
+        self.check(cases)
+
     def check(self, cases):
         for name, files, fails, words in cases:
             with self.subTest(name):

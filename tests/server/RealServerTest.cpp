@@ -433,6 +433,33 @@ TEST_F(RealServerTest, RemovingAndGivingAwayKeepTheOwnersListsRight)
     server.RemoveObject(0, 0);
 }
 
+TEST_F(RealServerTest, DeletingTheThingsOfItsWorldLeavesTheServerNoObjectsToReach)
+{
+    AddThing(mWorld, 71, 2, ThingKind::Building | 0x80, {100.0f, 300.0f, 0.0f});
+    AddThing(mWorld, 72, 2, ThingKind::Creature, {200.0f, 300.0f, 0.0f});
+    AddThing(mWorld, 73, 3, ThingKind::Creature);
+    RealServer server(&mWorld, nullptr);
+    ASSERT_TRUE(server.Start());
+    gServer = &server;
+    ASSERT_EQ(server.GetPlayerObjectCount(2), 2u);
+
+    // Another world's things are none of this server's.
+    World other;
+    other.DeleteAllThings();
+    EXPECT_EQ(server.GetPlayerObjectCount(2), 2u);
+
+    mWorld.DeleteAllThings();
+    for (int32_t player = 0; player < GServer::kPlayerCount; ++player)
+        EXPECT_EQ(server.GetPlayerObjectCount(player), 0u) << "player " << player;
+    // Next the server walks its lists and the world's tables; the checked build reads no freed thing.
+    server.Update(0.05f);
+    server.RefreshPlayerObjects(2);
+    server.RecomputeLevel(2);
+    EXPECT_EQ(server.GetPlayerHive(2), nullptr);
+    EXPECT_EQ(server.GetNextPlayerObject(2, 0), nullptr);
+    gServer = nullptr;
+}
+
 // A drawn thing of the given kind bits and level.
 class LevelledThing : public VObject
 {

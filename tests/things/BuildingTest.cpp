@@ -27,6 +27,43 @@ protected:
         building->mCostFactor = 1.0f;
         return building;
     }
+
+    // The player's stock of every colour made exactly `stock`, as the game adds it up.
+    void SetStock(int32_t player, const Vector3& stock)
+    {
+        const Vector3 held = Anima(player);
+        EXPECT_TRUE(SetPlayerAnimaValues(player, held.x, held.y, held.z));
+        for (int c = 0; c < 3; ++c)
+            IncreasePlayerAnima(player, (&stock.x)[c], c);
+    }
+
+    // The server's ticks of frames of the game clock's length (whole milliseconds) for the seconds given,
+    // and a few more.
+    template <typename Done>
+    void RunFrames(int frameMs, float seconds, Done done)
+    {
+        const float step = static_cast<float>(frameMs) * 0.001f;
+        const int frames = static_cast<int>(seconds * 1000.0f) / frameMs + 10;
+        for (int frame = 0; frame < frames && !done(); ++frame)
+            mServer->Update(step);
+    }
+};
+
+// Costs, times and frame lengths whose payments add up a hair apart from the stock they are taken from.
+struct ExactStockCase
+{
+    const char* what;
+    Vector3 cost;
+    float buildTime;
+    int frameMs;
+    float costFactor;
+};
+const ExactStockCase kExactStockCases[] = {
+    {"fence at 60 frames a second", {5.0f, 0.0f, 0.0f}, 5.0f, 16, 1.0f},
+    {"mine at 20 frames a second", {10.0f, 0.0f, 0.0f}, 5.0f, 50, 1.0f},
+    {"level bonus at 30 frames a second", {25.0f, 0.0f, 0.0f}, 5.0f, 33, 1.02f},
+    {"level bonus over a long build", {40.0f, 0.0f, 0.0f}, 25.0f, 50, 1.02f},
+    {"two colours", {5.0f, 20.0f, 0.0f}, 5.0f, 16, 1.0f},
 };
 }  // namespace
 
@@ -71,6 +108,40 @@ TEST_F(BuildingTest, GrowingSizeAndStallingWithoutAnima)
     Tick(*building, 1.0f);
     EXPECT_NEAR(building->mBuildProgress, 0.35f, 1e-5f);
     EXPECT_TRUE(building->mbConstructing);
+}
+
+TEST_F(BuildingTest, AnOwnerHoldingExactlyTheCostFinishesTheBuilding)
+{
+    for (const ExactStockCase& c : kExactStockCases)
+    {
+        Building* building = PlaceBarracks();
+        building->mRequiredAnima[0] = c.cost.x;
+        building->mRequiredAnima[1] = c.cost.y;
+        building->mRequiredAnima[2] = c.cost.z;
+        building->mBuildTime = c.buildTime;
+        building->mCostFactor = c.costFactor;
+        SetStock(1, c.costFactor * c.cost);
+        RunFrames(c.frameMs, c.buildTime, [&] { return building->IsFinished(); });
+        EXPECT_EQ(building->mBuildProgress, Building::kDone) << c.what;
+        EXPECT_FALSE(building->mbConstructing) << c.what;
+        const Vector3 left = Anima(1);
+        for (float amount : {left.x, left.y, left.z})
+            EXPECT_NEAR(amount, 0.0f, 1e-4f) << c.what;
+        // Out of the next case's way, finished or not: removed, and gone after the server's next tick.
+        mServer->RemoveObject(0, static_cast<uint32_t>(building->GetId()));
+        mServer->Update(0.0f);
+    }
+}
+
+TEST_F(BuildingTest, AnOwnerShortOfMoreThanTheLastShareStallsAndKeepsWhatItCannotPay)
+{
+    Building* building = PlaceBarracks();
+    // 30 over 10 s in steps of 0.099: 0.25 short stops it at 99 % with 0.05 in stock, less than a step.
+    SetStock(1, Vector3(29.75f, 0.0f, 0.0f));
+    RunFrames(33, 12.0f, [] { return false; });
+    EXPECT_NEAR(building->mBuildProgress, 0.99f, 1e-4f);
+    EXPECT_FALSE(building->mbConstructing);
+    EXPECT_NEAR(Anima(1).x, 0.05f, 1e-3f);
 }
 
 TEST_F(BuildingTest, FreeAndInstantBuildsFinishAtOnce)
@@ -148,6 +219,32 @@ TEST_F(BuildingTest, ACreatureBuildPaysOverTheBuildTimeAndReleasesTheCreature)
     EXPECT_EQ(creatures, 1);
     EXPECT_EQ(building->mBuildPrototype, nullptr);
     EXPECT_NEAR(Anima(1).x, 90.0f, 0.02f);
+}
+
+TEST_F(BuildingTest, AnOwnerHoldingExactlyTheCostOfACreatureGetsIt)
+{
+    Building* building = PlaceBarracks();
+    building->mBuildProgress = Building::kDone;
+    const int32_t index = mWorld.FindPrototypeIndex("AAA");
+    auto* prototype = dynamic_cast<Creature*>(mWorld.GetPrototype(index));
+    ASSERT_NE(prototype, nullptr);
+    const ExactStockCase cases[] = {
+        {"60 frames a second", {10.0f, 0.0f, 0.0f}, 5.0f, 16, 1.0f},
+        {"a rune's cost at 60 frames a second", {15.0f, 0.0f, 0.0f}, 10.0f, 16, 1.0f},
+        {"level bonus at 20 frames a second", {20.0f, 0.0f, 0.0f}, 5.0f, 50, 1.02f},
+    };
+    for (const ExactStockCase& c : cases)
+    {
+        prototype->mRequiredAnima[0] = c.cost.x;
+        prototype->mBuildTime = c.buildTime;
+        building->BuildCreature(index);
+        building->mCreatureCostFactor = c.costFactor;
+        SetStock(1, c.costFactor * c.cost);
+        RunFrames(c.frameMs, c.buildTime, [&] { return building->mBuildPrototype == nullptr; });
+        EXPECT_EQ(building->mBuildPrototype, nullptr) << c.what;
+        EXPECT_NEAR(Anima(1).x, 0.0f, 1e-4f) << c.what;
+        building->CancelBuild();
+    }
 }
 
 TEST_F(BuildingTest, DecayHurtsEachPeriodAndAnImmuneBuildingIsLeftAlone)

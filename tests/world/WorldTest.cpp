@@ -6,7 +6,10 @@
 #include "core/Debugger.h"
 #include "tests/support/TempDir.h"
 #include "tests/world/WorldFixtures.h"
+#include "tests/world/WorldTestContext.h"
 #include "world/ClassFactory.h"
+#include "world/CollisionDetector.h"
+#include "world/Spectre.h"
 #include "world/World.h"
 
 using namespace worldtest;
@@ -141,6 +144,39 @@ TEST(WorldTest, ThingsRemovedDuringTheFarewellGoInTheSamePass)
     world.Update(0.0f);
     EXPECT_EQ(world.mThingTable.GetCount(), 0);
     EXPECT_TRUE(world.mRemovalQueue.IsEmpty());
+}
+
+TEST(WorldTest, DeletingEveryThingLeavesNoIndexPointingAtThem)
+{
+    World world;
+    CollisionDetector& collisions = *world.GetCollisionDetector();
+    const uint32_t entriesBefore = CollisionDetector::GetPoolInUse();
+    Template(world, "Rock");
+    auto* avatar = new Spectre();
+    avatar->GameThing::s.mId = 9;
+    world.AddThing(avatar);
+    WorldContext& game = TestWorld();
+    Spectre* const formerAvatar = game.mSpectre;
+    game.mSpectre = avatar;
+    for (int32_t id = 1; id <= 3; ++id)
+        world.AddThing(MakeThing(id, 100.0f * static_cast<float>(id), 300.0f,
+                                 ThingKind::VObject | ThingKind::Creature,
+                                 CollisionType::Collidable | CollisionType::ActiveCollider));
+    collisions.Rebuild();
+    ASSERT_EQ(collisions.BandThings(1).size(), 3u);
+
+    world.DeleteAllThings();
+    EXPECT_EQ(world.mThingTable.GetCount(), 0);
+    EXPECT_EQ(world.GetPrototypeCount(), 0);
+    for (uint32_t band = 0; band < collisions.GetBucketCount(); ++band)
+        EXPECT_TRUE(collisions.BandThings(band).empty()) << "band " << band;
+    EXPECT_EQ(CollisionDetector::GetPoolInUse(), entriesBefore);
+    EXPECT_EQ(game.mSpectre, nullptr) << "the local avatar went with the world's things";
+    // A later tick's pair walk and a query meet nothing: the checked build reads nothing freed.
+    collisions.ResolveCollisions();
+    ChainHead found;
+    EXPECT_FALSE(collisions.QueryCircle(found.mHead, 200.0f, 300.0f, 0.0f, 500.0f));
+    game.mSpectre = formerAvatar;
 }
 
 TEST(WorldTest, GridRebuildTimer)
