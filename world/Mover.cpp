@@ -225,7 +225,7 @@ void Mover::FallStep(float seconds)
     if (!ground)
         return;
     Vector3 position = GameThing::s.mPosition;
-    float groundHeight = ground->GetHeight(position.x, position.y);
+    float groundHeight = ground->GetHeightInCell(position.x, position.y, mGroundCell);
     if (mSavedGroundBit)
         groundHeight += VObject::s.mHeightOffset;
     if (position.z >= groundHeight && position.z >= ground->GetWaterLevel())
@@ -321,7 +321,7 @@ void Mover::UpdateGroundNormal(float seconds)
             mStanding.sampleGround = nullptr;
         if (mStanding.sampleGround)
             target = mStanding.sample;
-        else if (!(keepAboveWater && ground->GetHeight(position.x, position.y) < water))
+        else if (!(keepAboveWater && ground->GetHeightInCell(position.x, position.y, mGroundCell) < water))
         {
             const Vector3 offsets[5] = {Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, r, 0.0f),
                                         Vector3(0.0f, -r, 0.0f), Vector3(-r, 0.0f, 0.0f),
@@ -368,7 +368,7 @@ void Mover::SnapToGround()
     if (!(flags & kPlaceOnGround) || !ground)
         return;
     Vector3& position = GameThing::s.mPosition;
-    float height = ground->GetHeight(position.x, position.y);
+    float height = ground->GetHeightInCell(position.x, position.y, mGroundCell);
     if ((flags & kPlaceAboveWater) && height < ground->GetWaterLevel())
         height = ground->GetWaterLevel();
     position.z = height + VObject::s.mHeightOffset;

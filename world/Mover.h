@@ -7,6 +7,7 @@
 #include <iosfwd>
 
 #include "common/math/Vector3.h"
+#include "terrain/GroundCell.h"
 #include "world/VObject.h"
 
 class Mover : public VObject
@@ -73,6 +74,8 @@ protected:
         Vector3 sample{0.0f, 0.0f, 1.0f};
     };
     StandingMemo mStanding;
+    // The square of ground the mover last stood in.
+    GroundCell mGroundCell;
 
     bool ReadRecord(std::istream& in);
     void WriteState(Buffer& out) const;
