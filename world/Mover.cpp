@@ -266,17 +266,21 @@ void Mover::UpdateVelocity(float seconds)
             ground && (flags & kPlaceAboveWater) && position.z < ground->GetWaterLevel() + 1.0f;
         if (!onWater)
         {
-            // The file's normals do not change: a mover that stands where it stood keeps its frame.
-            const float key[3] = {position.x, position.y, VObject::s.mHeading};
-            if (SameBits(mStanding.frameKey, key) && mStanding.frameGround == ground)
-                frame = mStanding.frame;
-            else
+            // The file's normals do not change: a mover that stands where it stood keeps its frame, and so
+            // does one that walks on over the same face of the ground with the same heading.
+            const float heading = VObject::s.mHeading;
+            const float key[3] = {position.x, position.y, heading};
+            if (!SameBits(mStanding.frameKey, key) || mStanding.frameGround != ground)
             {
                 const Vector3 normal = ground ? ground->GetFileNormal(position.x, position.y) : kUp;
-                frame = GroundFrame(VObject::s.mHeading, normal);
-                mStanding.frame = frame;
-                mStanding.frameGround = ground;
+                const float face[4] = {heading, normal.x, normal.y, normal.z};
+                if (!SameBits(mStanding.faceKey, face) || mStanding.frameGround != ground)
+                {
+                    mStanding.frame = GroundFrame(heading, normal);
+                    mStanding.frameGround = ground;
+                }
             }
+            frame = mStanding.frame;
         }
     }
     const Quat inverse = frame.Inverse();

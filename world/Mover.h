@@ -68,6 +68,7 @@ protected:
     {
         const void* frameGround = nullptr;
         uint32_t frameKey[3] = {};  // x, y, heading
+        uint32_t faceKey[4] = {};   // heading, the ground's normal
         Quat frame;
         const void* sampleGround = nullptr;
         uint32_t sampleKey[7] = {};  // x, y, orientation, the samples' distance
