@@ -154,7 +154,9 @@ TEST_F(AnimatedCreatureTest, StepsOfTheRootAloneLeaveWhatSteppingEveryBoneLeaves
             if (step == 0)
                 model->PlayMotion(walk, true, 0, "", 0.0f);
             if (step == 70)
+            {
                 ASSERT_TRUE(model->PlayMotion(strike, false, 0, "head", 0.0f));
+            }
             if (step == 150)
                 model->QueueMotion(die, false, true, 0, "", 0.0f, true);
             model->stepFrames = step >= 200 && step < 210 ? 1 : 0;
@@ -177,7 +179,9 @@ TEST_F(AnimatedCreatureTest, StepsOfTheRootAloneLeaveWhatSteppingEveryBoneLeaves
         // The bones below the root wait for their time until they are read.
         behind += alone->root->firstChild->lastTime != time ? 1 : 0;
         if (step % 7 == 3 || step == 239)
+        {
             ASSERT_EQ(FirstDifference(alone->GetRoot(), whole->GetRoot()), "") << "step " << step;
+        }
     }
     EXPECT_GT(behind, 100) << "most steps out of view stepped the root alone";
 }
