@@ -260,6 +260,9 @@ void Mover::UpdateVelocity(float seconds)
     const Vector3& position = GameThing::s.mPosition;
     const uint32_t flags = VObject::s.mPlacementFlags;
     Quat frame = VObject::s.mOrientation;
+    Quat inverse;
+    Vector3 pull;
+    bool kept = false;
     if (!(flags & kPlaceOrientToGround))
     {
         const bool onWater =
@@ -278,14 +281,29 @@ void Mover::UpdateVelocity(float seconds)
                 {
                     mStanding.frame = GroundFrame(heading, normal);
                     mStanding.frameGround = ground;
+                    mStanding.pullKept = false;
                 }
             }
+            // With the frame, its inverse and the downhill pull at the same acceleration.
+            const float acceleration[1] = {mAcceleration};
+            if (!SameBits(mStanding.pullKey, acceleration) || !mStanding.pullKept)
+            {
+                mStanding.inverse = mStanding.frame.Inverse();
+                mStanding.pull = mStanding.inverse.Rotate(-mAcceleration * kUp);
+                mStanding.pullKept = true;
+            }
             frame = mStanding.frame;
+            inverse = mStanding.inverse;
+            pull = mStanding.pull;
+            kept = true;
         }
     }
-    const Quat inverse = frame.Inverse();
+    if (!kept)
+    {
+        inverse = frame.Inverse();
+        pull = inverse.Rotate(-mAcceleration * kUp);
+    }
     Vector3 local = inverse.Rotate(GetVelocity());
-    const Vector3 pull = inverse.Rotate(-mAcceleration * kUp);
     local.x += pull.x * seconds;
     local.y += pull.y * seconds;
 
