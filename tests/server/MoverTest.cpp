@@ -313,11 +313,12 @@ TEST(MoverWalking, ATickOverTheSameFaceLeavesWhatAFreshCopyLeaves)
     int faceKept = 0;
     for (int tick = 0; tick < 120; ++tick)
     {
-        // Turns now and then, speeds up, the ground changes once, and it brakes to a stop and starts again.
+        // Turns now and then, the ground changes once, and it brakes to a stop and starts again.
         if (tick % 17 == 9)
             mover.SetHeading(mover.VObject::s.mHeading + 0.25f);
-        if (tick == 40)
-            mover.mAcceleration = 55.0f;
+        // Its acceleration changes while it brakes and while it speeds up again.
+        if (tick == 83 || tick == 103)
+            mover.mAcceleration = tick == 83 ? 55.0f : 30.0f;
         if (tick == 60)
             swapped = std::make_unique<ScopedGround>(&other);
         if (tick == 80)
