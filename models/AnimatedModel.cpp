@@ -80,6 +80,8 @@ AnimatedModel::~AnimatedModel()
 
 void AnimatedModel::ResetBones()
 {
+    // The tree stays; the new table may hand out its bones.
+    HandOutBones();
     mPosesKept = false;
     bones = std::make_unique<BoneTable>(String(), nullptr, MotionData::kMaxBones);
 }
@@ -133,6 +135,7 @@ bool AnimatedModel::LoadSkeletonCache(const String& directory, const String& fil
     }
     delete root;
     root = made.release();
+    ForgetBelowTop();
     skeletonValue = static_cast<int32_t>(value);
     return true;
 }
@@ -202,6 +205,7 @@ bool AnimatedModel::LoadLevelText(const String& directory, const String& fileNam
     {
         delete root;
         root = reader.TakeRoot();
+        ForgetBelowTop();
         skeletonValue = reader.GetSkeletonValue();
         std::ostringstream out(std::ios::binary);
         binio::WriteU32(out, static_cast<uint32_t>(skeletonValue));
@@ -251,6 +255,7 @@ Bone* AnimatedModel::FindBone(const String& boneName) const
 {
     if (boneName.IsEmpty())
         return root;
+    HandOutBones();
     return bones ? bones->Lookup(boneName) : nullptr;
 }
 
@@ -320,8 +325,15 @@ void AnimatedModel::Animate(float time)
     args.poseScale = poseScale;
     args.stepFrames = stepFrames != 0;
     args.forward = forward != 0;
-    if (keepPoses && pose)
+    if (!pose && mBelowTopIdle)
     {
+        root->StepTopWithoutPosing(args);
+        mTimeOwedBelowTop = true;
+        mTimeBelowTop = time;
+    }
+    else if (keepPoses && pose)
+    {
+        GiveTimeBelowTop();
         root->AnimateKeepingPoses(args, mPosesKept ? &mKeptArgs : nullptr);
         mKeptArgs = args;
         mPosesKept = true;
@@ -330,14 +342,41 @@ void AnimatedModel::Animate(float time)
     {
         if (pose)
             ApplyKeptPoses();
+        GiveTimeBelowTop();
         root->Animate(args, MotionState{}, false);
     }
+    // A step leaves no bone playing that was idle, so once idle they stay so until told to play.
+    if (!mBelowTopIdle)
+        mBelowTopIdle = root->SubtreesIdle();
     if (skin)
         bonesChanged = 0;
 }
 
+void AnimatedModel::GiveTimeBelowTop() const
+{
+    if (!mTimeOwedBelowTop)
+        return;
+    mTimeOwedBelowTop = false;
+    if (root)
+        root->SetSubtreeTimes(mTimeBelowTop);
+}
+
+void AnimatedModel::HandOutBones() const
+{
+    GiveTimeBelowTop();
+    // Whoever holds a bone may tell it to play.
+    mBelowTopIdle = false;
+}
+
+void AnimatedModel::ForgetBelowTop()
+{
+    mBelowTopIdle = false;
+    mTimeOwedBelowTop = false;
+}
+
 void AnimatedModel::ApplyKeptPoses()
 {
+    GiveTimeBelowTop();
     if (!mPosesKept || !root)
         return;
     mPosesKept = false;

@@ -62,7 +62,9 @@ public:
                      float offset, bool onlyIfDifferent);
     // Steps every bone to `time` (seconds), poses the bones and skins the current level. With `keepPoses`
     // the poses are only kept, and applied when the model is drawn or its bones change (ApplyKeptPoses):
-    // what is then read is what posing at every step would have left.
+    // what is then read is what posing at every step would have left. A step without posing while only
+    // the root's chain plays steps that chain alone, and the bones below take the step's time when they
+    // are next stepped, posed or handed out (FindBone by name, GetRoot, GetBoneTable).
     void Animate(float time);
     // Poses and skins with the poses kept since the last one; whoever reads the bones or the vertices
     // outside drawing calls this first.
@@ -80,8 +82,16 @@ public:
     bool DrawAt(const Vector3& position, const Quat& rotation, const Vector3& scale, uint32_t lists);
 
     Bone* FindBone(const String& boneName) const;
-    Bone* GetRoot() const { return root; }
-    BoneTable* GetBoneTable() const { return bones.get(); }
+    Bone* GetRoot() const
+    {
+        HandOutBones();
+        return root;
+    }
+    BoneTable* GetBoneTable() const
+    {
+        HandOutBones();
+        return bones.get();
+    }
     // The rotation tracks every motion of this skeleton has: one past the largest track index.
     int GetTrackCount() const;
     // The frame rate of the animation (game objects use 35).
@@ -119,4 +129,14 @@ private:
     // The bones keep poses, to be applied with these arguments.
     bool mPosesKept = false;
     AnimateArgs mKeptArgs;
+    // Every bone below the root's chain is idle (Bone::SubtreesIdle) since it was last found so, and no
+    // bone was handed out since.
+    mutable bool mBelowTopIdle = false;
+    // Steps of the root's chain alone owe the bones below it this last time.
+    mutable bool mTimeOwedBelowTop = false;
+    float mTimeBelowTop = 0.0f;
+    void GiveTimeBelowTop() const;
+    void HandOutBones() const;
+    // A new tree: nothing is known of its bones, and nothing is owed them.
+    void ForgetBelowTop();
 };

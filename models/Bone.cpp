@@ -519,6 +519,61 @@ void Bone::ApplyKeptPoses(const AnimateArgs& args)
     }
 }
 
+namespace
+{
+bool ChainIdle(const Bone* chain)
+{
+    for (const Bone* bone = chain; bone; bone = bone->nextSibling)
+    {
+        if (bone->playing || bone->transitionActive || (bone->firstChild && !ChainIdle(bone->firstChild)))
+            return false;
+    }
+    return true;
+}
+
+void SetChainTimes(Bone* chain, float time)
+{
+    for (Bone* bone = chain; bone; bone = bone->nextSibling)
+    {
+        bone->lastTime = time;
+        if (bone->firstChild)
+            SetChainTimes(bone->firstChild, time);
+    }
+}
+}  // namespace
+
+bool Bone::SubtreesIdle() const
+{
+    for (const Bone* bone = this; bone; bone = bone->nextSibling)
+    {
+        if (bone->firstChild && !ChainIdle(bone->firstChild))
+            return false;
+    }
+    return true;
+}
+
+void Bone::StepTopWithoutPosing(const AnimateArgs& args)
+{
+    AnimateArgs step = args;
+    step.pose = false;
+    for (Bone* bone = this; bone; bone = bone->nextSibling)
+    {
+        MotionState own;
+        if (bone->playing)
+            bone->Step(step, MotionState{}, own);
+        bone->lastTime = step.time;
+    }
+}
+
+void Bone::SetSubtreeTimes(float time)
+{
+    for (Bone* bone = this; bone; bone = bone->nextSibling)
+    {
+        if (bone->firstChild)
+            SetChainTimes(bone->firstChild, time);
+    }
+}
+
 bool Bone::BlendedPosition(const MotionState& state, Vector3& out) const
 {
     if (!state.motion->GetPosition(out, state.frame))

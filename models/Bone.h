@@ -117,6 +117,13 @@ public:
     // Poses (and skins) every bone that keeps a pose, parents before children, as the steps that kept
     // them would have; the bones then keep none.
     void ApplyKeptPoses(const AnimateArgs& args);
+    // Whether every bone below this bone and its siblings neither plays nor switches motions.
+    bool SubtreesIdle() const;
+    // A step without posing of this bone and its siblings, when the bones below them are idle: all Animate
+    // would do to those is set their last time, which is left to SetSubtreeTimes.
+    void StepTopWithoutPosing(const AnimateArgs& args);
+    // Every bone below this bone and its siblings takes `time` as its last.
+    void SetSubtreeTimes(float time);
 
     // The number of bones in this bone's subtree and sibling chain.
     int CountBones() const;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/Debugger.h"
+#include "terrain/GroundCell.h"
 
 namespace
 {
@@ -350,9 +351,5 @@ const std::vector<WaterPatch>* QuadrantFile::GetWaterPatch(int index) const
 
 float HeightOnTriangle(const Vector3& a, const Vector3& b, const Vector3& c, float px, float py)
 {
-    Vector3 n = (b - a).Cross(c - a);
-    n.Normalize();
-    if (n.z * n.z <= 0.001f)
-        return 0.0f;
-    return (n.z * a.z + n.y * a.y + n.x * a.x - n.x * px - n.y * py) / n.z;
+    return HeightOnPlane(PlaneOfTriangle(a, b, c), px, py);
 }

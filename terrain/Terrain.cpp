@@ -68,6 +68,7 @@ float GetTerrainDetail(int index)
 Terrain::Terrain()
     : mDetail(GetTerrainDetail(TerrainLOD())), mBlocks(std::make_unique<QuadtreeBlock[]>(TerrainAtlas::kSlots))
 {
+    ChangeMesh();
 }
 
 Terrain::~Terrain()
@@ -113,6 +114,7 @@ void Terrain::ReleaseWaterMaterials()
 int Terrain::Load(const char* quadrantPath, uint8_t* textureIndexGrid, int textureSetCount,
                   const uint8_t* textureSets, std::size_t textureIndexGridBytes)
 {
+    ChangeMesh();
     std::unique_ptr<uint8_t[]> grid(textureIndexGrid);
     Renderer& renderer = TheRenderer();
     LogLine("reading terrain from ", quadrantPath ? quadrantPath : "");
@@ -340,6 +342,7 @@ void Terrain::UpdateResidentQuadrants(const Vector3& viewer, const Matrix4& eyeF
         }
         LinkBlockNeighbours(mBlocks[slot].Root(), neighbours);
     }
+    ChangeMesh();
     mbViewChanged = 1;
     UpdateView();
 }
@@ -381,13 +384,57 @@ Vector3 Terrain::GetFileNormal(float x, float y) const
 
 float Terrain::GetHeight(float x, float y) const
 {
-    float height = 0.0f;
-    for (int slot = 0; slot < TerrainAtlas::kSlots; ++slot)
-    {
-        if (mSlotRecords[slot] && SearchHeight(mBlocks[slot].Root(), 0, *mSlotRecords[slot], x, y, height))
-            return height;
-    }
-    return GetFileHeight(x, y);
+    int slot = 0;
+    const QuadtreeNode* leaf = nullptr;
+    if (!FindLeaf(x, y, slot, leaf))
+        return GetFileHeight(x, y);
+    const QuadrantRecord& record = *mSlotRecords[slot];
+    const Vector3 a = CornerPoint(record, leaf, 0);
+    const Vector3 c = CornerPoint(record, leaf, 2);
+    return (y - a.y) < (x - a.x) ? HeightOnTriangle(a, CornerPoint(record, leaf, 1), c, x, y)
+                                 : HeightOnTriangle(a, c, CornerPoint(record, leaf, 3), x, y);
+}
+
+namespace
+{
+// Quadrants on the grid of whole quadrants from the map's corner: their squares either coincide or do not
+// meet, and the search's arithmetic on their corners is exact, so a point in a kept square would be found
+// in the same square by a fresh search.
+bool OnQuadrantGrid(float origin)
+{
+    return origin >= 0.0f && origin <= 4194304.0f && std::fmod(origin, 1024.0f) == 0.0f;
+}
+}  // namespace
+
+float Terrain::GetHeight(float x, float y, GroundCell& cell) const
+{
+    if (cell.epoch == mMeshEpoch && cell.Holds(x, y))
+        return cell.Height(x, y);
+    cell.epoch = 0;
+    int slot = 0;
+    const QuadtreeNode* leaf = nullptr;
+    if (!FindLeaf(x, y, slot, leaf))
+        return GetFileHeight(x, y);
+    const QuadrantRecord& record = *mSlotRecords[slot];
+    const Vector3 a = CornerPoint(record, leaf, 0);
+    const Vector3 c = CornerPoint(record, leaf, 2);
+    cell.lowX = a.x;
+    cell.lowY = a.y;
+    cell.highX = c.x;
+    cell.highY = c.y;
+    cell.lower = PlaneOfTriangle(a, CornerPoint(record, leaf, 1), c);
+    cell.upper = PlaneOfTriangle(a, c, CornerPoint(record, leaf, 3));
+    if (OnQuadrantGrid(record.mOriginX) && OnQuadrantGrid(record.mOriginY))
+        cell.epoch = mMeshEpoch;
+    return cell.Height(x, y);
+}
+
+void Terrain::ChangeMesh()
+{
+    // One count for every terrain, so that a cell kept from one is never taken for another's.
+    static uint32_t next = 0;
+    next = next == UINT32_MAX ? 1 : next + 1;
+    mMeshEpoch = next;
 }
 
 bool Terrain::WriteState(std::ostream& out) const

@@ -17,6 +17,7 @@
 #include "common/renderer/Direct3DLitVertex.h"
 #include "terrain/CullingImage.h"
 #include "terrain/DayNightCycle.h"
+#include "terrain/GroundCell.h"
 #include "terrain/QuadtreeBlock.h"
 #include "terrain/TerrainAtlas.h"
 #include "terrain/WaterSurface.h"
@@ -137,7 +138,11 @@ public:
     const DrawStats& GetDrawStats() const { return mStats; }
     int GetTriangleCount() const { return static_cast<int>(mTriangleCount); }
     int16_t GetFrameStamp() const { return mFrameStamp; }
-    void SetFrameStamp(int16_t stamp) { mFrameStamp = stamp; }
+    void SetFrameStamp(int16_t stamp)
+    {
+        mFrameStamp = stamp;
+        ChangeMesh();
+    }
 
     // The camera's view: field of view in degrees, aspect, near and far distance.
     void SetView(float fieldOfViewDegrees, float aspect, float nearDistance, float farDistance);
@@ -185,7 +190,11 @@ public:
     void BuildBlock(int slot);
     void BuildNode(int slot, QuadtreeNode* node, int level, uint32_t parentWord);
     void LinkBlockNeighbours(QuadtreeNode* node, QuadtreeNode* const neighbours[4]);
-    QuadtreeBlock& GetBlock(int slot) { return mBlocks[slot]; }
+    QuadtreeBlock& GetBlock(int slot)
+    {
+        ChangeMesh();
+        return mBlocks[slot];
+    }
     const QuadtreeBlock& GetBlock(int slot) const { return mBlocks[slot]; }
     void SelectDetail();
     int SelectNodeDetail(QuadtreeNode* node, int level);
@@ -223,6 +232,11 @@ public:
     Vector3 GetFileNormal(float x, float y) const;
     // The ground height at a point; from the file while no drawn mesh exists.
     float GetHeight(float x, float y) const;
+    // The same, answered from `cell` while the point stays in the square it keeps and the mesh is
+    // unchanged; otherwise searched, and the square found is kept in `cell`.
+    float GetHeight(float x, float y, GroundCell& cell) const;
+    // Changes whenever the drawn mesh may change (its records, its detail or a node edited).
+    uint32_t GetMeshEpoch() const { return mMeshEpoch; }
     // The unit ground normal at a point; from the file while no drawn mesh exists.
     Vector3 GetNormal(float x, float y) const;
 
@@ -342,8 +356,12 @@ private:
     void EmitEdgeVertices(const QuadtreeNode* neighbour, int level, int side, int& count);
     void DrawFan(int count);
     void DrawNormalLines(const Direct3DLitVertex* vertices, const Vector3* normals, int count);
-    bool SearchHeight(const QuadtreeNode* node, int depth, const QuadrantRecord& record, float x, float y,
-                      float& height) const;
+    // The drawn node under the point, down from a block's root; null when the point is not in the block.
+    const QuadtreeNode* SearchLeaf(const QuadtreeNode* node, const QuadrantRecord& record, float x,
+                                   float y) const;
+    // The slot and node of the drawn mesh under the point; false when no resident block holds it.
+    bool FindLeaf(float x, float y, int& slot, const QuadtreeNode*& leaf) const;
+    void ChangeMesh();
     bool FindNodeNormal(const QuadtreeNode* node, int level, const QuadrantRecord& record, float x, float y,
                         Vector3& normal) const;
     Vector3 CornerPoint(const QuadrantRecord& record, const QuadtreeNode* node, int corner) const;
@@ -449,6 +467,7 @@ private:
     Direct3DLitVertex mSkyVertices[kSkyVertices];
     int mSkyVertexCount = 0;
     DrawStats mStats;
+    uint32_t mMeshEpoch = 0;
     uint8_t mbDrawWater = 1;
     std::unique_ptr<WaterSurface> mWaterSurfaces[kWaterSurfaces];
     int mLastWaterOn = -1;

@@ -438,6 +438,7 @@ bool OnQuadrantBorder(const QuadtreeNode* node)
 
 void Terrain::HorizonCullBlocks()
 {
+    ChangeMesh();
     const Viewport* viewport = TheRenderer().mCurrentViewport;
     const int width = viewport && viewport->mData.mWidth > 0 ? viewport->mData.mWidth : 640;
     if (width + 1 > 641)
@@ -499,6 +500,7 @@ void Terrain::HorizonCullBlocks()
 
 bool Terrain::HorizonCullNode(QuadtreeNode* node, int level)
 {
+    ChangeMesh();
     if (node->mChildren && node->mDepth > level)
     {
         for (int k = 0; k < 4; ++k)
@@ -522,6 +524,7 @@ bool Terrain::HorizonCullNode(QuadtreeNode* node, int level)
 
 bool Terrain::HideCoveredNode(QuadtreeNode* node, int level)
 {
+    ChangeMesh();
     if (node->mStamp == -mFrameStamp)
         return true;
     if (node->mStamp != mFrameStamp)
@@ -542,6 +545,7 @@ bool Terrain::HideCoveredNode(QuadtreeNode* node, int level)
 
 bool Terrain::HorizonTestNode(QuadtreeNode* node, int, bool keepHorizon)
 {
+    ChangeMesh();
     const QuadrantRecord& record = *mSlotRecords[mCurrentBlock];
     Vector3 points[4];
     for (int k = 0; k < 4; ++k)

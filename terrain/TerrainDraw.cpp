@@ -86,6 +86,7 @@ int Terrain::Draw()
     if (mbViewChanged && mAtlas && mAtlas->IsInitialized())
     {
         mFrameStamp = mFrameStamp >= 32767 ? 1 : static_cast<int16_t>(mFrameStamp + 1);
+        ChangeMesh();
         mbViewChanged = 0;
         mStats.mNodesHidden = 0;
         mStats.mWaterTilesHidden = 0;

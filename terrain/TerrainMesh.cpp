@@ -143,6 +143,7 @@ int Terrain::ChooseTextureAxis(const QuadtreeNode* node, const Vector3 corners[4
 
 void Terrain::BuildBlock(int slot)
 {
+    ChangeMesh();
     if (slot < 0 || slot >= TerrainAtlas::kSlots || !mSlotRecords[slot])
         return;
     BuildNode(slot, mBlocks[slot].Root(), 0, 0);
@@ -150,6 +151,7 @@ void Terrain::BuildBlock(int slot)
 
 void Terrain::BuildNode(int slot, QuadtreeNode* node, int level, uint32_t parentWord)
 {
+    ChangeMesh();
     const QuadrantRecord& record = *mSlotRecords[slot];
     const int index = static_cast<int>(node - mBlocks[slot].mLevels[level]);
     const QuadtreeNodeEntry& entry = record.mNodes[QuadtreeBlock::kLevelStart[level] + index];
@@ -240,6 +242,7 @@ void Terrain::LinkBlockNeighbours(QuadtreeNode* node, QuadtreeNode* const neighb
 
 void Terrain::SelectDetail()
 {
+    ChangeMesh();
     mStats.mBlocksSelected = 0;
     for (int slot = 0; slot < TerrainAtlas::kSlots; ++slot)
     {
@@ -257,6 +260,7 @@ void Terrain::SelectDetail()
 
 int Terrain::SelectNodeDetail(QuadtreeNode* node, int level)
 {
+    ChangeMesh();
     const QuadrantRecord& record = *mSlotRecords[mCurrentBlock];
     float ratio = 0.0f;
     if (level < kDeepestLevel)
@@ -581,8 +585,8 @@ void Terrain::DrawNormalLines(const Direct3DLitVertex* vertices, const Vector3* 
 
 // ---- ground queries on the drawn mesh ----
 
-bool Terrain::SearchHeight(const QuadtreeNode* node, int depth, const QuadrantRecord& record, float x, float y,
-                           float& height) const
+const QuadtreeNode* Terrain::SearchLeaf(const QuadtreeNode* node, const QuadrantRecord& record, float x,
+                                        float y) const
 {
     // Down the one square at each level that holds the point (the children split their parent's square
     // at its midpoint, half-open like it).
@@ -593,21 +597,12 @@ bool Terrain::SearchHeight(const QuadtreeNode* node, int depth, const QuadrantRe
     const float ax = cornerX(node, 0);
     const float ay = cornerY(node, 0);
     if (!(ax <= x && x < cornerX(node, 2) && ay <= y && y < cornerY(node, 2)))
-        return false;
-    for (;;)
+        return nullptr;
+    for (int depth = 0;; ++depth)
     {
-        const float lowX = cornerX(node, 0);
-        const float lowY = cornerY(node, 0);
-        const bool lower = (y - lowY) < (x - lowX);
-        const bool leaf = !node->mChildren || (node->mStamp == mFrameStamp && node->mDepth <= depth);
-        if (leaf)
-        {
-            const Vector3 a = CornerPoint(record, node, 0);
-            const Vector3 c = CornerPoint(record, node, 2);
-            height = lower ? HeightOnTriangle(a, CornerPoint(record, node, 1), c, x, y)
-                           : HeightOnTriangle(a, c, CornerPoint(record, node, 3), x, y);
-            return true;
-        }
+        if (!node->mChildren || (node->mStamp == mFrameStamp && node->mDepth <= depth))
+            return node;
+        const bool lower = (y - cornerY(node, 0)) < (x - cornerX(node, 0));
         // The children meet at the middle cell of the square (its sides are even).
         const int middleX = (node->mCorners[0][0] + node->mCorners[2][0]) / 2;
         const int middleY = (node->mCorners[0][1] + node->mCorners[2][1]) / 2;
@@ -616,10 +611,19 @@ bool Terrain::SearchHeight(const QuadtreeNode* node, int depth, const QuadrantRe
         const int k = left ? (low ? 0 : 3) : (low ? 1 : 2);
         // The lower triangle meets children 0, 1 and 2 only, the upper one 0, 2 and 3.
         if (k == (lower ? 3 : 1))
-            return false;
+            return nullptr;
         node = &node->mChildren[k];
-        ++depth;
     }
+}
+
+bool Terrain::FindLeaf(float x, float y, int& slot, const QuadtreeNode*& leaf) const
+{
+    for (slot = 0; slot < TerrainAtlas::kSlots; ++slot)
+    {
+        if (mSlotRecords[slot] && (leaf = SearchLeaf(mBlocks[slot].Root(), *mSlotRecords[slot], x, y)))
+            return true;
+    }
+    return false;
 }
 
 bool Terrain::FindNodeNormal(const QuadtreeNode* node, int level, const QuadrantRecord& record, float x, float y,

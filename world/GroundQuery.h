@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/math/Vector3.h"
+#include "terrain/GroundCell.h"
 
 class GroundQuery
 {
@@ -13,6 +14,8 @@ public:
     virtual ~GroundQuery() = default;
     // Height of the drawn ground at (x, y).
     virtual float GetHeight(float x, float y) const = 0;
+    // The same for one who asks near where it asked last and keeps `cell` between the questions.
+    virtual float GetHeightInCell(float x, float y, GroundCell& /*cell*/) const { return GetHeight(x, y); }
     // Height and unit normal of the ground as the quadrant file stores it.
     virtual float GetFileHeight(float x, float y) const = 0;
     virtual Vector3 GetFileNormal(float x, float y) const = 0;

@@ -225,7 +225,7 @@ void Mover::FallStep(float seconds)
     if (!ground)
         return;
     Vector3 position = GameThing::s.mPosition;
-    float groundHeight = ground->GetHeight(position.x, position.y);
+    float groundHeight = ground->GetHeightInCell(position.x, position.y, mGroundCell);
     if (mSavedGroundBit)
         groundHeight += VObject::s.mHeightOffset;
     if (position.z >= groundHeight && position.z >= ground->GetWaterLevel())
@@ -260,28 +260,50 @@ void Mover::UpdateVelocity(float seconds)
     const Vector3& position = GameThing::s.mPosition;
     const uint32_t flags = VObject::s.mPlacementFlags;
     Quat frame = VObject::s.mOrientation;
+    Quat inverse;
+    Vector3 pull;
+    bool kept = false;
     if (!(flags & kPlaceOrientToGround))
     {
         const bool onWater =
             ground && (flags & kPlaceAboveWater) && position.z < ground->GetWaterLevel() + 1.0f;
         if (!onWater)
         {
-            // The file's normals do not change: a mover that stands where it stood keeps its frame.
-            const float key[3] = {position.x, position.y, VObject::s.mHeading};
-            if (SameBits(mStanding.frameKey, key) && mStanding.frameGround == ground)
-                frame = mStanding.frame;
-            else
+            // The file's normals do not change: a mover that stands where it stood keeps its frame, and so
+            // does one that walks on over the same face of the ground with the same heading.
+            const float heading = VObject::s.mHeading;
+            const float key[3] = {position.x, position.y, heading};
+            if (!SameBits(mStanding.frameKey, key) || mStanding.frameGround != ground)
             {
                 const Vector3 normal = ground ? ground->GetFileNormal(position.x, position.y) : kUp;
-                frame = GroundFrame(VObject::s.mHeading, normal);
-                mStanding.frame = frame;
-                mStanding.frameGround = ground;
+                const float face[4] = {heading, normal.x, normal.y, normal.z};
+                if (!SameBits(mStanding.faceKey, face) || mStanding.frameGround != ground)
+                {
+                    mStanding.frame = GroundFrame(heading, normal);
+                    mStanding.frameGround = ground;
+                    mStanding.pullKept = false;
+                }
             }
+            // With the frame, its inverse and the downhill pull at the same acceleration.
+            const float acceleration[1] = {mAcceleration};
+            if (!SameBits(mStanding.pullKey, acceleration) || !mStanding.pullKept)
+            {
+                mStanding.inverse = mStanding.frame.Inverse();
+                mStanding.pull = mStanding.inverse.Rotate(-mAcceleration * kUp);
+                mStanding.pullKept = true;
+            }
+            frame = mStanding.frame;
+            inverse = mStanding.inverse;
+            pull = mStanding.pull;
+            kept = true;
         }
     }
-    const Quat inverse = frame.Inverse();
+    if (!kept)
+    {
+        inverse = frame.Inverse();
+        pull = inverse.Rotate(-mAcceleration * kUp);
+    }
     Vector3 local = inverse.Rotate(GetVelocity());
-    const Vector3 pull = inverse.Rotate(-mAcceleration * kUp);
     local.x += pull.x * seconds;
     local.y += pull.y * seconds;
 
@@ -321,7 +343,7 @@ void Mover::UpdateGroundNormal(float seconds)
             mStanding.sampleGround = nullptr;
         if (mStanding.sampleGround)
             target = mStanding.sample;
-        else if (!(keepAboveWater && ground->GetHeight(position.x, position.y) < water))
+        else if (!(keepAboveWater && ground->GetHeightInCell(position.x, position.y, mGroundCell) < water))
         {
             const Vector3 offsets[5] = {Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, r, 0.0f),
                                         Vector3(0.0f, -r, 0.0f), Vector3(-r, 0.0f, 0.0f),
@@ -368,7 +390,7 @@ void Mover::SnapToGround()
     if (!(flags & kPlaceOnGround) || !ground)
         return;
     Vector3& position = GameThing::s.mPosition;
-    float height = ground->GetHeight(position.x, position.y);
+    float height = ground->GetHeightInCell(position.x, position.y, mGroundCell);
     if ((flags & kPlaceAboveWater) && height < ground->GetWaterLevel())
         height = ground->GetWaterLevel();
     position.z = height + VObject::s.mHeightOffset;

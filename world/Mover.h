@@ -7,6 +7,7 @@
 #include <iosfwd>
 
 #include "common/math/Vector3.h"
+#include "terrain/GroundCell.h"
 #include "world/VObject.h"
 
 class Mover : public VObject
@@ -67,12 +68,20 @@ protected:
     {
         const void* frameGround = nullptr;
         uint32_t frameKey[3] = {};  // x, y, heading
+        uint32_t faceKey[4] = {};   // heading, the ground's normal
         Quat frame;
+        // The frame's inverse and the downhill pull in it, for this acceleration.
+        bool pullKept = false;
+        uint32_t pullKey[1] = {};
+        Quat inverse;
+        Vector3 pull{0.0f, 0.0f, 0.0f};
         const void* sampleGround = nullptr;
         uint32_t sampleKey[7] = {};  // x, y, orientation, the samples' distance
         Vector3 sample{0.0f, 0.0f, 1.0f};
     };
     StandingMemo mStanding;
+    // The square of ground the mover last stood in.
+    GroundCell mGroundCell;
 
     bool ReadRecord(std::istream& in);
     void WriteState(Buffer& out) const;

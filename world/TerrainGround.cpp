@@ -14,6 +14,11 @@ float TerrainGround::GetHeight(float x, float y) const
     return mTerrain ? mTerrain->GetHeight(x, y) : 0.0f;
 }
 
+float TerrainGround::GetHeightInCell(float x, float y, GroundCell& cell) const
+{
+    return mTerrain ? mTerrain->GetHeight(x, y, cell) : 0.0f;
+}
+
 float TerrainGround::GetFileHeight(float x, float y) const
 {
     return mTerrain ? mTerrain->GetFileHeight(x, y) : 0.0f;

@@ -13,6 +13,7 @@ public:
     explicit TerrainGround(Terrain* terrain = nullptr) : mTerrain(terrain) {}
 
     float GetHeight(float x, float y) const override;
+    float GetHeightInCell(float x, float y, GroundCell& cell) const override;
     float GetFileHeight(float x, float y) const override;
     Vector3 GetFileNormal(float x, float y) const override;
     // -1 (no water) without a map.

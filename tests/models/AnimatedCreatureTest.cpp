@@ -108,6 +108,84 @@ TEST_F(AnimatedCreatureTest, EveryKindLoadsWithItsMotionsAndMovesWithThem)
     }
 }
 
+// Every field a step or a pose leaves in two trees of the same shape, bone by bone; the first bone that
+// differs, or "".
+std::string FirstDifference(const Bone* a, const Bone* b)
+{
+    for (; a && b; a = a->nextSibling, b = b->nextSibling)
+    {
+        const auto same = [](const Quat& p, const Quat& q)
+        { return p.x == q.x && p.y == q.y && p.z == q.z && p.w == q.w; };
+        if (a->frame != b->frame || a->lastTime != b->lastTime || a->transitionFrames != b->transitionFrames ||
+            a->transitionProgress != b->transitionProgress || a->playing != b->playing || a->loop != b->loop ||
+            a->nextLoop != b->nextLoop || a->blend != b->blend || a->transitionActive != b->transitionActive ||
+            a->keepsPose != b->keepsPose || a->currentMotion != b->currentMotion || a->nextMotion != b->nextMotion ||
+            a->previousMotion != b->previousMotion || a->position.x != b->position.x ||
+            a->position.y != b->position.y || a->position.z != b->position.z || !same(a->rotation, b->rotation) ||
+            !same(a->worldRotation, b->worldRotation))
+            return a->name.CStr();
+        const std::string below = FirstDifference(a->firstChild, b->firstChild);
+        if (!below.empty())
+            return below;
+    }
+    return a || b ? "the shape" : "";
+}
+
+// A creature stepped without posing while only its root plays steps the root alone; read at any point,
+// its bones are as those of a twin whose whole tree walks every step: through walking, a strike on the
+// head bone alone, steps posed in view, a blended switch and a stepped frame rate.
+TEST_F(AnimatedCreatureTest, StepsOfTheRootAloneLeaveWhatSteppingEveryBoneLeaves)
+{
+    const std::unique_ptr<AnimatedModel> alone = Create("crawler");
+    const std::unique_ptr<AnimatedModel> whole = Create("crawler");
+    ASSERT_TRUE(alone && whole);
+    String walk;
+    String strike;
+    String die;
+    ASSERT_TRUE(mDatabase->GetMotionFile("crawler", 1, walk));
+    ASSERT_TRUE(mDatabase->GetMotionFile("crawler", 2, strike));
+    ASSERT_TRUE(mDatabase->GetMotionFile("crawler", 8, die));
+    int behind = 0;
+    for (int step = 0; step < 240; ++step)
+    {
+        const bool inView = (step / 30) % 3 == 1;
+        for (AnimatedModel* model : {alone.get(), whole.get()})
+        {
+            if (step == 0)
+                model->PlayMotion(walk, true, 0, "", 0.0f);
+            if (step == 70)
+            {
+                ASSERT_TRUE(model->PlayMotion(strike, false, 0, "head", 0.0f));
+            }
+            if (step == 150)
+                model->QueueMotion(die, false, true, 0, "", 0.0f, true);
+            model->stepFrames = step >= 200 && step < 210 ? 1 : 0;
+            model->pose = inView ? 1 : 0;
+            model->skin = model->pose;
+        }
+        const float time = static_cast<float>(step) / 30.0f;
+        alone->Animate(time);
+        // The twin walks its whole tree at every step.
+        AnimateArgs args;
+        args.time = time;
+        args.rate = whole->framesPerSecond;
+        args.level = whole->currentLevel;
+        args.pose = whole->pose != 0;
+        args.skin = whole->skin != 0;
+        args.stepFrames = whole->stepFrames != 0;
+        whole->root->Animate(args, MotionState{}, false);
+        ASSERT_EQ(alone->GetMotionFrame(""), whole->GetMotionFrame("")) << "step " << step;
+        ASSERT_EQ(alone->GetMotionLength(""), whole->GetMotionLength("")) << "step " << step;
+        // The bones below the root wait for their time until they are read.
+        behind += alone->root->firstChild->lastTime != time ? 1 : 0;
+        if (step % 7 == 3 || step == 239)
+        {
+            ASSERT_EQ(FirstDifference(alone->GetRoot(), whole->GetRoot()), "") << "step " << step;
+        }
+    }
+    EXPECT_GT(behind, 100) << "most steps out of view stepped the root alone";
+}
+
 // A camera beside the creature, looking at it from its left and a little above.
 void AddSideCamera(Camera::FrameCallback callback)
 {

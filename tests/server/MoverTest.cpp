@@ -273,6 +273,74 @@ private:
     float mPhase;
 };
 
+// Ground of flat faces 16 units square, each tilted its own way, as the file's triangles are: a walker
+// stays on one face for several ticks.
+class FacetedGround : public GroundQuery
+{
+public:
+    explicit FacetedGround(float tilt) : mTilt(tilt) {}
+    float GetHeight(float x, float y) const override { return 0.1f * x + 0.05f * y; }
+    float GetFileHeight(float x, float y) const override { return GetHeight(x, y); }
+    Vector3 GetFileNormal(float x, float y) const override
+    {
+        const float fx = std::floor(x / 16.0f);
+        const float fy = std::floor(y / 16.0f);
+        return Vector3(mTilt * std::sin(fx + 2.0f * fy), mTilt * std::cos(3.0f * fx - fy), 1.0f).Normalized();
+    }
+    float GetWaterLevel() const override { return -1000.0f; }
+
+private:
+    float mTilt;
+};
+
+// A mover that walks on over one face of the ground with the same heading reuses the frame it worked out;
+// whether it turns, crosses to another face or the ground changes under it, each tick leaves it as a fresh
+// copy of it would be left.
+TEST(MoverWalking, ATickOverTheSameFaceLeavesWhatAFreshCopyLeaves)
+{
+    FacetedGround ground(0.3f);
+    FacetedGround other(0.5f);
+    ScopedGround scoped(&ground);
+    RecordingMover mover;
+    mover.VObject::s.mPlacementFlags = VObject::kPlaceOnGround;
+    mover.GameThing::s.mCollisionRadius = 2.0f;
+    mover.mAcceleration = 40.0f;
+    mover.s.mMaxSpeed = 30.0f;
+    mover.s.mCurSpeed = 25.0f;
+    mover.SetPosition(Vector3(3.0f, 5.0f, 0.0f));
+    mover.SetHeading(0.4f);
+    std::unique_ptr<ScopedGround> swapped;
+    int faceKept = 0;
+    for (int tick = 0; tick < 120; ++tick)
+    {
+        // Turns now and then, the ground changes once, and it brakes to a stop and starts again.
+        if (tick % 17 == 9)
+            mover.SetHeading(mover.VObject::s.mHeading + 0.25f);
+        // Its acceleration changes while it brakes and while it speeds up again.
+        if (tick == 83 || tick == 103)
+            mover.mAcceleration = tick == 83 ? 55.0f : 30.0f;
+        if (tick == 60)
+            swapped = std::make_unique<ScopedGround>(&other);
+        if (tick == 80)
+            mover.s.mCurSpeed = 0.0f;
+        if (tick == 100)
+            mover.s.mCurSpeed = 25.0f;
+        const Vector3 before = mover.GetPosition();
+        const std::unique_ptr<GameThing> fresh(mover.Clone());
+        auto& copy = static_cast<Mover&>(*fresh);
+        float seconds = 0.05f;
+        mover.HandleMessage(ThingMsgTick, &seconds, 0);
+        copy.HandleMessage(ThingMsgTick, &seconds, 0);
+        const Vector3 n0 = GetGroundQuery()->GetFileNormal(before.x, before.y);
+        const Vector3 n1 = GetGroundQuery()->GetFileNormal(mover.GetPosition().x, mover.GetPosition().y);
+        faceKept += n0.x == n1.x && n0.y == n1.y ? 1 : 0;
+        for (const auto& [mine, theirs] : {std::pair{mover.GetVelocity(), copy.GetVelocity()},
+                                           std::pair{mover.GetPosition(), copy.GetPosition()}})
+            ASSERT_TRUE(mine.x == theirs.x && mine.y == theirs.y && mine.z == theirs.z) << "tick " << tick;
+    }
+    EXPECT_GT(faceKept, 60) << "most ticks stay on one face";
+}
+
 // A mover that stands where it stood reuses what it worked out from the ground; whatever changes between
 // its ticks, each tick leaves it as a fresh copy of it would be left.
 TEST(MoverStanding, ATickInPlaceLeavesWhatAFreshCopyLeaves)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -13,6 +14,7 @@
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
 #include "core/Settings.h"
+#include "terrain/GroundCell.h"
 #include "terrain/Terrain.h"
 #include "terrain/UnitNormalTable.h"
 #include "tests/terrain/TerrainView.h"
@@ -361,6 +363,143 @@ TEST_F(TerrainMeshTest, HeightsInsideEachDrawnNodeLieOnItsTriangles)
     for (int count : checkedByLevel)
         levelsSeen += count > 0 ? 1 : 0;
     EXPECT_GE(levelsSeen, 2) << "drawn nodes of more than one level";
+}
+
+// A walk over node sides, the midlines where children meet and the diagonals between triangles: each side
+// from below and exactly on it, then a slanted line in small steps.
+std::vector<Vector2> WalkOverNodeEdges()
+{
+    std::vector<Vector2> points;
+    for (float gy = 1472.0f; gy <= 1600.0f; gy += 16.0f)
+        for (float gx = 1472.0f; gx <= 1728.0f; gx += 16.0f)
+        {
+            const float below = std::nextafter(gy, 0.0f);
+            for (const Vector2 p : {Vector2(std::nextafter(gx, 0.0f), gy), Vector2(gx, gy), Vector2(gx, below),
+                                    Vector2(gx + 5.0f, gy + 5.0f), Vector2(gx + 5.0f, std::nextafter(gy + 5.0f, 0.0f)),
+                                    Vector2(gx + 9.5f, gy + 3.25f), Vector2(gx + 3.25f, gy + 9.5f)})
+                points.push_back(p);
+        }
+    for (int i = 0; i < 800; ++i)
+        points.emplace_back(1470.0f + 0.37f * static_cast<float>(i), 1465.0f + 0.23f * static_cast<float>(i));
+    return points;
+}
+
+// Walks the points with one kept cell; every answer must be the fresh search's, bit for bit (the first
+// that is not is reported). The share of points the cell answered without a search.
+double WalkWithCell(const Terrain& terrain, GroundCell& cell, const std::vector<Vector2>& points)
+{
+    int kept = 0;
+    for (const Vector2 p : points)
+    {
+        kept += cell.epoch == terrain.GetMeshEpoch() && cell.Holds(p.x, p.y) ? 1 : 0;
+        const float fresh = terrain.GetHeight(p.x, p.y);
+        const float fromCell = terrain.GetHeight(p.x, p.y, cell);
+        if (fromCell != fresh)
+        {
+            ADD_FAILURE() << "at " << p.x << ", " << p.y << ": " << fromCell << " kept, " << fresh << " searched";
+            break;
+        }
+    }
+    return static_cast<double>(kept) / static_cast<double>(points.size());
+}
+
+TEST_F(TerrainMeshTest, AKeptCellAnswersWhatAFreshSearchAnswersThroughEveryChangeOfTheMesh)
+{
+    const auto hill = [](float x, float y)
+    { return 100.0f + 80.0f * std::sin(x / 400.0f) * std::cos(y / 300.0f); };
+    auto terrain = Load(hill);
+    const std::vector<Vector2> walk = WalkOverNodeEdges();
+    const Vector3 eye(1536, 1536, 300);
+    // Each change is made with the cell of the walk before it still kept.
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"nothing drawn", [&] { Look(*terrain, eye, 0.3f, -0.6f); }},
+        {"coarse",
+         [&]
+         {
+             SetTerrainDetail(3, 1000.0f);
+             Look(*terrain, Vector3(1536, 1536, 600), 0.0f, -0.8f);
+             terrain->Draw();
+         }},
+        {"finest",
+         [&]
+         {
+             SetTerrainDetail(3, 0.0f);
+             terrain->MarkChanged();
+             terrain->Draw();
+         }},
+        {"levels side by side",
+         [&]
+         {
+             SetTerrainDetail(3, 40.0f);
+             Look(*terrain, eye, 0.3f, -0.6f);
+             terrain->Draw();
+         }},
+        {"the view turned", [&]
+         {
+             Look(*terrain, eye, 2.0f, -0.5f);
+             terrain->Draw();
+         }},
+        {"detail forced", [&]
+         {
+             terrain->ForceHighDetail(Vector2(1500, 1500), Vector2(1560, 1530));
+             terrain->Draw();
+         }},
+        {"the stamp moved on without a draw",
+         [&] { terrain->SetFrameStamp(static_cast<int16_t>(terrain->GetFrameStamp() + 7)); }},
+        {"another map read", [&]
+         {
+             tools::QuadrantMap map = terraintest::SteppedMap(3);
+             mDir.Write("terrain/map.tgf", tools::QuadrantFileBytes(map));
+             ASSERT_EQ(terrain->Load("terrain\\map.tgf", nullptr, 0, nullptr), 0);
+             Look(*terrain, eye + Vector3(1024, 0, 0), 0.3f, -0.6f);
+             terrain->Draw();
+         }},
+        {"another terrain", [&]
+         {
+             terrain = Load(hill);
+             Look(*terrain, eye, 0.3f, -0.6f);
+             terrain->Draw();
+         }},
+    };
+    GroundCell cell;
+    // Before any quadrant is resident the file answers, and no cell is kept.
+    EXPECT_EQ(WalkWithCell(*terrain, cell, walk), 0.0);
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        change.make();
+        // Walked twice: the second time, the cell kept from the end of the first is met at the start.
+        WalkWithCell(*terrain, cell, walk);
+        EXPECT_GT(WalkWithCell(*terrain, cell, walk), 0.5) << "most points answered by the kept cell";
+    }
+}
+
+TEST_F(TerrainMeshTest, QuadrantsOffTheGridOfWholeQuadrantsKeepNoCell)
+{
+    // Every record's origin moved half a cell along x: the squares of neighbours overlap.
+    tools::QuadrantMap map = terraintest::SteppedMap(3);
+    std::string bytes = tools::QuadrantFileBytes(map);
+    for (int k = 0; k < 9; ++k)
+    {
+        const std::size_t at = tools::kQuadrantHeaderBytes + static_cast<std::size_t>(k) * tools::kQuadrantRecordBytes;
+        float origin = 0.0f;
+        std::memcpy(&origin, bytes.data() + at, sizeof origin);
+        origin += 8.0f;
+        std::memcpy(bytes.data() + at, &origin, sizeof origin);
+    }
+    mDir.Write("terrain/map.tgf", bytes);
+    Terrain terrain;
+    ASSERT_EQ(terrain.Load("terrain\\map.tgf", nullptr, 0, nullptr), 0);
+    Look(terrain, Vector3(1536, 1536, 300), 0.3f, -0.6f);
+    terrain.Draw();
+    GroundCell cell;
+    EXPECT_EQ(WalkWithCell(terrain, cell, WalkOverNodeEdges()), 0.0);
+    EXPECT_EQ(cell.epoch, 0u);
 }
 
 TEST_F(TerrainMeshTest, CullingImagesMarkTheViewsWedge)
