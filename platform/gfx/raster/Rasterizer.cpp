@@ -1469,6 +1469,7 @@ void Rasterizer::ChoosePath()
                       ? SimdTexturedBlock(mSimdLevel, mPath.tex, mPath.zmode, mPath.fog, mPath.blend,
                                           mTarget.format)
                       : nullptr;
+    mPath.blockSetUp = mPath.block ? SimdTexturedBlockSetUp(mSimdLevel) : nullptr;
     mPath.small = mPath.fast && !textured && !mPath.fog && !mPath.blend
                       ? SimdSmallFunctions(mSimdLevel, mPath.zmode, mTarget.format)
                       : SmallFunctions{};
@@ -1907,7 +1908,7 @@ bool Rasterizer::DrawBlock(const RasterVertex& a, const RasterVertex& b, const R
     target.fogColor = mState.fogColor;
     target.fog = mPath.fog;
     target.blend = mPath.blend;
-    target.setUp = SimdTexturedBlockSetUp(mSimdLevel);
+    target.setUp = mPath.blockSetUp;
     TexturedBlock& block = mBlocks[mBlocksQueued];
     const BlockResult result = SetUpTexturedBlock(block, target, v, flat ? nullptr : prepared, flat, xs, ys,
                                                   area, rowTop, rowBottom, minX, maxX);
@@ -1923,17 +1924,31 @@ bool Rasterizer::DrawBlock(const RasterVertex& a, const RasterVertex& b, const R
     }
     if (mQueued != 0)
         WalkQueued();
-    // Its rows are fetched while the ones before it are drawn.
-    const uint8_t* row = block.target;
-    const uint8_t* depth = block.depth ? block.depth : block.target;
-    for (int i = 0; i < block.rows; ++i)
+    // Its rows are fetched while the ones before it are drawn. A row's 16 bytes reach a second cache line
+    // only from the last 15 bytes of one; with pitches of whole lines every row starts where the first does.
+    const char* row = reinterpret_cast<const char*>(block.target);
+    const char* depth = reinterpret_cast<const char*>(block.depth ? block.depth : block.target);
+    const long rowPitch = block.targetPitch;
+    const long depthPitch = block.depth ? block.depthPitch : rowPitch;
+    const int rows = block.rows;
+    const auto lineOffset = [](const char* p) { return reinterpret_cast<uintptr_t>(p) & 63; };
+    if (((rowPitch | depthPitch) & 63) == 0 && lineOffset(row) <= 48 && lineOffset(depth) <= 48)
     {
-        _mm_prefetch(reinterpret_cast<const char*>(row), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(row) + 15, _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(depth), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(depth) + 15, _MM_HINT_T0);
-        row += block.targetPitch;
-        depth += block.depth ? block.depthPitch : block.targetPitch;
+        for (int i = 0; i < rows; ++i, row += rowPitch, depth += depthPitch)
+        {
+            _mm_prefetch(row, _MM_HINT_T0);
+            _mm_prefetch(depth, _MM_HINT_T0);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < rows; ++i, row += rowPitch, depth += depthPitch)
+        {
+            _mm_prefetch(row, _MM_HINT_T0);
+            _mm_prefetch(row + 15, _MM_HINT_T0);
+            _mm_prefetch(depth, _MM_HINT_T0);
+            _mm_prefetch(depth + 15, _MM_HINT_T0);
+        }
     }
     mBlockWalks[mBlocksQueued] = mPath.block;
     if (++mBlocksQueued == kBlockQueueSize)

@@ -205,6 +205,7 @@ private:
         int zmode = 0;
         detail::TexturedSpanFunction simd = nullptr;
         detail::TexturedBlockFunction block = nullptr;  // small textured triangles
+        detail::TexturedBlockSetUpFunction blockSetUp = nullptr;  // theirs, or null for the two-lane one
         detail::SmallFunctions small;                   // small untextured ones
     };
     // Small triangles set up in a batch and not drawn yet, in order: untextured ones or textured blocks,
