@@ -1492,7 +1492,12 @@ void Rasterizer::Prepare(const RasterVertex& v, PreparedVertex& out)
     out.values[3] = v.diffuse & 0xFF;
 }
 
-void Rasterizer::Prepare4(const RasterVertex* const* v, PreparedVertex* const* out)
+bool Rasterizer::TakesPreparedValues() const
+{
+    return !(mTexture && !mTexture->IsEmpty() && SimdTexturedBlockSetUp(mSimdLevel));
+}
+
+void Rasterizer::Prepare4(const RasterVertex* const* v, PreparedVertex* const* out, bool values)
 {
 #if defined(__SSE2__)
     // Lane by lane the operations of Prepare: snapped as RoundToInt rounds, depth clamped as DepthValue
@@ -1516,16 +1521,22 @@ void Rasterizer::Prepare4(const RasterVertex* const* v, PreparedVertex* const* o
     _mm_store_si128(reinterpret_cast<__m128i*>(ys), snap(y));
     _mm_store_si128(reinterpret_cast<__m128i*>(refused),
                     _mm_andnot_si128(_mm_castps_si128(drawable), _mm_set1_epi32(kNotDrawable)));
-    const __m128 clamped = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), z));
-    const __m128d scale = _mm_set1_pd(65535.0), half = _mm_set1_pd(0.5);
-    _mm_store_pd(depth, _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(clamped), scale), half));
-    _mm_store_pd(depth + 2, _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(clamped, clamped)), scale), half));
+    if (values)
+    {
+        const __m128 clamped = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), z));
+        const __m128d scale = _mm_set1_pd(65535.0), half = _mm_set1_pd(0.5);
+        _mm_store_pd(depth, _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(clamped), scale), half));
+        _mm_store_pd(depth + 2,
+                     _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(clamped, clamped)), scale), half));
+    }
     for (int k = 0; k < 4; ++k)
     {
         PreparedVertex& p = *out[k];
         p.x = xs[k];
         p.y = ys[k];
         p.refused = static_cast<uint32_t>(refused[k]) | (std::isnan(v[k]->fog) ? kNoFog : 0);
+        if (!values)
+            continue;
         // The colour's bytes widened in lanes to red, green, blue (exact as doubles).
         const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(v[k]->diffuse));
         const __m128i zero = _mm_setzero_si128();
@@ -1535,6 +1546,7 @@ void Rasterizer::Prepare4(const RasterVertex* const* v, PreparedVertex* const* o
         _mm_store_pd(p.values + 2, _mm_cvtepi32_pd(_mm_shuffle_epi32(rgb, _MM_SHUFFLE(3, 2, 2, 1))));
     }
 #else
+    (void)values;
     for (int k = 0; k < 4; ++k)
         Prepare(*v[k], *out[k]);
 #endif
