@@ -173,7 +173,8 @@ TEST(PathAgreementTest, LitMeshThroughTheGeometryPipelineMatchesTheGeneralPipeli
 {
     // A lit grid in perspective, its near corner behind the near plane and its sides past the viewport:
     // triangles culled either way, clipped ones, large ones near the eye and small ones far off, handed
-    // through the pipeline as a list, a strip and a fan.
+    // through the pipeline as a list, a strip and a fan; untextured, and textured (the prepared vertices'
+    // values are taken on some instruction sets and not on others).
     Matrix4 projection;
     projection.m[1][1] = -1;
     projection.m[2][2] = 100.0f / 99.0f;
@@ -194,6 +195,8 @@ TEST(PathAgreementTest, LitMeshThroughTheGeometryPipelineMatchesTheGeneralPipeli
             v.diffuse = k % 7 == 0   ? 0xFFFFFFFF
                         : k % 7 == 1 ? 0xFF000000
                                      : 0xFF000000 | (k * 2654435761u >> 8);
+            v.u = 0.37f * i + 0.05f * (k % 4);
+            v.v = 0.29f * j - 0.03f * (k % 6);
             vertices.push_back(v);
         }
     std::vector<uint16_t> list;
@@ -219,57 +222,70 @@ TEST(PathAgreementTest, LitMeshThroughTheGeometryPipelineMatchesTheGeneralPipeli
     const uint16_t fan[] = {5 * (kColumns + 1) + 20, 4 * (kColumns + 1) + 19, 4 * (kColumns + 1) + 20,
                             4 * (kColumns + 1) + 21, 5 * (kColumns + 1) + 21, 6 * (kColumns + 1) + 21};
 
-    for (const PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Xrgb1555})
-        for (const CullMode cull : {CullMode::None, CullMode::Clockwise, CullMode::CounterClockwise})
-        {
-            RasterState state;
-            state.cullMode = cull;
-            state.shadeMode = cull == CullMode::Clockwise ? ShadeMode::Flat : ShadeMode::Gouraud;
-            state.zFunc = cull == CullMode::None ? CompareFunction::Less : CompareFunction::LessEqual;
-            Target general(format, state);
-            general.rasterizer.SetReferenceOnly(true);
-            Target sse2(format, state);
-            sse2.rasterizer.SetSimdLevel(SimdLevel::Sse2);
-            Target avx2(format, state);
-            avx2.rasterizer.SetSimdLevel(SimdLevel::Avx2);
-            for (Target* t : {&general, &sse2, &avx2})
+    std::vector<uint16_t> texels(16 * 16);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<uint16_t>(i * 40503u >> 3);
+    TextureView view;
+    view.format = PixelFormat::Rgb565;
+    view.levelCount = 1;
+    view.levels[0] = {texels.data(), 32, 16, 16};
+    SampledTexture texture;
+    ASSERT_TRUE(texture.Update(view));
+
+    for (const bool textured : {false, true})
+        for (const PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Xrgb1555})
+            for (const CullMode cull : {CullMode::None, CullMode::Clockwise, CullMode::CounterClockwise})
             {
-                std::fill(t->depth.begin(), t->depth.end(), uint16_t{0xFFFF});
-                GeometryPipeline pipeline(t->rasterizer);
-                Viewport viewport;
-                viewport.x = 2;
-                viewport.y = 1;
-                viewport.width = Target::kWidth - 4;
-                viewport.height = Target::kHeight - 2;
-                pipeline.SetViewport(viewport);
-                pipeline.SetProjection(projection);
-                const int count = static_cast<int>(vertices.size());
-                EXPECT_TRUE(pipeline.DrawLit(PrimitiveType::TriangleList, vertices.data(), count, list.data(),
-                                             static_cast<int>(list.size())));
-                EXPECT_TRUE(pipeline.DrawLit(PrimitiveType::TriangleStrip, vertices.data(), count,
-                                             strip.data(), static_cast<int>(strip.size())));
-                EXPECT_TRUE(pipeline.DrawLit(PrimitiveType::TriangleFan, vertices.data(), count, fan, 6));
-            }
-            int drawn = 0;
-            for (uint16_t p : general.pixels)
-                drawn += p != 0x5A5A ? 1 : 0;
-            // Clockwise culling leaves only the quads wound the other way.
-            EXPECT_GT(drawn, cull == CullMode::Clockwise ? 500 : Target::kWidth * Target::kHeight / 3)
-                << "cull " << static_cast<int>(cull);
-            for (const Target* t : {&sse2, &avx2})
-            {
-                int colourDiffs = 0;
-                int depthDiffs = 0;
-                for (size_t i = 0; i < general.pixels.size(); ++i)
+                RasterState state;
+                state.cullMode = cull;
+                state.shadeMode = cull == CullMode::Clockwise ? ShadeMode::Flat : ShadeMode::Gouraud;
+                state.zFunc = cull == CullMode::None ? CompareFunction::Less : CompareFunction::LessEqual;
+                Target general(format, state);
+                general.rasterizer.SetReferenceOnly(true);
+                Target sse2(format, state);
+                sse2.rasterizer.SetSimdLevel(SimdLevel::Sse2);
+                Target avx2(format, state);
+                avx2.rasterizer.SetSimdLevel(SimdLevel::Avx2);
+                for (Target* t : {&general, &sse2, &avx2})
                 {
-                    colourDiffs += t->pixels[i] != general.pixels[i] ? 1 : 0;
-                    depthDiffs += t->depth[i] != general.depth[i] ? 1 : 0;
+                    std::fill(t->depth.begin(), t->depth.end(), uint16_t{0xFFFF});
+                    t->rasterizer.SetTexture(textured ? &texture : nullptr);
+                    GeometryPipeline pipeline(t->rasterizer);
+                    Viewport viewport;
+                    viewport.x = 2;
+                    viewport.y = 1;
+                    viewport.width = Target::kWidth - 4;
+                    viewport.height = Target::kHeight - 2;
+                    pipeline.SetViewport(viewport);
+                    pipeline.SetProjection(projection);
+                    const int count = static_cast<int>(vertices.size());
+                    EXPECT_TRUE(pipeline.DrawLit(PrimitiveType::TriangleList, vertices.data(), count,
+                                                 list.data(), static_cast<int>(list.size())));
+                    EXPECT_TRUE(pipeline.DrawLit(PrimitiveType::TriangleStrip, vertices.data(), count,
+                                                 strip.data(), static_cast<int>(strip.size())));
+                    EXPECT_TRUE(pipeline.DrawLit(PrimitiveType::TriangleFan, vertices.data(), count, fan, 6));
                 }
-                EXPECT_EQ(colourDiffs, 0)
-                    << "format " << static_cast<int>(format) << " cull " << static_cast<int>(cull) << " SIMD "
-                    << static_cast<int>(t->rasterizer.GetSimdLevel());
-                EXPECT_EQ(depthDiffs, 0) << "cull " << static_cast<int>(cull);
+                int drawn = 0;
+                for (uint16_t p : general.pixels)
+                    drawn += p != 0x5A5A ? 1 : 0;
+                // Clockwise culling leaves only the quads wound the other way.
+                EXPECT_GT(drawn, cull == CullMode::Clockwise ? 500 : Target::kWidth * Target::kHeight / 3)
+                    << "cull " << static_cast<int>(cull);
+                for (const Target* t : {&sse2, &avx2})
+                {
+                    int colourDiffs = 0;
+                    int depthDiffs = 0;
+                    for (size_t i = 0; i < general.pixels.size(); ++i)
+                    {
+                        colourDiffs += t->pixels[i] != general.pixels[i] ? 1 : 0;
+                        depthDiffs += t->depth[i] != general.depth[i] ? 1 : 0;
+                    }
+                    EXPECT_EQ(colourDiffs, 0)
+                        << "format " << static_cast<int>(format) << " cull " << static_cast<int>(cull)
+                        << " SIMD " << static_cast<int>(t->rasterizer.GetSimdLevel()) << " textured "
+                        << textured;
+                    EXPECT_EQ(depthDiffs, 0) << "cull " << static_cast<int>(cull) << " textured " << textured;
+                }
             }
-        }
 }
 }  // namespace

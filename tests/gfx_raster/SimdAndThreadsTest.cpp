@@ -648,8 +648,9 @@ TEST(SimdSpanTest, SmallTexturedTrianglesInBandsMatchTheReference)
 // box), and some a hair away from it (w one step apart, so every row divides), against the general pixel
 // pipeline on every instruction set, on one thread and in bands: boxes starting on block columns and
 // filling all eight columns or sixteen rows, odd and even row counts, slivers one pixel wide, boxes across
-// scissors and at the target's right edge, texture coordinates far out (wrapping) and below zero, and now
-// and then a vertex value that is refused (NaN or infinite u, v or w, w at or below zero).
+// scissors and at the target's right edge, texture coordinates far out (wrapping) and below zero, edges
+// along pixel centres with whole texture coordinates along them, and now and then a vertex value that is
+// refused (NaN or infinite u, v or w, w at or below zero).
 TEST(SimdSpanTest, SmallTexturedTrianglesFacingTheViewMatchTheReference)
 {
     const LimitCase cases[] = {
@@ -677,22 +678,30 @@ TEST(SimdSpanTest, SmallTexturedTrianglesFacingTheViewMatchTheReference)
         for (int i = 0; i < 3000; ++i)
         {
             // A box of up to 8 x 16 pixels whose first column is often a block's first.
+            // Now and then a left edge runs down a diagonal of pixel centres with whole texture coordinates
+            // along it, where a pixel's u or v may come out a hair below the whole number.
+            const bool wholeEdge = i % 13 == 6;
             const int columns = 1 + static_cast<int>(rng() % 8);
-            const int rows = 1 + static_cast<int>(rng() % 16);
+            const int rows = wholeEdge ? columns : 1 + static_cast<int>(rng() % 16);
             float left = static_cast<float>(8 * static_cast<int>(rng() % (kWidth / 8 + 1)));
             if (rng() % 3 == 0)
                 left += unit(rng) * 7;
-            const float top = unit(rng) * (kHeight + 8) - 4;
+            float top = unit(rng) * (kHeight + 8) - 4;
+            if (wholeEdge)
+                left = std::floor(left), top = std::floor(top);
+            const float wholeU = std::floor(unit(rng) * 6 - 3);
+            const float wholeV = std::floor(unit(rng) * 6 - 3);
             RasterVertex v[3];
-            const float corners[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+            const float corners[3][2] = {{0, 0}, {1, 0}, {wholeEdge ? 1.0f : 0.0f, 1}};
             const bool sliver = i % 9 == 4;
             for (int k = 0; k < 3; ++k)
             {
                 RasterVertex& p = v[k];
                 // Corners just inside the box's pixel centres, or on them where the fill rule decides.
-                const float inset = rng() % 3 == 0 ? 0.5f : 0.45f;
+                const float inset = wholeEdge ? 0.0f : rng() % 3 == 0 ? 0.5f : 0.45f;
                 const float dx = sliver ? 0.4f * corners[k][0] : (columns - 1 + 2 * inset) * corners[k][0];
-                const float dy = (rows - 1 + 2 * inset) * (k == 1 && rng() % 2 ? 1.0f : corners[k][1]);
+                const float dy =
+                    (rows - 1 + 2 * inset) * (k == 1 && !wholeEdge && rng() % 2 ? 1.0f : corners[k][1]);
                 p.x = left + 0.5f - inset + dx;
                 p.y = top + 0.5f - inset + dy;
                 p.z = unit(rng);
@@ -701,6 +710,8 @@ TEST(SimdSpanTest, SmallTexturedTrianglesFacingTheViewMatchTheReference)
                 p.v = unit(rng) * 3 - 1;
                 if (i % 11 == 5)  // far out: the texel addresses wrap
                     p.u += 20000.0f, p.v -= 7000.0f;
+                if (wholeEdge && k != 1)
+                    p.u = wholeU, p.v = wholeV;
                 p.fog = unit(rng);
                 p.diffuse = static_cast<uint32_t>(rng());
             }

@@ -3,7 +3,9 @@
 // edge passes through.
 #include "RasterFixture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace
@@ -51,7 +53,8 @@ TEST_F(SnappingTest, HalfStepsLeftOfZeroRoundAwayFromIt)
 
 // Vertices prepared four at a time get exactly what one at a time gives: snapped positions (halves on both
 // sides of zero, the drawable range's ends and past them, not finite), depths clamped (-0, NaN, past either
-// plane), a NaN fog, colour bytes in their places.
+// plane), a NaN fog, colour bytes in their places; asked for positions alone, the values are left as they
+// were.
 TEST(PrepareTest, FourAtATimeMatchOneAtATime)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -91,13 +94,24 @@ TEST(PrepareTest, FourAtATimeMatchOneAtATime)
             in[k] = &v[k];
             out[k] = &four[k];
         }
-        Rasterizer::Prepare4(in, out);
-        for (int k = 0; k < 4; ++k)
+        // Without values, those already there stay.
+        for (const bool values : {true, false})
         {
-            EXPECT_EQ(four[k].x, one[k].x) << first + k;
-            EXPECT_EQ(four[k].y, one[k].y) << first + k;
-            EXPECT_EQ(four[k].refused, one[k].refused) << first + k;
-            EXPECT_EQ(std::memcmp(four[k].values, one[k].values, sizeof(one[k].values)), 0) << first + k;
+            for (Rasterizer::PreparedVertex& p : four)
+                std::fill(std::begin(p.values), std::end(p.values), -7.0);
+            Rasterizer::Prepare4(in, out, values);
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_EQ(four[k].x, one[k].x) << first + k;
+                EXPECT_EQ(four[k].y, one[k].y) << first + k;
+                EXPECT_EQ(four[k].refused, one[k].refused) << first + k;
+                if (values)
+                    EXPECT_EQ(std::memcmp(four[k].values, one[k].values, sizeof(one[k].values)), 0)
+                        << first + k;
+                else
+                    for (const double value : four[k].values)
+                        EXPECT_EQ(value, -7.0) << first + k;
+            }
         }
     }
 }

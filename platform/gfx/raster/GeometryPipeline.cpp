@@ -243,7 +243,8 @@ static_assert(offsetof(ClipVertex, w) == offsetof(ClipVertex, x) + 12 &&
 // same order (no fused multiply-add), so the same values as one vertex at a time. Does vertices from `first`
 // on while four remain before `end`, and returns where it stopped; `finish` copies the rest of a vertex over.
 template <typename Finish>
-int GeometryPipeline::TransformLanes(const LitVertex* vertices, int first, int end, Finish& finish)
+int GeometryPipeline::TransformLanes(const LitVertex* vertices, int first, int end, Finish& finish,
+                                     bool values)
 {
     const auto& m = mWorldViewProjection.m;
     const Viewport& vp = mViewport;
@@ -338,7 +339,7 @@ int GeometryPipeline::TransformLanes(const LitVertex* vertices, int first, int e
             const RasterVertex* const screens[4] = {&mScreen[i], &mScreen[i + 1], &mScreen[i + 2], &mScreen[i + 3]};
             Rasterizer::PreparedVertex* const prepared[4] = {&mPrepared[i], &mPrepared[i + 1], &mPrepared[i + 2],
                                                              &mPrepared[i + 3]};
-            Rasterizer::Prepare4(screens, prepared);
+            Rasterizer::Prepare4(screens, prepared, values);
         }
         else
         {
@@ -420,11 +421,12 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
                 out.fog = eyeZ < fogEnd ? 1.0f : 0.0f;
         }
     };
+    const bool values = mRasterizer.TakesPreparedValues();
     auto transform = [&](int first, int end)
     {
         int i = first;
 #if defined(__SSE2__)
-        i = TransformLanes(vertices, first, end, finish);
+        i = TransformLanes(vertices, first, end, finish, values);
 #endif
         for (; i < end; ++i)
         {

@@ -77,8 +77,9 @@ private:
     // Signed distance of v inside clip plane `plane` (near, far, then the guard band sides); negative is out.
     float PlaneDistance(int plane, const ClipVertex& v) const;
     RasterVertex Project(const ClipVertex& v) const;
+    // `values`: whether the prepared vertices take their values (Rasterizer::TakesPreparedValues).
     template <typename Finish>
-    int TransformLanes(const LitVertex* vertices, int first, int end, Finish& finish);
+    int TransformLanes(const LitVertex* vertices, int first, int end, Finish& finish, bool values);
     void DrawTriangle(int i0, int i1, int i2);
     // A triangle crossing a clip plane; kept out of line so that the common case needs no clip buffers.
     [[gnu::noinline]] void DrawClipped(int i0, int i1, int i2);

@@ -1469,6 +1469,7 @@ void Rasterizer::ChoosePath()
                       ? SimdTexturedBlock(mSimdLevel, mPath.tex, mPath.zmode, mPath.fog, mPath.blend,
                                           mTarget.format)
                       : nullptr;
+    mPath.blockSetUp = mPath.block ? SimdTexturedBlockSetUp(mSimdLevel) : nullptr;
     mPath.small = mPath.fast && !textured && !mPath.fog && !mPath.blend
                       ? SimdSmallFunctions(mSimdLevel, mPath.zmode, mTarget.format)
                       : SmallFunctions{};
@@ -1491,7 +1492,12 @@ void Rasterizer::Prepare(const RasterVertex& v, PreparedVertex& out)
     out.values[3] = v.diffuse & 0xFF;
 }
 
-void Rasterizer::Prepare4(const RasterVertex* const* v, PreparedVertex* const* out)
+bool Rasterizer::TakesPreparedValues() const
+{
+    return !(mTexture && !mTexture->IsEmpty() && SimdTexturedBlockSetUp(mSimdLevel));
+}
+
+void Rasterizer::Prepare4(const RasterVertex* const* v, PreparedVertex* const* out, bool values)
 {
 #if defined(__SSE2__)
     // Lane by lane the operations of Prepare: snapped as RoundToInt rounds, depth clamped as DepthValue
@@ -1515,16 +1521,22 @@ void Rasterizer::Prepare4(const RasterVertex* const* v, PreparedVertex* const* o
     _mm_store_si128(reinterpret_cast<__m128i*>(ys), snap(y));
     _mm_store_si128(reinterpret_cast<__m128i*>(refused),
                     _mm_andnot_si128(_mm_castps_si128(drawable), _mm_set1_epi32(kNotDrawable)));
-    const __m128 clamped = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), z));
-    const __m128d scale = _mm_set1_pd(65535.0), half = _mm_set1_pd(0.5);
-    _mm_store_pd(depth, _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(clamped), scale), half));
-    _mm_store_pd(depth + 2, _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(clamped, clamped)), scale), half));
+    if (values)
+    {
+        const __m128 clamped = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), z));
+        const __m128d scale = _mm_set1_pd(65535.0), half = _mm_set1_pd(0.5);
+        _mm_store_pd(depth, _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(clamped), scale), half));
+        _mm_store_pd(depth + 2,
+                     _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(clamped, clamped)), scale), half));
+    }
     for (int k = 0; k < 4; ++k)
     {
         PreparedVertex& p = *out[k];
         p.x = xs[k];
         p.y = ys[k];
         p.refused = static_cast<uint32_t>(refused[k]) | (std::isnan(v[k]->fog) ? kNoFog : 0);
+        if (!values)
+            continue;
         // The colour's bytes widened in lanes to red, green, blue (exact as doubles).
         const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(v[k]->diffuse));
         const __m128i zero = _mm_setzero_si128();
@@ -1534,6 +1546,7 @@ void Rasterizer::Prepare4(const RasterVertex* const* v, PreparedVertex* const* o
         _mm_store_pd(p.values + 2, _mm_cvtepi32_pd(_mm_shuffle_epi32(rgb, _MM_SHUFFLE(3, 2, 2, 1))));
     }
 #else
+    (void)values;
     for (int k = 0; k < 4; ++k)
         Prepare(*v[k], *out[k]);
 #endif
@@ -1907,7 +1920,7 @@ bool Rasterizer::DrawBlock(const RasterVertex& a, const RasterVertex& b, const R
     target.fogColor = mState.fogColor;
     target.fog = mPath.fog;
     target.blend = mPath.blend;
-    target.setUp = SimdTexturedBlockSetUp(mSimdLevel);
+    target.setUp = mPath.blockSetUp;
     TexturedBlock& block = mBlocks[mBlocksQueued];
     const BlockResult result = SetUpTexturedBlock(block, target, v, flat ? nullptr : prepared, flat, xs, ys,
                                                   area, rowTop, rowBottom, minX, maxX);
@@ -1923,17 +1936,31 @@ bool Rasterizer::DrawBlock(const RasterVertex& a, const RasterVertex& b, const R
     }
     if (mQueued != 0)
         WalkQueued();
-    // Its rows are fetched while the ones before it are drawn.
-    const uint8_t* row = block.target;
-    const uint8_t* depth = block.depth ? block.depth : block.target;
-    for (int i = 0; i < block.rows; ++i)
+    // Its rows are fetched while the ones before it are drawn. A row's 16 bytes reach a second cache line
+    // only from the last 15 bytes of one; with pitches of whole lines every row starts where the first does.
+    const char* row = reinterpret_cast<const char*>(block.target);
+    const char* depth = reinterpret_cast<const char*>(block.depth ? block.depth : block.target);
+    const long rowPitch = block.targetPitch;
+    const long depthPitch = block.depth ? block.depthPitch : rowPitch;
+    const int rows = block.rows;
+    const auto lineOffset = [](const char* p) { return reinterpret_cast<uintptr_t>(p) & 63; };
+    if (((rowPitch | depthPitch) & 63) == 0 && lineOffset(row) <= 48 && lineOffset(depth) <= 48)
     {
-        _mm_prefetch(reinterpret_cast<const char*>(row), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(row) + 15, _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(depth), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(depth) + 15, _MM_HINT_T0);
-        row += block.targetPitch;
-        depth += block.depth ? block.depthPitch : block.targetPitch;
+        for (int i = 0; i < rows; ++i, row += rowPitch, depth += depthPitch)
+        {
+            _mm_prefetch(row, _MM_HINT_T0);
+            _mm_prefetch(depth, _MM_HINT_T0);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < rows; ++i, row += rowPitch, depth += depthPitch)
+        {
+            _mm_prefetch(row, _MM_HINT_T0);
+            _mm_prefetch(row + 15, _MM_HINT_T0);
+            _mm_prefetch(depth, _MM_HINT_T0);
+            _mm_prefetch(depth + 15, _MM_HINT_T0);
+        }
     }
     mBlockWalks[mBlocksQueued] = mPath.block;
     if (++mBlocksQueued == kBlockQueueSize)

@@ -94,8 +94,12 @@ public:
     static constexpr uint32_t kNotDrawable = 1;
     static constexpr uint32_t kNoFog = 2;
     static void Prepare(const RasterVertex& v, PreparedVertex& out);
-    // Prepare for four vertices at once, giving the same values.
-    static void Prepare4(const RasterVertex* const* v, PreparedVertex* const* out);
+    // Prepare for four vertices at once, giving the same values; without `values` only the positions and
+    // what is refused, leaving `values` as they were.
+    static void Prepare4(const RasterVertex* const* v, PreparedVertex* const* out, bool values);
+    // Whether triangles drawn with the current states and texture read a prepared vertex's `values`: not
+    // when they are textured and set up in four lanes.
+    bool TakesPreparedValues() const;
     // DrawTriangle with each vertex's values from Prepare.
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                       const PreparedVertex& pa, const PreparedVertex& pb, const PreparedVertex& pc);
@@ -205,6 +209,7 @@ private:
         int zmode = 0;
         detail::TexturedSpanFunction simd = nullptr;
         detail::TexturedBlockFunction block = nullptr;  // small textured triangles
+        detail::TexturedBlockSetUpFunction blockSetUp = nullptr;  // theirs, or null for the two-lane one
         detail::SmallFunctions small;                   // small untextured ones
     };
     // Small triangles set up in a batch and not drawn yet, in order: untextured ones or textured blocks,
