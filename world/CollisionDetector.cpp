@@ -327,27 +327,32 @@ void CollisionDetector::GatherCandidates(const Walker& walker, const BandIndexX&
 {
     if (index.mSpans.empty())
         return;
-    const float reach = kReachFactor * (walker.radius + index.mMaxRadius);
-    const uint16_t low = XKey(walker.x - reach);
-    const uint16_t high = XKey(walker.x + reach);
+    // The walker in locals: the stores below could otherwise be its own fields for all the compiler knows.
+    const float x = walker.x;
+    const float y = walker.y;
+    const float radius = walker.radius;
+    const int32_t id = walker.id;
+    const GameThing* self = walker.thing;
+    const float reach = kReachFactor * (radius + index.mMaxRadius);
+    const uint16_t low = XKey(x - reach);
+    const uint16_t high = XKey(x + reach);
     const Span* spans = index.mSpans.data();
     const Span* end = spans + index.mSpans.size();
-    const Span* first = FirstAtOrAbove(spans, end, low);
     // Every span in the window is written and kept only when it is wanted: in a crowd, whether a span is
     // near enough cannot be guessed, so the walk does without a branch on it.
-    Span* candidates = mCandidates.data();
+    const Span** candidates = mCandidates.data();
     std::size_t count = mCandidateCount;
     uint64_t met = 0;
-    for (const Span* it = first; it != end && it->mKey <= high; ++it)
+    for (const Span* it = FirstAtOrAbove(spans, end, low); it != end && it->mKey <= high; ++it)
     {
-        const float dx = it->mX - walker.x;
-        const float dy = it->mY - walker.y;
-        const float pairReach = kReachFactor * (walker.radius + it->mRadius);
+        const float dx = it->mX - x;
+        const float dy = it->mY - y;
+        const float pairReach = kReachFactor * (radius + it->mRadius);
         const bool near = dx * dx + dy * dy <= pairReach * pairReach;
         // The thing itself, and an active collider of a smaller id, which meets this pair on its own walk.
-        const bool theirs = (it->mId <= walker.id) & ((it->mCollision & CollisionType::ActiveCollider) != 0);
-        const bool wanted = near & (it->mThing != walker.thing) & !theirs;
-        candidates[count] = *it;
+        const bool theirs = (it->mId <= id) & ((it->mCollision & CollisionType::ActiveCollider) != 0);
+        const bool wanted = near & (it->mThing != self) & !theirs;
+        candidates[count] = it;
         met += near ? 1 : 0;
         count += wanted ? 1 : 0;
     }
@@ -367,14 +372,14 @@ void CollisionDetector::WalkBand(GameThing* t, uint32_t band, std::vector<int32_
     mCandidateCount = 0;
     GatherCandidates(walker, small);
     GatherCandidates(walker, large);
-    Span* candidates = mCandidates.data();
+    const Span** candidates = mCandidates.data();
     for (std::size_t c = 0; c < mCandidateCount; ++c)
-        PrefetchThing(candidates[c].mThing);
+        PrefetchThing(candidates[c]->mThing);
     std::sort(candidates, candidates + mCandidateCount,
-              [](const Span& a, const Span& b) { return a.mOrder < b.mOrder; });
+              [](const Span* a, const Span* b) { return a->mOrder < b->mOrder; });
     for (std::size_t c = 0; c < mCandidateCount && t->IsActive(); ++c)
     {
-        const Span& candidate = candidates[c];
+        const Span& candidate = *candidates[c];
         GameThing* o = candidate.mThing;
         const int32_t oid = candidate.mId;
         if (!o->IsActive() || !o->IsCollidable())
@@ -458,7 +463,7 @@ void CollisionDetector::ForEachThingInBands(int32_t lo, int32_t hi, Visit visit)
         {
             // A thing in two bands of the range was met in the lower one.
             const Entry& entry = entries[e];
-            if (entry.otherBand >= lo && entry.otherBand < b)
+            if (static_cast<uint32_t>(entry.otherBand - lo) < static_cast<uint32_t>(b - lo))
                 continue;
             visit(entry.thing);
         }

@@ -137,7 +137,7 @@ private:
     // Two per band: [2 * band] the small things, [2 * band + 1] the large ones.
     std::vector<BandIndexX> mByX;
     // Sized to the largest band at each walk's start; the first mCandidateCount are the walk's.
-    std::vector<Span> mCandidates;
+    std::vector<const Span*> mCandidates;
     std::size_t mCandidateCount = 0;
     std::vector<Span> mSortScratch;
     uint64_t mCandidatesVisited = 0;
