@@ -130,7 +130,9 @@ TEST_F(TableFixture, ManyThingsInAndOutKeepTheirOrderAndIds)
         GameThing* found = mTable.Find(id);
         EXPECT_EQ(found != nullptr, in) << id;
         if (found)
+        {
             EXPECT_EQ(found->GetId(), id);
+        }
     }
     mTable.Clear();
     EXPECT_TRUE(Order().empty());
