@@ -17,10 +17,14 @@
 
 namespace
 {
+constexpr int32_t kNoBand = -1;
+
 struct Entry
 {
     GameThing* thing = nullptr;
     uint32_t next = CollisionDetector::kEnd;
+    // In the table: the band of the thing's other entry (kNoBand when it has one entry only).
+    int32_t otherBand = kNoBand;
 };
 
 // The pool of every detector and query: entries handed out from the free list; it doubles (and says
@@ -38,8 +42,7 @@ struct Pool
         entries.resize(size);
         for (uint32_t i = size; i-- > old;)
         {
-            entries[i].thing = nullptr;
-            entries[i].next = freeHead;
+            entries[i] = {nullptr, freeHead, kNoBand};
             freeHead = i;
         }
     }
@@ -77,6 +80,13 @@ bool Has(const GameThing* thing, uint32_t bits)
 {
     return (thing->s.mCollisionType & bits) != 0;
 }
+
+// The first thing's lines and the line after, where its flags lie, on their way.
+void PrefetchThing(const GameThing* thing)
+{
+    __builtin_prefetch(thing);
+    __builtin_prefetch(reinterpret_cast<const char*>(thing) + 64);
+}
 }  // namespace
 
 CollisionDetector::CollisionDetector(World* world, float worldSize)
@@ -107,7 +117,7 @@ int32_t CollisionDetector::BandReach(float radius) const
     return (static_cast<int32_t>(r) >> 8) + 1;
 }
 
-bool CollisionDetector::Push(uint32_t& chain, GameThing* thing)
+bool CollisionDetector::Push(uint32_t& chain, GameThing* thing, int32_t otherBand)
 {
     Pool& pool = ThePool();
     if (pool.freeHead == kEnd)
@@ -127,6 +137,7 @@ bool CollisionDetector::Push(uint32_t& chain, GameThing* thing)
     pool.freeHead = entry.next;
     entry.thing = thing;
     entry.next = chain;
+    entry.otherBand = otherBand;
     chain = index;
     ++pool.inUse;
     return true;
@@ -180,20 +191,35 @@ void CollisionDetector::Rebuild()
 {
     for (uint32_t& head : mBuckets)
         FreeChain(head);
+    mEntered.clear();
     if (mWorld)
     {
-        for (GameThing* thing : mWorld->GetThingTable())
+        const ThingTable& table = mWorld->GetThingTable();
+        for (const ThingTable::ListNode* node = table.First(); node != table.Sentinel(); node = node->mNext)
         {
+            GameThing* thing = node->mThing;
+            // The next thing's first lines and the node after it are on their way while this one is entered.
+            if (const GameThing* next = node->mNext->mThing)
+                PrefetchThing(next);
+            __builtin_prefetch(node->mNext->mNext);
             if (!thing->IsCollidable() || thing->IsKind(ThingKind::Spectre))
                 continue;
             const Vector3& centre = thing->GetWorldCollisionCenter();
             const float radius = thing->GetCollisionRadius();
             const int32_t top = BandIndex(centre.y + radius);
-            if (top >= 0 && static_cast<uint32_t>(top) < mBucketCount)
-                Push(mBuckets[static_cast<uint32_t>(top)], thing);
             const int32_t bottom = BandIndex(centre.y - radius);
-            if (bottom != top && bottom >= 0 && static_cast<uint32_t>(bottom) < mBucketCount)
-                Push(mBuckets[static_cast<uint32_t>(bottom)], thing);
+            const bool topBand = top >= 0 && static_cast<uint32_t>(top) < mBucketCount;
+            const bool bottomBand =
+                bottom != top && bottom >= 0 && static_cast<uint32_t>(bottom) < mBucketCount;
+            const bool inTop =
+                topBand && Push(mBuckets[static_cast<uint32_t>(top)], thing, bottomBand ? bottom : kNoBand);
+            const bool inBottom =
+                bottomBand && Push(mBuckets[static_cast<uint32_t>(bottom)], thing, inTop ? top : kNoBand);
+            // Out of entries for its second band: its first entry is its only one.
+            if (inTop && bottomBand && !inBottom)
+                ThePool().entries[mBuckets[static_cast<uint32_t>(top)]].otherBand = kNoBand;
+            if (inTop || inBottom)
+                mEntered.push_back({thing, inTop ? top : kNoBand, inBottom ? bottom : kNoBand});
         }
     }
     mbBuilt = true;
@@ -208,93 +234,154 @@ uint16_t CollisionDetector::XKey(float x)
     return static_cast<uint16_t>(x);
 }
 
-void CollisionDetector::IndexBand(uint32_t band)
+void CollisionDetector::IndexBands()
 {
-    BandIndexX* classes = &mByX[2 * static_cast<size_t>(band)];
-    for (int c = 0; c < 2; ++c)
+    for (BandIndexX& index : mByX)
     {
-        classes[c].mSpans.clear();
-        classes[c].mMaxRadius = 0.0f;
+        index.mSpans.clear();
+        index.mMaxRadius = 0.0f;
     }
+    // A band's chain holds its things in the reverse of the order they were entered, so the entered things
+    // are read backwards: their order numbers rise along every chain. Each thing is read once, wherever
+    // it was entered.
+    constexpr std::size_t kAhead = 4;
     uint32_t order = 0;
-    for (uint32_t e = mBuckets[band]; e != kEnd; e = ChainNext(e))
+    for (std::size_t i = mEntered.size(); i-- > 0;)
     {
-        GameThing* thing = ChainThing(e);
+        if (i >= kAhead)
+            PrefetchThing(mEntered[i - kAhead].mThing);
+        const Entered& entered = mEntered[i];
+        GameThing* thing = entered.mThing;
         const Vector3& centre = thing->GetWorldCollisionCenter();
         const float radius = thing->GetCollisionRadius();
-        BandIndexX& index = classes[radius <= kSmallRadius ? 0 : 1];
-        index.mSpans.push_back({centre.x, centre.y, radius, order++, thing, thing->GetId(), XKey(centre.x),
-                                static_cast<uint16_t>(thing->s.mCollisionType)});
-        index.mMaxRadius = std::max(index.mMaxRadius, radius);
-    }
-    for (int c = 0; c < 2; ++c)
-    {
-        BandIndexX& index = classes[c];
-        if (index.mSpans.empty())
-            continue;
-        // Low byte, then high byte of the key; each pass is stable, so equal keys keep chain order.
-        uint32_t counts[257];
-        mSortScratch.resize(index.mSpans.size());
-        for (int shift = 0; shift <= 8; shift += 8)
+        const Span span{
+            centre.x, centre.y,       radius,         order++,
+            thing,    thing->GetId(), XKey(centre.x), static_cast<uint16_t>(thing->s.mCollisionType)};
+        const std::size_t sizeClass = radius <= kSmallRadius ? 0 : 1;
+        for (const int32_t band : {entered.mTop, entered.mBottom})
         {
-            std::fill(std::begin(counts), std::end(counts), 0u);
-            for (const Span& span : index.mSpans)
-                ++counts[((span.mKey >> shift) & 0xFF) + 1];
-            for (int i = 0; i < 256; ++i)
-                counts[i + 1] += counts[i];
-            if (shift == 8)
-                index.mCellStart.assign(std::begin(counts), std::end(counts));
-            for (const Span& span : index.mSpans)
-                mSortScratch[counts[(span.mKey >> shift) & 0xFF]++] = span;
-            index.mSpans.swap(mSortScratch);
+            if (band == kNoBand)
+                continue;
+            BandIndexX& index = mByX[2 * static_cast<std::size_t>(band) + sizeClass];
+            index.mSpans.push_back(span);
+            index.mMaxRadius = std::max(index.mMaxRadius, radius);
         }
+    }
+    for (BandIndexX& index : mByX)
+        SortByKey(index.mSpans);
+}
+
+void CollisionDetector::SortByKey(std::vector<Span>& spans)
+{
+    // Both sorts are stable, so equal keys keep chain order. Few spans are sorted by insertion: the
+    // counting passes cost the same whatever their number.
+    constexpr std::size_t kInsertionMost = 32;
+    if (spans.size() <= kInsertionMost)
+    {
+        for (std::size_t i = 1; i < spans.size(); ++i)
+        {
+            const Span moving = spans[i];
+            std::size_t j = i;
+            for (; j > 0 && spans[j - 1].mKey > moving.mKey; --j)
+                spans[j] = spans[j - 1];
+            spans[j] = moving;
+        }
+        return;
+    }
+    // Low byte, then high byte of the key.
+    uint32_t counts[257];
+    mSortScratch.resize(spans.size());
+    for (int shift = 0; shift <= 8; shift += 8)
+    {
+        std::fill(std::begin(counts), std::end(counts), 0u);
+        for (const Span& span : spans)
+            ++counts[((span.mKey >> shift) & 0xFF) + 1];
+        for (int i = 0; i < 256; ++i)
+            counts[i + 1] += counts[i];
+        for (const Span& span : spans)
+            mSortScratch[counts[(span.mKey >> shift) & 0xFF]++] = span;
+        spans.swap(mSortScratch);
     }
 }
 
-void CollisionDetector::GatherCandidates(const GameThing* t, const BandIndexX& index)
+namespace
+{
+// The first span of [begin, end) whose key is not below `key` (end when none), without a branch per step.
+template <class Keyed>
+const Keyed* FirstAtOrAbove(const Keyed* begin, const Keyed* end, uint16_t key)
+{
+    std::size_t count = static_cast<std::size_t>(end - begin);
+    if (count == 0)
+        return begin;
+    while (count > 1)
+    {
+        const std::size_t half = count / 2;
+        begin = begin[half].mKey < key ? begin + half : begin;
+        count -= half;
+    }
+    return begin + (begin->mKey < key ? 1 : 0);
+}
+}  // namespace
+
+void CollisionDetector::GatherCandidates(const Walker& walker, const BandIndexX& index)
 {
     if (index.mSpans.empty())
         return;
-    const float reach = kReachFactor * (t->GetCollisionRadius() + index.mMaxRadius);
-    const float x = t->GetWorldCollisionCenter().x;
-    const float y = t->GetWorldCollisionCenter().y;
+    // The walker in locals: the stores below could otherwise be its own fields for all the compiler knows.
+    const float x = walker.x;
+    const float y = walker.y;
+    const float radius = walker.radius;
+    const int32_t id = walker.id;
+    const GameThing* self = walker.thing;
+    const float reach = kReachFactor * (radius + index.mMaxRadius);
     const uint16_t low = XKey(x - reach);
     const uint16_t high = XKey(x + reach);
-    const auto cellBegin = index.mSpans.begin() + index.mCellStart[low >> 8];
-    const auto cellEnd = index.mSpans.begin() + index.mCellStart[(low >> 8) + 1];
-    auto first = std::lower_bound(cellBegin, cellEnd, low,
-                                  [](const Span& span, uint16_t key) { return span.mKey < key; });
-    const float radius = t->GetCollisionRadius();
-    for (auto it = first; it != index.mSpans.end() && it->mKey <= high; ++it)
+    const Span* spans = index.mSpans.data();
+    const Span* end = spans + index.mSpans.size();
+    // Every span in the window is written and kept only when it is wanted: in a crowd, whether a span is
+    // near enough cannot be guessed, so the walk does without a branch on it.
+    const Span** candidates = mCandidates.data();
+    std::size_t count = mCandidateCount;
+    uint64_t met = 0;
+    for (const Span* it = FirstAtOrAbove(spans, end, low); it != end && it->mKey <= high; ++it)
     {
         const float dx = it->mX - x;
         const float dy = it->mY - y;
         const float pairReach = kReachFactor * (radius + it->mRadius);
-        if (dx * dx + dy * dy <= pairReach * pairReach)
-            mCandidates.push_back(*it);
+        const bool near = dx * dx + dy * dy <= pairReach * pairReach;
+        // The thing itself, and an active collider of a smaller id, which meets this pair on its own walk.
+        const bool theirs = (it->mId <= id) & ((it->mCollision & CollisionType::ActiveCollider) != 0);
+        const bool wanted = near & (it->mThing != self) & !theirs;
+        candidates[count] = it;
+        met += near ? 1 : 0;
+        count += wanted ? 1 : 0;
     }
+    mCandidatesVisited += met;
+    mCandidateCount = count;
 }
 
 void CollisionDetector::WalkBand(GameThing* t, uint32_t band, std::vector<int32_t>& contacted)
 {
     const int32_t tid = t->GetId();
+    const Vector3& centre = t->GetWorldCollisionCenter();
+    const Walker walker{t, tid, centre.x, centre.y, t->GetCollisionRadius()};
     // Only things whose centres lay within reach in x and y at the start of the walk can touch (pushes
     // during the walk move things by at most about their radii); they are met in the band's chain order.
-    mCandidates.clear();
-    GatherCandidates(t, mByX[2 * static_cast<size_t>(band)]);
-    GatherCandidates(t, mByX[2 * static_cast<size_t>(band) + 1]);
-    std::sort(mCandidates.begin(), mCandidates.end(),
-              [](const Span& a, const Span& b) { return a.mOrder < b.mOrder; });
-    mCandidatesVisited += mCandidates.size();
-    for (std::size_t c = 0; c < mCandidates.size() && t->IsActive(); ++c)
+    const BandIndexX& small = mByX[2 * static_cast<size_t>(band)];
+    const BandIndexX& large = mByX[2 * static_cast<size_t>(band) + 1];
+    mCandidateCount = 0;
+    GatherCandidates(walker, small);
+    GatherCandidates(walker, large);
+    const Span** candidates = mCandidates.data();
+    for (std::size_t c = 0; c < mCandidateCount; ++c)
+        PrefetchThing(candidates[c]->mThing);
+    std::sort(candidates, candidates + mCandidateCount,
+              [](const Span* a, const Span* b) { return a->mOrder < b->mOrder; });
+    for (std::size_t c = 0; c < mCandidateCount && t->IsActive(); ++c)
     {
-        const Span& candidate = mCandidates[c];
+        const Span& candidate = *candidates[c];
         GameThing* o = candidate.mThing;
-        if (o == t)
-            continue;
         const int32_t oid = candidate.mId;
-        if (oid <= tid && (candidate.mCollision & CollisionType::ActiveCollider))
-            continue;
         if (!o->IsActive() || !o->IsCollidable())
             continue;
         const bool tProjectile = Has(t, CollisionType::ProjectileRules);
@@ -320,13 +407,27 @@ void CollisionDetector::ResolveCollisions()
     if (!mWorld)
         return;
     // The bands' things by where they stand now, after this tick's moves.
+    IndexBands();
+    std::size_t largestBand = 0;
     for (uint32_t band = 0; band < mBucketCount; ++band)
-        IndexBand(band);
+    {
+        largestBand = std::max(largestBand, mByX[2 * static_cast<size_t>(band)].mSpans.size() +
+                                                mByX[2 * static_cast<size_t>(band) + 1].mSpans.size());
+    }
+    // Room for every thing of a band, so the walk writes its candidates without a check.
+    if (mCandidates.size() < largestBand)
+        mCandidates.resize(largestBand);
     const GroundQuery* ground = GetGroundQuery();
     std::vector<int32_t>& contacted = Contacted();
     for (ThingList::Iterator it(mWorld->mContactThings); it.Value(); it.Next())
     {
         GameThing* t = *it.Value();
+        // The next thing and the node after it on their way while this one walks.
+        if (const auto* next = it.GetNode()->mNext)
+        {
+            PrefetchThing(next->mData);
+            __builtin_prefetch(next->mNext);
+        }
         const int32_t top = BandIndex(t->GetWorldCollisionCenter().y + t->GetCollisionRadius());
         if (top < 0 || static_cast<uint32_t>(top) >= mBucketCount)
             continue;
@@ -352,32 +453,19 @@ void CollisionDetector::ResolveCollisions()
     }
 }
 
-uint16_t CollisionDetector::NextStamp()
-{
-    if (++mStamp == 0)
-    {
-        // After 65535 queries the stamps start again: none left on a thing may match a new one.
-        if (mWorld)
-            for (GameThing* thing : mWorld->GetThingTable())
-                thing->mQueryStamp = 0;
-        mStamp = 1;
-    }
-    return mStamp;
-}
-
 template <class Visit>
 void CollisionDetector::ForEachThingInBands(int32_t lo, int32_t hi, Visit visit)
 {
-    const uint16_t stamp = NextStamp();
+    const std::vector<Entry>& entries = ThePool().entries;
     for (int32_t b = lo; b <= hi; ++b)
     {
-        for (uint32_t e = mBuckets[static_cast<uint32_t>(b)]; e != kEnd; e = ChainNext(e))
+        for (uint32_t e = mBuckets[static_cast<uint32_t>(b)]; e != kEnd; e = entries[e].next)
         {
-            GameThing* o = ChainThing(e);
-            if (o->mQueryStamp == stamp)
+            // A thing in two bands of the range was met in the lower one.
+            const Entry& entry = entries[e];
+            if (static_cast<uint32_t>(entry.otherBand - lo) < static_cast<uint32_t>(b - lo))
                 continue;
-            o->mQueryStamp = stamp;
-            visit(o);
+            visit(entry.thing);
         }
     }
 }
@@ -399,7 +487,7 @@ bool CollisionDetector::QueryCircle(uint32_t& chain, float x, float y, float /*z
                             const float dx = x - o->GetPosition().x;
                             const float dy = y - o->GetPosition().y;
                             if (dx * dx + dy * dy <= limit)
-                                Push(chain, o);
+                                Push(chain, o, kNoBand);
                         });
     return chain != kEnd;
 }
@@ -413,7 +501,7 @@ bool CollisionDetector::QueryRect(uint32_t& chain, float x0, float y0, float x1,
                         {
                             const Vector3& p = o->GetPosition();
                             if (x0 <= p.x && p.x <= x1 && y0 <= p.y && p.y <= y1)
-                                Push(chain, o);
+                                Push(chain, o, kNoBand);
                         });
     return chain != kEnd;
 }

@@ -68,10 +68,9 @@ public:
     uint64_t GetCandidatesVisited() const { return mCandidatesVisited; }
 
 private:
-    // Pushes the thing on the chain; false when no entry could be had.
-    static bool Push(uint32_t& chain, GameThing* thing);
-    // A stamp that no thing of the table carries yet.
-    uint16_t NextStamp();
+    // Pushes the thing on the chain, with the band of its other table entry; false when no entry could be
+    // had.
+    static bool Push(uint32_t& chain, GameThing* thing, int32_t otherBand);
     // Each thing of the bands lo to hi once, in band and chain order (a thing in several bands where
     // it is first met).
     template <class Visit>
@@ -80,12 +79,11 @@ private:
     int32_t BandReach(float radius) const;
     void WalkBand(GameThing* t, uint32_t band, std::vector<int32_t>& contacted);
 
-    // A band's things by the x of their collision centres at the start of the pair walk, with their place
-    // in the band's chain, so the pair walk looks only at things near enough to touch, in chain order. The
-    // x is sorted by its whole units (a two-pass radix sort, stable, so linear in the band's things);
-    // mCellStart holds where each 256-unit cell of x begins. Each band keeps two: the small things (radius
-    // up to kSmallRadius) and the large ones, so that a building's reach does not widen the search among a
-    // crowd of creatures.
+    // A band's things by the x of their collision centres at the start of the pair walk, with a number
+    // that rises along the band's chain, so the pair walk looks only at things near enough to touch, in
+    // chain order. The x is sorted by its whole units (a two-pass radix sort, stable, so linear in the
+    // band's things). Each band keeps two: the small things (radius up to kSmallRadius) and the large ones,
+    // so that a building's reach does not widen the search among a crowd of creatures.
     // The id and the collision bits are the thing's own (they do not change during a walk), so that the
     // walk passes over the pairs it meets from the other side without reading the thing.
     struct Span
@@ -102,27 +100,49 @@ private:
     struct BandIndexX
     {
         std::vector<Span> mSpans;
-        std::vector<uint32_t> mCellStart;  // 257 entries once the band has held things
         float mMaxRadius = 0.0f;
     };
     static constexpr float kSmallRadius = 32.0f;
     // How far, in sums of two radii, the pair walk looks from a thing for others that may touch it.
     static constexpr float kReachFactor = 1.5f;
     static uint16_t XKey(float x);
-    void IndexBand(uint32_t band);
-    // The things of one size class of the band within reach of t's centre, appended to mCandidates.
-    void GatherCandidates(const GameThing* t, const BandIndexX& index);
+    // Every band's things by where they stand now.
+    void IndexBands();
+    // By key, stably.
+    void SortByKey(std::vector<Span>& spans);
+    // The thing whose walk gathers candidates, as it stands when its walk of a band begins.
+    struct Walker
+    {
+        const GameThing* thing;
+        int32_t id;
+        float x;
+        float y;
+        float radius;
+    };
+    // The things of one size class of the band within reach of the walker's centre that its walk must
+    // judge, appended to mCandidates; all within reach are counted as visited.
+    void GatherCandidates(const Walker& walker, const BandIndexX& index);
+
+    // A thing the last rebuild entered, with the bands it went in (-1 for none), in the order it went in.
+    struct Entered
+    {
+        GameThing* mThing;
+        int32_t mTop;
+        int32_t mBottom;
+    };
 
     World* mWorld;
     std::vector<uint32_t> mBuckets;
+    std::vector<Entered> mEntered;
     // Two per band: [2 * band] the small things, [2 * band + 1] the large ones.
     std::vector<BandIndexX> mByX;
-    std::vector<Span> mCandidates;
+    // Sized to the largest band at each walk's start; the first mCandidateCount are the walk's.
+    std::vector<const Span*> mCandidates;
+    std::size_t mCandidateCount = 0;
     std::vector<Span> mSortScratch;
     uint64_t mCandidatesVisited = 0;
     bool mbBuilt = false;
     uint32_t mBucketCount = 0;
-    uint16_t mStamp = 0;
 };
 
 // Frees its chain when it goes.

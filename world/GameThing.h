@@ -149,8 +149,6 @@ public:
     static constexpr uint32_t kViewSecondBeam = 0x08000000;
     uint32_t mViewFlags = 0;  // bit 5 (0x20): not drawn by the normal pass
     int32_t mScriptIndex = -1;
-    // The last collision query that visited this thing.
-    uint16_t mQueryStamp = 0;
 
 protected:
     // GameThing's part of message 78: reads the class record part; false at the first short read or bad

@@ -14,6 +14,33 @@ ThingTable::ThingTable() : mBuckets{}
 ThingTable::~ThingTable()
 {
     Clear();
+    while (mBlocks)
+    {
+        ListNode* next = mBlocks->mNext;
+        delete[] mBlocks;
+        mBlocks = next;
+    }
+}
+
+ThingTable::ListNode* ThingTable::TakeNode()
+{
+    if (!mFreeNodes)
+    {
+        ListNode* block = new (std::nothrow) ListNode[kBlockNodes];
+        if (!block)
+            return nullptr;
+        block->mNext = mBlocks;
+        mBlocks = block;
+        // Handed out from the block's end: the list, newest first, runs up through the block.
+        for (int i = 1; i < kBlockNodes; ++i)
+        {
+            block[i].mNext = mFreeNodes;
+            mFreeNodes = &block[i];
+        }
+    }
+    ListNode* node = mFreeNodes;
+    mFreeNodes = node->mNext;
+    return node;
 }
 
 int ThingTable::BucketOf(int32_t id)
@@ -26,17 +53,12 @@ bool ThingTable::Insert(GameThing* thing)
 {
     if (!thing)
         return false;
-    ListNode* listNode = new (std::nothrow) ListNode;
+    ListNode* listNode = TakeNode();
     if (!listNode)
         return false;
     const int bucket = BucketOf(thing->s.mId);
-    ChainNode* chainNode = new (std::nothrow) ChainNode{thing, mBuckets[bucket], listNode};
-    if (!chainNode)
-    {
-        delete listNode;
-        return false;
-    }
-    mBuckets[bucket] = chainNode;
+    listNode->mBucketNext = mBuckets[bucket];
+    mBuckets[bucket] = listNode;
     listNode->mThing = thing;
     listNode->mNext = mSentinel.mNext;
     listNode->mPrevious = &mSentinel;
@@ -50,7 +72,7 @@ GameThing* ThingTable::Find(int32_t id) const
 {
     if (id == 0)
         return nullptr;
-    for (const ChainNode* node = mBuckets[BucketOf(id)]; node; node = node->mNext)
+    for (const ListNode* node = mBuckets[BucketOf(id)]; node; node = node->mBucketNext)
     {
         if (node->mThing->s.mId == id)
             return node->mThing;
@@ -58,15 +80,15 @@ GameThing* ThingTable::Find(int32_t id) const
     return nullptr;
 }
 
-void ThingTable::Unlink(ChainNode** link)
+void ThingTable::Unlink(ListNode** link)
 {
-    ChainNode* node = *link;
-    *link = node->mNext;
-    ListNode* listNode = node->mListNode;
-    listNode->mPrevious->mNext = listNode->mNext;
-    listNode->mNext->mPrevious = listNode->mPrevious;
-    delete listNode;
-    delete node;
+    ListNode* node = *link;
+    *link = node->mBucketNext;
+    node->mPrevious->mNext = node->mNext;
+    node->mNext->mPrevious = node->mPrevious;
+    *node = ListNode{};
+    node->mNext = mFreeNodes;
+    mFreeNodes = node;
     --mCount;
 }
 
@@ -82,7 +104,7 @@ bool ThingTable::Remove(const GameThing* thing)
         return false;
     // Its bucket by the id it has now; a thing whose id changed after it went in is looked for everywhere.
     const int home = BucketOf(thing->s.mId);
-    for (ChainNode** link = &mBuckets[home]; *link; link = &(*link)->mNext)
+    for (ListNode** link = &mBuckets[home]; *link; link = &(*link)->mBucketNext)
     {
         if ((*link)->mThing == thing)
         {
@@ -94,7 +116,7 @@ bool ThingTable::Remove(const GameThing* thing)
     {
         if (bucket == home)
             continue;
-        for (ChainNode** link = &mBuckets[bucket]; *link; link = &(*link)->mNext)
+        for (ListNode** link = &mBuckets[bucket]; *link; link = &(*link)->mBucketNext)
         {
             if ((*link)->mThing == thing)
             {
@@ -108,20 +130,15 @@ bool ThingTable::Remove(const GameThing* thing)
 
 void ThingTable::Clear()
 {
-    for (ChainNode*& head : mBuckets)
-    {
-        while (head)
-        {
-            ChainNode* next = head->mNext;
-            delete head;
-            head = next;
-        }
-    }
+    for (ListNode*& head : mBuckets)
+        head = nullptr;
     ListNode* node = mSentinel.mNext;
     while (node != &mSentinel)
     {
         ListNode* next = node->mNext;
-        delete node;
+        *node = ListNode{};
+        node->mNext = mFreeNodes;
+        mFreeNodes = node;
         node = next;
     }
     mSentinel.mNext = &mSentinel;

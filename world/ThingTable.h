@@ -1,5 +1,6 @@
 // Every live thing of the world by id (8191 hash buckets), and one circular list of them that is the
-// world's walking order: the newest thing first.
+// world's walking order: the newest thing first. A thing has one node, in its bucket's chain and in the
+// list; nodes come from blocks the table keeps, so a walk of the list reads memory close together.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ public:
         ListNode* mNext = nullptr;
         ListNode* mPrevious = nullptr;
         GameThing* mThing = nullptr;
+        // The next node of its id's bucket.
+        ListNode* mBucketNext = nullptr;
     };
 
     ThingTable();
@@ -65,16 +68,16 @@ public:
     const ListNode* Sentinel() const { return &mSentinel; }
 
 private:
-    struct ChainNode
-    {
-        GameThing* mThing;
-        ChainNode* mNext;
-        ListNode* mListNode;
-    };
+    // Nodes a block holds; its first node links the blocks and is never handed out.
+    static constexpr int kBlockNodes = 256;
 
-    void Unlink(ChainNode** link);
+    // A free node (a new block when none is left); null only when memory runs out.
+    ListNode* TakeNode();
+    void Unlink(ListNode** link);
 
-    ChainNode* mBuckets[kBucketCount];
+    ListNode* mBuckets[kBucketCount];
     ListNode mSentinel;
+    ListNode* mFreeNodes = nullptr;
+    ListNode* mBlocks = nullptr;
     int mCount = 0;
 };

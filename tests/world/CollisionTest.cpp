@@ -216,6 +216,70 @@ TEST(CollisionDetector, BandsRoundHalfToEvenAndQueriesSearchTheirBands)
     EXPECT_FALSE(detector.IsSphereClear({100, 2800, 0}, 10));
 }
 
+// A query walks its bands upwards and each band in its table order, and meets a thing entered in two bands
+// once, in the lower band of the range: whichever of its bands the range holds, whichever way round a damaged
+// radius put them, however many queries ran before.
+TEST(CollisionDetector, AQueryMeetsEachThingOnceInBandOrderWhicheverOfItsBandsItHolds)
+{
+    World world;
+    CollisionDetector& detector = *world.GetCollisionDetector();
+    struct Placed
+    {
+        int32_t id;
+        float y;
+        float radius;
+    };
+    // Added in this order, so each band's table lists its things in it. 1: bands 0 and 1; 2: 8 and 12;
+    // 3 (a negative radius): its top in band 2, its bottom in band 5; 6: its bottom is off the map.
+    const Placed placed[] = {{5, 1500, 0}, {1, 250, 10},   {7, 300, 10}, {3, 1000, -300},
+                             {6, 10, 40},  {2, 2688, 600}, {4, 520, 5}};
+    for (const Placed& p : placed)
+    {
+        GameThing* thing = worldtest::MakeThing(p.id, 100, p.y, 0, Sphere | Collidable);
+        thing->s.mCollisionRadius = p.radius;
+        thing->UpdateCollisionCenter();
+        world.AddThing(thing);
+    }
+    detector.Rebuild();
+    struct Case
+    {
+        float y0, y1;
+        std::vector<int32_t> met;  // in the order the walk meets them
+    };
+    const Case cases[] = {
+        {0, 511, {1, 6, 7}},
+        {2000, 2700, {2}} /* only its lower band */,
+        {2600, 3300, {2}} /* only its upper band */,
+        {2000, 3300, {2}},
+        {600, 1100, {3}},
+        {900, 1600, {5, 3}},
+        {500, 1600, {3, 4, 5}},
+        {0, 65535, {1, 6, 7, 3, 4, 5, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        for (int round = 0; round < 2; ++round)
+        {
+            ChainHead chain;
+            detector.QueryRect(chain.mHead, 0, c.y0, 200, c.y1);
+            std::vector<int32_t> met;
+            for (uint32_t e = chain.mHead; e != CollisionDetector::kEnd; e = CollisionDetector::ChainNext(e))
+                met.push_back(CollisionDetector::ChainThing(e)->GetId());
+            // The chain holds the last met first.
+            std::reverse(met.begin(), met.end());
+            EXPECT_EQ(met, c.met) << c.y0 << " to " << c.y1;
+        }
+    }
+    // Past any count a query could keep: still each thing once.
+    for (int query = 0; query < 70000; ++query)
+    {
+        ChainHead chain;
+        detector.QueryRect(chain.mHead, 0, 2000, 200, 3300);
+        ASSERT_NE(chain.mHead, CollisionDetector::kEnd);
+        ASSERT_EQ(CollisionDetector::ChainNext(chain.mHead), CollisionDetector::kEnd) << "query " << query;
+    }
+}
+
 // The maps' query: things with a map symbol within the radius, creatures apart; a sunk fountain is not
 // seen, nor is a thing without a symbol.
 TEST(CollisionDetector, TheMapsQuerySkipsSunkFountainsAndKeepsCreaturesApart)
@@ -408,6 +472,40 @@ TEST(CollisionDetector, ThePairWalkMeetsAThingWhereItStandsNowNotWhereItStoodAtT
     detector.ResolveCollisions();
     EXPECT_EQ(pa->mContacts, std::vector<int32_t>{2});
     EXPECT_EQ(pb->mContacts, std::vector<int32_t>{1});
+}
+
+// The pair walk keeps room for a band's every thing: a band that was nearly empty at the last walk and is
+// packed at this one has each touching pair met once, from both sides.
+TEST(CollisionDetector, APackedBandAfterAnEmptyOneHasEveryTouchingPairMetOnce)
+{
+    World world;
+    CollisionDetector& detector = *world.GetCollisionDetector();
+    std::vector<Ball*> row;
+    const auto add = [&](float x)
+    {
+        auto creature = MakeCreature(static_cast<int32_t>(row.size()) + 1, {x, 300, 0}, 10);
+        row.push_back(creature.get());
+        world.AddThing(creature.release());
+    };
+    add(100);
+    detector.Rebuild();
+    detector.ResolveCollisions();
+    // A row of 300, each 18 from the next: neighbours overlap, the next but one is beyond reach.
+    for (int i = 1; i < 300; ++i)
+        add(100.0f + 18.0f * static_cast<float>(i));
+    detector.Rebuild();
+    detector.ResolveCollisions();
+    for (size_t i = 0; i < row.size(); ++i)
+    {
+        std::vector<int32_t> contacts = row[i]->mContacts;
+        std::sort(contacts.begin(), contacts.end());
+        std::vector<int32_t> neighbours;
+        if (i > 0)
+            neighbours.push_back(static_cast<int32_t>(i));
+        if (i + 1 < row.size())
+            neighbours.push_back(static_cast<int32_t>(i) + 2);
+        EXPECT_EQ(contacts, neighbours) << "creature " << i + 1;
+    }
 }
 
 // Creatures crowded round a building: what the pair walk looks at per creature stays near the handful

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -99,6 +100,47 @@ TEST_F(TableFixture, RemovingAThingWhoseIdChanged)
     thing->s.mId = 9000;
     EXPECT_TRUE(mTable.Remove(thing));
     EXPECT_EQ(Order(), std::vector<int32_t>{6});
+}
+
+// Past several blocks of nodes, with removals between: freed nodes are taken again, and every thing keeps
+// its place in the list and its bucket, also after the table is cleared and filled again.
+TEST_F(TableFixture, ManyThingsInAndOutKeepTheirOrderAndIds)
+{
+    std::vector<int32_t> expected;  // newest first
+    const auto addAll = [&](int32_t first, int32_t last)
+    {
+        for (int32_t id = first; id <= last; ++id)
+        {
+            Add(id);
+            expected.insert(expected.begin(), id);
+        }
+    };
+    addAll(1, 600);
+    for (int32_t id = 2; id <= 600; id += 2)
+    {
+        ASSERT_TRUE(mTable.Remove(id));
+        expected.erase(std::find(expected.begin(), expected.end(), id));
+    }
+    addAll(601, 1000);
+    EXPECT_EQ(Order(), expected);
+    EXPECT_EQ(mTable.GetCount(), static_cast<int>(expected.size()));
+    for (int32_t id = 1; id <= 1000; ++id)
+    {
+        const bool in = id > 600 || id % 2 == 1;
+        GameThing* found = mTable.Find(id);
+        EXPECT_EQ(found != nullptr, in) << id;
+        if (found)
+        {
+            EXPECT_EQ(found->GetId(), id);
+        }
+    }
+    mTable.Clear();
+    EXPECT_TRUE(Order().empty());
+    EXPECT_EQ(mTable.Find(1), nullptr);
+    expected.clear();
+    addAll(2001, 2300);
+    EXPECT_EQ(Order(), expected);
+    EXPECT_EQ(mTable.Find(2150)->GetId(), 2150);
 }
 
 TEST_F(TableFixture, GridWalkOrderAndEdges)
