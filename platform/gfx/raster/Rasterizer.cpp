@@ -1168,8 +1168,6 @@ struct BlockTarget
     int blockEnd;  // columns that may be read and written back, target and depth
     int clipLeft, clipRight;
     const uint8_t* owned;
-    const SampledTexture::Level* level;
-    uint32_t fogColor;
     bool fog, blend;
     TexturedBlockSetUpFunction setUp;  // null: the set-up here
 };
@@ -1218,7 +1216,8 @@ enum class BlockResult
 // block uses), its planes made exactly as the row walk makes them for a box this small (depth 16.16,
 // colours 8.8), drawn when the box fits a block and every plane stays within its clamps over the box, so
 // that each pixel gets exactly what the row walk gives it. Refuses what DrawPlanes refuses.
-// `prepared`, where not null, holds the vertices' values (never with flat shading).
+// `prepared`, where not null, holds the vertices' values (never with flat shading). The block already holds
+// what stays while the path does (BlockSlotFields).
 [[gnu::always_inline]] inline BlockResult SetUpTexturedBlock(
     TexturedBlock& b, const BlockTarget& t, const RasterVertex* const* v,
     const Rasterizer::PreparedVertex* const* prepared, bool flat, const int* xs, const int* ys, int64_t area,
@@ -1230,9 +1229,6 @@ enum class BlockResult
     if (columns > 8 || rows > 16 || originX + 8 > t.blockEnd)
         return BlockResult::kLeft;
     const RasterVertex& a = *v[0];
-    const SampledTexture::Level& level = *t.level;
-    b.width = static_cast<float>(level.width);
-    b.height = static_cast<float>(level.height);
     if (t.setUp)
     {
         const TexturedBlockInput in{{v[0], v[1], v[2]},
@@ -1380,20 +1376,28 @@ enum class BlockResult
     b.columns = columns;
     b.rows = rows;
     b.target = t.targetBytes + rowTop * t.targetPitch + 2 * originX;
-    b.targetPitch = t.targetPitch;
     b.depth = t.depthBytes ? t.depthBytes + rowTop * t.depthPitch + 2 * originX : nullptr;
-    b.depthPitch = t.depthPitch;
     b.owned = t.owned;
     b.firstRow = rowTop;
     SmallEdgeFunctions(xs, ys, area, originX, rowTop, b);
-    b.fogR = (t.fogColor >> 16) & 0xFF, b.fogG = (t.fogColor >> 8) & 0xFF, b.fogB = t.fogColor & 0xFF;
+    return BlockResult::kDrawn;
+}
+#endif
+
+// A block's fields that stay while the path does: its target's pitches, the fog colour and the level.
+void BlockSlotFields(TexturedBlock& b, const RenderTargetView& target, const DepthBufferView& depth,
+                     uint32_t fogColor, const SampledTexture::Level& level)
+{
+    b.targetPitch = target.pitch;
+    b.depthPitch = depth.pitch;
+    b.fogR = (fogColor >> 16) & 0xFF, b.fogG = (fogColor >> 8) & 0xFF, b.fogB = fogColor & 0xFF;
+    b.width = static_cast<float>(level.width);
+    b.height = static_cast<float>(level.height);
     b.texels = level.texels;
     b.shift = level.widthShift;
     b.maskU = level.width - 1;
     b.maskV = level.height - 1;
-    return BlockResult::kDrawn;
 }
-#endif
 
 // The states as bytes: every triangle checks them. RasterState has no padding before its last member.
 static_assert(offsetof(RasterState, fogColor) == 8 && offsetof(RasterState, alphaBlendEnable) == 12 &&
@@ -1431,6 +1435,8 @@ bool SameStates(const RasterState& a, const RasterState& b)
 
 void Rasterizer::ChoosePath()
 {
+    // Queued blocks hold the fields of the path they were set up on.
+    DrawQueued();
     const bool textured = mTexture != nullptr && !mTexture->IsEmpty();
     const bool depthActive = DepthActive();
     const RasterState& s = mState;
@@ -1470,6 +1476,11 @@ void Rasterizer::ChoosePath()
                                           mTarget.format)
                       : nullptr;
     mPath.blockSetUp = mPath.block ? SimdTexturedBlockSetUp(mSimdLevel) : nullptr;
+    if (mPath.block)
+    {
+        for (TexturedBlock& b : mBlocks)
+            BlockSlotFields(b, mTarget, mDepth, s.fogColor, mTexture->GetLevel(0));
+    }
     mPath.small = mPath.fast && !textured && !mPath.fog && !mPath.blend
                       ? SimdSmallFunctions(mSimdLevel, mPath.zmode, mTarget.format)
                       : SmallFunctions{};
@@ -1916,8 +1927,6 @@ bool Rasterizer::DrawBlock(const RasterVertex& a, const RasterVertex& b, const R
     target.clipLeft = mClip.left;
     target.clipRight = mClip.right;
     target.owned = mOwnedBands;
-    target.level = &mTexture->GetLevel(0);
-    target.fogColor = mState.fogColor;
     target.fog = mPath.fog;
     target.blend = mPath.blend;
     target.setUp = mPath.blockSetUp;
