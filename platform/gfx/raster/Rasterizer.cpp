@@ -1947,29 +1947,31 @@ bool Rasterizer::DrawBlock(const RasterVertex& a, const RasterVertex& b, const R
         WalkQueued();
     // Its rows are fetched while the ones before it are drawn. A row's 16 bytes reach a second cache line
     // only from the last 15 bytes of one; with pitches of whole lines every row starts where the first does.
-    const char* row = reinterpret_cast<const char*>(block.target);
-    const char* depth = reinterpret_cast<const char*>(block.depth ? block.depth : block.target);
+    // Depth rows are reached from the target's, at the same offset while the pitches are the same.
+    uintptr_t row = reinterpret_cast<uintptr_t>(block.target);
+    const uintptr_t depth = reinterpret_cast<uintptr_t>(block.depth ? block.depth : block.target);
     const long rowPitch = block.targetPitch;
     const long depthPitch = block.depth ? block.depthPitch : rowPitch;
-    const int rows = block.rows;
-    const auto lineOffset = [](const char* p) { return reinterpret_cast<uintptr_t>(p) & 63; };
-    if (((rowPitch | depthPitch) & 63) == 0 && lineOffset(row) <= 48 && lineOffset(depth) <= 48)
+    const uintptr_t end = row + block.rows * rowPitch;
+    const auto fetch = [](uintptr_t p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0); };
+    if (rowPitch == depthPitch)
     {
-        for (int i = 0; i < rows; ++i, row += rowPitch, depth += depthPitch)
+        const uintptr_t toDepth = depth - row;
+        if ((rowPitch & 63) == 0 && (row & 63) <= 48 && (depth & 63) <= 48)
         {
-            _mm_prefetch(row, _MM_HINT_T0);
-            _mm_prefetch(depth, _MM_HINT_T0);
+            for (; row != end; row += rowPitch)
+                fetch(row), fetch(row + toDepth);
+        }
+        else
+        {
+            for (; row != end; row += rowPitch)
+                fetch(row), fetch(row + 15), fetch(row + toDepth), fetch(row + toDepth + 15);
         }
     }
     else
     {
-        for (int i = 0; i < rows; ++i, row += rowPitch, depth += depthPitch)
-        {
-            _mm_prefetch(row, _MM_HINT_T0);
-            _mm_prefetch(row + 15, _MM_HINT_T0);
-            _mm_prefetch(depth, _MM_HINT_T0);
-            _mm_prefetch(depth + 15, _MM_HINT_T0);
-        }
+        for (uintptr_t d = depth; row != end; row += rowPitch, d += depthPitch)
+            fetch(row), fetch(row + 15), fetch(d), fetch(d + 15);
     }
     mBlockWalks[mBlocksQueued] = mPath.block;
     if (++mBlocksQueued == kBlockQueueSize)
