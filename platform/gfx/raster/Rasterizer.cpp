@@ -1158,16 +1158,9 @@ template <class Box>
     _mm_storel_epi64(reinterpret_cast<__m128i*>(t.edgeDy), dxDy);
 }
 
-// Where a small textured triangle is drawn and how: what the block set-up reads of the rasterizer.
-struct BlockTarget
+// How a small textured triangle's planes are made: what the block set-up reads of the path.
+struct BlockPath
 {
-    uint8_t* targetBytes;
-    long targetPitch;
-    uint8_t* depthBytes;  // null without a depth test
-    long depthPitch;
-    int blockEnd;  // columns that may be read and written back, target and depth
-    int clipLeft, clipRight;
-    const uint8_t* owned;
     bool fog, blend;
     TexturedBlockSetUpFunction setUp;  // null: the set-up here
 };
@@ -1214,20 +1207,15 @@ enum class BlockResult
 
 // A small textured triangle as a block, from the vertices: the values FillValues gives (the attributes the
 // block uses), its planes made exactly as the row walk makes them for a box this small (depth 16.16,
-// colours 8.8), drawn when the box fits a block and every plane stays within its clamps over the box, so
-// that each pixel gets exactly what the row walk gives it. Refuses what DrawPlanes refuses.
+// colours 8.8), drawn when every plane stays within its clamps over the box (of a block's size), so that
+// each pixel gets exactly what the row walk gives it. Refuses what DrawPlanes refuses.
 // `prepared`, where not null, holds the vertices' values (never with flat shading). The block already holds
-// what stays while the path does (BlockSlotFields).
+// what stays while the path does (BlockSlotFields); the caller places it.
 [[gnu::always_inline]] inline BlockResult SetUpTexturedBlock(
-    TexturedBlock& b, const BlockTarget& t, const RasterVertex* const* v,
+    TexturedBlock& b, const BlockPath& t, const RasterVertex* const* v,
     const Rasterizer::PreparedVertex* const* prepared, bool flat, const int* xs, const int* ys, int64_t area,
-    int rowTop, int rowBottom, int minX, int maxX)
+    int originX, int rowTop, int columns, int rows)
 {
-    const int originX = std::max(RowStart(minX), t.clipLeft);
-    const int columns = std::min(RowStart(maxX), t.clipRight) - originX;
-    const int rows = rowBottom - rowTop;
-    if (columns > 8 || rows > 16 || originX + 8 > t.blockEnd)
-        return BlockResult::kLeft;
     const RasterVertex& a = *v[0];
     if (t.setUp)
     {
@@ -1373,13 +1361,6 @@ enum class BlockResult
         b.duq = static_cast<float>(_mm_cvtsd_f64(gx[1])) * b.width;
         b.dvq = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(gx[1], gx[1]))) * b.height;
     }
-    b.columns = columns;
-    b.rows = rows;
-    b.target = t.targetBytes + rowTop * t.targetPitch + 2 * originX;
-    b.depth = t.depthBytes ? t.depthBytes + rowTop * t.depthPitch + 2 * originX : nullptr;
-    b.owned = t.owned;
-    b.firstRow = rowTop;
-    SmallEdgeFunctions(xs, ys, area, originX, rowTop, b);
     return BlockResult::kDrawn;
 }
 #endif
@@ -1916,27 +1897,34 @@ bool Rasterizer::DrawBlock(const RasterVertex& a, const RasterVertex& b, const R
                            const PreparedVertex* const* prepared, const int* xs, const int* ys, int64_t area,
                            int rowTop, int rowBottom, int minX, int maxX)
 {
+    const int originX = std::max(RowStart(minX), mClip.left);
+    const int columns = std::min(RowStart(maxX), mClip.right) - originX;
+    const int rows = rowBottom - rowTop;
+    // Columns that may be read and written back, target and depth.
+    const int blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
+    if (columns > 8 || rows > 16 || originX + 8 > blockEnd)
+        return false;
     const RasterVertex* v[3] = {&a, &b, &c};
     const bool flat = mState.shadeMode == ShadeMode::Flat;
-    BlockTarget target;
-    target.targetBytes = reinterpret_cast<uint8_t*>(mTarget.pixels);
-    target.targetPitch = mTarget.pitch;
-    target.depthBytes = mPath.depthActive ? reinterpret_cast<uint8_t*>(mDepth.depth) : nullptr;
-    target.depthPitch = mDepth.pitch;
-    target.blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
-    target.clipLeft = mClip.left;
-    target.clipRight = mClip.right;
-    target.owned = mOwnedBands;
-    target.fog = mPath.fog;
-    target.blend = mPath.blend;
-    target.setUp = mPath.blockSetUp;
     TexturedBlock& block = mBlocks[mBlocksQueued];
-    const BlockResult result = SetUpTexturedBlock(block, target, v, flat ? nullptr : prepared, flat, xs, ys,
-                                                  area, rowTop, rowBottom, minX, maxX);
+    const BlockResult result =
+        SetUpTexturedBlock(block, {mPath.fog, mPath.blend, mPath.blockSetUp}, v, flat ? nullptr : prepared, flat,
+                           xs, ys, area, originX, rowTop, columns, rows);
     if (result == BlockResult::kLeft)
         return false;
     if (result == BlockResult::kRefused)
         return true;
+    // Placed after the set-up, so that nothing of the target waits across it.
+    block.columns = columns;
+    block.rows = rows;
+    block.target = reinterpret_cast<uint8_t*>(mTarget.pixels) + rowTop * static_cast<long>(mTarget.pitch) +
+                   2 * originX;
+    block.depth = mPath.depthActive ? reinterpret_cast<uint8_t*>(mDepth.depth) +
+                                          rowTop * static_cast<long>(mDepth.pitch) + 2 * originX
+                                    : nullptr;
+    block.owned = mOwnedBands;
+    block.firstRow = rowTop;
+    SmallEdgeFunctions(xs, ys, area, originX, rowTop, block);
     if (!mbBatching)
     {
         DrawQueued();
