@@ -398,3 +398,94 @@ TEST(SmallQueueTest, MixedListsThroughThePipelineMatchTheReference)
     }
 }
 }  // namespace
+
+namespace
+{
+// A level of the given size whose texels differ from `seed`'s others.
+std::vector<uint16_t> Texels(int width, int height, uint32_t seed)
+{
+    std::vector<uint16_t> texels(static_cast<size_t>(width * height));
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<uint16_t>((i + seed) * 2654435761u >> 9);
+    return texels;
+}
+}  // namespace
+
+// Blocks queued in one batch keep what their own path drew with, and each change between them reaches the
+// next one: the texture and its size, the fog colour, fog, the target and the depth test.
+TEST(SmallQueueTest, ChangesBetweenQueuedBlocksReachOnlyTheBlocksAfterThem)
+{
+    std::vector<uint16_t> small = Texels(8, 8, 1), wide = Texels(32, 16, 2);
+    const auto make = [](SampledTexture& texture, std::vector<uint16_t>& texels, int width, int height)
+    {
+        TextureView view;
+        view.levelCount = 1;
+        view.levels[0] = {texels.data(), width * 2, width, height};
+        return texture.Update(view);
+    };
+    using Change = void (*)(Subject&, SampledTexture*);
+    struct Case
+    {
+        const char* what;
+        Change change;
+    };
+    const Case cases[] = {
+        {"texture", [](Subject& s, SampledTexture* t) { s.rasterizer.SetTexture(&t[1]); }},
+        {"fog colour",
+         [](Subject& s, SampledTexture*) { s.rasterizer.MutableState().fogColor = 0xFF20E040; }},
+        {"fog off", [](Subject& s, SampledTexture*) { s.rasterizer.MutableState().fogEnable = false; }},
+        {"target", [](Subject& s, SampledTexture*) { s.Use(1); }},
+        {"depth test off", [](Subject& s, SampledTexture*) { s.rasterizer.MutableState().zEnable = false; }},
+    };
+    for (const Case& c : cases)
+        for (const SimdLevel simd : {SimdLevel::Sse2, SimdLevel::Avx2})
+        {
+            Subject s(PixelFormat::Rgb565, simd, 1, false);
+            Subject reference(PixelFormat::Rgb565, SimdLevel::None, 1, true);
+            for (Subject* t : {&s, &reference})
+            {
+                SampledTexture textures[2];
+                ASSERT_TRUE(make(textures[0], small, 8, 8));
+                ASSERT_TRUE(make(textures[1], wide, 32, 16));
+                Rasterizer& r = t->rasterizer;
+                RasterState& state = r.MutableState();
+                state.cullMode = CullMode::None;
+                state.zEnable = true;
+                state.zFunc = CompareFunction::LessEqual;
+                state.fogEnable = true;
+                state.fogColor = 0xFF8010C0;
+                r.SetTexture(&textures[0]);
+                for (int k : {1, 0})
+                {
+                    t->Use(k);
+                    r.Clear(0, 0, kWidth, kHeight, false, 0, true, 1.0f);
+                }
+                r.BeginBatch();
+                // Two blocks before the change and two after, each further than the last and half over it;
+                // fewer than a queue holds, so that all four would wait together.
+                for (int i = 0; i < 4; ++i)
+                {
+                    if (i == 2)
+                        c.change(*t, textures);
+                    RasterVertex v[3];
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        v[k].x = 20.0f + (k == 1 ? 7.0f : 0.0f) + 3.5f * i;
+                        v[k].y = 10.0f + (k == 2 ? 9.0f : 0.0f) + 0.25f * i;
+                        v[k].z = 0.2f + 0.2f * i + 0.01f * k;
+                        v[k].rhw = 1.0f;
+                        v[k].u = 0.1f + 1.3f * (k == 1) + 0.2f * i;
+                        v[k].v = 0.2f + 1.7f * (k == 2);
+                        v[k].fog = 0.3f + 0.2f * k;
+                        v[k].diffuse = 0xFFC08040u + 0x102030u * static_cast<uint32_t>(k);
+                    }
+                    r.DrawTriangle(v[0], v[1], v[2]);
+                }
+                r.EndBatch();
+                r.Flush();
+            }
+            ExpectSame(reference, s, c.what);
+            const Subject untouched(PixelFormat::Rgb565, SimdLevel::None, 1, true);
+            EXPECT_GT(Differences(untouched.pixels[0], s.pixels[0]), 40) << c.what;
+        }
+}

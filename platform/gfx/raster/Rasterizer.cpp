@@ -1158,18 +1158,9 @@ template <class Box>
     _mm_storel_epi64(reinterpret_cast<__m128i*>(t.edgeDy), dxDy);
 }
 
-// Where a small textured triangle is drawn and how: what the block set-up reads of the rasterizer.
-struct BlockTarget
+// How a small textured triangle's planes are made: what the block set-up reads of the path.
+struct BlockPath
 {
-    uint8_t* targetBytes;
-    long targetPitch;
-    uint8_t* depthBytes;  // null without a depth test
-    long depthPitch;
-    int blockEnd;  // columns that may be read and written back, target and depth
-    int clipLeft, clipRight;
-    const uint8_t* owned;
-    const SampledTexture::Level* level;
-    uint32_t fogColor;
     bool fog, blend;
     TexturedBlockSetUpFunction setUp;  // null: the set-up here
 };
@@ -1216,23 +1207,16 @@ enum class BlockResult
 
 // A small textured triangle as a block, from the vertices: the values FillValues gives (the attributes the
 // block uses), its planes made exactly as the row walk makes them for a box this small (depth 16.16,
-// colours 8.8), drawn when the box fits a block and every plane stays within its clamps over the box, so
-// that each pixel gets exactly what the row walk gives it. Refuses what DrawPlanes refuses.
-// `prepared`, where not null, holds the vertices' values (never with flat shading).
+// colours 8.8), drawn when every plane stays within its clamps over the box (of a block's size), so that
+// each pixel gets exactly what the row walk gives it. Refuses what DrawPlanes refuses.
+// `prepared`, where not null, holds the vertices' values (never with flat shading). The block already holds
+// what stays while the path does (BlockSlotFields); the caller places it.
 [[gnu::always_inline]] inline BlockResult SetUpTexturedBlock(
-    TexturedBlock& b, const BlockTarget& t, const RasterVertex* const* v,
+    TexturedBlock& b, const BlockPath& t, const RasterVertex* const* v,
     const Rasterizer::PreparedVertex* const* prepared, bool flat, const int* xs, const int* ys, int64_t area,
-    int rowTop, int rowBottom, int minX, int maxX)
+    int originX, int rowTop, int columns, int rows)
 {
-    const int originX = std::max(RowStart(minX), t.clipLeft);
-    const int columns = std::min(RowStart(maxX), t.clipRight) - originX;
-    const int rows = rowBottom - rowTop;
-    if (columns > 8 || rows > 16 || originX + 8 > t.blockEnd)
-        return BlockResult::kLeft;
     const RasterVertex& a = *v[0];
-    const SampledTexture::Level& level = *t.level;
-    b.width = static_cast<float>(level.width);
-    b.height = static_cast<float>(level.height);
     if (t.setUp)
     {
         const TexturedBlockInput in{{v[0], v[1], v[2]},
@@ -1377,23 +1361,24 @@ enum class BlockResult
         b.duq = static_cast<float>(_mm_cvtsd_f64(gx[1])) * b.width;
         b.dvq = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(gx[1], gx[1]))) * b.height;
     }
-    b.columns = columns;
-    b.rows = rows;
-    b.target = t.targetBytes + rowTop * t.targetPitch + 2 * originX;
-    b.targetPitch = t.targetPitch;
-    b.depth = t.depthBytes ? t.depthBytes + rowTop * t.depthPitch + 2 * originX : nullptr;
-    b.depthPitch = t.depthPitch;
-    b.owned = t.owned;
-    b.firstRow = rowTop;
-    SmallEdgeFunctions(xs, ys, area, originX, rowTop, b);
-    b.fogR = (t.fogColor >> 16) & 0xFF, b.fogG = (t.fogColor >> 8) & 0xFF, b.fogB = t.fogColor & 0xFF;
+    return BlockResult::kDrawn;
+}
+#endif
+
+// A block's fields that stay while the path does: its target's pitches, the fog colour and the level.
+void BlockSlotFields(TexturedBlock& b, const RenderTargetView& target, const DepthBufferView& depth,
+                     uint32_t fogColor, const SampledTexture::Level& level)
+{
+    b.targetPitch = target.pitch;
+    b.depthPitch = depth.pitch;
+    b.fogR = (fogColor >> 16) & 0xFF, b.fogG = (fogColor >> 8) & 0xFF, b.fogB = fogColor & 0xFF;
+    b.width = static_cast<float>(level.width);
+    b.height = static_cast<float>(level.height);
     b.texels = level.texels;
     b.shift = level.widthShift;
     b.maskU = level.width - 1;
     b.maskV = level.height - 1;
-    return BlockResult::kDrawn;
 }
-#endif
 
 // The states as bytes: every triangle checks them. RasterState has no padding before its last member.
 static_assert(offsetof(RasterState, fogColor) == 8 && offsetof(RasterState, alphaBlendEnable) == 12 &&
@@ -1431,6 +1416,8 @@ bool SameStates(const RasterState& a, const RasterState& b)
 
 void Rasterizer::ChoosePath()
 {
+    // Queued blocks hold the fields of the path they were set up on.
+    DrawQueued();
     const bool textured = mTexture != nullptr && !mTexture->IsEmpty();
     const bool depthActive = DepthActive();
     const RasterState& s = mState;
@@ -1470,6 +1457,11 @@ void Rasterizer::ChoosePath()
                                           mTarget.format)
                       : nullptr;
     mPath.blockSetUp = mPath.block ? SimdTexturedBlockSetUp(mSimdLevel) : nullptr;
+    if (mPath.block)
+    {
+        for (TexturedBlock& b : mBlocks)
+            BlockSlotFields(b, mTarget, mDepth, s.fogColor, mTexture->GetLevel(0));
+    }
     mPath.small = mPath.fast && !textured && !mPath.fog && !mPath.blend
                       ? SimdSmallFunctions(mSimdLevel, mPath.zmode, mTarget.format)
                       : SmallFunctions{};
@@ -1905,29 +1897,34 @@ bool Rasterizer::DrawBlock(const RasterVertex& a, const RasterVertex& b, const R
                            const PreparedVertex* const* prepared, const int* xs, const int* ys, int64_t area,
                            int rowTop, int rowBottom, int minX, int maxX)
 {
+    const int originX = std::max(RowStart(minX), mClip.left);
+    const int columns = std::min(RowStart(maxX), mClip.right) - originX;
+    const int rows = rowBottom - rowTop;
+    // Columns that may be read and written back, target and depth.
+    const int blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
+    if (columns > 8 || rows > 16 || originX + 8 > blockEnd)
+        return false;
     const RasterVertex* v[3] = {&a, &b, &c};
     const bool flat = mState.shadeMode == ShadeMode::Flat;
-    BlockTarget target;
-    target.targetBytes = reinterpret_cast<uint8_t*>(mTarget.pixels);
-    target.targetPitch = mTarget.pitch;
-    target.depthBytes = mPath.depthActive ? reinterpret_cast<uint8_t*>(mDepth.depth) : nullptr;
-    target.depthPitch = mDepth.pitch;
-    target.blockEnd = mPath.depthActive ? std::min(mTarget.width, mDepth.width) : mTarget.width;
-    target.clipLeft = mClip.left;
-    target.clipRight = mClip.right;
-    target.owned = mOwnedBands;
-    target.level = &mTexture->GetLevel(0);
-    target.fogColor = mState.fogColor;
-    target.fog = mPath.fog;
-    target.blend = mPath.blend;
-    target.setUp = mPath.blockSetUp;
     TexturedBlock& block = mBlocks[mBlocksQueued];
-    const BlockResult result = SetUpTexturedBlock(block, target, v, flat ? nullptr : prepared, flat, xs, ys,
-                                                  area, rowTop, rowBottom, minX, maxX);
+    const BlockResult result =
+        SetUpTexturedBlock(block, {mPath.fog, mPath.blend, mPath.blockSetUp}, v, flat ? nullptr : prepared, flat,
+                           xs, ys, area, originX, rowTop, columns, rows);
     if (result == BlockResult::kLeft)
         return false;
     if (result == BlockResult::kRefused)
         return true;
+    // Placed after the set-up, so that nothing of the target waits across it.
+    block.columns = columns;
+    block.rows = rows;
+    block.target = reinterpret_cast<uint8_t*>(mTarget.pixels) + rowTop * static_cast<long>(mTarget.pitch) +
+                   2 * originX;
+    block.depth = mPath.depthActive ? reinterpret_cast<uint8_t*>(mDepth.depth) +
+                                          rowTop * static_cast<long>(mDepth.pitch) + 2 * originX
+                                    : nullptr;
+    block.owned = mOwnedBands;
+    block.firstRow = rowTop;
+    SmallEdgeFunctions(xs, ys, area, originX, rowTop, block);
     if (!mbBatching)
     {
         DrawQueued();
@@ -1938,29 +1935,31 @@ bool Rasterizer::DrawBlock(const RasterVertex& a, const RasterVertex& b, const R
         WalkQueued();
     // Its rows are fetched while the ones before it are drawn. A row's 16 bytes reach a second cache line
     // only from the last 15 bytes of one; with pitches of whole lines every row starts where the first does.
-    const char* row = reinterpret_cast<const char*>(block.target);
-    const char* depth = reinterpret_cast<const char*>(block.depth ? block.depth : block.target);
+    // Depth rows are reached from the target's, at the same offset while the pitches are the same.
+    uintptr_t row = reinterpret_cast<uintptr_t>(block.target);
+    const uintptr_t depth = reinterpret_cast<uintptr_t>(block.depth ? block.depth : block.target);
     const long rowPitch = block.targetPitch;
     const long depthPitch = block.depth ? block.depthPitch : rowPitch;
-    const int rows = block.rows;
-    const auto lineOffset = [](const char* p) { return reinterpret_cast<uintptr_t>(p) & 63; };
-    if (((rowPitch | depthPitch) & 63) == 0 && lineOffset(row) <= 48 && lineOffset(depth) <= 48)
+    const uintptr_t end = row + block.rows * rowPitch;
+    const auto fetch = [](uintptr_t p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0); };
+    if (rowPitch == depthPitch)
     {
-        for (int i = 0; i < rows; ++i, row += rowPitch, depth += depthPitch)
+        const uintptr_t toDepth = depth - row;
+        if ((rowPitch & 63) == 0 && (row & 63) <= 48 && (depth & 63) <= 48)
         {
-            _mm_prefetch(row, _MM_HINT_T0);
-            _mm_prefetch(depth, _MM_HINT_T0);
+            for (; row != end; row += rowPitch)
+                fetch(row), fetch(row + toDepth);
+        }
+        else
+        {
+            for (; row != end; row += rowPitch)
+                fetch(row), fetch(row + 15), fetch(row + toDepth), fetch(row + toDepth + 15);
         }
     }
     else
     {
-        for (int i = 0; i < rows; ++i, row += rowPitch, depth += depthPitch)
-        {
-            _mm_prefetch(row, _MM_HINT_T0);
-            _mm_prefetch(row + 15, _MM_HINT_T0);
-            _mm_prefetch(depth, _MM_HINT_T0);
-            _mm_prefetch(depth + 15, _MM_HINT_T0);
-        }
+        for (uintptr_t d = depth; row != end; row += rowPitch, d += depthPitch)
+            fetch(row), fetch(row + 15), fetch(d), fetch(d + 15);
     }
     mBlockWalks[mBlocksQueued] = mPath.block;
     if (++mBlocksQueued == kBlockQueueSize)

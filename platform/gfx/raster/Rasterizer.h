@@ -189,10 +189,11 @@ private:
                    const PreparedVertex* const* prepared, const int* xs, const int* ys, int64_t area,
                    int rowTop, int rowBottom, int minX, int maxX);
     // Small textured triangles in eight-column blocks, queued in a batch (their rows fetched meanwhile);
-    // false leaves the triangle to the row walk.
-    bool DrawBlock(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                   const PreparedVertex* const* prepared, const int* xs, const int* ys, int64_t area,
-                   int rowTop, int rowBottom, int minX, int maxX);
+    // false leaves the triangle to the row walk. Inlined into DrawTriangle, its only caller.
+    [[gnu::always_inline]] inline bool DrawBlock(const RasterVertex& a, const RasterVertex& b,
+                                                 const RasterVertex& c, const PreparedVertex* const* prepared,
+                                                 const int* xs, const int* ys, int64_t area, int rowTop,
+                                                 int rowBottom, int minX, int maxX);
 
     // How triangles are drawn under the current state; chosen again when the state or texture changes.
     struct Path
