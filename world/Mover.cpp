@@ -275,7 +275,7 @@ void Mover::UpdateVelocity(float seconds)
             const float key[3] = {position.x, position.y, heading};
             if (!SameBits(mStanding.frameKey, key) || mStanding.frameGround != ground)
             {
-                const Vector3 normal = ground ? ground->GetFileNormal(position.x, position.y) : kUp;
+                const Vector3 normal = ground ? ground->GetFileNormalInCell(position.x, position.y, mFileNormalCell) : kUp;
                 const float face[4] = {heading, normal.x, normal.y, normal.z};
                 if (!SameBits(mStanding.faceKey, face) || mStanding.frameGround != ground)
                 {

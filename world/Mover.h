@@ -7,6 +7,7 @@
 #include <iosfwd>
 
 #include "common/math/Vector3.h"
+#include "terrain/FileNormalCell.h"
 #include "terrain/GroundCell.h"
 #include "world/VObject.h"
 
@@ -82,6 +83,8 @@ protected:
     StandingMemo mStanding;
     // The square of ground the mover last stood in.
     GroundCell mGroundCell;
+    // The square of the quadrant file whose normal the mover's frame last took.
+    FileNormalCell mFileNormalCell;
 
     bool ReadRecord(std::istream& in);
     void WriteState(Buffer& out) const;
