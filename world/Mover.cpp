@@ -259,7 +259,7 @@ void Mover::UpdateVelocity(float seconds)
     const GroundQuery* ground = GetGroundQuery();
     const Vector3& position = GameThing::s.mPosition;
     const uint32_t flags = VObject::s.mPlacementFlags;
-    Quat frame = VObject::s.mOrientation;
+    const Quat& frame = VObject::s.mOrientation;
     Quat inverse;
     Vector3 pull;
     bool kept = false;
@@ -280,6 +280,7 @@ void Mover::UpdateVelocity(float seconds)
                 if (!SameBits(mStanding.faceKey, face) || mStanding.frameGround != ground)
                 {
                     mStanding.frame = GroundFrame(heading, normal);
+                    mStanding.frame.GetRotationFactors(mStanding.frameFactors);
                     mStanding.frameGround = ground;
                     mStanding.pullKept = false;
                 }
@@ -289,11 +290,10 @@ void Mover::UpdateVelocity(float seconds)
             if (!SameBits(mStanding.pullKey, acceleration) || !mStanding.pullKept)
             {
                 mStanding.inverse = mStanding.frame.Inverse();
+                mStanding.inverse.GetRotationFactors(mStanding.inverseFactors);
                 mStanding.pull = mStanding.inverse.Rotate(-mAcceleration * kUp);
                 mStanding.pullKept = true;
             }
-            frame = mStanding.frame;
-            inverse = mStanding.inverse;
             pull = mStanding.pull;
             kept = true;
         }
@@ -303,7 +303,9 @@ void Mover::UpdateVelocity(float seconds)
         inverse = frame.Inverse();
         pull = inverse.Rotate(-mAcceleration * kUp);
     }
-    Vector3 local = inverse.Rotate(GetVelocity());
+    // The kept frame turns by its factors, exactly as Rotate would.
+    Vector3 local = kept ? Quat::RotateByFactors(mStanding.inverseFactors, GetVelocity())
+                         : inverse.Rotate(GetVelocity());
     local.x += pull.x * seconds;
     local.y += pull.y * seconds;
 
@@ -320,7 +322,7 @@ void Mover::UpdateVelocity(float seconds)
     if (mbMotionPlaying && !mbMotionMovable)
         local.x = std::min(local.x, 0.0f);
     local.z = 0.0f;
-    SetVelocity(frame.Rotate(local));
+    SetVelocity(kept ? Quat::RotateByFactors(mStanding.frameFactors, local) : frame.Rotate(local));
 }
 
 void Mover::UpdateGroundNormal(float seconds)
