@@ -279,7 +279,14 @@ void Mover::UpdateVelocity(float seconds)
                 const float face[4] = {heading, normal.x, normal.y, normal.z};
                 if (!SameBits(mStanding.faceKey, face) || mStanding.frameGround != ground)
                 {
-                    mStanding.frame = GroundFrame(heading, normal);
+                    // Turning on one face of the ground keeps the tilt up to its normal.
+                    const float tiltInputs[3] = {normal.x, normal.y, normal.z};
+                    if (!SameBits(mStanding.tiltKey, tiltInputs) || !mStanding.tiltKept)
+                    {
+                        mStanding.tilt = Quat::FromTwoVectors(kUp, normal.Normalized());
+                        mStanding.tiltKept = true;
+                    }
+                    mStanding.frame = mStanding.tilt * Quat(kUp, heading);
                     mStanding.frame.GetRotationFactors(mStanding.frameFactors);
                     mStanding.frameGround = ground;
                     mStanding.pullKept = false;

@@ -75,6 +75,10 @@ protected:
         uint32_t faceKey[4] = {};   // heading, the ground's normal
         Quat frame;
         RotationFactors frameFactors = kIdentityFactors;
+        // The frame's tilt from up to the ground's normal, for this normal.
+        bool tiltKept = false;
+        uint32_t tiltKey[3] = {};
+        Quat tilt;
         // The frame's inverse and the downhill pull in it, for this acceleration.
         bool pullKept = false;
         uint32_t pullKey[1] = {};
