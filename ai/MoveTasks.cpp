@@ -405,7 +405,7 @@ int32_t MoveToObject::Run()
     {
         const Terrain* terrain = TheTerrainContext().mTerrain;
         const QuadrantFile* quadrants = GetCurrentQuadrantFile();
-        const float ground = terrain ? terrain->GetHeight(aim.x, aim.y) : 0.0f;
+        const float ground = terrain ? terrain->GetHeight(aim.x, aim.y, mAimCell) : 0.0f;
         const float water = quadrants ? quadrants->GetWaterLevel() : -1.0f;
         const int32_t rule = ReplanRule(ground, water, (aim - mPlannedFor).LengthSquared(),
                                         (aim - owner->GetPosition()).LengthSquared());

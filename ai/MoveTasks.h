@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ai/Task.h"
+#include "terrain/GroundCell.h"
 #include "terrain/Polyline2.h"
 
 class Actor;
@@ -86,6 +87,8 @@ public:
     float mReach = 1.0f;
     std::unique_ptr<MoveToPosition> mChild;
     Vector3 mPlannedFor{0.0f, 0.0f, 0.0f};
+    // The square of ground the target last stood in.
+    GroundCell mAimCell;
 
 protected:
     void SaveFields(ai::RecordWriter& out) const override;

@@ -519,11 +519,12 @@ public:
 
     void QueueThingEvent(const GameThing* thing, int32_t slot, int32_t argument0, int32_t argument1) override
     {
-        RealServer* server = Deciding();
-        if (!thing || !server || !server->GetScript())
+        // Most things have no handler in the slot: that answer is the cheaper one to find.
+        const int32_t function = thing ? thing->GetScriptSlot(slot) : -1;
+        if (function < 0)
             return;
-        const int32_t function = thing->GetScriptSlot(slot);
-        if (function >= 0)
+        RealServer* server = Deciding();
+        if (server && server->GetScript())
             server->GetScript()->QueueHandler(function, argument0, argument1);
     }
 

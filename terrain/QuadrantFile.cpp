@@ -163,6 +163,9 @@ bool QuadrantFile::Open(const Filename& name)
         return false;
     }
     LogLine("...file initialized");
+    static uint32_t opened = 0;
+    opened = opened == UINT32_MAX ? 1 : opened + 1;
+    mEpoch = opened;
     mbOpen = true;
     mbMapped = true;
     mbNotReady = false;
@@ -297,8 +300,10 @@ QuadrantFile::Cell QuadrantFile::LocateCell(float x, float y) const
     cell.mRecord = &mRecords[qy * GetQuadrantsPerRow() + qx];
     cell.mCx = ClampedIndex((x - 1024.0f * qx) * 0.0625f, kQuadrantCells - 1);
     cell.mCy = ClampedIndex((y - 1024.0f * qy) * 0.0625f, kQuadrantCells - 1);
-    cell.mFx = x - 16.0f * static_cast<float>(64 * qx + cell.mCx);
-    cell.mFy = y - 16.0f * static_cast<float>(64 * qy + cell.mCy);
+    cell.mLowX = 16.0f * static_cast<float>(64 * qx + cell.mCx);
+    cell.mLowY = 16.0f * static_cast<float>(64 * qy + cell.mCy);
+    cell.mFx = x - cell.mLowX;
+    cell.mFy = y - cell.mLowY;
     return cell;
 }
 
@@ -317,21 +322,47 @@ float QuadrantFile::GetHeight(float x, float y) const
     return HeightOnTriangle(p11, p01, p00, c.mFx, c.mFy);
 }
 
-Vector3 QuadrantFile::GetNormal(float x, float y) const
+Vector3 QuadrantFile::CellNormal(const Cell& c, bool lower)
 {
-    if (!mbOpen)
-        return Vector3(0.0f, 0.0f, 1.0f);
-    const Cell c = LocateCell(x, y);
     const uint8_t* h = c.mRecord->mHeights;
     const int k = QuadrantRecord::kSamples;
     const float h00 = h[c.mCy * k + c.mCx];
     const float h10 = h[c.mCy * k + c.mCx + 1];
     const float h01 = h[(c.mCy + 1) * k + c.mCx];
     const float h11 = h[(c.mCy + 1) * k + c.mCx + 1];
-    Vector3 n = c.mFx >= c.mFy ? Vector3(2.0f * (h00 - h10), 2.0f * (h10 - h11), 16.0f)
-                               : Vector3(2.0f * (h01 - h11), 2.0f * (h00 - h01), 16.0f);
+    Vector3 n = lower ? Vector3(2.0f * (h00 - h10), 2.0f * (h10 - h11), 16.0f)
+                      : Vector3(2.0f * (h01 - h11), 2.0f * (h00 - h01), 16.0f);
     n.Normalize();
     return n;
+}
+
+Vector3 QuadrantFile::GetNormal(float x, float y) const
+{
+    if (!mbOpen)
+        return Vector3(0.0f, 0.0f, 1.0f);
+    const Cell c = LocateCell(x, y);
+    return CellNormal(c, c.mFx >= c.mFy);
+}
+
+// A point of the map finds the cell whose square holds it; one off the map is clamped to an edge cell and
+// is not kept, so that the square alone says which cell a later point finds.
+Vector3 QuadrantFile::GetNormal(float x, float y, FileNormalCell& cell) const
+{
+    if (mbOpen && cell.epoch == mEpoch && cell.Holds(x, y))
+        return cell.Normal(x, y);
+    cell.epoch = 0;
+    if (!mbOpen)
+        return Vector3(0.0f, 0.0f, 1.0f);
+    const Cell c = LocateCell(x, y);
+    cell.lowX = c.mLowX;
+    cell.lowY = c.mLowY;
+    cell.highX = c.mLowX + 16.0f;
+    cell.highY = c.mLowY + 16.0f;
+    cell.lower = CellNormal(c, true);
+    cell.upper = CellNormal(c, false);
+    if (cell.Holds(x, y))
+        cell.epoch = mEpoch;
+    return cell.Normal(x, y);
 }
 
 uint8_t QuadrantFile::GetGroundLight(float x, float y) const

@@ -10,6 +10,7 @@
 #include "common/math/Vector3.h"
 #include "core/Filename.h"
 #include "platform/sys/MappedFile.h"
+#include "terrain/FileNormalCell.h"
 #include "terrain/Polyline2.h"
 
 static_assert(std::endian::native == std::endian::little, "quadrant records are used in place");
@@ -95,6 +96,8 @@ public:
 
     float GetHeight(float x, float y) const;
     Vector3 GetNormal(float x, float y) const;
+    // The same for one who asks near where it asked last and keeps `cell` between the questions.
+    Vector3 GetNormal(float x, float y, FileNormalCell& cell) const;
     uint8_t GetGroundLight(float x, float y) const;
 
     // The water patches of quadrant i (record order); null outside the map.
@@ -121,11 +124,15 @@ private:
         const QuadrantRecord* mRecord;
         int mCx;
         int mCy;
+        float mLowX;  // the cell's corner in the world
+        float mLowY;
         float mFx;
         float mFy;
     };
     // The record and cell of a point, clamped to the map.
     Cell LocateCell(float x, float y) const;
+    // The unit normal of the cell's triangle below the diagonal (with it) or above.
+    static Vector3 CellNormal(const Cell& cell, bool lower);
     bool ReadTail(const Filename& name);
 
     uint32_t mHeader[kHeaderWords] = {};
@@ -142,6 +149,8 @@ private:
     int32_t mCellsPerColumn = 0;
     int32_t mCellsPerRow = 0;
     bool mbNotReady = true;
+    // Counts the opens of every file, so that a kept cell is never taken for another file's.
+    uint32_t mEpoch = 0;
 };
 
 // Height at (px, py) of the plane through a, b and c; 0 for a near-vertical plane.

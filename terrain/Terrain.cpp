@@ -382,6 +382,11 @@ Vector3 Terrain::GetFileNormal(float x, float y) const
     return mAtlas ? mAtlas->GetFileNormal(x, y) : Vector3(0.0f, 0.0f, 1.0f);
 }
 
+Vector3 Terrain::GetFileNormal(float x, float y, FileNormalCell& cell) const
+{
+    return mAtlas ? mAtlas->GetFileNormal(x, y, cell) : Vector3(0.0f, 0.0f, 1.0f);
+}
+
 float Terrain::GetHeight(float x, float y) const
 {
     int slot = 0;

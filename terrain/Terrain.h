@@ -17,6 +17,7 @@
 #include "common/renderer/Direct3DLitVertex.h"
 #include "terrain/CullingImage.h"
 #include "terrain/DayNightCycle.h"
+#include "terrain/FileNormalCell.h"
 #include "terrain/GroundCell.h"
 #include "terrain/QuadtreeBlock.h"
 #include "terrain/TerrainAtlas.h"
@@ -230,6 +231,8 @@ public:
     // Ground queries on the quadrant file (x and y clamped to the map).
     float GetFileHeight(float x, float y) const;
     Vector3 GetFileNormal(float x, float y) const;
+    // The same, answered from `cell` while the point stays in the file square it keeps.
+    Vector3 GetFileNormal(float x, float y, FileNormalCell& cell) const;
     // The ground height at a point; from the file while no drawn mesh exists.
     float GetHeight(float x, float y) const;
     // The same, answered from `cell` while the point stays in the square it keeps and the mesh is

@@ -312,6 +312,13 @@ Vector3 TerrainAtlas::GetFileNormal(float x, float y) const
     return mFile->GetNormal(x, y);
 }
 
+Vector3 TerrainAtlas::GetFileNormal(float x, float y, FileNormalCell& cell) const
+{
+    if (!mFile)
+        return Vector3(0.0f, 0.0f, 1.0f);
+    return mFile->GetNormal(x, y, cell);
+}
+
 int TerrainAtlas::GetTextureIndex(float x, float y) const
 {
     if (!mGrid || mGridSide <= 0)

@@ -43,6 +43,7 @@ public:
 
     float GetFileHeight(float x, float y) const;
     Vector3 GetFileNormal(float x, float y) const;
+    Vector3 GetFileNormal(float x, float y, FileNormalCell& cell) const;
     // The texture set index at a point (-1 for none); 0 without a grid.
     int GetTextureIndex(float x, float y) const;
 

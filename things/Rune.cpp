@@ -19,10 +19,10 @@ namespace
 {
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
-float GroundAt(const Vector3& at)
+float GroundAt(const Vector3& at, GroundCell& cell)
 {
     const GroundQuery* ground = GetGroundQuery();
-    return ground ? ground->GetHeight(at.x, at.y) : 0.0f;
+    return ground ? ground->GetHeightInCell(at.x, at.y, cell) : 0.0f;
 }
 }  // namespace
 
@@ -143,7 +143,7 @@ void Rune::UpdatePosition(float seconds)
         s.mHeightOffset = std::max(s.mHeightOffset - kSinkSpeed * seconds, kRestHeight);
     Vector3 at = GetPosition();
     if (GetGroundQuery())
-        at.z = GroundAt(at) + s.mHeightOffset;
+        at.z = GroundAt(at, mGroundCell) + s.mHeightOffset;
     SetPosition(at);
 }
 

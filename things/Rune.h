@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "terrain/GroundCell.h"
 #include "world/Scenery.h"
 
 class HiveBld;
@@ -40,6 +41,8 @@ public:
     float mTemplateTimer = 1.1f;
     float mBuildTime = 0.0f;
     float mOrbitAngle = 0.0f;
+    // The square of ground the free rune last rested over.
+    GroundCell mGroundCell;
 };
 
 Rune* AsRune(GameThing* thing);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/math/Vector3.h"
+#include "terrain/FileNormalCell.h"
 #include "terrain/GroundCell.h"
 
 class GroundQuery
@@ -19,6 +20,11 @@ public:
     // Height and unit normal of the ground as the quadrant file stores it.
     virtual float GetFileHeight(float x, float y) const = 0;
     virtual Vector3 GetFileNormal(float x, float y) const = 0;
+    // The same for one who asks near where it asked last and keeps `cell` between the questions.
+    virtual Vector3 GetFileNormalInCell(float x, float y, FileNormalCell& /*cell*/) const
+    {
+        return GetFileNormal(x, y);
+    }
     virtual float GetWaterLevel() const = 0;
 
     // What the things' drawing asks: the quadrant of a world coordinate, whether a quadrant is resident,

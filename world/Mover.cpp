@@ -259,7 +259,7 @@ void Mover::UpdateVelocity(float seconds)
     const GroundQuery* ground = GetGroundQuery();
     const Vector3& position = GameThing::s.mPosition;
     const uint32_t flags = VObject::s.mPlacementFlags;
-    Quat frame = VObject::s.mOrientation;
+    const Quat& frame = VObject::s.mOrientation;
     Quat inverse;
     Vector3 pull;
     bool kept = false;
@@ -275,11 +275,19 @@ void Mover::UpdateVelocity(float seconds)
             const float key[3] = {position.x, position.y, heading};
             if (!SameBits(mStanding.frameKey, key) || mStanding.frameGround != ground)
             {
-                const Vector3 normal = ground ? ground->GetFileNormal(position.x, position.y) : kUp;
+                const Vector3 normal = ground ? ground->GetFileNormalInCell(position.x, position.y, mFileNormalCell) : kUp;
                 const float face[4] = {heading, normal.x, normal.y, normal.z};
                 if (!SameBits(mStanding.faceKey, face) || mStanding.frameGround != ground)
                 {
-                    mStanding.frame = GroundFrame(heading, normal);
+                    // Turning on one face of the ground keeps the tilt up to its normal.
+                    const float tiltInputs[3] = {normal.x, normal.y, normal.z};
+                    if (!SameBits(mStanding.tiltKey, tiltInputs) || !mStanding.tiltKept)
+                    {
+                        mStanding.tilt = Quat::FromTwoVectors(kUp, normal.Normalized());
+                        mStanding.tiltKept = true;
+                    }
+                    mStanding.frame = mStanding.tilt * Quat(kUp, heading);
+                    mStanding.frame.GetRotationFactors(mStanding.frameFactors);
                     mStanding.frameGround = ground;
                     mStanding.pullKept = false;
                 }
@@ -289,11 +297,10 @@ void Mover::UpdateVelocity(float seconds)
             if (!SameBits(mStanding.pullKey, acceleration) || !mStanding.pullKept)
             {
                 mStanding.inverse = mStanding.frame.Inverse();
+                mStanding.inverse.GetRotationFactors(mStanding.inverseFactors);
                 mStanding.pull = mStanding.inverse.Rotate(-mAcceleration * kUp);
                 mStanding.pullKept = true;
             }
-            frame = mStanding.frame;
-            inverse = mStanding.inverse;
             pull = mStanding.pull;
             kept = true;
         }
@@ -303,7 +310,9 @@ void Mover::UpdateVelocity(float seconds)
         inverse = frame.Inverse();
         pull = inverse.Rotate(-mAcceleration * kUp);
     }
-    Vector3 local = inverse.Rotate(GetVelocity());
+    // The kept frame turns by its factors, exactly as Rotate would.
+    Vector3 local = kept ? Quat::RotateByFactors(mStanding.inverseFactors, GetVelocity())
+                         : inverse.Rotate(GetVelocity());
     local.x += pull.x * seconds;
     local.y += pull.y * seconds;
 
@@ -320,7 +329,7 @@ void Mover::UpdateVelocity(float seconds)
     if (mbMotionPlaying && !mbMotionMovable)
         local.x = std::min(local.x, 0.0f);
     local.z = 0.0f;
-    SetVelocity(frame.Rotate(local));
+    SetVelocity(kept ? Quat::RotateByFactors(mStanding.frameFactors, local) : frame.Rotate(local));
 }
 
 void Mover::UpdateGroundNormal(float seconds)

@@ -7,6 +7,7 @@
 #include <iosfwd>
 
 #include "common/math/Vector3.h"
+#include "terrain/FileNormalCell.h"
 #include "terrain/GroundCell.h"
 #include "world/VObject.h"
 
@@ -62,6 +63,9 @@ public:
     Vector3 mGroundNormal{0.0f, 0.0f, 1.0f};
 
 protected:
+    // The factors of the identity, as Quat().GetRotationFactors gives them.
+    static constexpr RotationFactors kIdentityFactors{0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f,
+                                                      0.0f, 0.0f, 0.0f, 1.0f};
     // What the last ticks worked out from where the mover stood on which ground, used again while the
     // same bits go in: the same bits come out.
     struct StandingMemo
@@ -70,10 +74,16 @@ protected:
         uint32_t frameKey[3] = {};  // x, y, heading
         uint32_t faceKey[4] = {};   // heading, the ground's normal
         Quat frame;
+        RotationFactors frameFactors = kIdentityFactors;
+        // The frame's tilt from up to the ground's normal, for this normal.
+        bool tiltKept = false;
+        uint32_t tiltKey[3] = {};
+        Quat tilt;
         // The frame's inverse and the downhill pull in it, for this acceleration.
         bool pullKept = false;
         uint32_t pullKey[1] = {};
         Quat inverse;
+        RotationFactors inverseFactors = kIdentityFactors;
         Vector3 pull{0.0f, 0.0f, 0.0f};
         const void* sampleGround = nullptr;
         uint32_t sampleKey[7] = {};  // x, y, orientation, the samples' distance
@@ -82,6 +92,8 @@ protected:
     StandingMemo mStanding;
     // The square of ground the mover last stood in.
     GroundCell mGroundCell;
+    // The square of the quadrant file whose normal the mover's frame last took.
+    FileNormalCell mFileNormalCell;
 
     bool ReadRecord(std::istream& in);
     void WriteState(Buffer& out) const;

@@ -29,6 +29,11 @@ Vector3 TerrainGround::GetFileNormal(float x, float y) const
     return mTerrain ? mTerrain->GetFileNormal(x, y) : Vector3::UnitZ;
 }
 
+Vector3 TerrainGround::GetFileNormalInCell(float x, float y, FileNormalCell& cell) const
+{
+    return mTerrain ? mTerrain->GetFileNormal(x, y, cell) : Vector3::UnitZ;
+}
+
 float TerrainGround::GetWaterLevel() const
 {
     const TerrainAtlas* atlas = mTerrain ? mTerrain->GetAtlas() : nullptr;

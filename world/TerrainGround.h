@@ -16,6 +16,7 @@ public:
     float GetHeightInCell(float x, float y, GroundCell& cell) const override;
     float GetFileHeight(float x, float y) const override;
     Vector3 GetFileNormal(float x, float y) const override;
+    Vector3 GetFileNormalInCell(float x, float y, FileNormalCell& cell) const override;
     // -1 (no water) without a map.
     float GetWaterLevel() const override;
     int16_t QuadrantIndex(float coordinate) const override;

@@ -85,8 +85,13 @@ VObject::~VObject() = default;
 
 void VObject::UpdateCollisionCenter()
 {
-    GameThing::s.mWorldCollisionCenter =
-        GameThing::s.mPosition + s.mOrientation.Rotate(GameThing::s.mCollisionCenter);
+    // The turned offset stands while the orientation and the offset do.
+    const Quat& turn = s.mOrientation;
+    const Vector3& offset = GameThing::s.mCollisionCenter;
+    const float key[7] = {turn.x, turn.y, turn.z, turn.w, offset.x, offset.y, offset.z};
+    if (!SameBits(mTurnedCenterKey, key))
+        mTurnedCenter = turn.Rotate(offset);
+    GameThing::s.mWorldCollisionCenter = GameThing::s.mPosition + mTurnedCenter;
 }
 
 bool VObject::IsCollidable() const

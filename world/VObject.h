@@ -201,6 +201,10 @@ public:
     // (at first bits no orientation has).
     uint32_t mOrientedKey[4] = {};
     uint32_t mOriented[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    // The bits of the orientation and collision offset UpdateCollisionCenter last turned, and the turned
+    // offset (a zero quaternion leaves the zero offset as it is).
+    uint32_t mTurnedCenterKey[7] = {};
+    Vector3 mTurnedCenter{0.0f, 0.0f, 0.0f};
     // The resource's models, not owned: shared static models (one per level of detail) or the parts of
     // the animated model.
     Model* mModels[kMaxModels] = {};

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "MathTestUtil.h"
 #include "common/math/Matrix4.h"
@@ -118,6 +121,35 @@ TEST(Quat, RotateAgreesWithMatrixAndIgnoresScale)
         RotationFactors factors;
         scaled.GetRotationFactors(factors);
         EXPECT_TRUE(Near(Quat::RotateByFactors(factors, v), byMatrix, 1e-5f));
+    }
+}
+
+// Kept factors stand in for the quaternion where the result must not change by a bit.
+TEST(Quat, RotatingByFactorsGivesRotatesBits)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> scale(0.01f, 40.0f);
+    std::uniform_real_distribution<float> coordinate(-500.0f, 500.0f);
+    const auto same = [](const Vector3& a, const Vector3& b)
+    {
+        return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+               std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+               std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+    };
+    std::vector<Quat> turns = {Quat(), Quat(1e-10f, -2e-10f, 1e-10f, 3e-10f)};
+    for (int i = 0; i < 200; ++i)
+    {
+        const Quat q = RandomUnitQuat(random);
+        const float k = scale(random);
+        turns.push_back(Quat(q.x * k, q.y * k, q.z * k, q.w * k));
+    }
+    for (const Quat& q : turns)
+    {
+        RotationFactors factors;
+        q.GetRotationFactors(factors);
+        const Vector3 v(coordinate(random), coordinate(random), coordinate(random));
+        EXPECT_TRUE(same(Quat::RotateByFactors(factors, v), q.Rotate(v))) << q.x << ' ' << q.y << ' ' << q.z
+                                                                          << ' ' << q.w;
     }
 }
 

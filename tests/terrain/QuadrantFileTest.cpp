@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -378,6 +379,83 @@ TEST_F(QuadrantFileTest, MissingFileAndReopening)
     EXPECT_EQ(mFile.GetHeight(3000.0f, 3000.0f), 8.0f);
     mFile.Close();
     EXPECT_EQ(mFile.GetRecord(0, 0), nullptr);
+}
+
+namespace
+{
+bool SameBitsAs(const Vector3& a, const Vector3& b)
+{
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+
+// Every sample its own height, so that every cell's two triangles lean their own ways.
+tools::QuadrantMap RuggedMap(int salt)
+{
+    tools::QuadrantMap map;
+    map.quadrantsPerSide = 3;
+    map.height = [salt](float x, float y)
+    {
+        const int i = static_cast<int>(x) / 16 * 7 + static_cast<int>(y) / 16 * 13 + salt;
+        return 20.0f + 2.0f * static_cast<float>(i % 41);
+    };
+    return map;
+}
+}  // namespace
+
+// A walk that stays in squares, crosses diagonals, edges of cells and quadrants, and leaves the map: the
+// kept cell answers exactly as a fresh query at every step.
+TEST_F(QuadrantFileTest, KeptNormalCellAnswersAsAFreshQuery)
+{
+    ASSERT_TRUE(OpenBytes(tools::QuadrantFileBytes(RuggedMap(0))));
+    struct Point
+    {
+        const char* what;
+        float x;
+        float y;
+    };
+    const Point walk[] = {
+        {"in a square", 40.0f, 35.0f},         {"the same square's other triangle", 34.0f, 45.0f},
+        {"on its diagonal", 37.5f, 37.5f},      {"the next square's low edge", 48.0f, 37.5f},
+        {"just short of it", 47.999f, 37.5f},   {"a quadrant's edge", 1024.0f, 1030.0f},
+        {"just short of that", 1023.99f, 1030.0f}, {"the map's corner", 0.0f, 0.0f},
+        {"below the map", 40.0f, -10.0f},       {"below it, further on", 41.0f, -20.0f},
+        {"beyond the map's far edge", 3080.0f, 3000.0f}, {"back on its last square", 3071.0f, 3000.0f},
+        {"the last square again", 3060.0f, 3070.0f},     {"in the middle", 1500.25f, 1733.5f},
+        {"not a number", std::nanf(""), 20.0f}, {"after that", 1500.5f, 1733.0f},
+    };
+    FileNormalCell cell;
+    for (const Point& p : walk)
+        EXPECT_TRUE(SameBitsAs(mFile.GetNormal(p.x, p.y, cell), mFile.GetNormal(p.x, p.y))) << p.what;
+    // Asked again where it stands, the kept answer is the same too.
+    EXPECT_TRUE(SameBitsAs(mFile.GetNormal(1500.5f, 1733.0f, cell), mFile.GetNormal(1500.5f, 1733.0f)));
+}
+
+// A cell kept from one file is not taken for another: the same file reopened on other heights, another
+// file object, or the file closed.
+TEST_F(QuadrantFileTest, KeptNormalCellBelongsToTheFileItCameFrom)
+{
+    const float x = 40.0f;
+    const float y = 35.0f;
+    ASSERT_TRUE(OpenBytes(tools::QuadrantFileBytes(RuggedMap(0))));
+    FileNormalCell cell;
+    const Vector3 first = mFile.GetNormal(x, y, cell);
+
+    ASSERT_TRUE(
+        mFile.Open(Filename(WriteMap(mDir, "other.tgf", tools::QuadrantFileBytes(RuggedMap(5))).c_str())));
+    const Vector3 reopened = mFile.GetNormal(x, y);
+    ASSERT_FALSE(SameBitsAs(first, reopened)) << "the test needs other heights there";
+    EXPECT_TRUE(SameBitsAs(mFile.GetNormal(x, y, cell), reopened));
+
+    QuadrantFile another;
+    ASSERT_TRUE(
+        another.Open(Filename(WriteMap(mDir, "third.tgf", tools::QuadrantFileBytes(RuggedMap(11))).c_str())));
+    EXPECT_TRUE(SameBitsAs(another.GetNormal(x, y, cell), another.GetNormal(x, y)));
+    EXPECT_TRUE(SameBitsAs(mFile.GetNormal(x, y, cell), reopened));
+
+    mFile.Close();
+    EXPECT_TRUE(SameBitsAs(mFile.GetNormal(x, y, cell), Vector3(0.0f, 0.0f, 1.0f)));
 }
 
 TEST(QuadrantFileWriterTest, NormalCodes)

@@ -253,4 +253,26 @@ TEST_F(TerrainQueriesTest, NormalsAreTheFilesOnTheMapAndAtItsEdges)
         EXPECT_NEAR(n.z, slope.z, 1e-4f) << p;
     }
 }
+
+// The normal a mover keeps with its square of the file is the file's own, on one terrain and on the next
+// one read, and up on a terrain without a map.
+TEST_F(TerrainQueriesTest, AKeptFileNormalFollowsTheTerrainItIsAskedOf)
+{
+    FileNormalCell cell;
+    const auto walk = [&cell](const Terrain& terrain)
+    {
+        for (const Vector3& p : {Vector3(300, 500, 0), Vector3(305, 498, 0), Vector3(-50, 500, 0),
+                                 Vector3(300, 500, 0)})
+            EXPECT_TRUE(Same(terrain.GetFileNormal(p.x, p.y, cell), terrain.GetFileNormal(p.x, p.y))) << p;
+    };
+    auto terrain = Load(3, Slope);
+    walk(*terrain);
+    const Vector3 sloped = terrain->GetFileNormal(300.0f, 500.0f);
+    terrain.reset();
+    terrain = Load(3, [](float x, float y) { return 0.25f * y + 0.0625f * x; });
+    ASSERT_FALSE(Same(terrain->GetFileNormal(300.0f, 500.0f), sloped)) << "the test needs another slope";
+    walk(*terrain);
+    walk(Terrain());
+}
+
 }  // namespace
