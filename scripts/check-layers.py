@@ -156,6 +156,19 @@ def test_layer_of(folder):
     return None
 
 
+def programs_links(root, path, call):
+    """Our libraries that the programs of a folder's CMake script link, through `call` or
+    target_link_libraries; empty when the script is missing."""
+    full = os.path.join(root, path)
+    if not os.path.isfile(full):
+        return []
+    with open(full, encoding="utf-8") as script:
+        text = re.sub(r"#[^\n]*", "", script.read())
+    linked = [word for m in call.finditer(text) for word in m.group(1).split()[1:]]
+    linked += [word for m in LINK_CALL.finditer(text) for word in m.group(2).split()]
+    return [word for word in linked if word in LIBRARIES]
+
+
 def upward_test_links(root):
     found = []
     tests = os.path.join(root, "tests")
@@ -163,14 +176,7 @@ def upward_test_links(root):
         return found
     for folder in sorted(os.listdir(tests)):
         path = "tests/" + folder + "/CMakeLists.txt"
-        full = os.path.join(root, path)
-        if not os.path.isfile(full):
-            continue
-        with open(full, encoding="utf-8") as script:
-            text = re.sub(r"#[^\n]*", "", script.read())
-        linked = [word for m in TEST_CALL.finditer(text) for word in m.group(1).split()[1:]]
-        linked += [word for m in LINK_CALL.finditer(text) for word in m.group(2).split()]
-        linked = [word for word in linked if word in LIBRARIES]
+        linked = programs_links(root, path, TEST_CALL)
         if not linked:
             continue
         own = test_layer_of(folder)
@@ -211,14 +217,7 @@ def overreaching_bench_links(root):
         return found
     for folder in sorted(os.listdir(benches)):
         path = "bench/" + folder + "/CMakeLists.txt"
-        full = os.path.join(root, path)
-        if not os.path.isfile(full):
-            continue
-        with open(full, encoding="utf-8") as script:
-            text = re.sub(r"#[^\n]*", "", script.read())
-        linked = [word for m in BENCH_CALL.finditer(text) for word in m.group(1).split()[1:]]
-        linked += [word for m in LINK_CALL.finditer(text) for word in m.group(2).split()]
-        linked = [word for word in linked if word in LIBRARIES]
+        linked = programs_links(root, path, BENCH_CALL)
         if not linked:
             continue
         reach = -1

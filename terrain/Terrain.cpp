@@ -389,15 +389,8 @@ Vector3 Terrain::GetFileNormal(float x, float y, FileNormalCell& cell) const
 
 float Terrain::GetHeight(float x, float y) const
 {
-    int slot = 0;
-    const QuadtreeNode* leaf = nullptr;
-    if (!FindLeaf(x, y, slot, leaf))
-        return GetFileHeight(x, y);
-    const QuadrantRecord& record = *mSlotRecords[slot];
-    const Vector3 a = CornerPoint(record, leaf, 0);
-    const Vector3 c = CornerPoint(record, leaf, 2);
-    return (y - a.y) < (x - a.x) ? HeightOnTriangle(a, CornerPoint(record, leaf, 1), c, x, y)
-                                 : HeightOnTriangle(a, c, CornerPoint(record, leaf, 3), x, y);
+    GroundCell once;
+    return GetHeight(x, y, once);
 }
 
 namespace
