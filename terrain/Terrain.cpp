@@ -387,10 +387,27 @@ Vector3 Terrain::GetFileNormal(float x, float y, FileNormalCell& cell) const
     return mAtlas ? mAtlas->GetFileNormal(x, y, cell) : Vector3(0.0f, 0.0f, 1.0f);
 }
 
+bool Terrain::FindSquare(float x, float y, Vector3 (&corner)[4], const QuadrantRecord*& record) const
+{
+    int slot = 0;
+    const QuadtreeNode* leaf = nullptr;
+    if (!FindLeaf(x, y, slot, leaf))
+        return false;
+    record = mSlotRecords[slot];
+    for (int k = 0; k < 4; ++k)
+        corner[k] = CornerPoint(*record, leaf, k);
+    return true;
+}
+
 float Terrain::GetHeight(float x, float y) const
 {
-    GroundCell once;
-    return GetHeight(x, y, once);
+    Vector3 k[4];
+    const QuadrantRecord* record = nullptr;
+    if (!FindSquare(x, y, k, record))
+        return GetFileHeight(x, y);
+    // A point on the diagonal lies on the upper triangle, as in GroundCell.
+    return (y - k[0].y) < (x - k[0].x) ? HeightOnTriangle(k[0], k[1], k[2], x, y)
+                                       : HeightOnTriangle(k[0], k[2], k[3], x, y);
 }
 
 namespace
@@ -409,20 +426,17 @@ float Terrain::GetHeight(float x, float y, GroundCell& cell) const
     if (cell.epoch == mMeshEpoch && cell.Holds(x, y))
         return cell.Height(x, y);
     cell.epoch = 0;
-    int slot = 0;
-    const QuadtreeNode* leaf = nullptr;
-    if (!FindLeaf(x, y, slot, leaf))
+    Vector3 k[4];
+    const QuadrantRecord* record = nullptr;
+    if (!FindSquare(x, y, k, record))
         return GetFileHeight(x, y);
-    const QuadrantRecord& record = *mSlotRecords[slot];
-    const Vector3 a = CornerPoint(record, leaf, 0);
-    const Vector3 c = CornerPoint(record, leaf, 2);
-    cell.lowX = a.x;
-    cell.lowY = a.y;
-    cell.highX = c.x;
-    cell.highY = c.y;
-    cell.lower = PlaneOfTriangle(a, CornerPoint(record, leaf, 1), c);
-    cell.upper = PlaneOfTriangle(a, c, CornerPoint(record, leaf, 3));
-    if (OnQuadrantGrid(record.mOriginX) && OnQuadrantGrid(record.mOriginY))
+    cell.lowX = k[0].x;
+    cell.lowY = k[0].y;
+    cell.highX = k[2].x;
+    cell.highY = k[2].y;
+    cell.lower = PlaneOfTriangle(k[0], k[1], k[2]);
+    cell.upper = PlaneOfTriangle(k[0], k[2], k[3]);
+    if (OnQuadrantGrid(record->mOriginX) && OnQuadrantGrid(record->mOriginY))
         cell.epoch = mMeshEpoch;
     return cell.Height(x, y);
 }

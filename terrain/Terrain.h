@@ -364,6 +364,8 @@ private:
                                    float y) const;
     // The slot and node of the drawn mesh under the point; false when no resident block holds it.
     bool FindLeaf(float x, float y, int& slot, const QuadtreeNode*& leaf) const;
+    // The corners of the drawn square under the point, and its quadrant; false when no resident block holds it.
+    bool FindSquare(float x, float y, Vector3 (&corner)[4], const QuadrantRecord*& record) const;
     void ChangeMesh();
     bool FindNodeNormal(const QuadtreeNode* node, int level, const QuadrantRecord& record, float x, float y,
                         Vector3& normal) const;

@@ -16,12 +16,7 @@ namespace platform::gfx::raster::detail
 [[gnu::always_inline]] inline uint32_t FilteredTexel(const uint32_t* texels, int shift, int maskU, int maskV,
                                                      float u, float v)
 {
-    const float su = u - 0.5f;
-    const float sv = v - 0.5f;
-    const int iu = FloorToInt(su);
-    const int iv = FloorToInt(sv);
-    const uint32_t fu = static_cast<uint32_t>((su - static_cast<float>(iu)) * 256.0f) & 0xFF;
-    const uint32_t fv = static_cast<uint32_t>((sv - static_cast<float>(iv)) * 256.0f) & 0xFF;
+    const auto [iu, iv, fu, fv] = FilterTapsAt(u, v);
     const int u0 = iu & maskU;
     const int u1 = (iu + 1) & maskU;
     const int v0 = (iv & maskV) << shift;

@@ -100,6 +100,26 @@ inline uint32_t LerpTexel(uint32_t a, uint32_t b, uint32_t f)
     return rb | ag;
 }
 
+// The linear filter's four texels at (u, v): the lower corner (iu, iv) and the 8-bit weights towards the
+// next texel across (fu) and down (fv).
+struct FilterTaps
+{
+    int iu;
+    int iv;
+    uint32_t fu;
+    uint32_t fv;
+};
+
+[[gnu::always_inline]] inline FilterTaps FilterTapsAt(float u, float v)
+{
+    const float su = u - 0.5f;
+    const float sv = v - 0.5f;
+    const int iu = FloorToInt(su);
+    const int iv = FloorToInt(sv);
+    return {iu, iv, static_cast<uint32_t>((su - static_cast<float>(iu)) * 256.0f) & 0xFF,
+            static_cast<uint32_t>((sv - static_cast<float>(iv)) * 256.0f) & 0xFF};
+}
+
 // Samples at (u, v) in texels of the level. Sets `keyed` when the nearest texel is the colour key.
 inline uint32_t SampleTexel(const SampledTexture::Level& level, float u, float v, bool linear, bool& keyed)
 {
@@ -108,12 +128,7 @@ inline uint32_t SampleTexel(const SampledTexture::Level& level, float u, float v
     const int nearest = nv * level.width + nu;
     keyed = level.keyed != nullptr && level.keyed[nearest] != 0;
     if (!linear) return level.texels[nearest];
-    const float su = u - 0.5f;
-    const float sv = v - 0.5f;
-    const int iu = FloorToInt(su);
-    const int iv = FloorToInt(sv);
-    const uint32_t fu = static_cast<uint32_t>((su - static_cast<float>(iu)) * 256.0f) & 0xFF;
-    const uint32_t fv = static_cast<uint32_t>((sv - static_cast<float>(iv)) * 256.0f) & 0xFF;
+    const auto [iu, iv, fu, fv] = FilterTapsAt(u, v);
     const int u0 = WrapCoordinate(iu, level.width, level.powerOfTwo);
     const int u1 = WrapCoordinate(iu + 1, level.width, level.powerOfTwo);
     const int v0 = WrapCoordinate(iv, level.height, level.powerOfTwo) * level.width;

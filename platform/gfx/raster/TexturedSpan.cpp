@@ -65,37 +65,9 @@ inline __m128i Ramp16(uint16_t start, uint16_t step)
 }  // namespace
 
 // The span and block walkers, once with four float lanes and once with eight.
-namespace sse2
-{
-namespace
-{
-#define QUORRIN_LANES_AVX2 0
-#include "platform/gfx/raster/TexturedLanes.inc"
-#undef QUORRIN_LANES_AVX2
-}  // namespace
-}  // namespace sse2
-
-// Clang takes the target from an attribute on every function instead of GCC's pragma.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-namespace avx2
-{
-namespace
-{
-#define QUORRIN_LANES_AVX2 1
-#include "platform/gfx/raster/TexturedLanes.inc"
-#undef QUORRIN_LANES_AVX2
-}  // namespace
-}  // namespace avx2
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#define QUORRIN_LANES_FILE "platform/gfx/raster/TexturedLanes.inc"
+#include "platform/gfx/raster/LanesForEachSimd.inc"
+#undef QUORRIN_LANES_FILE
 
 namespace
 {
