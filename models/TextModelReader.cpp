@@ -64,6 +64,30 @@ public:
         return std::strncmp(Token(), keyword, std::strlen(keyword)) == 0;
     }
 
+    // Passes over the block the current keyword opens, up to its closing brace.
+    bool SkipBlock()
+    {
+        int depth = 0;
+        bool opened = false;
+        while (!opened || depth > 0)
+        {
+            if (!Next())
+                return false;
+            if (Is("{"))
+            {
+                opened = true;
+                ++depth;
+            }
+            else if (Is("}"))
+            {
+                if (!opened)
+                    return Fail("\"}\" before the block opens");
+                --depth;
+            }
+        }
+        return true;
+    }
+
     bool Expect(const char* word)
     {
         if (!Next())
@@ -576,6 +600,12 @@ bool ModelTextReader::Read(const String& directory, const String& fileName, Bone
         if (!mRoot->SetLevelCount(levelCount))
             return in.Fail("the bones cannot take ", levelCount, " levels");
         if (!in.Next())
+            return false;
+    }
+    else if (in.Starts("Node"))
+    {
+        // The bones came with the first level: pass over this file's hierarchy as the first read took it.
+        if (!in.SkipBlock() || !in.Next())
             return false;
     }
     else

@@ -176,6 +176,38 @@ TEST_F(AnimationFilesTest, CachesServeWhileTheyAreNotOlderThanTheirText)
     EXPECT_VEC_NEAR(third->GetLevelModel(0)->mModelData->mVertices[0], -3, -2, 0);
 }
 
+// A copied folder can leave the skeleton's cache newer than the text and the level's older: the level is
+// read from the text against the kept skeleton, whether the text has materials or not.
+TEST_F(AnimationFilesTest, ALevelReadFromItsTextBesideAKeptSkeletonCache)
+{
+    for (const bool materials : {true, false})
+    {
+        SCOPED_TRACE(materials ? "with materials" : "without materials");
+        tools::PozModel model = TwoBoneModel();
+        if (!materials)
+            model.materials.clear();
+        WriteModel(model);
+        fs::remove(File("crawler.SKL"));
+        fs::remove(File("crawler.CRP"));
+        const auto first = Load();
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(fs::exists(File("crawler.SKL")));
+        MakeOld("crawler.poz");
+        fs::last_write_time(File("crawler.CRP"), fs::file_time_type::clock::now() - std::chrono::hours(2));
+
+        const auto second = Load();
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->FindBone("arm")->parent, second->GetRoot());
+        const ModelData* a = first->GetLevelModel(0)->mModelData;
+        const ModelData* b = second->GetLevelModel(0)->mModelData;
+        ASSERT_EQ(b->GetVertexCount(), a->GetVertexCount());
+        for (int v = 0; v < a->GetVertexCount(); ++v)
+            EXPECT_VEC_NEAR(b->mVertices[v], a->mVertices[v].x, a->mVertices[v].y, a->mVertices[v].z);
+        EXPECT_EQ(second->FindBone("arm")->GetLevel(0)->vertexIndices,
+                  first->FindBone("arm")->GetLevel(0)->vertexIndices);
+    }
+}
+
 TEST_F(AnimationFilesTest, ASecondModelOfTheSameFileSharesItsDataThroughTheManager)
 {
     ModelDataManager manager;
