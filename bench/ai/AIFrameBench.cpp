@@ -5,7 +5,6 @@
 
 #include "ai/AI.h"
 #include "ai/MoveTasks.h"
-#include "app/Game.h"
 #include "bench/support/DemoUnitsWorld.h"
 #include "server/ServerFacade.h"
 #include "things/Creature.h"

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/Game.h"
 #include "common/renderer/Renderer.h"
 #include "core/Debugger.h"
 #include "interface/CommandBar.h"

@@ -2,10 +2,10 @@
 
 #include <sstream>
 
-#include "app/Game.h"
 #include "core/Debugger.h"
 #include "server/RealServer.h"
 #include "server/ScenarioScript.h"
+#include "tests/support/ServerTestContext.h"
 #include "tools/writers/ScriptSectionWriter.h"
 #include "world/GameThing.h"
 #include "world/World.h"
@@ -48,7 +48,7 @@ ScenarioScript* LoopingScript()
 void BM_ServerTick(benchmark::State& state)
 {
     TheDebugger().SetEcho(false);
-    TheGame().mNoAvatar = 1;
+    testsupport::TestServerContext().mNoAvatar = 1;
     World world;
     for (int i = 0; i < state.range(0); ++i)
     {

@@ -1,15 +1,17 @@
-// A world that knows the demo's unit and building templates, with a started deciding server, for the
-// frame benchmarks; the game's world and server pointers are cleared again when it goes.
+// A world that knows the demo's unit and building templates, with a started deciding server and the
+// creatures' brains installed, for the frame benchmarks; the game's world and server pointers are cleared
+// again when it goes.
 #pragma once
 
 #include <memory>
 #include <sstream>
 #include <vector>
 
-#include "app/Game.h"
+#include "ai/AI.h"
 #include "core/Debugger.h"
 #include "server/RealServer.h"
 #include "server/ServerFacade.h"
+#include "tests/support/ServerTestContext.h"
 #include "things/ThingClasses.h"
 #include "tools/writers/DemoUnits.h"
 #include "world/World.h"
@@ -22,9 +24,11 @@ public:
     DemoUnitsWorld()
     {
         TheDebugger().SetEcho(false);
-        TheGame().mNoAvatar = 1;
+        testsupport::TestServerContext().mNoAvatar = 1;
+        InstallServerFacade();
+        InstallAIBrains();
         RegisterThingClasses();
-        TheGame().mWorld = &mWorld;
+        testsupport::TestServerContext().mWorld = &mWorld;
         std::vector<tools::KstTemplate> templates;
         for (const tools::DemoUnitTemplate& unit : tools::DemoUnitTemplates())
             templates.push_back(unit.kst);
@@ -38,7 +42,7 @@ public:
     {
         gServer = nullptr;
         mServer.reset();
-        TheGame().mWorld = nullptr;
+        testsupport::TestServerContext().mWorld = nullptr;
     }
     DemoUnitsWorld(const DemoUnitsWorld&) = delete;
     DemoUnitsWorld& operator=(const DemoUnitsWorld&) = delete;

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "app/Game.h"
 #include "bench/support/DemoUnitsWorld.h"
 #include "server/ServerFacade.h"
 #include "things/Building.h"
