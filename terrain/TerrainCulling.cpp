@@ -379,11 +379,10 @@ bool Terrain::IsNodeVisible(const QuadtreeNode* node, int level) const
                                record->mOriginY + kCellSide * node->mCorners[0][1], level);
 }
 
-bool Terrain::IsPointVisible(float x, float y) const
+namespace
 {
-    if (mCullingImages.empty())
-        return false;
-    const CullingImage& image = mCullingImages.back();
+bool IsMarked(const CullingImage& image, float x, float y)
+{
     const float fx = (x - image.mOriginX) * image.mScale;
     const float fy = (y - image.mOriginY) * image.mScale;
     if (!(fx > -1.0f && fy > -1.0f && fx < static_cast<float>(image.mSide) && fy < static_cast<float>(image.mSide)))
@@ -391,6 +390,21 @@ bool Terrain::IsPointVisible(float x, float y) const
     const int cx = static_cast<int>(fx);
     const int cy = static_cast<int>(fy);
     return image.mCells[static_cast<std::size_t>(cy) * image.mSide + cx] != 0;
+}
+}  // namespace
+
+bool Terrain::IsPointVisible(float x, float y) const
+{
+    return !mCullingImages.empty() && IsMarked(mCullingImages.back(), x, y);
+}
+
+bool Terrain::IsSquareVisible(float x, float y, float r) const
+{
+    if (mCullingImages.empty())
+        return false;
+    const CullingImage& image = mCullingImages.back();
+    return IsMarked(image, x, y) || IsMarked(image, x + r, y + r) || IsMarked(image, x - r, y + r) ||
+           IsMarked(image, x - r, y - r) || IsMarked(image, x + r, y - r);
 }
 
 bool Terrain::IsAreaVisible(const Vector3& a, const Vector3& b) const

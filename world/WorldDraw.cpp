@@ -126,12 +126,5 @@ bool World::IsThingVisible(const GameThing* thing) const
         return ground->IsAreaVisible(a, b);
     if ((thing->mViewFlags & GameThing::kViewSecondBeam) && thing->GetBeamEnds(1, a, b))
         return ground->IsAreaVisible(a, b);
-    const Vector3& p = thing->GetPosition();
-    const float r = thing->GetCollisionRadius();
-    const Vector3 points[5] = {p, {p.x + r, p.y + r, p.z}, {p.x - r, p.y + r, p.z}, {p.x - r, p.y - r, p.z},
-                               {p.x + r, p.y - r, p.z}};
-    for (const Vector3& point : points)
-        if (ground->IsPointVisible(point))
-            return true;
-    return false;
+    return ground->IsSquareVisible(thing->GetPosition(), thing->GetCollisionRadius());
 }

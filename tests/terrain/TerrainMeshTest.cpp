@@ -555,6 +555,41 @@ TEST_F(TerrainMeshTest, CullingImagesMarkTheViewsWedge)
             ASSERT_EQ(cell, 0) << level;
 }
 
+TEST_F(TerrainMeshTest, ASquareIsSeenWhenItsCentreOrACornerIs)
+{
+    auto terrain = Load(Flat);
+    const Vector3 eye(1536, 1536, 110);
+    Look(*terrain, eye, 0.0f, 0.0f);
+    const float corners[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+    // Squares across the wedge's edges, the eye's margin and beyond the image; each corner alone must
+    // be enough somewhere.
+    int seenByCornerAlone[4] = {};
+    for (float r : {0.0f, 3.0f, 20.0f, 90.0f})
+        for (float y = eye.y - 2000.0f; y <= eye.y + 2000.0f; y += 37.0f)
+            for (float x = eye.x - 2000.0f; x <= eye.x + 2000.0f; x += 41.0f)
+            {
+                bool any = terrain->IsPointVisible(x, y);
+                const bool centre = any;
+                for (int k = 0; k < 4; ++k)
+                {
+                    const bool corner = terrain->IsPointVisible(x + corners[k][0] * r, y + corners[k][1] * r);
+                    bool others = centre;
+                    for (int j = 0; j < 4; ++j)
+                        if (j != k)
+                            others = others ||
+                                     terrain->IsPointVisible(x + corners[j][0] * r, y + corners[j][1] * r);
+                    seenByCornerAlone[k] += corner && !others ? 1 : 0;
+                    any = any || corner;
+                }
+                ASSERT_EQ(terrain->IsSquareVisible(x, y, r), any) << x << " " << y << " " << r;
+            }
+    for (int k = 0; k < 4; ++k)
+        EXPECT_GT(seenByCornerAlone[k], 0) << "corner " << k;
+    // Without culling images nothing is seen.
+    Terrain empty;
+    EXPECT_FALSE(empty.IsSquareVisible(eye.x, eye.y, 10.0f));
+}
+
 TEST_F(TerrainMeshTest, SkyCoversWhatLiesAboveTheHorizon)
 {
     auto terrain = Load(Flat);
