@@ -464,6 +464,11 @@ private:
     const QuadrantFile* mWaterListsFile = nullptr;  // the map the lists above have room for
     std::vector<int> mRowLeft;
     std::vector<int> mRowRight;
+    // The finest culling image's marked cells row by row, columns mFinestLeft[y] to mFinestRight[y] (none
+    // where left > right): what IsSquareVisible reads instead of the image.
+    std::vector<int> mFinestLeft;
+    std::vector<int> mFinestRight;
+    void ClearFinestSpans();
     Material* mCurrentMaterial = nullptr;
     Direct3DLitVertex mQuadVertices[4];
     Direct3DLitVertex mFanVertices[kFanVertices];
