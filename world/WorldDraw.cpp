@@ -105,16 +105,24 @@ bool World::IsThingVisible(const GameThing* thing) const
 {
     if (!thing)
         return false;
-    const int32_t local = GetLocalPlayerIndex();
-    const int32_t owner = thing->GetPlayerId();
-    if (owner == local || ArePlayersAllied(local, owner, kAllianceMask))
+    // Whose side the thing is on matters only to an avatar, hidden from its own side outside a network
+    // game, and to a hidden thing, hidden from the others.
+    const bool avatar = thing->IsKind(ThingKind::Spectre);
+    const bool hidden =
+        thing->IsKind(ThingKind::VObject) && static_cast<const VObject*>(thing)->GetStatusTimer(0) >= 0.0f;
+    if (avatar || hidden)
     {
-        if (thing->IsKind(ThingKind::Spectre) && !IsNetworkGame())
+        const int32_t local = GetLocalPlayerIndex();
+        const int32_t owner = thing->GetPlayerId();
+        if (owner == local || ArePlayersAllied(local, owner, kAllianceMask))
+        {
+            if (avatar && !IsNetworkGame())
+                return false;
+        }
+        else if (hidden)
+        {
             return false;
-    }
-    else if (thing->IsKind(ThingKind::VObject) && static_cast<const VObject*>(thing)->GetStatusTimer(0) >= 0.0f)
-    {
-        return false;
+        }
     }
     const GroundQuery* ground = GetGroundQuery();
     if (!ground)
