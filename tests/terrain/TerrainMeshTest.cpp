@@ -574,7 +574,8 @@ TEST_F(TerrainMeshTest, ASquareIsSeenWhenItsCentreOrACornerIs)
                     bool any = centre;
                     for (int k = 0; k < 4; ++k)
                     {
-                        const bool corner = terrain->IsPointVisible(x + corners[k][0] * r, y + corners[k][1] * r);
+                        const bool corner =
+                            terrain->IsPointVisible(x + corners[k][0] * r, y + corners[k][1] * r);
                         bool others = centre;
                         for (int j = 0; j < 4; ++j)
                             others = others || (j != k && terrain->IsPointVisible(x + corners[j][0] * r,
