@@ -117,6 +117,7 @@ bool MotionDatabase::Read(const char* fileName)
         record.directory = fields[1];
         record.motionId = ToInt(fields[2]);
         record.motionFile = fields[3];
+        record.motionKey = record.motionFile.c_str();
         record.triggerFrame1 = ToInt(fields[4]);
         record.triggerFrame2 = ToInt(fields[5]);
         mRecords[record.modelName].push_back(record);
@@ -128,7 +129,12 @@ const std::vector<MotionRecord>* MotionDatabase::FindRecords(const char* modelNa
 {
     if (!modelName)
         return nullptr;
-    const auto found = mRecords.find(Lower(modelName));
+    // Lower-cased as Lower does, without a string of its own.
+    char lower[kMaxField];
+    std::size_t length = 0;
+    for (; length < kMaxField && modelName[length]; ++length)
+        lower[length] = static_cast<char>(std::tolower(static_cast<unsigned char>(modelName[length])));
+    const auto found = mRecords.find(std::string_view(lower, length));
     return found == mRecords.end() ? nullptr : &found->second;
 }
 

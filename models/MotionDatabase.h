@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ struct MotionRecord
     std::string modelName;
     std::string directory;
     std::string motionFile;
+    // The motion file as the key of the motion table.
+    String motionKey;
     int32_t motionId = 0;
     int32_t triggerFrame1 = -1;
     int32_t triggerFrame2 = -1;
@@ -65,14 +68,15 @@ public:
     HashTable<String, MotionData*>* GetMotionTable() const { return mMotions.get(); }
     ModelDataManager* GetModelDataManager() const { return mModelDataManager.get(); }
     const std::vector<MotionRecord>* FindRecords(const char* modelName) const;
+    // The line of a model's motion; null when there is none.
+    const MotionRecord* FindRecord(const char* modelName, int motionId) const;
     void SetLowMemory(bool lowMemory) { mbLowMemory = lowMemory; }
 
 private:
     void Release();
-    const MotionRecord* FindRecord(const char* modelName, int motionId) const;
 
     std::string mFileName;
-    std::map<std::string, std::vector<MotionRecord>> mRecords;
+    std::map<std::string, std::vector<MotionRecord>, std::less<>> mRecords;
     std::unique_ptr<HashTable<String, MotionData*>> mMotions;
     std::unique_ptr<ModelDataManager> mModelDataManager;
     std::vector<std::string> mLoadedModels;

@@ -148,6 +148,7 @@ int Terrain::Load(const char* quadrantPath, uint8_t* textureIndexGrid, int textu
     mCullingImages.clear();
     for (int k = 0; k < kCullingLevels; ++k)
         mCullingImages.emplace_back(3 << k);
+    ClearFinestSpans();
 
     LogLine("initializing map");
     if (!mAtlas)

@@ -261,6 +261,9 @@ public:
     // Visibility from the culling images: the finest level at a point; a tile of a level at a world
     // point (its cell or the three beyond it); a node at its corner 0.
     bool IsPointVisible(float x, float y) const;
+    // Whether the centre or a corner of the square of half side `r` round (x, y) is visible, asked in that
+    // order as IsPointVisible would answer each.
+    bool IsSquareVisible(float x, float y, float r) const;
     bool IsAreaVisible(const Vector3& a, const Vector3& b) const;
     bool IsCellCornerVisible(float x, float y, int level) const;
     bool IsNodeVisible(const QuadtreeNode* node, int level) const;
@@ -461,6 +464,11 @@ private:
     const QuadrantFile* mWaterListsFile = nullptr;  // the map the lists above have room for
     std::vector<int> mRowLeft;
     std::vector<int> mRowRight;
+    // The finest culling image's marked cells row by row, columns mFinestLeft[y] to mFinestRight[y] (none
+    // where left > right): what IsSquareVisible reads instead of the image.
+    std::vector<int> mFinestLeft;
+    std::vector<int> mFinestRight;
+    void ClearFinestSpans();
     Material* mCurrentMaterial = nullptr;
     Direct3DLitVertex mQuadVertices[4];
     Direct3DLitVertex mFanVertices[kFanVertices];

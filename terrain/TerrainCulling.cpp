@@ -199,6 +199,7 @@ bool Terrain::BuildCullingImages(float& originX, float& originY, float& scale)
 {
     for (CullingImage& image : mCullingImages)
         std::fill(image.mCells.begin(), image.mCells.end(), 0);
+    ClearFinestSpans();
     if (mCullingImages.empty() || !mAtlas || !mAtlas->IsInitialized())
         return false;
     const int side = mCullingImages.back().mSide;
@@ -307,6 +308,8 @@ bool Terrain::BuildCullingImages(float& originX, float& originY, float& scale)
     {
         if (mbLogCullingEdges)
             LogLine(y, ":", left[y], "->", right[y]);
+        mFinestLeft[y] = left[y];
+        mFinestRight[y] = right[y];
         for (int x = left[y]; x <= right[y]; ++x)
             finest.mCells[static_cast<std::size_t>(y) * side + x] = kMarked;
     }
@@ -379,11 +382,17 @@ bool Terrain::IsNodeVisible(const QuadtreeNode* node, int level) const
                                record->mOriginY + kCellSide * node->mCorners[0][1], level);
 }
 
-bool Terrain::IsPointVisible(float x, float y) const
+namespace
 {
-    if (mCullingImages.empty())
-        return false;
-    const CullingImage& image = mCullingImages.back();
+// The cell of a coordinate along one axis of an image; -1 outside it.
+int CellOf(float coordinate, float origin, const CullingImage& image)
+{
+    const float f = (coordinate - origin) * image.mScale;
+    return f > -1.0f && f < static_cast<float>(image.mSide) ? static_cast<int>(f) : -1;
+}
+
+bool IsMarked(const CullingImage& image, float x, float y)
+{
     const float fx = (x - image.mOriginX) * image.mScale;
     const float fy = (y - image.mOriginY) * image.mScale;
     if (!(fx > -1.0f && fy > -1.0f && fx < static_cast<float>(image.mSide) && fy < static_cast<float>(image.mSide)))
@@ -391,6 +400,40 @@ bool Terrain::IsPointVisible(float x, float y) const
     const int cx = static_cast<int>(fx);
     const int cy = static_cast<int>(fy);
     return image.mCells[static_cast<std::size_t>(cy) * image.mSide + cx] != 0;
+}
+}  // namespace
+
+bool Terrain::IsPointVisible(float x, float y) const
+{
+    return !mCullingImages.empty() && IsMarked(mCullingImages.back(), x, y);
+}
+
+bool Terrain::IsSquareVisible(float x, float y, float r) const
+{
+    if (mCullingImages.empty())
+        return false;
+    const CullingImage& image = mCullingImages.back();
+    // The five points share three columns and three rows; each point is looked up in its row's span.
+    const float xs[3] = {x, x + r, x - r};
+    const float ys[3] = {y, y + r, y - r};
+    int columns[3];
+    int rows[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        columns[k] = CellOf(xs[k], image.mOriginX, image);
+        rows[k] = CellOf(ys[k], image.mOriginY, image);
+    }
+    const auto marked = [&](int column, int row)
+    { return column >= 0 && row >= 0 && mFinestLeft[row] <= column && column <= mFinestRight[row]; };
+    return marked(columns[0], rows[0]) || marked(columns[1], rows[1]) || marked(columns[2], rows[1]) ||
+           marked(columns[2], rows[2]) || marked(columns[1], rows[2]);
+}
+
+void Terrain::ClearFinestSpans()
+{
+    const int side = mCullingImages.empty() ? 0 : mCullingImages.back().mSide;
+    mFinestLeft.assign(static_cast<std::size_t>(side), side);
+    mFinestRight.assign(static_cast<std::size_t>(side), -1);
 }
 
 bool Terrain::IsAreaVisible(const Vector3& a, const Vector3& b) const

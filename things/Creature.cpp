@@ -11,6 +11,7 @@
 #include "core/Debugger.h"
 #include "core/Random.h"
 #include "core/Settings.h"
+#include "models/AnimatedModel.h"
 #include "models/Model.h"
 #include "server/ServerFacade.h"
 #include "terrain/PathFinding.h"
@@ -764,6 +765,10 @@ void Creature::CheckStuck(float seconds)
 
 void Creature::Tick(float seconds)
 {
+    // The skeleton is stepped at the end of the tick: its model is on its way while the brain thinks.
+    if (const AnimatedModel* model = mAnimatedModel.get())
+        for (size_t line = 0; line * 64 < sizeof(AnimatedModel); ++line)
+            __builtin_prefetch(reinterpret_cast<const char*>(model) + 64 * line);
     CheckStuck(seconds);
     mRangedCooldown -= seconds;
     mMeleeCooldown -= seconds;
@@ -878,6 +883,9 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgTick:
         if (payload)
             Tick(*static_cast<const float*>(payload));
+        // And its root bone while the creature moves.
+        if (const AnimatedModel* model = mAnimatedModel.get())
+            __builtin_prefetch(model->root);
         break;
     case ThingMsgClientTick:
         if (payload)

@@ -14,3 +14,11 @@ void SetGroundQuery(GroundQuery* ground)
 {
     gGroundQuery = ground;
 }
+
+bool GroundQuery::IsSquareVisible(const Vector3& centre, float r) const
+{
+    const Vector3& p = centre;
+    return IsPointVisible(p) || IsPointVisible({p.x + r, p.y + r, p.z}) ||
+           IsPointVisible({p.x - r, p.y + r, p.z}) || IsPointVisible({p.x - r, p.y - r, p.z}) ||
+           IsPointVisible({p.x + r, p.y - r, p.z});
+}

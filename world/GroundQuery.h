@@ -36,6 +36,8 @@ public:
     {
     }
     virtual bool IsPointVisible(const Vector3& /*point*/) const { return true; }
+    // Whether the centre or a corner of the square of half side `r` round `centre` is visible.
+    virtual bool IsSquareVisible(const Vector3& centre, float r) const;
     // Whether any of the segment between two points lies in the view.
     virtual bool IsAreaVisible(const Vector3& /*a*/, const Vector3& /*b*/) const { return true; }
 };

@@ -64,6 +64,11 @@ bool TerrainGround::IsPointVisible(const Vector3& point) const
     return !mTerrain || mTerrain->IsPointVisible(point.x, point.y);
 }
 
+bool TerrainGround::IsSquareVisible(const Vector3& centre, float r) const
+{
+    return !mTerrain || mTerrain->IsSquareVisible(centre.x, centre.y, r);
+}
+
 bool TerrainGround::IsAreaVisible(const Vector3& a, const Vector3& b) const
 {
     return !mTerrain || mTerrain->IsAreaVisible(a, b);

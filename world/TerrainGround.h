@@ -24,6 +24,7 @@ public:
     void ForceHighDetailInQuadrant(int16_t qx, int16_t qy, const Vector3& low, const Vector3& high) override;
     // By the terrain's culling of the view (the finest culling image).
     bool IsPointVisible(const Vector3& point) const override;
+    bool IsSquareVisible(const Vector3& centre, float r) const override;
     bool IsAreaVisible(const Vector3& a, const Vector3& b) const override;
 
     Terrain* GetTerrain() const { return mTerrain; }

@@ -16,6 +16,8 @@ namespace
 // Motions run at 35 frames a second.
 constexpr float kFramesPerSecond = 35.0f;
 constexpr float kSecondsPerFrame = 0.028571429f;
+// The empty bone name: the root.
+const String kRootBone;
 
 // The runtime's generator, in [0, 1): the idle motions do not draw from the game's shared sequence.
 float RuntimeDraw()
@@ -95,13 +97,15 @@ bool VObject::PlayMotion(int32_t index, bool interruptible, bool movable)
 {
     if (!mbInterruptible || !mAnimatedModel || !gMotionDatabase)
         return false;
-    String file;
-    int trigger1 = -1;
-    int trigger2 = -1;
-    if (!gMotionDatabase->GetMotionInfo(mMotionModelName.CStr(), index, file, trigger1, trigger2))
+    // The database's own key: a motion played allocates nothing.
+    const MotionRecord* record = gMotionDatabase->FindRecord(mMotionModelName.CStr(), index);
+    if (!record)
         return false;
+    const String& file = record->motionKey;
+    const int trigger1 = record->triggerFrame1;
+    const int trigger2 = record->triggerFrame2;
     // The same motion again starts over. A model still switching to a motion started this tick keeps it.
-    if (!mAnimatedModel->QueueMotion(file, false, true, 0, String(), 0.0f, index != mCurrentMotion))
+    if (!mAnimatedModel->QueueMotion(file, false, true, 0, kRootBone, 0.0f, index != mCurrentMotion))
         return false;
     const int frames = gMotionDatabase->GetMotionFrameCount(file);
     mCurrentMotion = index;
@@ -182,7 +186,7 @@ void VObject::StepMotion(float seconds)
     mAnimatedModel->pose = mbVisible;
     mAnimatedModel->skin = mbVisible;
     mAnimatedModel->Animate(mMotionClock);
-    mMotionFrame = static_cast<int32_t>(std::floor(mAnimatedModel->GetMotionFrame(String()) + 0.9f));
+    mMotionFrame = static_cast<int32_t>(std::floor(mAnimatedModel->GetMotionFrame(kRootBone) + 0.9f));
     if (mbTrigger1Armed && mTrigger1Frame <= mMotionFrame)
     {
         mbTrigger1Armed = 0;
@@ -193,7 +197,7 @@ void VObject::StepMotion(float seconds)
         mbTrigger2Armed = 0;
         HandleMessage(ThingMsgMotionTrigger, ThingPayload(mCurrentMotion), 2);
     }
-    if (mMotionFrame >= mLastFrame || mAnimatedModel->GetMotionLength(String()) == 0)
+    if (mMotionFrame >= mLastFrame || mAnimatedModel->GetMotionLength(kRootBone) == 0)
     {
         mbMotionPlaying = 0;
         mbInterruptible = 1;

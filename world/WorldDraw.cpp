@@ -105,16 +105,24 @@ bool World::IsThingVisible(const GameThing* thing) const
 {
     if (!thing)
         return false;
-    const int32_t local = GetLocalPlayerIndex();
-    const int32_t owner = thing->GetPlayerId();
-    if (owner == local || ArePlayersAllied(local, owner, kAllianceMask))
+    // Whose side the thing is on matters only to an avatar, hidden from its own side outside a network
+    // game, and to a hidden thing, hidden from the others.
+    const bool avatar = thing->IsKind(ThingKind::Spectre);
+    const bool hidden =
+        thing->IsKind(ThingKind::VObject) && static_cast<const VObject*>(thing)->GetStatusTimer(0) >= 0.0f;
+    if (avatar || hidden)
     {
-        if (thing->IsKind(ThingKind::Spectre) && !IsNetworkGame())
+        const int32_t local = GetLocalPlayerIndex();
+        const int32_t owner = thing->GetPlayerId();
+        if (owner == local || ArePlayersAllied(local, owner, kAllianceMask))
+        {
+            if (avatar && !IsNetworkGame())
+                return false;
+        }
+        else if (hidden)
+        {
             return false;
-    }
-    else if (thing->IsKind(ThingKind::VObject) && static_cast<const VObject*>(thing)->GetStatusTimer(0) >= 0.0f)
-    {
-        return false;
+        }
     }
     const GroundQuery* ground = GetGroundQuery();
     if (!ground)
@@ -126,12 +134,5 @@ bool World::IsThingVisible(const GameThing* thing) const
         return ground->IsAreaVisible(a, b);
     if ((thing->mViewFlags & GameThing::kViewSecondBeam) && thing->GetBeamEnds(1, a, b))
         return ground->IsAreaVisible(a, b);
-    const Vector3& p = thing->GetPosition();
-    const float r = thing->GetCollisionRadius();
-    const Vector3 points[5] = {p, {p.x + r, p.y + r, p.z}, {p.x - r, p.y + r, p.z}, {p.x - r, p.y - r, p.z},
-                               {p.x + r, p.y - r, p.z}};
-    for (const Vector3& point : points)
-        if (ground->IsPointVisible(point))
-            return true;
-    return false;
+    return ground->IsSquareVisible(thing->GetPosition(), thing->GetCollisionRadius());
 }

@@ -2,6 +2,7 @@
 // detail on generated maps, the culling images, clipping, the sky's rows, the frame stamp and the water.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -553,6 +554,55 @@ TEST_F(TerrainMeshTest, CullingImagesMarkTheViewsWedge)
     for (int level = 0; level < terrain->GetCullingImageCount(); ++level)
         for (uint8_t cell : terrain->GetCullingImage(level).mCells)
             ASSERT_EQ(cell, 0) << level;
+}
+
+TEST_F(TerrainMeshTest, ASquareIsSeenWhenItsCentreOrACornerIs)
+{
+    auto terrain = Load(Flat);
+    const Vector3 eye(1536, 1536, 110);
+    const float corners[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+    // Squares across the wedge's edges, the eye's margin and beyond the image, against the five points
+    // asked one by one; counts the squares each corner alone makes seen.
+    const auto sweep = [&](std::array<int, 4>& seenByCornerAlone)
+    {
+        seenByCornerAlone = {};
+        for (float r : {0.0f, 3.0f, 20.0f, 90.0f})
+            for (float y = eye.y - 2000.0f; y <= eye.y + 2000.0f; y += 37.0f)
+                for (float x = eye.x - 2000.0f; x <= eye.x + 2000.0f; x += 41.0f)
+                {
+                    const bool centre = terrain->IsPointVisible(x, y);
+                    bool any = centre;
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        const bool corner =
+                            terrain->IsPointVisible(x + corners[k][0] * r, y + corners[k][1] * r);
+                        bool others = centre;
+                        for (int j = 0; j < 4; ++j)
+                            others = others || (j != k && terrain->IsPointVisible(x + corners[j][0] * r,
+                                                                                  y + corners[j][1] * r));
+                        seenByCornerAlone[k] += corner && !others ? 1 : 0;
+                        any = any || corner;
+                    }
+                    ASSERT_EQ(terrain->IsSquareVisible(x, y, r), any) << x << " " << y << " " << r;
+                }
+    };
+    std::array<int, 4> alone{};
+    for (float heading : {0.0f, 2.3f})
+    {
+        SCOPED_TRACE(heading);
+        Look(*terrain, eye, heading, 0.0f);
+        sweep(alone);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_GT(alone[k], 0) << "corner " << k;
+    }
+    // An outline that collapses marks nothing, and nothing is seen.
+    terrain->SetViewFootprint(eye, eye, eye + Vector3(4, 0, 0), eye, eye + Vector3(4, 0, 0), eye);
+    ASSERT_FALSE(terrain->UpdateCullingImages());
+    sweep(alone);
+    EXPECT_FALSE(terrain->IsSquareVisible(eye.x, eye.y, 10.0f));
+    // Nor by a terrain whose images were never built.
+    Terrain empty;
+    EXPECT_FALSE(empty.IsSquareVisible(eye.x, eye.y, 10.0f));
 }
 
 TEST_F(TerrainMeshTest, SkyCoversWhatLiesAboveTheHorizon)

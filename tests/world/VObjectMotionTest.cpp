@@ -9,6 +9,7 @@
 #include "models/MotionDatabase.h"
 #include "tests/models/AnimationFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/allocations/AllocationCounter.h"
 #include "tests/world/ThingFixtures.h"
 #include "tests/world/WorldTestContext.h"
 #include "world/ThingMessage.h"
@@ -176,6 +177,30 @@ TEST_F(VObjectMotionTest, OnlyAnInterruptibleMotionGivesWay)
     EXPECT_EQ(mThing.mbInterruptible, 1);
     mThing.Tick();
     EXPECT_EQ(mThing.GetAnimatedModel()->GetMotionLength(""), 21);
+}
+
+TEST_F(VObjectMotionTest, MotionsPlayedAndSteppedAllocateNothing)
+{
+    ASSERT_TRUE(mThing.LoadAnimatedModel());
+    mThing.mMotionModelName = "CRAWLER";  // found as the database keeps it, lower-cased
+    const auto playEach = [&]
+    {
+        for (int32_t motion : {4, 2, 8, 4})
+        {
+            ASSERT_TRUE(mThing.PlayMotion(motion, true, true)) << motion;
+            EXPECT_EQ(mThing.mCurrentMotion, motion);
+            for (int i = 0; i < 3; ++i)
+                mThing.Tick();
+        }
+    };
+    playEach();  // the motion name takes its longest text once
+    mThing.seen.reserve(mThing.seen.size() + 64);
+    testsupport::StartCountingAllocations();
+    playEach();
+    EXPECT_EQ(testsupport::StopCountingAllocations(), 0);
+    EXPECT_STREQ(mThing.mMotionName.CStr(), "wave");
+    EXPECT_EQ(mThing.mTrigger1Frame, 3);
+    EXPECT_EQ(mThing.mTrigger2Frame, 6);
 }
 
 TEST_F(VObjectMotionTest, BeginningPlayLoadsTheModel)
