@@ -1,10 +1,12 @@
 #include "platform/gfx/raster/GeometryPipeline.h"
 
 #include "platform/gfx/raster/BandPool.h"
+#include "platform/gfx/raster/SnapLanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -238,22 +240,51 @@ RasterVertex GeometryPipeline::Project(const ClipVertex& v) const
 #if defined(__SSE2__)
 static_assert(offsetof(ClipVertex, w) == offsetof(ClipVertex, x) + 12 &&
               offsetof(RasterVertex, rhw) == offsetof(RasterVertex, x) + 12);
+static_assert(offsetof(ClipVertex, v) == offsetof(ClipVertex, diffuse) + 12 &&
+              offsetof(RasterVertex, v) == offsetof(RasterVertex, diffuse) + 12 &&
+              offsetof(LitVertex, v) == offsetof(LitVertex, diffuse) + 12 &&
+              offsetof(Rasterizer::PreparedVertex, y) == offsetof(Rasterizer::PreparedVertex, x) + 4 &&
+              offsetof(Rasterizer::PreparedVertex, refused) == offsetof(Rasterizer::PreparedVertex, x) + 8 &&
+              sizeof(Rasterizer::PreparedVertex) >= offsetof(Rasterizer::PreparedVertex, x) + 16);
 
 // Transform, Outcode and Project for four vertices at a time: lane by lane the same float operations in the
 // same order (no fused multiply-add), so the same values as one vertex at a time. Does vertices from `first`
 // on while four remain before `end`, and returns where it stopped; `finish` copies the rest of a vertex over.
-template <typename Finish>
-int GeometryPipeline::TransformLanes(const LitVertex* vertices, int first, int end, Finish& finish,
-                                     bool values)
+namespace
 {
-    const auto& m = mWorldViewProjection.m;
-    const Viewport& vp = mViewport;
+// What the lanes read and write: the pipeline's matrices, viewport and scratch, held here as locals so that
+// the stores to the scratch do not make the compiler read them again.
+struct LaneJob
+{
+    const Matrix4* matrix;
+    const Viewport* viewport;
+    const float* guard;
+    ClipVertex* clip;
+    RasterVertex* screen;
+    Rasterizer::PreparedVertex* prepared;
+    const LitVertex* vertices;
+    int first, end;
+    bool values;
+};
+
+template <typename Finish>
+[[gnu::always_inline]] inline int TransformLaneJob(const LaneJob& job, Finish& finish)
+{
+    const auto& m = job.matrix->m;
+    const Viewport& vp = *job.viewport;
+    const float* const guardSides = job.guard;
+    ClipVertex* const clipOut = job.clip;
+    RasterVertex* const screenOut = job.screen;
+    Rasterizer::PreparedVertex* const preparedOut = job.prepared;
+    const LitVertex* const vertices = job.vertices;
+    const int first = job.first, end = job.end;
+    const bool values = job.values;
     __m128 row[4][4];
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             row[r][c] = _mm_set1_ps(m[r][c]);
-    const __m128 guard[4] = {_mm_set1_ps(mGuard[0]), _mm_set1_ps(mGuard[1]), _mm_set1_ps(mGuard[2]),
-                             _mm_set1_ps(mGuard[3])};
+    const __m128 guard[4] = {_mm_set1_ps(guardSides[0]), _mm_set1_ps(guardSides[1]), _mm_set1_ps(guardSides[2]),
+                             _mm_set1_ps(guardSides[3])};
     const __m128 viewLeft = _mm_set1_ps(vp.clipX);
     const __m128 viewRight = _mm_set1_ps(vp.clipX + vp.clipWidth);
     const __m128 viewBottom = _mm_set1_ps(vp.clipY - vp.clipHeight);
@@ -318,37 +349,82 @@ int GeometryPipeline::TransformLanes(const LitVertex* vertices, int first, int e
         int projected = 0;
         for (int k = 0; k < 4; ++k)
         {
-            ClipVertex& out = mClip[i + k];
+            ClipVertex& out = clipOut[i + k];
             _mm_storeu_ps(&out.x, clipped[k]);
             finish(vertices[i + k], out);
             out.outcode = codes[k];
             if ((codes[k] & (kClipPlanes | kInvalid)) == 0)
             {
-                RasterVertex& screen = mScreen[i + k];
+                RasterVertex& screen = screenOut[i + k];
                 _mm_storeu_ps(&screen.x, screened[k]);
-                screen.diffuse = out.diffuse;
-                screen.specular = out.specular;
-                screen.u = out.u;
-                screen.v = out.v;
+                // Diffuse, specular, u and v together.
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&screen.diffuse),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(&out.diffuse)));
                 screen.fog = out.fog;
                 projected |= 1 << k;
             }
         }
-        if (projected == 0xF)
+        if (projected == 0xF && !values)
         {
-            const RasterVertex* const screens[4] = {&mScreen[i], &mScreen[i + 1], &mScreen[i + 2], &mScreen[i + 3]};
-            Rasterizer::PreparedVertex* const prepared[4] = {&mPrepared[i], &mPrepared[i + 1], &mPrepared[i + 2],
-                                                             &mPrepared[i + 3]};
+            // The positions are in lanes already: snapped here as Prepare4 snaps them. Each vertex's x, y and
+            // refused go in one store, with the padding after them.
+            const detail::SnappedLanes snapped = detail::SnapLanes(sx, sy);
+            const __m128 fogs = _mm_setr_ps(screenOut[i].fog, screenOut[i + 1].fog, screenOut[i + 2].fog, screenOut[i + 3].fog);
+            const __m128i refused = _mm_or_si128(
+                snapped.refused,
+                _mm_and_si128(_mm_castps_si128(_mm_cmpunord_ps(fogs, fogs)), _mm_set1_epi32(Rasterizer::kNoFog)));
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i xyLow = _mm_unpacklo_epi32(snapped.x, snapped.y);
+            const __m128i xyHigh = _mm_unpackhi_epi32(snapped.x, snapped.y);
+            const __m128i refusedLow = _mm_unpacklo_epi32(refused, zero);
+            const __m128i refusedHigh = _mm_unpackhi_epi32(refused, zero);
+            const __m128i words[4] = {
+                _mm_unpacklo_epi64(xyLow, refusedLow), _mm_unpackhi_epi64(xyLow, refusedLow),
+                _mm_unpacklo_epi64(xyHigh, refusedHigh), _mm_unpackhi_epi64(xyHigh, refusedHigh)};
+            for (int k = 0; k < 4; ++k)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&preparedOut[i + k].x), words[k]);
+        }
+        else if (projected == 0xF)
+        {
+            const RasterVertex* const screens[4] = {&screenOut[i], &screenOut[i + 1], &screenOut[i + 2], &screenOut[i + 3]};
+            Rasterizer::PreparedVertex* const prepared[4] = {&preparedOut[i], &preparedOut[i + 1], &preparedOut[i + 2],
+                                                             &preparedOut[i + 3]};
             Rasterizer::Prepare4(screens, prepared, values);
         }
         else
         {
             for (int k = 0; k < 4; ++k)
                 if (projected & (1 << k))
-                    Rasterizer::Prepare(mScreen[i + k], mPrepared[i + k]);
+                    Rasterizer::Prepare(screenOut[i + k], preparedOut[i + k]);
         }
     }
     return i;
+}
+
+// The same, built for AVX2: three-operand forms of the same operations (no fused multiply-add), so the same
+// values.
+template <typename Finish>
+__attribute__((target("avx2"))) int TransformLaneJobAvx2(const LaneJob& job, Finish& finish)
+{
+    return TransformLaneJob(job, finish);
+}
+
+template <typename Finish>
+int TransformLaneJobSse2(const LaneJob& job, Finish& finish)
+{
+    return TransformLaneJob(job, finish);
+}
+}  // namespace
+
+template <typename Finish>
+int GeometryPipeline::TransformLanes(const LitVertex* vertices, int first, int end, Finish& finish,
+                                     bool values)
+{
+    const LaneJob job{&mWorldViewProjection, &mViewport, mGuard,    mClip.data(), mScreen.data(),
+                      mPrepared.data(),      vertices,   first, end, values};
+    if (mRasterizer.GetSimdLevel() == SimdLevel::Avx2 && SupportedSimdLevel() == SimdLevel::Avx2)
+        return TransformLaneJobAvx2(job, finish);
+    return TransformLaneJobSse2(job, finish);
 }
 #endif
 
@@ -407,10 +483,8 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
     const float fogEnd = mFogEnd;
     auto finish = [&](const LitVertex& in, ClipVertex& out)
     {
-        out.diffuse = in.diffuse;
-        out.specular = in.specular;
-        out.u = in.u;
-        out.v = in.v;
+        // Diffuse, specular, u and v together.
+        std::memcpy(&out.diffuse, &in.diffuse, 16);
         out.fog = 1.0f;
         if (fog)
         {

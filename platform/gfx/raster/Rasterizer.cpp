@@ -4,6 +4,7 @@
 #include "platform/gfx/raster/FilteredSpan.h"
 #include "platform/gfx/raster/PixelOps.h"
 #include "platform/gfx/raster/SmallWalk.h"
+#include "platform/gfx/raster/SnapLanes.h"
 #include "platform/gfx/raster/TexturedSpan.h"
 
 #include <algorithm>
@@ -1497,22 +1498,12 @@ void Rasterizer::Prepare4(const RasterVertex* const* v, PreparedVertex* const* o
     const __m128 x = _mm_setr_ps(v[0]->x, v[1]->x, v[2]->x, v[3]->x);
     const __m128 y = _mm_setr_ps(v[0]->y, v[1]->y, v[2]->y, v[3]->y);
     const __m128 z = _mm_setr_ps(v[0]->z, v[1]->z, v[2]->z, v[3]->z);
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 limit = _mm_set1_ps(kMaxCoordinate);
-    const __m128 drawable = _mm_and_ps(_mm_cmple_ps(_mm_and_ps(x, magnitude), limit),
-                                       _mm_cmple_ps(_mm_and_ps(y, magnitude), limit));
-    const auto snap = [&](__m128 f)
-    {
-        const __m128 scaled = _mm_mul_ps(f, _mm_set1_ps(16.0f));
-        const __m128 half = _mm_or_ps(_mm_andnot_ps(magnitude, scaled), _mm_set1_ps(0.5f));
-        return _mm_and_si128(_mm_cvttps_epi32(_mm_add_ps(scaled, half)), _mm_castps_si128(drawable));
-    };
+    const SnappedLanes snapped = SnapLanes(x, y);
     alignas(16) int32_t xs[4], ys[4], refused[4];
     alignas(16) double depth[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(xs), snap(x));
-    _mm_store_si128(reinterpret_cast<__m128i*>(ys), snap(y));
-    _mm_store_si128(reinterpret_cast<__m128i*>(refused),
-                    _mm_andnot_si128(_mm_castps_si128(drawable), _mm_set1_epi32(kNotDrawable)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), snapped.x);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), snapped.y);
+    _mm_store_si128(reinterpret_cast<__m128i*>(refused), snapped.refused);
     if (values)
     {
         const __m128 clamped = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), z));
