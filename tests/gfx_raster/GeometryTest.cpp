@@ -524,11 +524,12 @@ TEST_F(GeometryTest, BatchesEqualTheirVerticesTakenOneAtATime)
         std::vector<LitVertex> vertices;
         for (int i = 0; i < c.vertexCount; ++i)
         {
-            // Mostly in view; some beyond the guard band, behind the eye, or not finite.
+            // Mostly in view; in every other run of 24, some beyond the guard band, behind the eye, or not
+            // finite (runs wholly in view are taken eight at a time where the lanes allow).
             LitVertex v = Lit(random(-3, 3), random(-3, 3), random(1.5f, 6),
                               0xFF000000u | static_cast<uint32_t>(random(0, 16777215)), random(-2, 2),
                               random(-2, 2));
-            switch (i % 11)
+            switch ((i / 24) % 2 == 1 ? i % 11 : 0)
             {
             case 4: v.x = random(-1e6f, 1e6f); break;
             case 7: v.z = random(-4, 0.5f); break;
