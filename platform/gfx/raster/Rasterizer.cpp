@@ -1134,18 +1134,20 @@ template <class Box>
 [[gnu::always_inline]] inline void SmallEdgeFunctions(const int* xs, const int* ys, int64_t area, int originX,
                                                       int rowTop, Box& t)
 {
-    const int second = area > 0 ? 1 : 2;
-    const int third = area > 0 ? 2 : 1;
-    // Lane e holds edge e's start vertex, the lane from next its end.
-    const __m128i x = _mm_setr_epi32(xs[0], xs[second], xs[third], xs[0]);
-    const __m128i y = _mm_setr_epi32(ys[0], ys[second], ys[third], ys[0]);
-    const __m128i dx = _mm_sub_epi32(_mm_shuffle_epi32(x, _MM_SHUFFLE(0, 0, 2, 1)), x);
-    const __m128i dy = _mm_sub_epi32(_mm_shuffle_epi32(y, _MM_SHUFFLE(0, 0, 2, 1)), y);
+    // Lane e holds edge e's start vertex, the lane from next its end. Wound the other way (a negative
+    // area), an edge runs from its end to its start: its steps are negated, and so is its function, which
+    // is the same as the forward edge's from the other end.
+    const __m128i x = _mm_setr_epi32(xs[0], xs[1], xs[2], xs[0]);
+    const __m128i y = _mm_setr_epi32(ys[0], ys[1], ys[2], ys[0]);
+    const __m128i backward = _mm_set1_epi32(area > 0 ? 0 : -1);
+    const auto wound = [backward](__m128i v) { return _mm_sub_epi32(_mm_xor_si128(v, backward), backward); };
+    const __m128i dx = wound(_mm_sub_epi32(_mm_shuffle_epi32(x, _MM_SHUFFLE(0, 0, 2, 1)), x));
+    const __m128i dy = wound(_mm_sub_epi32(_mm_shuffle_epi32(y, _MM_SHUFFLE(0, 0, 2, 1)), y));
     const __m128i ax = _mm_sub_epi32(_mm_set1_epi32(16 * originX + 8), x);
     const __m128i ay = _mm_sub_epi32(_mm_set1_epi32(16 * rowTop + 8), y);
     const __m128i negativeDy = _mm_sub_epi32(_mm_setzero_si128(), dy);
     const __m128i dxDy = _mm_packs_epi32(dx, negativeDy);  // dx in words 0..3, -dy in 4..7
-    // dx (oy - y) - dy (ox - x) in 32-bit lanes.
+    // dx (oy - y) - dy (ox - x) in 32-bit lanes, from the forward edge's start.
     const __m128i pairs = _mm_unpacklo_epi16(dxDy, _mm_unpackhi_epi64(dxDy, dxDy));
     const __m128i offsets = _mm_unpacklo_epi16(_mm_packs_epi32(ay, ay), _mm_packs_epi32(ax, ax));
     const __m128i products = _mm_madd_epi16(pairs, offsets);
