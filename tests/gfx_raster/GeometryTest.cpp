@@ -471,9 +471,10 @@ namespace rastertest
 {
 namespace
 {
-// The pipeline takes vertices four at a time where it can and one at a time for the rest: each vertex of a
-// batch must come out bit for bit as it does drawn alone, and the batch's pixels as its triangles' a call
-// each.
+// The pipeline takes vertices four at a time where it can (in SSE2 or in AVX2 forms, by the instruction set)
+// and one at a time for the rest: each vertex of a batch must come out bit for bit as it does drawn alone,
+// and the batch's pixels as its triangles' a call each, untextured and textured (whose vertices are snapped
+// from the transform's lanes).
 TEST_F(GeometryTest, BatchesEqualTheirVerticesTakenOneAtATime)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -482,8 +483,25 @@ TEST_F(GeometryTest, BatchesEqualTheirVerticesTakenOneAtATime)
     {
         int vertexCount;
         bool fog;
+        bool textured;
+        SimdLevel simd;
     };
-    const Case cases[] = {{3, false}, {12, false}, {21, true}, {30, false}, {301, true}};
+    const Case cases[] = {
+        {3, false, false, SimdLevel::Avx2},  {12, false, false, SimdLevel::Avx2},
+        {21, true, false, SimdLevel::Avx2},  {30, false, false, SimdLevel::Avx2},
+        {301, true, false, SimdLevel::Avx2}, {301, true, false, SimdLevel::Sse2},
+        {301, false, true, SimdLevel::Avx2}, {301, true, true, SimdLevel::Avx2},
+        {301, false, true, SimdLevel::Sse2}, {30, true, true, SimdLevel::Sse2},
+    };
+    std::vector<uint16_t> texels(16 * 16);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<uint16_t>(i * 2654435761u >> 13);
+    SampledTexture texture;
+    TextureView view;
+    view.format = PixelFormat::Rgb565;
+    view.levelCount = 1;
+    view.levels[0] = {texels.data(), 32, 16, 16};
+    ASSERT_TRUE(texture.Update(view));
     uint32_t seed = 12345;
     auto random = [&seed](float low, float high)
     {
@@ -506,10 +524,12 @@ TEST_F(GeometryTest, BatchesEqualTheirVerticesTakenOneAtATime)
         std::vector<LitVertex> vertices;
         for (int i = 0; i < c.vertexCount; ++i)
         {
-            // Mostly in view; some beyond the guard band, behind the eye, or not finite.
+            // Mostly in view; in every other run of 24, some beyond the guard band, behind the eye, or not
+            // finite (runs wholly in view are taken eight at a time where the lanes allow).
             LitVertex v = Lit(random(-3, 3), random(-3, 3), random(1.5f, 6),
-                              0xFF000000u | static_cast<uint32_t>(random(0, 16777215)));
-            switch (i % 11)
+                              0xFF000000u | static_cast<uint32_t>(random(0, 16777215)), random(-2, 2),
+                              random(-2, 2));
+            switch ((i / 24) % 2 == 1 ? i % 11 : 0)
             {
             case 4: v.x = random(-1e6f, 1e6f); break;
             case 7: v.z = random(-4, 0.5f); break;
@@ -520,6 +540,8 @@ TEST_F(GeometryTest, BatchesEqualTheirVerticesTakenOneAtATime)
             vertices.push_back(v);
         }
         State().fogEnable = c.fog;
+        mRasterizer.SetSimdLevel(c.simd);
+        mRasterizer.SetTexture(c.textured ? &texture : nullptr);
         Resize(mWidth, mHeight);
         EXPECT_TRUE(
             mPipeline.DrawLit(PrimitiveType::TriangleList, vertices.data(), c.vertexCount, nullptr, 0));
@@ -530,9 +552,10 @@ TEST_F(GeometryTest, BatchesEqualTheirVerticesTakenOneAtATime)
         Resize(mWidth, mHeight);
         for (int i = 0; i + 3 <= c.vertexCount; i += 3)
             mPipeline.DrawLit(PrimitiveType::TriangleList, vertices.data() + i, 3, nullptr, 0);
-        EXPECT_EQ(pixels, mPixels) << c.vertexCount;
-        EXPECT_EQ(depth, mDepth) << c.vertexCount;
-        EXPECT_NE(CountPixels(0), mWidth * mHeight) << c.vertexCount;
+        const int index = static_cast<int>(&c - cases);
+        EXPECT_EQ(pixels, mPixels) << index;
+        EXPECT_EQ(depth, mDepth) << index;
+        EXPECT_NE(CountPixels(0), mWidth * mHeight) << index;
         int projected = 0;
         for (int i = 0; i < c.vertexCount; ++i)
         {
@@ -540,13 +563,13 @@ TEST_F(GeometryTest, BatchesEqualTheirVerticesTakenOneAtATime)
             const GeometryPipeline::VertexResult alone = mPipeline.LastVertex(0);
             const float clipBatch[] = {batch[i].x, batch[i].y, batch[i].z, batch[i].w};
             const float clipAlone[] = {alone.x, alone.y, alone.z, alone.w};
-            ASSERT_EQ(bits(clipBatch), bits(clipAlone)) << c.vertexCount << " " << i;
-            ASSERT_EQ(batch[i].outcode, alone.outcode) << c.vertexCount << " " << i;
-            ASSERT_EQ(batch[i].projected, alone.projected) << c.vertexCount << " " << i;
-            ASSERT_EQ(bits(batch[i].screen), bits(alone.screen)) << c.vertexCount << " " << i;
+            ASSERT_EQ(bits(clipBatch), bits(clipAlone)) << index << " " << i;
+            ASSERT_EQ(batch[i].outcode, alone.outcode) << index << " " << i;
+            ASSERT_EQ(batch[i].projected, alone.projected) << index << " " << i;
+            ASSERT_EQ(bits(batch[i].screen), bits(alone.screen)) << index << " " << i;
             projected += alone.projected ? 1 : 0;
         }
-        EXPECT_GT(projected, c.vertexCount / 2) << c.vertexCount;
+        EXPECT_GT(projected, c.vertexCount / 2) << index;
     }
 }
 }  // namespace

@@ -1,14 +1,16 @@
 #include "platform/gfx/raster/GeometryPipeline.h"
 
 #include "platform/gfx/raster/BandPool.h"
+#include "platform/gfx/raster/SnapLanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace platform::gfx::raster
@@ -238,22 +240,51 @@ RasterVertex GeometryPipeline::Project(const ClipVertex& v) const
 #if defined(__SSE2__)
 static_assert(offsetof(ClipVertex, w) == offsetof(ClipVertex, x) + 12 &&
               offsetof(RasterVertex, rhw) == offsetof(RasterVertex, x) + 12);
+static_assert(offsetof(ClipVertex, v) == offsetof(ClipVertex, diffuse) + 12 &&
+              offsetof(RasterVertex, v) == offsetof(RasterVertex, diffuse) + 12 &&
+              offsetof(LitVertex, v) == offsetof(LitVertex, diffuse) + 12 &&
+              offsetof(Rasterizer::PreparedVertex, y) == offsetof(Rasterizer::PreparedVertex, x) + 4 &&
+              offsetof(Rasterizer::PreparedVertex, refused) == offsetof(Rasterizer::PreparedVertex, x) + 8 &&
+              sizeof(Rasterizer::PreparedVertex) >= offsetof(Rasterizer::PreparedVertex, x) + 16);
 
 // Transform, Outcode and Project for four vertices at a time: lane by lane the same float operations in the
 // same order (no fused multiply-add), so the same values as one vertex at a time. Does vertices from `first`
 // on while four remain before `end`, and returns where it stopped; `finish` copies the rest of a vertex over.
-template <typename Finish>
-int GeometryPipeline::TransformLanes(const LitVertex* vertices, int first, int end, Finish& finish,
-                                     bool values)
+namespace
 {
-    const auto& m = mWorldViewProjection.m;
-    const Viewport& vp = mViewport;
+// What the lanes read and write: the pipeline's matrices, viewport and scratch, held here as locals so that
+// the stores to the scratch do not make the compiler read them again.
+struct LaneJob
+{
+    const Matrix4* matrix;
+    const Viewport* viewport;
+    const float* guard;
+    ClipVertex* clip;
+    RasterVertex* screen;
+    Rasterizer::PreparedVertex* prepared;
+    const LitVertex* vertices;
+    int first, end;
+    bool values;
+};
+
+template <typename Finish>
+[[gnu::always_inline]] inline int TransformLaneJob(const LaneJob& job, Finish& finish)
+{
+    const auto& m = job.matrix->m;
+    const Viewport& vp = *job.viewport;
+    const float* const guardSides = job.guard;
+    ClipVertex* const clipOut = job.clip;
+    RasterVertex* const screenOut = job.screen;
+    Rasterizer::PreparedVertex* const preparedOut = job.prepared;
+    const LitVertex* const vertices = job.vertices;
+    const int first = job.first, end = job.end;
+    const bool values = job.values;
     __m128 row[4][4];
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             row[r][c] = _mm_set1_ps(m[r][c]);
-    const __m128 guard[4] = {_mm_set1_ps(mGuard[0]), _mm_set1_ps(mGuard[1]), _mm_set1_ps(mGuard[2]),
-                             _mm_set1_ps(mGuard[3])};
+    const __m128 guard[4] = {_mm_set1_ps(guardSides[0]), _mm_set1_ps(guardSides[1]), _mm_set1_ps(guardSides[2]),
+                             _mm_set1_ps(guardSides[3])};
     const __m128 viewLeft = _mm_set1_ps(vp.clipX);
     const __m128 viewRight = _mm_set1_ps(vp.clipX + vp.clipWidth);
     const __m128 viewBottom = _mm_set1_ps(vp.clipY - vp.clipHeight);
@@ -318,37 +349,267 @@ int GeometryPipeline::TransformLanes(const LitVertex* vertices, int first, int e
         int projected = 0;
         for (int k = 0; k < 4; ++k)
         {
-            ClipVertex& out = mClip[i + k];
+            ClipVertex& out = clipOut[i + k];
             _mm_storeu_ps(&out.x, clipped[k]);
             finish(vertices[i + k], out);
             out.outcode = codes[k];
             if ((codes[k] & (kClipPlanes | kInvalid)) == 0)
             {
-                RasterVertex& screen = mScreen[i + k];
+                RasterVertex& screen = screenOut[i + k];
                 _mm_storeu_ps(&screen.x, screened[k]);
-                screen.diffuse = out.diffuse;
-                screen.specular = out.specular;
-                screen.u = out.u;
-                screen.v = out.v;
+                // Diffuse, specular, u and v together.
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&screen.diffuse),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(&out.diffuse)));
                 screen.fog = out.fog;
                 projected |= 1 << k;
             }
         }
-        if (projected == 0xF)
+        if (projected == 0xF && !values)
         {
-            const RasterVertex* const screens[4] = {&mScreen[i], &mScreen[i + 1], &mScreen[i + 2], &mScreen[i + 3]};
-            Rasterizer::PreparedVertex* const prepared[4] = {&mPrepared[i], &mPrepared[i + 1], &mPrepared[i + 2],
-                                                             &mPrepared[i + 3]};
+            // The positions are in lanes already: snapped here as Prepare4 snaps them. Each vertex's x, y and
+            // refused go in one store, with the padding after them.
+            const detail::SnappedLanes snapped = detail::SnapLanes(sx, sy);
+            const __m128 fogs = _mm_setr_ps(screenOut[i].fog, screenOut[i + 1].fog, screenOut[i + 2].fog, screenOut[i + 3].fog);
+            const __m128i refused = _mm_or_si128(
+                snapped.refused,
+                _mm_and_si128(_mm_castps_si128(_mm_cmpunord_ps(fogs, fogs)), _mm_set1_epi32(Rasterizer::kNoFog)));
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i xyLow = _mm_unpacklo_epi32(snapped.x, snapped.y);
+            const __m128i xyHigh = _mm_unpackhi_epi32(snapped.x, snapped.y);
+            const __m128i refusedLow = _mm_unpacklo_epi32(refused, zero);
+            const __m128i refusedHigh = _mm_unpackhi_epi32(refused, zero);
+            const __m128i words[4] = {
+                _mm_unpacklo_epi64(xyLow, refusedLow), _mm_unpackhi_epi64(xyLow, refusedLow),
+                _mm_unpacklo_epi64(xyHigh, refusedHigh), _mm_unpackhi_epi64(xyHigh, refusedHigh)};
+            for (int k = 0; k < 4; ++k)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&preparedOut[i + k].x), words[k]);
+        }
+        else if (projected == 0xF)
+        {
+            const RasterVertex* const screens[4] = {&screenOut[i], &screenOut[i + 1], &screenOut[i + 2], &screenOut[i + 3]};
+            Rasterizer::PreparedVertex* const prepared[4] = {&preparedOut[i], &preparedOut[i + 1], &preparedOut[i + 2],
+                                                             &preparedOut[i + 3]};
             Rasterizer::Prepare4(screens, prepared, values);
         }
         else
         {
             for (int k = 0; k < 4; ++k)
                 if (projected & (1 << k))
-                    Rasterizer::Prepare(mScreen[i + k], mPrepared[i + k]);
+                    Rasterizer::Prepare(screenOut[i + k], preparedOut[i + k]);
         }
     }
     return i;
+}
+
+// Clang takes the target from an attribute on every function instead of GCC's pragma.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+// A code bit in the lanes of a compare's mask.
+[[gnu::always_inline]] inline __m256i CodeBit(__m256 mask, uint32_t code)
+{
+    return _mm256_and_si256(_mm256_castps_si256(mask), _mm256_set1_epi32(static_cast<int>(code)));
+}
+
+// Four rows of four transposed in each half at once.
+[[gnu::always_inline]] inline void Transpose(__m256& a, __m256& b, __m256& c, __m256& d)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpacklo_ps(c, d);
+    const __m256 t2 = _mm256_unpackhi_ps(a, b), t3 = _mm256_unpackhi_ps(c, d);
+    a = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+    b = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+    c = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    d = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// Eight vertices at a time in AVX2 lanes, lane by lane the operations of TransformLaneJob (no fused
+// multiply-add), for lists whose vertices all project and whose prepared vertices take positions alone;
+// returns where it stopped, at the first group that is not so, for the four-lane form to go on from.
+template <typename Finish>
+int TransformEight(const LaneJob& job, Finish& finish)
+{
+    const auto& m = job.matrix->m;
+    const Viewport& vp = *job.viewport;
+    ClipVertex* const clipOut = job.clip;
+    RasterVertex* const screenOut = job.screen;
+    Rasterizer::PreparedVertex* const preparedOut = job.prepared;
+    const LitVertex* const vertices = job.vertices;
+    __m256 row[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            row[r][c] = _mm256_set1_ps(m[r][c]);
+    const __m256 guard[4] = {_mm256_set1_ps(job.guard[0]), _mm256_set1_ps(job.guard[1]),
+                             _mm256_set1_ps(job.guard[2]), _mm256_set1_ps(job.guard[3])};
+    const __m256 viewLeft = _mm256_set1_ps(vp.clipX);
+    const __m256 viewRight = _mm256_set1_ps(vp.clipX + vp.clipWidth);
+    const __m256 viewBottom = _mm256_set1_ps(vp.clipY - vp.clipHeight);
+    const __m256 viewTop = _mm256_set1_ps(vp.clipY);
+    const __m256 clipWidth = _mm256_set1_ps(vp.clipWidth);
+    const __m256 clipHeight = _mm256_set1_ps(vp.clipHeight);
+    const __m256 left = _mm256_set1_ps(static_cast<float>(vp.x));
+    const __m256 top = _mm256_set1_ps(static_cast<float>(vp.y));
+    const __m256 width = _mm256_set1_ps(static_cast<float>(vp.width));
+    const __m256 height = _mm256_set1_ps(static_cast<float>(vp.height));
+    const __m256 minZ = _mm256_set1_ps(vp.minZ);
+    const __m256 depthRange = _mm256_set1_ps(vp.maxZ - vp.minZ);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    const __m256 limit = _mm256_set1_ps(Rasterizer::kMaxCoordinate);
+    const __m256 zero = _mm256_setzero_ps();
+    int i = job.first;
+    for (; i + 8 <= job.end; i += 8)
+    {
+        // Vertex k in the low half of register k & 3 and vertex k + 4 in its high half, so that the
+        // transposed lanes hold the vertices in order.
+        __m256 p[4];
+        for (int k = 0; k < 4; ++k)
+            p[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(&vertices[i + k].x)),
+                                        _mm_loadu_ps(&vertices[i + k + 4].x), 1);
+        Transpose(p[0], p[1], p[2], p[3]);
+        const __m256 px = p[0], py = p[1], pz = p[2];
+        __m256 clip[4];
+        for (int c = 0; c < 4; ++c)
+            clip[c] = _mm256_add_ps(
+                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(px, row[0][c]), _mm256_mul_ps(py, row[1][c])),
+                              _mm256_mul_ps(pz, row[2][c])),
+                row[3][c]);
+        const __m256 x = clip[0], y = clip[1], z = clip[2], w = clip[3];
+        // Ordered compares, as the four-lane form's: NaN is not finite and passes no side.
+#define QUORRIN_BELOW(v, bound) _mm256_cmp_ps(v, bound, _CMP_LT_OQ)
+#define QUORRIN_ABOVE(v, bound) _mm256_cmp_ps(v, bound, _CMP_GT_OQ)
+        const __m256 finite =
+            _mm256_and_ps(_mm256_and_ps(QUORRIN_BELOW(_mm256_and_ps(x, magnitude), infinity),
+                                        QUORRIN_BELOW(_mm256_and_ps(y, magnitude), infinity)),
+                          _mm256_and_ps(QUORRIN_BELOW(_mm256_and_ps(z, magnitude), infinity),
+                                        QUORRIN_BELOW(_mm256_and_ps(w, magnitude), infinity)));
+        __m256i code = _mm256_or_si256(CodeBit(QUORRIN_BELOW(z, zero), kNear), CodeBit(QUORRIN_ABOVE(z, w), kFar));
+        code = _mm256_or_si256(code, CodeBit(QUORRIN_BELOW(x, _mm256_mul_ps(guard[0], w)), kGuardLeft));
+        code = _mm256_or_si256(code, CodeBit(QUORRIN_ABOVE(x, _mm256_mul_ps(guard[1], w)), kGuardRight));
+        code = _mm256_or_si256(code, CodeBit(QUORRIN_BELOW(y, _mm256_mul_ps(guard[2], w)), kGuardBottom));
+        code = _mm256_or_si256(code, CodeBit(QUORRIN_ABOVE(y, _mm256_mul_ps(guard[3], w)), kGuardTop));
+        code = _mm256_or_si256(code, CodeBit(QUORRIN_BELOW(x, _mm256_mul_ps(viewLeft, w)), kViewLeft));
+        code = _mm256_or_si256(code, CodeBit(QUORRIN_ABOVE(x, _mm256_mul_ps(viewRight, w)), kViewRight));
+        code = _mm256_or_si256(code, CodeBit(QUORRIN_BELOW(y, _mm256_mul_ps(viewBottom, w)), kViewBottom));
+        code = _mm256_or_si256(code, CodeBit(QUORRIN_ABOVE(y, _mm256_mul_ps(viewTop, w)), kViewTop));
+#undef QUORRIN_BELOW
+#undef QUORRIN_ABOVE
+        const __m256i fin = _mm256_castps_si256(finite);
+        code = _mm256_or_si256(_mm256_and_si256(fin, code),
+                               _mm256_andnot_si256(fin, _mm256_set1_epi32(static_cast<int>(kInvalid))));
+        // Every vertex projected, or the four-lane form takes the group.
+        const __m256i off = _mm256_and_si256(code, _mm256_set1_epi32(static_cast<int>(kClipPlanes | kInvalid)));
+        if (!_mm256_testz_si256(off, off))
+            break;
+        const __m256 rhw = _mm256_div_ps(_mm256_set1_ps(1.0f), w);
+        const __m256 sx = _mm256_add_ps(
+            left, _mm256_mul_ps(_mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(x, rhw), viewLeft), clipWidth), width));
+        const __m256 sy = _mm256_add_ps(
+            top, _mm256_mul_ps(_mm256_div_ps(_mm256_sub_ps(viewTop, _mm256_mul_ps(y, rhw)), clipHeight), height));
+        const __m256 sz = _mm256_add_ps(minZ, _mm256_mul_ps(_mm256_mul_ps(z, rhw), depthRange));
+        __m256 clipped[4] = {x, y, z, w};
+        __m256 screened[4] = {sx, sy, sz, rhw};
+        Transpose(clipped[0], clipped[1], clipped[2], clipped[3]);
+        Transpose(screened[0], screened[1], screened[2], screened[3]);
+        alignas(32) uint32_t codes[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(codes), code);
+        // Vertex k from the low halves, vertex k + 4 from the high ones.
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k)
+        {
+            const __m128 clipLanes = k >= 4 ? _mm256_extractf128_ps(clipped[k & 3], 1)
+                                            : _mm256_castps256_ps128(clipped[k & 3]);
+            const __m128 screenLanes = k >= 4 ? _mm256_extractf128_ps(screened[k & 3], 1)
+                                              : _mm256_castps256_ps128(screened[k & 3]);
+            ClipVertex& out = clipOut[i + k];
+            _mm_storeu_ps(&out.x, clipLanes);
+            finish(vertices[i + k], out);
+            out.outcode = codes[k];
+            RasterVertex& screen = screenOut[i + k];
+            _mm_storeu_ps(&screen.x, screenLanes);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&screen.diffuse),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(&out.diffuse)));
+            screen.fog = out.fog;
+        }
+        // Snapped as SnapLanes snaps; each vertex's x, y and refused in one store, with the padding after.
+        const __m256 drawable = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(sx, magnitude), limit, _CMP_LE_OQ),
+                                              _mm256_cmp_ps(_mm256_and_ps(sy, magnitude), limit, _CMP_LE_OQ));
+        __m256i snapped[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            const __m256 scaled = _mm256_mul_ps(c ? sy : sx, _mm256_set1_ps(16.0f));
+            const __m256 half = _mm256_or_ps(_mm256_andnot_ps(magnitude, scaled), _mm256_set1_ps(0.5f));
+            snapped[c] =
+                _mm256_and_si256(_mm256_cvttps_epi32(_mm256_add_ps(scaled, half)), _mm256_castps_si256(drawable));
+        }
+        const __m256 fogs = _mm256_setr_ps(screenOut[i].fog, screenOut[i + 1].fog, screenOut[i + 2].fog,
+                                           screenOut[i + 3].fog, screenOut[i + 4].fog, screenOut[i + 5].fog,
+                                           screenOut[i + 6].fog, screenOut[i + 7].fog);
+        const __m256i refused = _mm256_or_si256(
+            _mm256_andnot_si256(_mm256_castps_si256(drawable), _mm256_set1_epi32(Rasterizer::kNotDrawable)),
+            _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(fogs, fogs, _CMP_UNORD_Q)),
+                             _mm256_set1_epi32(Rasterizer::kNoFog)));
+        const __m256i sxi = snapped[0], syi = snapped[1];
+        const __m256i xyLow = _mm256_unpacklo_epi32(sxi, syi), xyHigh = _mm256_unpackhi_epi32(sxi, syi);
+        const __m256i refusedLow = _mm256_unpacklo_epi32(refused, _mm256_setzero_si256());
+        const __m256i refusedHigh = _mm256_unpackhi_epi32(refused, _mm256_setzero_si256());
+        const __m256i words[4] = {
+            _mm256_unpacklo_epi64(xyLow, refusedLow), _mm256_unpackhi_epi64(xyLow, refusedLow),
+            _mm256_unpacklo_epi64(xyHigh, refusedHigh), _mm256_unpackhi_epi64(xyHigh, refusedHigh)};
+        for (int k = 0; k < 4; ++k)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&preparedOut[i + k].x), _mm256_castsi256_si128(words[k]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&preparedOut[i + k + 4].x),
+                             _mm256_extracti128_si256(words[k], 1));
+        }
+    }
+    return i;
+}
+
+// Eight lanes where they apply, and the four-lane form built for AVX2 (three-operand forms of the same
+// operations) for the groups they leave and the rest.
+template <typename Finish>
+int TransformLaneJobAvx2(const LaneJob& job, Finish& finish)
+{
+    LaneJob part = job;
+    if (!job.values)
+    {
+        while (part.first + 8 <= job.end)
+        {
+            part.first = TransformEight(part, finish);
+            if (part.first + 8 > job.end)
+                break;
+            part.end = part.first + 8;
+            part.first = TransformLaneJob(part, finish);
+            part.end = job.end;
+        }
+    }
+    return TransformLaneJob(part, finish);
+}
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+template <typename Finish>
+int TransformLaneJobSse2(const LaneJob& job, Finish& finish)
+{
+    return TransformLaneJob(job, finish);
+}
+}  // namespace
+
+template <typename Finish>
+int GeometryPipeline::TransformLanes(const LitVertex* vertices, int first, int end, Finish& finish,
+                                     bool values)
+{
+    const LaneJob job{&mWorldViewProjection, &mViewport, mGuard,    mClip.data(), mScreen.data(),
+                      mPrepared.data(),      vertices,   first, end, values};
+    if (mRasterizer.GetSimdLevel() == SimdLevel::Avx2 && SupportedSimdLevel() == SimdLevel::Avx2)
+        return TransformLaneJobAvx2(job, finish);
+    return TransformLaneJobSse2(job, finish);
 }
 #endif
 
@@ -405,12 +666,10 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
     const bool fog = mRasterizer.State().fogEnable;
     const float fogRange = mFogEnd - mFogStart;
     const float fogEnd = mFogEnd;
-    auto finish = [&](const LitVertex& in, ClipVertex& out)
+    auto finish = [&, fog](const LitVertex& in, ClipVertex& out)
     {
-        out.diffuse = in.diffuse;
-        out.specular = in.specular;
-        out.u = in.u;
-        out.v = in.v;
+        // Diffuse, specular, u and v together.
+        std::memcpy(&out.diffuse, &in.diffuse, 16);
         out.fog = 1.0f;
         if (fog)
         {

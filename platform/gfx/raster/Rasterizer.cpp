@@ -3,7 +3,9 @@
 #include "platform/gfx/raster/BandPool.h"
 #include "platform/gfx/raster/FilteredSpan.h"
 #include "platform/gfx/raster/PixelOps.h"
+#include "platform/gfx/raster/SmallEdges.h"
 #include "platform/gfx/raster/SmallWalk.h"
+#include "platform/gfx/raster/SnapLanes.h"
 #include "platform/gfx/raster/TexturedSpan.h"
 
 #include <algorithm>
@@ -1122,42 +1124,6 @@ constexpr Walker kFilteredWalkers[2][2][2][3] = {
 #undef QUORRIN_FILTERED_ROWS
 
 #if defined(__SSE2__)
-// Edge functions at the centre of a box's first pixel, on the 1/16 grid, wound so that the inside is
-// positive; an edge that does not own its pixel centres (right or bottom) is moved in by one so that a sign
-// test decides. Whole pixels step them by multiples of 16, so they are kept in pixel steps:
-// e + 16 f >= 0 exactly where f + floor(e / 16) >= 0. A box drawn this small has its vertex spreads within
-// kSmallWidth and kSmallHeight and its first pixel centre within the vertices' spread (plus a pixel), so the
-// differences fit 16-bit lanes, the products are made exactly by pmaddwd and the functions stay within 16
-// bits over the box. `Box` holds edge, edgeDx and edgeDy, four words each, one after another.
-template <class Box>
-[[gnu::always_inline]] inline void SmallEdgeFunctions(const int* xs, const int* ys, int64_t area, int originX,
-                                                      int rowTop, Box& t)
-{
-    const int second = area > 0 ? 1 : 2;
-    const int third = area > 0 ? 2 : 1;
-    // Lane e holds edge e's start vertex, the lane from next its end.
-    const __m128i x = _mm_setr_epi32(xs[0], xs[second], xs[third], xs[0]);
-    const __m128i y = _mm_setr_epi32(ys[0], ys[second], ys[third], ys[0]);
-    const __m128i dx = _mm_sub_epi32(_mm_shuffle_epi32(x, _MM_SHUFFLE(0, 0, 2, 1)), x);
-    const __m128i dy = _mm_sub_epi32(_mm_shuffle_epi32(y, _MM_SHUFFLE(0, 0, 2, 1)), y);
-    const __m128i ax = _mm_sub_epi32(_mm_set1_epi32(16 * originX + 8), x);
-    const __m128i ay = _mm_sub_epi32(_mm_set1_epi32(16 * rowTop + 8), y);
-    const __m128i negativeDy = _mm_sub_epi32(_mm_setzero_si128(), dy);
-    const __m128i dxDy = _mm_packs_epi32(dx, negativeDy);  // dx in words 0..3, -dy in 4..7
-    // dx (oy - y) - dy (ox - x) in 32-bit lanes.
-    const __m128i pairs = _mm_unpacklo_epi16(dxDy, _mm_unpackhi_epi64(dxDy, dxDy));
-    const __m128i offsets = _mm_unpacklo_epi16(_mm_packs_epi32(ay, ay), _mm_packs_epi32(ax, ax));
-    const __m128i products = _mm_madd_epi16(pairs, offsets);
-    // All ones (minus one) on the edges that do not own their pixel centres: not left or top.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i flatBottom = _mm_andnot_si128(_mm_cmpgt_epi32(dx, zero), _mm_cmpeq_epi32(dy, zero));
-    const __m128i notOwned = _mm_or_si128(_mm_cmpgt_epi32(dy, zero), flatBottom);
-    const __m128i origin = _mm_srai_epi32(_mm_add_epi32(products, notOwned), 4);
-    // Straight to the triangle: edge and edgeDx from one register, edgeDy from the low half of another.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(t.edge), _mm_packs_epi32(origin, negativeDy));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(t.edgeDy), dxDy);
-}
-
 // How a small textured triangle's planes are made: what the block set-up reads of the path.
 struct BlockPath
 {
@@ -1497,22 +1463,12 @@ void Rasterizer::Prepare4(const RasterVertex* const* v, PreparedVertex* const* o
     const __m128 x = _mm_setr_ps(v[0]->x, v[1]->x, v[2]->x, v[3]->x);
     const __m128 y = _mm_setr_ps(v[0]->y, v[1]->y, v[2]->y, v[3]->y);
     const __m128 z = _mm_setr_ps(v[0]->z, v[1]->z, v[2]->z, v[3]->z);
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 limit = _mm_set1_ps(kMaxCoordinate);
-    const __m128 drawable = _mm_and_ps(_mm_cmple_ps(_mm_and_ps(x, magnitude), limit),
-                                       _mm_cmple_ps(_mm_and_ps(y, magnitude), limit));
-    const auto snap = [&](__m128 f)
-    {
-        const __m128 scaled = _mm_mul_ps(f, _mm_set1_ps(16.0f));
-        const __m128 half = _mm_or_ps(_mm_andnot_ps(magnitude, scaled), _mm_set1_ps(0.5f));
-        return _mm_and_si128(_mm_cvttps_epi32(_mm_add_ps(scaled, half)), _mm_castps_si128(drawable));
-    };
+    const SnappedLanes snapped = SnapLanes(x, y);
     alignas(16) int32_t xs[4], ys[4], refused[4];
     alignas(16) double depth[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(xs), snap(x));
-    _mm_store_si128(reinterpret_cast<__m128i*>(ys), snap(y));
-    _mm_store_si128(reinterpret_cast<__m128i*>(refused),
-                    _mm_andnot_si128(_mm_castps_si128(drawable), _mm_set1_epi32(kNotDrawable)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), snapped.x);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), snapped.y);
+    _mm_store_si128(reinterpret_cast<__m128i*>(refused), snapped.refused);
     if (values)
     {
         const __m128 clamped = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), z));
@@ -1924,7 +1880,9 @@ bool Rasterizer::DrawBlock(const RasterVertex& a, const RasterVertex& b, const R
                                     : nullptr;
     block.owned = mOwnedBands;
     block.firstRow = rowTop;
-    SmallEdgeFunctions(xs, ys, area, originX, rowTop, block);
+    // The lanes' set-up makes the edge functions itself.
+    if (!mPath.blockSetUp)
+        SmallEdgeFunctions(xs, ys, area, originX, rowTop, block);
     if (!mbBatching)
     {
         DrawQueued();

@@ -1,5 +1,7 @@
 #include "platform/gfx/raster/TexturedSpan.h"
 
+#include "platform/gfx/raster/SmallEdges.h"
+
 #include <algorithm>
 #include <limits>
 #include <type_traits>

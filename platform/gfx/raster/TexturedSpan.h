@@ -171,8 +171,9 @@ enum class BlockSetUp
     kLeft,     // a plane leaves its limits within the box: for the row walk
 };
 
-// Fills in a block's depth, colours and texture planes from its input (the level's width and height already
-// in it), refusing what the row walk refuses and making its planes exactly as the row walk makes them.
+// Fills in a block's depth, colours and texture planes and its edge functions from its input (the level's
+// width and height already in it), refusing what the row walk refuses and making its planes exactly as the
+// row walk makes them.
 using TexturedBlockSetUpFunction = BlockSetUp (*)(TexturedBlock& b, const TexturedBlockInput& in);
 
 // The span function for a level (never None: the caller keeps the scalar form), or null where the
