@@ -280,6 +280,11 @@ void BandPool::AddSmall(const detail::SmallTriangle&, detail::SmallWalkFunction)
     // The calling thread records triangles as they come; the threads set them up.
 }
 
+void BandPool::AddBlock(const detail::TexturedBlock&, detail::TexturedBlockFunction)
+{
+    // As AddSmall: the calling thread does not set up.
+}
+
 void BandPool::AddLine(const RasterVertex& a, const RasterVertex& b)
 {
     const uint64_t mask = LineMask(a, b);
@@ -434,18 +439,22 @@ void BandPool::Piece::Clear()
     bands = 0;
     for (BandList& l : lists)
         l.size = 0;
-    smallCount = triangleCount = otherCount = 0;
+    smallCount = triangleCount = blockCount = otherCount = 0;
     synced = false;
 }
 
-const void* BandPool::Piece::Address(uint32_t entry) const
+void BandPool::Piece::Fetch(uint32_t entry) const
 {
     const uint32_t index = IndexOf(entry);
     switch (KindOf(entry))
     {
-    case Kind::Small: return &smalls[index];
-    case Kind::Triangle: return &triangles[index];
-    default: return &others[index];
+    case Kind::Small: Prefetch(&smalls[index]); break;
+    case Kind::Triangle: Prefetch(&triangles[index]); break;
+    case Kind::Block:
+        Prefetch(&blocks[index]);
+        Prefetch(reinterpret_cast<const char*>(&blocks[index]) + 128);
+        break;
+    default: Prefetch(&others[index]); break;
     }
 }
 
@@ -532,6 +541,19 @@ void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalk
     p.rows = static_cast<uint8_t>(t.rows);
     p.depth = t.depth != nullptr;
 #endif
+}
+
+void BandPool::Piece::AddBlock(const detail::TexturedBlock& block, detail::TexturedBlockFunction walkFunction)
+{
+    const uint64_t mask = pool->RowMask(block.firstRow, block.firstRow + block.rows);
+    if (mask == 0)
+        return;
+    bands |= mask;
+    blockWalk = walkFunction;
+    // Written through the cache, unlike the triangles: a band reads the blocks soon after, and a walk that
+    // waits for one from memory waits longer than it draws.
+    BlockRecord& record = Append(mask, Kind::Block, blocks, blockCount);
+    record.block = block;
 }
 
 void BandPool::Unpack(const PackedSmall& p, const Band& band, detail::SmallTriangle& t) const
@@ -649,7 +671,8 @@ void BandPool::Draw(Worker& worker, const StateRecord& state, const Command& c)
         break;
     case Kind::State:
     case Kind::Piece:
-    case Kind::Small: break;
+    case Kind::Small:
+    case Kind::Block: break;
     }
 }
 
@@ -712,11 +735,11 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
             const uint32_t* entries = l.entries.data();
             const uint32_t size = l.size;
             for (uint32_t k = 0; k < std::min(kAhead, size); ++k)
-                Prefetch(piece.Address(entries[k]));
+                piece.Fetch(entries[k]);
             for (uint32_t k = 0; k < size; ++k)
             {
                 if (k + kAhead < size)
-                    Prefetch(piece.Address(entries[k + kAhead]));
+                    piece.Fetch(entries[k + kAhead]);
                 const uint32_t entry = entries[k];
                 const uint32_t index = Piece::IndexOf(entry);
                 switch (Piece::KindOf(entry))
@@ -728,6 +751,21 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
                     if (small.rows > 0)
                         piece.walk(small);
                     break;
+                case Kind::Block:
+                {
+                    const detail::TexturedBlock& block = piece.blocks[index].block;
+                    r.DrawQueued();
+                    if (block.firstRow >= band.top && block.firstRow + block.rows <= band.bottom)
+                        piece.blockWalk(block);
+                    else
+                    {
+                        // Across bands: each draws the rows it holds.
+                        detail::TexturedBlock part = block;
+                        part.owned = worker.owned;
+                        piece.blockWalk(part);
+                    }
+                    break;
+                }
                 case Kind::Triangle:
                 {
                     const RasterVertex* v = piece.triangles[index].v;

@@ -44,6 +44,7 @@ public:
     void AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int top,
                      int bottom) override;
     void AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk) override;
+    void AddBlock(const detail::TexturedBlock& block, detail::TexturedBlockFunction walk) override;
     void AddLine(const RasterVertex& a, const RasterVertex& b) override;
     void AddPoint(const RasterVertex& a) override;
     void AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
@@ -96,6 +97,7 @@ private:
         Clear,
         Piece,
         Small,  // a piece's, set up
+        Block,  // a piece's small textured triangle, set up
     };
     struct Piece;
     struct Command
@@ -155,6 +157,11 @@ private:
     {
         RasterVertex v[3];
     };
+    // Whole lines, so that a band fetches one ahead in four.
+    struct alignas(64) BlockRecord
+    {
+        detail::TexturedBlock block;
+    };
     // A run of a list's triangles and the commands a thread recorded for them, read once `recorded` is set.
     // Commands are kept small, each kind in its own array, and every band has a list of the commands that
     // reach it: a band reads only its own.
@@ -181,6 +188,9 @@ private:
         uint32_t smallCount = 0;
         std::vector<TriangleRecord> triangles;
         uint32_t triangleCount = 0;
+        std::vector<BlockRecord> blocks;
+        uint32_t blockCount = 0;
+        detail::TexturedBlockFunction blockWalk = nullptr;  // the same for every block of a piece
         std::vector<Command> others;  // lines, points and clears
         uint32_t otherCount = 0;
         detail::SmallWalkFunction walk = nullptr;  // the smalls'
@@ -197,6 +207,7 @@ private:
         void AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int top,
                          int bottom) override;
         void AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk) override;
+        void AddBlock(const detail::TexturedBlock& block, detail::TexturedBlockFunction walk) override;
         void AddLine(const RasterVertex& a, const RasterVertex& b) override;
         void AddPoint(const RasterVertex& a) override;
         void AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
@@ -217,8 +228,8 @@ private:
             }
             return array[count++];
         }
-        // Where the command of an entry is kept, to be fetched ahead.
-        const void* Address(uint32_t entry) const;
+        // Brings the command of an entry into the cache, ahead of its use.
+        void Fetch(uint32_t entry) const;
     };
     struct alignas(64) Band
     {

@@ -1618,7 +1618,7 @@ template <bool kPrepared>
     if (mPath.small.setUp && maxX - minX <= kSmallWidth && maxY - minY <= kSmallHeight &&
         DrawSmall(a, b, c, prepared, xs, ys, area, rowTop, rowBottom, minX, maxX))
         return;
-    if (mPath.block && !mRecorder && maxX - minX <= kSmallWidth && maxY - minY <= kSmallHeight &&
+    if (mPath.block && maxX - minX <= kSmallWidth && maxY - minY <= kSmallHeight &&
         DrawBlock(a, b, c, prepared, xs, ys, area, rowTop, rowBottom, minX, maxX))
         return;
 #endif
@@ -1925,6 +1925,11 @@ bool Rasterizer::DrawBlock(const RasterVertex& a, const RasterVertex& b, const R
     block.owned = mOwnedBands;
     block.firstRow = rowTop;
     SmallEdgeFunctions(xs, ys, area, originX, rowTop, block);
+    if (mRecorder)
+    {
+        mRecorder->AddBlock(block, mPath.block);
+        return true;
+    }
     if (!mbBatching)
     {
         DrawQueued();
