@@ -1,5 +1,6 @@
 // Long lit triangle lists that the rasterizer's threads transform, clip and record themselves, in pieces, among
 // draws recorded as they come: every thread count must give the pixels and depths of one thread.
+#include "platform/gfx/raster/BandPool.h"
 #include "platform/gfx/raster/GeometryPipeline.h"
 #include "platform/gfx/raster/Rasterizer.h"
 
@@ -449,6 +450,26 @@ TEST(ThreadedListTest, ShortListsOverSingleDrawsComeAfterThem)
         };
         ExpectEveryThreadCountDrawsAsOne(frame, textured ? "textured lists over single draws"
                                                          : "lists over single draws");
+    }
+}
+
+// A thread that takes a piece and is slow to record it: another records it in its stead, the bands go on,
+// and the pixels are those of one thread, whichever recording is done first.
+TEST(ThreadedListTest, APieceASlowThreadHoldsIsRecordedByAnother)
+{
+    for (const ListCase& c : kCases)
+    {
+        Subject reference(1);
+        DrawFrame(reference, c);
+        for (const int threads : kThreadCounts)
+        {
+            Subject s(threads);
+            BandPool& pool = *s.rasterizer.Pool();
+            pool.HoldFirstPiece();
+            DrawFrame(s, c);
+            ExpectSame(reference, s, c.name);
+            EXPECT_GT(pool.PiecesTakenOver(), 0) << c.name << ", threads " << threads;
+        }
     }
 }
 
