@@ -34,6 +34,18 @@ inline void Prefetch(const void* address)
 #endif
 }
 
+// The lines of two addresses, into the cache.
+inline void Prefetch(const char* a, const char* b)
+{
+#if defined(__SSE2__)
+    _mm_prefetch(a, _MM_HINT_T0);
+    _mm_prefetch(b, _MM_HINT_T0);
+#else
+    (void)a;
+    (void)b;
+#endif
+}
+
 inline void Pause()
 {
 #if defined(__SSE2__)
@@ -595,6 +607,26 @@ void BandPool::Piece::AddBlock(const detail::TexturedBlock& block, detail::Textu
     record.block = block;
 }
 
+void BandPool::FetchRows(const detail::TexturedBlock& block, const Band& band)
+{
+    // A row's 16 bytes reach a second line only from the last 15 bytes of one.
+    const int first = std::max(block.firstRow, band.top);
+    const int end = std::min(block.firstRow + block.rows, band.bottom);
+    const char* target = reinterpret_cast<const char*>(block.target) + (first - block.firstRow) * block.targetPitch;
+    const char* depth = block.depth ? reinterpret_cast<const char*>(block.depth) +
+                                          (first - block.firstRow) * block.depthPitch
+                                    : nullptr;
+    for (int row = first; row < end; ++row, target += block.targetPitch)
+    {
+        Prefetch(target, target + 15);
+        if (depth)
+        {
+            Prefetch(depth, depth + 15);
+            depth += block.depthPitch;
+        }
+    }
+}
+
 void BandPool::Unpack(const PackedSmall& p, const Band& band, detail::SmallTriangle& t) const
 {
     // Every value steps by wrapping additions from the first row, so the band's first row starts where the
@@ -771,6 +803,8 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
             }
             // Commands are fetched a few ahead: another thread wrote them around its cache.
             constexpr uint32_t kAhead = 8;
+            // And the rows of the target and depth buffer a small textured triangle draws, fewer ahead.
+            constexpr uint32_t kRowsAhead = 2;
             const Piece::BandList& l = piece.lists[bandIndex];
             const uint32_t* entries = l.entries.data();
             const uint32_t size = l.size;
@@ -780,6 +814,8 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
             {
                 if (k + kAhead < size)
                     piece.Fetch(entries[k + kAhead]);
+                if (k + kRowsAhead < size && Piece::KindOf(entries[k + kRowsAhead]) == Kind::Block)
+                    FetchRows(piece.blocks[Piece::IndexOf(entries[k + kRowsAhead])].block, band);
                 const uint32_t entry = entries[k];
                 const uint32_t index = Piece::IndexOf(entry);
                 switch (Piece::KindOf(entry))

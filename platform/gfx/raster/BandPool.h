@@ -304,6 +304,8 @@ private:
     void Draw(Worker& worker, const StateRecord& state, const Command& c);
     void Work(int index);
 
+    // Brings the rows of the target and depth buffer that a block draws in the band into the cache.
+    static void FetchRows(const detail::TexturedBlock& block, const Band& band);
     // A small triangle of a piece as a band walks it: its rows in the band alone.
     void Unpack(const PackedSmall& packed, const Band& band, detail::SmallTriangle& t) const;
 
