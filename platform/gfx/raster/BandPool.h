@@ -171,8 +171,7 @@ private:
         detail::TexturedBlock block;
     };
     // A run of a list's triangles and the commands a thread recorded for them, read through `done` once it is
-    // set.
-    // Commands are kept small, each kind in its own array, and every band has a list of the commands that
+    // set. Commands are kept small, each kind in its own array, and every band has a list of the commands that
     // reach it: a band reads only its own.
     struct Piece final : Rasterizer::Recorder
     {
@@ -270,7 +269,6 @@ private:
         // Records a piece that another thread took and is slow to record; one a frame.
         std::unique_ptr<Piece> standIn;
         bool stoodIn = false;
-
     };
 
     // Every band's bit.
