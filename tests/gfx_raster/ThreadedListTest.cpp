@@ -1,5 +1,6 @@
 // Long lit triangle lists that the rasterizer's threads transform, clip and record themselves, in pieces, among
 // draws recorded as they come: every thread count must give the pixels and depths of one thread.
+#include "platform/gfx/raster/BandPool.h"
 #include "platform/gfx/raster/GeometryPipeline.h"
 #include "platform/gfx/raster/Rasterizer.h"
 
@@ -348,57 +349,128 @@ TEST(ThreadedListTest, IndexedListsPastHalfTheIndexRangeMatchOneThread)
     ExpectEveryThreadCountDrawsAsOne(frame, "indices past 0x8000");
 }
 
-// Small untextured triangles drawn one at a time and those of lists cover the same pixels without a depth
-// test: a band draws them in the order they were drawn in, whichever way each was set up. Fewer single draws
-// than are published at once come before lists of many pieces, so that the threads record the pieces before
-// they take the bands.
+// Small triangles drawn one at a time and those of lists cover the same pixels without a depth test: a band
+// draws them in the order they were drawn in, whichever way each was set up, untextured or textured. Fewer
+// single draws than are published at once come before lists of many pieces, so that the threads record the
+// pieces before they take the bands.
 TEST(ThreadedListTest, SmallSingleDrawsAndSmallListTrianglesKeepTheirOrder)
 {
-    auto frame = [](Subject& s)
+    for (const bool textured : {false, true})
     {
-        Rasterizer& r = s.rasterizer;
-        r.MutableState().zEnable = false;
-        r.MutableState().cullMode = CullMode::None;
-        std::vector<LitVertex> list;
-        for (int pass = 0; pass < 3; ++pass)
+        auto frame = [textured](Subject& s)
         {
-            const uint32_t tint = static_cast<uint32_t>(pass) * 0x00402010u;
-            for (int y = 0; y < kHeight; y += 13)
-                for (int x = pass; x < kWidth; x += 16)
-                {
-                    const RasterVertex a{float(x), float(y), 0.5f, 1, 0xFF800000u + tint};
-                    const RasterVertex b{float(x + 7), float(y + 1), 0.5f, 1, 0xFF008000u + tint};
-                    const RasterVertex c{float(x + 2), float(y + 9), 0.5f, 1, 0xFF000080u + tint};
-                    r.DrawTriangle(a, b, c);
-                }
-            // The list's triangles, of some 6 pixels across, over the whole view.
-            list.clear();
-            constexpr int kColumns = 80;
-            constexpr int kRows = 50;
-            for (int j = 0; j < kRows; ++j)
-                for (int i = 0; i < kColumns; ++i)
-                {
-                    const float z = 2.0f;
-                    const float x = (-1.0f + 2.0f * static_cast<float>(i) / kColumns) * z + 0.013f * pass;
-                    const float y = (-1.0f + 2.0f * static_cast<float>(j) / kRows) * z;
-                    const float size = 0.09f * z;
-                    for (int k = 0; k < 3; ++k)
+            Rasterizer& r = s.rasterizer;
+            r.MutableState().zEnable = false;
+            r.MutableState().cullMode = CullMode::None;
+            r.SetTexture(textured ? &s.texture : nullptr);
+            std::vector<LitVertex> list;
+            for (int pass = 0; pass < 3; ++pass)
+            {
+                const uint32_t tint = static_cast<uint32_t>(pass) * 0x00402010u;
+                for (int y = 0; y < kHeight; y += 13)
+                    for (int x = pass; x < kWidth; x += 16)
                     {
-                        LitVertex v;
-                        v.x = x + (k == 1 ? size : 0.0f);
-                        v.y = y + (k == 2 ? size : 0.0f);
-                        v.z = z;
-                        v.diffuse = 0xFF000000u | static_cast<uint32_t>(i * 3 + pass * 70) << 16 |
-                                    static_cast<uint32_t>(j * 5) << 8 | static_cast<uint32_t>(k * 100);
-                        list.push_back(v);
+                        const RasterVertex a{float(x), float(y), 0.5f, 1, 0xFF800000u + tint};
+                        const RasterVertex b{float(x + 7), float(y + 1), 0.5f, 1, 0xFF008000u + tint};
+                        const RasterVertex c{float(x + 2), float(y + 9), 0.5f, 1, 0xFF000080u + tint};
+                        r.DrawTriangle(a, b, c);
                     }
+                // The list's triangles, of some 6 pixels across, over the whole view.
+                list.clear();
+                constexpr int kColumns = 80;
+                constexpr int kRows = 50;
+                for (int j = 0; j < kRows; ++j)
+                    for (int i = 0; i < kColumns; ++i)
+                    {
+                        const float z = 2.0f;
+                        const float x = (-1.0f + 2.0f * static_cast<float>(i) / kColumns) * z + 0.013f * pass;
+                        const float y = (-1.0f + 2.0f * static_cast<float>(j) / kRows) * z;
+                        const float size = 0.09f * z;
+                        for (int k = 0; k < 3; ++k)
+                        {
+                            LitVertex v;
+                            v.x = x + (k == 1 ? size : 0.0f);
+                            v.y = y + (k == 2 ? size : 0.0f);
+                            v.z = z;
+                            v.diffuse = 0xFF000000u | static_cast<uint32_t>(i * 3 + pass * 70) << 16 |
+                                        static_cast<uint32_t>(j * 5) << 8 | static_cast<uint32_t>(k * 100);
+                            v.u = static_cast<float>(i + k) * 0.2f;
+                            v.v = static_cast<float>(j) * 0.3f;
+                            list.push_back(v);
+                        }
+                    }
+                ASSERT_TRUE(s.pipeline.DrawLit(PrimitiveType::TriangleList, list.data(),
+                                               static_cast<int>(list.size()), nullptr, 0));
+            }
+            r.Flush();
+        };
+        ExpectEveryThreadCountDrawsAsOne(frame, textured ? "small textured single draws between lists"
+                                                         : "small single draws between lists");
+    }
+}
+
+// Short lists drawn each over a small single draw just before it, without a depth test: the single draw may
+// still be queued by the band when the list's triangle, set up by the thread that recorded the list, comes to
+// be drawn, and must be drawn first.
+TEST(ThreadedListTest, ShortListsOverSingleDrawsComeAfterThem)
+{
+    for (const bool textured : {false, true})
+    {
+        auto frame = [textured](Subject& s)
+        {
+            Rasterizer& r = s.rasterizer;
+            r.MutableState().zEnable = false;
+            r.MutableState().cullMode = CullMode::None;
+            r.SetTexture(textured ? &s.texture : nullptr);
+            for (int y = 2; y + 10 < kHeight; y += 11)
+                for (int x = 2; x + 8 < kWidth; x += 9)
+                {
+                    const uint32_t colour = 0xFF000000u | static_cast<uint32_t>(x * 3) << 16 |
+                                            static_cast<uint32_t>(y * 2) << 8;
+                    const RasterVertex a{float(x), float(y), 0.5f, 1, colour};
+                    const RasterVertex b{float(x + 7), float(y + 1), 0.5f, 1, colour};
+                    const RasterVertex c{float(x + 1), float(y + 9), 0.5f, 1, colour};
+                    r.DrawTriangle(a, b, c);
+                    // Two triangles over it, in view units (w = z = 2, the view 2z across).
+                    LitVertex list[6];
+                    for (int k = 0; k < 6; ++k)
+                    {
+                        const float px = static_cast<float>(x) + (k % 3 == 1 ? 6.5f : 0.5f) + (k >= 3 ? 0.5f : 0.0f);
+                        const float py = static_cast<float>(y) + (k % 3 == 2 ? 8.0f : 0.5f);
+                        list[k].x = (2.0f * px / kWidth - 1.0f) * 2.0f;
+                        list[k].y = (2.0f * py / kHeight - 1.0f) * 2.0f;
+                        list[k].z = 2.0f;
+                        list[k].diffuse = ~colour | 0xFF000000u;
+                        list[k].u = static_cast<float>(k) * 0.4f;
+                        list[k].v = static_cast<float>(x) * 0.1f;
+                    }
+                    ASSERT_TRUE(s.pipeline.DrawLit(PrimitiveType::TriangleList, list, 6, nullptr, 0));
                 }
-            ASSERT_TRUE(s.pipeline.DrawLit(PrimitiveType::TriangleList, list.data(),
-                                           static_cast<int>(list.size()), nullptr, 0));
+            r.Flush();
+        };
+        ExpectEveryThreadCountDrawsAsOne(frame, textured ? "textured lists over single draws"
+                                                         : "lists over single draws");
+    }
+}
+
+// A thread that takes a piece and is slow to record it: another records it in its stead, the bands go on,
+// and the pixels are those of one thread, whichever recording is done first.
+TEST(ThreadedListTest, APieceASlowThreadHoldsIsRecordedByAnother)
+{
+    for (const ListCase& c : kCases)
+    {
+        Subject reference(1);
+        DrawFrame(reference, c);
+        for (const int threads : kThreadCounts)
+        {
+            Subject s(threads);
+            BandPool& pool = *s.rasterizer.Pool();
+            pool.HoldFirstPiece();
+            DrawFrame(s, c);
+            ExpectSame(reference, s, c.name);
+            EXPECT_GT(pool.PiecesTakenOver(), 0) << c.name << ", threads " << threads;
         }
-        r.Flush();
-    };
-    ExpectEveryThreadCountDrawsAsOne(frame, "small single draws between lists");
+    }
 }
 
 // More lists in a frame than are held at once: the frame is drawn in parts and keeps its order.

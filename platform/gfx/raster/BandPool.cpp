@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,8 +19,9 @@ namespace
 // Bands a thread: enough that a thread slowed by other work leaves little behind, few enough that small
 // triangles seldom cross between bands.
 constexpr int kBandsPerThread = 2;
-// How long an idle thread watches for more work before it sleeps.
+// How long an idle thread watches for more work before it sleeps, and how often it looks again meanwhile.
 constexpr auto kSpinTime = std::chrono::microseconds(50);
+constexpr auto kLookAgain = std::chrono::microseconds(10);
 
 // Two lines from `address` on, into the cache.
 inline void Prefetch(const void* address)
@@ -29,6 +31,18 @@ inline void Prefetch(const void* address)
     _mm_prefetch(static_cast<const char*>(address) + 64, _MM_HINT_T0);
 #else
     (void)address;
+#endif
+}
+
+// The lines of two addresses, into the cache.
+inline void Prefetch(const char* a, const char* b)
+{
+#if defined(__SSE2__)
+    _mm_prefetch(a, _MM_HINT_T0);
+    _mm_prefetch(b, _MM_HINT_T0);
+#else
+    (void)a;
+    (void)b;
 #endif
 }
 
@@ -121,7 +135,10 @@ BandPool::BandPool(int threads)
     {
         mWorkers.push_back(std::make_unique<Worker>());
         mWorkers.back()->rasterizer.SetBands(mWorkers.back()->owned, 0, 0);
+        mWorkers.back()->standIn = std::make_unique<Piece>();
+        mWorkers.back()->standIn->pool = this;
     }
+    mLargest = std::make_unique<Piece>();
     SetTarget({}, {}, SupportedSimdLevel(), false);
     mThreads.reserve(count - 1);
     for (int i = 1; i < count; ++i)
@@ -280,6 +297,11 @@ void BandPool::AddSmall(const detail::SmallTriangle&, detail::SmallWalkFunction)
     // The calling thread records triangles as they come; the threads set them up.
 }
 
+void BandPool::AddBlock(const detail::TexturedBlock&, detail::TexturedBlockFunction)
+{
+    // As AddSmall: the calling thread does not set up.
+}
+
 void BandPool::AddLine(const RasterVertex& a, const RasterVertex& b)
 {
     const uint64_t mask = LineMask(a, b);
@@ -391,7 +413,9 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
         piece.list = &copy;
         piece.first = static_cast<int>(p) * pieceSize;
         piece.count = std::min(pieceSize, triangles - piece.first);
-        piece.recorded.store(false, std::memory_order_relaxed);
+        piece.done.store(nullptr, std::memory_order_relaxed);
+        piece.standingIn.store(false, std::memory_order_relaxed);
+        piece.takenAt.store(0, std::memory_order_relaxed);
         if (indices)
         {
             const int firstIndex = 3 * piece.first;
@@ -429,23 +453,59 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
     return true;
 }
 
+bool BandPool::Piece::Grow(const Piece& other)
+{
+    bool grew = false;
+    const auto most = [&grew](uint32_t& size, uint32_t other)
+    {
+        grew |= other > size;
+        size = std::max(size, other);
+    };
+    for (int b = 0; b < kMaxBands; ++b)
+        most(lists[b].size, other.lists[b].size);
+    most(smallCount, other.smallCount);
+    most(triangleCount, other.triangleCount);
+    most(blockCount, other.blockCount);
+    most(otherCount, other.otherCount);
+    return grew;
+}
+
+void BandPool::Piece::Reserve(const Piece& largest)
+{
+    const auto grow = [](auto& array, size_t size)
+    {
+        if (array.size() < size)
+            array.resize(size);  // only while frames grow
+    };
+    for (int b = 0; b < kMaxBands; ++b)
+        grow(lists[b].entries, largest.lists[b].size);
+    grow(smalls, largest.smallCount);
+    grow(triangles, largest.triangleCount);
+    grow(blocks, largest.blockCount);
+    grow(others, largest.otherCount);
+}
+
 void BandPool::Piece::Clear()
 {
     bands = 0;
     for (BandList& l : lists)
         l.size = 0;
-    smallCount = triangleCount = otherCount = 0;
+    smallCount = triangleCount = blockCount = otherCount = 0;
     synced = false;
 }
 
-const void* BandPool::Piece::Address(uint32_t entry) const
+void BandPool::Piece::Fetch(uint32_t entry) const
 {
     const uint32_t index = IndexOf(entry);
     switch (KindOf(entry))
     {
-    case Kind::Small: return &smalls[index];
-    case Kind::Triangle: return &triangles[index];
-    default: return &others[index];
+    case Kind::Small: Prefetch(&smalls[index]); break;
+    case Kind::Triangle: Prefetch(&triangles[index]); break;
+    case Kind::Block:
+        Prefetch(&blocks[index]);
+        Prefetch(reinterpret_cast<const char*>(&blocks[index]) + 128);
+        break;
+    default: Prefetch(&others[index]); break;
     }
 }
 
@@ -532,6 +592,39 @@ void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalk
     p.rows = static_cast<uint8_t>(t.rows);
     p.depth = t.depth != nullptr;
 #endif
+}
+
+void BandPool::Piece::AddBlock(const detail::TexturedBlock& block, detail::TexturedBlockFunction walkFunction)
+{
+    const uint64_t mask = pool->RowMask(block.firstRow, block.firstRow + block.rows);
+    if (mask == 0)
+        return;
+    bands |= mask;
+    blockWalk = walkFunction;
+    // Written through the cache, unlike the triangles: a band reads the blocks soon after, and a walk that
+    // waits for one from memory waits longer than it draws.
+    BlockRecord& record = Append(mask, Kind::Block, blocks, blockCount);
+    record.block = block;
+}
+
+void BandPool::FetchRows(const detail::TexturedBlock& block, const Band& band)
+{
+    // A row's 16 bytes reach a second line only from the last 15 bytes of one.
+    const int first = std::max(block.firstRow, band.top);
+    const int end = std::min(block.firstRow + block.rows, band.bottom);
+    const char* target = reinterpret_cast<const char*>(block.target) + (first - block.firstRow) * block.targetPitch;
+    const char* depth = block.depth ? reinterpret_cast<const char*>(block.depth) +
+                                          (first - block.firstRow) * block.depthPitch
+                                    : nullptr;
+    for (int row = first; row < end; ++row, target += block.targetPitch)
+    {
+        Prefetch(target, target + 15);
+        if (depth)
+        {
+            Prefetch(depth, depth + 15);
+            depth += block.depthPitch;
+        }
+    }
 }
 
 void BandPool::Unpack(const PackedSmall& p, const Band& band, detail::SmallTriangle& t) const
@@ -649,7 +742,8 @@ void BandPool::Draw(Worker& worker, const StateRecord& state, const Command& c)
         break;
     case Kind::State:
     case Kind::Piece:
-    case Kind::Small: break;
+    case Kind::Small:
+    case Kind::Block: break;
     }
 }
 
@@ -696,9 +790,10 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
                 Draw(worker, *state, c);
                 continue;
             }
-            const Piece& piece = *c.piece;
-            if (!piece.recorded.load(std::memory_order_acquire))
+            const Piece* recorded = c.piece->done.load(std::memory_order_acquire);
+            if (!recorded)
                 goto blocked;  // the band waits here until the piece is recorded
+            const Piece& piece = *recorded;
             if (!(piece.bands & bit))
             {
                 // Nothing to draw here; the piece's last states hold after it all the same.
@@ -708,15 +803,19 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
             }
             // Commands are fetched a few ahead: another thread wrote them around its cache.
             constexpr uint32_t kAhead = 8;
+            // And the rows of the target and depth buffer a small textured triangle draws, fewer ahead.
+            constexpr uint32_t kRowsAhead = 2;
             const Piece::BandList& l = piece.lists[bandIndex];
             const uint32_t* entries = l.entries.data();
             const uint32_t size = l.size;
             for (uint32_t k = 0; k < std::min(kAhead, size); ++k)
-                Prefetch(piece.Address(entries[k]));
+                piece.Fetch(entries[k]);
             for (uint32_t k = 0; k < size; ++k)
             {
                 if (k + kAhead < size)
-                    Prefetch(piece.Address(entries[k + kAhead]));
+                    piece.Fetch(entries[k + kAhead]);
+                if (k + kRowsAhead < size && Piece::KindOf(entries[k + kRowsAhead]) == Kind::Block)
+                    FetchRows(piece.blocks[Piece::IndexOf(entries[k + kRowsAhead])].block, band);
                 const uint32_t entry = entries[k];
                 const uint32_t index = Piece::IndexOf(entry);
                 switch (Piece::KindOf(entry))
@@ -728,6 +827,21 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
                     if (small.rows > 0)
                         piece.walk(small);
                     break;
+                case Kind::Block:
+                {
+                    const detail::TexturedBlock& block = piece.blocks[index].block;
+                    r.DrawQueued();
+                    if (block.firstRow >= band.top && block.firstRow + block.rows <= band.bottom)
+                        piece.blockWalk(block);
+                    else
+                    {
+                        // Across bands: each draws the rows it holds.
+                        detail::TexturedBlock part = block;
+                        part.owned = worker.owned;
+                        piece.blockWalk(part);
+                    }
+                    break;
+                }
                 case Kind::Triangle:
                 {
                     const RasterVertex* v = piece.triangles[index].v;
@@ -748,6 +862,15 @@ blocked:
     return i != start;
 }
 
+namespace
+{
+int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
 bool BandPool::RecordPiece(Worker& worker)
 {
     uint32_t index = mNextPiece.load(std::memory_order_relaxed);
@@ -757,12 +880,60 @@ bool BandPool::RecordPiece(Worker& worker)
             return false;
     } while (!mNextPiece.compare_exchange_weak(index, index + 1, std::memory_order_relaxed));
     Piece& piece = *mPieces[index];
-    const List& list = *piece.list;
+    piece.takenAt.store(Now(), std::memory_order_relaxed);
+    if (index == 0 && mHoldFirst.load(std::memory_order_relaxed))
+    {
+        // Waking the others, so that one looks for late pieces.
+        for (const int64_t until = Now() + 1'000'000'000;
+             !piece.done.load(std::memory_order_acquire) && Now() < until && !mStop.load(std::memory_order_relaxed);)
+        {
+            Signal();
+            std::this_thread::yield();
+        }
+    }
+    const int64_t start = Now();
+    Record(worker, piece, piece);
+    mPieceTime.store(Now() - start, std::memory_order_relaxed);
+    return true;
+}
+
+bool BandPool::StandIn(Worker& worker)
+{
+    if (worker.stoodIn)
+        return false;
+    const int64_t now = Now();
+    const int64_t late = 2 * mPieceTime.load(std::memory_order_relaxed) + 20'000;
+    const uint32_t taken = std::min(mNextPiece.load(std::memory_order_relaxed),
+                                    mPublishedPieces.load(std::memory_order_acquire));
+    for (uint32_t index = 0; index < taken; ++index)
+    {
+        Piece& piece = *mPieces[index];
+        if (piece.done.load(std::memory_order_acquire) || piece.standingIn.load(std::memory_order_relaxed))
+            continue;
+        const int64_t takenAt = piece.takenAt.load(std::memory_order_relaxed);
+        if (takenAt == 0 || now - takenAt < late || piece.standingIn.exchange(true, std::memory_order_relaxed))
+            continue;
+        worker.stoodIn = true;
+        Piece& standIn = *worker.standIn;
+        standIn.list = piece.list;
+        standIn.first = piece.first;
+        standIn.count = piece.count;
+        standIn.low = piece.low;
+        standIn.high = piece.high;
+        Record(worker, piece, standIn);
+        return true;
+    }
+    return false;
+}
+
+void BandPool::Record(Worker& worker, Piece& piece, Piece& into)
+{
+    const List& list = *into.list;
     const LitList& l = list.list;
-    piece.Clear();
+    into.Clear();
     // The recorder draws the piece as the calling thread's pipeline would have, into the piece.
     Rasterizer& recorder = worker.recorder;
-    recorder.mRecorder = &piece;
+    recorder.mRecorder = &into;
     recorder.mbRecordSetUp = true;
     recorder.SetState(list.state.state);
     recorder.SetTexture(list.state.texture);
@@ -777,22 +948,27 @@ bool BandPool::RecordPiece(Worker& worker)
     if (l.indices)
     {
         // Only the vertices the piece uses are transformed.
-        const uint16_t* indices = l.indices + 3 * piece.first;
-        const int count = 3 * piece.count;
+        const uint16_t* indices = l.indices + 3 * into.first;
+        const int count = 3 * into.count;
         worker.indices.resize(static_cast<size_t>(count));
         for (int k = 0; k < count; ++k)
-            worker.indices[k] = static_cast<uint16_t>(indices[k] - piece.low);
-        pipeline.DrawLit(PrimitiveType::TriangleList, l.vertices + piece.low, piece.high - piece.low + 1,
+            worker.indices[k] = static_cast<uint16_t>(indices[k] - into.low);
+        pipeline.DrawLit(PrimitiveType::TriangleList, l.vertices + into.low, into.high - into.low + 1,
                          worker.indices.data(), count);
     }
     else
     {
-        pipeline.DrawLit(PrimitiveType::TriangleList, l.vertices + 3 * piece.first, 3 * piece.count, nullptr, 0);
+        pipeline.DrawLit(PrimitiveType::TriangleList, l.vertices + 3 * into.first, 3 * into.count, nullptr, 0);
     }
     FenceWrites();
-    piece.recorded.store(true, std::memory_order_release);
-    Signal();
-    return true;
+    // The first recording done is drawn; a later one is not read.
+    const Piece* none = nullptr;
+    if (piece.done.compare_exchange_strong(none, &into, std::memory_order_release, std::memory_order_relaxed))
+    {
+        if (&into != &piece)
+            mTakenOver.fetch_add(1, std::memory_order_relaxed);
+        Signal();
+    }
 }
 
 bool BandPool::Drain(Worker& worker)
@@ -825,6 +1001,9 @@ bool BandPool::Drain(Worker& worker)
                 took = true;
             band.busy.store(false, std::memory_order_release);
         }
+        // Nothing else to do: a piece another thread is slow to record may hold every band.
+        if (!took && !mStop.load(std::memory_order_relaxed) && StandIn(worker))
+            took = true;
         if (!took)
             return any;
         any = true;
@@ -834,6 +1013,8 @@ bool BandPool::Drain(Worker& worker)
 void BandPool::Work(int index)
 {
     Worker& worker = *mWorkers[index];
+    // When the thread last found nothing to do, or none while it finds work.
+    std::optional<std::chrono::steady_clock::time_point> idleSince;
     for (;;)
     {
         const uint32_t signal = mSignal.load();
@@ -844,9 +1025,17 @@ void BandPool::Work(int index)
         const bool drew = mOpen.load() && Drain(worker);
         mActive.fetch_sub(1);
         if (drew)
+        {
+            idleSince.reset();
             continue;
-        // Nothing to draw: watch a while, then sleep until something changes.
-        const auto until = std::chrono::steady_clock::now() + kSpinTime;
+        }
+        // Nothing to draw: watch a while, looking again now and then (a piece may come to be late), then sleep
+        // until something changes.
+        const auto now = std::chrono::steady_clock::now();
+        if (!idleSince)
+            idleSince = now;
+        const auto sleepAt = *idleSince + kSpinTime;
+        const auto until = std::min(sleepAt, now + kLookAgain);
         bool changed = false;
         while (!changed && std::chrono::steady_clock::now() < until)
             for (int k = 0; k < 32 && !changed; ++k)
@@ -854,8 +1043,9 @@ void BandPool::Work(int index)
                 Pause();
                 changed = mSignal.load(std::memory_order_relaxed) != signal;
             }
-        if (changed)
+        if (changed || until < sleepAt)
             continue;
+        idleSince.reset();
         mSleepers.fetch_add(1);
         mSignal.wait(signal);
     }
@@ -881,9 +1071,10 @@ void BandPool::Run()
             done = true;
             for (int b = 0; b < mBandCount && done; ++b)
                 done = mBands[b].cursor.load(std::memory_order_acquire) == mCount;
-            if (done || mSignal.load(std::memory_order_relaxed) != signal)
+            // Now and then it looks again, as a piece another thread is slow to record may be taken over.
+            if (done || mSignal.load(std::memory_order_relaxed) != signal || ++idle % 256 == 0)
                 break;
-            if (++idle < 4096)
+            if (idle < 4096)
                 Pause();
             else
                 std::this_thread::yield();
@@ -909,7 +1100,16 @@ void BandPool::Run()
     {
         worker->pipeline.Reserve(mScratchVertices);
         worker->indices.reserve(static_cast<size_t>(mScratchIndices));
+        worker->stoodIn = false;
     }
+    // And stand-ins that hold any piece of the frame.
+    bool grew = false;
+    for (uint32_t p = 0; p < mPieceCount; ++p)
+        if (const Piece* piece = mPieces[p]->done.load(std::memory_order_relaxed))
+            grew |= mLargest->Grow(*piece);
+    if (grew)
+        for (auto& worker : mWorkers)
+            worker->standIn->Reserve(*mLargest);
     mCount = 0;
     mPublishedCount = 0;
     mPublished.store(0, std::memory_order_relaxed);

@@ -4,7 +4,9 @@
 // time and its draws go in recorded order, so every pixel gets what one thread would give it.
 // Long lists of lit triangles are copied and cut into pieces that the threads transform, clip and record
 // themselves; a piece stands in the recording where its list was drawn, and a band goes past it once it is
-// recorded.
+// recorded. A thread with nothing else to do records again a piece that another took a while ago and has not
+// recorded yet, into a piece of its own: whichever is done first is drawn, so a thread that is slowed or
+// stopped does not hold every band behind its piece.
 #pragma once
 
 #include "platform/gfx/raster/GeometryPipeline.h"
@@ -44,6 +46,7 @@ public:
     void AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int top,
                      int bottom) override;
     void AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk) override;
+    void AddBlock(const detail::TexturedBlock& block, detail::TexturedBlockFunction walk) override;
     void AddLine(const RasterVertex& a, const RasterVertex& b) override;
     void AddPoint(const RasterVertex& a) override;
     void AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
@@ -71,6 +74,12 @@ public:
     // Draws everything recorded, waits for every thread, then forgets it (keeping its memory).
     void Run();
 
+    // For tests: the thread that takes a frame's first piece waits, up to a second, until another thread has
+    // recorded it in its stead; then it records its own, to no use.
+    void HoldFirstPiece() { mHoldFirst.store(true); }
+    // Pieces recorded by a thread in the stead of the one that took them.
+    int PiecesTakenOver() const { return mTakenOver.load(); }
+
 private:
     static constexpr int kMaxBands = 64;  // one bit each in a command's mask
     static constexpr uint32_t kChunkSize = 256;
@@ -96,6 +105,7 @@ private:
         Clear,
         Piece,
         Small,  // a piece's, set up
+        Block,  // a piece's small textured triangle, set up
     };
     struct Piece;
     struct Command
@@ -155,8 +165,13 @@ private:
     {
         RasterVertex v[3];
     };
-    // A run of a list's triangles and the commands a thread recorded for them, read once `recorded` is set.
-    // Commands are kept small, each kind in its own array, and every band has a list of the commands that
+    // Whole lines, so that a band fetches one ahead in four.
+    struct alignas(64) BlockRecord
+    {
+        detail::TexturedBlock block;
+    };
+    // A run of a list's triangles and the commands a thread recorded for them, read through `done` once it is
+    // set. Commands are kept small, each kind in its own array, and every band has a list of the commands that
     // reach it: a band reads only its own.
     struct Piece final : Rasterizer::Recorder
     {
@@ -166,8 +181,11 @@ private:
         int count = 0;
         int low = 0;  // the vertices an indexed piece reaches
         int high = 0;
-        // Apart from what the recording thread writes meanwhile.
-        alignas(64) std::atomic<bool> recorded{false};
+        // Apart from what the recording thread writes meanwhile: the piece whose commands are drawn (this one
+        // or a stand-in), once recorded; whether a stand-in is being recorded; when the piece was taken.
+        alignas(64) std::atomic<const Piece*> done{nullptr};
+        std::atomic<bool> standingIn{false};
+        std::atomic<int64_t> takenAt{0};
         alignas(64) uint64_t bands = 0;  // the bands its draws reach
         // A band's commands in order, each an entry: its kind and its place in the array of its kind. The
         // arrays only grow.
@@ -181,6 +199,9 @@ private:
         uint32_t smallCount = 0;
         std::vector<TriangleRecord> triangles;
         uint32_t triangleCount = 0;
+        std::vector<BlockRecord> blocks;
+        uint32_t blockCount = 0;
+        detail::TexturedBlockFunction blockWalk = nullptr;  // the same for every block of a piece
         std::vector<Command> others;  // lines, points and clears
         uint32_t otherCount = 0;
         detail::SmallWalkFunction walk = nullptr;  // the smalls'
@@ -192,11 +213,16 @@ private:
         static Kind KindOf(uint32_t entry) { return static_cast<Kind>(entry >> kIndexBits); }
         static uint32_t IndexOf(uint32_t entry) { return entry & ((1u << kIndexBits) - 1); }
         void Clear();
+        // Counts up to what `other` holds (in a piece that keeps the largest counts); true if any grew.
+        bool Grow(const Piece& other);
+        // Grows the arrays to hold as much as `largest` counts, so that recording as much allocates nothing.
+        void Reserve(const Piece& largest);
         void Sync(const RasterState& state, const SampledTexture* texture,
                   const Rasterizer::Scissor& scissor) override;
         void AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int top,
                          int bottom) override;
         void AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk) override;
+        void AddBlock(const detail::TexturedBlock& block, detail::TexturedBlockFunction walk) override;
         void AddLine(const RasterVertex& a, const RasterVertex& b) override;
         void AddPoint(const RasterVertex& a) override;
         void AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
@@ -217,8 +243,8 @@ private:
             }
             return array[count++];
         }
-        // Where the command of an entry is kept, to be fetched ahead.
-        const void* Address(uint32_t entry) const;
+        // Brings the command of an entry into the cache, ahead of its use.
+        void Fetch(uint32_t entry) const;
     };
     struct alignas(64) Band
     {
@@ -240,6 +266,9 @@ private:
         Rasterizer recorder;
         GeometryPipeline pipeline{recorder};
         std::vector<uint16_t> indices;  // a piece's, from its first vertex
+        // Records a piece that another thread took and is slow to record; one a frame.
+        std::unique_ptr<Piece> standIn;
+        bool stoodIn = false;
     };
 
     // Every band's bit.
@@ -259,6 +288,11 @@ private:
     T* Reserve(std::vector<std::unique_ptr<T[]>>& blocks, int& block, int& used, int blockSize, int count);
     // Records the next piece not yet taken; false if there is none.
     bool RecordPiece(Worker& worker);
+    // Records `piece`'s triangles into `into` (the piece itself or a stand-in) and offers it to be drawn.
+    void Record(Worker& worker, Piece& piece, Piece& into);
+    // Records in its stead the first piece taken and not recorded for longer than a piece takes, if the
+    // worker's stand-in is free; true if it did.
+    bool StandIn(Worker& worker);
     // Takes bands with draws not yet drawn and draws them, until none is left to take; true if any was.
     bool Drain(Worker& worker);
     // Draws the band's published commands up to the first piece not yet recorded; true if it drew any.
@@ -268,6 +302,8 @@ private:
     void Draw(Worker& worker, const StateRecord& state, const Command& c);
     void Work(int index);
 
+    // Brings the rows of the target and depth buffer that a block draws in the band into the cache.
+    static void FetchRows(const detail::TexturedBlock& block, const Band& band);
     // A small triangle of a piece as a band walks it: its rows in the band alone.
     void Unpack(const PackedSmall& packed, const Band& band, detail::SmallTriangle& t) const;
 
@@ -295,6 +331,8 @@ private:
     // The most vertices and indices a piece has needed, for the threads' scratch.
     int mScratchVertices = 0;
     int mScratchIndices = 0;
+    // Sizes the stand-ins' arrays have grown to: the most any piece held.
+    std::unique_ptr<Piece> mLargest;
 
     Band mBands[kMaxBands];
     int mBandCount = 1;
@@ -308,6 +346,9 @@ private:
     std::atomic<bool> mStop{false};
     uint64_t mFrame = 0;                               // counts frames; written before mOpen is set
     alignas(64) std::atomic<uint32_t> mNextPiece{0};  // the next piece to take
+    std::atomic<int64_t> mPieceTime{0};               // how long the last piece took to record, in ns
+    std::atomic<bool> mHoldFirst{false};
+    std::atomic<int> mTakenOver{0};
     alignas(64) std::atomic<int> mActive{0};          // threads looking at the frame
     alignas(64) std::atomic<uint32_t> mSignal{0};     // changes whenever there is more to do or the pool stops
     std::atomic<int> mSleepers{0};                     // threads gone to sleep since the last wake-up

@@ -1574,7 +1574,7 @@ template <bool kPrepared>
     if (mPath.small.setUp && maxX - minX <= kSmallWidth && maxY - minY <= kSmallHeight &&
         DrawSmall(a, b, c, prepared, xs, ys, area, rowTop, rowBottom, minX, maxX))
         return;
-    if (mPath.block && !mRecorder && maxX - minX <= kSmallWidth && maxY - minY <= kSmallHeight &&
+    if (mPath.block && maxX - minX <= kSmallWidth && maxY - minY <= kSmallHeight &&
         DrawBlock(a, b, c, prepared, xs, ys, area, rowTop, rowBottom, minX, maxX))
         return;
 #endif
@@ -1883,6 +1883,11 @@ bool Rasterizer::DrawBlock(const RasterVertex& a, const RasterVertex& b, const R
     // The lanes' set-up makes the edge functions itself.
     if (!mPath.blockSetUp)
         SmallEdgeFunctions(xs, ys, area, originX, rowTop, block);
+    if (mRecorder)
+    {
+        mRecorder->AddBlock(block, mPath.block);
+        return true;
+    }
     if (!mbBatching)
     {
         DrawQueued();

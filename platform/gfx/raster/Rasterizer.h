@@ -137,6 +137,8 @@ public:
                                  int bottom) = 0;
         // A small untextured triangle set up for its walk, for recorders that take them.
         virtual void AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk) = 0;
+        // A small textured triangle set up for its walk, drawing every row, for recorders that take them.
+        virtual void AddBlock(const detail::TexturedBlock& block, detail::TexturedBlockFunction walk) = 0;
         virtual void AddLine(const RasterVertex& a, const RasterVertex& b) = 0;
         virtual void AddPoint(const RasterVertex& a) = 0;
         virtual void AddClear(int left, int top, int right, int bottom, bool target, uint32_t argb, bool depth,
