@@ -222,7 +222,32 @@ void CollisionDetector::Rebuild()
                 mEntered.push_back({thing, inTop ? top : kNoBand, inBottom ? bottom : kNoBand});
         }
     }
+    ListBands();
     mbBuilt = true;
+}
+
+void CollisionDetector::ListBands()
+{
+    mBandStart.assign(static_cast<std::size_t>(mBucketCount) + 1, 0u);
+    for (const Entered& entered : mEntered)
+        for (const int32_t band : {entered.mTop, entered.mBottom})
+            if (band != kNoBand)
+                ++mBandStart[static_cast<std::size_t>(band) + 1];
+    for (uint32_t band = 0; band < mBucketCount; ++band)
+        mBandStart[band + 1] += mBandStart[band];
+    mBandEntries.resize(mBandStart[mBucketCount]);
+    mBandFill.assign(mBandStart.begin(), mBandStart.end() - 1);
+    // A band's chain holds its things in the reverse of the order they were entered.
+    for (std::size_t i = mEntered.size(); i-- > 0;)
+    {
+        const Entered& entered = mEntered[i];
+        if (entered.mTop != kNoBand)
+            mBandEntries[mBandFill[static_cast<std::size_t>(entered.mTop)]++] = {entered.mThing,
+                                                                                 entered.mBottom};
+        if (entered.mBottom != kNoBand)
+            mBandEntries[mBandFill[static_cast<std::size_t>(entered.mBottom)]++] = {entered.mThing,
+                                                                                    entered.mTop};
+    }
 }
 
 uint16_t CollisionDetector::XKey(float x)
@@ -456,16 +481,19 @@ void CollisionDetector::ResolveCollisions()
 template <class Visit>
 void CollisionDetector::ForEachThingInBands(int32_t lo, int32_t hi, Visit visit)
 {
-    const std::vector<Entry>& entries = ThePool().entries;
+    if (mBandStart.empty())
+        return;
     for (int32_t b = lo; b <= hi; ++b)
     {
-        for (uint32_t e = mBuckets[static_cast<uint32_t>(b)]; e != kEnd; e = entries[e].next)
+        const BandEntry* end = mBandEntries.data() + mBandStart[static_cast<std::size_t>(b) + 1];
+        for (const BandEntry* it = mBandEntries.data() + mBandStart[static_cast<std::size_t>(b)]; it != end;
+             ++it)
         {
             // A thing in two bands of the range was met in the lower one.
-            const Entry& entry = entries[e];
-            if (static_cast<uint32_t>(entry.otherBand - lo) < static_cast<uint32_t>(b - lo))
+            const BandEntry& entry = *it;
+            if (static_cast<uint32_t>(entry.mOtherBand - lo) < static_cast<uint32_t>(b - lo))
                 continue;
-            visit(entry.thing);
+            visit(entry.mThing);
         }
     }
 }
