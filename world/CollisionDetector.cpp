@@ -192,6 +192,10 @@ void CollisionDetector::Rebuild()
     for (uint32_t& head : mBuckets)
         FreeChain(head);
     mEntered.clear();
+    // Each band's count of things at [band + 1], and the lowest and highest bands that hold one.
+    mBandStart.assign(static_cast<std::size_t>(mBucketCount) + 1, 0u);
+    mListLow = static_cast<int32_t>(mBucketCount);
+    mListHigh = -1;
     if (mWorld)
     {
         const ThingTable& table = mWorld->GetThingTable();
@@ -220,6 +224,19 @@ void CollisionDetector::Rebuild()
                 ThePool().entries[mBuckets[static_cast<uint32_t>(top)]].otherBand = kNoBand;
             if (inTop || inBottom)
                 mEntered.push_back({thing, inTop ? top : kNoBand, inBottom ? bottom : kNoBand});
+            // A damaged radius may put the bottom band above the top one.
+            if (inTop)
+            {
+                ++mBandStart[static_cast<std::size_t>(top) + 1];
+                mListLow = std::min(mListLow, top);
+                mListHigh = std::max(mListHigh, top);
+            }
+            if (inBottom)
+            {
+                ++mBandStart[static_cast<std::size_t>(bottom) + 1];
+                mListLow = std::min(mListLow, bottom);
+                mListHigh = std::max(mListHigh, bottom);
+            }
         }
     }
     ListBands();
@@ -228,15 +245,16 @@ void CollisionDetector::Rebuild()
 
 void CollisionDetector::ListBands()
 {
-    mBandStart.assign(static_cast<std::size_t>(mBucketCount) + 1, 0u);
-    for (const Entered& entered : mEntered)
-        for (const int32_t band : {entered.mTop, entered.mBottom})
-            if (band != kNoBand)
-                ++mBandStart[static_cast<std::size_t>(band) + 1];
-    for (uint32_t band = 0; band < mBucketCount; ++band)
-        mBandStart[band + 1] += mBandStart[band];
-    mBandEntries.resize(mBandStart[mBucketCount]);
-    mBandFill.assign(mBandStart.begin(), mBandStart.end() - 1);
+    // Only the bands from the lowest to the highest that hold a thing are listed.
+    mBandEntries.clear();
+    if (mListHigh < mListLow)
+        return;
+    for (int32_t band = mListLow; band <= mListHigh; ++band)
+        mBandStart[static_cast<std::size_t>(band) + 1] += mBandStart[static_cast<std::size_t>(band)];
+    mBandEntries.resize(mBandStart[static_cast<std::size_t>(mListHigh) + 1]);
+    mBandFill.resize(mBandStart.size());
+    std::copy(mBandStart.begin() + mListLow, mBandStart.begin() + mListHigh + 1,
+              mBandFill.begin() + mListLow);
     // A band's chain holds its things in the reverse of the order they were entered.
     for (std::size_t i = mEntered.size(); i-- > 0;)
     {
@@ -481,9 +499,8 @@ void CollisionDetector::ResolveCollisions()
 template <class Visit>
 void CollisionDetector::ForEachThingInBands(int32_t lo, int32_t hi, Visit visit)
 {
-    if (mBandStart.empty())
-        return;
-    for (int32_t b = lo; b <= hi; ++b)
+    // Bands outside the listed ones hold nothing.
+    for (int32_t b = std::max(lo, mListLow); b <= std::min(hi, mListHigh); ++b)
     {
         const BandEntry* end = mBandEntries.data() + mBandStart[static_cast<std::size_t>(b) + 1];
         for (const BandEntry* it = mBandEntries.data() + mBandStart[static_cast<std::size_t>(b)]; it != end;

@@ -143,7 +143,10 @@ private:
     std::vector<uint32_t> mBuckets;
     std::vector<Entered> mEntered;
     std::vector<BandEntry> mBandEntries;
-    // Band b's entries are [mBandStart[b], mBandStart[b + 1]).
+    // The listed bands, mListLow to mListHigh (none when high is below low); a listed band b's entries are
+    // [mBandStart[b], mBandStart[b + 1]).
+    int32_t mListLow = 0;
+    int32_t mListHigh = -1;
     std::vector<uint32_t> mBandStart;
     std::vector<uint32_t> mBandFill;
     // Two per band: [2 * band] the small things, [2 * band + 1] the large ones.

@@ -310,7 +310,8 @@ TEST(CollisionDetector, QueriesMeetWhatTheLastRebuildsTablesHoldInTheirOrder)
         return ids;
     };
     std::srand(7);
-    const auto random = [](float most) { return most * static_cast<float>(std::rand()) / RAND_MAX; };
+    const auto random = [](float most)
+    { return most * static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX); };
     std::vector<GameThing*> things;
     int32_t nextId = 1;
     const auto add = [&]
@@ -382,6 +383,51 @@ TEST(CollisionDetector, QueriesMeetWhatTheLastRebuildsTablesHoldInTheirOrder)
                       tableWalk(CollisionDetector::BandIndex(y), CollisionDetector::BandIndex(y1), inRect))
                 << round.change << ": rectangle " << x << ", " << y << " to " << x1 << ", " << y1;
         }
+    }
+}
+
+// A thing alone in the bands is met by the queries of each band that holds it, wherever they lie: also when a
+// damaged radius put its bottom band above its top one.
+TEST(CollisionDetector, QueriesMeetAThingAloneInEachOfItsBands)
+{
+    struct Case
+    {
+        const char* what;
+        float y;
+        float radius;
+        std::vector<int32_t> bands;
+    };
+    const Case cases[] = {
+        {"in one band", 1000.0f, 10.0f, {3}},
+        {"across two bands", 1020.0f, 10.0f, {3, 4}},
+        {"its bottom band above its top one", 1000.0f, -300.0f, {2, 5}},
+        {"in the last band", 65500.0f, 10.0f, {255}},
+        {"in the first band", 5.0f, 10.0f, {0}},
+    };
+    for (const Case& c : cases)
+    {
+        World world;
+        CollisionDetector& detector = *world.GetCollisionDetector();
+        GameThing* thing = worldtest::MakeThing(1, 100.0f, c.y, 0, Sphere | Collidable);
+        thing->s.mCollisionRadius = c.radius;
+        thing->UpdateCollisionCenter();
+        world.AddThing(thing);
+        detector.Rebuild();
+        for (int32_t band = 0; band < 256; ++band)
+        {
+            const bool held = std::find(c.bands.begin(), c.bands.end(), band) != c.bands.end();
+            ASSERT_EQ(detector.BandThings(static_cast<uint32_t>(band)).size(), held ? 1u : 0u) << c.what;
+            ChainHead rect;
+            detector.QueryRect(rect.mHead, 0.0f, 256.0f * static_cast<float>(band), 200.0f,
+                               256.0f * static_cast<float>(band) + 255.0f);
+            // The query tests the thing's position, which lies in the band of its y.
+            const bool found = held && CollisionDetector::BandIndex(c.y) == band;
+            EXPECT_EQ(rect.mHead != CollisionDetector::kEnd, found) << c.what << ", band " << band;
+        }
+        ChainHead all;
+        detector.QueryRect(all.mHead, 0.0f, 0.0f, 200.0f, 65535.0f);
+        ASSERT_NE(all.mHead, CollisionDetector::kEnd) << c.what;
+        EXPECT_EQ(CollisionDetector::ChainNext(all.mHead), CollisionDetector::kEnd) << c.what << ": met once";
     }
 }
 
