@@ -107,6 +107,14 @@ GameThing* AI::GetOwner() const
 
 void AI::Update(float dt)
 {
+    Step(dt);
+    // Without a task, a contact's event changes nothing here.
+    if (mIdleFlag)
+        *mIdleFlag = mTasks.empty();
+}
+
+void AI::Step(float dt)
+{
     mThinkTimer -= dt;
     if (mThinkNow || mThinkTimer < 0.0f)
     {
@@ -224,6 +232,8 @@ void AI::AddTask(std::unique_ptr<Task> task)
     if (!task)
         return;
     const Task* added = task.get();
+    if (mIdleFlag)
+        *mIdleFlag = false;
     mTasks.push_back(std::move(task));
     if (!mLoading)
         Replicate(TaskMessageAdd, added, 0);
@@ -236,6 +246,8 @@ void AI::InterruptWithTask(std::unique_ptr<Task> task)
     if (!mTasks.empty())
         mTasks.front()->Suspend();
     const Task* added = task.get();
+    if (mIdleFlag)
+        *mIdleFlag = false;
     mTasks.push_front(std::move(task));
     Replicate(TaskMessageInterrupt, added, 0);
 }

@@ -97,6 +97,7 @@ public:
     bool IsIdle() const { return mTasks.empty() && mOrders.empty(); }
     Task* FrontTask() const { return mTasks.empty() ? nullptr : mTasks.front().get(); }
     bool HasTasks() const override { return !mTasks.empty(); }
+    void SetIdleFlag(bool* idle) override { mIdleFlag = idle; }
     int32_t FrontTaskType() const override;
     void InterruptWithMove(int32_t thingId, const Vector3& point) override;
     const std::deque<std::unique_ptr<Task>>& GetTasks() const { return mTasks; }
@@ -141,10 +142,14 @@ protected:
 private:
     // Takes a task out of the list; the running one is kept alive until its run is over.
     void Discard(std::deque<std::unique_ptr<Task>>::iterator it);
+    // The think, when due, and a step of the front task.
+    void Step(float dt);
 
     Task* mRunning = nullptr;
     std::unique_ptr<Task> mRunningDiscarded;
     bool mLoading = false;
+    // The owner's flag of this brain having no task, or null.
+    bool* mIdleFlag = nullptr;
 };
 
 // The brain for a thing: by name, then by its kind bits; null for things without one.

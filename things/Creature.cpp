@@ -162,12 +162,21 @@ void Creature::SetPlayerId(int32_t playerId)
 void Creature::MakeBrain()
 {
     mBrain.reset();
-    mBrain = CreateBrain(this);
+    InstallBrain(CreateBrain(this));
 }
 
 void Creature::SetBrain(std::unique_ptr<Brain> brain)
 {
+    InstallBrain(std::move(brain));
+}
+
+void Creature::InstallBrain(std::unique_ptr<Brain> brain)
+{
     mBrain = std::move(brain);
+    // Idle again only once the brain says so.
+    mbBrainIdle = false;
+    if (mBrain)
+        mBrain->SetIdleFlag(&mbBrainIdle);
 }
 
 void Creature::PostEvent(int32_t code, int32_t id)
@@ -850,7 +859,7 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         std::unique_ptr<Brain> brain = CreateBrain(this);
         if (brain && !brain->Load(in))
             return 0;
-        mBrain = std::move(brain);
+        InstallBrain(std::move(brain));
         break;
     }
     case ThingMsgArrived:
@@ -907,7 +916,10 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         }
         SpawnBloodyBits(GetKind(), 0);
         break;
-    case ThingMsgCollision: PostEvent(CollisionEvt, ThingPayloadValue(payload)); break;
+    case ThingMsgCollision:
+        if (!mbBrainIdle)
+            PostEvent(CollisionEvt, ThingPayloadValue(payload));
+        break;
     case ThingMsgWaypointReached: PostEvent(WaypointReachedEvt, 0); break;
     case ThingMsgSetId:
         if (IsServer() && mBrain && payload)

@@ -184,6 +184,8 @@ protected:
     float CurrentSpeed() const;
 
 private:
+    // Takes the brain over and lets it keep the flag of its being idle.
+    void InstallBrain(std::unique_ptr<Brain> brain);
     void PostEvent(int32_t code, int32_t id);
 
     bool mbSoundsAcquired = false;

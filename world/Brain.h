@@ -35,6 +35,9 @@ public:
     // The record in a thing's state message.
     virtual void Save(Buffer& out) const = 0;
     virtual bool Load(Buffer& in) = 0;
+    // Its owner's flag of a contact having nothing to tell it: a brain that keeps it sets it while it has
+    // no task and clears it whenever it takes one.
+    virtual void SetIdleFlag(bool* /*idle*/) {}
 };
 
 // Game message 104: a change of a brain's task list, copied to the brain's owner's machine.

@@ -192,6 +192,10 @@ void CollisionDetector::Rebuild()
     for (uint32_t& head : mBuckets)
         FreeChain(head);
     mEntered.clear();
+    // Each band's count of things at [band + 1], and the lowest and highest bands that hold one.
+    mBandStart.assign(static_cast<std::size_t>(mBucketCount) + 1, 0u);
+    mListLow = static_cast<int32_t>(mBucketCount);
+    mListHigh = -1;
     if (mWorld)
     {
         const ThingTable& table = mWorld->GetThingTable();
@@ -220,9 +224,48 @@ void CollisionDetector::Rebuild()
                 ThePool().entries[mBuckets[static_cast<uint32_t>(top)]].otherBand = kNoBand;
             if (inTop || inBottom)
                 mEntered.push_back({thing, inTop ? top : kNoBand, inBottom ? bottom : kNoBand});
+            // A damaged radius may put the bottom band above the top one.
+            if (inTop)
+            {
+                ++mBandStart[static_cast<std::size_t>(top) + 1];
+                mListLow = std::min(mListLow, top);
+                mListHigh = std::max(mListHigh, top);
+            }
+            if (inBottom)
+            {
+                ++mBandStart[static_cast<std::size_t>(bottom) + 1];
+                mListLow = std::min(mListLow, bottom);
+                mListHigh = std::max(mListHigh, bottom);
+            }
         }
     }
+    ListBands();
     mbBuilt = true;
+}
+
+void CollisionDetector::ListBands()
+{
+    // Only the bands from the lowest to the highest that hold a thing are listed.
+    mBandEntries.clear();
+    if (mListHigh < mListLow)
+        return;
+    for (int32_t band = mListLow; band <= mListHigh; ++band)
+        mBandStart[static_cast<std::size_t>(band) + 1] += mBandStart[static_cast<std::size_t>(band)];
+    mBandEntries.resize(mBandStart[static_cast<std::size_t>(mListHigh) + 1]);
+    mBandFill.resize(mBandStart.size());
+    std::copy(mBandStart.begin() + mListLow, mBandStart.begin() + mListHigh + 1,
+              mBandFill.begin() + mListLow);
+    // A band's chain holds its things in the reverse of the order they were entered.
+    for (std::size_t i = mEntered.size(); i-- > 0;)
+    {
+        const Entered& entered = mEntered[i];
+        if (entered.mTop != kNoBand)
+            mBandEntries[mBandFill[static_cast<std::size_t>(entered.mTop)]++] = {entered.mThing,
+                                                                                 entered.mBottom};
+        if (entered.mBottom != kNoBand)
+            mBandEntries[mBandFill[static_cast<std::size_t>(entered.mBottom)]++] = {entered.mThing,
+                                                                                    entered.mTop};
+    }
 }
 
 uint16_t CollisionDetector::XKey(float x)
@@ -456,16 +499,18 @@ void CollisionDetector::ResolveCollisions()
 template <class Visit>
 void CollisionDetector::ForEachThingInBands(int32_t lo, int32_t hi, Visit visit)
 {
-    const std::vector<Entry>& entries = ThePool().entries;
-    for (int32_t b = lo; b <= hi; ++b)
+    // Bands outside the listed ones hold nothing.
+    for (int32_t b = std::max(lo, mListLow); b <= std::min(hi, mListHigh); ++b)
     {
-        for (uint32_t e = mBuckets[static_cast<uint32_t>(b)]; e != kEnd; e = entries[e].next)
+        const BandEntry* end = mBandEntries.data() + mBandStart[static_cast<std::size_t>(b) + 1];
+        for (const BandEntry* it = mBandEntries.data() + mBandStart[static_cast<std::size_t>(b)]; it != end;
+             ++it)
         {
             // A thing in two bands of the range was met in the lower one.
-            const Entry& entry = entries[e];
-            if (static_cast<uint32_t>(entry.otherBand - lo) < static_cast<uint32_t>(b - lo))
+            const BandEntry& entry = *it;
+            if (static_cast<uint32_t>(entry.mOtherBand - lo) < static_cast<uint32_t>(b - lo))
                 continue;
-            visit(entry.thing);
+            visit(entry.mThing);
         }
     }
 }

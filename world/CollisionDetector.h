@@ -130,10 +130,25 @@ private:
         int32_t mTop;
         int32_t mBottom;
     };
+    // The bands' tables laid out one after another, each in its chain's order, for the queries to read
+    // without following the chains.
+    struct BandEntry
+    {
+        GameThing* mThing;
+        int32_t mOtherBand;
+    };
+    void ListBands();
 
     World* mWorld;
     std::vector<uint32_t> mBuckets;
     std::vector<Entered> mEntered;
+    std::vector<BandEntry> mBandEntries;
+    // The listed bands, mListLow to mListHigh (none when high is below low); a listed band b's entries are
+    // [mBandStart[b], mBandStart[b + 1]).
+    int32_t mListLow = 0;
+    int32_t mListHigh = -1;
+    std::vector<uint32_t> mBandStart;
+    std::vector<uint32_t> mBandFill;
     // Two per band: [2 * band] the small things, [2 * band + 1] the large ones.
     std::vector<BandIndexX> mByX;
     // Sized to the largest band at each walk's start; the first mCandidateCount are the walk's.

@@ -140,6 +140,8 @@ public:
     static bool FindSoundFile(std::istream& file, String& sound);
 
     GameThingState s;
+    // Set while the thing's brain has no task: a contact has nothing to tell it.
+    bool mbBrainIdle = false;
     String mName;        // the template's name
     String mParentName;  // the class name the template record gives
     String mRsrcName;    // the model, bitmap or sound of the thing

@@ -118,6 +118,70 @@ TEST_F(MoveTasks, ABlockerLeftBehindIsForgottenAndAStuckWalkGoesRoundIt)
     EXPECT_EQ(brain.mDetourCount, 0);
 }
 
+// A brain its owner's tick saw without a task hears no contact; whichever way it takes a walk after that, the
+// walk hears the next contact.
+TEST_F(MoveTasks, AContactReachesAWalkHoweverTheIdleBrainTookIt)
+{
+    struct Case
+    {
+        const char* how;
+        MoveToPosition* (*give)(Creature& unit, AI& brain);
+    };
+    static const Vector3 kThere(300.0f, 0.0f, 0.0f);
+    const Case cases[] = {
+        {"added",
+         [](Creature& unit, AI& brain)
+         {
+             auto walk = std::make_unique<MoveToPosition>(&brain, unit.GetId(), kThere, true);
+             MoveToPosition* given = walk.get();
+             brain.AddTask(std::move(walk));
+             return given;
+         }},
+        {"put in front",
+         [](Creature& unit, AI& brain)
+         {
+             auto walk = std::make_unique<MoveToPosition>(&brain, unit.GetId(), kThere, true);
+             MoveToPosition* given = walk.get();
+             brain.InterruptWithTask(std::move(walk));
+             return given;
+         }},
+        {"a walk the owner interrupts with",
+         [](Creature& unit, AI&)
+         {
+             unit.GetBrain()->InterruptWithMove(unit.GetId(), kThere);
+             return static_cast<MoveToPosition*>(GetThingAI(&unit)->FrontTask());
+         }},
+        {"a new brain that already walks",
+         [](Creature& unit, AI&)
+         {
+             std::unique_ptr<AI> fresh = CreateAI(&unit);
+             auto walk = std::make_unique<MoveToPosition>(fresh.get(), unit.GetId(), kThere, true);
+             MoveToPosition* given = walk.get();
+             fresh->AddTask(std::move(walk));
+             unit.SetBrain(std::move(fresh));
+             return given;
+         }},
+    };
+    float row = 0.0f;
+    for (const Case& c : cases)
+    {
+        row += 100.0f;
+        Creature* unit = Walker({0.0f, row, 0.0f});
+        Creature* blocker = Unit(2, {6.0f, row, 0.0f});
+        void* contact = reinterpret_cast<void*>(static_cast<intptr_t>(blocker->GetId()));
+        Tick(*unit, 0.0f);
+        ASSERT_TRUE(unit->mbBrainIdle) << c.how;
+        unit->HandleMessage(ThingMsgCollision, contact, 0);
+        MoveToPosition* walk = c.give(*unit, Brain(unit));
+        ASSERT_NE(walk, nullptr) << c.how;
+        unit->HandleMessage(ThingMsgCollision, contact, 0);
+        EXPECT_EQ(walk->mBlockerId, blocker->GetId()) << c.how;
+        EXPECT_EQ(walk->mLastContactTime, GameClockMs()) << c.how;
+        Tick(*unit, 0.0f);
+        EXPECT_FALSE(unit->mbBrainIdle) << c.how << ": the walk goes on";
+    }
+}
+
 TEST_F(MoveTasks, AWalkHeldUpByTheThingStandingOnItsDestinationEndsThere)
 {
     // A building of radius 40 on ground 80 high; the walk's destination lies under it in the ground plane,

@@ -280,6 +280,157 @@ TEST(CollisionDetector, AQueryMeetsEachThingOnceInBandOrderWhicheverOfItsBandsIt
     }
 }
 
+// The queries read each band's things as its table holds them after the last rebuild: in the table's order,
+// each thing once in the lowest band of the range that holds it, whatever moved, came or went before.
+TEST(CollisionDetector, QueriesMeetWhatTheLastRebuildsTablesHoldInTheirOrder)
+{
+    World world;
+    CollisionDetector& detector = *world.GetCollisionDetector();
+    // The ids of a band range's things as a walk of the tables meets them: a thing held in two bands of the
+    // range counts in the lower one.
+    const auto tableWalk = [&detector](int32_t lo, int32_t hi, const auto& inside)
+    {
+        std::vector<int32_t> met;
+        for (int32_t band = std::max(lo, 0); band <= std::min(hi, 255); ++band)
+            for (GameThing* thing : detector.BandThings(static_cast<uint32_t>(band)))
+            {
+                const bool lower =
+                    std::any_of(met.begin(), met.end(), [thing](int32_t id) { return id == thing->GetId(); });
+                if (!lower && inside(*thing))
+                    met.push_back(thing->GetId());
+            }
+        return met;
+    };
+    const auto chainIds = [](uint32_t chain)
+    {
+        std::vector<int32_t> ids;
+        for (uint32_t e = chain; e != CollisionDetector::kEnd; e = CollisionDetector::ChainNext(e))
+            ids.push_back(CollisionDetector::ChainThing(e)->GetId());
+        std::reverse(ids.begin(), ids.end());
+        return ids;
+    };
+    std::srand(7);
+    const auto random = [](float most)
+    { return most * static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX); };
+    std::vector<GameThing*> things;
+    int32_t nextId = 1;
+    const auto add = [&]
+    {
+        // Small ones in one band, large ones across two, some with their bottom off the map.
+        GameThing* thing = worldtest::MakeThing(nextId++, random(2000.0f), random(1500.0f) - 100.0f,
+                                                ThingKind::Creature, Sphere | Collidable);
+        thing->s.mCollisionRadius = std::rand() % 4 == 0 ? random(300.0f) : random(20.0f);
+        thing->UpdateCollisionCenter();
+        world.AddThing(thing);
+        things.push_back(thing);
+    };
+    for (int i = 0; i < 60; ++i)
+        add();
+    struct Round
+    {
+        const char* change;
+        int moved;
+        int added;
+        int removed;
+    };
+    const Round rounds[] = {{"the first rebuild", 0, 0, 0},
+                            {"things moved across bands", 20, 0, 0},
+                            {"things added", 0, 15, 0},
+                            {"things removed", 0, 0, 12},
+                            {"all at once", 10, 5, 5}};
+    for (const Round& round : rounds)
+    {
+        for (int i = 0; i < round.moved; ++i)
+            things[static_cast<std::size_t>(std::rand()) % things.size()]->SetPosition(
+                Vector3(random(2000.0f), random(1500.0f), 0.0f));
+        for (int i = 0; i < round.added; ++i)
+            add();
+        for (int i = 0; i < round.removed; ++i)
+        {
+            const std::size_t at = static_cast<std::size_t>(std::rand()) % things.size();
+            world.RemoveThing(things[at]);
+            things.erase(things.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        world.DeleteRemovedThings(false);
+        detector.Rebuild();
+        for (int query = 0; query < 40; ++query)
+        {
+            const float x = random(2000.0f);
+            const float y = random(1500.0f);
+            const float radius = random(600.0f);
+            ChainHead circle;
+            detector.QueryCircle(circle.mHead, x, y, 0.0f, radius);
+            const int32_t band = CollisionDetector::BandIndex(y);
+            const int32_t reach = static_cast<int32_t>(radius) / 256 + 1;
+            const auto inCircle = [&](const GameThing& t)
+            {
+                const float dx = x - t.GetPosition().x;
+                const float dy = y - t.GetPosition().y;
+                return dx * dx + dy * dy <= radius * radius;
+            };
+            EXPECT_EQ(chainIds(circle.mHead), tableWalk(band - reach, band + reach, inCircle))
+                << round.change << ": circle " << x << ", " << y << " r " << radius;
+            ChainHead rect;
+            const float x1 = x + radius;
+            const float y1 = y + radius;
+            detector.QueryRect(rect.mHead, x, y, x1, y1);
+            const auto inRect = [&](const GameThing& t)
+            {
+                const Vector3& p = t.GetPosition();
+                return x <= p.x && p.x <= x1 && y <= p.y && p.y <= y1;
+            };
+            EXPECT_EQ(chainIds(rect.mHead),
+                      tableWalk(CollisionDetector::BandIndex(y), CollisionDetector::BandIndex(y1), inRect))
+                << round.change << ": rectangle " << x << ", " << y << " to " << x1 << ", " << y1;
+        }
+    }
+}
+
+// A thing alone in the bands is met by the queries of each band that holds it, wherever they lie: also when a
+// damaged radius put its bottom band above its top one.
+TEST(CollisionDetector, QueriesMeetAThingAloneInEachOfItsBands)
+{
+    struct Case
+    {
+        const char* what;
+        float y;
+        float radius;
+        std::vector<int32_t> bands;
+    };
+    const Case cases[] = {
+        {"in one band", 1000.0f, 10.0f, {3}},
+        {"across two bands", 1020.0f, 10.0f, {3, 4}},
+        {"its bottom band above its top one", 1000.0f, -300.0f, {2, 5}},
+        {"in the last band", 65500.0f, 10.0f, {255}},
+        {"in the first band", 5.0f, 10.0f, {0}},
+    };
+    for (const Case& c : cases)
+    {
+        World world;
+        CollisionDetector& detector = *world.GetCollisionDetector();
+        GameThing* thing = worldtest::MakeThing(1, 100.0f, c.y, 0, Sphere | Collidable);
+        thing->s.mCollisionRadius = c.radius;
+        thing->UpdateCollisionCenter();
+        world.AddThing(thing);
+        detector.Rebuild();
+        for (int32_t band = 0; band < 256; ++band)
+        {
+            const bool held = std::find(c.bands.begin(), c.bands.end(), band) != c.bands.end();
+            ASSERT_EQ(detector.BandThings(static_cast<uint32_t>(band)).size(), held ? 1u : 0u) << c.what;
+            ChainHead rect;
+            detector.QueryRect(rect.mHead, 0.0f, 256.0f * static_cast<float>(band), 200.0f,
+                               256.0f * static_cast<float>(band) + 255.0f);
+            // The query tests the thing's position, which lies in the band of its y.
+            const bool found = held && CollisionDetector::BandIndex(c.y) == band;
+            EXPECT_EQ(rect.mHead != CollisionDetector::kEnd, found) << c.what << ", band " << band;
+        }
+        ChainHead all;
+        detector.QueryRect(all.mHead, 0.0f, 0.0f, 200.0f, 65535.0f);
+        ASSERT_NE(all.mHead, CollisionDetector::kEnd) << c.what;
+        EXPECT_EQ(CollisionDetector::ChainNext(all.mHead), CollisionDetector::kEnd) << c.what << ": met once";
+    }
+}
+
 // The maps' query: things with a map symbol within the radius, creatures apart; a sunk fountain is not
 // seen, nor is a thing without a symbol.
 TEST(CollisionDetector, TheMapsQuerySkipsSunkFountainsAndKeepsCreaturesApart)
