@@ -10,6 +10,7 @@
 #include "app/Program.h"
 #include "app/SaveSlots.h"
 #include "common/renderer/FontManager.h"
+#include "common/renderer/Renderer.h"
 #include "core/Debugger.h"
 #include "core/FileFinder.h"
 #include "core/Settings.h"
@@ -32,6 +33,8 @@ GameServices gGameServices;
 
 Game& TheGame()
 {
+    // Made first so that it goes last: the game's end shuts it down.
+    TheRenderer();
     static Game game;
     // It is the record the lower layers read of the running game; made, it installs that record and the
     // hooks the running game calls through (console commands, server facade, brains). The fatal error box

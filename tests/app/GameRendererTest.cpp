@@ -492,3 +492,20 @@ TEST_F(GameSoundTest, TheEndOfAMusicTrackReachesTheSoundManagerThroughTheWindow)
     EXPECT_TRUE(cd->IsPlaying());
 }
 }  // namespace
+
+// A program that ends with its game's renderer still up (a benchmark or tool that never shuts it down) ends
+// cleanly: the game's end shuts down a renderer that is still there. Run in a fresh program, so that no
+// earlier test has made either first.
+TEST(GameEndTest, AProgramEndingWithItsGamesRendererUpEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Game& game = TheGame();
+            game.mSettings = new Settings();
+            game.mWindow = CreateMainWindow(false, false);
+            game.InitializeRenderer();
+            std::exit(game.IsRendererUp() ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+}
