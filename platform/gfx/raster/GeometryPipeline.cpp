@@ -660,7 +660,12 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
         }
     }
     UpdateMatrices();
-    Reserve(vertexCount);
+    // Triangles of their own vertices are drawn a run at a time as soon as their vertices are made, while
+    // those are still in the cache. Every run is made into the same slots, so that a long list does not
+    // stream its made vertices through the cache (unless every vertex is kept for LastVertex).
+    constexpr int kRun = 96;
+    const bool runs = !indices && type == PrimitiveType::TriangleList;
+    Reserve(runs && !mbKeepEveryVertex ? std::min(vertexCount, kRun) : vertexCount);
     const auto& m = mWorldViewProjection.m;
     const auto& wv = mWorldView.m;
     const bool fog = mRasterizer.State().fogEnable;
@@ -705,12 +710,8 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
             }
         }
     };
-    if (!indices && type == PrimitiveType::TriangleList)
+    if (runs)
     {
-        // Triangles of their own vertices, drawn a run at a time as soon as their vertices are made, while
-        // those are still in the cache. Every run is made into the same slots, so that a long list does not
-        // stream its made vertices through the cache (unless every vertex is kept for LastVertex).
-        constexpr int kRun = 96;
         for (int first = 0; first < vertexCount; first += kRun)
         {
             const int slot = mbKeepEveryVertex ? first : 0;
