@@ -545,10 +545,18 @@ TEST_F(GeometryTest, BatchesEqualTheirVerticesTakenOneAtATime)
         Resize(mWidth, mHeight);
         EXPECT_TRUE(
             mPipeline.DrawLit(PrimitiveType::TriangleList, vertices.data(), c.vertexCount, nullptr, 0));
+        const std::vector<uint16_t> pixels = mPixels, depth = mDepth;
+        // Again with every vertex kept, each run in slots of its own: the same pixels.
+        Resize(mWidth, mHeight);
+        mPipeline.KeepEveryVertex(true);
+        EXPECT_TRUE(
+            mPipeline.DrawLit(PrimitiveType::TriangleList, vertices.data(), c.vertexCount, nullptr, 0));
+        mPipeline.KeepEveryVertex(false);
+        EXPECT_EQ(pixels, mPixels) << static_cast<int>(&c - cases);
+        EXPECT_EQ(depth, mDepth) << static_cast<int>(&c - cases);
         std::vector<GeometryPipeline::VertexResult> batch;
         for (int i = 0; i < c.vertexCount; ++i)
             batch.push_back(mPipeline.LastVertex(i));
-        const std::vector<uint16_t> pixels = mPixels, depth = mDepth;
         Resize(mWidth, mHeight);
         for (int i = 0; i + 3 <= c.vertexCount; i += 3)
             mPipeline.DrawLit(PrimitiveType::TriangleList, vertices.data() + i, 3, nullptr, 0);

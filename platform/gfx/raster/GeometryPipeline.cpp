@@ -660,7 +660,12 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
         }
     }
     UpdateMatrices();
-    Reserve(vertexCount);
+    // Triangles of their own vertices are drawn a run at a time as soon as their vertices are made, while
+    // those are still in the cache. Every run is made into the same slots, so that a long list does not
+    // stream its made vertices through the cache (unless every vertex is kept for LastVertex).
+    constexpr int kRun = 96;
+    const bool runs = !indices && type == PrimitiveType::TriangleList;
+    Reserve(runs && !mbKeepEveryVertex ? std::min(vertexCount, kRun) : vertexCount);
     const auto& m = mWorldViewProjection.m;
     const auto& wv = mWorldView.m;
     const bool fog = mRasterizer.State().fogEnable;
@@ -681,15 +686,16 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
         }
     };
     const bool values = mRasterizer.TakesPreparedValues();
-    auto transform = [&](int first, int end)
+    // Vertex i read from from[i], made into slot i.
+    auto transform = [&](const LitVertex* from, int first, int end)
     {
         int i = first;
 #if defined(__SSE2__)
-        i = TransformLanes(vertices, first, end, finish, values);
+        i = TransformLanes(from, first, end, finish, values);
 #endif
         for (; i < end; ++i)
         {
-            const LitVertex& in = vertices[i];
+            const LitVertex& in = from[i];
             ClipVertex& out = mClip[i];
             out.x = in.x * m[0][0] + in.y * m[1][0] + in.z * m[2][0] + m[3][0];
             out.y = in.x * m[0][1] + in.y * m[1][1] + in.z * m[2][1] + m[3][1];
@@ -704,21 +710,19 @@ bool GeometryPipeline::DrawLit(PrimitiveType type, const LitVertex* vertices, in
             }
         }
     };
-    if (!indices && type == PrimitiveType::TriangleList)
+    if (runs)
     {
-        // Triangles of their own vertices, drawn a run at a time as soon as their vertices are made, while
-        // those are still in the cache.
-        constexpr int kRun = 96;
         for (int first = 0; first < vertexCount; first += kRun)
         {
-            const int end = std::min(first + kRun, vertexCount);
-            transform(first, end);
-            Assemble(type, nullptr, first, end - first);
+            const int slot = mbKeepEveryVertex ? first : 0;
+            const int count = std::min(kRun, vertexCount - first);
+            transform(vertices + first - slot, slot, slot + count);
+            Assemble(type, nullptr, slot, count);
         }
     }
     else
     {
-        transform(0, vertexCount);
+        transform(vertices, 0, vertexCount);
         Assemble(type, indices, 0, indices ? indexCount : vertexCount);
     }
     mCounts.vertices += static_cast<uint32_t>(vertexCount);

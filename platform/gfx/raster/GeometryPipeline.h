@@ -47,7 +47,10 @@ public:
                          const uint16_t* indices, int indexCount);
 
     // Vertex i (below the call's vertex count) of the last DrawLit call transformed on the calling thread, in
-    // clip space, and on the screen where it was projected; for tests.
+    // clip space, and on the screen where it was projected; for tests. A list without indices is made a run
+    // of vertices at a time, every run into the same slots: past its first run, LastVertex answers it only
+    // with every vertex kept.
+    void KeepEveryVertex(bool keep) { mbKeepEveryVertex = keep; }
     struct VertexResult
     {
         float x, y, z, w;
@@ -97,6 +100,7 @@ private:
     Matrix4 mWorldViewProjection;
     Matrix4 mWorldView;
     bool mbMatricesDirty = false;
+    bool mbKeepEveryVertex = false;
     Viewport mViewport;
     float mGuard[4] = {};  // x min, x max, y min, y max of the guard band in clip-space x/w, y/w
     float mFogStart = 0;
