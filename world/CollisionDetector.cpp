@@ -613,6 +613,34 @@ bool CollisionDetector::IsSphereClear(const Vector3& centre, float radius)
     return true;
 }
 
+namespace
+{
+// Whether the local player may see the thing wherever it stands.
+bool MayBeSeen(const GameThing* o, int32_t local)
+{
+    const VObject* visual = AsVisual(o);
+    if (!visual || visual->VObject::s.mKillKind == 0)
+        return false;
+    return !(visual->GetStatusTimer(0) >= 0.0f && o->GetPlayerId() != local &&
+             !ArePlayersAllied(o->GetPlayerId(), local, 8));
+}
+
+bool Within(const GameThing* o, float x, float y, float radius)
+{
+    const float dx = x - o->GetPosition().x;
+    const float dy = y - o->GetPosition().y;
+    return !(dx * dx + dy * dy > radius * radius);
+}
+
+void ListSeen(GameThing* o, std::vector<int32_t>& others, std::vector<int32_t>& creatures)
+{
+    if (o->IsKind(ThingKind::Creature))
+        creatures.push_back(o->GetId());
+    else if (const Fountain* fountain = AsFountain(o); !fountain || fountain->mState != Fountain::Sunk)
+        others.push_back(o->GetId());
+}
+}  // namespace
+
 void CollisionDetector::CollectVisibleThingsInRadius(std::vector<int32_t>& others, std::vector<int32_t>& creatures,
                                                      float x, float y, float /*z*/, float radius)
 {
@@ -628,20 +656,56 @@ void CollisionDetector::CollectVisibleThingsInRadius(std::vector<int32_t>& other
     ForEachThingInBands(lo, hi,
                         [&](GameThing* o)
                         {
-                            const VObject* visual = AsVisual(o);
-                            if (!visual || visual->VObject::s.mKillKind == 0)
-                                return;
-                            if (visual->GetStatusTimer(0) >= 0.0f && o->GetPlayerId() != local &&
-                                !ArePlayersAllied(o->GetPlayerId(), local, 8))
-                                return;
-                            const float dx = x - o->GetPosition().x;
-                            const float dy = y - o->GetPosition().y;
-                            if (dx * dx + dy * dy > radius * radius)
-                                return;
-                            if (o->IsKind(ThingKind::Creature))
-                                creatures.push_back(o->GetId());
-                            else if (const Fountain* fountain = AsFountain(o);
-                                     !fountain || fountain->mState != Fountain::Sunk)
-                                others.push_back(o->GetId());
+                            if (MayBeSeen(o, local) && Within(o, x, y, radius))
+                                ListSeen(o, others, creatures);
                         });
+}
+
+void CollisionDetector::CollectVisibleThingsInCircles(std::vector<int32_t>& others, std::vector<int32_t>& creatures,
+                                                      const std::vector<Circle>& circles)
+{
+    if (!mbBuilt)
+        Rebuild();
+    // Each circle's bands as its own query takes them; none for a centre outside the bands.
+    mCircleBands.clear();
+    int32_t lo = static_cast<int32_t>(mBucketCount);
+    int32_t hi = -1;
+    for (const Circle& circle : circles)
+    {
+        const int32_t band = BandIndex(circle.y);
+        if (band < 0 || static_cast<uint32_t>(band) >= mBucketCount)
+        {
+            mCircleBands.push_back({0, -1});
+            continue;
+        }
+        const int32_t k = BandReach(circle.radius);
+        const BandRange range{std::max(band - k, 0), std::min(band + k, static_cast<int32_t>(mBucketCount) - 1)};
+        mCircleBands.push_back(range);
+        lo = std::min(lo, range.lo);
+        hi = std::max(hi, range.hi);
+    }
+    const int32_t local = GetLocalPlayerIndex();
+    // A thing in two bands is looked at in each: the circles that reach one may not reach the other.
+    for (int32_t b = std::max(lo, mListLow); b <= std::min(hi, mListHigh); ++b)
+    {
+        mReaching.clear();
+        for (std::size_t c = 0; c < circles.size(); ++c)
+            if (mCircleBands[c].lo <= b && b <= mCircleBands[c].hi)
+                mReaching.push_back(&circles[c]);
+        if (mReaching.empty())
+            continue;
+        const BandEntry* end = mBandEntries.data() + mBandStart[static_cast<std::size_t>(b) + 1];
+        for (const BandEntry* it = mBandEntries.data() + mBandStart[static_cast<std::size_t>(b)]; it != end; ++it)
+        {
+            GameThing* o = it->mThing;
+            if (!MayBeSeen(o, local))
+                continue;
+            for (const Circle* circle : mReaching)
+                if (Within(o, circle->x, circle->y, circle->radius))
+                {
+                    ListSeen(o, others, creatures);
+                    break;
+                }
+        }
+    }
 }

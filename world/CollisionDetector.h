@@ -53,6 +53,17 @@ public:
     // Ids of what the local player may see near a point: creatures apart, everything else in `others`.
     void CollectVisibleThingsInRadius(std::vector<int32_t>& others, std::vector<int32_t>& creatures, float x,
                                       float y, float z, float radius);
+    struct Circle
+    {
+        float x;
+        float y;
+        float radius;
+    };
+    // What CollectVisibleThingsInRadius gives for each circle in turn, together, in one walk of the bands
+    // that looks at each thing of a band once however many of the circles reach it. An id may come more than
+    // once.
+    void CollectVisibleThingsInCircles(std::vector<int32_t>& others, std::vector<int32_t>& creatures,
+                                       const std::vector<Circle>& circles);
 
     // Chains of the pool.
     static void FreeChain(uint32_t& chain);
@@ -155,6 +166,14 @@ private:
     std::vector<const Span*> mCandidates;
     std::size_t mCandidateCount = 0;
     std::vector<Span> mSortScratch;
+    // The bands each circle of a sight walk reaches, and the circles that reach the band being walked.
+    struct BandRange
+    {
+        int32_t lo;
+        int32_t hi;
+    };
+    std::vector<BandRange> mCircleBands;
+    std::vector<const Circle*> mReaching;
     uint64_t mCandidatesVisited = 0;
     bool mbBuilt = false;
     uint32_t mBucketCount = 0;
