@@ -537,6 +537,30 @@ bool CollisionDetector::QueryCircle(uint32_t& chain, float x, float y, float /*z
     return chain != kEnd;
 }
 
+void CollisionDetector::GatherCircle(std::vector<GameThing*>& out, float x, float y, float /*z*/, float radius)
+{
+    if (!mbBuilt)
+        Rebuild();
+    const int32_t band = BandIndex(y);
+    if (band < 0 || static_cast<uint32_t>(band) >= mBucketCount)
+        return;
+    const int32_t k = BandReach(radius);
+    const int32_t lo = std::max(band - k, 0);
+    const int32_t hi = std::min(band + k, static_cast<int32_t>(mBucketCount) - 1);
+    const float limit = radius * radius;
+    const std::size_t first = out.size();
+    ForEachThingInBands(lo, hi,
+                        [&](GameThing* o)
+                        {
+                            const float dx = x - o->GetPosition().x;
+                            const float dy = y - o->GetPosition().y;
+                            if (dx * dx + dy * dy <= limit)
+                                out.push_back(o);
+                        });
+    // A chain is pushed at its head: it holds the last thing met first.
+    std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+}
+
 bool CollisionDetector::QueryRect(uint32_t& chain, float x0, float y0, float x1, float y1)
 {
     const int32_t lo = std::max(BandIndex(y0), 0);

@@ -41,6 +41,8 @@ public:
     // bands.
     bool QueryCircle(uint32_t& chain, float x, float y, float z, float radius);
     bool QueryRect(uint32_t& chain, float x0, float y0, float x1, float y1);
+    // The things QueryCircle would chain, appended to `out` in the chain's order, without the pool.
+    void GatherCircle(std::vector<GameThing*>& out, float x, float y, float z, float radius);
     // Creatures only (visible ones only when asked).
     bool CollectThingsInRadius(std::vector<GameThing*>& out, float x, float y, float z, float radius,
                                bool excludeInvisible);

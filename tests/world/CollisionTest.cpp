@@ -206,6 +206,9 @@ TEST(CollisionDetector, BandsRoundHalfToEvenAndQueriesSearchTheirBands)
     {
         ChainHead chain;
         EXPECT_EQ(detector.QueryCircle(chain.mHead, 100, c.y, 0, c.radius), c.found) << c.y << " r " << c.radius;
+        std::vector<GameThing*> gathered;
+        detector.GatherCircle(gathered, 100, c.y, 0, c.radius);
+        EXPECT_EQ(!gathered.empty(), c.found) << "gathered: " << c.y << " r " << c.radius;
     }
     // A query over both of the big thing's bands finds it once.
     ChainHead rect;
@@ -370,6 +373,15 @@ TEST(CollisionDetector, QueriesMeetWhatTheLastRebuildsTablesHoldInTheirOrder)
             };
             EXPECT_EQ(chainIds(circle.mHead), tableWalk(band - reach, band + reach, inCircle))
                 << round.change << ": circle " << x << ", " << y << " r " << radius;
+            // Gathered after what the list held, in the chain's order.
+            std::vector<GameThing*> gathered{things.front()};
+            detector.GatherCircle(gathered, x, y, 0.0f, radius);
+            std::vector<int32_t> gatheredIds;
+            for (auto it = gathered.rbegin(); it + 1 != gathered.rend(); ++it)
+                gatheredIds.push_back((*it)->GetId());
+            EXPECT_EQ(gathered.front(), things.front());
+            EXPECT_EQ(gatheredIds, chainIds(circle.mHead))
+                << round.change << ": gathered circle " << x << ", " << y << " r " << radius;
             ChainHead rect;
             const float x1 = x + radius;
             const float y1 = y + radius;
