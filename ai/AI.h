@@ -118,6 +118,12 @@ public:
         }
     }
 
+private:
+    // The list's front task, beside the brain's first fields: an event reaches it without reading the list.
+    // Set wherever the list changes.
+    Task* mFront = nullptr;
+
+public:
     float mThinkTimer = kThinkInterval;
     uint8_t mThinkNow = 1;
     int32_t mOwnerId = 0;
@@ -142,6 +148,8 @@ protected:
 private:
     // Takes a task out of the list; the running one is kept alive until its run is over.
     void Discard(std::deque<std::unique_ptr<Task>>::iterator it);
+    // mFront set again from the list.
+    void NoteFront();
     // The think, when due, and a step of the front task.
     void Step(float dt);
 
