@@ -23,8 +23,6 @@ struct Entry
 {
     GameThing* thing = nullptr;
     uint32_t next = CollisionDetector::kEnd;
-    // In the table: the band of the thing's other entry (kNoBand when it has one entry only).
-    int32_t otherBand = kNoBand;
 };
 
 // The pool of every detector and query: entries handed out from the free list; it doubles (and says
@@ -42,13 +40,13 @@ struct Pool
         entries.resize(size);
         for (uint32_t i = size; i-- > old;)
         {
-            entries[i] = {nullptr, freeHead, kNoBand};
+            entries[i] = {nullptr, freeHead};
             freeHead = i;
         }
     }
 };
 
-// Never destroyed: a detector that a static owner (the game) deletes at exit still frees its chains into it.
+// Never destroyed: a query's chain that a static owner lets go of at exit still frees into it.
 Pool& ThePool()
 {
     static Pool& pool = *new Pool;
@@ -93,16 +91,11 @@ CollisionDetector::CollisionDetector(World* world, float worldSize)
     : mWorld(world), mBucketCount(static_cast<uint32_t>(worldSize * 0.00390625f))
 {
     ThePool();
-    mBuckets.assign(mBucketCount, kEnd);
     mByX.resize(2 * static_cast<size_t>(mBucketCount));
     LogLine("Initialized collision detector. Hash table size : ", mBucketCount);
 }
 
-CollisionDetector::~CollisionDetector()
-{
-    for (uint32_t& head : mBuckets)
-        FreeChain(head);
-}
+CollisionDetector::~CollisionDetector() = default;
 
 int32_t CollisionDetector::BandIndex(float y)
 {
@@ -117,7 +110,7 @@ int32_t CollisionDetector::BandReach(float radius) const
     return (static_cast<int32_t>(r) >> 8) + 1;
 }
 
-bool CollisionDetector::Push(uint32_t& chain, GameThing* thing, int32_t otherBand)
+bool CollisionDetector::Push(uint32_t& chain, GameThing* thing)
 {
     Pool& pool = ThePool();
     if (pool.freeHead == kEnd)
@@ -137,7 +130,6 @@ bool CollisionDetector::Push(uint32_t& chain, GameThing* thing, int32_t otherBan
     pool.freeHead = entry.next;
     entry.thing = thing;
     entry.next = chain;
-    entry.otherBand = otherBand;
     chain = index;
     ++pool.inUse;
     return true;
@@ -181,16 +173,15 @@ uint32_t CollisionDetector::GetPoolInUse()
 std::vector<GameThing*> CollisionDetector::BandThings(uint32_t band) const
 {
     std::vector<GameThing*> out;
-    if (band < mBucketCount)
-        for (uint32_t e = mBuckets[band]; e != kEnd; e = ChainNext(e))
-            out.push_back(ChainThing(e));
+    const int32_t listed = static_cast<int32_t>(band);
+    if (band < mBucketCount && mListLow <= listed && listed <= mListHigh)
+        for (uint32_t e = mBandStart[band]; e < mBandStart[band + 1]; ++e)
+            out.push_back(mBandEntries[e].mThing);
     return out;
 }
 
 void CollisionDetector::Rebuild()
 {
-    for (uint32_t& head : mBuckets)
-        FreeChain(head);
     mEntered.clear();
     // Each band's count of things at [band + 1], and the lowest and highest bands that hold one.
     mBandStart.assign(static_cast<std::size_t>(mBucketCount) + 1, 0u);
@@ -212,16 +203,8 @@ void CollisionDetector::Rebuild()
             const float radius = thing->GetCollisionRadius();
             const int32_t top = BandIndex(centre.y + radius);
             const int32_t bottom = BandIndex(centre.y - radius);
-            const bool topBand = top >= 0 && static_cast<uint32_t>(top) < mBucketCount;
-            const bool bottomBand =
-                bottom != top && bottom >= 0 && static_cast<uint32_t>(bottom) < mBucketCount;
-            const bool inTop =
-                topBand && Push(mBuckets[static_cast<uint32_t>(top)], thing, bottomBand ? bottom : kNoBand);
-            const bool inBottom =
-                bottomBand && Push(mBuckets[static_cast<uint32_t>(bottom)], thing, inTop ? top : kNoBand);
-            // Out of entries for its second band: its first entry is its only one.
-            if (inTop && bottomBand && !inBottom)
-                ThePool().entries[mBuckets[static_cast<uint32_t>(top)]].otherBand = kNoBand;
+            const bool inTop = top >= 0 && static_cast<uint32_t>(top) < mBucketCount;
+            const bool inBottom = bottom != top && bottom >= 0 && static_cast<uint32_t>(bottom) < mBucketCount;
             if (inTop || inBottom)
                 mEntered.push_back({thing, inTop ? top : kNoBand, inBottom ? bottom : kNoBand});
             // A damaged radius may put the bottom band above the top one.
@@ -255,7 +238,7 @@ void CollisionDetector::ListBands()
     mBandFill.resize(mBandStart.size());
     std::copy(mBandStart.begin() + mListLow, mBandStart.begin() + mListHigh + 1,
               mBandFill.begin() + mListLow);
-    // A band's chain holds its things in the reverse of the order they were entered.
+    // A band's table holds its things in the reverse of the order they were entered.
     for (std::size_t i = mEntered.size(); i-- > 0;)
     {
         const Entered& entered = mEntered[i];
@@ -284,8 +267,8 @@ void CollisionDetector::IndexBands()
         index.mSpans.clear();
         index.mMaxRadius = 0.0f;
     }
-    // A band's chain holds its things in the reverse of the order they were entered, so the entered things
-    // are read backwards: their order numbers rise along every chain. Each thing is read once, wherever
+    // A band's table holds its things in the reverse of the order they were entered, so the entered things
+    // are read backwards: their order numbers rise along every table. Each thing is read once, wherever
     // it was entered.
     constexpr std::size_t kAhead = 4;
     uint32_t order = 0;
@@ -316,7 +299,7 @@ void CollisionDetector::IndexBands()
 
 void CollisionDetector::SortByKey(std::vector<Span>& spans)
 {
-    // Both sorts are stable, so equal keys keep chain order. Few spans are sorted by insertion: the
+    // Both sorts are stable, so equal keys keep table order. Few spans are sorted by insertion: the
     // counting passes cost the same whatever their number.
     constexpr std::size_t kInsertionMost = 32;
     if (spans.size() <= kInsertionMost)
@@ -409,7 +392,7 @@ void CollisionDetector::WalkBand(GameThing* t, uint32_t band, std::vector<int32_
     const Vector3& centre = t->GetWorldCollisionCenter();
     const Walker walker{t, tid, centre.x, centre.y, t->GetCollisionRadius()};
     // Only things whose centres lay within reach in x and y at the start of the walk can touch (pushes
-    // during the walk move things by at most about their radii); they are met in the band's chain order.
+    // during the walk move things by at most about their radii); they are met in the band's table order.
     const BandIndexX& small = mByX[2 * static_cast<size_t>(band)];
     const BandIndexX& large = mByX[2 * static_cast<size_t>(band) + 1];
     mCandidateCount = 0;
@@ -532,7 +515,7 @@ bool CollisionDetector::QueryCircle(uint32_t& chain, float x, float y, float /*z
                             const float dx = x - o->GetPosition().x;
                             const float dy = y - o->GetPosition().y;
                             if (dx * dx + dy * dy <= limit)
-                                Push(chain, o, kNoBand);
+                                Push(chain, o);
                         });
     return chain != kEnd;
 }
@@ -570,7 +553,7 @@ bool CollisionDetector::QueryRect(uint32_t& chain, float x0, float y0, float x1,
                         {
                             const Vector3& p = o->GetPosition();
                             if (x0 <= p.x && p.x <= x1 && y0 <= p.y && p.y <= y1)
-                                Push(chain, o, kNoBand);
+                                Push(chain, o);
                         });
     return chain != kEnd;
 }

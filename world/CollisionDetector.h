@@ -72,7 +72,7 @@ public:
     static GameThing* ChainThing(uint32_t entry);
     static uint32_t ChainNext(uint32_t entry);
     static uint32_t GetPoolSize();
-    // Entries in use (tables and chains of every detector).
+    // Entries in use (the chains of every query).
     static uint32_t GetPoolInUse();
 
     // The things of one band, for tests.
@@ -81,10 +81,9 @@ public:
     uint64_t GetCandidatesVisited() const { return mCandidatesVisited; }
 
 private:
-    // Pushes the thing on the chain, with the band of its other table entry; false when no entry could be
-    // had.
-    static bool Push(uint32_t& chain, GameThing* thing, int32_t otherBand);
-    // Each thing of the bands lo to hi once, in band and chain order (a thing in several bands where
+    // Pushes the thing on the chain; false when no entry could be had.
+    static bool Push(uint32_t& chain, GameThing* thing);
+    // Each thing of the bands lo to hi once, in band and table order (a thing in several bands where
     // it is first met).
     template <class Visit>
     void ForEachThingInBands(int32_t lo, int32_t hi, Visit visit);
@@ -93,8 +92,8 @@ private:
     void WalkBand(GameThing* t, uint32_t band, std::vector<int32_t>& contacted);
 
     // A band's things by the x of their collision centres at the start of the pair walk, with a number
-    // that rises along the band's chain, so the pair walk looks only at things near enough to touch, in
-    // chain order. The x is sorted by its whole units (a two-pass radix sort, stable, so linear in the
+    // that rises along the band's table, so the pair walk looks only at things near enough to touch, in
+    // table order. The x is sorted by its whole units (a two-pass radix sort, stable, so linear in the
     // band's things). Each band keeps two: the small things (radius up to kSmallRadius) and the large ones,
     // so that a building's reach does not widen the search among a crowd of creatures.
     // The id and the collision bits are the thing's own (they do not change during a walk), so that the
@@ -143,8 +142,7 @@ private:
         int32_t mTop;
         int32_t mBottom;
     };
-    // The bands' tables laid out one after another, each in its chain's order, for the queries to read
-    // without following the chains.
+    // The bands' tables laid out one after another, each holding the things entered last first.
     struct BandEntry
     {
         GameThing* mThing;
@@ -153,7 +151,6 @@ private:
     void ListBands();
 
     World* mWorld;
-    std::vector<uint32_t> mBuckets;
     std::vector<Entered> mEntered;
     std::vector<BandEntry> mBandEntries;
     // The listed bands, mListLow to mListHigh (none when high is below low); a listed band b's entries are

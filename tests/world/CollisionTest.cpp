@@ -580,15 +580,20 @@ TEST(CollisionDetector, EveryThingOfAQueryIsFoundOnceEvenPastTheFirstPool)
         world.AddThing(worldtest::MakeThing(i + 1, static_cast<float>(i % 100), 1000.0f + static_cast<float>(i % 7),
                                             ThingKind::Creature, Sphere | Collidable));
     detector.Rebuild();
-    EXPECT_TRUE(log.Contains("collision entries ran out"));
+    std::size_t held = 0;
+    for (uint32_t band = 0; band < detector.GetBucketCount(); ++band)
+        held += detector.BandThings(band).size();
+    EXPECT_EQ(held, static_cast<std::size_t>(count)) << "each thing once in the table";
+    const uint32_t inUse = CollisionDetector::GetPoolInUse();
     for (int round = 0; round < 3; ++round)
     {
         std::vector<GameThing*> found;
         ASSERT_TRUE(detector.CollectThingsInRadius(found, 50, 1003, 0, 500, false));
         EXPECT_EQ(found.size(), static_cast<std::size_t>(count)) << "round " << round;
     }
-    const uint32_t inUse = CollisionDetector::GetPoolInUse();
-    EXPECT_EQ(inUse, static_cast<uint32_t>(count)) << "each thing once in the table, query chains handed back";
+    EXPECT_TRUE(log.Contains("collision entries ran out")) << "a query's chain is longer than the first pool";
+    EXPECT_EQ(CollisionDetector::GetPoolInUse(), inUse) << "query chains handed back";
+    EXPECT_GE(CollisionDetector::GetPoolSize(), static_cast<uint32_t>(count));
 }
 
 TEST(CollisionDetector, ThePairWalkContactsEachPairOnceAndKeepsProjectileRules)
@@ -841,18 +846,20 @@ TEST(CollisionDetector, ACrowdOnOneSpotPushesApartInTheGroundPlane)
     EXPECT_LT(widest, 400.0f) << "not scattered";
 }
 
-// A world that a static owner deletes at exit (as the game's own object does) still gives its table's
-// entries back to the pool, which outlives every owner.
-TEST(CollisionDetectorDeathTest, AWorldDeletedAtExitFreesItsTableIntoThePool)
+// A world and a query's chain that static owners let go of at exit (as the game's own object does) end
+// cleanly: the chain, made before the pool was first used, still goes back to it, which outlives every owner.
+TEST(CollisionDetectorDeathTest, AWorldAndAQuerysChainHeldTillExitGoCleanly)
 {
     EXPECT_EXIT(
         {
+            static ChainHead chain;
             static std::unique_ptr<World> held;
             held = std::make_unique<World>();
             for (int i = 0; i < 20000; ++i)
                 held->AddThing(MakeBall(i + 1, {100.0f + static_cast<float>(i), 300.0f, 0}, 10, Sphere).release());
             held->GetCollisionDetector()->Rebuild();
-            std::exit(0);
+            held->GetCollisionDetector()->QueryCircle(chain.mHead, 150.0f, 300.0f, 0.0f, 100.0f);
+            std::exit(chain.mHead != CollisionDetector::kEnd ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
