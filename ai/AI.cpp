@@ -110,7 +110,7 @@ void AI::Update(float dt)
     Step(dt);
     // Without a task, a contact's event changes nothing here.
     if (mIdleFlag)
-        *mIdleFlag = mTasks.empty();
+        *mIdleFlag = mFront == nullptr;
 }
 
 void AI::Step(float dt)
@@ -124,9 +124,9 @@ void AI::Step(float dt)
         ScanContacts();
         Think();
     }
-    if (mTasks.empty())
+    Task* task = mFront;
+    if (!task)
         return;
-    Task* task = mTasks.front().get();
     mRunning = task;
     if (!task->IsActive())
         task->Start();

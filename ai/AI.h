@@ -119,9 +119,12 @@ public:
     }
 
 private:
-    // The list's front task, beside the brain's first fields: an event reaches it without reading the list.
-    // Set wherever the list changes.
+    // The list's front task, beside the brain's first fields: an event or a step reaches it without reading
+    // the list. Set wherever the list changes.
     Task* mFront = nullptr;
+    // The task a step runs, and the running task once taken out of the list, kept alive until its run is over.
+    Task* mRunning = nullptr;
+    std::unique_ptr<Task> mRunningDiscarded;
 
 public:
     float mThinkTimer = kThinkInterval;
@@ -153,8 +156,6 @@ private:
     // The think, when due, and a step of the front task.
     void Step(float dt);
 
-    Task* mRunning = nullptr;
-    std::unique_ptr<Task> mRunningDiscarded;
     bool mLoading = false;
     // The owner's flag of this brain having no task, or null.
     bool* mIdleFlag = nullptr;
