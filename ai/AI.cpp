@@ -110,7 +110,7 @@ void AI::Update(float dt)
     Step(dt);
     // Without a task, a contact's event changes nothing here.
     if (mIdleFlag)
-        *mIdleFlag = mTasks.empty();
+        *mIdleFlag = mFront == nullptr;
 }
 
 void AI::Step(float dt)
@@ -124,9 +124,9 @@ void AI::Step(float dt)
         ScanContacts();
         Think();
     }
-    if (mTasks.empty())
+    Task* task = mFront;
+    if (!task)
         return;
-    Task* task = mTasks.front().get();
     mRunning = task;
     if (!task->IsActive())
         task->Start();
@@ -145,6 +145,7 @@ void AI::Step(float dt)
     auto it = std::find_if(mTasks.begin(), mTasks.end(), [task](const auto& t) { return t.get() == task; });
     if (it != mTasks.end())
         mTasks.erase(it);
+    NoteFront();
     mRunningDiscarded.reset();
     Replicate(TaskMessageRemove, nullptr, serial);
     thingui::NoteChanged(mOwnerId);
@@ -225,6 +226,12 @@ void AI::Discard(std::deque<std::unique_ptr<Task>>::iterator it)
     if (it->get() == mRunning && mRunning)
         mRunningDiscarded = std::move(*it);
     mTasks.erase(it);
+    NoteFront();
+}
+
+void AI::NoteFront()
+{
+    mFront = mTasks.empty() ? nullptr : mTasks.front().get();
 }
 
 void AI::AddTask(std::unique_ptr<Task> task)
@@ -235,6 +242,7 @@ void AI::AddTask(std::unique_ptr<Task> task)
     if (mIdleFlag)
         *mIdleFlag = false;
     mTasks.push_back(std::move(task));
+    NoteFront();
     if (!mLoading)
         Replicate(TaskMessageAdd, added, 0);
 }
@@ -249,6 +257,7 @@ void AI::InterruptWithTask(std::unique_ptr<Task> task)
     if (mIdleFlag)
         *mIdleFlag = false;
     mTasks.push_front(std::move(task));
+    NoteFront();
     Replicate(TaskMessageInterrupt, added, 0);
 }
 
@@ -326,8 +335,8 @@ void AI::HandleEvent(const EventMsg& event)
         ClearAll();
         return;
     }
-    if (!mTasks.empty())
-        mTasks.front()->OnEvent(event);
+    if (mFront)
+        mFront->OnEvent(event);
 }
 
 // ---- Records

@@ -118,6 +118,15 @@ public:
         }
     }
 
+private:
+    // The list's front task, beside the brain's first fields: an event or a step reaches it without reading
+    // the list. Set wherever the list changes.
+    Task* mFront = nullptr;
+    // The task a step runs, and the running task once taken out of the list, kept alive until its run is over.
+    Task* mRunning = nullptr;
+    std::unique_ptr<Task> mRunningDiscarded;
+
+public:
     float mThinkTimer = kThinkInterval;
     uint8_t mThinkNow = 1;
     int32_t mOwnerId = 0;
@@ -142,11 +151,11 @@ protected:
 private:
     // Takes a task out of the list; the running one is kept alive until its run is over.
     void Discard(std::deque<std::unique_ptr<Task>>::iterator it);
+    // mFront set again from the list.
+    void NoteFront();
     // The think, when due, and a step of the front task.
     void Step(float dt);
 
-    Task* mRunning = nullptr;
-    std::unique_ptr<Task> mRunningDiscarded;
     bool mLoading = false;
     // The owner's flag of this brain having no task, or null.
     bool* mIdleFlag = nullptr;

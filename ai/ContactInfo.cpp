@@ -36,11 +36,12 @@ void ContactInfo::Refresh(const Vector3& centre, float radius)
     if (!owner || !detector)
         return;
     const int32_t player = owner->GetPlayerId();
-    ChainHead chain;
-    detector->QueryCircle(chain.mHead, centre.x, centre.y, centre.z, radius);
-    for (uint32_t e = chain.mHead; e != CollisionDetector::kEnd; e = CollisionDetector::ChainNext(e))
+    // Kept between refreshes, so a refresh allocates nothing once it has met its largest crowd.
+    static std::vector<GameThing*> found;
+    found.clear();
+    detector->GatherCircle(found, centre.x, centre.y, centre.z, radius);
+    for (const GameThing* thing : found)
     {
-        const GameThing* thing = CollisionDetector::ChainThing(e);
         if (!thing)
             continue;
         const int32_t id = thing->GetId();

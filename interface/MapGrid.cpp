@@ -285,9 +285,32 @@ void MapGrid::Collect(const Vector3& centre, float radius)
     mOthers.clear();
     mCreatures.clear();
     collisions->CollectVisibleThingsInRadius(mOthers, mCreatures, centre.x, centre.y, centre.z, radius);
+    NoteCollected(*world);
+}
+
+void MapGrid::AddSight(const Vector3& centre, float radius)
+{
+    if (!(radius <= 0.0f))
+        mSightCircles.push_back({centre.x, centre.y, radius});
+}
+
+void MapGrid::CollectSight()
+{
+    World* world = TheInterfaceContext().mWorld;
+    CollisionDetector* collisions = world ? world->GetCollisionDetector() : nullptr;
+    if (!collisions || mSightCircles.empty())
+        return;
+    mOthers.clear();
+    mCreatures.clear();
+    collisions->CollectVisibleThingsInCircles(mOthers, mCreatures, mSightCircles);
+    NoteCollected(*world);
+}
+
+void MapGrid::NoteCollected(const World& world)
+{
     for (int32_t id : mOthers)
         if (mKnown.find(id) == mKnown.end())
-            if (const GameThing* thing = world->FindThing(id))
+            if (const GameThing* thing = world.FindThing(id))
                 mKnown.emplace(id, MakeKnownRecord(*thing));
     for (int32_t id : mCreatures)
     {
@@ -303,6 +326,8 @@ void MapGrid::GatherSight()
     const int32_t local = GetLocalPlayerIndex();
     if (!gServer)
         return;
+    // Every circle is asked about at once: in a crowd they overlap, and each thing is looked at once.
+    mSightCircles.clear();
     for (int32_t player = 1; player <= 4; ++player)
     {
         if (player != local && !ArePlayersAllied(local, player, 4))
@@ -313,16 +338,17 @@ void MapGrid::GatherSight()
             if (const auto* creature = dynamic_cast<const Actor*>(thing);
                 creature && thing->IsKind(ThingKind::Creature))
             {
-                Collect(thing->GetPosition(), creature->Actor::s.mTimeOfDayFactor * creature->Actor::s.mSightRange);
+                AddSight(thing->GetPosition(), creature->Actor::s.mTimeOfDayFactor * creature->Actor::s.mSightRange);
                 MarkThingCell(thing);
             }
             else if (const auto* building = dynamic_cast<const Building*>(thing))
-                Collect(thing->GetPosition(), building->mNightFactor * building->mRange);
+                AddSight(thing->GetPosition(), building->mNightFactor * building->mRange);
         }
         if (const Spectre* spectre = GetPlayerSpectre(player))
         {
-            Collect(spectre->GetPosition(), spectre->Actor::s.mTimeOfDayFactor * spectre->Actor::s.mSightRange);
+            AddSight(spectre->GetPosition(), spectre->Actor::s.mTimeOfDayFactor * spectre->Actor::s.mSightRange);
             MarkThingCell(spectre);
         }
     }
+    CollectSight();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/math/Vector3.h"
+#include "world/CollisionDetector.h"
 
 class GameThing;
 class World;
@@ -101,6 +102,12 @@ private:
     void MarkThingCell(const GameThing* thing);
     // What can be seen within the radius: things other than creatures become known, creatures seen now.
     void Collect(const Vector3& centre, float radius);
+    // A sight circle for the next CollectSight; none for a radius of 0 or less.
+    void AddSight(const Vector3& centre, float radius);
+    // What can be seen within any of the circles added, as Collect for each.
+    void CollectSight();
+    // The things of the last query noted: known, or seen now.
+    void NoteCollected(const World& world);
 
     float mTimer = kRefreshSeconds;
     std::map<int32_t, KnownThing> mKnown;
@@ -110,7 +117,8 @@ private:
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     std::vector<uint8_t> mCells;
-    // The collision query's answers, kept between refreshes.
+    // The collision query's answers, and the sight circles asked about, kept between refreshes.
     std::vector<int32_t> mOthers;
     std::vector<int32_t> mCreatures;
+    std::vector<CollisionDetector::Circle> mSightCircles;
 };

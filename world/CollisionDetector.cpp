@@ -23,8 +23,6 @@ struct Entry
 {
     GameThing* thing = nullptr;
     uint32_t next = CollisionDetector::kEnd;
-    // In the table: the band of the thing's other entry (kNoBand when it has one entry only).
-    int32_t otherBand = kNoBand;
 };
 
 // The pool of every detector and query: entries handed out from the free list; it doubles (and says
@@ -42,13 +40,13 @@ struct Pool
         entries.resize(size);
         for (uint32_t i = size; i-- > old;)
         {
-            entries[i] = {nullptr, freeHead, kNoBand};
+            entries[i] = {nullptr, freeHead};
             freeHead = i;
         }
     }
 };
 
-// Never destroyed: a detector that a static owner (the game) deletes at exit still frees its chains into it.
+// Never destroyed: a query's chain that a static owner lets go of at exit still frees into it.
 Pool& ThePool()
 {
     static Pool& pool = *new Pool;
@@ -93,16 +91,11 @@ CollisionDetector::CollisionDetector(World* world, float worldSize)
     : mWorld(world), mBucketCount(static_cast<uint32_t>(worldSize * 0.00390625f))
 {
     ThePool();
-    mBuckets.assign(mBucketCount, kEnd);
     mByX.resize(2 * static_cast<size_t>(mBucketCount));
     LogLine("Initialized collision detector. Hash table size : ", mBucketCount);
 }
 
-CollisionDetector::~CollisionDetector()
-{
-    for (uint32_t& head : mBuckets)
-        FreeChain(head);
-}
+CollisionDetector::~CollisionDetector() = default;
 
 int32_t CollisionDetector::BandIndex(float y)
 {
@@ -117,7 +110,7 @@ int32_t CollisionDetector::BandReach(float radius) const
     return (static_cast<int32_t>(r) >> 8) + 1;
 }
 
-bool CollisionDetector::Push(uint32_t& chain, GameThing* thing, int32_t otherBand)
+bool CollisionDetector::Push(uint32_t& chain, GameThing* thing)
 {
     Pool& pool = ThePool();
     if (pool.freeHead == kEnd)
@@ -137,7 +130,6 @@ bool CollisionDetector::Push(uint32_t& chain, GameThing* thing, int32_t otherBan
     pool.freeHead = entry.next;
     entry.thing = thing;
     entry.next = chain;
-    entry.otherBand = otherBand;
     chain = index;
     ++pool.inUse;
     return true;
@@ -181,16 +173,15 @@ uint32_t CollisionDetector::GetPoolInUse()
 std::vector<GameThing*> CollisionDetector::BandThings(uint32_t band) const
 {
     std::vector<GameThing*> out;
-    if (band < mBucketCount)
-        for (uint32_t e = mBuckets[band]; e != kEnd; e = ChainNext(e))
-            out.push_back(ChainThing(e));
+    const int32_t listed = static_cast<int32_t>(band);
+    if (band < mBucketCount && mListLow <= listed && listed <= mListHigh)
+        for (uint32_t e = mBandStart[band]; e < mBandStart[band + 1]; ++e)
+            out.push_back(mBandEntries[e].mThing);
     return out;
 }
 
 void CollisionDetector::Rebuild()
 {
-    for (uint32_t& head : mBuckets)
-        FreeChain(head);
     mEntered.clear();
     // Each band's count of things at [band + 1], and the lowest and highest bands that hold one.
     mBandStart.assign(static_cast<std::size_t>(mBucketCount) + 1, 0u);
@@ -212,16 +203,8 @@ void CollisionDetector::Rebuild()
             const float radius = thing->GetCollisionRadius();
             const int32_t top = BandIndex(centre.y + radius);
             const int32_t bottom = BandIndex(centre.y - radius);
-            const bool topBand = top >= 0 && static_cast<uint32_t>(top) < mBucketCount;
-            const bool bottomBand =
-                bottom != top && bottom >= 0 && static_cast<uint32_t>(bottom) < mBucketCount;
-            const bool inTop =
-                topBand && Push(mBuckets[static_cast<uint32_t>(top)], thing, bottomBand ? bottom : kNoBand);
-            const bool inBottom =
-                bottomBand && Push(mBuckets[static_cast<uint32_t>(bottom)], thing, inTop ? top : kNoBand);
-            // Out of entries for its second band: its first entry is its only one.
-            if (inTop && bottomBand && !inBottom)
-                ThePool().entries[mBuckets[static_cast<uint32_t>(top)]].otherBand = kNoBand;
+            const bool inTop = top >= 0 && static_cast<uint32_t>(top) < mBucketCount;
+            const bool inBottom = bottom != top && bottom >= 0 && static_cast<uint32_t>(bottom) < mBucketCount;
             if (inTop || inBottom)
                 mEntered.push_back({thing, inTop ? top : kNoBand, inBottom ? bottom : kNoBand});
             // A damaged radius may put the bottom band above the top one.
@@ -255,7 +238,7 @@ void CollisionDetector::ListBands()
     mBandFill.resize(mBandStart.size());
     std::copy(mBandStart.begin() + mListLow, mBandStart.begin() + mListHigh + 1,
               mBandFill.begin() + mListLow);
-    // A band's chain holds its things in the reverse of the order they were entered.
+    // A band's table holds its things in the reverse of the order they were entered.
     for (std::size_t i = mEntered.size(); i-- > 0;)
     {
         const Entered& entered = mEntered[i];
@@ -284,8 +267,8 @@ void CollisionDetector::IndexBands()
         index.mSpans.clear();
         index.mMaxRadius = 0.0f;
     }
-    // A band's chain holds its things in the reverse of the order they were entered, so the entered things
-    // are read backwards: their order numbers rise along every chain. Each thing is read once, wherever
+    // A band's table holds its things in the reverse of the order they were entered, so the entered things
+    // are read backwards: their order numbers rise along every table. Each thing is read once, wherever
     // it was entered.
     constexpr std::size_t kAhead = 4;
     uint32_t order = 0;
@@ -316,7 +299,7 @@ void CollisionDetector::IndexBands()
 
 void CollisionDetector::SortByKey(std::vector<Span>& spans)
 {
-    // Both sorts are stable, so equal keys keep chain order. Few spans are sorted by insertion: the
+    // Both sorts are stable, so equal keys keep table order. Few spans are sorted by insertion: the
     // counting passes cost the same whatever their number.
     constexpr std::size_t kInsertionMost = 32;
     if (spans.size() <= kInsertionMost)
@@ -409,7 +392,7 @@ void CollisionDetector::WalkBand(GameThing* t, uint32_t band, std::vector<int32_
     const Vector3& centre = t->GetWorldCollisionCenter();
     const Walker walker{t, tid, centre.x, centre.y, t->GetCollisionRadius()};
     // Only things whose centres lay within reach in x and y at the start of the walk can touch (pushes
-    // during the walk move things by at most about their radii); they are met in the band's chain order.
+    // during the walk move things by at most about their radii); they are met in the band's table order.
     const BandIndexX& small = mByX[2 * static_cast<size_t>(band)];
     const BandIndexX& large = mByX[2 * static_cast<size_t>(band) + 1];
     mCandidateCount = 0;
@@ -532,9 +515,33 @@ bool CollisionDetector::QueryCircle(uint32_t& chain, float x, float y, float /*z
                             const float dx = x - o->GetPosition().x;
                             const float dy = y - o->GetPosition().y;
                             if (dx * dx + dy * dy <= limit)
-                                Push(chain, o, kNoBand);
+                                Push(chain, o);
                         });
     return chain != kEnd;
+}
+
+void CollisionDetector::GatherCircle(std::vector<GameThing*>& out, float x, float y, float /*z*/, float radius)
+{
+    if (!mbBuilt)
+        Rebuild();
+    const int32_t band = BandIndex(y);
+    if (band < 0 || static_cast<uint32_t>(band) >= mBucketCount)
+        return;
+    const int32_t k = BandReach(radius);
+    const int32_t lo = std::max(band - k, 0);
+    const int32_t hi = std::min(band + k, static_cast<int32_t>(mBucketCount) - 1);
+    const float limit = radius * radius;
+    const std::size_t first = out.size();
+    ForEachThingInBands(lo, hi,
+                        [&](GameThing* o)
+                        {
+                            const float dx = x - o->GetPosition().x;
+                            const float dy = y - o->GetPosition().y;
+                            if (dx * dx + dy * dy <= limit)
+                                out.push_back(o);
+                        });
+    // A chain is pushed at its head: it holds the last thing met first.
+    std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
 }
 
 bool CollisionDetector::QueryRect(uint32_t& chain, float x0, float y0, float x1, float y1)
@@ -546,7 +553,7 @@ bool CollisionDetector::QueryRect(uint32_t& chain, float x0, float y0, float x1,
                         {
                             const Vector3& p = o->GetPosition();
                             if (x0 <= p.x && p.x <= x1 && y0 <= p.y && p.y <= y1)
-                                Push(chain, o, kNoBand);
+                                Push(chain, o);
                         });
     return chain != kEnd;
 }
@@ -613,6 +620,34 @@ bool CollisionDetector::IsSphereClear(const Vector3& centre, float radius)
     return true;
 }
 
+namespace
+{
+// Whether the local player may see the thing wherever it stands.
+bool MayBeSeen(const GameThing* o, int32_t local)
+{
+    const VObject* visual = AsVisual(o);
+    if (!visual || visual->VObject::s.mKillKind == 0)
+        return false;
+    return !(visual->GetStatusTimer(0) >= 0.0f && o->GetPlayerId() != local &&
+             !ArePlayersAllied(o->GetPlayerId(), local, 8));
+}
+
+bool Within(const GameThing* o, float x, float y, float radius)
+{
+    const float dx = x - o->GetPosition().x;
+    const float dy = y - o->GetPosition().y;
+    return !(dx * dx + dy * dy > radius * radius);
+}
+
+void ListSeen(GameThing* o, std::vector<int32_t>& others, std::vector<int32_t>& creatures)
+{
+    if (o->IsKind(ThingKind::Creature))
+        creatures.push_back(o->GetId());
+    else if (const Fountain* fountain = AsFountain(o); !fountain || fountain->mState != Fountain::Sunk)
+        others.push_back(o->GetId());
+}
+}  // namespace
+
 void CollisionDetector::CollectVisibleThingsInRadius(std::vector<int32_t>& others, std::vector<int32_t>& creatures,
                                                      float x, float y, float /*z*/, float radius)
 {
@@ -628,20 +663,56 @@ void CollisionDetector::CollectVisibleThingsInRadius(std::vector<int32_t>& other
     ForEachThingInBands(lo, hi,
                         [&](GameThing* o)
                         {
-                            const VObject* visual = AsVisual(o);
-                            if (!visual || visual->VObject::s.mKillKind == 0)
-                                return;
-                            if (visual->GetStatusTimer(0) >= 0.0f && o->GetPlayerId() != local &&
-                                !ArePlayersAllied(o->GetPlayerId(), local, 8))
-                                return;
-                            const float dx = x - o->GetPosition().x;
-                            const float dy = y - o->GetPosition().y;
-                            if (dx * dx + dy * dy > radius * radius)
-                                return;
-                            if (o->IsKind(ThingKind::Creature))
-                                creatures.push_back(o->GetId());
-                            else if (const Fountain* fountain = AsFountain(o);
-                                     !fountain || fountain->mState != Fountain::Sunk)
-                                others.push_back(o->GetId());
+                            if (MayBeSeen(o, local) && Within(o, x, y, radius))
+                                ListSeen(o, others, creatures);
                         });
+}
+
+void CollisionDetector::CollectVisibleThingsInCircles(std::vector<int32_t>& others, std::vector<int32_t>& creatures,
+                                                      const std::vector<Circle>& circles)
+{
+    if (!mbBuilt)
+        Rebuild();
+    // Each circle's bands as its own query takes them; none for a centre outside the bands.
+    mCircleBands.clear();
+    int32_t lo = static_cast<int32_t>(mBucketCount);
+    int32_t hi = -1;
+    for (const Circle& circle : circles)
+    {
+        const int32_t band = BandIndex(circle.y);
+        if (band < 0 || static_cast<uint32_t>(band) >= mBucketCount)
+        {
+            mCircleBands.push_back({0, -1});
+            continue;
+        }
+        const int32_t k = BandReach(circle.radius);
+        const BandRange range{std::max(band - k, 0), std::min(band + k, static_cast<int32_t>(mBucketCount) - 1)};
+        mCircleBands.push_back(range);
+        lo = std::min(lo, range.lo);
+        hi = std::max(hi, range.hi);
+    }
+    const int32_t local = GetLocalPlayerIndex();
+    // A thing in two bands is looked at in each: the circles that reach one may not reach the other.
+    for (int32_t b = std::max(lo, mListLow); b <= std::min(hi, mListHigh); ++b)
+    {
+        mReaching.clear();
+        for (std::size_t c = 0; c < circles.size(); ++c)
+            if (mCircleBands[c].lo <= b && b <= mCircleBands[c].hi)
+                mReaching.push_back(&circles[c]);
+        if (mReaching.empty())
+            continue;
+        const BandEntry* end = mBandEntries.data() + mBandStart[static_cast<std::size_t>(b) + 1];
+        for (const BandEntry* it = mBandEntries.data() + mBandStart[static_cast<std::size_t>(b)]; it != end; ++it)
+        {
+            GameThing* o = it->mThing;
+            if (!MayBeSeen(o, local))
+                continue;
+            for (const Circle* circle : mReaching)
+                if (Within(o, circle->x, circle->y, circle->radius))
+                {
+                    ListSeen(o, others, creatures);
+                    break;
+                }
+        }
+    }
 }

@@ -41,6 +41,8 @@ public:
     // bands.
     bool QueryCircle(uint32_t& chain, float x, float y, float z, float radius);
     bool QueryRect(uint32_t& chain, float x0, float y0, float x1, float y1);
+    // The things QueryCircle would chain, appended to `out` in the chain's order, without the pool.
+    void GatherCircle(std::vector<GameThing*>& out, float x, float y, float z, float radius);
     // Creatures only (visible ones only when asked).
     bool CollectThingsInRadius(std::vector<GameThing*>& out, float x, float y, float z, float radius,
                                bool excludeInvisible);
@@ -53,13 +55,24 @@ public:
     // Ids of what the local player may see near a point: creatures apart, everything else in `others`.
     void CollectVisibleThingsInRadius(std::vector<int32_t>& others, std::vector<int32_t>& creatures, float x,
                                       float y, float z, float radius);
+    struct Circle
+    {
+        float x;
+        float y;
+        float radius;
+    };
+    // What CollectVisibleThingsInRadius gives for each circle in turn, together, in one walk of the bands
+    // that looks at each thing of a band once however many of the circles reach it. An id may come more than
+    // once.
+    void CollectVisibleThingsInCircles(std::vector<int32_t>& others, std::vector<int32_t>& creatures,
+                                       const std::vector<Circle>& circles);
 
     // Chains of the pool.
     static void FreeChain(uint32_t& chain);
     static GameThing* ChainThing(uint32_t entry);
     static uint32_t ChainNext(uint32_t entry);
     static uint32_t GetPoolSize();
-    // Entries in use (tables and chains of every detector).
+    // Entries in use (the chains of every query).
     static uint32_t GetPoolInUse();
 
     // The things of one band, for tests.
@@ -68,10 +81,9 @@ public:
     uint64_t GetCandidatesVisited() const { return mCandidatesVisited; }
 
 private:
-    // Pushes the thing on the chain, with the band of its other table entry; false when no entry could be
-    // had.
-    static bool Push(uint32_t& chain, GameThing* thing, int32_t otherBand);
-    // Each thing of the bands lo to hi once, in band and chain order (a thing in several bands where
+    // Pushes the thing on the chain; false when no entry could be had.
+    static bool Push(uint32_t& chain, GameThing* thing);
+    // Each thing of the bands lo to hi once, in band and table order (a thing in several bands where
     // it is first met).
     template <class Visit>
     void ForEachThingInBands(int32_t lo, int32_t hi, Visit visit);
@@ -80,8 +92,8 @@ private:
     void WalkBand(GameThing* t, uint32_t band, std::vector<int32_t>& contacted);
 
     // A band's things by the x of their collision centres at the start of the pair walk, with a number
-    // that rises along the band's chain, so the pair walk looks only at things near enough to touch, in
-    // chain order. The x is sorted by its whole units (a two-pass radix sort, stable, so linear in the
+    // that rises along the band's table, so the pair walk looks only at things near enough to touch, in
+    // table order. The x is sorted by its whole units (a two-pass radix sort, stable, so linear in the
     // band's things). Each band keeps two: the small things (radius up to kSmallRadius) and the large ones,
     // so that a building's reach does not widen the search among a crowd of creatures.
     // The id and the collision bits are the thing's own (they do not change during a walk), so that the
@@ -130,8 +142,7 @@ private:
         int32_t mTop;
         int32_t mBottom;
     };
-    // The bands' tables laid out one after another, each in its chain's order, for the queries to read
-    // without following the chains.
+    // The bands' tables laid out one after another, each holding the things entered last first.
     struct BandEntry
     {
         GameThing* mThing;
@@ -140,7 +151,6 @@ private:
     void ListBands();
 
     World* mWorld;
-    std::vector<uint32_t> mBuckets;
     std::vector<Entered> mEntered;
     std::vector<BandEntry> mBandEntries;
     // The listed bands, mListLow to mListHigh (none when high is below low); a listed band b's entries are
@@ -155,6 +165,14 @@ private:
     std::vector<const Span*> mCandidates;
     std::size_t mCandidateCount = 0;
     std::vector<Span> mSortScratch;
+    // The bands each circle of a sight walk reaches, and the circles that reach the band being walked.
+    struct BandRange
+    {
+        int32_t lo;
+        int32_t hi;
+    };
+    std::vector<BandRange> mCircleBands;
+    std::vector<const Circle*> mReaching;
     uint64_t mCandidatesVisited = 0;
     bool mbBuilt = false;
     uint32_t mBucketCount = 0;

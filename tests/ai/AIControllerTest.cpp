@@ -221,6 +221,92 @@ TEST_F(AITest, NewTasksAfterALoadTakeSerialsAboveTheLoadedOnes)
     EXPECT_EQ(next.GetSerial(), fresh.GetSerial() + 1);
 }
 
+// An event goes to the task at the front of the list, whichever change put it there; with none, to nobody.
+TEST_F(AITest, AnEventReachesTheFrontTaskHoweverTheListChanged)
+{
+    struct Heard : ProbeTask
+    {
+        using ProbeTask::ProbeTask;
+        void OnEvent(const EventMsg&) override { ++heard; }
+        int heard = 0;
+    };
+    Creature* unit = Unit();
+    AI& brain = Brain(unit);
+    brain.Update(0.0f);
+    const auto make = [&] { return std::make_unique<Heard>(&brain, unit->GetId()); };
+    struct Case
+    {
+        const char* change;
+        // Made to a list of `first` and `second`; the task that hears next, or null for none.
+        Heard* (*apply)(AI& brain, Heard& first, Heard& second, std::unique_ptr<Heard> spare);
+    };
+    const Case cases[] = {
+        {"none", [](AI&, Heard& first, Heard&, std::unique_ptr<Heard>) { return &first; }},
+        {"a task added behind",
+         [](AI& brain, Heard& first, Heard&, std::unique_ptr<Heard> spare)
+         {
+             brain.AddTask(std::move(spare));
+             return &first;
+         }},
+        {"a task put in front",
+         [](AI& brain, Heard&, Heard&, std::unique_ptr<Heard> spare)
+         {
+             Heard* put = spare.get();
+             brain.InterruptWithTask(std::move(spare));
+             return put;
+         }},
+        {"the front removed",
+         [](AI& brain, Heard& first, Heard& second, std::unique_ptr<Heard>)
+         {
+             brain.RemoveTask(first.GetSerial());
+             return &second;
+         }},
+        {"the front ended",
+         [](AI& brain, Heard& first, Heard& second, std::unique_ptr<Heard>)
+         {
+             first.mStatus = TaskDone;
+             brain.Update(0.01f);
+             return &second;
+         }},
+        {"the tasks behind dropped",
+         [](AI& brain, Heard& first, Heard&, std::unique_ptr<Heard>)
+         {
+             brain.DropTasksBehindFront([](const Task&) { return true; });
+             return &first;
+         }},
+        {"every task cleared",
+         [](AI& brain, Heard&, Heard&, std::unique_ptr<Heard>)
+         {
+             brain.ClearTasks();
+             return static_cast<Heard*>(nullptr);
+         }},
+        {"the owner's death",
+         [](AI& brain, Heard&, Heard&, std::unique_ptr<Heard>)
+         {
+             brain.HandleEvent(EventMsg{DeathEvt, 0, {}});
+             return static_cast<Heard*>(nullptr);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        brain.ClearAll();
+        auto first = make();
+        auto second = make();
+        Heard& a = *first;
+        Heard& b = *second;
+        brain.AddTask(std::move(first));
+        brain.AddTask(std::move(second));
+        Heard* hearer = c.apply(brain, a, b, make());
+        ASSERT_EQ(brain.FrontTask(), hearer) << c.change;
+        brain.HandleEvent(EventMsg{CollisionEvt, 0, {}});
+        for (const auto& task : brain.GetTasks())
+        {
+            const Heard& listed = static_cast<const Heard&>(*task);
+            EXPECT_EQ(listed.heard, &listed == hearer ? 1 : 0) << c.change;
+        }
+    }
+}
+
 TEST_F(AITest, AnIdleUnitHitByAnEnemyStrikesBackAndItsGuardsHearOfIt)
 {
     Creature* unit = Unit(1);

@@ -206,6 +206,9 @@ TEST(CollisionDetector, BandsRoundHalfToEvenAndQueriesSearchTheirBands)
     {
         ChainHead chain;
         EXPECT_EQ(detector.QueryCircle(chain.mHead, 100, c.y, 0, c.radius), c.found) << c.y << " r " << c.radius;
+        std::vector<GameThing*> gathered;
+        detector.GatherCircle(gathered, 100, c.y, 0, c.radius);
+        EXPECT_EQ(!gathered.empty(), c.found) << "gathered: " << c.y << " r " << c.radius;
     }
     // A query over both of the big thing's bands finds it once.
     ChainHead rect;
@@ -370,6 +373,15 @@ TEST(CollisionDetector, QueriesMeetWhatTheLastRebuildsTablesHoldInTheirOrder)
             };
             EXPECT_EQ(chainIds(circle.mHead), tableWalk(band - reach, band + reach, inCircle))
                 << round.change << ": circle " << x << ", " << y << " r " << radius;
+            // Gathered after what the list held, in the chain's order.
+            std::vector<GameThing*> gathered{things.front()};
+            detector.GatherCircle(gathered, x, y, 0.0f, radius);
+            std::vector<int32_t> gatheredIds;
+            for (auto it = gathered.rbegin(); it + 1 != gathered.rend(); ++it)
+                gatheredIds.push_back((*it)->GetId());
+            EXPECT_EQ(gathered.front(), things.front());
+            EXPECT_EQ(gatheredIds, chainIds(circle.mHead))
+                << round.change << ": gathered circle " << x << ", " << y << " r " << radius;
             ChainHead rect;
             const float x1 = x + radius;
             const float y1 = y + radius;
@@ -469,6 +481,95 @@ TEST(CollisionDetector, TheMapsQuerySkipsSunkFountainsAndKeepsCreaturesApart)
     EXPECT_EQ(creatures, (std::vector<int32_t>{4}));
 }
 
+// The map's sight circles asked about together see exactly what each sees alone: whichever bands each
+// circle reaches, with things across two bands or larger than a band, things seen only by some sides,
+// circles off the map, overlapping in a crowd, or of no usable radius.
+TEST(CollisionDetector, SightCirclesTogetherSeeWhatEachSeesAlone)
+{
+    World world;
+    std::srand(23);
+    const auto random = [](float most)
+    { return most * static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX); };
+    for (int32_t id = 1; id <= 300; ++id)
+    {
+        VObject* thing = nullptr;
+        if (id % 9 == 0)
+        {
+            auto* fountain = new Fountain();
+            fountain->mState = id % 2 == 0 ? Fountain::Sunk : Fountain::Flowing;
+            thing = fountain;
+        }
+        else
+        {
+            thing = new VObject();
+            if (id % 3 != 0)
+                thing->mKind |= ThingKind::Creature;
+        }
+        thing->GameThing::s.mId = id;
+        thing->GameThing::s.mCollisionType = Sphere | Collidable;
+        // Mostly small; some across two bands, some reaching past a band on either side.
+        const int size = std::rand() % 10;
+        thing->GameThing::s.mCollisionRadius = size < 7 ? random(20.0f) : size < 9 ? random(200.0f) : random(700.0f);
+        thing->VObject::s.mKillKind = std::rand() % 6 == 0 ? 0 : 1 + std::rand() % 4;
+        thing->SetPlayerId(std::rand() % 5);
+        if (std::rand() % 4 == 0)
+            thing->SetEffectTime0(random(5.0f));
+        // A crowd, and things strewn over the map and off its low edge.
+        const bool crowd = id % 2 == 0;
+        thing->SetPosition(crowd ? Vector3(1500.0f + random(300.0f), 1500.0f + random(300.0f), 0.0f)
+                                 : Vector3(random(4000.0f), random(4200.0f) - 200.0f, 0.0f));
+        thing->UpdateCollisionCenter();
+        world.AddThing(thing);
+    }
+    CollisionDetector& detector = *world.GetCollisionDetector();
+    detector.Rebuild();
+    const auto sorted = [](std::vector<int32_t> ids)
+    {
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return ids;
+    };
+    struct Round
+    {
+        const char* what;
+        std::vector<CollisionDetector::Circle> circles;
+    };
+    std::vector<Round> rounds = {
+        {"one circle", {{1600.0f, 1600.0f, 150.0f}}},
+        {"far apart, different bands", {{300.0f, 200.0f, 120.0f}, {3000.0f, 3500.0f, 90.0f}}},
+        {"one inside another", {{1600.0f, 1600.0f, 400.0f}, {1650.0f, 1620.0f, 40.0f}}},
+        {"a centre off the map", {{500.0f, -300.0f, 600.0f}, {800.0f, 700.0f, 100.0f}}},
+        {"no usable radius", {{2000.0f, 2000.0f, NAN}, {1200.0f, 900.0f, 0.0f}, {100.0f, 100.0f, -5.0f}}},
+        {"huge", {{2000.0f, 2000.0f, 1e20f}}},
+        {"none", {}},
+    };
+    for (int r = 0; r < 6; ++r)
+    {
+        Round crowd{"a crowd's circles", {}};
+        const int count = 5 + std::rand() % 40;
+        for (int c = 0; c < count; ++c)
+        {
+            const bool inCrowd = c % 3 != 0;
+            crowd.circles.push_back({inCrowd ? 1500.0f + random(300.0f) : random(4000.0f),
+                                     inCrowd ? 1500.0f + random(300.0f) : random(4000.0f), 20.0f + random(400.0f)});
+        }
+        rounds.push_back(crowd);
+    }
+    for (const Round& round : rounds)
+    {
+        std::vector<int32_t> othersAlone;
+        std::vector<int32_t> creaturesAlone;
+        for (const CollisionDetector::Circle& circle : round.circles)
+            detector.CollectVisibleThingsInRadius(othersAlone, creaturesAlone, circle.x, circle.y, 0.0f,
+                                                  circle.radius);
+        std::vector<int32_t> others;
+        std::vector<int32_t> creatures;
+        detector.CollectVisibleThingsInCircles(others, creatures, round.circles);
+        EXPECT_EQ(sorted(others), sorted(othersAlone)) << round.what;
+        EXPECT_EQ(sorted(creatures), sorted(creaturesAlone)) << round.what;
+    }
+}
+
 TEST(CollisionDetector, EveryThingOfAQueryIsFoundOnceEvenPastTheFirstPool)
 {
     testsupport::LogCapture log;
@@ -479,15 +580,20 @@ TEST(CollisionDetector, EveryThingOfAQueryIsFoundOnceEvenPastTheFirstPool)
         world.AddThing(worldtest::MakeThing(i + 1, static_cast<float>(i % 100), 1000.0f + static_cast<float>(i % 7),
                                             ThingKind::Creature, Sphere | Collidable));
     detector.Rebuild();
-    EXPECT_TRUE(log.Contains("collision entries ran out"));
+    std::size_t held = 0;
+    for (uint32_t band = 0; band < detector.GetBucketCount(); ++band)
+        held += detector.BandThings(band).size();
+    EXPECT_EQ(held, static_cast<std::size_t>(count)) << "each thing once in the table";
+    const uint32_t inUse = CollisionDetector::GetPoolInUse();
     for (int round = 0; round < 3; ++round)
     {
         std::vector<GameThing*> found;
         ASSERT_TRUE(detector.CollectThingsInRadius(found, 50, 1003, 0, 500, false));
         EXPECT_EQ(found.size(), static_cast<std::size_t>(count)) << "round " << round;
     }
-    const uint32_t inUse = CollisionDetector::GetPoolInUse();
-    EXPECT_EQ(inUse, static_cast<uint32_t>(count)) << "each thing once in the table, query chains handed back";
+    EXPECT_TRUE(log.Contains("collision entries ran out")) << "a query's chain is longer than the first pool";
+    EXPECT_EQ(CollisionDetector::GetPoolInUse(), inUse) << "query chains handed back";
+    EXPECT_GE(CollisionDetector::GetPoolSize(), static_cast<uint32_t>(count));
 }
 
 TEST(CollisionDetector, ThePairWalkContactsEachPairOnceAndKeepsProjectileRules)
@@ -740,18 +846,20 @@ TEST(CollisionDetector, ACrowdOnOneSpotPushesApartInTheGroundPlane)
     EXPECT_LT(widest, 400.0f) << "not scattered";
 }
 
-// A world that a static owner deletes at exit (as the game's own object does) still gives its table's
-// entries back to the pool, which outlives every owner.
-TEST(CollisionDetectorDeathTest, AWorldDeletedAtExitFreesItsTableIntoThePool)
+// A world and a query's chain that static owners let go of at exit (as the game's own object does) end
+// cleanly: the chain, made before the pool was first used, still goes back to it, which outlives every owner.
+TEST(CollisionDetectorDeathTest, AWorldAndAQuerysChainHeldTillExitGoCleanly)
 {
     EXPECT_EXIT(
         {
+            static ChainHead chain;
             static std::unique_ptr<World> held;
             held = std::make_unique<World>();
             for (int i = 0; i < 20000; ++i)
                 held->AddThing(MakeBall(i + 1, {100.0f + static_cast<float>(i), 300.0f, 0}, 10, Sphere).release());
             held->GetCollisionDetector()->Rebuild();
-            std::exit(0);
+            held->GetCollisionDetector()->QueryCircle(chain.mHead, 150.0f, 300.0f, 0.0f, 100.0f);
+            std::exit(chain.mHead != CollisionDetector::kEnd ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
