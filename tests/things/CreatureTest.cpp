@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <set>
+
 #include "core/Buffer.h"
 #include "tests/things/ThingsFixture.h"
 #include "things/Creature.h"
@@ -262,3 +265,73 @@ TEST_F(CreatureTest, RangedDamageComesFromTheProjectileTemplate)
     }
     EXPECT_TRUE(unit->mProjectileName.IsEmpty()) << "a template that is no projectile is forgotten";
 }
+
+namespace
+{
+// The distinct cache lines of the object that the fields lie in.
+struct FieldSpan
+{
+    const void* field;
+    size_t size;
+};
+
+size_t LinesTouched(const Creature& creature, std::initializer_list<FieldSpan> fields)
+{
+    const auto* base = reinterpret_cast<const char*>(&creature);
+    std::set<ptrdiff_t> lines;
+    for (const FieldSpan& f : fields)
+    {
+        const ptrdiff_t first = static_cast<const char*>(f.field) - base;
+        for (ptrdiff_t at = first; at < first + static_cast<ptrdiff_t>(f.size); ++at)
+            lines.insert(at / 64);
+    }
+    return lines.size();
+}
+
+#define FIELD(member) FieldSpan{&(member), sizeof(member)}
+}  // namespace
+
+// Massed armies are bound by the cache misses of each creature's tick: the fields it reads and writes stay
+// packed into a few lines of a line-aligned object.
+TEST(CreatureLayoutTest, WhatEveryTickTouchesSharesFewCacheLines)
+{
+    EXPECT_EQ(alignof(Creature) % 64, 0u);
+    const Creature c;
+    struct Case
+    {
+        const char* what;
+        size_t lines;
+        size_t most;
+    };
+    const Case cases[] = {
+        {"the thing's place, kind and flags",
+         LinesTouched(c, {FIELD(c.GameThing::s), FIELD(c.mbBrainIdle), FIELD(c.mKind)}), 2},
+        {"the visual's state, timers, motion, overlay and kept turns",
+         LinesTouched(c, {FIELD(c.VObject::s), FIELD(c.mStatusTimers), FIELD(c.mUnderWaterTime),
+                          FIELD(c.mMotionClock), FIELD(c.mbMotionPlaying), FIELD(c.mbVisible),
+                          FIELD(c.mCurrentMotion), FIELD(c.mAnimatedModel), FIELD(c.mLastFrame),
+                          FIELD(c.mMotionFrame), FIELD(c.mMotionDuration), FIELD(c.mMotionStartClock),
+                          FIELD(c.mbTrigger1Armed), FIELD(c.mTrigger1Frame), FIELD(c.mbTrigger2Armed),
+                          FIELD(c.mTrigger2Frame), FIELD(c.mOverlayMode), FIELD(c.mOverlayDecal),
+                          FIELD(c.mOrientedKey), FIELD(c.mOriented), FIELD(c.mTurnedCenterKey),
+                          FIELD(c.mTurnedCenter), FIELD(c.mModelBounds)}),
+         6},
+        {"the drive and the creature's own timers and loops",
+         LinesTouched(c, {FIELD(c.mDriveToActive), FIELD(c.mDriveToExact), FIELD(c.mTurnToActive),
+                          FIELD(c.mControlledLocally), FIELD(c.mDriveToTime), FIELD(c.mTurnSpeed),
+                          FIELD(c.mDriveToPosition), FIELD(c.mDriveToDirection), FIELD(c.mRangedCooldown),
+                          FIELD(c.mMeleeCooldown), FIELD(c.mMotionTimer), FIELD(c.mDamageOverTimeTimer),
+                          FIELD(c.mBlastTimer), FIELD(c.mQuakeTimer), FIELD(c.mTerrifyTimer), FIELD(c.mRunFactor),
+                          FIELD(c.mAttackSpeed), FIELD(c.mIdleLoopSound), FIELD(c.mMoveLoopSound),
+                          FIELD(c.mbIdleLoopPlaying), FIELD(c.mbTraitor), FIELD(c.mbTerrified)}),
+         2},
+        {"and an idle creature's check of where it stands",
+         LinesTouched(c, {FIELD(c.mDriveToActive), FIELD(c.mDriveToDirection), FIELD(c.mRangedCooldown),
+                          FIELD(c.mbTerrified), FIELD(c.mStuckRetries), FIELD(c.mStuckCheckTimer),
+                          FIELD(c.mLastGoodPosition)}),
+         3},
+    };
+    for (const Case& tested : cases)
+        EXPECT_LE(tested.lines, tested.most) << tested.what;
+}
+#undef FIELD
