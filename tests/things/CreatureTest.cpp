@@ -289,6 +289,21 @@ size_t LinesTouched(const Creature& creature, std::initializer_list<FieldSpan> f
 }
 
 #define FIELD(member) FieldSpan{&(member), sizeof(member)}
+
+// Reaches the mover's kept answers, which only movers see.
+class CreatureProbe : public Creature
+{
+public:
+    size_t MoverTickLines() const
+    {
+        return LinesTouched(*this, {FIELD(Mover::s), FIELD(mAcceleration), FIELD(mLateralBrakingFactor),
+                                    FIELD(mbFalling), FIELD(mGroundNormal), FIELD(mGroundCell),
+                                    FIELD(mStanding.frameGround), FIELD(mStanding.frameKey),
+                                    FIELD(mStanding.pullKept), FIELD(mStanding.pullKey),
+                                    FIELD(mStanding.frameFactors), FIELD(mStanding.inverseFactors),
+                                    FIELD(mStanding.pull), FIELD(mStanding.faceKey)});
+    }
+};
 }  // namespace
 
 // Massed armies are bound by the cache misses of each creature's tick: the fields it reads and writes stay
@@ -296,7 +311,7 @@ size_t LinesTouched(const Creature& creature, std::initializer_list<FieldSpan> f
 TEST(CreatureLayoutTest, WhatEveryTickTouchesSharesFewCacheLines)
 {
     EXPECT_EQ(alignof(Creature) % 64, 0u);
-    const Creature c;
+    const CreatureProbe c;
     struct Case
     {
         const char* what;
@@ -316,6 +331,7 @@ TEST(CreatureLayoutTest, WhatEveryTickTouchesSharesFewCacheLines)
                           FIELD(c.mOrientedKey), FIELD(c.mOriented), FIELD(c.mTurnedCenterKey),
                           FIELD(c.mTurnedCenter), FIELD(c.mModelBounds)}),
          6},
+        {"the mover's speeds and the ground and frame it keeps", c.MoverTickLines(), 4},
         {"the drive and the creature's own timers and loops",
          LinesTouched(c, {FIELD(c.mDriveToActive), FIELD(c.mDriveToExact), FIELD(c.mTurnToActive),
                           FIELD(c.mControlledLocally), FIELD(c.mDriveToTime), FIELD(c.mTurnSpeed),
