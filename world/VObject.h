@@ -194,20 +194,12 @@ public:
     std::unique_ptr<AnimatedModel> mAnimatedModel;
     int32_t mLastFrame = 0;
     int32_t mMotionFrame = 0;
-    float mMotionDuration = 0.0f;
-    float mMotionStartClock = 0.0f;
     uint8_t mbNewMotion = 0;
-    // Whether the model has motions 7, 5, 4 and 8.
-    uint8_t mbHasMotion7 = 0;
-    uint8_t mbHasMotion5 = 0;
-    uint8_t mbHasMotion4 = 0;
-    uint8_t mbHasMotion8 = 0;
     uint8_t mbTrigger1Armed = 0;
     uint8_t mbTrigger2Armed = 0;
     int32_t mTrigger1Frame = -1;
     int32_t mTrigger2Frame = -1;
     int32_t mOverlayMode = 0;  // 0 none, 1 ground sprite, 2 terrain decal
-    float mOverlayScale = 1.0f;
     std::unique_ptr<TerrainDecal> mOverlayDecal;
     // The bits of the heading and up that OrientToNormal last turned to, and of the orientation it made
     // (at first bits no orientation has).
@@ -219,6 +211,15 @@ public:
     Vector3 mTurnedCenter{0.0f, 0.0f, 0.0f};
     Boundbox mModelBounds;
 
+    // Set when a motion starts.
+    float mMotionDuration = 0.0f;
+    float mMotionStartClock = 0.0f;
+    // Whether the model has motions 7, 5, 4 and 8.
+    uint8_t mbHasMotion7 = 0;
+    uint8_t mbHasMotion5 = 0;
+    uint8_t mbHasMotion4 = 0;
+    uint8_t mbHasMotion8 = 0;
+    float mOverlayScale = 1.0f;
     String mIconName;
     // The player's numbered group (1..9), 0 for none.
     uint8_t mGroup = 0;
