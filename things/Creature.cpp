@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <new>
 #include <numbers>
@@ -31,14 +30,6 @@
 
 namespace
 {
-// Asks for the cache lines from `first` up to `end`.
-void PrefetchSpan(const void* first, const void* end)
-{
-    const auto* line = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(first) & ~uintptr_t{63});
-    for (; line < static_cast<const char*>(end); line += 64)
-        __builtin_prefetch(line);
-}
-
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr int32_t kExperience[Creature::kMaxLevel + 1] = {0,    100,  200,  400,   800,
@@ -783,11 +774,6 @@ void Creature::CheckStuck(float seconds)
 
 void Creature::Tick(float seconds)
 {
-    // The lines of this creature that the tick reads past the first few, which the world fetched, all on
-    // their way at once rather than one after another.
-    PrefetchSpan(&mCurrentMotion, &mModelBounds + 1);
-    PrefetchSpan(&this->Mover::s, &mStanding.faceKey + 1);
-    PrefetchSpan(&mDriveToActive, &mLastGoodPosition + 1);
     // The skeleton is stepped at the end of the tick: its model is on its way while the brain thinks.
     if (const AnimatedModel* model = mAnimatedModel.get())
         for (size_t line = 0; line * 64 < sizeof(AnimatedModel); ++line)
