@@ -288,7 +288,11 @@ size_t LinesTouched(const Creature& creature, std::initializer_list<FieldSpan> f
     return lines.size();
 }
 
-#define FIELD(member) FieldSpan{&(member), sizeof(member)}
+template <typename T>
+FieldSpan Field(const T& member)
+{
+    return {&member, sizeof(member)};
+}
 
 // Reaches the mover's kept answers, which only movers see.
 class CreatureProbe : public Creature
@@ -296,12 +300,12 @@ class CreatureProbe : public Creature
 public:
     size_t MoverTickLines() const
     {
-        return LinesTouched(*this, {FIELD(Mover::s), FIELD(mAcceleration), FIELD(mLateralBrakingFactor),
-                                    FIELD(mbFalling), FIELD(mGroundNormal), FIELD(mGroundCell),
-                                    FIELD(mStanding.frameGround), FIELD(mStanding.frameKey),
-                                    FIELD(mStanding.pullKept), FIELD(mStanding.pullKey),
-                                    FIELD(mStanding.frameFactors), FIELD(mStanding.inverseFactors),
-                                    FIELD(mStanding.pull), FIELD(mStanding.faceKey)});
+        return LinesTouched(*this, {Field(Mover::s), Field(mAcceleration), Field(mLateralBrakingFactor),
+                                    Field(mbFalling), Field(mGroundNormal), Field(mGroundCell),
+                                    Field(mStanding.frameGround), Field(mStanding.frameKey),
+                                    Field(mStanding.pullKept), Field(mStanding.pullKey),
+                                    Field(mStanding.frameFactors), Field(mStanding.inverseFactors),
+                                    Field(mStanding.pull), Field(mStanding.faceKey)});
     }
 };
 }  // namespace
@@ -320,33 +324,33 @@ TEST(CreatureLayoutTest, WhatEveryTickTouchesSharesFewCacheLines)
     };
     const Case cases[] = {
         {"the thing's place, kind and flags",
-         LinesTouched(c, {FIELD(c.GameThing::s), FIELD(c.mbBrainIdle), FIELD(c.mKind)}), 2},
+         LinesTouched(c, {Field(c.GameThing::s), Field(c.mbBrainIdle), Field(c.mKind)}), 2},
         {"the visual's state, timers, motion, overlay and kept turns",
-         LinesTouched(c, {FIELD(c.VObject::s), FIELD(c.mStatusTimers), FIELD(c.mUnderWaterTime),
-                          FIELD(c.mMotionClock), FIELD(c.mbMotionPlaying), FIELD(c.mbVisible),
-                          FIELD(c.mCurrentMotion), FIELD(c.mAnimatedModel), FIELD(c.mLastFrame),
-                          FIELD(c.mMotionFrame), FIELD(c.mbTrigger1Armed), FIELD(c.mTrigger1Frame), FIELD(c.mbTrigger2Armed),
-                          FIELD(c.mTrigger2Frame), FIELD(c.mOverlayMode), FIELD(c.mOverlayDecal),
-                          FIELD(c.mOrientedKey), FIELD(c.mOriented), FIELD(c.mTurnedCenterKey),
-                          FIELD(c.mTurnedCenter), FIELD(c.mModelBounds)}),
+         LinesTouched(c, {Field(c.VObject::s), Field(c.mStatusTimers), Field(c.mUnderWaterTime),
+                          Field(c.mMotionClock), Field(c.mbMotionPlaying), Field(c.mbVisible),
+                          Field(c.mCurrentMotion), Field(c.mAnimatedModel), Field(c.mLastFrame),
+                          Field(c.mMotionFrame), Field(c.mbTrigger1Armed), Field(c.mTrigger1Frame),
+                          Field(c.mbTrigger2Armed), Field(c.mTrigger2Frame), Field(c.mOverlayMode),
+                          Field(c.mOverlayDecal),
+                          Field(c.mOrientedKey), Field(c.mOriented), Field(c.mTurnedCenterKey),
+                          Field(c.mTurnedCenter), Field(c.mModelBounds)}),
          5},
         {"the mover's speeds and the ground and frame it keeps", c.MoverTickLines(), 4},
         {"the drive and the creature's own timers and loops",
-         LinesTouched(c, {FIELD(c.mDriveToActive), FIELD(c.mDriveToExact), FIELD(c.mTurnToActive),
-                          FIELD(c.mControlledLocally), FIELD(c.mDriveToTime), FIELD(c.mTurnSpeed),
-                          FIELD(c.mDriveToPosition), FIELD(c.mDriveToDirection), FIELD(c.mRangedCooldown),
-                          FIELD(c.mMeleeCooldown), FIELD(c.mMotionTimer), FIELD(c.mDamageOverTimeTimer),
-                          FIELD(c.mBlastTimer), FIELD(c.mQuakeTimer), FIELD(c.mTerrifyTimer), FIELD(c.mRunFactor),
-                          FIELD(c.mAttackSpeed), FIELD(c.mIdleLoopSound), FIELD(c.mMoveLoopSound),
-                          FIELD(c.mbIdleLoopPlaying), FIELD(c.mbTraitor), FIELD(c.mbTerrified)}),
+         LinesTouched(c, {Field(c.mDriveToActive), Field(c.mDriveToExact), Field(c.mTurnToActive),
+                          Field(c.mControlledLocally), Field(c.mDriveToTime), Field(c.mTurnSpeed),
+                          Field(c.mDriveToPosition), Field(c.mDriveToDirection), Field(c.mRangedCooldown),
+                          Field(c.mMeleeCooldown), Field(c.mMotionTimer), Field(c.mDamageOverTimeTimer),
+                          Field(c.mBlastTimer), Field(c.mQuakeTimer), Field(c.mTerrifyTimer), Field(c.mRunFactor),
+                          Field(c.mAttackSpeed), Field(c.mIdleLoopSound), Field(c.mMoveLoopSound),
+                          Field(c.mbIdleLoopPlaying), Field(c.mbTraitor), Field(c.mbTerrified)}),
          2},
         {"and an idle creature's check of where it stands",
-         LinesTouched(c, {FIELD(c.mDriveToActive), FIELD(c.mDriveToDirection), FIELD(c.mRangedCooldown),
-                          FIELD(c.mbTerrified), FIELD(c.mStuckRetries), FIELD(c.mStuckCheckTimer),
-                          FIELD(c.mLastGoodPosition)}),
+         LinesTouched(c, {Field(c.mDriveToActive), Field(c.mDriveToDirection), Field(c.mRangedCooldown),
+                          Field(c.mbTerrified), Field(c.mStuckRetries), Field(c.mStuckCheckTimer),
+                          Field(c.mLastGoodPosition)}),
          3},
     };
     for (const Case& tested : cases)
         EXPECT_LE(tested.lines, tested.most) << tested.what;
 }
-#undef FIELD
