@@ -15,7 +15,8 @@
 class Buffer;
 class Model;
 
-class Creature : public Actor
+// Aligned to a cache line, so that the fields every tick reads share as few lines as they can.
+class alignas(64) Creature : public Actor
 {
 public:
     static constexpr uint32_t kKindBit = ThingKind::Creature;
@@ -103,14 +104,35 @@ public:
     Vector3 GetMuzzle() const;
     bool IsNoGrowth() const;
 
-    // The copied block, in its stored order.
+private:
+    // What every tick reads and writes comes first, beside the actor's drive, in as few cache lines as it fits.
+    std::unique_ptr<Brain> mBrain;
+
+public:
+    float mRangedCooldown = 0.0f;
+    float mMeleeCooldown = 0.0f;
+    float mMotionTimer = -1.0f;
+    float mDamageOverTimeTimer = 0.0f;
+    float mBlastTimer = 0.0f;
+    float mQuakeTimer = 0.0f;
+    float mTerrifyTimer = 0.0f;
+    float mRunFactor = 1.0f;
+    float mAttackSpeed = 1.0f;
+    SoundCueId mIdleLoopSound = 0;
+    SoundCueId mMoveLoopSound = 0;
+    bool mbIdleLoopPlaying = true;
+    bool mbTraitor = false;
+    bool mbTerrified = false;
+    int32_t mStuckRetries = 0;
+    float mStuckCheckTimer = 0.0f;
+    Vector3 mLastGoodPosition{-1964.0f, -8.0f, -16.0f};
+
+    // The copied block; the record's order is the reader's.
     float mRequiredAnima[3] = {};
     int32_t mExperiencePts = 0;
     int32_t mLevel = 0;
     int32_t mMeleeMinDamage[2] = {};
     int32_t mMeleeMaxDamage[2] = {};
-    float mRangedCooldown = 0.0f;
-    float mMeleeCooldown = 0.0f;
     bool mbCanWork = false;
     float mHealRate = 0.0f;
     float mEngageRange = 0.0f;
@@ -118,17 +140,12 @@ public:
     uint32_t mTargetId = 0;
     bool mbRangedAttack = false;
     uint32_t mRecordValue = 0;
-    float mRunFactor = 1.0f;
     int32_t mRecordLevel = 0;
-    float mMotionTimer = -1.0f;
-    float mAttackSpeed = 1.0f;
     bool mbNoGrowth = false;
     float mRangedDamageFactor = 1.0f;
 
     String mProjectileName;
     SoundCueId mGibSound = 0;
-    SoundCueId mIdleLoopSound = 0;
-    SoundCueId mMoveLoopSound = 0;
     SoundCueId mHurtSound = 0;
     SoundCueId mDeathSound = 0;
     SoundCueId mAttack1Sound = 0;
@@ -140,21 +157,11 @@ public:
     int32_t mStrain = 0;
     float mFightBias = 0.0f;
     float mWoundBias = 0.0f;
-    bool mbTraitor = false;
-    float mDamageOverTimeTimer = 0.0f;
     uint32_t mRuneId = 0;
     float mMeleeRate[2] = {100000.0f, 100000.0f};
     float mProjPerSecond = 0.0f;
-    bool mbTerrified = false;
-    float mBlastTimer = 0.0f;
-    float mQuakeTimer = 0.0f;
-    float mTerrifyTimer = 0.0f;
     bool mbGibOnDeath = false;
-    int32_t mStuckRetries = 0;
     const GameThing* mProjectile = nullptr;
-    bool mbIdleLoopPlaying = true;
-    float mStuckCheckTimer = 0.0f;
-    Vector3 mLastGoodPosition{-1964.0f, -8.0f, -16.0f};
 
 protected:
     bool ReadCreatureRecord(std::istream& in);
@@ -189,7 +196,6 @@ private:
     void PostEvent(int32_t code, int32_t id);
 
     bool mbSoundsAcquired = false;
-    std::unique_ptr<Brain> mBrain;
 };
 
 class Strider : public Creature

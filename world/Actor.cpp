@@ -71,14 +71,14 @@ Actor::Actor()
 
 Actor::Actor(const Actor& other)
     : Mover(other),
+      mLastSentHeading(other.mLastSentHeading),
+      mRemoteHeading(other.mRemoteHeading),
+      mTurnToPosition(other.mTurnToPosition),
+      mTurnToTolerance(other.mTurnToTolerance),
       s(other.s),
       mDriveToExact(other.mDriveToExact),
       mDriveToPosition(other.mDriveToPosition),
-      mDriveToDirection(other.mDriveToDirection),
-      mTurnToPosition(other.mTurnToPosition),
-      mTurnToTolerance(other.mTurnToTolerance),
-      mLastSentHeading(other.mLastSentHeading),
-      mRemoteHeading(other.mRemoteHeading)
+      mDriveToDirection(other.mDriveToDirection)
 {
     mKind |= kKindBit;
 }

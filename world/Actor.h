@@ -62,24 +62,26 @@ public:
     static float DeadReckonPositionTolerance();
     static float DeadReckonHeadingTolerance();
 
-    State s;
-    uint8_t mDriveToActive = 0;
-    uint8_t mDriveToExact = 0;
-    Vector3 mDriveToPosition{0.0f, 0.0f, 0.0f};
-    Vector3 mDriveToDirection{0.0f, 0.0f, 0.0f};
-    float mDriveToTime = kStoppedDriveTime;  // seconds since the drive began
-    uint8_t mTurnToActive = 0;
-    Vector3 mTurnToPosition{0.0f, 0.0f, 0.0f};
-    float mTurnToTolerance = 0.0f;
-    uint8_t mDriveToTurnFirst = 1;
-    uint8_t mControlledLocally = 1;  // false: the thing follows movement it is told of
     float mLastSentHeading = 0.0f;
     float mCatchUpTime = 0.0f;
     Vector3 mRefPosition{0.0f, 0.0f, 0.0f};
     Vector3 mRefVelocity{0.0f, 0.0f, 0.0f};
     float mRefAge = 0.0f;
     float mRemoteHeading = 0.0f;
-    float mTurnSpeed = 0.0f;  // heading change of the last tick per second
+    Vector3 mTurnToPosition{0.0f, 0.0f, 0.0f};
+    float mTurnToTolerance = 0.0f;
+    State s;
+    // What every tick reads, last: beside the fields a derived class's tick reads, in as few cache lines as
+    // they fit.
+    uint8_t mDriveToActive = 0;
+    uint8_t mDriveToExact = 0;
+    uint8_t mTurnToActive = 0;
+    uint8_t mDriveToTurnFirst = 1;
+    uint8_t mControlledLocally = 1;  // false: the thing follows movement it is told of
+    float mDriveToTime = kStoppedDriveTime;  // seconds since the drive began
+    float mTurnSpeed = 0.0f;                 // heading change of the last tick per second
+    Vector3 mDriveToPosition{0.0f, 0.0f, 0.0f};
+    Vector3 mDriveToDirection{0.0f, 0.0f, 0.0f};
 
 protected:
     bool ReadRecord(std::istream& in);

@@ -44,12 +44,12 @@ GameThing::GameThing() = default;
 
 GameThing::GameThing(const GameThing& other)
     : s(other.s),
-      mName(other.mName),
-      mParentName(other.mParentName),
-      mRsrcName(other.mRsrcName),
       mKind(ThingKind::GameThing),
       mViewFlags(0),
-      mScriptIndex(other.mScriptIndex)
+      mScriptIndex(other.mScriptIndex),
+      mName(other.mName),
+      mParentName(other.mParentName),
+      mRsrcName(other.mRsrcName)
 {
     if (other.mScriptSlots)
     {

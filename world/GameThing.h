@@ -139,18 +139,19 @@ public:
     // `sound` alone; otherwise `sound` = name + ".wav".
     static bool FindSoundFile(std::istream& file, String& sound);
 
+    // What the world's passes over every thing read comes first, the names after.
     GameThingState s;
     // Set while the thing's brain has no task: a contact has nothing to tell it.
     bool mbBrainIdle = false;
-    String mName;        // the template's name
-    String mParentName;  // the class name the template record gives
-    String mRsrcName;    // the model, bitmap or sound of the thing
     uint32_t mKind = ThingKind::GameThing;
     // View word bits: a beam seen between its first (or second) pair of ends.
     static constexpr uint32_t kViewBeam = 0x10000000;
     static constexpr uint32_t kViewSecondBeam = 0x08000000;
     uint32_t mViewFlags = 0;  // bit 5 (0x20): not drawn by the normal pass
     int32_t mScriptIndex = -1;
+    String mName;        // the template's name
+    String mParentName;  // the class name the template record gives
+    String mRsrcName;    // the model, bitmap or sound of the thing
 
 protected:
     // GameThing's part of message 78: reads the class record part; false at the first short read or bad

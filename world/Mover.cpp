@@ -39,17 +39,17 @@ Mover::Mover(const Mover& other)
     : VObject(other),
       s(other.s),
       mAcceleration(other.mAcceleration),
+      mLateralBrakingFactor(other.mLateralBrakingFactor),
+      mbFalling(other.mbFalling),
+      mGroundNormal(other.mGroundNormal),
       mMass(other.mMass),
       mFallGravityFactor(other.mFallGravityFactor),
       mMaxSlope(other.mMaxSlope),
-      mLateralBrakingFactor(other.mLateralBrakingFactor),
-      mbFalling(other.mbFalling),
       mFallTime(other.mFallTime),
       mFallStartPosition(other.mFallStartPosition),
       mFallStartVelocity(other.mFallStartVelocity),
       mSavedGroundBit(other.mSavedGroundBit),
-      mSavedOrientBit(other.mSavedOrientBit),
-      mGroundNormal(other.mGroundNormal)
+      mSavedOrientBit(other.mSavedOrientBit)
 {
     mKind |= kKindBit;
 }

@@ -48,18 +48,11 @@ public:
     void UpdateGroundNormal(float seconds);
     void SnapToGround();
 
+    // What every tick reads and writes comes first, the memo of the standing frame right after it.
     State s;
     float mAcceleration = 0.0f;  // forward rate, braking rate and downhill pull
-    float mMass = 0.0f;
-    float mFallGravityFactor = 0.0f;
-    float mMaxSlope = 0.0f;  // radians
     float mLateralBrakingFactor = 0.0f;
     uint8_t mbFalling = 0;
-    float mFallTime = 0.0f;
-    Vector3 mFallStartPosition{0.0f, 0.0f, 0.0f};
-    Vector3 mFallStartVelocity{0.0f, 0.0f, 0.0f};
-    uint8_t mSavedGroundBit = 0;
-    uint8_t mSavedOrientBit = 0;
     Vector3 mGroundNormal{0.0f, 0.0f, 1.0f};
 
 protected:
@@ -67,34 +60,45 @@ protected:
     static constexpr RotationFactors kIdentityFactors{0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f,
                                                       0.0f, 0.0f, 0.0f, 1.0f};
     // What the last ticks worked out from where the mover stood on which ground, used again while the
-    // same bits go in: the same bits come out.
+    // same bits go in: the same bits come out. What a mover standing or walking on one face reads is first.
     struct StandingMemo
     {
         const void* frameGround = nullptr;
         uint32_t frameKey[3] = {};  // x, y, heading
-        uint32_t faceKey[4] = {};   // heading, the ground's normal
-        Quat frame;
+        // The frame's inverse and the downhill pull in it, for this acceleration.
+        bool pullKept = false;
+        uint32_t pullKey[1] = {};
         RotationFactors frameFactors = kIdentityFactors;
+        RotationFactors inverseFactors = kIdentityFactors;
+        Vector3 pull{0.0f, 0.0f, 0.0f};
+        uint32_t faceKey[4] = {};  // heading, the ground's normal
+        Quat frame;
+        Quat inverse;
         // The frame's tilt from up to the ground's normal, for this normal.
         bool tiltKept = false;
         uint32_t tiltKey[3] = {};
         Quat tilt;
-        // The frame's inverse and the downhill pull in it, for this acceleration.
-        bool pullKept = false;
-        uint32_t pullKey[1] = {};
-        Quat inverse;
-        RotationFactors inverseFactors = kIdentityFactors;
-        Vector3 pull{0.0f, 0.0f, 0.0f};
         const void* sampleGround = nullptr;
         uint32_t sampleKey[7] = {};  // x, y, orientation, the samples' distance
         Vector3 sample{0.0f, 0.0f, 1.0f};
     };
-    StandingMemo mStanding;
     // The square of ground the mover last stood in.
     GroundCell mGroundCell;
+    StandingMemo mStanding;
     // The square of the quadrant file whose normal the mover's frame last took.
     FileNormalCell mFileNormalCell;
 
+public:
+    float mMass = 0.0f;
+    float mFallGravityFactor = 0.0f;
+    float mMaxSlope = 0.0f;  // radians
+    float mFallTime = 0.0f;
+    Vector3 mFallStartPosition{0.0f, 0.0f, 0.0f};
+    Vector3 mFallStartVelocity{0.0f, 0.0f, 0.0f};
+    uint8_t mSavedGroundBit = 0;
+    uint8_t mSavedOrientBit = 0;
+
+protected:
     bool ReadRecord(std::istream& in);
     void WriteState(Buffer& out) const;
     bool ReadState(Buffer& in);

@@ -61,15 +61,15 @@ VObject::VObject() : mModelBounds(Vector3(0.0f, 0.0f, 0.0f))
 VObject::VObject(const VObject& other)
     : GameThing(other),
       s(other.s),
+      mbVisible(other.mbVisible),
+      mOverlayMode(other.mOverlayMode),
+      mModelBounds(Vector3(0.0f, 0.0f, 0.0f)),
+      mOverlayScale(other.mOverlayScale),
       mIconName(other.mIconName),
       mMotionModelName(other.mMotionModelName),
       mDeathSpawnName(other.mDeathSpawnName),
       mDisplayName(other.mDisplayName),
-      mModelBounds(Vector3(0.0f, 0.0f, 0.0f)),
-      mbVisible(other.mbVisible),
       mOverlayName(other.mOverlayName),
-      mOverlayMode(other.mOverlayMode),
-      mOverlayScale(other.mOverlayScale),
       mTextureMode(other.mTextureMode)
 {
     mKind |= kKindBit;

@@ -182,21 +182,25 @@ public:
     static Model* LoadNamedModel(const String& name);
 
     State s;
-    String mIconName;
-    // The player's numbered group (1..9), 0 for none.
-    uint8_t mGroup = 0;
-    String mMotionModelName;
-    String mDeathSpawnName;
-    String mDisplayName;
+    // What every tick reads and writes follows the state, in as few cache lines as it fits.
     float mStatusTimers[kStatusTimers] = {-1.0f, -1.0f, -1.0f, -1.0f};
     float mUnderWaterTime = 0.0f;
-    uint8_t mSavedByte = 0;
-    Boundbox mModelBounds;
     float mMotionClock = 0.0f;
     uint8_t mbInterruptible = 1;
     uint8_t mbMotionMovable = 1;  // while a motion plays that is not movable, a mover stands still
     uint8_t mbMotionPlaying = 0;
     uint8_t mbVisible = 0;
+    int32_t mCurrentMotion = -1;
+    std::unique_ptr<AnimatedModel> mAnimatedModel;
+    int32_t mLastFrame = 0;
+    int32_t mMotionFrame = 0;
+    uint8_t mbNewMotion = 0;
+    uint8_t mbTrigger1Armed = 0;
+    uint8_t mbTrigger2Armed = 0;
+    int32_t mTrigger1Frame = -1;
+    int32_t mTrigger2Frame = -1;
+    int32_t mOverlayMode = 0;  // 0 none, 1 ground sprite, 2 terrain decal
+    std::unique_ptr<TerrainDecal> mOverlayDecal;
     // The bits of the heading and up that OrientToNormal last turned to, and of the orientation it made
     // (at first bits no orientation has).
     uint32_t mOrientedKey[4] = {};
@@ -205,36 +209,35 @@ public:
     // offset (a zero quaternion leaves the zero offset as it is).
     uint32_t mTurnedCenterKey[7] = {};
     Vector3 mTurnedCenter{0.0f, 0.0f, 0.0f};
-    // The resource's models, not owned: shared static models (one per level of detail) or the parts of
-    // the animated model.
-    Model* mModels[kMaxModels] = {};
-    std::unique_ptr<AnimatedModel> mAnimatedModel;
-    int32_t mCurrentMotion = -1;
-    String mMotionName;
-    int32_t mLastFrame = 0;
-    int32_t mMotionFrame = 0;
+    Boundbox mModelBounds;
+
+    // Set when a motion starts.
     float mMotionDuration = 0.0f;
     float mMotionStartClock = 0.0f;
-    uint8_t mbNewMotion = 0;
     // Whether the model has motions 7, 5, 4 and 8.
     uint8_t mbHasMotion7 = 0;
     uint8_t mbHasMotion5 = 0;
     uint8_t mbHasMotion4 = 0;
     uint8_t mbHasMotion8 = 0;
-    uint8_t mbTrigger1Armed = 0;
-    int32_t mTrigger1Frame = -1;
-    uint8_t mbTrigger2Armed = 0;
-    int32_t mTrigger2Frame = -1;
-    String mOverlayName;
-    int32_t mOverlayMode = 0;  // 0 none, 1 ground sprite, 2 terrain decal
     float mOverlayScale = 1.0f;
+    String mIconName;
+    // The player's numbered group (1..9), 0 for none.
+    uint8_t mGroup = 0;
+    String mMotionModelName;
+    String mDeathSpawnName;
+    String mDisplayName;
+    uint8_t mSavedByte = 0;
+    // The resource's models, not owned: shared static models (one per level of detail) or the parts of
+    // the animated model.
+    Model* mModels[kMaxModels] = {};
+    String mMotionName;
+    String mOverlayName;
     int32_t mTextureMode = 0;
     int32_t mTint = kTintPlain;
     int32_t mAppliedTints[kMaxModels] = {kTintNone, kTintNone, kTintNone, kTintNone, kTintNone};
     // Sprite frames of a sprite resource, owned.
     std::unique_ptr<WorldSprite[]> mSpriteFrames;
     std::unique_ptr<ThingGroundSprite> mOverlaySprite;
-    std::unique_ptr<TerrainDecal> mOverlayDecal;
     uint8_t mbResourcesLoaded = 0;
 
 protected:

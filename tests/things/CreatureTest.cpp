@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <set>
+
 #include "core/Buffer.h"
 #include "tests/things/ThingsFixture.h"
 #include "things/Creature.h"
@@ -261,4 +264,93 @@ TEST_F(CreatureTest, RangedDamageComesFromTheProjectileTemplate)
         EXPECT_EQ(unit->GetRangedDamage(), c.damage);
     }
     EXPECT_TRUE(unit->mProjectileName.IsEmpty()) << "a template that is no projectile is forgotten";
+}
+
+namespace
+{
+// The distinct cache lines of the object that the fields lie in.
+struct FieldSpan
+{
+    const void* field;
+    size_t size;
+};
+
+size_t LinesTouched(const Creature& creature, std::initializer_list<FieldSpan> fields)
+{
+    const auto* base = reinterpret_cast<const char*>(&creature);
+    std::set<ptrdiff_t> lines;
+    for (const FieldSpan& f : fields)
+    {
+        const ptrdiff_t first = static_cast<const char*>(f.field) - base;
+        for (ptrdiff_t at = first; at < first + static_cast<ptrdiff_t>(f.size); ++at)
+            lines.insert(at / 64);
+    }
+    return lines.size();
+}
+
+template <typename T>
+FieldSpan Field(const T& member)
+{
+    return {&member, sizeof(member)};
+}
+
+// Reaches the mover's kept answers, which only movers see.
+class CreatureProbe : public Creature
+{
+public:
+    size_t MoverTickLines() const
+    {
+        return LinesTouched(*this, {Field(Mover::s), Field(mAcceleration), Field(mLateralBrakingFactor),
+                                    Field(mbFalling), Field(mGroundNormal), Field(mGroundCell),
+                                    Field(mStanding.frameGround), Field(mStanding.frameKey),
+                                    Field(mStanding.pullKept), Field(mStanding.pullKey),
+                                    Field(mStanding.frameFactors), Field(mStanding.inverseFactors),
+                                    Field(mStanding.pull), Field(mStanding.faceKey)});
+    }
+};
+}  // namespace
+
+// Massed armies are bound by the cache misses of each creature's tick: the fields it reads and writes stay
+// packed into a few lines of a line-aligned object.
+TEST(CreatureLayoutTest, WhatEveryTickTouchesSharesFewCacheLines)
+{
+    EXPECT_EQ(alignof(Creature) % 64, 0u);
+    const CreatureProbe c;
+    struct Case
+    {
+        const char* what;
+        size_t lines;
+        size_t most;
+    };
+    const Case cases[] = {
+        {"the thing's place, kind and flags",
+         LinesTouched(c, {Field(c.GameThing::s), Field(c.mbBrainIdle), Field(c.mKind)}), 2},
+        {"the visual's state, timers, motion, overlay and kept turns",
+         LinesTouched(c, {Field(c.VObject::s), Field(c.mStatusTimers), Field(c.mUnderWaterTime),
+                          Field(c.mMotionClock), Field(c.mbMotionPlaying), Field(c.mbVisible),
+                          Field(c.mCurrentMotion), Field(c.mAnimatedModel), Field(c.mLastFrame),
+                          Field(c.mMotionFrame), Field(c.mbTrigger1Armed), Field(c.mTrigger1Frame),
+                          Field(c.mbTrigger2Armed), Field(c.mTrigger2Frame), Field(c.mOverlayMode),
+                          Field(c.mOverlayDecal),
+                          Field(c.mOrientedKey), Field(c.mOriented), Field(c.mTurnedCenterKey),
+                          Field(c.mTurnedCenter), Field(c.mModelBounds)}),
+         5},
+        {"the mover's speeds and the ground and frame it keeps", c.MoverTickLines(), 4},
+        {"the drive and the creature's own timers and loops",
+         LinesTouched(c, {Field(c.mDriveToActive), Field(c.mDriveToExact), Field(c.mTurnToActive),
+                          Field(c.mControlledLocally), Field(c.mDriveToTime), Field(c.mTurnSpeed),
+                          Field(c.mDriveToPosition), Field(c.mDriveToDirection), Field(c.mRangedCooldown),
+                          Field(c.mMeleeCooldown), Field(c.mMotionTimer), Field(c.mDamageOverTimeTimer),
+                          Field(c.mBlastTimer), Field(c.mQuakeTimer), Field(c.mTerrifyTimer), Field(c.mRunFactor),
+                          Field(c.mAttackSpeed), Field(c.mIdleLoopSound), Field(c.mMoveLoopSound),
+                          Field(c.mbIdleLoopPlaying), Field(c.mbTraitor), Field(c.mbTerrified)}),
+         2},
+        {"and an idle creature's check of where it stands",
+         LinesTouched(c, {Field(c.mDriveToActive), Field(c.mDriveToDirection), Field(c.mRangedCooldown),
+                          Field(c.mbTerrified), Field(c.mStuckRetries), Field(c.mStuckCheckTimer),
+                          Field(c.mLastGoodPosition)}),
+         3},
+    };
+    for (const Case& tested : cases)
+        EXPECT_LE(tested.lines, tested.most) << tested.what;
 }
