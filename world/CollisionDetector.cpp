@@ -102,6 +102,15 @@ int32_t CollisionDetector::BandIndex(float y)
     return RoundFloatToInt(y) >> 8;
 }
 
+CollisionDetector::BandRange CollisionDetector::CircleBands(float y, float radius) const
+{
+    const int32_t band = BandIndex(y);
+    if (band < 0 || static_cast<uint32_t>(band) >= mBucketCount)
+        return {0, -1};
+    const int32_t k = BandReach(radius);
+    return {std::max(band - k, 0), std::min(band + k, static_cast<int32_t>(mBucketCount) - 1)};
+}
+
 int32_t CollisionDetector::BandReach(float radius) const
 {
     // Held to the grid, so that any radius a saved game holds (huge, infinite, NaN) stays defined.
@@ -502,14 +511,11 @@ bool CollisionDetector::QueryCircle(uint32_t& chain, float x, float y, float /*z
 {
     if (!mbBuilt)
         Rebuild();
-    const int32_t band = BandIndex(y);
-    if (band < 0 || static_cast<uint32_t>(band) >= mBucketCount)
+    const BandRange bands = CircleBands(y, radius);
+    if (bands.lo > bands.hi)
         return false;
-    const int32_t k = BandReach(radius);
-    const int32_t lo = std::max(band - k, 0);
-    const int32_t hi = std::min(band + k, static_cast<int32_t>(mBucketCount) - 1);
     const float limit = radius * radius;
-    ForEachThingInBands(lo, hi,
+    ForEachThingInBands(bands.lo, bands.hi,
                         [&](GameThing* o)
                         {
                             const float dx = x - o->GetPosition().x;
@@ -524,15 +530,12 @@ void CollisionDetector::GatherCircle(std::vector<GameThing*>& out, float x, floa
 {
     if (!mbBuilt)
         Rebuild();
-    const int32_t band = BandIndex(y);
-    if (band < 0 || static_cast<uint32_t>(band) >= mBucketCount)
+    const BandRange bands = CircleBands(y, radius);
+    if (bands.lo > bands.hi)
         return;
-    const int32_t k = BandReach(radius);
-    const int32_t lo = std::max(band - k, 0);
-    const int32_t hi = std::min(band + k, static_cast<int32_t>(mBucketCount) - 1);
     const float limit = radius * radius;
     const std::size_t first = out.size();
-    ForEachThingInBands(lo, hi,
+    ForEachThingInBands(bands.lo, bands.hi,
                         [&](GameThing* o)
                         {
                             const float dx = x - o->GetPosition().x;
@@ -653,14 +656,11 @@ void CollisionDetector::CollectVisibleThingsInRadius(std::vector<int32_t>& other
 {
     if (!mbBuilt)
         Rebuild();
-    const int32_t band = BandIndex(y);
-    if (band < 0 || static_cast<uint32_t>(band) >= mBucketCount)
+    const BandRange bands = CircleBands(y, radius);
+    if (bands.lo > bands.hi)
         return;
-    const int32_t k = BandReach(radius);
-    const int32_t lo = std::max(band - k, 0);
-    const int32_t hi = std::min(band + k, static_cast<int32_t>(mBucketCount) - 1);
     const int32_t local = GetLocalPlayerIndex();
-    ForEachThingInBands(lo, hi,
+    ForEachThingInBands(bands.lo, bands.hi,
                         [&](GameThing* o)
                         {
                             if (MayBeSeen(o, local) && Within(o, x, y, radius))
@@ -679,15 +679,10 @@ void CollisionDetector::CollectVisibleThingsInCircles(std::vector<int32_t>& othe
     int32_t hi = -1;
     for (const Circle& circle : circles)
     {
-        const int32_t band = BandIndex(circle.y);
-        if (band < 0 || static_cast<uint32_t>(band) >= mBucketCount)
-        {
-            mCircleBands.push_back({0, -1});
-            continue;
-        }
-        const int32_t k = BandReach(circle.radius);
-        const BandRange range{std::max(band - k, 0), std::min(band + k, static_cast<int32_t>(mBucketCount) - 1)};
+        const BandRange range = CircleBands(circle.y, circle.radius);
         mCircleBands.push_back(range);
+        if (range.lo > range.hi)
+            continue;
         lo = std::min(lo, range.lo);
         hi = std::max(hi, range.hi);
     }

@@ -89,6 +89,13 @@ private:
     void ForEachThingInBands(int32_t lo, int32_t hi, Visit visit);
     // Bands either side of its own that a query of that radius searches.
     int32_t BandReach(float radius) const;
+    struct BandRange
+    {
+        int32_t lo;
+        int32_t hi;
+    };
+    // The bands a circle query searches: empty (lo above hi) for a centre outside every band.
+    BandRange CircleBands(float y, float radius) const;
     void WalkBand(GameThing* t, uint32_t band, std::vector<int32_t>& contacted);
 
     // A band's things by the x of their collision centres at the start of the pair walk, with a number
@@ -166,11 +173,6 @@ private:
     std::size_t mCandidateCount = 0;
     std::vector<Span> mSortScratch;
     // The bands each circle of a sight walk reaches, and the circles that reach the band being walked.
-    struct BandRange
-    {
-        int32_t lo;
-        int32_t hi;
-    };
     std::vector<BandRange> mCircleBands;
     std::vector<const Circle*> mReaching;
     uint64_t mCandidatesVisited = 0;
