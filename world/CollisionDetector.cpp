@@ -507,7 +507,8 @@ void CollisionDetector::ForEachThingInBands(int32_t lo, int32_t hi, Visit visit)
     }
 }
 
-bool CollisionDetector::QueryCircle(uint32_t& chain, float x, float y, float /*z*/, float radius)
+template <class Visit>
+bool CollisionDetector::ForEachThingInCircle(float x, float y, float radius, Visit visit)
 {
     if (!mbBuilt)
         Rebuild();
@@ -521,28 +522,20 @@ bool CollisionDetector::QueryCircle(uint32_t& chain, float x, float y, float /*z
                             const float dx = x - o->GetPosition().x;
                             const float dy = y - o->GetPosition().y;
                             if (dx * dx + dy * dy <= limit)
-                                Push(chain, o);
+                                visit(o);
                         });
-    return chain != kEnd;
+    return true;
+}
+
+bool CollisionDetector::QueryCircle(uint32_t& chain, float x, float y, float /*z*/, float radius)
+{
+    return ForEachThingInCircle(x, y, radius, [&](GameThing* o) { Push(chain, o); }) && chain != kEnd;
 }
 
 void CollisionDetector::GatherCircle(std::vector<GameThing*>& out, float x, float y, float /*z*/, float radius)
 {
-    if (!mbBuilt)
-        Rebuild();
-    const BandRange bands = CircleBands(y, radius);
-    if (bands.lo > bands.hi)
-        return;
-    const float limit = radius * radius;
     const std::size_t first = out.size();
-    ForEachThingInBands(bands.lo, bands.hi,
-                        [&](GameThing* o)
-                        {
-                            const float dx = x - o->GetPosition().x;
-                            const float dy = y - o->GetPosition().y;
-                            if (dx * dx + dy * dy <= limit)
-                                out.push_back(o);
-                        });
+    ForEachThingInCircle(x, y, radius, [&](GameThing* o) { out.push_back(o); });
     // A chain is pushed at its head: it holds the last thing met first.
     std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
 }

@@ -96,6 +96,10 @@ private:
     };
     // The bands a circle query searches: empty (lo above hi) for a centre outside every band.
     BandRange CircleBands(float y, float radius) const;
+    // Each thing of a circle's bands whose position lies within the circle (in x and y), as
+    // ForEachThingInBands meets them; false, visiting none, for a centre outside every band.
+    template <class Visit>
+    bool ForEachThingInCircle(float x, float y, float radius, Visit visit);
     void WalkBand(GameThing* t, uint32_t band, std::vector<int32_t>& contacted);
 
     // A band's things by the x of their collision centres at the start of the pair walk, with a number

@@ -24,6 +24,19 @@ TransformedVertex Screen(float x, float y, uint32_t diffuse = 0xFFFFFFFF, uint32
     return out;
 }
 
+// A 16x16 texture of scattered 5-6-5 texels.
+bool MakeNoiseTexture(SampledTexture& texture)
+{
+    std::vector<uint16_t> texels(16 * 16);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<uint16_t>(i * 2654435761u >> 13);
+    TextureView view;
+    view.format = PixelFormat::Rgb565;
+    view.levelCount = 1;
+    view.levels[0] = {texels.data(), 32, 16, 16};
+    return texture.Update(view);
+}
+
 class GeometryTest : public RasterFixture
 {
 protected:
@@ -230,15 +243,8 @@ TEST_F(GeometryTest, SharedVerticesDrawAsTheirTrianglesHandedStraightToTheRaster
         {true, ShadeMode::Gouraud, false, SimdLevel::Sse2},
         {true, ShadeMode::Gouraud, true, SimdLevel::None},
     };
-    std::vector<uint16_t> texels(16 * 16);
-    for (size_t i = 0; i < texels.size(); ++i)
-        texels[i] = static_cast<uint16_t>(i * 2654435761u >> 13);
     SampledTexture texture;
-    TextureView view;
-    view.format = PixelFormat::Rgb565;
-    view.levelCount = 1;
-    view.levels[0] = {texels.data(), 32, 16, 16};
-    ASSERT_TRUE(texture.Update(view));
+    ASSERT_TRUE(MakeNoiseTexture(texture));
     uint32_t seed = 777;
     auto random = [&seed](float low, float high)
     {
@@ -493,15 +499,8 @@ TEST_F(GeometryTest, BatchesEqualTheirVerticesTakenOneAtATime)
         {301, false, true, SimdLevel::Avx2}, {301, true, true, SimdLevel::Avx2},
         {301, false, true, SimdLevel::Sse2}, {30, true, true, SimdLevel::Sse2},
     };
-    std::vector<uint16_t> texels(16 * 16);
-    for (size_t i = 0; i < texels.size(); ++i)
-        texels[i] = static_cast<uint16_t>(i * 2654435761u >> 13);
     SampledTexture texture;
-    TextureView view;
-    view.format = PixelFormat::Rgb565;
-    view.levelCount = 1;
-    view.levels[0] = {texels.data(), 32, 16, 16};
-    ASSERT_TRUE(texture.Update(view));
+    ASSERT_TRUE(MakeNoiseTexture(texture));
     uint32_t seed = 12345;
     auto random = [&seed](float low, float high)
     {
