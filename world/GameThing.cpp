@@ -55,7 +55,10 @@ GameThing::GameThing(const GameThing& other)
     {
         mScriptSlots.reset(new (std::nothrow) int32_t[kScriptSlotCount]);
         if (mScriptSlots)
+        {
             std::memcpy(mScriptSlots.get(), other.mScriptSlots.get(), sizeof(int32_t) * kScriptSlotCount);
+            mScriptSlotsBound = other.mScriptSlotsBound;
+        }
     }
 }
 
@@ -95,6 +98,7 @@ void GameThing::InitScriptSlots()
 {
     if (!mScriptSlots)
         mScriptSlots.reset(new (std::nothrow) int32_t[kScriptSlotCount]);
+    mScriptSlotsBound = 0;
     if (!mScriptSlots)
         return;
     for (int i = 0; i < kScriptSlotCount; ++i)
@@ -103,13 +107,17 @@ void GameThing::InitScriptSlots()
 
 void GameThing::SetScriptSlot(int32_t index, int32_t value)
 {
-    if (mScriptSlots && index >= 0 && index < kScriptSlotCount)
-        mScriptSlots[index] = value;
+    if (!mScriptSlots || index < 0 || index >= kScriptSlotCount)
+        return;
+    mScriptSlots[index] = value;
+    const uint8_t bit = static_cast<uint8_t>(1u << index);
+    mScriptSlotsBound = static_cast<uint8_t>(value >= 0 ? mScriptSlotsBound | bit : mScriptSlotsBound & ~bit);
 }
 
 int32_t GameThing::GetScriptSlot(int32_t index) const
 {
-    if (!mScriptSlots || index < 0 || index >= kScriptSlotCount)
+    static_assert(kScriptSlotCount <= 8, "a bit of mScriptSlotsBound each");
+    if (index < 0 || index >= kScriptSlotCount || (mScriptSlotsBound >> index & 1) == 0)
         return -1;
     return mScriptSlots[index];
 }

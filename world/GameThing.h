@@ -143,6 +143,9 @@ public:
     GameThingState s;
     // Set while the thing's brain has no task: a contact has nothing to tell it.
     bool mbBrainIdle = false;
+    // A bit for each script slot that holds a handler, so that asking for an empty one (as every contact
+    // does) reads no further.
+    uint8_t mScriptSlotsBound = 0;
     uint32_t mKind = ThingKind::GameThing;
     // View word bits: a beam seen between its first (or second) pair of ends.
     static constexpr uint32_t kViewBeam = 0x10000000;

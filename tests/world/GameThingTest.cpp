@@ -76,6 +76,16 @@ TEST(GameThingTest, ConstructionAndCopy)
     EXPECT_EQ(copy->GetScriptSlot(2), 11) << "the copy owns its own slots";
     EXPECT_EQ(thing.GetScriptSlot(8), -1);
     EXPECT_EQ(thing.GetScriptSlot(-1), -1);
+    thing.SetScriptSlot(0, 0);
+    thing.SetScriptSlot(7, 4);
+    EXPECT_EQ(thing.GetScriptSlot(0), 0) << "a handler at the first function";
+    EXPECT_EQ(thing.GetScriptSlot(7), 4);
+    thing.SetScriptSlot(7, -1);
+    EXPECT_EQ(thing.GetScriptSlot(7), -1) << "emptied";
+    EXPECT_EQ(std::unique_ptr<GameThing>(thing.Clone())->GetScriptSlot(0), 0);
+    thing.InitScriptSlots();
+    EXPECT_EQ(thing.GetScriptSlot(0), -1) << "bound afresh";
+    EXPECT_EQ(thing.GetScriptSlot(2), -1);
 }
 
 TEST(GameThingTest, PositionMovesTheCollisionCentre)
