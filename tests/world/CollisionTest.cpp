@@ -796,6 +796,54 @@ TEST(CollisionDetector, ACrowdsCandidatesPerThingStayFlatAsItGrows)
     EXPECT_LE(perThing[1], 1.5 * perThing[0]);
 }
 
+// Crowds of every size up to a few groups of the search's width, straddling two bands, with small and large
+// things, active and passive ones and ids in no order: every touching pair with an active collider in it is
+// met once from each side, and no other.
+TEST(CollisionDetector, EveryTouchingPairOfARandomCrowdIsMetOnceFromEachSide)
+{
+    uint32_t seed = 7;
+    const auto next = [&seed](float low, float high)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int size : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 16, 31, 64})
+    {
+        World world;
+        std::vector<Ball*> crowd;
+        for (int i = 0; i < size; ++i)
+        {
+            const float radius = i % 5 == 4 ? next(40.0f, 70.0f) : next(4.0f, 30.0f);
+            // Things that touch without pushing stay where they stand, for the reference below.
+            const uint32_t bits = Sphere | ContactNoPush | (next(0.0f, 1.0f) < 0.6f ? ActiveCollider : 0u);
+            const Vector3 at(next(1000.0f, 1000.0f + 12.0f * static_cast<float>(size)), next(200.0f, 320.0f), 0);
+            auto ball = MakeBall(1 + (i * 37) % 101, at, radius, bits);
+            crowd.push_back(ball.get());
+            world.AddThing(ball.release());
+        }
+        CollisionDetector& detector = *world.GetCollisionDetector();
+        detector.Rebuild();
+        detector.ResolveCollisions();
+        for (const Ball* a : crowd)
+        {
+            std::vector<int32_t> expected;
+            for (Ball* b : crowd)
+            {
+                Vector3 normal;
+                float depth = 0.0f;
+                const uint32_t bits = a->GameThing::s.mCollisionType | b->GameThing::s.mCollisionType;
+                if (a != b && (bits & ActiveCollider) != 0 &&
+                    ContactTest(const_cast<Ball*>(a), b, normal, depth) && depth > 0.0f)
+                    expected.push_back(b->GetId());
+            }
+            std::vector<int32_t> heard = a->mContacts;
+            std::sort(expected.begin(), expected.end());
+            std::sort(heard.begin(), heard.end());
+            EXPECT_EQ(heard, expected) << "a crowd of " << size << ", thing " << a->GetId();
+        }
+    }
+}
+
 // Creatures that press together part in the ground plane, whatever their heights: a crowd dropped on
 // one spot spreads until no two overlap by more than a little, rather than staying piled up.
 TEST(CollisionDetector, ACrowdOnOneSpotPushesApartInTheGroundPlane)
