@@ -172,9 +172,11 @@ void TimeMassedFrames(benchmark::State& state, bool drawn)
     double things = 0.0;
     double creatures = 0.0;
     const uint64_t candidates = CandidatesVisited();
-    const auto begin = std::chrono::steady_clock::now();
+    // Only the frames themselves are timed, not the counting beside them.
+    std::chrono::steady_clock::duration spent{};
     for (auto _ : state)
     {
+        const auto begin = std::chrono::steady_clock::now();
         platform::AdvanceFrame();
         if (drawn)
             game.Tick();
@@ -187,10 +189,11 @@ void TimeMassedFrames(benchmark::State& state, bool drawn)
         }
         if (drawn)
             game.RenderFrame();
+        spent += std::chrono::steady_clock::now() - begin;
         things += game.mWorld->GetThingTable().GetCount();
         creatures += CreaturesAlive();
     }
-    Report(state, things, creatures, std::chrono::steady_clock::now() - begin, CandidatesVisited() - candidates);
+    Report(state, things, creatures, spent, CandidatesVisited() - candidates);
 }
 
 void BM_MassedSimulation(benchmark::State& state)
