@@ -123,7 +123,8 @@ Buffers Draw(TexturedBlockFunction walker, const Case& c, const Buffers& start, 
     TexturedBlock b = c.block;
     b.target = reinterpret_cast<uint8_t*>(out.pixels.data() + c.top * kWidth + c.left);
     b.targetPitch = kWidth * 2;
-    b.depth = depthTest ? reinterpret_cast<uint8_t*>(out.depth.data() + c.top * kDepthWidth + c.left) : nullptr;
+    b.depth =
+        depthTest ? reinterpret_cast<uint8_t*>(out.depth.data() + c.top * kDepthWidth + c.left) : nullptr;
     b.depthPitch = kDepthWidth * 2;
     b.owned = c.owned.empty() ? nullptr : c.owned.data();
     walker(b);

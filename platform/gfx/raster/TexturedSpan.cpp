@@ -35,10 +35,7 @@ bool MaskedBlockStores()
     return false;
 #endif
 }
-}  // namespace detail
 
-namespace detail
-{
 #if defined(QUORRIN_RASTER_X86)
 namespace
 {
@@ -99,10 +96,10 @@ namespace
      {QUORRIN_DEPTHS(isa, Walker, 1, kFormat, true, false), QUORRIN_DEPTHS(isa, Walker, 2, kFormat, true, false)},   \
      {QUORRIN_DEPTHS(isa, Walker, 1, kFormat, false, true), {nullptr, nullptr, nullptr}},                       \
      {QUORRIN_DEPTHS(isa, Walker, 1, kFormat, true, true), {nullptr, nullptr, nullptr}}}
-// Block walkers are also built for AVX2 with masked stores, the third row of their table.
 template <PixelFormat kFormat>
 constexpr TexturedSpanFunction kSpans[2][4][2][3] = {QUORRIN_WALKERS(sse2, Span, kFormat),
                                                      QUORRIN_WALKERS(avx2, Span, kFormat)};
+// Block walkers are also built for AVX2 with masked stores, the third row of their table.
 template <PixelFormat kFormat>
 constexpr TexturedBlockFunction kBlocks[3][4][2][3] = {QUORRIN_WALKERS(sse2, Block, kFormat),
                                                        QUORRIN_WALKERS(avx2, Block, kFormat),
@@ -113,7 +110,8 @@ constexpr TexturedBlockFunction kBlocks[3][4][2][3] = {QUORRIN_WALKERS(sse2, Blo
 // The table's entry for a level, or null; `masked` takes the masked-store row for AVX2.
 template <class Function, size_t kRows>
 Function Pick(const Function (&rgb565)[kRows][4][2][3], const Function (&xrgb1555)[kRows][4][2][3],
-              SimdLevel level, int tex, int zmode, bool fog, bool blend, PixelFormat format, bool masked = false)
+              SimdLevel level, int tex, int zmode, bool fog, bool blend, PixelFormat format,
+              bool masked = false)
 {
     if (tex < 1 || tex > 2 || zmode < 0 || zmode > 2 || level == SimdLevel::None ||
         static_cast<int>(level) > static_cast<int>(SupportedSimdLevel()))
