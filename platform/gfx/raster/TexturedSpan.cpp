@@ -25,6 +25,17 @@ SimdLevel SupportedSimdLevel()
 
 namespace detail
 {
+bool MaskedBlockStores()
+{
+#if defined(QUORRIN_RASTER_X86)
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    return has;
+#else
+    return false;
+#endif
+}
+
 #if defined(QUORRIN_RASTER_X86)
 namespace
 {
@@ -66,9 +77,12 @@ inline __m128i Ramp16(uint16_t start, uint16_t step)
 }
 }  // namespace
 
-// The span and block walkers, once with four float lanes and once with eight.
+// The span and block walkers, once with four float lanes and once with eight; the block walker once more
+// with eight and masked stores.
 #define QUORRIN_LANES_FILE "platform/gfx/raster/TexturedLanes.inc"
+#define QUORRIN_LANES_WITH_AVX512
 #include "platform/gfx/raster/LanesForEachSimd.inc"
+#undef QUORRIN_LANES_WITH_AVX512
 #undef QUORRIN_LANES_FILE
 
 namespace
@@ -85,21 +99,24 @@ namespace
 template <PixelFormat kFormat>
 constexpr TexturedSpanFunction kSpans[2][4][2][3] = {QUORRIN_WALKERS(sse2, Span, kFormat),
                                                      QUORRIN_WALKERS(avx2, Span, kFormat)};
+// Block walkers are also built for AVX2 with masked stores, the third row of their table.
 template <PixelFormat kFormat>
-constexpr TexturedBlockFunction kBlocks[2][4][2][3] = {QUORRIN_WALKERS(sse2, Block, kFormat),
-                                                       QUORRIN_WALKERS(avx2, Block, kFormat)};
+constexpr TexturedBlockFunction kBlocks[3][4][2][3] = {QUORRIN_WALKERS(sse2, Block, kFormat),
+                                                       QUORRIN_WALKERS(avx2, Block, kFormat),
+                                                       QUORRIN_WALKERS(avx512, Block, kFormat)};
 #undef QUORRIN_WALKERS
 #undef QUORRIN_DEPTHS
 
-// The table's entry for a level, or null.
-template <class Function>
-Function Pick(const Function (&rgb565)[2][4][2][3], const Function (&xrgb1555)[2][4][2][3], SimdLevel level,
-              int tex, int zmode, bool fog, bool blend, PixelFormat format)
+// The table's entry for a level, or null; `masked` takes the masked-store row for AVX2.
+template <class Function, size_t kRows>
+Function Pick(const Function (&rgb565)[kRows][4][2][3], const Function (&xrgb1555)[kRows][4][2][3],
+              SimdLevel level, int tex, int zmode, bool fog, bool blend, PixelFormat format,
+              bool masked = false)
 {
     if (tex < 1 || tex > 2 || zmode < 0 || zmode > 2 || level == SimdLevel::None ||
         static_cast<int>(level) > static_cast<int>(SupportedSimdLevel()))
         return nullptr;
-    const int isa = level == SimdLevel::Avx2 ? 1 : 0;
+    const int isa = level != SimdLevel::Avx2 ? 0 : masked && kRows > 2 ? 2 : 1;
     const int effects = (blend ? 2 : 0) + (fog ? 1 : 0);
     if (format == PixelFormat::Rgb565)
         return rgb565[isa][effects][tex - 1][zmode];
@@ -123,13 +140,13 @@ TexturedSpanFunction SimdTexturedSpan(SimdLevel level, int tex, int zmode, bool 
 }
 
 TexturedBlockFunction SimdTexturedBlock(SimdLevel level, int tex, int zmode, bool fog, bool blend,
-                                        PixelFormat format)
+                                        PixelFormat format, bool wholeRows)
 {
 #if defined(QUORRIN_RASTER_X86)
     return Pick(kBlocks<PixelFormat::Rgb565>, kBlocks<PixelFormat::Xrgb1555>, level, tex, zmode, fog, blend,
-                format);
+                format, !wholeRows && MaskedBlockStores());
 #else
-    (void)level, (void)tex, (void)zmode, (void)fog, (void)blend, (void)format;
+    (void)level, (void)tex, (void)zmode, (void)fog, (void)blend, (void)format, (void)wholeRows;
     return nullptr;
 #endif
 }

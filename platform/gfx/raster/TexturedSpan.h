@@ -181,8 +181,12 @@ using TexturedBlockSetUpFunction = BlockSetUp (*)(TexturedBlock& b, const Textur
 // Blending takes source alpha and one minus source alpha, modulated textures only (tex 1).
 TexturedSpanFunction SimdTexturedSpan(SimdLevel level, int tex, int zmode, bool fog, bool blend,
                                       PixelFormat format);
+// The AVX2 block walker writes only the pixels it draws, with masked stores, where the processor has
+// AVX-512 F, BW and VL (MaskedBlockStores), unless `wholeRows` holds it to reading and writing back whole
+// rows (for tests); both give the same pixels and depths.
 TexturedBlockFunction SimdTexturedBlock(SimdLevel level, int tex, int zmode, bool fog, bool blend,
-                                        PixelFormat format);
+                                        PixelFormat format, bool wholeRows = false);
+bool MaskedBlockStores();
 // The block set-up in four lanes of doubles for AVX2, or null for the caller's own (two lanes).
 TexturedBlockSetUpFunction SimdTexturedBlockSetUp(SimdLevel level);
 }  // namespace detail
