@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 namespace platform::gfx::raster
 {
@@ -43,6 +46,30 @@ inline void Prefetch(const char* a, const char* b)
 #else
     (void)a;
     (void)b;
+#endif
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Whether the processor has PREFETCHW, which takes a line to be written before the stores come.
+bool HasPrefetchForWrite()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 8)) != 0;
+}
+const bool kPrefetchForWrite = HasPrefetchForWrite();
+
+#endif
+
+// The lines of `bytes` from `address` on, taken for writing ahead of the stores, where the processor can.
+inline void PrefetchForWrite(const void* address, int bytes)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (kPrefetchForWrite)
+        for (int k = 0; k < bytes; k += 64)
+            asm volatile("prefetchw %0" ::"m"(static_cast<const char*>(address)[k]));
+#else
+    (void)address;
+    (void)bytes;
 #endif
 }
 
@@ -605,6 +632,11 @@ void BandPool::Piece::AddBlock(const detail::TexturedBlock& block, detail::Textu
     // waits for one from memory waits longer than it draws.
     BlockRecord& record = Append(mask, Kind::Block, blocks, blockCount);
     record.block = block;
+    // The lines of a record a few on were last read by the threads that drew it a frame ago: asked for now,
+    // they are this thread's by the time it writes them, and the stores do not queue up behind them.
+    constexpr uint32_t kWriteAhead = 3;
+    if (blockCount + kWriteAhead < blocks.size())
+        PrefetchForWrite(&blocks[blockCount + kWriteAhead], sizeof(BlockRecord));
 }
 
 void BandPool::FetchRows(const detail::TexturedBlock& block, const Band& band)
