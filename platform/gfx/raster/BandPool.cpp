@@ -528,10 +528,7 @@ void BandPool::Piece::Fetch(uint32_t entry) const
     {
     case Kind::Small: Prefetch(&smalls[index]); break;
     case Kind::Triangle: Prefetch(&triangles[index]); break;
-    case Kind::Block:
-        Prefetch(&blocks[index]);
-        Prefetch(reinterpret_cast<const char*>(&blocks[index]) + 128);
-        break;
+    case Kind::Block: Prefetch(&blocks[index]); break;
     default: Prefetch(&others[index]); break;
     }
 }
@@ -623,40 +620,85 @@ void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalk
 
 void BandPool::Piece::AddBlock(const detail::TexturedBlock& block, detail::TexturedBlockFunction walkFunction)
 {
+    // Its planes and steps are copied whole, in the block's own layout.
+    static_assert(offsetof(detail::TexturedBlock, colourDy) + sizeof(detail::TexturedBlock::colourDy) -
+                          offsetof(detail::TexturedBlock, z) ==
+                      sizeof(PackedBlock::planes) &&
+                  offsetof(detail::TexturedBlock, dvq) + sizeof(float) - offsetof(detail::TexturedBlock, q) ==
+                      sizeof(PackedBlock::steps));
+    static_assert(sizeof(PackedBlock) == 128);
     const uint64_t mask = pool->RowMask(block.firstRow, block.firstRow + block.rows);
     if (mask == 0)
         return;
     bands |= mask;
     blockWalk = walkFunction;
+    if (blockCount == 0)
+        blockFields = block;
+    const RenderTargetView& target = pool->mTarget;
+    PackedBlock packed;
+    packed.firstRow = static_cast<int16_t>(block.firstRow);
+    packed.originX = static_cast<int16_t>(
+        (block.target - reinterpret_cast<uint8_t*>(target.pixels) - static_cast<long>(block.firstRow) * target.pitch) /
+        2);
+    packed.columns = static_cast<uint8_t>(block.columns);
+    packed.rows = static_cast<uint8_t>(block.rows);
+    for (int k = 0; k < 3; ++k)
+    {
+        packed.edges[0][k] = block.edge[k];
+        packed.edges[1][k] = block.edgeDx[k];
+        packed.edges[2][k] = block.edgeDy[k];
+    }
+    std::memcpy(packed.planes, &block.z, sizeof packed.planes);
+    std::memcpy(packed.steps, &block.q, sizeof packed.steps);
     // Written through the cache, unlike the triangles: a band reads the blocks soon after, and a walk that
     // waits for one from memory waits longer than it draws.
-    BlockRecord& record = Append(mask, Kind::Block, blocks, blockCount);
-    record.block = block;
+    Append(mask, Kind::Block, blocks, blockCount) = packed;
     // The lines of a record a few on were last read by the threads that drew it a frame ago: asked for now,
     // they are this thread's by the time it writes them, and the stores do not queue up behind them.
     constexpr uint32_t kWriteAhead = 3;
     if (blockCount + kWriteAhead < blocks.size())
-        PrefetchForWrite(&blocks[blockCount + kWriteAhead], sizeof(BlockRecord));
+        PrefetchForWrite(&blocks[blockCount + kWriteAhead], sizeof(PackedBlock));
 }
 
-void BandPool::FetchRows(const detail::TexturedBlock& block, const Band& band)
+void BandPool::FetchRows(const PackedBlock& block, bool depthTest, const Band& band) const
 {
     // A row's 16 bytes reach a second line only from the last 15 bytes of one.
-    const int first = std::max(block.firstRow, band.top);
+    const int first = std::max<int>(block.firstRow, band.top);
     const int end = std::min(block.firstRow + block.rows, band.bottom);
-    const char* target = reinterpret_cast<const char*>(block.target) + (first - block.firstRow) * block.targetPitch;
-    const char* depth = block.depth ? reinterpret_cast<const char*>(block.depth) +
-                                          (first - block.firstRow) * block.depthPitch
-                                    : nullptr;
-    for (int row = first; row < end; ++row, target += block.targetPitch)
+    const char* target = reinterpret_cast<const char*>(mTarget.pixels) + static_cast<long>(first) * mTarget.pitch +
+                         2 * block.originX;
+    const char* depth = depthTest ? reinterpret_cast<const char*>(mDepth.depth) +
+                                        static_cast<long>(first) * mDepth.pitch + 2 * block.originX
+                                  : nullptr;
+    for (int row = first; row < end; ++row, target += mTarget.pitch)
     {
         Prefetch(target, target + 15);
         if (depth)
         {
             Prefetch(depth, depth + 15);
-            depth += block.depthPitch;
+            depth += mDepth.pitch;
         }
     }
+}
+
+void BandPool::Unpack(const PackedBlock& packed, detail::TexturedBlock& block) const
+{
+    block.columns = packed.columns;
+    block.rows = packed.rows;
+    block.firstRow = packed.firstRow;
+    block.target = reinterpret_cast<uint8_t*>(mTarget.pixels) + static_cast<long>(packed.firstRow) * mTarget.pitch +
+                   2 * packed.originX;
+    if (block.depth)
+        block.depth = reinterpret_cast<uint8_t*>(mDepth.depth) + static_cast<long>(packed.firstRow) * mDepth.pitch +
+                      2 * packed.originX;
+    for (int k = 0; k < 3; ++k)
+    {
+        block.edge[k] = packed.edges[0][k];
+        block.edgeDx[k] = packed.edges[1][k];
+        block.edgeDy[k] = packed.edges[2][k];
+    }
+    std::memcpy(&block.z, packed.planes, sizeof packed.planes);
+    std::memcpy(&block.q, packed.steps, sizeof packed.steps);
 }
 
 void BandPool::Unpack(const PackedSmall& p, const Band& band, detail::SmallTriangle& t) const
@@ -800,6 +842,7 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
     const uint32_t start = band.cursor.load(std::memory_order_relaxed);
     uint32_t i = start;
     detail::SmallTriangle small;
+    detail::TexturedBlock block;
     r.BeginBatch();
     while (i < end)
     {
@@ -840,6 +883,10 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
             const Piece::BandList& l = piece.lists[bandIndex];
             const uint32_t* entries = l.entries.data();
             const uint32_t size = l.size;
+            // What the piece's blocks share, once for the piece.
+            if (piece.blockCount != 0)
+                block = piece.blockFields;
+            const bool blockDepth = piece.blockFields.depth != nullptr;
             for (uint32_t k = 0; k < std::min(kAhead, size); ++k)
                 piece.Fetch(entries[k]);
             for (uint32_t k = 0; k < size; ++k)
@@ -847,7 +894,7 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
                 if (k + kAhead < size)
                     piece.Fetch(entries[k + kAhead]);
                 if (k + kRowsAhead < size && Piece::KindOf(entries[k + kRowsAhead]) == Kind::Block)
-                    FetchRows(piece.blocks[Piece::IndexOf(entries[k + kRowsAhead])].block, band);
+                    FetchRows(piece.blocks[Piece::IndexOf(entries[k + kRowsAhead])], blockDepth, band);
                 const uint32_t entry = entries[k];
                 const uint32_t index = Piece::IndexOf(entry);
                 switch (Piece::KindOf(entry))
@@ -861,17 +908,14 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
                     break;
                 case Kind::Block:
                 {
-                    const detail::TexturedBlock& block = piece.blocks[index].block;
+                    const PackedBlock& packed = piece.blocks[index];
                     r.DrawQueued();
-                    if (block.firstRow >= band.top && block.firstRow + block.rows <= band.bottom)
-                        piece.blockWalk(block);
-                    else
-                    {
-                        // Across bands: each draws the rows it holds.
-                        detail::TexturedBlock part = block;
-                        part.owned = worker.owned;
-                        piece.blockWalk(part);
-                    }
+                    Unpack(packed, block);
+                    // Across bands, each draws the rows it holds.
+                    block.owned = packed.firstRow >= band.top && packed.firstRow + packed.rows <= band.bottom
+                                      ? piece.blockFields.owned
+                                      : worker.owned;
+                    piece.blockWalk(block);
                     break;
                 }
                 case Kind::Triangle:

@@ -165,10 +165,17 @@ private:
     {
         RasterVertex v[3];
     };
-    // Whole lines, so that a band fetches one ahead in four.
-    struct alignas(64) BlockRecord
+    // A small textured triangle's block as a piece keeps it, in two whole lines: what differs from one block
+    // to the next. The rest stays within a piece (its states do), and is kept once with the piece.
+    struct alignas(64) PackedBlock
     {
-        detail::TexturedBlock block;
+        int16_t firstRow;
+        int16_t originX;  // from the start of its first row
+        uint8_t columns;
+        uint8_t rows;
+        int16_t edges[3][3];  // the words of edge, edgeDx and edgeDy that are used
+        uint8_t planes[42];   // z to colourDy, as a block lays them out
+        uint8_t steps[60];    // q to dvq, likewise
     };
     // A run of a list's triangles and the commands a thread recorded for them, read through `done` once it is
     // set. Commands are kept small, each kind in its own array, and every band has a list of the commands that
@@ -199,8 +206,9 @@ private:
         uint32_t smallCount = 0;
         std::vector<TriangleRecord> triangles;
         uint32_t triangleCount = 0;
-        std::vector<BlockRecord> blocks;
+        std::vector<PackedBlock> blocks;
         uint32_t blockCount = 0;
+        detail::TexturedBlock blockFields{};  // its first block: the fields every block of the piece shares
         detail::TexturedBlockFunction blockWalk = nullptr;  // the same for every block of a piece
         std::vector<Command> others;  // lines, points and clears
         uint32_t otherCount = 0;
@@ -303,7 +311,9 @@ private:
     void Work(int index);
 
     // Brings the rows of the target and depth buffer that a block draws in the band into the cache.
-    static void FetchRows(const detail::TexturedBlock& block, const Band& band);
+    void FetchRows(const PackedBlock& block, bool depth, const Band& band) const;
+    // A piece's block put back together over the fields the piece's blocks share.
+    void Unpack(const PackedBlock& packed, detail::TexturedBlock& block) const;
     // A small triangle of a piece as a band walks it: its rows in the band alone.
     void Unpack(const PackedSmall& packed, const Band& band, detail::SmallTriangle& t) const;
 
