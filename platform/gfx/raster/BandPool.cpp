@@ -57,7 +57,6 @@ bool HasPrefetchForWrite()
     return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 8)) != 0;
 }
 const bool kPrefetchForWrite = HasPrefetchForWrite();
-
 #endif
 
 // The lines of `bytes` from `address` on, taken for writing ahead of the stores, where the processor can.
