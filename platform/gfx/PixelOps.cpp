@@ -71,17 +71,28 @@ void FillRow(uint8_t* row, int left, int count, T value)
 
 void FillRect(const RawPixels& dest, const Rect& rect, uint32_t value)
 {
+    if (rect.Width() <= 0)
+        return;
+    const int bpp = dest.bitsPerPixel;
+    const bool wholeBytes = bpp == 8 || bpp == 16 || bpp == 32;
     for (int y = rect.top; y < rect.bottom; ++y)
     {
         uint8_t* row = RowOf(dest, y);
-        switch (dest.bitsPerPixel)
+        if (wholeBytes && y > rect.top)
+        {
+            // A copy of the first row.
+            std::memcpy(row + rect.left * bpp / 8, RowOf(dest, rect.top) + rect.left * bpp / 8,
+                        static_cast<std::size_t>(rect.Width()) * bpp / 8);
+            continue;
+        }
+        switch (bpp)
         {
         case 8: std::memset(row + rect.left, static_cast<uint8_t>(value), rect.Width()); break;
         case 16: FillRow<uint16_t>(row, rect.left, rect.Width(), static_cast<uint16_t>(value)); break;
         case 32: FillRow<uint32_t>(row, rect.left, rect.Width(), value); break;
         default:
             for (int x = rect.left; x < rect.right; ++x)
-                WritePixel(row, x, dest.bitsPerPixel, value);
+                WritePixel(row, x, bpp, value);
             break;
         }
     }

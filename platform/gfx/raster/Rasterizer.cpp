@@ -636,6 +636,19 @@ int SelectLevel(const SampledTexture& texture, const double* base, const double*
     }
     return level;
 }
+
+// Fills columns [left, right) of rows [top, bottom) with `value`: the first row, then copies of it.
+void FillRows(void* pixels, long pitch, int left, int right, int top, int bottom, uint16_t value)
+{
+    if (left >= right || top >= bottom)
+        return;
+    uint8_t* bytes = static_cast<uint8_t*>(pixels);
+    uint16_t* first = reinterpret_cast<uint16_t*>(bytes + top * pitch) + left;
+    const int width = right - left;
+    std::fill(first, first + width, value);
+    for (int y = top + 1; y < bottom; ++y)
+        std::memcpy(reinterpret_cast<uint16_t*>(bytes + y * pitch) + left, first, width * sizeof(uint16_t));
+}
 }  // namespace
 
 uint16_t PackColor(PixelFormat format, uint32_t argb)
@@ -763,27 +776,12 @@ void Rasterizer::Clear(int left, int top, int right, int bottom, bool target, ui
         bottom = std::min(bottom, mOwnedBottom);
     }
     if (target)
-    {
-        const uint16_t value = PackColor(mTarget.format, argb);
-        for (int y = top; y < bottom; ++y)
-        {
-            uint16_t* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(mTarget.pixels) +
-                                                        static_cast<long>(y) * mTarget.pitch);
-            std::fill(row + left, row + std::max(left, right), value);
-        }
-    }
+        FillRows(mTarget.pixels, mTarget.pitch, left, right, top, bottom, PackColor(mTarget.format, argb));
     if (depth && mDepth.depth)
     {
         const float clamped = std::isfinite(z) ? std::clamp(z, 0.0f, 1.0f) : 1.0f;
-        const uint16_t value = static_cast<uint16_t>(std::lround(clamped * 65535.0f));
-        const int depthRight = std::min(right, mDepth.width);
-        const int depthBottom = std::min(bottom, mDepth.height);
-        for (int y = top; y < depthBottom; ++y)
-        {
-            uint16_t* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(mDepth.depth) +
-                                                        static_cast<long>(y) * mDepth.pitch);
-            std::fill(row + left, row + std::max(left, depthRight), value);
-        }
+        FillRows(mDepth.depth, mDepth.pitch, left, std::min(right, mDepth.width), top,
+                 std::min(bottom, mDepth.height), static_cast<uint16_t>(std::lround(clamped * 65535.0f)));
     }
 }
 
