@@ -489,9 +489,10 @@ TEST_F(NetworkRun, ThreeMachinesFightTheSkirmishUntilItsTimeLimitAndSeeItAlike)
     std::vector<std::string> hostArguments = HostArguments();
     hostArguments[0] = "kst=hollowmere.kst";
     hostArguments[3] = "timelimit=1";
-    // A click shows the page's final values at once.
+    // A click shows the page's final values at once. Play is compared by the trace, not by its pictures: a
+    // frame in four is drawn.
     const std::string steps =
-        "QUORRIN_STATE_STEPS='38+10:1;34+5:left=320,200;34+10:dump=net_end_stats;34+2:1;" +
+        "QUORRIN_DRAW_EVERY=4 QUORRIN_STATE_STEPS='38+10:1;34+5:left=320,200;34+10:dump=net_end_stats;34+2:1;" +
         kQuitFromMainMenu + "'";
     host.Start(9000, hostArguments, "QUORRIN_LOBBY_START=3 QUORRIN_NET_TRACE=1 " + steps);
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
