@@ -42,11 +42,13 @@ function(quorrin_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# quorrin_test(<name> LIBS <targets...>)
-# One GoogleTest program of every .cpp in the calling folder; each test case is one CTest test.
-# Its main (tests/support) makes the run headless unless the environment says otherwise.
+# quorrin_test(<name> [EACH_CASE] LIBS <targets...>)
+# One GoogleTest program of every .cpp in the calling folder; each suite is one CTest test (cmake/TestSuites.cmake),
+# or with EACH_CASE each test case, for programs whose cases are long whole-program runs. A process costs more
+# than most cases do in a checked build. Its main (tests/support) makes the run headless unless the environment
+# says otherwise.
 function(quorrin_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_CASE" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   quorrin_target_settings(${name})
@@ -64,10 +66,20 @@ function(quorrin_test name)
     target_compile_options(${name} PRIVATE -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds
       -Wno-restrict)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60)
+  if(ARG_EACH_CASE)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60)
+  else()
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+    file(GENERATE OUTPUT "${include_file}" CONTENT
+      "set(QUORRIN_TEST_PROGRAM \"$<TARGET_FILE:${name}>\")
+set(QUORRIN_TEST_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+include(\"${CMAKE_SOURCE_DIR}/cmake/TestSuites.cmake\")
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+  endif()
 endfunction()
 
 # quorrin_benchmark(<name> LIBS <targets...>): one Google Benchmark program of the folder's .cpp files.
