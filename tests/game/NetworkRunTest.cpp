@@ -185,12 +185,14 @@ TEST_F(NetworkRun, BothMachinesPlayOneGameAndTheHostGoesOnWhenTheJoinerLeaves)
     for (uint32_t frame = 5; frame < 3000; frame += 100)
         hostJournal += platform::EventJournal::FormatLine(frame, move, false);
     const auto hostJournalPath = host.Dir().Write("host.journal", hostJournal);
+    // Play is compared by the logs: a frame in four is drawn.
     host.Start(5000, HostArguments(),
-               "QUORRIN_LOBBY_START=2 QUORRIN_NET_TRACE=1 QUORRIN_PLAY_CONSOLE='1:Spawn StoneHouse 1;30:quit' "
-               "QUORRIN_JOURNAL=replay:'" +
+               "QUORRIN_DRAW_EVERY=4 QUORRIN_LOBBY_START=2 QUORRIN_NET_TRACE=1 "
+               "QUORRIN_PLAY_CONSOLE='1:Spawn StoneHouse 1;30:quit' QUORRIN_JOURNAL=replay:'" +
                    hostJournalPath.string() + "'");
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
-    joiner.Start(5000, JoinArguments(), "QUORRIN_NET_TRACE=1 QUORRIN_PLAY_CONSOLE='1:Teleport 2500 1500;12:quit'");
+    joiner.Start(5000, JoinArguments(),
+                 "QUORRIN_DRAW_EVERY=4 QUORRIN_NET_TRACE=1 QUORRIN_PLAY_CONSOLE='1:Teleport 2500 1500;12:quit'");
     EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
     EXPECT_EQ(host.Wait(), 0) << host.Errors();
 
