@@ -10,9 +10,19 @@ set(QUORRIN_TSAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 set(QUORRIN_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
   -fno-omit-frame-pointer -ftrivial-auto-var-init=pattern)
 
+# The standard headers most of our files include.
+set(QUORRIN_STANDARD_HEADERS <algorithm> <array> <cmath> <cstdint> <cstdio> <cstring> <filesystem> <fstream>
+  <memory> <optional> <sstream> <string> <string_view> <vector>)
+
 function(quorrin_target_settings target)
   target_compile_options(${target} PRIVATE ${QUORRIN_WARNINGS})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  get_target_property(type ${target} TYPE)
+  if(QUORRIN_FUZZ AND type STREQUAL "STATIC_LIBRARY")
+    # The checked build, which the test command makes, parses them once per library instead of once per file.
+    # The optimised build does not, so that a file that misses one of its includes still fails there.
+    target_precompile_headers(${target} PRIVATE ${QUORRIN_STANDARD_HEADERS})
+  endif()
   if(QUORRIN_FUZZ)
     target_compile_options(${target} PRIVATE ${QUORRIN_FUZZ_FLAGS})
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
@@ -23,7 +33,6 @@ function(quorrin_target_settings target)
     target_compile_options(${target} PRIVATE ${QUORRIN_TSAN_FLAGS})
     target_link_options(${target} PUBLIC ${QUORRIN_TSAN_FLAGS})
   endif()
-  get_target_property(type ${target} TYPE)
   if((QUORRIN_SANITIZE OR QUORRIN_FUZZ) AND type STREQUAL "EXECUTABLE")
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/LeakSuppressions.cpp)
   endif()
@@ -54,8 +63,7 @@ function(quorrin_test name)
   quorrin_target_settings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorrin_test_support GTest::gtest GTest::gmock)
   # The test framework and the standard headers most tests use, compiled once per program.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <cmath> <cstring> <filesystem>
-    <fstream> <memory> <sstream> <string> <vector>)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> ${QUORRIN_STANDARD_HEADERS})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # Lets a compiler cache reuse the objects built with the header.
     target_compile_options(${name} PRIVATE -Xclang -fno-pch-timestamp)
