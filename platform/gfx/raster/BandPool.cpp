@@ -520,16 +520,32 @@ void BandPool::Piece::Clear()
     synced = false;
 }
 
-void BandPool::Piece::Fetch(uint32_t entry) const
+void BandPool::Piece::Touch(const uint32_t* entries, uint32_t size) const
 {
-    const uint32_t index = IndexOf(entry);
-    switch (KindOf(entry))
+    // A load of each line; their sum goes nowhere.
+    uint32_t sum = 0;
+    const auto lines = [&sum](const void* record, size_t bytes)
     {
-    case Kind::Small: Prefetch(&smalls[index]); break;
-    case Kind::Triangle: Prefetch(&triangles[index]); break;
-    case Kind::Block: Prefetch(&blocks[index]); break;
-    default: Prefetch(&others[index]); break;
+        const auto* p = static_cast<const uint8_t*>(record);
+        sum += p[0] + p[bytes - 1];
+    };
+    for (uint32_t k = 0; k < size; ++k)
+    {
+        const uint32_t index = IndexOf(entries[k]);
+        switch (KindOf(entries[k]))
+        {
+        case Kind::Small: lines(&smalls[index], sizeof(PackedSmall)); break;
+        case Kind::Block: lines(&blocks[index], sizeof(PackedBlock)); break;
+        case Kind::Triangle:
+        {
+            lines(&triangles[index], sizeof(TriangleRecord));
+            sum += reinterpret_cast<const uint8_t*>(&triangles[index])[sizeof(TriangleRecord) / 2];
+            break;
+        }
+        default: break;
+        }
     }
+    asm volatile("" ::"r"(sum));
 }
 
 void BandPool::Piece::Sync(const RasterState& state, const SampledTexture* texture,
@@ -634,24 +650,30 @@ void BandPool::Piece::AddBlock(const detail::TexturedBlock& block, detail::Textu
     if (blockCount == 0)
         blockFields = block;
     const RenderTargetView& target = pool->mTarget;
-    PackedBlock packed;
-    packed.firstRow = static_cast<int16_t>(block.firstRow);
-    packed.originX = static_cast<int16_t>(
+    const auto originX = static_cast<uint16_t>(
         (block.target - reinterpret_cast<uint8_t*>(target.pixels) - static_cast<long>(block.firstRow) * target.pitch) /
         2);
-    packed.columns = static_cast<uint8_t>(block.columns);
-    packed.rows = static_cast<uint8_t>(block.rows);
-    for (int k = 0; k < 3; ++k)
-    {
-        packed.edges[0][k] = block.edge[k];
-        packed.edges[1][k] = block.edgeDx[k];
-        packed.edges[2][k] = block.edgeDy[k];
-    }
+    static_assert(std::endian::native == std::endian::little);
+    // Written in place, in whole words: a record put together on the stack and copied would be read back in
+    // words that straddle its narrow stores, waiting for them.
+    static_assert(offsetof(PackedBlock, edges) == 6 && offsetof(PackedBlock, planes) == 24 &&
+                  offsetof(PackedBlock, steps) == 66);
+    uint64_t edge, edgeDx, edgeDy;
+    std::memcpy(&edge, block.edge, 8);
+    std::memcpy(&edgeDx, block.edgeDx, 8);
+    std::memcpy(&edgeDy, block.edgeDy, 8);
+    const uint64_t words[3] = {
+        uint64_t{static_cast<uint16_t>(block.firstRow)} | uint64_t{originX} << 16 |
+            uint64_t{static_cast<uint8_t>(block.columns)} << 32 | uint64_t{static_cast<uint8_t>(block.rows)} << 40 |
+            edge << 48,
+        (edge >> 16 & 0xFFFFFFFFu) | edgeDx << 32,
+        (edgeDx >> 32 & 0xFFFFu) | edgeDy << 16,
+    };
+    // Written through the cache, unlike the triangles: a band reads the blocks soon after.
+    PackedBlock& packed = Append(mask, Kind::Block, blocks, blockCount);
+    std::memcpy(&packed, words, sizeof words);
     std::memcpy(packed.planes, &block.z, sizeof packed.planes);
     std::memcpy(packed.steps, &block.q, sizeof packed.steps);
-    // Written through the cache, unlike the triangles: a band reads the blocks soon after, and a walk that
-    // waits for one from memory waits longer than it draws.
-    Append(mask, Kind::Block, blocks, blockCount) = packed;
     // The lines of a record a few on were last read by the threads that drew it a frame ago: asked for now,
     // they are this thread's by the time it writes them, and the stores do not queue up behind them.
     constexpr uint32_t kWriteAhead = 3;
@@ -875,9 +897,7 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
                     state = &piece.record;
                 continue;
             }
-            // Commands are fetched a few ahead: another thread wrote them around its cache.
-            constexpr uint32_t kAhead = 8;
-            // And the rows of the target and depth buffer a small textured triangle draws, fewer ahead.
+            // The rows of the target and depth buffer a small textured triangle draws, fewer ahead.
             constexpr uint32_t kRowsAhead = 2;
             const Piece::BandList& l = piece.lists[bandIndex];
             const uint32_t* entries = l.entries.data();
@@ -886,12 +906,9 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
             if (piece.blockCount != 0)
                 block = piece.blockFields;
             const bool blockDepth = piece.blockFields.depth != nullptr;
-            for (uint32_t k = 0; k < std::min(kAhead, size); ++k)
-                piece.Fetch(entries[k]);
+            piece.Touch(entries, size);
             for (uint32_t k = 0; k < size; ++k)
             {
-                if (k + kAhead < size)
-                    piece.Fetch(entries[k + kAhead]);
                 if (k + kRowsAhead < size && Piece::KindOf(entries[k + kRowsAhead]) == Kind::Block)
                     FetchRows(piece.blocks[Piece::IndexOf(entries[k + kRowsAhead])], blockDepth, band);
                 const uint32_t entry = entries[k];

@@ -251,8 +251,10 @@ private:
             }
             return array[count++];
         }
-        // Brings the command of an entry into the cache, ahead of its use.
-        void Fetch(uint32_t entry) const;
+        // Reads the records of a band's entries once, ahead of drawing them. Another thread wrote them:
+        // prefetches of such lines do little here, while plain loads, none waiting for another, bring in many
+        // at a time.
+        void Touch(const uint32_t* entries, uint32_t size) const;
     };
     struct alignas(64) Band
     {
