@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,6 +71,17 @@ inline void PrefetchForWrite(const void* address, int bytes)
     (void)address;
     (void)bytes;
 #endif
+}
+
+// Copies one word of kBytes, loaded whole.
+template <size_t kBytes>
+inline void MoveWord(uint8_t* to, const uint8_t* from)
+{
+    using Word = std::conditional_t<kBytes == 8, uint64_t, std::conditional_t<kBytes == 4, uint32_t, uint16_t>>;
+    static_assert(sizeof(Word) == kBytes);
+    Word word;
+    std::memcpy(&word, from, kBytes);
+    std::memcpy(to, &word, kBytes);
 }
 
 inline void Pause()
@@ -662,18 +674,34 @@ void BandPool::Piece::AddBlock(const detail::TexturedBlock& block, detail::Textu
     std::memcpy(&edge, block.edge, 8);
     std::memcpy(&edgeDx, block.edgeDx, 8);
     std::memcpy(&edgeDy, block.edgeDy, 8);
-    const uint64_t words[3] = {
-        uint64_t{static_cast<uint16_t>(block.firstRow)} | uint64_t{originX} << 16 |
-            uint64_t{static_cast<uint8_t>(block.columns)} << 32 | uint64_t{static_cast<uint8_t>(block.rows)} << 40 |
-            edge << 48,
-        (edge >> 16 & 0xFFFFFFFFu) | edgeDx << 32,
-        (edgeDx >> 32 & 0xFFFFu) | edgeDy << 16,
-    };
+    const uint64_t head = uint64_t{static_cast<uint16_t>(block.firstRow)} | uint64_t{originX} << 16 |
+                          uint64_t{static_cast<uint8_t>(block.columns)} << 32 |
+                          uint64_t{static_cast<uint8_t>(block.rows)} << 40 | edge << 48;
+    const uint64_t middle = (edge >> 16 & 0xFFFFFFFFu) | edgeDx << 32;
+    const uint64_t tail = (edgeDx >> 32 & 0xFFFFu) | edgeDy << 16;
     // Written through the cache, unlike the triangles: a band reads the blocks soon after.
     PackedBlock& packed = Append(mask, Kind::Block, blocks, blockCount);
-    std::memcpy(&packed, words, sizeof words);
-    std::memcpy(packed.planes, &block.z, sizeof packed.planes);
-    std::memcpy(packed.steps, &block.q, sizeof packed.steps);
+    auto* bytes = reinterpret_cast<uint8_t*>(&packed);
+    std::memcpy(bytes, &head, 8);
+    std::memcpy(bytes + 8, &middle, 8);
+    std::memcpy(bytes + 16, &tail, 8);
+    // The planes and steps in the widths the set-up stored them in, for the same reason.
+    using Fields = detail::TexturedBlock;
+    const auto* from = reinterpret_cast<const uint8_t*>(&block);
+    constexpr size_t kZ = offsetof(Fields, z);
+    constexpr size_t kQ = offsetof(Fields, q);
+    for (const size_t at : {offsetof(Fields, z), offsetof(Fields, zDx), offsetof(Fields, zDy)})
+        MoveWord<4>(packed.planes + (at - kZ), from + at);
+    for (const size_t at : {offsetof(Fields, colour), offsetof(Fields, colourDx), offsetof(Fields, colourDy)})
+    {
+        MoveWord<8>(packed.planes + (at - kZ), from + at);
+        MoveWord<2>(packed.planes + (at + 8 - kZ), from + at + 8);
+    }
+    for (const size_t at : {offsetof(Fields, q), offsetof(Fields, uq), offsetof(Fields, vq), offsetof(Fields, qDy),
+                            offsetof(Fields, uqDy), offsetof(Fields, vqDy)})
+        MoveWord<8>(packed.steps + (at - kQ), from + at);
+    for (const size_t at : {offsetof(Fields, dq), offsetof(Fields, duq), offsetof(Fields, dvq)})
+        MoveWord<4>(packed.steps + (at - kQ), from + at);
     // The lines of a record a few on were last read by the threads that drew it a frame ago: asked for now,
     // they are this thread's by the time it writes them, and the stores do not queue up behind them.
     constexpr uint32_t kWriteAhead = 3;
