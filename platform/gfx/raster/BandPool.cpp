@@ -613,8 +613,8 @@ void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalk
         (t.target - reinterpret_cast<uint8_t*>(target.pixels) - static_cast<long>(t.firstRow) * target.pitch) / 2);
     PackedSmall& p = Append(mask, Kind::Small, smalls, smallCount);
 #if defined(__SSE2__) && defined(__x86_64__)
-    // Built in registers and written around the cache whole: words put together from narrow stores on the
-    // stack would wait for them.
+    // Built in registers and written whole: words put together from narrow stores on the stack would wait
+    // for them.
     static_assert(offsetof(PackedSmall, edge) == 48 && offsetof(PackedSmall, edgeDx) == 56 &&
                   offsetof(PackedSmall, edgeDy) == 64 && offsetof(PackedSmall, firstRow) == 72 &&
                   offsetof(PackedSmall, originX) == 74 && offsetof(PackedSmall, columns) == 76 &&
@@ -624,11 +624,11 @@ void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalk
                           uint64_t{static_cast<uint8_t>(t.columns)} << 32 |
                           uint64_t{static_cast<uint8_t>(t.rows)} << 40 | uint64_t{t.depth != nullptr} << 48;
     __m128i* to = reinterpret_cast<__m128i*>(&p);
-    _mm_stream_si128(to, _mm_load_si128(reinterpret_cast<const __m128i*>(t.start)));
-    _mm_stream_si128(to + 1, _mm_load_si128(reinterpret_cast<const __m128i*>(t.dx)));
-    _mm_stream_si128(to + 2, _mm_load_si128(reinterpret_cast<const __m128i*>(t.dy)));
-    _mm_stream_si128(to + 3, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.edge)));  // and edgeDx
-    _mm_stream_si128(to + 4, _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.edgeDy)),
+    _mm_store_si128(to, _mm_load_si128(reinterpret_cast<const __m128i*>(t.start)));
+    _mm_store_si128(to + 1, _mm_load_si128(reinterpret_cast<const __m128i*>(t.dx)));
+    _mm_store_si128(to + 2, _mm_load_si128(reinterpret_cast<const __m128i*>(t.dy)));
+    _mm_store_si128(to + 3, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.edge)));  // and edgeDx
+    _mm_store_si128(to + 4, _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.edgeDy)),
                                                 _mm_cvtsi64_si128(static_cast<long long>(last))));
 #else
     std::memcpy(p.start, t.start, sizeof p.start);
@@ -643,6 +643,11 @@ void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalk
     p.rows = static_cast<uint8_t>(t.rows);
     p.depth = t.depth != nullptr;
 #endif
+    // As with blocks, the lines a few records on are taken for writing ahead: written around the cache
+    // instead, the stores filled the store queue and held up every store after them.
+    constexpr uint32_t kWriteAhead = 4;
+    if (smallCount + kWriteAhead < smalls.size())
+        PrefetchForWrite(&smalls[smallCount + kWriteAhead], sizeof(PackedSmall));
 }
 
 void BandPool::Piece::AddBlock(const detail::TexturedBlock& block, detail::TexturedBlockFunction walkFunction)
