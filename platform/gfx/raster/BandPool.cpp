@@ -27,17 +27,6 @@ constexpr int kBandsPerThread = 2;
 constexpr auto kSpinTime = std::chrono::microseconds(50);
 constexpr auto kLookAgain = std::chrono::microseconds(10);
 
-// Two lines from `address` on, into the cache.
-inline void Prefetch(const void* address)
-{
-#if defined(__SSE2__)
-    _mm_prefetch(static_cast<const char*>(address), _MM_HINT_T0);
-    _mm_prefetch(static_cast<const char*>(address) + 64, _MM_HINT_T0);
-#else
-    (void)address;
-#endif
-}
-
 // The lines of two addresses, into the cache.
 inline void Prefetch(const char* a, const char* b)
 {
@@ -930,7 +919,7 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
                     state = &piece.record;
                 continue;
             }
-            // The rows of the target and depth buffer a small textured triangle draws, fewer ahead.
+            // The rows of the target and depth buffer a small textured triangle draws, two ahead.
             constexpr uint32_t kRowsAhead = 2;
             const Piece::BandList& l = piece.lists[bandIndex];
             const uint32_t* entries = l.entries.data();
