@@ -276,8 +276,10 @@ void BandPool::Publish()
 void BandPool::Signal()
 {
     mSignal.fetch_add(1);
-    // Sleepers are woken once: those that sleep later see the signal changed.
-    if (mSleepers.load() > 0 && mSleepers.exchange(0) > 0)
+    // A thread counted as a sleeper before the change is woken by it; one counted after sees the change and
+    // does not sleep. Each sleeper takes itself off the count once awake: a count taken here, by a signal
+    // that changed the value before the thread read it, would leave it asleep on the new value.
+    if (mSleepers.load() > 0)
         mSignal.notify_all();
 }
 
@@ -1162,6 +1164,7 @@ void BandPool::Work(int index)
         idleSince.reset();
         mSleepers.fetch_add(1);
         mSignal.wait(signal);
+        mSleepers.fetch_sub(1);
     }
 }
 

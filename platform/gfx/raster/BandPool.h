@@ -363,6 +363,6 @@ private:
     std::atomic<int> mTakenOver{0};
     alignas(64) std::atomic<int> mActive{0};          // threads looking at the frame
     alignas(64) std::atomic<uint32_t> mSignal{0};     // changes whenever there is more to do or the pool stops
-    std::atomic<int> mSleepers{0};                     // threads gone to sleep since the last wake-up
+    std::atomic<int> mSleepers{0};                     // threads asleep or about to sleep
 };
 }  // namespace platform::gfx::raster
