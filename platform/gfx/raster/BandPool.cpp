@@ -887,7 +887,7 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
     const uint32_t start = band.cursor.load(std::memory_order_relaxed);
     uint32_t i = start;
     detail::SmallTriangle small;
-    detail::TexturedBlock block;
+    detail::TexturedBlock blocks[2];
     r.BeginBatch();
     while (i < end)
     {
@@ -926,9 +926,18 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
             const Piece::BandList& l = piece.lists[bandIndex];
             const uint32_t* entries = l.entries.data();
             const uint32_t size = l.size;
-            // What the piece's blocks share, once for the piece.
+            // What the piece's blocks share, once for the piece. A block is walked once the next is unpacked,
+            // so that the walk's loads do not wait for the stores that unpacked it.
             if (piece.blockCount != 0)
-                block = piece.blockFields;
+                blocks[0] = blocks[1] = piece.blockFields;
+            int pending = -1;
+            int free = 0;
+            const auto walkPending = [&]
+            {
+                if (pending >= 0)
+                    piece.blockWalk(blocks[pending]);
+                pending = -1;
+            };
             const bool blockDepth = piece.blockFields.depth != nullptr;
             piece.Touch(entries, size);
             for (uint32_t k = 0; k < size; ++k)
@@ -937,7 +946,24 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
                     FetchRows(piece.blocks[Piece::IndexOf(entries[k + kRowsAhead])], blockDepth, band);
                 const uint32_t entry = entries[k];
                 const uint32_t index = Piece::IndexOf(entry);
-                switch (Piece::KindOf(entry))
+                const Kind kind = Piece::KindOf(entry);
+                if (kind == Kind::Block)
+                {
+                    const PackedBlock& packed = piece.blocks[index];
+                    r.DrawQueued();
+                    detail::TexturedBlock& block = blocks[free];
+                    Unpack(packed, block);
+                    // Across bands, each draws the rows it holds.
+                    block.owned = packed.firstRow >= band.top && packed.firstRow + packed.rows <= band.bottom
+                                      ? piece.blockFields.owned
+                                      : worker.owned;
+                    walkPending();
+                    pending = free;
+                    free ^= 1;
+                    continue;
+                }
+                walkPending();
+                switch (kind)
                 {
                 case Kind::Small:
                     // Walked at once, after what the band has queued.
@@ -946,18 +972,6 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
                     if (small.rows > 0)
                         piece.walk(small);
                     break;
-                case Kind::Block:
-                {
-                    const PackedBlock& packed = piece.blocks[index];
-                    r.DrawQueued();
-                    Unpack(packed, block);
-                    // Across bands, each draws the rows it holds.
-                    block.owned = packed.firstRow >= band.top && packed.firstRow + packed.rows <= band.bottom
-                                      ? piece.blockFields.owned
-                                      : worker.owned;
-                    piece.blockWalk(block);
-                    break;
-                }
                 case Kind::Triangle:
                 {
                     const RasterVertex* v = piece.triangles[index].v;
@@ -969,6 +983,7 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
                 default: Draw(worker, *state, piece.others[index]); break;
                 }
             }
+            walkPending();
         }
     }
 blocked:
