@@ -1,4 +1,5 @@
-// Rasterizer speed at 640x480 16-bit on 1, 2, 4 and 8 threads (the first argument) with the best SIMD level
+// Rasterizer speed at 640x480 16-bit on 1, 2, 4 and 8 threads (the first argument; 0 is one thread drawing
+// through the band pool, as the threads do, which shows what the pool itself costs) with the best SIMD level
 // the processor has, and on one thread with the one-pixel spans and with SSE2 (the second argument): fill
 // rate of textured, z-tested, Gouraud-modulated, perspective-correct layers, and throughput of small lit
 // triangles through transform, clipping and set-up.
@@ -46,10 +47,12 @@ struct Frame
     }
 };
 
+constexpr int kPoolAlone = 0;
+
 void ThreadsAndSimd(benchmark::internal::Benchmark* b)
 {
     const int best = static_cast<int>(SupportedSimdLevel());
-    for (int threads : {1, 2, 4, 8})
+    for (int threads : {1, kPoolAlone, 2, 4, 8})
         b->Args({threads, best});
     for (int simd = 0; simd < best; ++simd)
         b->Args({1, simd});
@@ -57,10 +60,18 @@ void ThreadsAndSimd(benchmark::internal::Benchmark* b)
 
 // Three full-screen layers, each nearer than the last so every pixel passes, tilted in depth so that w
 // varies across the screen.
+void UseThreads(Rasterizer& rasterizer, int threads)
+{
+    if (threads == kPoolAlone)
+        rasterizer.UsePoolAlone();
+    else
+        rasterizer.SetThreadCount(threads);
+}
+
 void BM_FillTexturedGouraudLayers(benchmark::State& state)
 {
     Frame frame;
-    frame.rasterizer.SetThreadCount(static_cast<int>(state.range(0)));
+    UseThreads(frame.rasterizer, static_cast<int>(state.range(0)));
     frame.rasterizer.SetSimdLevel(static_cast<SimdLevel>(state.range(1)));
     frame.rasterizer.SetTexture(&frame.texture);
     const float w = kWidth, h = kHeight;
@@ -112,7 +123,7 @@ constexpr float kAspect = static_cast<float>(kWidth) / kHeight;
 // The frame drawn on the benchmark's threads and SIMD level, through a pipeline that views the whole screen.
 void ViewTheScreen(const benchmark::State& state, Frame& frame, GeometryPipeline& pipeline)
 {
-    frame.rasterizer.SetThreadCount(static_cast<int>(state.range(0)));
+    UseThreads(frame.rasterizer, static_cast<int>(state.range(0)));
     frame.rasterizer.SetSimdLevel(static_cast<SimdLevel>(state.range(1)));
     Viewport viewport;
     viewport.width = kWidth;

@@ -22,6 +22,9 @@ using namespace platform::gfx::raster;
 constexpr int kWidth = 157;
 constexpr int kHeight = 119;
 constexpr int kThreadCounts[] = {2, 4, 7};
+// One thread through the band pool, as the threads draw; then the thread counts.
+constexpr int kPoolAlone = 0;
+constexpr int kPooledCounts[] = {kPoolAlone, 2, 4, 7};
 
 struct Subject
 {
@@ -34,7 +37,10 @@ struct Subject
 
     explicit Subject(int threads)
     {
-        rasterizer.SetThreadCount(threads);
+        if (threads == kPoolAlone)
+            rasterizer.UsePoolAlone();
+        else
+            rasterizer.SetThreadCount(threads);
         rasterizer.SetRenderTarget({pixels.data(), kWidth * 2, kWidth, kHeight, PixelFormat::Rgb565});
         rasterizer.SetDepthBuffer({depth.data(), kWidth * 2, kWidth, kHeight});
         for (size_t i = 0; i < texels.size(); ++i)
@@ -65,8 +71,10 @@ void ExpectSame(const Subject& reference, const Subject& s, const std::string& w
         pixels += s.pixels[i] != reference.pixels[i] ? 1 : 0;
         depths += s.depth[i] != reference.depth[i] ? 1 : 0;
     }
-    EXPECT_EQ(pixels, 0) << what << ", threads " << s.rasterizer.ThreadCount();
-    EXPECT_EQ(depths, 0) << what << ", threads " << s.rasterizer.ThreadCount();
+    const std::string threads =
+        ", threads " + std::to_string(s.rasterizer.ThreadCount()) + (s.rasterizer.Pool() ? ", pooled" : "");
+    EXPECT_EQ(pixels, 0) << what << threads;
+    EXPECT_EQ(depths, 0) << what << threads;
     EXPECT_EQ(s.pipeline.GetCounts().triangles, reference.pipeline.GetCounts().triangles) << what;
     EXPECT_EQ(s.pipeline.GetCounts().vertices, reference.pipeline.GetCounts().vertices) << what;
 }
@@ -77,7 +85,7 @@ void ExpectEveryThreadCountDrawsAsOne(const Frame& frame, const std::string& wha
 {
     Subject reference(1);
     frame(reference);
-    for (const int threads : kThreadCounts)
+    for (const int threads : kPooledCounts)
     {
         Subject s(threads);
         frame(s);
@@ -230,7 +238,7 @@ TEST(ThreadedListTest, LongListsAmongSingleDrawsMatchOneThread)
     {
         Subject reference(1);
         DrawFrame(reference, c);
-        for (const int threads : kThreadCounts)
+        for (const int threads : kPooledCounts)
         {
             Subject s(threads);
             DrawFrame(s, c);

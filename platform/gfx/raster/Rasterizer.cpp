@@ -668,10 +668,19 @@ Rasterizer::~Rasterizer() = default;
 void Rasterizer::SetThreadCount(int count)
 {
     count = std::clamp(count, 1, kMaxThreads);
-    if (count == ThreadCount())
+    // A pool of the calling thread alone goes at 1 as well.
+    if (count == ThreadCount() && (count > 1) == (mPool != nullptr))
         return;
     Flush();
     mPool = count > 1 ? std::make_unique<BandPool>(count) : nullptr;
+    mRecorder = mPool.get();
+    ShareSettings();
+}
+
+void Rasterizer::UsePoolAlone()
+{
+    Flush();
+    mPool = std::make_unique<BandPool>(1);
     mRecorder = mPool.get();
     ShareSettings();
 }

@@ -37,6 +37,9 @@ public:
     // finished at Flush, giving the pixels one thread gives. Changing the target or depth buffer flushes
     // first; draws not yet drawn when the rasterizer goes are dropped.
     void SetThreadCount(int count);
+    // For tests and benchmarks: draws go through the band pool as they do with threads, the calling thread
+    // recording and drawing them all, which shows what the pool itself costs. Until SetThreadCount.
+    void UsePoolAlone();
     int ThreadCount() const;
     // Draws everything recorded and waits for it. Until then the target, the depth buffer and the textures
     // recorded draws use must not change, nor be read.
