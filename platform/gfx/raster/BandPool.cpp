@@ -603,28 +603,40 @@ void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalk
     const auto originX = static_cast<int16_t>(
         (t.target - reinterpret_cast<uint8_t*>(target.pixels) - static_cast<long>(t.firstRow) * target.pitch) / 2);
     PackedSmall& p = Append(mask, Kind::Small, smalls, smallCount);
+    static_assert(sizeof(PackedSmall) == 64 && offsetof(PackedSmall, edge) == 24 &&
+                  offsetof(PackedSmall, edgeDx) == 32 && offsetof(PackedSmall, edgeDy) == 40 &&
+                  offsetof(PackedSmall, depthHigh) == 48 && offsetof(PackedSmall, firstRow) == 54 &&
+                  offsetof(PackedSmall, originX) == 56 && offsetof(PackedSmall, columns) == 58 &&
+                  offsetof(PackedSmall, rows) == 59 && offsetof(PackedSmall, depth) == 60);
 #if defined(__SSE2__) && defined(__x86_64__)
-    // Built in registers and written whole: words put together from narrow stores on the stack would wait
-    // for them.
-    static_assert(offsetof(PackedSmall, edge) == 48 && offsetof(PackedSmall, edgeDx) == 56 &&
-                  offsetof(PackedSmall, edgeDy) == 64 && offsetof(PackedSmall, firstRow) == 72 &&
-                  offsetof(PackedSmall, originX) == 74 && offsetof(PackedSmall, columns) == 76 &&
-                  offsetof(PackedSmall, rows) == 77 && offsetof(PackedSmall, depth) == 78);
-    const uint64_t last = uint64_t{static_cast<uint16_t>(t.firstRow)} |
-                          uint64_t{static_cast<uint16_t>(originX)} << 16 |
-                          uint64_t{static_cast<uint8_t>(t.columns)} << 32 |
-                          uint64_t{static_cast<uint8_t>(t.rows)} << 40 | uint64_t{t.depth != nullptr} << 48;
+    // Built in registers and written whole, from loads the width of the set-up's stores: words put together
+    // from narrower stores would wait for them.
+    const __m128i start = _mm_load_si128(reinterpret_cast<const __m128i*>(t.start));
+    const __m128i dx = _mm_load_si128(reinterpret_cast<const __m128i*>(t.dx));
+    const __m128i dy = _mm_load_si128(reinterpret_cast<const __m128i*>(t.dy));
+    const __m128i edges = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.edge));  // and edgeDx
+    const __m128i edgeDy = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.edgeDy));
+    // Each lane's low word, sign-extended so that packing keeps it.
+    const auto lowWords = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
+    const __m128i lowDy = lowWords(dy);
+    const auto high = [](__m128i v) { return uint64_t{static_cast<uint32_t>(_mm_cvtsi128_si32(v)) >> 16}; };
+    const uint64_t highs = high(start) | high(dx) << 16 | high(dy) << 32 |
+                           uint64_t{static_cast<uint16_t>(t.firstRow)} << 48;
+    const uint64_t rest = uint64_t{static_cast<uint16_t>(originX)} | uint64_t{static_cast<uint8_t>(t.columns)} << 16 |
+                          uint64_t{static_cast<uint8_t>(t.rows)} << 24 | uint64_t{t.depth != nullptr} << 32;
     __m128i* to = reinterpret_cast<__m128i*>(&p);
-    _mm_store_si128(to, _mm_load_si128(reinterpret_cast<const __m128i*>(t.start)));
-    _mm_store_si128(to + 1, _mm_load_si128(reinterpret_cast<const __m128i*>(t.dx)));
-    _mm_store_si128(to + 2, _mm_load_si128(reinterpret_cast<const __m128i*>(t.dy)));
-    _mm_store_si128(to + 3, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.edge)));  // and edgeDx
-    _mm_store_si128(to + 4, _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.edgeDy)),
-                                                _mm_cvtsi64_si128(static_cast<long long>(last))));
+    _mm_store_si128(to, _mm_packs_epi32(lowWords(start), lowWords(dx)));
+    _mm_store_si128(to + 1, _mm_unpacklo_epi64(_mm_packs_epi32(lowDy, lowDy), edges));
+    _mm_store_si128(to + 2, _mm_unpacklo_epi64(_mm_srli_si128(edges, 8), edgeDy));
+    _mm_store_si128(to + 3, _mm_set_epi64x(static_cast<long long>(rest), static_cast<long long>(highs)));
 #else
-    std::memcpy(p.start, t.start, sizeof p.start);
-    std::memcpy(p.dx, t.dx, sizeof p.dx);
-    std::memcpy(p.dy, t.dy, sizeof p.dy);
+    const uint32_t* values[3] = {t.start, t.dx, t.dy};
+    for (int v = 0; v < 3; ++v)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+            p.low[v][lane] = static_cast<uint16_t>(values[v][lane]);
+        p.depthHigh[v] = static_cast<uint16_t>(values[v][0] >> 16);
+    }
     std::memcpy(p.edge, t.edge, sizeof p.edge);
     std::memcpy(p.edgeDx, t.edgeDx, sizeof p.edgeDx);
     std::memcpy(p.edgeDy, t.edgeDy, sizeof p.edgeDy);
@@ -753,9 +765,16 @@ void BandPool::Unpack(const PackedSmall& p, const Band& band, detail::SmallTrian
     const int first = std::max<int>(p.firstRow, band.top);
     const uint32_t skip = static_cast<uint32_t>(first - p.firstRow);
 #if defined(__SSE2__)
-    // Whole words in and out: the walks load them whole.
-    const __m128i dy = _mm_load_si128(reinterpret_cast<const __m128i*>(p.dy));
-    __m128i start = _mm_load_si128(reinterpret_cast<const __m128i*>(p.start));
+    // Whole words in and out: the walks load them whole. Depth's lanes take their high words back; the
+    // colours' high words stay 0, which the walks do not read.
+    const __m128i* from = reinterpret_cast<const __m128i*>(&p);
+    const __m128i lowStartDx = _mm_load_si128(from);
+    const __m128i tail = _mm_load_si128(from + 3);  // depth's high words first
+    const __m128i firstWord = _mm_cvtsi32_si128(0xFFFF);
+    const __m128i dx = _mm_unpackhi_epi16(lowStartDx, _mm_and_si128(_mm_slli_si128(tail, 6),
+                                                                    _mm_slli_si128(firstWord, 8)));
+    const __m128i dy = _mm_unpacklo_epi16(_mm_load_si128(from + 1), _mm_and_si128(_mm_srli_si128(tail, 4), firstWord));
+    __m128i start = _mm_unpacklo_epi16(lowStartDx, _mm_and_si128(tail, firstWord));
     if (skip != 0)
     {
         const __m128i steps = _mm_set1_epi32(static_cast<int>(skip));
@@ -765,7 +784,7 @@ void BandPool::Unpack(const PackedSmall& p, const Band& band, detail::SmallTrian
                                                         _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0))));
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(t.start), start);
-    _mm_store_si128(reinterpret_cast<__m128i*>(t.dx), _mm_load_si128(reinterpret_cast<const __m128i*>(p.dx)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(t.dx), dx);
     _mm_store_si128(reinterpret_cast<__m128i*>(t.dy), dy);
     // The edges and their column steps, the edges stepped down by their row steps.
     const __m128i edgeDy = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.edgeDy));
@@ -774,14 +793,19 @@ void BandPool::Unpack(const PackedSmall& p, const Band& band, detail::SmallTrian
     _mm_storeu_si128(reinterpret_cast<__m128i*>(t.edge), edges);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(t.edgeDy), edgeDy);
 #else
+    uint32_t* values[3] = {t.start, t.dx, t.dy};
+    for (int v = 0; v < 3; ++v)
+    {
+        values[v][0] = p.low[v][0] | uint32_t{p.depthHigh[v]} << 16;
+        for (int lane = 1; lane < 4; ++lane)
+            values[v][lane] = p.low[v][lane];
+    }
     for (int i = 0; i < 4; ++i)
     {
-        t.start[i] = p.start[i] + skip * p.dy[i];
+        t.start[i] += skip * t.dy[i];
         t.edge[i] = static_cast<int16_t>(static_cast<uint16_t>(p.edge[i]) +
                                          skip * static_cast<uint16_t>(p.edgeDy[i]));
     }
-    std::memcpy(t.dx, p.dx, sizeof p.dx);
-    std::memcpy(t.dy, p.dy, sizeof p.dy);
     std::memcpy(t.edgeDx, p.edgeDx, sizeof p.edgeDx);
     std::memcpy(t.edgeDy, p.edgeDy, sizeof p.edgeDy);
 #endif

@@ -146,15 +146,16 @@ private:
     // Copies `count` indices, finding the lowest and highest of them.
     static void CopyIndices(const uint16_t* from, int count, uint16_t* to, int& low, int& high);
 
-    // A small triangle set up by a piece, without what the target gives: a band puts that back to walk it.
-    struct PackedSmall
+    // A small triangle set up by a piece, in one line, without what the target gives: a band puts that back
+    // to walk it. The walks take only the low words of the colours' lanes, so each value keeps its low words
+    // and depth its high words apart.
+    struct alignas(64) PackedSmall
     {
-        alignas(16) uint32_t start[4];
-        uint32_t dx[4];
-        uint32_t dy[4];
+        uint16_t low[3][4];  // of start, dx and dy: depth, red, green, blue
         int16_t edge[4];
         int16_t edgeDx[4];
         int16_t edgeDy[4];
+        uint16_t depthHigh[3];  // of start, dx and dy
         int16_t firstRow;
         int16_t originX;
         uint8_t columns;
