@@ -58,8 +58,6 @@ void ThreadsAndSimd(benchmark::internal::Benchmark* b)
         b->Args({1, simd});
 }
 
-// Three full-screen layers, each nearer than the last so every pixel passes, tilted in depth so that w
-// varies across the screen.
 void UseThreads(Rasterizer& rasterizer, int threads)
 {
     if (threads == kPoolAlone)
@@ -68,6 +66,8 @@ void UseThreads(Rasterizer& rasterizer, int threads)
         rasterizer.SetThreadCount(threads);
 }
 
+// Three full-screen layers, each nearer than the last so every pixel passes, tilted in depth so that w
+// varies across the screen.
 void BM_FillTexturedGouraudLayers(benchmark::State& state)
 {
     Frame frame;

@@ -668,7 +668,7 @@ Rasterizer::~Rasterizer() = default;
 void Rasterizer::SetThreadCount(int count)
 {
     count = std::clamp(count, 1, kMaxThreads);
-    // A pool of the calling thread alone goes at 1 as well.
+    // At 1, a pool of the calling thread alone goes too.
     if (count == ThreadCount() && (count > 1) == (mPool != nullptr))
         return;
     Flush();
