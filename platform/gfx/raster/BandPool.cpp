@@ -66,7 +66,8 @@ inline void PrefetchForWrite(const void* address, int bytes)
 template <size_t kBytes>
 inline void MoveWord(uint8_t* to, const uint8_t* from)
 {
-    using Word = std::conditional_t<kBytes == 8, uint64_t, std::conditional_t<kBytes == 4, uint32_t, uint16_t>>;
+    using Word =
+        std::conditional_t<kBytes == 8, uint64_t, std::conditional_t<kBytes == 4, uint32_t, uint16_t>>;
     static_assert(sizeof(Word) == kBytes);
     Word word;
     std::memcpy(&word, from, kBytes);
@@ -622,7 +623,8 @@ void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalk
     const auto high = [](__m128i v) { return uint64_t{static_cast<uint32_t>(_mm_cvtsi128_si32(v)) >> 16}; };
     const uint64_t highs = high(start) | high(dx) << 16 | high(dy) << 32 |
                            uint64_t{static_cast<uint16_t>(t.firstRow)} << 48;
-    const uint64_t rest = uint64_t{static_cast<uint16_t>(originX)} | uint64_t{static_cast<uint8_t>(t.columns)} << 16 |
+    const uint64_t rest = uint64_t{static_cast<uint16_t>(originX)} |
+                          uint64_t{static_cast<uint8_t>(t.columns)} << 16 |
                           uint64_t{static_cast<uint8_t>(t.rows)} << 24 | uint64_t{t.depth != nullptr} << 32;
     __m128i* to = reinterpret_cast<__m128i*>(&p);
     _mm_store_si128(to, _mm_packs_epi32(lowWords(start), lowWords(dx)));
@@ -705,8 +707,8 @@ void BandPool::Piece::AddBlock(const detail::TexturedBlock& block, detail::Textu
         MoveWord<8>(packed.planes + (at - kZ), from + at);
         MoveWord<2>(packed.planes + (at + 8 - kZ), from + at + 8);
     }
-    for (const size_t at : {offsetof(Fields, q), offsetof(Fields, uq), offsetof(Fields, vq), offsetof(Fields, qDy),
-                            offsetof(Fields, uqDy), offsetof(Fields, vqDy)})
+    for (const size_t at : {offsetof(Fields, q), offsetof(Fields, uq), offsetof(Fields, vq),
+                            offsetof(Fields, qDy), offsetof(Fields, uqDy), offsetof(Fields, vqDy)})
         MoveWord<8>(packed.steps + (at - kQ), from + at);
     for (const size_t at : {offsetof(Fields, dq), offsetof(Fields, duq), offsetof(Fields, dvq)})
         MoveWord<4>(packed.steps + (at - kQ), from + at);
@@ -773,7 +775,8 @@ void BandPool::Unpack(const PackedSmall& p, const Band& band, detail::SmallTrian
     const __m128i firstWord = _mm_cvtsi32_si128(0xFFFF);
     const __m128i dx = _mm_unpackhi_epi16(lowStartDx, _mm_and_si128(_mm_slli_si128(tail, 6),
                                                                     _mm_slli_si128(firstWord, 8)));
-    const __m128i dy = _mm_unpacklo_epi16(_mm_load_si128(from + 1), _mm_and_si128(_mm_srli_si128(tail, 4), firstWord));
+    const __m128i dy =
+        _mm_unpacklo_epi16(_mm_load_si128(from + 1), _mm_and_si128(_mm_srli_si128(tail, 4), firstWord));
     __m128i start = _mm_unpacklo_epi16(lowStartDx, _mm_and_si128(tail, firstWord));
     if (skip != 0)
     {
