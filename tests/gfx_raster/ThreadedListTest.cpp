@@ -241,8 +241,13 @@ TEST(ThreadedListTest, LongListsAmongSingleDrawsMatchOneThread)
         for (const int threads : kPooledCounts)
         {
             Subject s(threads);
-            DrawFrame(s, c);
-            ExpectSame(reference, s, c.name);
+            // In the second frame the threads take first the pieces whose draws reached their bands in the first.
+            for (int frame = 0; frame < 2; ++frame)
+            {
+                s.pipeline.ResetCounts();
+                DrawFrame(s, c);
+                ExpectSame(reference, s, c.name + std::string(frame == 0 ? ", first frame" : ", second frame"));
+            }
         }
     }
 }

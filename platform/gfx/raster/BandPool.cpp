@@ -88,6 +88,12 @@ bool SameState(const RasterState& a, const RasterState& b)
     return std::memcmp(&a, &b, offsetof(RasterState, cullMode) + sizeof(CullMode)) == 0;
 }
 
+int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // Rows from a float coordinate, held to [-1, limit] so that anything drawable converts.
 int RowOf(float y, int limit)
 {
@@ -162,6 +168,7 @@ BandPool::BandPool(int threads)
     for (int i = 0; i < count; ++i)
     {
         mWorkers.push_back(std::make_unique<Worker>());
+        mWorkers.back()->index = i;
         mWorkers.back()->rasterizer.SetBands(mWorkers.back()->owned, 0, 0);
         mWorkers.back()->standIn = std::make_unique<Piece>();
         mWorkers.back()->standIn->pool = this;
@@ -209,6 +216,16 @@ void BandPool::SetTarget(const RenderTargetView& target, const DepthBufferView& 
     mBandCount = std::clamp(kBandsPerThread * Threads(), 1, std::clamp(mHeight, 1, kMaxBands));
     for (int i = 0; i < Threads(); ++i)
         mWorkers[i]->firstBand = mBandCount * i / Threads();
+    for (int b = 0, i = 0; b < mBandCount; ++b)
+    {
+        while (i + 1 < Threads() && mWorkers[i + 1]->firstBand <= b)
+            ++i;
+        mOwnerOfBand[b] = i;
+    }
+    // Which thread a piece's draws reach is known again after a frame.
+    for (uint32_t p = 0; p < mOwnedPieces; ++p)
+        mPieces[p]->owner = -1;
+    mOwnedPieces = 0;
     for (int b = 0; b < mBandCount; ++b)
     {
         Band& band = mBands[b];
@@ -446,6 +463,7 @@ bool BandPool::AddLitList(const LitList& list, const RasterState& state, const S
         piece.done.store(nullptr, std::memory_order_relaxed);
         piece.standingIn.store(false, std::memory_order_relaxed);
         piece.takenAt.store(0, std::memory_order_relaxed);
+        piece.readyAt = Now();
         if (indices)
         {
             const int firstIndex = 3 * piece.first;
@@ -1020,25 +1038,54 @@ blocked:
     return i != start;
 }
 
-namespace
+bool BandPool::Take(Piece& piece)
 {
-int64_t Now()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    int64_t none = 0;
+    return piece.takenAt.load(std::memory_order_relaxed) == 0 &&
+           piece.takenAt.compare_exchange_strong(none, Now(), std::memory_order_relaxed);
 }
-}  // namespace
+
+int64_t BandPool::Patience() const
+{
+    return 2 * mPieceTime.load(std::memory_order_relaxed) + 20'000;
+}
 
 bool BandPool::RecordPiece(Worker& worker)
 {
-    uint32_t index = mNextPiece.load(std::memory_order_relaxed);
-    do
+    const uint32_t published = mPublishedPieces.load(std::memory_order_acquire);
+    // Pieces are mostly taken in order: whoever looks moves the first not taken on.
+    uint32_t seen = mNextPiece.load(std::memory_order_relaxed);
+    uint32_t first = seen;
+    while (first < published && mPieces[first]->takenAt.load(std::memory_order_relaxed) != 0)
+        ++first;
+    if (first != seen)
+        mNextPiece.compare_exchange_strong(seen, first, std::memory_order_relaxed);
+    // Its own pieces first; then any that is no one's, or has waited long enough for its owner.
+    uint32_t index = published;
+    for (worker.ownFrom = std::max(worker.ownFrom, first); worker.ownFrom < published; ++worker.ownFrom)
+        if (mPieces[worker.ownFrom]->owner == worker.index && Take(*mPieces[worker.ownFrom]))
+        {
+            index = worker.ownFrom++;
+            break;
+        }
+    if (index == published)
     {
-        if (index >= mPublishedPieces.load(std::memory_order_acquire))
-            return false;
-    } while (!mNextPiece.compare_exchange_weak(index, index + 1, std::memory_order_relaxed));
+        const int64_t now = Now();
+        const int64_t patience = Patience();
+        for (uint32_t p = first; p < published; ++p)
+        {
+            Piece& piece = *mPieces[p];
+            const bool free = piece.owner < 0 || piece.owner == worker.index || now - piece.readyAt >= patience;
+            if (free && Take(piece))
+            {
+                index = p;
+                break;
+            }
+        }
+    }
+    if (index == published)
+        return false;
     Piece& piece = *mPieces[index];
-    piece.takenAt.store(Now(), std::memory_order_relaxed);
     if (index == 0 && mHoldFirst.load(std::memory_order_relaxed))
     {
         // Waking the others, so that one looks for late pieces.
@@ -1060,10 +1107,9 @@ bool BandPool::StandIn(Worker& worker)
     if (worker.stoodIn)
         return false;
     const int64_t now = Now();
-    const int64_t late = 2 * mPieceTime.load(std::memory_order_relaxed) + 20'000;
-    const uint32_t taken = std::min(mNextPiece.load(std::memory_order_relaxed),
-                                    mPublishedPieces.load(std::memory_order_acquire));
-    for (uint32_t index = 0; index < taken; ++index)
+    const int64_t late = Patience();
+    const uint32_t published = mPublishedPieces.load(std::memory_order_acquire);
+    for (uint32_t index = 0; index < published; ++index)
     {
         Piece& piece = *mPieces[index];
         if (piece.done.load(std::memory_order_acquire) || piece.standingIn.load(std::memory_order_relaxed))
@@ -1127,6 +1173,32 @@ void BandPool::Record(Worker& worker, Piece& piece, Piece& into)
             mTakenOver.fetch_add(1, std::memory_order_relaxed);
         Signal();
     }
+}
+
+void BandPool::FindOwners()
+{
+    for (uint32_t p = 0; p < mPieceCount; ++p)
+    {
+        Piece& piece = *mPieces[p];
+        piece.owner = -1;
+        const Piece* done = piece.done.load(std::memory_order_relaxed);
+        if (!done || Threads() == 1)
+            continue;
+        uint32_t draws[Rasterizer::kMaxThreads] = {};
+        uint32_t total = 0;
+        for (int b = 0; b < mBandCount; ++b)
+        {
+            draws[mOwnerOfBand[b]] += done->lists[b].size;
+            total += done->lists[b].size;
+        }
+        // A piece spread over the rows goes to whichever thread is free.
+        const uint32_t* most = std::max_element(draws, draws + Threads());
+        if (total != 0 && 4 * *most >= 3 * total)
+            piece.owner = static_cast<int>(most - draws);
+    }
+    for (uint32_t p = mPieceCount; p < mOwnedPieces; ++p)
+        mPieces[p]->owner = -1;
+    mOwnedPieces = mPieceCount;
 }
 
 bool BandPool::Drain(Worker& worker)
@@ -1248,6 +1320,7 @@ void BandPool::Run()
         else
             std::this_thread::yield();
     }
+    FindOwners();
     for (int b = 0; b < mBandCount; ++b)
     {
         mBands[b].cursor.store(0, std::memory_order_relaxed);
@@ -1260,6 +1333,7 @@ void BandPool::Run()
         worker->pipeline.Reserve(mScratchVertices);
         worker->indices.reserve(static_cast<size_t>(mScratchIndices));
         worker->stoodIn = false;
+        worker->ownFrom = 0;
     }
     // And stand-ins that hold any piece of the frame.
     bool grew = false;

@@ -4,9 +4,11 @@
 // time and its draws go in recorded order, so every pixel gets what one thread would give it.
 // Long lists of lit triangles are copied and cut into pieces that the threads transform, clip and record
 // themselves; a piece stands in the recording where its list was drawn, and a band goes past it once it is
-// recorded. A thread with nothing else to do records again a piece that another took a while ago and has not
-// recorded yet, into a piece of its own: whichever is done first is drawn, so a thread that is slowed or
-// stopped does not hold every band behind its piece.
+// recorded. A piece whose draws mostly reached one thread's bands in the frame before waits a while for that
+// thread, so that its draws stay in the cache of the thread that draws them. A thread with nothing else to do
+// records again a piece that another took a while ago and has not recorded yet, into a piece of its own:
+// whichever is done first is drawn, so a thread that is slowed or stopped does not hold every band behind its
+// piece.
 #pragma once
 
 #include "platform/gfx/raster/GeometryPipeline.h"
@@ -193,7 +195,11 @@ private:
         // or a stand-in), once recorded; whether a stand-in is being recorded; when the piece was taken.
         alignas(64) std::atomic<const Piece*> done{nullptr};
         std::atomic<bool> standingIn{false};
-        std::atomic<int64_t> takenAt{0};
+        std::atomic<int64_t> takenAt{0};  // 0 until taken
+        // The thread whose bands most of its draws reached in the frame before, or -1; until the piece has
+        // waited a while, only that thread takes it.
+        int owner = -1;
+        int64_t readyAt = 0;
         alignas(64) uint64_t bands = 0;  // the bands its draws reach
         // A band's commands in order, each an entry: its kind and its place in the array of its kind. The
         // arrays only grow.
@@ -270,7 +276,9 @@ private:
         Rasterizer rasterizer;
         uint8_t owned[Rasterizer::kMaxTargetSize] = {};  // the rows of the band held last
         int band = -1;
-        int firstBand = 0;  // of the bands it looks at first
+        int index = 0;      // in mWorkers
+        int firstBand = 0;  // of the bands it looks at first; the run up to the next worker's is its own
+        uint32_t ownFrom = 0;  // pieces before it are taken, or another's
         const StateRecord* applied = nullptr;  // the rasterizer's states, or null for none known
         uint64_t frame = 0;
         // Transforms and records pieces: its rasterizer records into the piece instead of drawing.
@@ -297,8 +305,15 @@ private:
     // Room for a copy of `count` items in blocks of `blockSize`; null when the blocks are used up.
     template <typename T>
     T* Reserve(std::vector<std::unique_ptr<T[]>>& blocks, int& block, int& used, int blockSize, int count);
-    // Records the next piece not yet taken; false if there is none.
+    // Records the first piece the worker owns and is not taken, or else the first that anyone may take; false
+    // if there is none.
     bool RecordPiece(Worker& worker);
+    // Takes the piece, if no other thread has.
+    static bool Take(Piece& piece);
+    // How long a thread is left to record a piece before others do it: two pieces' time and a little.
+    int64_t Patience() const;
+    // Notes, for each piece of the frame, the thread that owns most of the bands its draws reached.
+    void FindOwners();
     // Records `piece`'s triangles into `into` (the piece itself or a stand-in) and offers it to be drawn.
     void Record(Worker& worker, Piece& piece, Piece& into);
     // Records in its stead the first piece taken and not recorded for longer than a piece takes, if the
@@ -335,6 +350,7 @@ private:
     uint32_t mListCount = 0;
     std::unique_ptr<Piece> mPieces[kMaxPieces];
     uint32_t mPieceCount = 0;
+    uint32_t mOwnedPieces = 0;  // pieces that may have an owner
     std::vector<std::unique_ptr<LitVertex[]>> mVertexBlocks;
     int mVertexBlock = 0;
     int mVertexUsed = 0;
@@ -349,6 +365,7 @@ private:
 
     Band mBands[kMaxBands];
     int mBandCount = 1;
+    int mOwnerOfBand[kMaxBands] = {};
     std::vector<std::unique_ptr<Worker>> mWorkers;  // the calling thread's first
     std::vector<std::thread> mThreads;
 
@@ -358,7 +375,7 @@ private:
     std::atomic<bool> mOpen{false};                   // a frame is being recorded or drawn
     std::atomic<bool> mStop{false};
     uint64_t mFrame = 0;                               // counts frames; written before mOpen is set
-    alignas(64) std::atomic<uint32_t> mNextPiece{0};  // the next piece to take
+    alignas(64) std::atomic<uint32_t> mNextPiece{0};  // pieces before it are taken
     std::atomic<int64_t> mPieceTime{0};               // how long the last piece took to record, in ns
     std::atomic<bool> mHoldFirst{false};
     std::atomic<int> mTakenOver{0};
