@@ -241,12 +241,13 @@ TEST(ThreadedListTest, LongListsAmongSingleDrawsMatchOneThread)
         for (const int threads : kPooledCounts)
         {
             Subject s(threads);
-            // In the second frame the threads take first the pieces whose draws reached their bands in the first.
-            for (int frame = 0; frame < 2; ++frame)
+            // In the second frame the threads take first the pieces whose draws reached their bands in the
+            // first.
+            for (const char* frame : {", first frame", ", second frame"})
             {
                 s.pipeline.ResetCounts();
                 DrawFrame(s, c);
-                ExpectSame(reference, s, c.name + std::string(frame == 0 ? ", first frame" : ", second frame"));
+                ExpectSame(reference, s, c.name + std::string(frame));
             }
         }
     }

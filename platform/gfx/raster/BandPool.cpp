@@ -1075,7 +1075,8 @@ bool BandPool::RecordPiece(Worker& worker)
         for (uint32_t p = first; p < published; ++p)
         {
             Piece& piece = *mPieces[p];
-            const bool free = piece.owner < 0 || piece.owner == worker.index || now - piece.readyAt >= patience;
+            const bool free =
+                piece.owner < 0 || piece.owner == worker.index || now - piece.readyAt >= patience;
             if (free && Take(piece))
             {
                 index = p;
