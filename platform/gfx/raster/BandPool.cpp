@@ -339,7 +339,7 @@ void BandPool::AddTriangle(const RasterVertex& a, const RasterVertex& b, const R
     Commit();
 }
 
-void BandPool::AddSmall(const detail::SmallTriangle&, detail::SmallWalkFunction)
+void BandPool::AddSmall(const detail::SmallTriangle&, detail::PackedWalkFunction)
 {
     // The calling thread records triangles as they come; the threads set them up.
 }
@@ -611,7 +611,7 @@ void BandPool::Piece::AddTriangle(const RasterVertex& a, const RasterVertex& b, 
 #endif
 }
 
-void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walkFunction)
+void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::PackedWalkFunction walkFunction)
 {
     const uint64_t mask = pool->RowMask(t.firstRow, t.firstRow + t.rows);
     if (mask == 0)
@@ -778,68 +778,19 @@ void BandPool::Unpack(const PackedBlock& packed, detail::TexturedBlock& block) c
     std::memcpy(&block.q, packed.steps, sizeof packed.steps);
 }
 
-void BandPool::Unpack(const PackedSmall& p, const Band& band, detail::SmallTriangle& t) const
+void BandPool::Walk(const Piece& piece, const PackedSmall& p, const Band& band) const
 {
-    // Every value steps by wrapping additions from the first row, so the band's first row starts where the
-    // steps to it lead.
     const int first = std::max<int>(p.firstRow, band.top);
-    const uint32_t skip = static_cast<uint32_t>(first - p.firstRow);
-#if defined(__SSE2__)
-    // Whole words in and out: the walks load them whole. Depth's lanes take their high words back; the
-    // colours' high words stay 0, which the walks do not read.
-    const __m128i* from = reinterpret_cast<const __m128i*>(&p);
-    const __m128i lowStartDx = _mm_load_si128(from);
-    const __m128i tail = _mm_load_si128(from + 3);  // depth's high words first
-    const __m128i firstWord = _mm_cvtsi32_si128(0xFFFF);
-    const __m128i dx = _mm_unpackhi_epi16(lowStartDx, _mm_and_si128(_mm_slli_si128(tail, 6),
-                                                                    _mm_slli_si128(firstWord, 8)));
-    const __m128i dy =
-        _mm_unpacklo_epi16(_mm_load_si128(from + 1), _mm_and_si128(_mm_srli_si128(tail, 4), firstWord));
-    __m128i start = _mm_unpacklo_epi16(lowStartDx, _mm_and_si128(tail, firstWord));
-    if (skip != 0)
-    {
-        const __m128i steps = _mm_set1_epi32(static_cast<int>(skip));
-        const __m128i even = _mm_mul_epu32(dy, steps);
-        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(dy, 32), steps);
-        start = _mm_add_epi32(start, _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                                                        _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0))));
-    }
-    _mm_store_si128(reinterpret_cast<__m128i*>(t.start), start);
-    _mm_store_si128(reinterpret_cast<__m128i*>(t.dx), dx);
-    _mm_store_si128(reinterpret_cast<__m128i*>(t.dy), dy);
-    // The edges and their column steps, the edges stepped down by their row steps.
-    const __m128i edgeDy = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.edgeDy));
-    const __m128i edges = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.edge)),
-                                        _mm_mullo_epi16(edgeDy, _mm_set1_epi16(static_cast<int16_t>(skip))));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(t.edge), edges);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(t.edgeDy), edgeDy);
-#else
-    uint32_t* values[3] = {t.start, t.dx, t.dy};
-    for (int v = 0; v < 3; ++v)
-    {
-        values[v][0] = p.low[v][0] | uint32_t{p.depthHigh[v]} << 16;
-        for (int lane = 1; lane < 4; ++lane)
-            values[v][lane] = p.low[v][lane];
-    }
-    for (int i = 0; i < 4; ++i)
-    {
-        t.start[i] += skip * t.dy[i];
-        t.edge[i] = static_cast<int16_t>(static_cast<uint16_t>(p.edge[i]) +
-                                         skip * static_cast<uint16_t>(p.edgeDy[i]));
-    }
-    std::memcpy(t.edgeDx, p.edgeDx, sizeof p.edgeDx);
-    std::memcpy(t.edgeDy, p.edgeDy, sizeof p.edgeDy);
-#endif
-    t.target = reinterpret_cast<uint8_t*>(mTarget.pixels) + static_cast<long>(first) * mTarget.pitch + 2 * p.originX;
-    t.targetPitch = mTarget.pitch;
-    t.depth = p.depth
-                  ? reinterpret_cast<uint8_t*>(mDepth.depth) + static_cast<long>(first) * mDepth.pitch + 2 * p.originX
-                  : nullptr;
-    t.depthPitch = mDepth.pitch;
-    t.owned = nullptr;
-    t.firstRow = first;
-    t.columns = p.columns;
-    t.rows = std::min<int>(p.firstRow + p.rows, band.bottom) - first;
+    const int rows = std::min<int>(p.firstRow + p.rows, band.bottom) - first;
+    if (rows <= 0)
+        return;
+    const long x = 2 * p.originX;
+    piece.walk(p, first - p.firstRow, rows,
+               reinterpret_cast<uint8_t*>(mTarget.pixels) + static_cast<long>(first) * mTarget.pitch + x,
+               mTarget.pitch,
+               p.depth ? reinterpret_cast<uint8_t*>(mDepth.depth) + static_cast<long>(first) * mDepth.pitch + x
+                       : nullptr,
+               mDepth.pitch);
 }
 
 void BandPool::Piece::AddLine(const RasterVertex& a, const RasterVertex& b)
@@ -931,7 +882,6 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
     const uint32_t end = mPublished.load(std::memory_order_acquire);
     const uint32_t start = band.cursor.load(std::memory_order_relaxed);
     uint32_t i = start;
-    detail::SmallTriangle small;
     detail::TexturedBlock blocks[2];
     r.BeginBatch();
     while (i < end)
@@ -1012,10 +962,8 @@ bool BandPool::Replay(Worker& worker, int bandIndex)
                 {
                 case Kind::Small:
                     // Walked at once, after what the band has queued.
-                    Unpack(piece.smalls[index], band, small);
                     r.DrawQueued();
-                    if (small.rows > 0)
-                        piece.walk(small);
+                    Walk(piece, piece.smalls[index], band);
                     break;
                 case Kind::Triangle:
                 {

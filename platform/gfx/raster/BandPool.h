@@ -47,7 +47,7 @@ public:
     // Each draw follows a Sync. Draws may land before Run: the target and textures must hold still until then.
     void AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int top,
                      int bottom) override;
-    void AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk) override;
+    void AddSmall(const detail::SmallTriangle& t, detail::PackedWalkFunction walk) override;
     void AddBlock(const detail::TexturedBlock& block, detail::TexturedBlockFunction walk) override;
     void AddLine(const RasterVertex& a, const RasterVertex& b) override;
     void AddPoint(const RasterVertex& a) override;
@@ -148,22 +148,7 @@ private:
     // Copies `count` indices, finding the lowest and highest of them.
     static void CopyIndices(const uint16_t* from, int count, uint16_t* to, int& low, int& high);
 
-    // A small triangle set up by a piece, in one line, without what the target gives: a band puts that back
-    // to walk it. The walks take only the low words of the colours' lanes, so each value keeps its low words
-    // and depth its high words apart.
-    struct alignas(64) PackedSmall
-    {
-        uint16_t low[3][4];  // of start, dx and dy: depth, red, green, blue
-        int16_t edge[4];
-        int16_t edgeDx[4];
-        int16_t edgeDy[4];
-        uint16_t depthHigh[3];  // of start, dx and dy
-        int16_t firstRow;
-        int16_t originX;
-        uint8_t columns;
-        uint8_t rows;
-        bool depth;
-    };
+    using PackedSmall = detail::PackedSmall;
     struct alignas(16) TriangleRecord
     {
         RasterVertex v[3];
@@ -219,7 +204,7 @@ private:
         detail::TexturedBlockFunction blockWalk = nullptr;  // the same for every block of a piece
         std::vector<Command> others;  // lines, points and clears
         uint32_t otherCount = 0;
-        detail::SmallWalkFunction walk = nullptr;  // the smalls'
+        detail::PackedWalkFunction walk = nullptr;  // the smalls'
         // Its states, recorded with its first draw: nothing changes them within a piece.
         StateRecord record;
         bool synced = false;
@@ -236,7 +221,7 @@ private:
                   const Rasterizer::Scissor& scissor) override;
         void AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int top,
                          int bottom) override;
-        void AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk) override;
+        void AddSmall(const detail::SmallTriangle& t, detail::PackedWalkFunction walk) override;
         void AddBlock(const detail::TexturedBlock& block, detail::TexturedBlockFunction walk) override;
         void AddLine(const RasterVertex& a, const RasterVertex& b) override;
         void AddPoint(const RasterVertex& a) override;
@@ -332,8 +317,8 @@ private:
     void FetchRows(const PackedBlock& block, bool depth, const Band& band) const;
     // A piece's block put back together over the fields the piece's blocks share.
     void Unpack(const PackedBlock& packed, detail::TexturedBlock& block) const;
-    // A small triangle of a piece as a band walks it: its rows in the band alone.
-    void Unpack(const PackedSmall& packed, const Band& band, detail::SmallTriangle& t) const;
+    // Walks a small triangle of a piece: its rows in the band alone.
+    void Walk(const Piece& piece, const PackedSmall& packed, const Band& band) const;
 
     // The recording, the calling thread's.
     std::unique_ptr<Chunk> mChunks[kMaxChunks];

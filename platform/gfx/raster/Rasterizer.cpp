@@ -1840,7 +1840,7 @@ bool Rasterizer::DrawSmall(const RasterVertex& a, const RasterVertex& b, const R
         return false;  // the row walk would hold a plane to its limits
     if (mRecorder)
     {
-        mRecorder->AddSmall(t, mPath.small.walk);
+        mRecorder->AddSmall(t, mPath.small.packedWalk);
         return true;
     }
     if (!mbBatching)

@@ -139,7 +139,7 @@ public:
         virtual void AddTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int top,
                                  int bottom) = 0;
         // A small untextured triangle set up for its walk, for recorders that take them.
-        virtual void AddSmall(const detail::SmallTriangle& t, detail::SmallWalkFunction walk) = 0;
+        virtual void AddSmall(const detail::SmallTriangle& t, detail::PackedWalkFunction walk) = 0;
         // A small textured triangle set up for its walk, drawing every row, for recorders that take them.
         virtual void AddBlock(const detail::TexturedBlock& block, detail::TexturedBlockFunction walk) = 0;
         virtual void AddLine(const RasterVertex& a, const RasterVertex& b) = 0;

@@ -68,6 +68,32 @@ template <int kZMode, PixelFormat kFormat>
     _mm_storeu_si128(cp, _mm_or_si128(_mm_and_si128(reject, old), _mm_andnot_si128(reject, packed)));
 }
 
+// A packed triangle's values and edges as the walks take them, `skip` rows down: every value steps by
+// wrapping additions from the first row, so a later row starts where the steps to it lead. Depth's lanes take
+// their high words back; the colours' high words stay 0, which the walks do not read.
+[[gnu::always_inline]] inline void UnpackLanes(const PackedSmall& p, int skip, __m128i& start, __m128i& dx,
+                                               __m128i& dy, __m128i& edges, __m128i& edgeDy)
+{
+    const __m128i* from = reinterpret_cast<const __m128i*>(&p);
+    const __m128i lowStartDx = _mm_load_si128(from);
+    const __m128i tail = _mm_load_si128(from + 3);  // depth's high words first
+    const __m128i firstWord = _mm_cvtsi32_si128(0xFFFF);
+    dx = _mm_unpackhi_epi16(lowStartDx, _mm_and_si128(_mm_slli_si128(tail, 6), _mm_slli_si128(firstWord, 8)));
+    dy = _mm_unpacklo_epi16(_mm_load_si128(from + 1), _mm_and_si128(_mm_srli_si128(tail, 4), firstWord));
+    start = _mm_unpacklo_epi16(lowStartDx, _mm_and_si128(tail, firstWord));
+    edgeDy = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.edgeDy));
+    edges = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.edge));
+    if (skip != 0)
+    {
+        const __m128i steps = _mm_set1_epi32(skip);
+        const __m128i even = _mm_mul_epu32(dy, steps);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(dy, 32), steps);
+        start = _mm_add_epi32(start, _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                                        _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0))));
+        edges = _mm_add_epi16(edges, _mm_mullo_epi16(edgeDy, _mm_set1_epi16(static_cast<int16_t>(skip))));
+    }
+}
+
 inline bool OwnsRow(const SmallTriangle& t, int row)
 {
     return !t.owned || t.owned[(t.firstRow + row) >> Rasterizer::kBandShift];
@@ -118,6 +144,30 @@ void WalkSmall(const SmallTriangle& t)
         if constexpr (kZMode != 0)
             depth += t.depthPitch;
     }
+}
+
+// Put back together for the walk above.
+template <int kZMode, PixelFormat kFormat>
+void WalkPacked(const PackedSmall& p, int skip, int rows, uint8_t* target, long targetPitch, uint8_t* depth,
+                long depthPitch)
+{
+    SmallTriangle t;
+    __m128i start, dx, dy, edges, edgeDy;
+    UnpackLanes(p, skip, start, dx, dy, edges, edgeDy);
+    _mm_store_si128(reinterpret_cast<__m128i*>(t.start), start);
+    _mm_store_si128(reinterpret_cast<__m128i*>(t.dx), dx);
+    _mm_store_si128(reinterpret_cast<__m128i*>(t.dy), dy);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t.edge), edges);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(t.edgeDy), edgeDy);
+    t.target = target;
+    t.targetPitch = targetPitch;
+    t.depth = depth;
+    t.depthPitch = depthPitch;
+    t.owned = nullptr;
+    t.firstRow = 0;
+    t.columns = p.columns;
+    t.rows = rows;
+    WalkSmall<kZMode, kFormat>(t);
 }
 
 // Depth, then red, green and blue: each plane as the row walk makes it (PlaneFrame::Plane, then the
@@ -184,15 +234,18 @@ namespace avx2
 // Two rows at once: 16-bit lanes 0..7 are a row's eight columns, 8..15 the next row's. Depth takes two
 // registers of 32-bit lanes, the first holding columns 0..3 of both rows, the second columns 4..7, so that
 // packing them gives the 16-bit lanes in order. Every lane holds the value the SSE2 walker holds for that
-// pixel: the same start + column x dx + row x dy, wrapping.
-inline __m256i Ramp16x2(uint16_t start, uint16_t dx, uint16_t dy)
+// pixel: the same start + column x dx + row x dy, wrapping. A ramp's start and steps are the words at byte
+// kAt of start and dy and at kAt + kDxAt of dx.
+template <int kAt, int kDxAt = 0>
+[[gnu::always_inline]] inline __m256i Ramp16x2(__m128i start, __m128i dx, __m128i dy)
 {
     const __m256i column = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i second = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1);
     return _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(start)),
-                         _mm256_mullo_epi16(_mm256_set1_epi16(static_cast<int16_t>(dx)), column)),
-        _mm256_and_si256(_mm256_set1_epi16(static_cast<int16_t>(dy)), second));
+        _mm256_add_epi16(
+            _mm256_broadcastw_epi16(_mm_srli_si128(start, kAt)),
+            _mm256_mullo_epi16(_mm256_broadcastw_epi16(_mm_srli_si128(dx, kAt + kDxAt)), column)),
+        _mm256_and_si256(_mm256_broadcastw_epi16(_mm_srli_si128(dy, kAt)), second));
 }
 
 inline __m256i Join(__m128i low, __m128i high)
@@ -246,34 +299,23 @@ template <int kZMode, PixelFormat kFormat>
     Store2(target, targetPitch, _mm256_blendv_epi8(packed, old, reject));
 }
 
-// The 16-bit lanes of ramps for the word at 32-bit lane kLane of start, dx and dy.
-template <int kLane>
-[[gnu::always_inline]] inline __m256i Ramp16x2(__m128i start, __m128i dx, __m128i dy)
-{
-    const __m256i column = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i second = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1);
-    return _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_broadcastw_epi16(_mm_srli_si128(start, 4 * kLane)),
-                         _mm256_mullo_epi16(_mm256_broadcastw_epi16(_mm_srli_si128(dx, 4 * kLane)), column)),
-        _mm256_and_si256(_mm256_broadcastw_epi16(_mm_srli_si128(dy, 4 * kLane)), second));
-}
-
-// Two rows a step.
+// Two rows a step. start, dx and dy hold depth and the colours in 32-bit lanes, `edges` the edges and their
+// column steps in words 0..3 and 4..7, edgeDy their row steps; `banded`, if not null, is the triangle whose
+// owned rows are drawn.
 template <int kZMode, PixelFormat kFormat>
-void WalkSmall(const SmallTriangle& t)
+[[gnu::always_inline]] inline void Walk(__m128i start, __m128i dx, __m128i dy, __m128i edges, __m128i edgeDy,
+                                        int columns, uint8_t* target, long targetPitch, uint8_t* depth,
+                                        long depthPitch, int rows, const SmallTriangle* banded)
 {
-    const __m128i start = _mm_load_si128(reinterpret_cast<const __m128i*>(t.start));
-    const __m128i dx = _mm_load_si128(reinterpret_cast<const __m128i*>(t.dx));
-    const __m128i dy = _mm_load_si128(reinterpret_cast<const __m128i*>(t.dy));
-    const auto u16 = [](int16_t v) { return static_cast<uint16_t>(v); };
-    __m256i e0 = Ramp16x2(u16(t.edge[0]), u16(t.edgeDx[0]), u16(t.edgeDy[0]));
-    __m256i e1 = Ramp16x2(u16(t.edge[1]), u16(t.edgeDx[1]), u16(t.edgeDy[1]));
-    __m256i e2 = Ramp16x2(u16(t.edge[2]), u16(t.edgeDx[2]), u16(t.edgeDy[2]));
-    const __m256i e0y = _mm256_set1_epi16(static_cast<int16_t>(2 * t.edgeDy[0]));
-    const __m256i e1y = _mm256_set1_epi16(static_cast<int16_t>(2 * t.edgeDy[1]));
-    const __m256i e2y = _mm256_set1_epi16(static_cast<int16_t>(2 * t.edgeDy[2]));
+    __m256i e0 = Ramp16x2<0, 8>(edges, edges, edgeDy);
+    __m256i e1 = Ramp16x2<2, 8>(edges, edges, edgeDy);
+    __m256i e2 = Ramp16x2<4, 8>(edges, edges, edgeDy);
+    const __m128i edgeDy2 = _mm_add_epi16(edgeDy, edgeDy);
+    const __m256i e0y = _mm256_broadcastw_epi16(edgeDy2);
+    const __m256i e1y = _mm256_broadcastw_epi16(_mm_srli_si128(edgeDy2, 2));
+    const __m256i e2y = _mm256_broadcastw_epi16(_mm_srli_si128(edgeDy2, 4));
     const __m256i past = _mm256_cmpgt_epi16(_mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8),
-                                            _mm256_set1_epi16(static_cast<int16_t>(t.columns)));
+                                            _mm256_set1_epi16(static_cast<int16_t>(columns)));
     const __m256i zDx = _mm256_broadcastd_epi32(dx);
     const __m256i zDy = _mm256_broadcastd_epi32(dy);
     const __m256i zx = _mm256_mullo_epi32(zDx, _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3));
@@ -282,19 +324,15 @@ void WalkSmall(const SmallTriangle& t)
         _mm256_add_epi32(_mm256_broadcastd_epi32(_mm_xor_si128(start, _mm_cvtsi32_si128(INT32_MIN))), zx),
         zSecond);
     __m256i zb = _mm256_add_epi32(za, _mm256_slli_epi32(zDx, 2));
-    __m256i r = Ramp16x2<1>(start, dx, dy);
-    __m256i g = Ramp16x2<2>(start, dx, dy);
-    __m256i b = Ramp16x2<3>(start, dx, dy);
+    __m256i r = Ramp16x2<4>(start, dx, dy);
+    __m256i g = Ramp16x2<8>(start, dx, dy);
+    __m256i b = Ramp16x2<12>(start, dx, dy);
     const __m256i zy = _mm256_add_epi32(zDy, zDy);
     const __m256i ry = _mm256_broadcastw_epi16(_mm_slli_epi16(_mm_srli_si128(dy, 4), 1));
     const __m256i gy = _mm256_broadcastw_epi16(_mm_slli_epi16(_mm_srli_si128(dy, 8), 1));
     const __m256i by = _mm256_broadcastw_epi16(_mm_slli_epi16(_mm_srli_si128(dy, 12), 1));
-    uint8_t* target = t.target;
-    uint8_t* depth = t.depth;
-    const long targetPitch = t.targetPitch;
-    const long depthPitch = kZMode != 0 ? t.depthPitch : 0;
-    const int rows = t.rows;  // read once: the stores below may alias anything
-    const bool banded = t.owned != nullptr;
+    if constexpr (kZMode == 0)
+        depthPitch = 0;  // no depth buffer to step through
     int row = 0;
     for (; row + 2 <= rows; row += 2)
     {
@@ -302,8 +340,8 @@ void WalkSmall(const SmallTriangle& t)
             _mm256_srai_epi16(_mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, past)), 15);
         if (_mm256_movemask_epi8(reject) != -1)
         {
-            const bool first = !banded || OwnsRow(t, row);
-            const bool second = !banded || OwnsRow(t, row + 1);
+            const bool first = !banded || OwnsRow(*banded, row);
+            const bool second = !banded || OwnsRow(*banded, row + 1);
             if (first && second)
             {
                 Rows<kZMode, kFormat>(target, targetPitch, depth, depthPitch, reject, za, zb, r, g, b);
@@ -341,11 +379,33 @@ void WalkSmall(const SmallTriangle& t)
             _mm_or_si128(_mm_or_si128(_mm256_castsi256_si128(e0), _mm256_castsi256_si128(e1)),
                          _mm_or_si128(_mm256_castsi256_si128(e2), _mm256_castsi256_si128(past))),
             15);
-        if (_mm_movemask_epi8(reject) != 0xFFFF && OwnsRow(t, row))
+        if (_mm_movemask_epi8(reject) != 0xFFFF && (!banded || OwnsRow(*banded, row)))
             SmallRow<kZMode, kFormat>(target, depth, reject, _mm256_castsi256_si128(za),
                                       _mm256_castsi256_si128(zb), _mm256_castsi256_si128(r),
                                       _mm256_castsi256_si128(g), _mm256_castsi256_si128(b));
     }
+}
+
+template <int kZMode, PixelFormat kFormat>
+void WalkSmall(const SmallTriangle& t)
+{
+    Walk<kZMode, kFormat>(_mm_load_si128(reinterpret_cast<const __m128i*>(t.start)),
+                          _mm_load_si128(reinterpret_cast<const __m128i*>(t.dx)),
+                          _mm_load_si128(reinterpret_cast<const __m128i*>(t.dy)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.edge)),
+                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.edgeDy)), t.columns, t.target,
+                          t.targetPitch, t.depth, t.depthPitch, t.rows, t.owned ? &t : nullptr);
+}
+
+// Straight from the record: nothing is stored for the walk to load again.
+template <int kZMode, PixelFormat kFormat>
+void WalkPacked(const PackedSmall& p, int skip, int rows, uint8_t* target, long targetPitch, uint8_t* depth,
+                long depthPitch)
+{
+    __m128i start, dx, dy, edges, edgeDy;
+    UnpackLanes(p, skip, start, dx, dy, edges, edgeDy);
+    Walk<kZMode, kFormat>(start, dx, dy, edges, edgeDy, p.columns, target, targetPitch, depth, depthPitch,
+                          rows, nullptr);
 }
 
 // int64_t(x) mod 2^32 for whole-valued x below 2^51 in magnitude, as four 32-bit lanes: x + 1.5 x 2^52 is
@@ -409,6 +469,11 @@ constexpr SmallWalkFunction kWalks[2][3] = {
     {sse2::WalkSmall<0, kFormat>, sse2::WalkSmall<1, kFormat>, sse2::WalkSmall<2, kFormat>},
     {avx2::WalkSmall<0, kFormat>, avx2::WalkSmall<1, kFormat>, avx2::WalkSmall<2, kFormat>},
 };
+template <PixelFormat kFormat>
+constexpr PackedWalkFunction kPackedWalks[2][3] = {
+    {sse2::WalkPacked<0, kFormat>, sse2::WalkPacked<1, kFormat>, sse2::WalkPacked<2, kFormat>},
+    {avx2::WalkPacked<0, kFormat>, avx2::WalkPacked<1, kFormat>, avx2::WalkPacked<2, kFormat>},
+};
 constexpr SmallSetUpFunction kSetUps[2] = {sse2::SetUpSmall, avx2::SetUpSmall};
 }  // namespace
 #endif
@@ -420,9 +485,11 @@ SmallFunctions SimdSmallFunctions(SimdLevel level, int zmode, PixelFormat format
         return {};
     const int isa = level == SimdLevel::Avx2 && SupportedSimdLevel() == SimdLevel::Avx2 ? 1 : 0;
     if (format == PixelFormat::Rgb565)
-        return {kSetUps[isa], kWalks<PixelFormat::Rgb565>[isa][zmode]};
+        return {kSetUps[isa], kWalks<PixelFormat::Rgb565>[isa][zmode],
+                kPackedWalks<PixelFormat::Rgb565>[isa][zmode]};
     if (format == PixelFormat::Xrgb1555)
-        return {kSetUps[isa], kWalks<PixelFormat::Xrgb1555>[isa][zmode]};
+        return {kSetUps[isa], kWalks<PixelFormat::Xrgb1555>[isa][zmode],
+                kPackedWalks<PixelFormat::Xrgb1555>[isa][zmode]};
     return {};
 #else
     (void)level, (void)zmode, (void)format;

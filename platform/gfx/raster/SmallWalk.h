@@ -39,6 +39,23 @@ struct SmallTriangle
 static_assert(offsetof(SmallTriangle, edgeDx) == offsetof(SmallTriangle, edge) + 8 &&
               offsetof(SmallTriangle, edgeDy) == offsetof(SmallTriangle, edge) + 16);
 
+// A small triangle as a band pool keeps it, in one line, without what the target gives: a band puts that
+// back to walk it. The walks take only the low words of the colours' lanes, so each value keeps its low words
+// and depth its high words apart.
+struct alignas(64) PackedSmall
+{
+    uint16_t low[3][4];  // of start, dx and dy: depth, red, green, blue
+    int16_t edge[4];
+    int16_t edgeDx[4];
+    int16_t edgeDy[4];
+    uint16_t depthHigh[3];  // of start, dx and dy
+    int16_t firstRow;
+    int16_t originX;
+    uint8_t columns;
+    uint8_t rows;
+    bool depth;
+};
+
 // The row walk's limits on values and gradients, and its colour bias (checked against it where it is).
 constexpr double kSmallValueLimit = 268435456.0;
 constexpr double kSmallGradientLimit = 65536.0;
@@ -60,10 +77,15 @@ using SmallSetUpFunction = bool (*)(SmallTriangle& t, const SmallPlanes& planes)
 // Draws a triangle the set-up filled in.
 using SmallWalkFunction = void (*)(const SmallTriangle& t);
 
+// Draws a packed triangle from `skip` rows on, `rows` rows, at the target and depth rows given.
+using PackedWalkFunction = void (*)(const PackedSmall& p, int skip, int rows, uint8_t* target,
+                                    long targetPitch, uint8_t* depth, long depthPitch);
+
 struct SmallFunctions
 {
     SmallSetUpFunction setUp = nullptr;
     SmallWalkFunction walk = nullptr;
+    PackedWalkFunction packedWalk = nullptr;
 };
 
 // The functions for a level (levels the processor lacks take the SSE2 ones), or nulls for None and off x86;
