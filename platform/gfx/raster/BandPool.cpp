@@ -622,11 +622,6 @@ void BandPool::Piece::AddSmall(const detail::SmallTriangle& t, detail::PackedWal
     const auto originX = static_cast<int16_t>(
         (t.target - reinterpret_cast<uint8_t*>(target.pixels) - static_cast<long>(t.firstRow) * target.pitch) / 2);
     PackedSmall& p = Append(mask, Kind::Small, smalls, smallCount);
-    static_assert(sizeof(PackedSmall) == 64 && offsetof(PackedSmall, edge) == 24 &&
-                  offsetof(PackedSmall, edgeDx) == 32 && offsetof(PackedSmall, edgeDy) == 40 &&
-                  offsetof(PackedSmall, depthHigh) == 48 && offsetof(PackedSmall, firstRow) == 54 &&
-                  offsetof(PackedSmall, originX) == 56 && offsetof(PackedSmall, columns) == 58 &&
-                  offsetof(PackedSmall, rows) == 59 && offsetof(PackedSmall, depth) == 60);
 #if defined(__SSE2__) && defined(__x86_64__)
     // Built in registers and written whole, from loads the width of the set-up's stores: words put together
     // from narrower stores would wait for them.

@@ -55,6 +55,12 @@ struct alignas(64) PackedSmall
     uint8_t rows;
     bool depth;
 };
+// The pool writes it and the walks read it in whole 16-byte words.
+static_assert(sizeof(PackedSmall) == 64 && offsetof(PackedSmall, edge) == 24 &&
+              offsetof(PackedSmall, edgeDx) == 32 && offsetof(PackedSmall, edgeDy) == 40 &&
+              offsetof(PackedSmall, depthHigh) == 48 && offsetof(PackedSmall, firstRow) == 54 &&
+              offsetof(PackedSmall, originX) == 56 && offsetof(PackedSmall, columns) == 58 &&
+              offsetof(PackedSmall, rows) == 59 && offsetof(PackedSmall, depth) == 60);
 
 // The row walk's limits on values and gradients, and its colour bias (checked against it where it is).
 constexpr double kSmallValueLimit = 268435456.0;
