@@ -55,7 +55,8 @@ std::string FolderOf(const std::string& dosPath)
 void SaveSlots::Load()
 {
     mSlots = {};
-    const std::optional<std::string> bytes = platform::ReadWholeFile(kIndexFile, 1 << 16);
+    // Only the table is read: whatever follows it is no part of the index.
+    const std::optional<std::string> bytes = platform::ReadFileStart(kIndexFile, kIndexSize);
     if (!bytes || bytes->size() < 4)
     {
         if (bytes || platform::FileExists(kIndexFile))

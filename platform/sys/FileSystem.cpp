@@ -405,7 +405,10 @@ bool WriteFileAtomically(std::string_view dosPath, std::string_view bytes)
     return file.Write(dosPath, bytes) && file.Commit();
 }
 
-std::optional<std::string> ReadWholeFile(std::string_view dosPath, std::size_t maxBytes)
+namespace
+{
+// The bytes of a regular file, at most `maxBytes` of them; a longer file is refused unless `prefix`.
+std::optional<std::string> ReadRegularFile(std::string_view dosPath, std::size_t maxBytes, bool prefix)
 {
     const std::optional<std::string> native = ResolveExistingPath(dosPath);
     if (!native)
@@ -415,18 +418,20 @@ std::optional<std::string> ReadWholeFile(std::string_view dosPath, std::size_t m
     if (fd < 0)
         return std::nullopt;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (!prefix && static_cast<uint64_t>(st.st_size) > maxBytes))
     {
         ::close(fd);
         return std::nullopt;
     }
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), maxBytes));
     char chunk[65536];
     bool ok = true;
-    for (;;)
+    while (!prefix || bytes.size() < maxBytes)
     {
-        const ssize_t n = ::read(fd, chunk, sizeof(chunk));
+        const std::size_t want = prefix ? std::min(sizeof(chunk), maxBytes - bytes.size()) : sizeof(chunk);
+        const ssize_t n = ::read(fd, chunk, want);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -446,5 +451,16 @@ std::optional<std::string> ReadWholeFile(std::string_view dosPath, std::size_t m
     if (!ok)
         return std::nullopt;
     return bytes;
+}
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(std::string_view dosPath, std::size_t maxBytes)
+{
+    return ReadRegularFile(dosPath, maxBytes, false);
+}
+
+std::optional<std::string> ReadFileStart(std::string_view dosPath, std::size_t maxBytes)
+{
+    return ReadRegularFile(dosPath, maxBytes, true);
 }
 }  // namespace platform

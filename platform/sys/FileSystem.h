@@ -69,4 +69,7 @@ bool WriteFileAtomically(std::string_view dosPath, std::string_view bytes);
 // The bytes of a regular file of at most `maxBytes`; nullopt when missing, not a regular file,
 // longer than that or unreadable.
 std::optional<std::string> ReadWholeFile(std::string_view dosPath, std::size_t maxBytes);
+// The first `maxBytes` bytes of a regular file (all of a shorter one); what lies beyond is not read.
+// nullopt when missing, not a regular file or unreadable.
+std::optional<std::string> ReadFileStart(std::string_view dosPath, std::size_t maxBytes);
 }  // namespace platform

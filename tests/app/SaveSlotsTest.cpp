@@ -393,4 +393,24 @@ TEST_F(SaveSlotsTest, ShortOrForeignSavedGamesAreRejectedWithALogLine)
     SavedGameHeader header;
     EXPECT_FALSE(ReadSavedGameFile("Save99.sav", header, reader, nullptr));
 }
+
+TEST_F(SaveSlotsTest, AnIndexWithBytesAfterItsTableKeepsItsRecords)
+{
+    SaveSlots saved("", &mParts);
+    ASSERT_TRUE(saved.SaveGame(2, 1, String("kept")));
+    // Past the size of any index.
+    std::ofstream(mDir.Path() / "QR.svs", std::ios::binary | std::ios::app) << std::string(70000, '\x7F');
+
+    testsupport::LogCapture log;
+    SaveSlots slots("", &mParts);
+    slots.Load();
+    EXPECT_TRUE(slots.IsLoaded());
+    EXPECT_FALSE(log.Contains("Save slot index")) << "not rebuilt from the saves";
+    bool used = false;
+    std::string name;
+    uint32_t time = 0;
+    ASSERT_TRUE(slots.GetSlotInfo(2, 1, used, name, time));
+    EXPECT_TRUE(used);
+    EXPECT_EQ(name, "kept") << "the record's name, not the scenario's";
+}
 }  // namespace
