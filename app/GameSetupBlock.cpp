@@ -1,6 +1,7 @@
 #include "app/GameSetupBlock.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/ByteOrder.h"
 
@@ -23,6 +24,52 @@ void GetChars(std::string_view in, std::size_t offset, char (&field)[Size])
 uint8_t GetFlag(std::string_view in, std::size_t offset)
 {
     return in[offset] != 0 ? 1 : 0;
+}
+
+// A stored text ends inside its field and holds no control characters before its end.
+bool IsText(std::string_view in, std::size_t offset, std::size_t size)
+{
+    for (std::size_t i = offset; i < offset + size; ++i)
+    {
+        const auto c = static_cast<unsigned char>(in[i]);
+        if (c == 0)
+            return true;
+        if (c < 0x20 || c == 0x7F)
+            return false;
+    }
+    return false;
+}
+
+int32_t GetI32(std::string_view in, std::size_t offset)
+{
+    return static_cast<int32_t>(LoadU32(in, offset));
+}
+
+// What the writer can never have written, named for the log; empty when the block is sound.
+std::string DamageOf(std::string_view in)
+{
+    if (!IsText(in, 0, 260) || in[0] == '\0')
+        return "the scenario name";
+    if (!IsText(in, 260, 32))
+        return "the player name";
+    if (!IsText(in, 292, 32))
+        return "the game name";
+    if (!IsText(in, 356, 260))
+        return "the save file name";
+    const int32_t type = GetI32(in, 336);
+    if (type < kGameTypeCampaign || type > kGameTypeSingle)
+        return "the game type " + std::to_string(type);
+    const int32_t victory = GetI32(in, 340);
+    if (victory < 0 || victory > 3)
+        return "the victory conditions " + std::to_string(victory);
+    if (GetI32(in, 344) < -1)
+        return "the campaign mission " + std::to_string(GetI32(in, 344));
+    if (GetI32(in, 348) < -1)
+        return "the time limit " + std::to_string(GetI32(in, 348));
+    for (const std::size_t flag : {352, 353, 354, 355, 616, 628, 629})
+        if (in[flag] != 0 && in[flag] != 1)
+            return "the flag at " + std::to_string(flag);
+    return {};
 }
 }  // namespace
 
@@ -80,10 +127,20 @@ std::string SerializeGameSetup(const GameSetup& setup)
     return out;
 }
 
-bool DeserializeGameSetup(std::string_view in, GameSetup& setup)
+bool DeserializeGameSetup(std::string_view in, GameSetup& setup, std::string* why)
 {
     if (in.size() != kGameSetupSize)
+    {
+        if (why)
+            *why = "the set-up block is " + std::to_string(in.size()) + " bytes long";
         return false;
+    }
+    if (const std::string damage = DamageOf(in); !damage.empty())
+    {
+        if (why)
+            *why = "the set-up block is damaged (" + damage + ")";
+        return false;
+    }
     GetChars(in, 0, setup.mScenario);
     GetChars(in, 260, setup.mPlayerName);
     GetChars(in, 292, setup.mGameName);

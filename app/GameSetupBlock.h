@@ -33,5 +33,8 @@ inline uint32_t TimeLimitMinutes(const GameSetup& setup)
 
 // Little-endian, the host address stored as 12 zero bytes, the local-game flag at 629.
 std::string SerializeGameSetup(const GameSetup& setup);
-// Reads the 632-byte form; the host address is left as it was. False when the size is wrong.
-bool DeserializeGameSetup(std::string_view bytes, GameSetup& setup);
+// Reads the 632-byte form; the host address is left as it was. False, with what is wrong in `why`, when
+// the size is wrong or the block holds what no writer writes (a text without its end or with control
+// characters, an empty scenario name, a game type, victory condition or flag out of range); `setup` is
+// then untouched.
+bool DeserializeGameSetup(std::string_view bytes, GameSetup& setup, std::string* why = nullptr);

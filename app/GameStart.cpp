@@ -1,6 +1,7 @@
 // Starting a game from the set-up block: the scenario read into a new world, a saved game laid
 // over it when resuming, the game server started; the first frame of play.
 #include <memory>
+#include <string>
 
 #include "app/Game.h"
 #include "app/SavedGame.h"
@@ -47,6 +48,18 @@ void Game::StartGame()
     }
 
     const bool resuming = mSetup.mbResume != 0;
+    if (resuming)
+    {
+        // The scenario named by a damaged save is no scenario's fault: the save is checked first.
+        GameSetup saved;
+        std::string why;
+        if (!CheckSavedGameFile(mSetup.mSaveFile, saved, why))
+        {
+            LogLine("Saved game ", mSetup.mSaveFile, ": ", why);
+            FailStart(*this, "ERR_SavedGameFailed");
+            return;
+        }
+    }
     ScenarioScript* loadedScript = nullptr;
     const bool loaded = LoadKstFile(mSetup.mScenario, mWorld, &mTerrain, &loadedScript, !resuming, true);
     // Until the server takes it over, the script is ours.

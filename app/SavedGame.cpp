@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/BinaryStream.h"
+#include "core/ByteOrder.h"
 #include "core/Debugger.h"
 #include "platform/sys/FileSystem.h"
 
@@ -58,8 +59,15 @@ bool ReadSavedGame(std::istream& in, SavedGameHeader& header, SavedGameParts& pa
         return false;
     }
     std::string blockBytes(kGameSetupSize, '\0');
-    if (!in.read(blockBytes.data(), static_cast<std::streamsize>(blockBytes.size())) ||
-        !DeserializeGameSetup(blockBytes, header.mSetup) || !ReadU32(in, header.mElapsedMs))
+    if (!in.read(blockBytes.data(), static_cast<std::streamsize>(blockBytes.size())))
+        return Fail("file too short");
+    std::string why;
+    if (!DeserializeGameSetup(blockBytes, header.mSetup, &why))
+    {
+        LogLine("Saved game: ", why);
+        return false;
+    }
+    if (!ReadU32(in, header.mElapsedMs))
         return Fail("file too short");
     if (progress)
         progress(0.1f);
@@ -86,6 +94,61 @@ bool ReadSavedGame(std::istream& in, SavedGameHeader& header, SavedGameParts& pa
     if (!parts.LoadInterface(in))
         return Fail("cannot read the interface state");
     return true;
+}
+
+bool CheckSavedGame(std::string_view bytes, GameSetup& setup, std::string& why)
+{
+    // The terrain's three values and the things' counter and count.
+    constexpr std::size_t kFixedTail = 3 * 4 + 2 * 4;
+    constexpr std::size_t kBlockAt = 4;
+    constexpr std::size_t kPlayersAt = kBlockAt + kGameSetupSize + 4;
+    if (bytes.size() < kBlockAt)
+    {
+        why = "it has no format number";
+        return false;
+    }
+    const uint32_t format = LoadU32(bytes, 0);
+    if (format != kSavedGameFormat)
+    {
+        why = "it has format " + std::to_string(format);
+        return false;
+    }
+    if (bytes.size() < kBlockAt + kGameSetupSize)
+    {
+        why = "it ends within the set-up block";
+        return false;
+    }
+    GameSetup read;
+    if (!DeserializeGameSetup(bytes.substr(kBlockAt, kGameSetupSize), read, &why))
+        return false;
+    if (bytes.size() < kPlayersAt)
+    {
+        why = "it ends before the game time";
+        return false;
+    }
+    if (bytes.size() < kPlayersAt + kPlayerTablesSize)
+    {
+        why = "it ends within the player tables";
+        return false;
+    }
+    if (bytes.size() < kPlayersAt + kPlayerTablesSize + kFixedTail)
+    {
+        why = "it ends before the terrain's state and the things";
+        return false;
+    }
+    setup = read;
+    return true;
+}
+
+bool CheckSavedGameFile(std::string_view dosPath, GameSetup& setup, std::string& why)
+{
+    const std::optional<std::string> bytes = platform::ReadWholeFile(dosPath, kMaxSavedGameSize);
+    if (!bytes)
+    {
+        why = "it cannot be read as a file of at most " + std::to_string(kMaxSavedGameSize) + " bytes";
+        return false;
+    }
+    return CheckSavedGame(*bytes, setup, why);
 }
 
 bool ReadSavedGameFile(std::string_view dosPath, SavedGameHeader& header, SavedGameParts& parts,

@@ -63,6 +63,14 @@ bool WriteSavedGame(std::ostream& out, const GameSetup& setup, uint32_t elapsedM
 bool ReadSavedGame(std::istream& in, SavedGameHeader& header, SavedGameParts& parts,
                    const std::function<void(float)>& progress);
 
+// What can be told of a saved game before a game is let go for it: the format number, the set-up block
+// (into `setup`), the game time, the whole player tables, and room after them for the terrain's state
+// and the things' head. The script state's length depends on the scenario's script, so the parts from
+// there on are only read by ReadSavedGame. False with what is wrong in `why`.
+bool CheckSavedGame(std::string_view bytes, GameSetup& setup, std::string& why);
+// The same for a file of at most kMaxSavedGameSize bytes.
+bool CheckSavedGameFile(std::string_view dosPath, GameSetup& setup, std::string& why);
+
 // The same from a file; false with a log line when it cannot be read.
 bool ReadSavedGameFile(std::string_view dosPath, SavedGameHeader& header, SavedGameParts& parts,
                        const std::function<void(float)>& progress);

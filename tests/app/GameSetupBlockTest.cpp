@@ -63,16 +63,52 @@ TEST(GameSetupBlock, SerializedFieldsSitAtTheirOffsets)
     EXPECT_TRUE(copy.mHostAddress == "kept");
 }
 
-TEST(GameSetupBlock, DeserializeRefusesWrongSizesAndEndsUnterminatedTexts)
+TEST(GameSetupBlock, DeserializeRefusesWrongSizesAndWhatNoWriterWrites)
 {
+    GameSetup written;
+    ResetGameSetup(written);
+    SetSetupText(written.mPlayerName, "Ann");
+    const std::string sound = SerializeGameSetup(written);
+    const auto with = [&sound](std::size_t offset, std::string bytes)
+    {
+        std::string block = sound;
+        block.replace(offset, bytes.size(), bytes);
+        return block;
+    };
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"one byte short", sound.substr(1), "the set-up block is 631 bytes long"},
+        {"one byte long", sound + '\0', "the set-up block is 633 bytes long"},
+        {"a scenario name without its end", with(0, std::string(260, 'a')), "the scenario name"},
+        {"no scenario name", with(0, std::string(1, '\0')), "the scenario name"},
+        {"a control character in the scenario name", with(3, "\x02"), "the scenario name"},
+        {"a player name without its end", with(260, std::string(32, 'b')), "the player name"},
+        {"a game name without its end", with(292, std::string(32, 'c')), "the game name"},
+        {"a save file name without its end", with(356, std::string(260, 'd')), "the save file name"},
+        {"game type 3", with(336, std::string("\x03\0\0\0", 4)), "the game type 3"},
+        {"victory conditions 4", with(340, std::string("\x04\0\0\0", 4)), "the victory conditions 4"},
+        {"campaign mission -2", with(344, std::string("\xFE\xFF\xFF\xFF", 4)), "the campaign mission -2"},
+        {"time limit -2", with(348, std::string("\xFE\xFF\xFF\xFF", 4)), "the time limit -2"},
+        {"a start flag of 2", with(352, "\x02"), "the flag at 352"},
+        {"a local-game flag of 0xFF", with(629, "\xFF"), "the flag at 629"},
+    };
+    for (const auto& c : cases)
+    {
+        GameSetup setup;
+        SetSetupText(setup.mScenario, "Before.kst");
+        std::string why;
+        EXPECT_FALSE(DeserializeGameSetup(c.bytes, setup, &why)) << c.what;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+        EXPECT_STREQ(setup.mScenario, "Before.kst") << c.what << ": left as it was";
+    }
     GameSetup setup;
-    EXPECT_FALSE(DeserializeGameSetup(std::string(631, 'a'), setup));
-    EXPECT_FALSE(DeserializeGameSetup(std::string(633, 'a'), setup));
-    ASSERT_TRUE(DeserializeGameSetup(std::string(632, 'a'), setup));
-    EXPECT_EQ(std::strlen(setup.mScenario), sizeof setup.mScenario - 1);
-    EXPECT_EQ(std::strlen(setup.mPlayerName), sizeof setup.mPlayerName - 1);
-    EXPECT_EQ(std::strlen(setup.mSaveFile), sizeof setup.mSaveFile - 1);
-    EXPECT_EQ(setup.mbStart, 1);
+    std::string why;
+    EXPECT_TRUE(DeserializeGameSetup(sound, setup, &why)) << why;
+    EXPECT_STREQ(setup.mPlayerName, "Ann");
 }
 
 TEST(GameSetupBlock, LongTextsAreCutToTheirField)

@@ -413,4 +413,52 @@ TEST_F(SaveSlotsTest, AnIndexWithBytesAfterItsTableKeepsItsRecords)
     EXPECT_TRUE(used);
     EXPECT_EQ(name, "kept") << "the record's name, not the scenario's";
 }
+
+TEST_F(SaveSlotsTest, TheCheckBeforeLoadingRefusesWhatItCanTellAndSaysWhy)
+{
+    SaveSlots slots("", &mParts);
+    ASSERT_TRUE(slots.SaveGame(0, 1, String("whole")));
+    const std::string whole = ReadFile(mDir.Path() / "Save10.sav");
+    constexpr std::size_t kPlayersAt = 4 + kGameSetupSize + 4;
+    std::string damagedBlock = whole;
+    damagedBlock[4 + 336] = 9;  // the game type
+    std::string foreign = whole;
+    foreign[0] = 2;
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        const char* why;  // null: passes the check
+    } cases[] = {
+        {"whole", whole, nullptr},
+        // The parts after the script state are only read by the load itself.
+        {"cut within the interface", whole.substr(0, whole.size() - 1), nullptr},
+        {"empty", "", "it has no format number"},
+        {"another format", foreign, "it has format 2"},
+        {"cut within the set-up block", whole.substr(0, 100), "it ends within the set-up block"},
+        {"a damaged set-up block", damagedBlock, "the set-up block is damaged (the game type 9)"},
+        {"cut before the game time", whole.substr(0, kPlayersAt - 1), "it ends before the game time"},
+        {"cut within the player tables", whole.substr(0, kPlayersAt + 1000), "it ends within the player tables"},
+        {"nothing after the player tables", whole.substr(0, kPlayersAt + kPlayerTablesSize),
+         "it ends before the terrain's state and the things"},
+    };
+    for (const auto& c : cases)
+    {
+        GameSetup setup;
+        std::string why;
+        EXPECT_EQ(CheckSavedGame(c.bytes, setup, why), c.why == nullptr) << c.what << ": " << why;
+        if (c.why)
+        {
+            EXPECT_EQ(why, c.why) << c.what;
+        }
+        else
+        {
+            EXPECT_STREQ(setup.mScenario, "Hills.kst") << c.what;
+        }
+    }
+    GameSetup setup;
+    std::string why;
+    EXPECT_FALSE(CheckSavedGameFile("Save99.sav", setup, why));
+    EXPECT_NE(why, "");
+}
 }  // namespace

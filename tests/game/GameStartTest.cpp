@@ -222,6 +222,12 @@ TEST_F(GameStart, FailuresEndTheGameOnTheErrorScreen)
 {
     Game& game = TheGame();
     mDir.Write("save/Save00.sav", std::string("\x01\0\0\0short", 9));
+    // A save whose scenario name lost its end: the set-up block names no scenario that could be read.
+    GameSetup block;
+    ResetGameSetup(block);
+    std::string damaged = SerializeGameSetup(block);
+    damaged.replace(0, 260, 260, '\xFF');
+    mDir.Write("save/Save01.sav", std::string("\x01\0\0\0", 4) + damaged + std::string(4 + kPlayerTablesSize + 64, '\0'));
     struct Case
     {
         const char* what;
@@ -232,6 +238,8 @@ TEST_F(GameStart, FailuresEndTheGameOnTheErrorScreen)
         {"missing scenario", "Nowhere.kst", nullptr, "The scenario could not be read."},
         {"missing save", "Kestrune.kst", ".\\Save\\Save99.sav", "The saved game could not be read."},
         {"short save", "Kestrune.kst", ".\\Save\\Save00.sav", "The saved game could not be read."},
+        // The scenario as the damaged block gave it: the save is at fault, not a scenario.
+        {"damaged set-up block", "\xFF\xFF\xFF\xFF", ".\\Save\\Save01.sav", "The saved game could not be read."},
     };
     for (const Case& c : cases)
     {
