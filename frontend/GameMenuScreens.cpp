@@ -1,14 +1,12 @@
 #include "frontend/GameMenuScreens.h"
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "app/Game.h"
 #include "app/GameSetupBlock.h"
 #include "app/SaveSlots.h"
 #include "app/SavedGame.h"
-#include "core/ByteOrder.h"
 #include "core/Debugger.h"
 #include "core/StringTable.h"
 #include "frontend/Menu.h"
@@ -161,22 +159,22 @@ bool LoadGameFromSlot(const Menu& menu, bool autoSave)
     Game& game = TheGame();
     if (!game.mSaveSlots)
         return false;
-    const std::string file = game.mSaveSlots->GetSaveFileName(menu.GetSelection(), autoSave ? 0 : kSlotBank);
-    // An empty slot has no file: nothing to report.
-    if (!platform::FileExists(file))
+    const int row = menu.GetSelection();
+    const int column = autoSave ? 0 : kSlotBank;
+    bool used = false;
+    std::string name;
+    uint32_t time = 0;
+    // A slot the page lists as empty loads nothing, whatever file lies under its name.
+    if (!game.mSaveSlots->GetSlotInfo(row, column, used, name, time) || !used)
         return false;
-    const std::optional<std::string> bytes = platform::ReadWholeFile(file, kMaxSavedGameSize);
+    const std::string file = game.mSaveSlots->GetSaveFileName(row, column);
     GameSetup setup = game.mSetup;
     ResetGameSetup(setup);
-    if (!bytes || bytes->size() < 4 + kGameSetupSize || LoadU32(*bytes, 0) != kSavedGameFormat ||
-        !DeserializeGameSetup(std::string_view(*bytes).substr(4, kGameSetupSize), setup))
+    std::string why;
+    // Checked before the game in play is let go: a save refused here leaves the page and the game as they are.
+    if (!CheckSavedGameFile(file, setup, why))
     {
-        // Refused like a save damaged further in: the error screen says so.
-        LogLine("Cannot load the saved game ", file);
-        game.EndGame();
-        game.mErrorText = GetLocalizedString("ERR_SavedGameFailed");
-        if (game.mStateMachine)
-            game.mStateMachine->SetState(ErrorScreen, true);
+        LogLine("Cannot load the saved game ", file, ": ", why);
         return false;
     }
     game.mSetup = setup;

@@ -22,6 +22,6 @@ void SetUpCustomGame(const Menu& menu);
 // entry is empty or the save fails.
 bool SaveGameToSlot(const Menu& menu);
 // Reads the set-up record of the chosen slot's save (bank 0 with `autoSave`, else 1) into the game
-// set-up; false for an empty slot, and for a save that cannot be read (another format, a short
-// record, not a file), which the error screen then reports.
+// set-up; false, with nothing changed, for a slot listed as empty and for a save its first parts
+// already refuse (another format, a damaged set-up block, a file cut short), which the log names.
 bool LoadGameFromSlot(const Menu& menu, bool autoSave);

@@ -145,17 +145,20 @@ TEST(MenuPagesRun, AtLowResolutionTheCursorIsHalfSize)
     EXPECT_LT(bottom, kMouseY + kHalfSide);
 }
 
-// Loading a slot that holds no saved game leaves the load screen as it was; only a file that is there but
-// cannot be read is worth a line in the log.
-TEST(MenuPagesRun, ASlotWithoutAGameIsNotLoadedAndOnlyABadFileIsReported)
+// Loading a slot the page lists as empty does nothing, whatever file lies under its name; a listed slot
+// whose save cannot be read is refused with a line in the log, and the load page stays over the menu's world.
+TEST(MenuPagesRun, AnEmptySlotIsNotLoadedAndABadSaveIsRefusedOnTheLoadPage)
 {
     const struct
     {
+        const char* what;
         const char* save;  // the first slot's file, null for none
+        bool listed;       // the index names the first slot
         bool reported;
     } cases[] = {
-        {nullptr, false},
-        {"QRN? is not a saved game of this version", true},
+        {"no file", nullptr, false, false},
+        {"a file the page lists as empty", "QRN? is not a saved game of this version", false, false},
+        {"a listed file of another version", "QRN? is not a saved game of this version", true, true},
     };
     const gametest::PageWalk walk = gametest::WalkPages({
         {{kEnter, kDown, kEnter}, nullptr},  // Campaign, Load game
@@ -163,18 +166,24 @@ TEST(MenuPagesRun, ASlotWithoutAGameIsNotLoadedAndOnlyABadFileIsReported)
     });
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
         gametest::CopyDemoData(dir.Path());
         std::filesystem::create_directories(dir.Path() / "save");
         if (c.save)
             dir.Write("save/Save10.sav", c.save);
+        if (c.listed)
+            dir.Write("QR.svs", gametest::SlotIndexNaming(0, "Broken"));
         const gametest::ProgramResult result = RunWalk(dir, walk, {}, 4);
         ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
-        // A bad file is reported on the error screen; an empty slot leaves the load page as it was.
-        EXPECT_TRUE(gametest::ContainsInOrder(
-            result.mLog, {"Game state 6 -> 11\n", c.reported ? "Game state 11 -> 35\n" : "Game state 11 -> 5\n"}))
+        // The load page stays until the run ends; the menu's game is never let go.
+        EXPECT_TRUE(gametest::ContainsInOrder(result.mLog, {"Game state 6 -> 11\n", "Game state 11 -> 5\n"}))
             << result.mLog;
-        EXPECT_EQ(result.mLog.find("Cannot load the saved game") != std::string::npos, c.reported)
+        EXPECT_EQ(result.mLog.find("Game state 11 -> 35"), std::string::npos) << result.mLog;
+        EXPECT_EQ(result.mLog.find("Game state 11 -> 36"), std::string::npos) << result.mLog;
+        EXPECT_EQ(result.mLog.find("Cannot load the saved game .\\Save\\Save10.sav: it has format ") !=
+                      std::string::npos,
+                  c.reported)
             << result.mLog;
     }
 }

@@ -1,10 +1,14 @@
 #include "tests/game/ProgramRun.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <utility>
 
+#include "app/SaveSlots.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Process.h"
 #include "platform/window/EventJournal.h"
@@ -85,6 +89,17 @@ void WriteSolidMovie(const std::filesystem::path& path, uint32_t rgb, int frames
         writer.AddFrame(std::vector<uint32_t>(8 * 6, rgb), std::vector<int16_t>(2 * 1470, 2000));
     std::filesystem::create_directories(path.parent_path());
     writer.Write(path.string());
+}
+
+std::string SlotIndexNaming(int entry, const std::string& name)
+{
+    // The pages show the second column of slots.
+    std::array<SaveSlots::Record, SaveSlots::kSlotCount> slots{};
+    SaveSlots::Record& slot = slots[entry * SaveSlots::kColumns + 1];
+    slot.mbUsed = true;
+    std::memcpy(slot.mName, name.data(), std::min(name.size(), SaveSlots::kNameSize));
+    slot.mTime = 1700000000;
+    return SaveSlots::SerializeIndex(slots);
 }
 
 std::string KeyPressLines(uint32_t frame, uint32_t scanCode)

@@ -35,6 +35,9 @@ void CopyDemoData(const std::filesystem::path& folder);
 // A movie of 8 x 6 pixels at 15 frames a second, every frame one colour, with a tone.
 void WriteSolidMovie(const std::filesystem::path& path, uint32_t rgb, int frames);
 
+// A save slot index ("QR.svs") that lists the load page's entry `entry` as used, under `name`.
+std::string SlotIndexNaming(int entry, const std::string& name);
+
 // The journal lines of a key pressed at the frame and let go at the next.
 std::string KeyPressLines(uint32_t frame, uint32_t scanCode);
 // The journal lines of a key pressed at the frame with a modifier held (down first, up last), both let go

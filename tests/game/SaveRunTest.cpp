@@ -2,11 +2,16 @@
 // again holds the things as they were saved, whatever the game and the slot's name.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/GameSetupBlock.h"
+#include "app/SavedGame.h"
+#include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
@@ -104,5 +109,77 @@ TEST(SaveRun, ASaveThatCannotBeWrittenKeepsTheSavePageUp)
     EXPECT_EQ(result.mLog.find("Game state 15 -> 12\n"), std::string::npos) << result.mLog;
     EXPECT_EQ(result.mLog.find("Saved the game"), std::string::npos) << result.mLog;
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "QR.svs"));
+}
+
+// The front of a saved game as the writer makes it: format number, set-up block and game time.
+std::string SavedGameFront()
+{
+    GameSetup setup;
+    ResetGameSetup(setup);
+    std::string bytes("\x01\0\0\0", 4);
+    bytes += SerializeGameSetup(setup);
+    bytes += std::string(4, '\0');
+    return bytes;
+}
+
+// A save that cannot be read is refused on the load page of the game menu: the page stays as it listed
+// the slot, the log says why, and the game in play goes on behind it, and on after the page is left.
+TEST(SaveRun, ASaveThatCannotBeReadKeepsTheLoadPageAndTheGameInPlay)
+{
+    std::string damagedBlock = SavedGameFront();
+    damagedBlock.replace(4, 260, 260, '\xFF');  // the scenario's name without its end
+    damagedBlock += std::string(kPlayerTablesSize + 64, '\0');
+    const struct
+    {
+        const char* what;
+        std::string save;
+        const char* why;
+        const char* picture;  // the load page after the refusal; null for none
+    } cases[] = {
+        {"another version", "QRN? is not a saved game of this version", "it has format 1062097489",
+         "load_refused"},
+        {"a damaged set-up block", damagedBlock, "the set-up block is damaged (the scenario name)", nullptr},
+        {"cut within the player tables", SavedGameFront() + std::string(100, '\0'),
+         "it ends within the player tables", nullptr},
+    };
+    const std::vector<std::pair<uint32_t, uint32_t>> keys = {
+        {30, kEscape}, {40, kDown}, {42, kDown}, {44, kDown}, {46, kEnter},  // the game menu: Load game
+        {56, kEnter},                                                        // slot 0: refused
+        {70, kEscape},                                                       // the game menu
+        {80, kEscape},                                                       // play
+    };
+    std::string journal = "QuorrinJournal 1\n";
+    for (const auto& [frame, key] : keys)
+        journal += gametest::KeyPressLines(frame, key);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        gametest::CopyDemoData(dir.Path());
+        std::filesystem::create_directories(dir.Path() / "save");
+        dir.Write("save/Save10.sav", c.save);
+        dir.Write("QR.svs", gametest::SlotIndexNaming(0, "Broken"));
+        dir.Write("play.journal", journal);
+        // The slot's time is shown in local time: the picture's is the same wherever it is taken.
+        setenv("TZ", "UTC0", 1);
+        const gametest::ProgramResult result = gametest::RunWithJournal(
+            dir.Path(), "play.journal", 90, c.picture ? "62" : "", {"kst=Kestrune.kst"});
+        unsetenv("TZ");
+        ASSERT_EQ(result.mExitCode, 0) << result.mErrors;
+        EXPECT_TRUE(gametest::ContainsInOrder(
+            result.mLog, {"Game state 15 -> 11\n",
+                          std::string("Cannot load the saved game .\\Save\\Save10.sav: ") + c.why + "\n",
+                          "Game state 11 -> 15\n", "Game state 15 -> 12\n"}))
+            << result.mLog;
+        EXPECT_EQ(result.mLog.find("Game state 11 -> 35"), std::string::npos) << result.mLog;
+        EXPECT_EQ(result.mLog.find("Game state 11 -> 36"), std::string::npos) << result.mLog;
+        // The game started once, by the command line, and was never ended for the save.
+        const std::string start = "&&&&& STARTING GAME";
+        EXPECT_EQ(result.mLog.find(start, result.mLog.find(start) + 1), std::string::npos) << result.mLog;
+        if (c.picture)
+        {
+            EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / gametest::DumpFileName(62), c.picture), "");
+        }
+    }
 }
 }  // namespace

@@ -1,7 +1,8 @@
 // A single-player game through the menus, driven by the keys of the journal: a new campaign from
 // its first mission, the briefing, play, the in-game menu, a save, leaving for the main menu and
 // loading that save again, which holds the game as it was saved; and the same save damaged, which
-// shows the error screen and leads back to the main menu. Escape in the in-game menu leads back into
+// the load page refuses, or, damaged past what the page checks, the error screen reports before it
+// leads back to the main menu. Escape in the in-game menu leads back into
 // play, which stays there and goes on with its game time. On the 320 x 240 screen the panel is the
 // 640 x 480 one at half its size.
 #include <gtest/gtest.h>
@@ -74,8 +75,10 @@ TEST(SingleGameRun, ACampaignGameIsSavedLeftAndLoadedAgain)
     EXPECT_NE(saved, "") << result.mLog;
     EXPECT_EQ(stateAfter("Resuming a saved game: "), saved) << result.mLog;
 
-    // The same save cut short after its set-up record, and within it: the slot is offered, but the game
-    // cannot be read from it. Either way the error screen says so, and a click leads back to the main menu.
+    // The same save cut short. Cut near its end it passes what the load page checks, and only the load
+    // finds the game cannot be read from it: the error screen says so, and a click leads back to the main
+    // menu. Cut within its player tables or its set-up record it is refused on the load page, which stays
+    // with the menu's game behind it.
     const std::filesystem::path save = dir.Path() / "save" / "Save10.sav";
     std::string damaged = "QuorrinJournal 1\n";
     const auto add = [&damaged](uint32_t frame, WindowMessageType type, uint32_t code)
@@ -100,12 +103,20 @@ TEST(SingleGameRun, ACampaignGameIsSavedLeftAndLoadedAgain)
     {
         const char* what;
         std::uintmax_t size;
-        std::vector<std::string> states;
+        std::vector<std::string> log;
+        bool refused;  // on the load page, before the menu's game is let go
     };
     const std::vector<Damage> damages = {
-        {"cut after the set-up record", 4 + 632 + 4 + 16,
-         {"Game state 6 -> 11\n", "Game state 11 -> 36\n", "Game state 36 -> 35\n"}},
-        {"cut within the set-up record", 100, {"Game state 6 -> 11\n", "Game state 11 -> 35\n"}},
+        {"cut near its end", std::filesystem::file_size(save) - 8,
+         {"Game state 6 -> 11\n", "Game state 11 -> 36\n", "Game state 36 -> 35\n",
+          "Error screen: The saved game could not be read.", "Game state 35 -> 3\n"},
+         false},
+        {"cut within the player tables", 4 + 632 + 4 + 16,
+         {"Game state 6 -> 11\n", "Cannot load the saved game .\\Save\\Save10.sav: it ends within the player tables\n"},
+         true},
+        {"cut within the set-up record", 100,
+         {"Game state 6 -> 11\n", "Cannot load the saved game .\\Save\\Save10.sav: it ends within the set-up block\n"},
+         true},
     };
     for (const Damage& damage : damages)
     {
@@ -117,11 +128,15 @@ TEST(SingleGameRun, ACampaignGameIsSavedLeftAndLoadedAgain)
         unsetenv("QUORRIN_JOURNAL");
         unsetenv("QUORRIN_DUMP_FRAMES");
         ASSERT_EQ(failed.mExitCode, 0) << damage.what << failed.mErrors;
-        std::vector<std::string> expected = damage.states;
-        expected.push_back("Error screen: The saved game could not be read.");
-        expected.push_back("Game state 35 -> 3\n");
-        EXPECT_TRUE(gametest::ContainsInOrder(failed.mLog, expected)) << damage.what << failed.mLog;
-        EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / "frame00050.bmp", "saved_game_error"), "") << damage.what;
+        EXPECT_TRUE(gametest::ContainsInOrder(failed.mLog, damage.log)) << damage.what << failed.mLog;
+        if (!damage.refused)
+        {
+            EXPECT_EQ(gametest::CompareWithGolden(dir.Path() / "frame00050.bmp", "saved_game_error"), "")
+                << damage.what;
+            continue;
+        }
+        EXPECT_EQ(failed.mLog.find("Game state 11 -> 3"), std::string::npos) << damage.what << failed.mLog;
+        EXPECT_TRUE(gametest::ContainsInOrder(failed.mLog, {"Game state 11 -> 5\n"})) << damage.what << failed.mLog;
     }
 }
 
