@@ -1,14 +1,19 @@
 #include "frontend/MenuScreens.h"
 
+#include <cstdio>
+#include <string>
+
 #include "app/Game.h"
 #include "app/GameSetupBlock.h"
 #include "app/Program.h"
+#include "core/Debugger.h"
 #include "core/Settings.h"
 #include "core/StringTable.h"
 #include "frontend/Menu.h"
 #include "frontend/MenuInput.h"
 #include "frontend/OptionPages.h"
 #include "frontend/PlayScreens.h"
+#include "platform/sys/FileSystem.h"
 
 bool BuildMenuScreen(const char* text)
 {
@@ -27,7 +32,41 @@ bool BuildScreen(const char* key)
 {
     return BuildMenuScreen(GetLocalizedString(key));
 }
+
+// A folder name as the player can read it back, other bytes than printable ones as \xNN.
+std::string Readable(const char* text)
+{
+    std::string out;
+    for (const char* c = text; *c; ++c)
+    {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte >= 0x20 && byte < 0x7F)
+        {
+            out += *c;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof(escaped), "\\x%02X", byte);
+        out += escaped;
+    }
+    return out;
+}
 }  // namespace
+
+std::string MissingSettingFolders(const Settings& settings)
+{
+    const struct
+    {
+        const char* key;
+        const char* folder;
+    } folders[] = {{"ScenarioPath", settings.ScenarioPath}, {"TerrainPath", settings.TerrainPath}};
+    std::string text;
+    for (const auto& f : folders)
+        if (*f.folder && !platform::IsDirectory(f.folder))
+            text += std::string("\nThe setting ") + f.key + " of " + kSettingsFile + " names the folder \"" +
+                    Readable(f.folder) + "\", which is not there.";
+    return text;
+}
 
 void EnterMainMenu(int)
 {
@@ -43,9 +82,15 @@ void EnterMainMenu(int)
         ResetGameSetup(game.mSetup);
         game.StartGame();
         if (!game.IsGameLoaded())
-            FatalError(
+        {
+            std::string text =
                 "Unable to initialize game.\nEither the default map is invalid\nor the game initialization "
-                "failed.");
+                "failed.";
+            if (game.mSettings)
+                text += MissingSettingFolders(*game.mSettings);
+            LogLine(text);
+            FatalError(text.c_str());
+        }
     }
     if (game.mStateMachine)
         game.mStateMachine->ClearHistory();

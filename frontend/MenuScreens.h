@@ -2,8 +2,16 @@
 // presets the value entries from the settings and installs the menu input set.
 #pragma once
 
+#include <string>
+
+struct Settings;
+
 // Builds the menu from a screen's mark-up and hands the input to it; false without a menu.
 bool BuildMenuScreen(const char* text);
+
+// One line for each folder setting (ScenarioPath, TerrainPath) that names no folder, each starting
+// with a line break; empty when every folder is there.
+std::string MissingSettingFolders(const Settings& settings);
 
 void EnterMainMenu(int previous);
 void EnterOptions(int previous);

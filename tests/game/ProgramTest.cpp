@@ -90,4 +90,34 @@ TEST(Program, FailedStartShowsItsBoxAndExitsWithFive)
         << result.mLog;
     EXPECT_NE(result.mErrors.find("Kestrune : Major error!"), std::string::npos) << result.mErrors;
 }
+
+// A folder setting damaged in the settings file leaves the main menu without its game: the start ends
+// as before, and the box and the log name the setting and the folder it names, so the file can be mended.
+TEST(Program, AFolderSettingNamingNoFolderIsNamedWhenTheStartFails)
+{
+    const struct
+    {
+        const char* key;
+        const char* value;   // as the file holds it
+        const char* shown;   // as the message shows it
+    } cases[] = {
+        {"ScenarioPath", ".\\Scenar\x01os\\", ".\\Scenar\\x01os\\"},
+        {"TerrainPath", ".\\Terrqin\\", ".\\Terrqin\\"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        testsupport::TempDir dir;
+        gametest::CopyDemoData(dir.Path());
+        dir.Write("Quorrin.ini", std::string("[Quorrin]\n") + c.key + "=" + c.value + "\n");
+        gametest::UseHeadlessEnvironment(10, dir.Path());
+        const gametest::ProgramResult result = RunProgram(dir.Path());
+        EXPECT_EQ(result.mExitCode, 3) << result.mErrors;
+        const std::string line = std::string("The setting ") + c.key + " of Quorrin.ini names the folder \"" +
+                                 c.shown + "\", which is not there.";
+        EXPECT_NE(result.mLog.find(line), std::string::npos) << result.mLog;
+        EXPECT_NE(result.mErrors.find("Fatal Error: Unable to initialize game."), std::string::npos) << result.mErrors;
+        EXPECT_NE(result.mErrors.find(line), std::string::npos) << result.mErrors;
+    }
+}
 }  // namespace
