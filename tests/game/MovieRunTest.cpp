@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -267,5 +268,50 @@ TEST_F(MovieRun, AKeySkipsTheWonCampaignMovieToTheCreditsOverTheMainMenu)
     const std::string log = Log();
     EXPECT_TRUE(ContainsInOrder(log, {"Game state 3 -> 39\n", "Game state 39 -> 3\n", "Game state 3 -> 4\n"}))
         << log;
+}
+
+// The main menu asks for the won-campaign movie the first time; when the credits after it lead back to
+// it, the run ends.
+void EnterMainMenuWonOnce(int)
+{
+    Record(MainMenu);
+    const bool first = std::count_if(gSeen.begin(), gSeen.end(), [](const Seen& s) { return s.state == MainMenu; }) == 1;
+    TheGame().mStateMachine->RequestState(first ? WonCampaignMovie : Quit);
+}
+
+void EnterCreditsRecorded(int previous)
+{
+    Record(Credits);
+    FrontEndStateHandlers().mEnter[Credits](previous);
+}
+
+// After the won campaign no menu is up behind the credits: any key turns their pages all the same, Escape
+// and Enter among them, up to the main menu after the roll.
+TEST_F(MovieRun, AnyKeyTurnsTheCreditsPagesAfterTheWonCampaign)
+{
+    constexpr uint32_t kEscape = 1, kEnter = 28, kA = 30;
+    for (const uint32_t key : {kEscape, kEnter, kA})
+    {
+        SCOPED_TRACE(key);
+        gSeen.clear();
+        gFrameCount = 0;
+        gametest::WriteSolidMovie(mDir.Path() / "Movies" / "woncampaign.avi", 0x00FF00, 4);
+        mHandlers.mEnter[MainMenu] = EnterMainMenuWonOnce;
+        mHandlers.mEnter[Credits] = EnterCreditsRecorded;
+        gRestart = 1;  // straight to the main menu
+        // The credits come in frame 10; nine presses turn their eight pages and leave the roll.
+        std::string journal = "QuorrinJournal 1\n";
+        for (uint32_t frame = 14; frame < 14 + 9 * 3; frame += 3)
+            journal += gametest::KeyPressLines(frame, key);
+        mDir.Write("keys.journal", journal);
+        setenv("QUORRIN_JOURNAL", ("replay:" + (mDir.Path() / "keys.journal").string()).c_str(), 1);
+        EXPECT_EQ(WinMain(""), kExitOk);
+        unsetenv("QUORRIN_JOURNAL");
+
+        ASSERT_EQ(gSeen.size(), 3u);
+        EXPECT_EQ(gSeen[1].state, Credits);
+        EXPECT_EQ(gSeen[2].state, MainMenu);
+        EXPECT_LE(gSeen[2].frame, 14u + 8 * 3 + 2) << "the ninth press leaves the credits";
+    }
 }
 }  // namespace
