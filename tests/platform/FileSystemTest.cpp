@@ -268,6 +268,21 @@ TEST_F(FileSystemTree, ReadsWholeFilesWithinTheirBound)
     EXPECT_EQ(platform::ReadWholeFile("PIPE", 100), std::nullopt);
 }
 
+TEST_F(FileSystemTree, ReadsTheStartOfFilesOfAnyLength)
+{
+    const std::string big = std::string(70000, 'a') + "end";
+    mDir.Write("big.bin", big);
+    EXPECT_EQ(platform::ReadFileStart("BIG.BIN", 4), "aaaa");
+    EXPECT_EQ(platform::ReadFileStart("big.bin", big.size()), big);
+    EXPECT_EQ(platform::ReadFileStart("big.bin", big.size() + 100), big);
+    mDir.Write("empty.bin", "");
+    EXPECT_EQ(platform::ReadFileStart("empty.bin", 10), "");
+    EXPECT_EQ(platform::ReadFileStart("missing.bin", 10), std::nullopt);
+    EXPECT_EQ(platform::ReadFileStart("pics", 10), std::nullopt);
+    ASSERT_EQ(mkfifo((mDir.Path() / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(platform::ReadFileStart("PIPE", 10), std::nullopt);
+}
+
 TEST_F(FileSystemTree, ConcurrentWritersEachWriteWholeFiles)
 {
     const std::string first(1 << 18, '1'), second(1 << 18, '2');
