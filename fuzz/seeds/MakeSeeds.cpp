@@ -396,7 +396,12 @@ void SeedServerMessages()
 class SeedParts : public SavedGameSource
 {
 public:
-    explicit SeedParts(fuzz::LoadedScenario& scenario) : mScenario(scenario) {}
+    // The set-up block of a game of the small scenario, as a save's reader accepts it.
+    explicit SeedParts(fuzz::LoadedScenario& scenario) : mScenario(scenario)
+    {
+        ResetGameSetup(mSetup);
+        SetSetupText(mSetup.mScenario, "small.kst");
+    }
     const GameSetup& GetGameSetup() const override { return mSetup; }
     uint32_t GetElapsedMs() const override { return 61000; }
     bool WritePlayerTables(std::ostream& out) override
