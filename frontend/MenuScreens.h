@@ -4,7 +4,7 @@
 
 #include <string>
 
-struct Settings;
+class Settings;
 
 // Builds the menu from a screen's mark-up and hands the input to it; false without a menu.
 bool BuildMenuScreen(const char* text);
