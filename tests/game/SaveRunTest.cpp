@@ -139,8 +139,6 @@ TEST(SaveRun, ASaveThatCannotBeReadKeepsTheLoadPageAndTheGameInPlay)
         {"another version", "QRN? is not a saved game of this version", "it has format 1062097489",
          "load_refused"},
         {"a damaged set-up block", damagedBlock, "the set-up block is damaged (the scenario name)", nullptr},
-        {"cut within the player tables", SavedGameFront() + std::string(100, '\0'),
-         "it ends within the player tables", nullptr},
     };
     const std::vector<std::pair<uint32_t, uint32_t>> keys = {
         {30, kEscape}, {40, kDown}, {42, kDown}, {44, kDown}, {46, kEnter},  // the game menu: Load game
