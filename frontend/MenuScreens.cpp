@@ -62,9 +62,14 @@ std::string MissingSettingFolders(const Settings& settings)
     } folders[] = {{"ScenarioPath", settings.ScenarioPath}, {"TerrainPath", settings.TerrainPath}};
     std::string text;
     for (const auto& f : folders)
+    {
+        const std::string named = std::string("\nThe setting ") + f.key + " of " + kSettingsFile +
+                                  " names the folder \"" + Readable(f.folder) + "\", which ";
         if (*f.folder && !platform::IsDirectory(f.folder))
-            text += std::string("\nThe setting ") + f.key + " of " + kSettingsFile + " names the folder \"" +
-                    Readable(f.folder) + "\", which is not there.";
+            text += named + "is not there.";
+        else if (f.folder == settings.ScenarioPath && !platform::FileExists(std::string(f.folder) + kDefaultScenario))
+            text += named + "holds no \"" + kDefaultScenario + "\".";
+    }
     return text;
 }
 

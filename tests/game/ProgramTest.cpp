@@ -92,7 +92,8 @@ TEST(Program, FailedStartShowsItsBoxAndExitsWithFive)
 }
 
 // A folder setting damaged in the settings file leaves the main menu without its game: the start ends
-// as before, and the box and the log name the setting and the folder it names, so the file can be mended.
+// as before, and the box and the log name the setting, the folder it names and what is wrong with it, so
+// the file can be mended.
 TEST(Program, AFolderSettingNamingNoFolderIsNamedWhenTheStartFails)
 {
     const struct
@@ -100,9 +101,11 @@ TEST(Program, AFolderSettingNamingNoFolderIsNamedWhenTheStartFails)
         const char* key;
         const char* value;   // as the file holds it
         const char* shown;   // as the message shows it
+        const char* fault;
     } cases[] = {
-        {"ScenarioPath", ".\\Scenar\x01os\\", ".\\Scenar\\x01os\\"},
-        {"TerrainPath", ".\\Terrqin\\", ".\\Terrqin\\"},
+        {"ScenarioPath", ".\\Scenar\x01os\\", ".\\Scenar\\x01os\\", "is not there."},
+        {"TerrainPath", ".\\Terrqin\\", ".\\Terrqin\\", "is not there."},
+        {"ScenarioPath", ".\\Terrain\\", ".\\Terrain\\", "holds no \"Kestrune.kst\"."},
     };
     for (const auto& c : cases)
     {
@@ -114,7 +117,7 @@ TEST(Program, AFolderSettingNamingNoFolderIsNamedWhenTheStartFails)
         const gametest::ProgramResult result = RunProgram(dir.Path());
         EXPECT_EQ(result.mExitCode, 3) << result.mErrors;
         const std::string line = std::string("The setting ") + c.key + " of Quorrin.ini names the folder \"" +
-                                 c.shown + "\", which is not there.";
+                                 c.shown + "\", which " + c.fault;
         EXPECT_NE(result.mLog.find(line), std::string::npos) << result.mLog;
         EXPECT_NE(result.mErrors.find("Fatal Error: Unable to initialize game."), std::string::npos) << result.mErrors;
         EXPECT_NE(result.mErrors.find(line), std::string::npos) << result.mErrors;
