@@ -71,7 +71,8 @@ bool Host::Open(const Address& address)
     if (mLocalHost.OffersUdp())
     {
         mUdpSide = std::make_unique<Connection>(kSourceHostUdp);
-        Address udp(Address::Udp, address.GetHost().c_str(), address.GetPort());
+        // Every interface, as the listener: the name's own address may be one only this machine reaches.
+        Address udp(Address::Udp, "0.0.0.0", address.GetPort());
         if (!mUdpSide->OpenUdp(udp, BufferSize(), BufferSize()))
         {
             mUdpSide.reset();

@@ -29,7 +29,7 @@ struct Arrival
 class TestHost : public net::Host
 {
 public:
-    TestHost() : net::Host(net::LocalHost(true, "127.0.0.1"))
+    explicit TestHost(const net::LocalHost& localHost = net::LocalHost(true, "127.0.0.1")) : net::Host(localHost)
     {
         RegisterMessageFactory(net::MsgServerEnvelope, net::MakeGameEnvelope);
         RegisterMessageFactory(net::MsgClientEnvelope, net::MakeGameEnvelope);
@@ -176,6 +176,34 @@ TEST_F(NodeFixture, AJoinWhereNobodyListensFailsWithoutDisconnecting)
     ASSERT_TRUE(client.Connect(Address(Address::Tcp, "127.0.0.1", ClosedPort())));
     PumpUntil([&] { return !client.mEvents.empty(); }, [&] { client.Update(); });
     EXPECT_EQ(client.mEvents, (std::vector<Event>{{"failed", -1}}));
+}
+
+// The host's name may stand for an address only this machine reaches (127.0.1.1 on some systems; 127.0.0.2
+// here). A joiner reaches it by another address, and its data port takes datagrams only from that one.
+TEST(HostDataPort, DatagramsReachAJoinerThatConnectedByAnotherAddressThanTheName)
+{
+    TestHost host(net::LocalHost(true, "127.0.0.2"));
+    ASSERT_TRUE(host.Open(host.GetLocalHost().GetTcpAddress(0)));
+    ASSERT_TRUE(host.Activate());
+    TestClient client;
+    ASSERT_TRUE(client.Connect(Address(Address::Tcp, "127.0.0.1", host.ListeningPort())));
+    ASSERT_TRUE(PumpUntil([&] { return host.SlotHasDataPort(1); },
+                          [&]
+                          {
+                              host.Update();
+                              client.Update();
+                          }));
+    net::UdpPort::SetAcceptLoopbackSource(true);
+    ASSERT_TRUE(host.SendUnreliable(*Envelope(net::MsgClientEnvelope, {9}), 1));
+    PumpUntil([&] { return !client.mArrivals.empty(); },
+              [&]
+              {
+                  host.Update();
+                  client.Update();
+              });
+    net::UdpPort::SetAcceptLoopbackSource(false);
+    ASSERT_EQ(client.mArrivals.size(), 1u);
+    EXPECT_EQ(client.mArrivals[0].mBytes, std::vector<uint8_t>{9});
 }
 
 TEST_F(NodeFixture, TheClientsDataPortIsRecordedAndReachedByDatagram)
