@@ -90,21 +90,22 @@ bool Connection::Queue(const NetMessage* message, const Address* destination)
         mLastProgress = NowSeconds();
     if (CloseIfNotReading())
         return false;
-    if (mQueuedBytes + mWork.Length() > kMaxQueuedBytesHard)
+    // A copy of the message's own bytes: the work buffer keeps the room of the largest message so far.
+    Outgoing outgoing;
+    outgoing.mBuffer.Assign(mWork.Data(), mWork.Length());
+    if (destination)
+        outgoing.mDestination = *destination;
+    const uint32_t held = HeldBytes(outgoing);
+    if (mQueuedBytes + held > kMaxQueuedBytesHard)
     {
         LogLine("Connection (", static_cast<int>(mId), "): more than ", kMaxQueuedBytesHard,
                 " bytes wait for the peer ", PeerAddress().Describe(), "; closing");
         mTransport->Close();
-        mSendQueue.clear();
-        mQueuedBytes = 0;
+        DropQueue();
         mLastError = ConnNotOpen;
         return false;
     }
-    Outgoing outgoing;
-    outgoing.mBuffer = mWork;
-    if (destination)
-        outgoing.mDestination = *destination;
-    mQueuedBytes += mWork.Length();
+    mQueuedBytes += held;
     mSendQueue.push_back(std::move(outgoing));
     mLastError = ConnNone;
     return true;
@@ -127,10 +128,15 @@ bool Connection::CloseIfNotReading()
     LogLine("Connection (", static_cast<int>(mId), "): ", mQueuedBytes, " bytes wait and the peer ",
             PeerAddress().Describe(), " has taken nothing for ", kStalledSeconds, " seconds: it does not read; closing");
     mTransport->Close();
-    mSendQueue.clear();
-    mQueuedBytes = 0;
+    DropQueue();
     mLastError = ConnNotOpen;
     return true;
+}
+
+void Connection::DropQueue()
+{
+    std::deque<Outgoing>().swap(mSendQueue);
+    mQueuedBytes = 0;
 }
 
 bool Connection::Flush()
@@ -148,7 +154,7 @@ bool Connection::Flush()
                                front.mBuffer.Length());
         else
             mTransport->Send(Transport::MessageFlags(), front.mBuffer.Data(), front.mBuffer.Length());
-        mQueuedBytes -= front.mBuffer.Length();
+        mQueuedBytes -= HeldBytes(front);
         mBytesOut += front.mBuffer.Length() + 3u;
         mSendQueue.pop_front();
         moved = true;
@@ -187,7 +193,7 @@ uint32_t Connection::TakeFrames(uint32_t budget)
         mBytesIn += mWork.Length() + 3u;
         IncomingRecord record;
         record.mSource = mId == kSourceDatagram ? kSourceDatagram : mId;
-        record.mBuffer = mWork;
+        record.mBuffer.Assign(mWork.Data(), mWork.Length());
         if (mId == kSourceDatagram)
         {
             record.mSender = std::make_unique<Address>(source);
@@ -228,9 +234,8 @@ void Connection::Close()
         return;
     mTransport->Close();
     mTransport.reset();
-    mSendQueue.clear();
-    mQueuedBytes = 0;
-    mReceived.clear();
+    DropQueue();
+    std::deque<IncomingRecord>().swap(mReceived);
 }
 
 bool Connection::PopReceived(IncomingRecord& record)

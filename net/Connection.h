@@ -35,11 +35,12 @@ enum ConnectionError : uint32_t
 class Connection
 {
 public:
-    // A peer with this much waiting for it that has taken nothing for kStalledSeconds does not read
-    // and is closed. A peer that reads is never closed for what waits, up to kMaxQueuedBytesHard.
+    // What waits counts the memory the queue holds for it. A peer with more than kMaxQueuedBytes waiting
+    // that has taken nothing for kStalledSeconds does not read and is closed. A peer that reads is never
+    // closed for what waits, up to kMaxQueuedBytesHard, which bounds what any peer can make us hold.
     static constexpr uint32_t kMaxQueuedBytes = 512 * 1024;
     static constexpr int64_t kStalledSeconds = 10;
-    static constexpr uint32_t kMaxQueuedBytesHard = 16 * 1024 * 1024;
+    static constexpr uint32_t kMaxQueuedBytesHard = 4 * 1024 * 1024;
     // Records taken in one update at most; the rest wait in the transport.
     static constexpr uint32_t kMaxRecordsPerUpdate = 256;
     // Rounds of sending and reading in one update, while the socket takes and gives.
@@ -83,7 +84,7 @@ public:
     // Bytes of message frames handed to the transport and taken from it so far.
     uint64_t BytesOut() const { return mBytesOut; }
     uint64_t BytesIn() const { return mBytesIn; }
-    // What waits for the peer: the queue and the transport's send buffer.
+    // What waits for the peer: the queue (the memory it holds) and the transport's send buffer.
     uint32_t WaitingBytes() const
     {
         return mQueuedBytes + (mTransport ? mTransport->PendingSendBytes() : 0);
@@ -112,6 +113,13 @@ private:
         CommBuffer mBuffer;
         Address mDestination;
     };
+    // The memory one queued message holds.
+    static uint32_t HeldBytes(const Outgoing& outgoing)
+    {
+        return outgoing.mBuffer.Capacity() + static_cast<uint32_t>(sizeof(Outgoing));
+    }
+    // Empties the send queue and gives its memory back.
+    void DropQueue();
     std::deque<Outgoing> mSendQueue;
     uint32_t mQueuedBytes = 0;
     // When the queue last moved on (or started to fill).

@@ -1,9 +1,24 @@
 // A host and clients of ours, and raw peers that misbehave, on the loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORRIN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORRIN_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if QUORRIN_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 #include "net/Node.h"
 #include "tests/support/NetTestSupport.h"
@@ -13,6 +28,16 @@ using net::Address;
 
 namespace
 {
+// Bytes the program holds from the heap now.
+size_t HeapInUse()
+{
+#if QUORRIN_ADDRESS_SANITIZER
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
 struct Event
 {
     std::string mWhat;
@@ -380,6 +405,45 @@ TEST_F(ClockedNodeFixture, APeerThatNeverReadsIsDroppedAndTheOthersAreServedOnTi
                               good->Update();
                           }));
     EXPECT_EQ(good->GetState(), net::StateConnected);
+}
+
+// A flood of small messages for a peer that reads a byte now and then, after one large message (the
+// world's state) grew the connection's work buffer: what the host holds for it stays within the cap,
+// the peer is closed with a log line, and the memory comes back.
+TEST_F(ClockedNodeFixture, AFloodForASlowReaderHoldsNoMoreThanTheCapAndIsGivenBack)
+{
+    LogCapture log;
+    mHost.SetBufferSize(net::kEnvelopeFrameBytes);
+    RawStream slow;
+    ASSERT_TRUE(slow.Connect(mHost.ListeningPort()));
+    ASSERT_TRUE(PumpUntil([&] { return mHost.UsedSlots() == 1; }, [&] { mHost.Update(); }));
+    ASSERT_TRUE(mHost.SendToClient(*Envelope(net::MsgClientEnvelope, std::vector<uint8_t>(4000, 1)), 1));
+    mHost.Update();
+    const size_t before = HeapInUse();
+    size_t most = before;
+    const std::vector<uint8_t> small(24, 2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // A hundred messages a round, twenty rounds a second; a byte read every five seconds.
+    for (int round = 0; round < 20000 && mHost.IsSlotUsed(1) && std::chrono::steady_clock::now() < deadline;
+         ++round)
+    {
+        for (int i = 0; i < 100; ++i)
+            mHost.SendToClient(*Envelope(net::MsgClientEnvelope, small), 1);
+        mHost.Update();
+        most = std::max(most, HeapInUse());
+        if (round % 20 == 19)
+            ++gTestSeconds;
+        if (round % 100 == 99)
+        {
+            uint8_t byte = 0;
+            size_t count = 0;
+            sock::Receive(slow.Handle(), &byte, 1, count);
+        }
+    }
+    EXPECT_FALSE(mHost.IsSlotUsed(1));
+    EXPECT_TRUE(log.Contains("closing"));
+    EXPECT_LT(most - before, size_t{2} * net::Connection::kMaxQueuedBytesHard);
+    EXPECT_LT(HeapInUse(), before + 256 * 1024);
 }
 
 // Far more than the limit queued at once for a peer that reads: it all arrives, nobody is closed.
