@@ -100,6 +100,8 @@ public:
     static constexpr uint32_t kThingStateWindowBytes = 64 * 1024;
     // One request for the world's state per machine in this time; the rest are refused.
     static constexpr uint32_t kThingStateRequestIntervalMs = 10000;
+    // One rename per machine in this time; the rest are dropped (each sends the player list to all).
+    static constexpr uint32_t kRenameIntervalMs = 1000;
     // Tells the joining machines the game is over for them and waits for nobody.
     void LeaveNetworkGame();
     // Players that nobody took when the network game starts leave the game.
@@ -154,4 +156,11 @@ private:
         size_t next = 0;
     };
     std::array<ThingStateSend, kPlayerCount> mThingStateSends;
+    // The last rename taken from a joining machine, by player.
+    struct Rename
+    {
+        uint32_t connection = 0;
+        uint32_t at = 0;
+    };
+    std::array<Rename, kPlayerCount> mRenames;
 };

@@ -279,6 +279,15 @@ void RealServer::HandleControl(uint8_t type, Buffer& message, PlayerRecord& send
             LogLine("RealServer: refused the name of player ", player, " from player ", sender.index);
             break;
         }
+        Rename& last = mRenames[sender.index];
+        const uint32_t now = platform::GetTickCount();
+        if (last.connection == sender.connection && now - last.at < kRenameIntervalMs)
+        {
+            LogLine("RealServer: dropped a rename from player ", sender.index, ": renamed again too soon");
+            break;
+        }
+        last.connection = sender.connection;
+        last.at = now;
         SetPlayerName(player, String(name.c_str()));
         SendPlayerList();
         break;

@@ -3,6 +3,7 @@
 // log line while the game goes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "core/Buffer.h"
 #include "core/GameStateMachine.h"
 #include "core/StringTable.h"
+#include "platform/sys/Clock.h"
 #include "server/FakeServer.h"
 #include "server/NetGlue.h"
 #include "server/PowerRecord.h"
@@ -60,6 +62,22 @@ Bytes Join(const std::string& name)
     PutText(bytes, name);
     return bytes;
 }
+
+Bytes Rename(int16_t player, const std::string& name)
+{
+    Bytes bytes{26};
+    Put<int16_t>(bytes, player);
+    PutText(bytes, name);
+    return bytes;
+}
+
+// The program's clock stands still for the test; each Step moves it on by the given step.
+struct FixedClock
+{
+    explicit FixedClock(uint32_t stepMs) { platform::UseFixedClock(stepMs, 10000); }
+    ~FixedClock() { platform::UseRealClock(); }
+    void Step() { platform::AdvanceFrame(); }
+};
 
 // The deciding server of a world with two armies, hosting on the loopback in its lobby.
 class HostingServer : public ::testing::Test
@@ -177,14 +195,13 @@ TEST_F(HostingServer, PlayerNamesAreKeptAsTheyMayBeShown)
         {"\x1b$Bred\x01" "Ann", "BredAnn"}, {"", "Player 2"}, {"$\x1b\x01 ", "Player 2"}, {" Bo b", " Bo b"},
         {"\xc3\xa9l\xc3\xa9" "a", "la"},
     };
+    FixedClock clock(RealServer::kRenameIntervalMs);
     auto peer = Peer("Ann");
     for (const Case& c : cases)
     {
-        Bytes rename{26};
-        Put<int16_t>(rename, 2);
-        PutText(rename, c.sent);
+        clock.Step();
         const int lists = peer->Count(7);
-        peer->Send(3002, rename);
+        peer->Send(3002, Rename(2, c.sent));
         ASSERT_TRUE(Until([&] { return peer->Count(7) > lists; }, *peer)) << c.kept;
         EXPECT_STREQ(mServer->GetPlayerName(2), c.kept);
         const Bytes list = peer->mMessages.back();
@@ -199,6 +216,40 @@ TEST_F(HostingServer, PlayerNamesAreKeptAsTheyMayBeShown)
     second->Send(3002, Join("\x1b[2J"));
     ASSERT_TRUE(Until([&] { return !second->Find(20).empty(); }, *second));
     EXPECT_STREQ(mServer->GetPlayerName(3), "[2J");
+}
+
+// A joiner renaming itself as fast as it can: one rename a second is taken and sent to all, the rest are
+// dropped with a log line, and what waits for a player that hardly reads stays small.
+TEST_F(HostingServer, RenamesAreLimitedAndTheFloodDoesNotPileUpForASlowReader)
+{
+    FixedClock clock(RealServer::kRenameIntervalMs / 4);
+    mServer->GetRecord(3)->active = 1;
+    mServer->GetRecord(3)->openForJoining = 1;
+    auto renamer = Peer("Ann");
+    auto slow = Peer("Bob");
+    const uint32_t slowConnection = mServer->GetRecord(3)->connection;
+    ASSERT_NE(slowConnection, 0u);
+    Run(*renamer, 10);
+    LogCapture log;
+    const int lists = renamer->Count(7);
+    uint32_t mostWaiting = 0;
+    // Eight seconds of the program's clock, 500 renames in each quarter.
+    for (int quarter = 0; quarter < 32; ++quarter)
+    {
+        for (int i = 0; i < 500; ++i)
+            renamer->Send(3002, Rename(2, "Ann" + std::to_string(quarter * 500 + i)));
+        Run(*renamer, 3);
+        mostWaiting = std::max(mostWaiting, gnet::waiting_bytes(static_cast<int32_t>(slowConnection)));
+        clock.Step();
+    }
+    Run(*renamer, 10);
+    EXPECT_FALSE(renamer->mClosed);
+    // One a second of the eight, and perhaps one more for the last few taken at the end.
+    EXPECT_GE(renamer->Count(7) - lists, 8);
+    EXPECT_LE(renamer->Count(7) - lists, 9);
+    EXPECT_TRUE(log.Contains("dropped a rename from player 2: renamed again too soon"));
+    EXPECT_LT(mostWaiting, 4096u);
+    EXPECT_EQ(mServer->GetRecord(3)->connection, slowConnection);
 }
 
 // A joiner's request for the world's state is served in pieces as it reads, however big the world, and
