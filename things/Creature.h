@@ -95,6 +95,7 @@ public:
     void SpawnGibs(int32_t kind);
     // 0 green, 1 blue, 2 red, 3 fire blast; others leave the blast as spawned.
     void SpawnExplosion(float size, int32_t variant);
+    // Its halo, once: a creature that arrives again (the host's state of one this machine loaded) keeps it.
     void SpawnHalo();
     // The blast of an exploding kind, else blood and perhaps gibs.
     void SpawnRemains(int32_t kind);
@@ -162,6 +163,8 @@ public:
     float mProjPerSecond = 0.0f;
     bool mbGibOnDeath = false;
     const GameThing* mProjectile = nullptr;
+    // This machine's halo around it (a local id); never copied to a clone.
+    int32_t mHaloId = 0;
 
 protected:
     bool ReadCreatureRecord(std::istream& in);

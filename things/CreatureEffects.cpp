@@ -31,9 +31,14 @@ void Creature::SpawnExplosion(float size, int32_t variant)
 
 void Creature::SpawnHalo()
 {
+    World* world = effects::CurrentWorld();
+    const auto* held = dynamic_cast<const Halo*>(world && mHaloId != 0 ? world->FindThing(mHaloId) : nullptr);
+    if (held && held->IsActive() && held->mTargetId == GameThing::s.mId)
+        return;
     auto* halo = dynamic_cast<Halo*>(effects::SpawnLocal("Halo", GetPosition()));
     if (!halo)
         return;
+    mHaloId = halo->GetId();
     const bool lord = mName == "MindLord" || mName == "Spectre";
     halo->Setup(GameThing::s.mPlayerId, GameThing::s.mId, lord ? 2 : gSpecialFxStyle);
 }

@@ -313,6 +313,28 @@ TEST_F(EffectsTest, AHaloFollowsRebuildsAndLeavesWithItsTarget)
     EXPECT_TRUE(Gone(haloId));
 }
 
+// A creature this machine has already set up that arrives again (a joining machine given the host's
+// state of a unit its own map load made) keeps its one halo; once the halo is gone it gets a new one.
+TEST_F(EffectsTest, ACreatureThatArrivesAgainKeepsItsOneHalo)
+{
+    auto* unit = Spawn<Creature>("AAA", 2, {600.0f, 600.0f, 0.0f});
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(CountNamed("Halo"), 1);
+    unit->HandleMessage(ThingMsgArrived, nullptr, 0);
+    unit->HandleMessage(ThingMsgArrived, nullptr, 0);
+    EXPECT_EQ(CountNamed("Halo"), 1);
+    for (const GameThing* thing : mWorld.GetThingTable())
+        if (const auto* halo = dynamic_cast<const Halo*>(thing))
+        {
+            EXPECT_EQ(halo->mTargetId, unit->GetId());
+            RemoveObject(0, static_cast<uint32_t>(halo->GetId()));
+        }
+    mWorld.DeleteRemovedThings(true);
+    ASSERT_EQ(CountNamed("Halo"), 0);
+    unit->HandleMessage(ThingMsgArrived, nullptr, 0);
+    EXPECT_EQ(CountNamed("Halo"), 1);
+}
+
 TEST_F(EffectsTest, ADyingBodyShrinksAndSpreadsOverItsLife)
 {
     auto* body = SpawnLocal<DyingThing>("DyingBody");
