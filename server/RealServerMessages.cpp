@@ -188,9 +188,10 @@ void RealServer::StartThingStates(PlayerRecord& sender)
     send.requestedAt = now;
     send.ids.clear();
     send.next = 0;
+    // Things of negative id are this machine's own effects; the joiner makes its own.
     if (mWorld)
         for (GameThing* thing : mWorld->GetThingTable())
-            if (thing->IsActive())
+            if (thing->IsActive() && thing->GetId() >= 0)
                 send.ids.push_back(thing->GetId());
     SendDueThingStates();
 }

@@ -5,12 +5,14 @@
 // runs the long forms: longer battles, on the bridge and through the relay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -377,17 +379,31 @@ void JoinTheCrowdedWorld(gametest::VirtualNetwork& network)
     EXPECT_EQ(first.Wait(), 0) << first.Errors();
     EXPECT_EQ(second.Wait(), 0) << second.Errors();
     EXPECT_EQ(host.Wait(), 0) << host.Errors();
+    // The things counted each second: "second count digest" lines.
     const auto things = [](const Machine& machine)
     {
+        std::vector<int> counts;
+        std::istringstream lines(ReadText(machine.Dir().Path() / "digest.txt"));
         int second = 0, count = 0;
-        std::sscanf(ReadText(machine.Dir().Path() / "digest.txt").c_str(), "%d %d", &second, &count);
-        return count;
+        std::string digest;
+        while (lines >> second >> count >> digest)
+            counts.push_back(count);
+        return counts;
     };
-    const int hosted = things(host);
-    EXPECT_GT(hosted, 3000);
+    // A joiner holds the host's shared things and makes its own effects as the host makes them (the
+    // world's state carries no effect of the host's): at its first second it counts what the host
+    // counted over the seconds around it, as effects came and went.
+    const std::vector<int> hosted = things(host);
+    ASSERT_FALSE(hosted.empty());
+    const int least = *std::min_element(hosted.begin(), hosted.end());
+    const int most = *std::max_element(hosted.begin(), hosted.end());
+    EXPECT_GT(least, 3000);
     for (const Machine* joiner : {&first, &second})
     {
-        EXPECT_GE(things(*joiner), hosted - 4) << joiner->Log();
+        const std::vector<int> joined = things(*joiner);
+        ASSERT_FALSE(joined.empty()) << joiner->Log();
+        EXPECT_GE(joined.front(), least - 4) << joiner->Log();
+        EXPECT_LE(joined.front(), most) << joiner->Log();
         EXPECT_TRUE(ContainsInOrder(joiner->Log(), {"SNI:: We have connected to server", "Game state 32 -> 23"}))
             << joiner->Log();
     }

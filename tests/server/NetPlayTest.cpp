@@ -259,6 +259,9 @@ TEST_F(HostingServer, TheWorldsStateGoesOutAsTheJoinerReadsAndRequestsAreLimited
     constexpr int kThings = 3000;
     for (int i = 0; i < kThings; ++i)
         AddThing(mWorld, 1000 + i, 1, ThingKind::Creature);
+    // This machine's own effects (negative ids) stay here: the joiner makes its own.
+    for (int i = 1; i <= 12; ++i)
+        AddThing(mWorld, -i, 0);
     auto peer = Peer("Ann");
     LogCapture log;
     // Twenty requests back to back.
@@ -282,6 +285,13 @@ TEST_F(HostingServer, TheWorldsStateGoesOutAsTheJoinerReadsAndRequestsAreLimited
             started = i;
     }
     EXPECT_LT(lastState, started);
+    for (const Bytes& message : peer->mMessages)
+    {
+        if (message[0] == 1)
+        {
+            EXPECT_GE(Get<int32_t>(message, 1), 0);
+        }
+    }
 }
 
 TEST_F(HostingServer, JoinsAfterTheStartOrBeyondTheArmiesAreRefused)
