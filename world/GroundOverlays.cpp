@@ -17,14 +17,27 @@ namespace
 {
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-// The ground at (x, y) as the overlays stand on it: never below the water (when the map has any).
-float OverlayGround(const GroundQuery* ground, float x, float y, bool fileHeights)
+// The ground under a sprite: never lower than 1 above the water (when the map has any).
+float SpriteGround(const GroundQuery* ground, float x, float y)
 {
     if (!ground)
         return 0.0f;
-    const float height = fileHeights ? ground->GetFileHeight(x, y) : ground->GetHeight(x, y);
+    const float height = ground->GetHeight(x, y);
     const float water = ground->GetWaterLevel();
-    return water >= 0.0f ? std::max(height, water) : height;
+    return water >= 0.0f ? std::max(height, water + 1.0f) : height;
+}
+
+// A decal's lattice height: 1 above the file's ground, or 1 above the water wherever the ground lies
+// lower than that (ground just above the water takes the water's height, not its own).
+float DecalHeight(const GroundQuery* ground, float x, float y)
+{
+    if (!ground)
+        return 1.0f;
+    const float height = ground->GetFileHeight(x, y);
+    const float water = ground->GetWaterLevel();
+    if (water >= 0.0f && height < water + 1.0f)
+        return water + 1.0f;
+    return height + 1.0f;
 }
 
 int Triangles(gfx::PrimitiveType type, int count)
@@ -100,12 +113,11 @@ void GroundSprite::Draw(const Vector3& position, const Quat& orientation, float 
     // Around the square in the order of the corners' texture co-ordinates; the last closes the fan.
     const Vector3 corners[4] = {{-hx, -hy, 0.0f}, {-hx, hy, 0.0f}, {hx, hy, 0.0f}, {hx, -hy, 0.0f}};
     const GroundQuery* ground = GetGroundQuery();
-    mVertices[0].SetPosition(position.x, position.y,
-                             OverlayGround(ground, position.x, position.y, false) + 2.0f);
+    mVertices[0].SetPosition(position.x, position.y, SpriteGround(ground, position.x, position.y) + 2.0f);
     for (int i = 0; i < 4; ++i)
     {
         const Vector3 p = position + orientation.Rotate(corners[i]);
-        mVertices[i + 1].SetPosition(p.x, p.y, OverlayGround(ground, p.x, p.y, false) + 1.0f);
+        mVertices[i + 1].SetPosition(p.x, p.y, SpriteGround(ground, p.x, p.y) + 1.0f);
     }
     mVertices[5].SetPosition(mVertices[1].x, mVertices[1].y, mVertices[1].z);
     if (!mMaterial)
@@ -154,9 +166,8 @@ void TerrainDecal::Build(const Vector3& minimum, const Vector3& maximum)
     const GroundQuery* ground = GetGroundQuery();
     for (int r = 0; r < mRows; ++r)
         for (int c = 0; c < mColumns; ++c)
-            heights[r][c] = OverlayGround(ground, mOriginX + kCell * static_cast<float>(c),
-                                          mOriginY + kCell * static_cast<float>(r), true) +
-                            1.0f;
+            heights[r][c] = DecalHeight(ground, mOriginX + kCell * static_cast<float>(c),
+                                        mOriginY + kCell * static_cast<float>(r));
 
     mVertices.reset(new Direct3DLitVertex[static_cast<std::size_t>(mStrips * mVerticesPerStrip)]);
     Direct3DLitVertex* out = mVertices.get();

@@ -72,12 +72,13 @@ TEST(TerrainDecal, TheGridCoversTheBoxsCellsUpToEighteenPointsASide)
 }
 
 // Each strip runs across the columns, a point of its row then one of the next; the texture spans the
-// grid once; heights stand 1 above the ground, or 1 above the water where that is higher.
+// grid once; heights stand 1 above the ground, or 1 above the water where the ground is lower than that
+// (ground half a unit above the water takes the water's height + 1, not its own).
 TEST(TerrainDecal, StripsAlternateRowsAndFollowTheGroundOrTheWater)
 {
     QuadrantGround ground;
-    ground.mHeight = 30.0f;
-    ground.mSlopeX = 0.5f;  // 30 at x 0, 46 at x 32
+    ground.mHeight = 32.5f;
+    ground.mSlopeX = 0.5f;  // 32.5 at x 0, 40.5 at x 16, 48.5 at x 32
     ground.mWaterLevel = 40.0f;
     ScopedGround scoped(&ground);
     TerrainDecal decal;
@@ -86,7 +87,7 @@ TEST(TerrainDecal, StripsAlternateRowsAndFollowTheGroundOrTheWater)
     ASSERT_EQ(decal.GetRows(), 2);
     const Direct3DLitVertex* v = decal.GetVertices();
     const float expected[6][5] = {{0, 0, 41, 0, 0},     {0, 16, 41, 0, 1},     {16, 0, 41, 0.5f, 0},
-                                  {16, 16, 41, 0.5f, 1}, {32, 0, 47, 1, 0}, {32, 16, 47, 1, 1}};
+                                  {16, 16, 41, 0.5f, 1}, {32, 0, 49.5f, 1, 0}, {32, 16, 49.5f, 1, 1}};
     for (int i = 0; i < 6; ++i)
     {
         SCOPED_TRACE(i);
@@ -134,14 +135,14 @@ TEST(GroundSprite, TheSquareIsTurnedAndLaidOnTheGroundWithItsCentreRaised)
     const Direct3DLitVertex* v = sprite.GetVertices();
     EXPECT_FLOAT_EQ(v[0].x, 100.0f);
     EXPECT_FLOAT_EQ(v[0].y, 200.0f);
-    EXPECT_FLOAT_EQ(v[0].z, 42.0f) << "over water: the centre 2 above it";
+    EXPECT_FLOAT_EQ(v[0].z, 43.0f) << "over water: the centre 3 above it";
     const float corners[4][2] = {{102, 190}, {98, 190}, {98, 210}, {102, 210}};
     for (int i = 0; i < 4; ++i)
     {
         SCOPED_TRACE(i);
         EXPECT_NEAR(v[i + 1].x, corners[i][0], 1e-4f);
         EXPECT_NEAR(v[i + 1].y, corners[i][1], 1e-4f);
-        EXPECT_FLOAT_EQ(v[i + 1].z, 41.0f);
+        EXPECT_FLOAT_EQ(v[i + 1].z, 42.0f) << "over water: the corners 2 above it";
     }
     EXPECT_FLOAT_EQ(v[5].x, v[1].x);
     EXPECT_FLOAT_EQ(v[5].y, v[1].y);
@@ -152,10 +153,28 @@ TEST(GroundSprite, TheSquareIsTurnedAndLaidOnTheGroundWithItsCentreRaised)
         EXPECT_FLOAT_EQ(v[i].v, uv[i][1]);
     }
 
-    ground.mWaterLevel = -1.0f;  // no water
-    sprite.Draw({0, 0, 0}, Quat(), 1.0f);
-    EXPECT_FLOAT_EQ(sprite.GetVertices()[0].z, 12.0f);
-    EXPECT_FLOAT_EQ(sprite.GetVertices()[1].z, 11.0f);
+    // The ground is raised to 1 above the water before the sprite's own lift.
+    struct Case
+    {
+        const char* name;
+        float ground, water, corner, centre;
+    };
+    const Case cases[] = {
+        {"under the water", 10, 40, 42, 43},
+        {"half a unit above the water", 40.5f, 40, 42, 43},
+        {"well above the water", 45, 40, 46, 47},
+        {"no water", 10, -1, 11, 12},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ground.mHeight = c.ground;
+        ground.mWaterLevel = c.water;
+        sprite.Draw({0, 0, 0}, Quat(), 1.0f);
+        EXPECT_FLOAT_EQ(sprite.GetVertices()[0].z, c.centre);
+        for (int i = 1; i < 6; ++i)
+            EXPECT_FLOAT_EQ(sprite.GetVertices()[i].z, c.corner) << i;
+    }
 }
 
 class GroundOverlayDrawing : public TextureFixture
