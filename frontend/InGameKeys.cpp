@@ -86,7 +86,7 @@ void InterfaceHotkey(int action)
     else if (action >= 59 && action <= 67)
         gi->SelectGroup(action - 58);
     else if (action >= 68 && action <= 76)
-        gi->SelectGroup(action - 67);  // Ctrl: the same group, with the camera following
+        gi->SelectGroup(action - 67, true);  // Ctrl: the same group, with the camera following it
     switch (action)
     {
     case 4: gi->SelectAll(); break;

@@ -411,7 +411,7 @@ void GameInterface::AssignGroup(int group)
             object->mGroup = static_cast<uint8_t>(group);
 }
 
-void GameInterface::SelectGroup(int group)
+void GameInterface::SelectGroup(int group, bool follow)
 {
     const World* world = TheInterfaceContext().mWorld;
     mSelection.clear();
@@ -422,10 +422,13 @@ void GameInterface::SelectGroup(int group)
         for (const GameThing* thing : world->GetThingTable())
             if (const auto* object = dynamic_cast<const VObject*>(thing); object && object->mGroup == group)
                 members.push_back(static_cast<uint32_t>(object->GetId()));
+        // One follow for the whole group, not one switch per member.
         for (uint32_t id : members)
-            ToggleSelection(id);
+            ToggleSelectionOf(id, false);
     }
     mCurrentGroup = group;
+    if (Spectre* spectre = TheInterfaceContext().mSpectre; spectre && follow && !mSelection.empty())
+        spectre->Follow(static_cast<int32_t>(mSelection.front()));
 }
 
 void GameInterface::ToggleViewRadii()
@@ -1809,6 +1812,11 @@ void GameInterface::SelectUnit(uint32_t id)
 
 void GameInterface::ToggleSelection(uint32_t id)
 {
+    ToggleSelectionOf(id, IsControlHeld());
+}
+
+void GameInterface::ToggleSelectionOf(uint32_t id, bool switchFollow)
+{
     if (!IsSelectable(id))
         return;
     const bool selected = !IsSelected(id);
@@ -1817,7 +1825,7 @@ void GameInterface::ToggleSelection(uint32_t id)
     else
         RemoveFromSelection(id);
     RefreshSelection(0);
-    if (Spectre* spectre = TheInterfaceContext().mSpectre; spectre && IsControlHeld())
+    if (Spectre* spectre = TheInterfaceContext().mSpectre; spectre && switchFollow)
     {
         if (spectre->mFollowing)
             spectre->StopFollowing();

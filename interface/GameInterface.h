@@ -216,9 +216,10 @@ public:
     void SelectAll();
     void SelectWarriors();
     void SelectEngineers();
-    // Numbered groups 1..9: the selection becomes group n (no other thing keeps it); group n is selected.
+    // Numbered groups 1..9: the selection becomes group n (no other thing keeps it); group n is selected,
+    // and with `follow` the avatar then follows its first member (whatever it followed before).
     void AssignGroup(int group);
-    void SelectGroup(int group);
+    void SelectGroup(int group, bool follow = false);
     void ToggleViewRadii();
     void ScrollBigMap(int dx, int dy);
     // Shortcuts into the command bar.
@@ -288,6 +289,9 @@ public:
     uint8_t mRedrawFlags[4] = {};
 
 private:
+    // ToggleSelection, switching the avatar's follow only when `switchFollow`.
+    void ToggleSelectionOf(uint32_t id, bool switchFollow);
+
     void ClearMouseState();
     // Every entry of the id leaves the selection.
     void RemoveFromSelection(uint32_t id);

@@ -3,6 +3,8 @@
 // pane buttons, and stepping through the player's things with the filter buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,9 +13,11 @@
 #include "interface/CommandBar.h"
 #include "interface/GIControl.h"
 #include "interface/UnitView.h"
+#include "platform/window/NullWindow.h"
 #include "server/ServerFacade.h"
 #include "tests/interface/InterfaceFixture.h"
 #include "tests/support/StubServer.h"
+#include "world/Spectre.h"
 #include "world/VObject.h"
 #include "world/World.h"
 
@@ -341,6 +345,74 @@ TEST_F(StepTest, ALoneThingIsSteppedToWhateverTheFilterUnlessItIsTheAvatar)
     Add(31, ThingKind::Spectre);
     gi.SelectNextUnit();
     EXPECT_EQ(gi.GetSelectionCount(), 0);
+}
+
+// Ctrl+n as it arrives, with Ctrl held on the window, and the local avatar in the world.
+class GroupKeyTest : public StepTest
+{
+protected:
+    void SetUp() override
+    {
+        StepTest::SetUp();
+        mSpectre = new Spectre();
+        mSpectre->GameThing::s.mId = 1;
+        mWorld.AddThing(mSpectre);
+        TheGame().mSpectre = mSpectre;
+        auto window = std::make_unique<platform::NullWindow>(platform::WindowDesc{});
+        window->InjectSystemMessage({platform::WindowMessageType::KeyDown, 0, 0, platform::scan::kLeftControl, 0});
+        platform::WindowMessage taken;
+        while (window->PeekMessage(taken))
+        {
+        }
+        ASSERT_TRUE(window->IsControlDown());
+        TheGame().mWindow = std::move(window);
+    }
+    void TearDown() override
+    {
+        TheGame().mWindow.reset();
+        TheGame().mSpectre = nullptr;
+        StepTest::TearDown();
+    }
+
+    Spectre* mSpectre = nullptr;
+};
+
+TEST_F(GroupKeyTest, CtrlAndAGroupsNumberSelectsItAndTheCameraFollowsItOnce)
+{
+    GameInterface& gi = MakeInterface();
+    struct Case
+    {
+        int group;
+        std::vector<uint32_t> members;
+    };
+    const Case cases[] = {{1, {50}}, {2, {60, 61}}, {3, {70, 71, 72}}};
+    for (const Case& c : cases)
+        for (uint32_t id : c.members)
+            static_cast<VObject*>(Add(static_cast<int32_t>(id), ThingKind::Creature))->mGroup =
+                static_cast<uint8_t>(c.group);
+    Add(80, ThingKind::Creature);  // in no group
+    for (const Case& c : cases)
+        for (const bool followingBefore : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "group " << c.group << (followingBefore ? ", following" : ""));
+            mSpectre->StopFollowing();
+            if (followingBefore)
+                mSpectre->Follow(80);
+            HotkeyAction(67 + c.group);  // ZoomSelectGroup n
+            std::vector<uint32_t> selected(gi.GetSelection(), gi.GetSelection() + gi.GetSelectionCount());
+            std::sort(selected.begin(), selected.end());
+            EXPECT_EQ(selected, c.members);
+            EXPECT_EQ(gi.mCurrentGroup, c.group);
+            EXPECT_TRUE(mSpectre->mFollowing);
+            ASSERT_GT(gi.GetSelectionCount(), 0);
+            EXPECT_EQ(mSpectre->mFollowId, static_cast<int32_t>(gi.GetSelection()[0])) << "the first selected";
+
+            // The plain number selects the group and leaves the camera alone.
+            mSpectre->StopFollowing();
+            HotkeyAction(58 + c.group);  // SelectGroup n
+            EXPECT_EQ(gi.GetSelectionCount(), static_cast<int>(c.members.size()));
+            EXPECT_FALSE(mSpectre->mFollowing);
+        }
 }
 
 TEST_F(StepTest, AWalkWithNothingPassingEnds)
