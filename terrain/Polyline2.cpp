@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 // Pieces of a segment nearer than this to an outline's edge count as running along it.
 constexpr float kEdgeMargin = 0.05f;
 
@@ -31,6 +30,88 @@ void AppendF32(std::string& out, float value)
 Vector2 Unit(const Vector2& v)
 {
     return v.Normalized();
+}
+
+// The exact sign of a sum of doubles: the terms are gathered into a sum of parts that do not overlap
+// (each error of a two-term sum kept exactly), whose largest part carries the sign.
+int SignOfSum(const double* terms, int count)
+{
+    double parts[8];
+    int n = 0;
+    for (int t = 0; t < count; ++t)
+    {
+        double q = terms[t];
+        int kept = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double sum = q + parts[i];
+            const double virtualPart = sum - q;
+            const double error = (q - (sum - virtualPart)) + (parts[i] - virtualPart);
+            if (error != 0.0)
+                parts[kept++] = error;
+            q = sum;
+        }
+        if (q != 0.0)
+            parts[kept++] = q;
+        n = kept;
+    }
+    return n == 0 ? 0 : (parts[n - 1] > 0.0 ? 1 : -1);
+}
+
+// Which side of a-b the point c lies on: 1 to the left, -1 to the right, 0 on the line; exact for any
+// finite floats (each product of two floats is exact in double).
+int Orientation(const Vector2& a, const Vector2& b, const Vector2& c)
+{
+    const double ax = a.x, ay = a.y, bx = b.x, by = b.y, cx = c.x, cy = c.y;
+    const double left = (ax - cx) * (by - cy);
+    const double right = (ay - cy) * (bx - cx);
+    const double det = left - right;
+    // Rounding cannot flip a result this far from zero.
+    const double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
+    if (det > bound || -det > bound)
+        return det > 0.0 ? 1 : -1;
+    const double terms[6] = {bx * cy, -(bx * ay), -(ax * cy), -(by * cx), by * ax, ay * cx};
+    return SignOfSum(terms, 6);
+}
+
+int Sign(float a, float b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// How far q turns from the way into c (from p, or along (1, 0) without p), as a class in angle order:
+// 0 straight on, 1 a left turn, 2 straight back, 3 a right turn.
+int TurnClass(const Vector2* p, const Vector2& c, const Vector2& q)
+{
+    int side = 0;
+    int ahead = 0;
+    if (!p)
+    {
+        side = Sign(q.y, c.y);
+        ahead = Sign(q.x, c.x);
+    }
+    else
+    {
+        side = Orientation(*p, c, q);
+        // On the line: ahead when q lies beyond c as seen from p.
+        if (side == 0)
+            ahead = p->x != c.x ? Sign(c.x, p->x) * Sign(q.x, c.x) : Sign(c.y, p->y) * Sign(q.y, c.y);
+    }
+    if (side > 0)
+        return 1;
+    if (side < 0)
+        return 3;
+    return ahead > 0 ? 0 : 2;
+}
+
+// Whether q lies farther from c than r, both on one ray from c.
+bool FartherAlong(const Vector2& c, const Vector2& q, const Vector2& r)
+{
+    if (q.x != r.x)
+        return q.x < c.x ? q.x < r.x : q.x > r.x;
+    if (q.y != r.y)
+        return q.y < c.y ? q.y < r.y : q.y > r.y;
+    return false;
 }
 
 // A place where a segment meets an outline: its parameter along the segment and, for a corner, the
@@ -230,30 +311,42 @@ void Polyline2::ComputeConvexHull()
     const int32_t corners = GetPointCount() - 1;
     if (corners < 1)
         return;
+    for (const Vector2& p : mPoints)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+        {
+            LogLine("convex hull refused: an outline point is not a finite number");
+            return;
+        }
     int32_t start = 0;
     for (int32_t i = 1; i < corners; ++i)
         if (mPoints[static_cast<std::size_t>(i)].y < mPoints[static_cast<std::size_t>(start)].y)
             start = i;
     mHull.push_back(start);
-    Vector2 incoming(1.0f, 0.0f);
+
+    // Gift wrapping: from each hull corner the corner that turns least from the way in (first along
+    // (1, 0)) comes next; the first corner wins a tie. Turns are decided exactly, so far, tiny and
+    // collinear corners cannot tie by rounding.
+    int32_t previous = -1;  // none yet: the way in is (1, 0)
     int32_t current = start;
+    bool turnedBack = false;
     while (static_cast<int32_t>(mHull.size()) < corners + 1)
     {
+        const Vector2& c = GetPoint(current);
+        const Vector2* p = previous < 0 ? nullptr : &GetPoint(previous);
         int32_t best = -1;
-        float bestAngle = 2.0f * kPi;
+        int bestClass = 0;
         for (int32_t j = 0; j < corners; ++j)
         {
-            // A corner on the current one (a path of one straight step has no other) gives no direction.
-            const Vector2 offset = GetPoint(j) - GetPoint(current);
-            if (j == current || offset.LengthSquared() == 0.0f)
-                continue;
-            const Vector2 to = Unit(offset);
-            const float dot = incoming.Dot(to);
-            const float angle = dot >= 1.0f ? 0.0f : (dot < -1.0f ? kPi : std::acos(dot));
-            if (angle < bestAngle)
+            const Vector2& q = GetPoint(j);
+            if (q.x == c.x && q.y == c.y)
+                continue;  // on the current corner: no direction
+            const int turnClass = TurnClass(p, c, q);
+            if (best < 0 || turnClass < bestClass ||
+                (turnClass == bestClass && (turnClass == 1 || turnClass == 3) &&
+                 Orientation(c, GetPoint(best), q) < 0))
             {
-                bestAngle = angle;
                 best = j;
+                bestClass = turnClass;
             }
         }
         if (best < 0)
@@ -266,12 +359,26 @@ void Polyline2::ComputeConvexHull()
             }
             break;
         }
+        if (bestClass == 2)
+        {
+            // Every other corner lies straight behind: the corners are all on one line. Go back to its
+            // far end, then (having turned back once) home to the start.
+            if (turnedBack)
+                best = start;
+            else
+                for (int32_t j = 0; j < corners; ++j)
+                {
+                    const Vector2& q = GetPoint(j);
+                    if (!(q.x == c.x && q.y == c.y) && TurnClass(p, c, q) == 2 &&
+                        FartherAlong(c, q, GetPoint(best)))
+                        best = j;
+                }
+            turnedBack = true;
+        }
         mHull.push_back(best);
         if (best == start)
             return;
-        const Vector2 step = GetPoint(best) - GetPoint(current);
-        if (step.LengthSquared() > 0.0f)
-            incoming = Unit(step);
+        previous = current;
         current = best;
     }
     LogLine("uh-oh -- convex hull is bad");

@@ -2,10 +2,13 @@
 // corrections, and the serial forms read back from our writer or refused when damaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
-#include <vector>
+#include <limits>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 #include "terrain/ObstacleView.h"
@@ -341,5 +344,213 @@ TEST(Outline, HullsOfPathsAndRepeatedCornersClose)
         EXPECT_EQ(path.mHull.front(), path.mHull.back()) << c.what;
         for (int32_t i = 0; i + 1 < path.GetPointCount(); ++i)
             EXPECT_TRUE(path.HullContains(path.GetPoint(i))) << c.what << " point " << i;
+    }
+}
+
+namespace
+{
+// Which side of a-b the point c lies on, in double: exact for the small integer (and power-of-two scaled)
+// corners the checks below use it on.
+double Side(const Vector2& a, const Vector2& b, const Vector2& c)
+{
+    return (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+}
+
+// The corners that no hull can leave out: those outside the hull of the others (a plain monotone chain
+// that drops collinear points), as locations.
+std::vector<Vector2> ExtremeCorners(std::vector<Vector2> points)
+{
+    std::sort(points.begin(), points.end(),
+              [](const Vector2& a, const Vector2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    points.erase(std::unique(points.begin(), points.end(),
+                             [](const Vector2& a, const Vector2& b) { return a.x == b.x && a.y == b.y; }),
+                 points.end());
+    if (points.size() < 3)
+        return points;
+    std::vector<Vector2> hull(2 * points.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+    {
+        while (k >= 2 && Side(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    for (std::size_t i = points.size() - 1, lower = k + 1; i > 0; --i)
+    {
+        while (k >= lower && Side(hull[k - 2], hull[k - 1], points[i - 1]) <= 0)
+            --k;
+        hull[k++] = points[i - 1];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+// The hull of a closed outline is whole: it starts at the lowest corner (the first of equals) and comes
+// back to it, turns only left, holds every extreme corner and leaves no corner outside.
+void ExpectWholeHull(const Polyline2& outline, const std::string& what)
+{
+    const std::vector<Vector2> corners(outline.mPoints.begin(), outline.mPoints.end() - 1);
+    const std::vector<int32_t>& hull = outline.mHull;
+    ASSERT_GE(hull.size(), 2u) << what;
+    EXPECT_EQ(hull.front(), hull.back()) << what;
+    int32_t lowest = 0;
+    for (int32_t i = 1; i < static_cast<int32_t>(corners.size()); ++i)
+        if (corners[static_cast<std::size_t>(i)].y < corners[static_cast<std::size_t>(lowest)].y)
+            lowest = i;
+    EXPECT_EQ(hull.front(), lowest) << what;
+    std::vector<Vector2> at;
+    for (int32_t i : hull)
+        at.push_back(corners[static_cast<std::size_t>(i)]);
+    bool flat = true;
+    for (std::size_t i = 0; i + 2 < at.size(); ++i)
+        flat = flat && Side(at[i], at[i + 1], at[i + 2]) == 0;
+    for (const Vector2& extreme : ExtremeCorners(corners))
+        EXPECT_TRUE(std::any_of(at.begin(), at.end(),
+                                [&](const Vector2& p) { return p.x == extreme.x && p.y == extreme.y; }))
+            << what << ": corner " << extreme.x << "," << extreme.y << " left out";
+    for (const Vector2& p : corners)
+    {
+        if (!flat)
+        {
+            for (std::size_t i = 0; i + 1 < at.size(); ++i)
+                EXPECT_GE(Side(at[i], at[i + 1], p), 0) << what << ": " << p.x << "," << p.y << " outside";
+            continue;
+        }
+        // All on one line: the corner lies on it, between the hull's ends.
+        const auto other = std::find_if(at.begin(), at.end(), [&](const Vector2& q)
+                                        { return q.x != at.front().x || q.y != at.front().y; });
+        if (other != at.end())
+        {
+            EXPECT_EQ(Side(at.front(), *other, p), 0) << what << ": " << p.x << "," << p.y << " off the line";
+        }
+        const auto byX = [](const Vector2& a, const Vector2& b) { return a.x < b.x; };
+        const auto byY = [](const Vector2& a, const Vector2& b) { return a.y < b.y; };
+        const auto [minX, maxX] = std::minmax_element(at.begin(), at.end(), byX);
+        const auto [minY, maxY] = std::minmax_element(at.begin(), at.end(), byY);
+        EXPECT_TRUE(minX->x <= p.x && p.x <= maxX->x && minY->y <= p.y && p.y <= maxY->y)
+            << what << ": " << p.x << "," << p.y << " beyond the hull's ends";
+    }
+    for (std::size_t i = 0; !flat && i + 2 < at.size(); ++i)
+        EXPECT_GE(Side(at[i], at[i + 1], at[i + 2]), 0) << what << ": a right turn at entry " << i + 1;
+}
+
+Polyline2 ClosedOf(const std::vector<Vector2>& corners)
+{
+    Polyline2 outline;
+    for (const Vector2& p : corners)
+        outline.Append(p);
+    outline.Append(corners.front());
+    outline.ComputeDerived();
+    return outline;
+}
+}  // namespace
+
+// Outlines from console files and map obstacle sets that tied directions in the hull walk: far, tiny,
+// collinear, coincident and repeated corners. Each hull is whole and nothing is logged.
+TEST(Outline, HostileOutlinesGetWholeHulls)
+{
+    constexpr float kTiny = 1.0e-36f;
+    struct Case
+    {
+        const char* what;
+        std::vector<Vector2> corners;
+        std::vector<int32_t> hull;
+        bool exactInDouble;
+    };
+    const std::vector<Case> cases = {
+        {"one corner 1e20 away", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {1e20f, 5}}, {0, 1, 4, 2, 3, 0}, false},
+        {"one corner 1e20 below", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {5, -1e20f}}, {4, 1, 2, 3, 0, 4}, false},
+        {"four corners within 1e-36",
+         {{kTiny, kTiny}, {2 * kTiny, kTiny}, {2 * kTiny, 2 * kTiny}, {kTiny, 2 * kTiny}},
+         {0, 1, 2, 3, 0},
+         false},
+        {"a square of side 2^-120", {{0, 0}, {0x1p-120f, 0}, {0x1p-120f, 0x1p-120f}, {0, 0x1p-120f}}, {0, 1, 2, 3, 0},
+         true},
+        {"on a slanted line", {{0, 0}, {2, 2}, {1, 1}, {3, 3}}, {0, 1, 3, 0}, true},
+        {"on a level line, the first lowest in the middle", {{5, 0}, {0, 0}, {10, 0}, {7, 0}}, {0, 2, 1, 0}, true},
+        {"on a level line, the first lowest at the right", {{10, 0}, {0, 0}, {5, 0}}, {0, 1, 0}, true},
+        {"on an upright line", {{0, 5}, {0, 0}, {0, 9}, {0, 2}}, {1, 0, 2, 1}, true},
+        {"all on one point", {{3, 3}, {3, 3}, {3, 3}, {3, 3}}, {0, 0}, true},
+        {"repeated corners", {{0, 0}, {0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 10}}, {0, 2, 4, 5, 0}, true},
+        // The first of corners in one direction wins: (0, 5) after (0, 10) loses to the start.
+        {"corners along the edges", {{0, 0}, {5, 0}, {10, 0}, {10, 5}, {10, 10}, {0, 10}, {0, 5}},
+         {0, 1, 2, 3, 4, 5, 0}, true},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        const Polyline2 outline = ClosedOf(c.corners);
+        EXPECT_FALSE(log.Has("convex hull is bad")) << c.what;
+        EXPECT_EQ(outline.mHull, c.hull) << c.what;
+        if (c.exactInDouble)
+            ExpectWholeHull(outline, c.what);
+    }
+}
+
+// Random outlines on a small lattice are full of collinear and repeated corners; at any scale the hull
+// stays whole.
+TEST(Outline, LatticeOutlinesGetWholeHullsAtAnyScale)
+{
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 16) % range;
+    };
+    for (const float scale : {1.0f, 0x1p-120f, 0x1p100f})
+        for (int round = 0; round < 300; ++round)
+        {
+            std::vector<Vector2> corners(1 + next(9));
+            for (Vector2& p : corners)
+                p = Vector2(static_cast<float>(next(5)) * scale, static_cast<float>(next(5)) * scale);
+            LogCapture log;
+            const Polyline2 outline = ClosedOf(corners);
+            std::ostringstream what;
+            what << "scale " << scale << " round " << round;
+            EXPECT_FALSE(log.Has("convex hull is bad")) << what.str();
+            ExpectWholeHull(outline, what.str());
+        }
+}
+
+// A corner that is not a number, or infinite, gets no hull and one line in the log.
+TEST(Outline, CornersThatAreNotFiniteAreRefused)
+{
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Vector2& bad : {Vector2(nan, 0), Vector2(0, nan), Vector2(inf, 5), Vector2(5, -inf)})
+    {
+        testsupport::LogCapture log;
+        const Polyline2 outline = ClosedOf({{0, 0}, {10, 0}, bad, {0, 10}});
+        EXPECT_TRUE(outline.mHull.empty());
+        const std::string& text = log.Text();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_NE(text.find("convex hull refused"), std::string::npos) << text;
+    }
+}
+
+// Ordinary outlines keep the hull they always had: from the lowest corner (the first of equals),
+// counter-clockwise.
+TEST(Outline, OrdinaryHullsStartLowAndRunCounterClockwise)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Vector2> corners;
+        std::vector<int32_t> hull;
+    };
+    const std::vector<Case> cases = {
+        {"a square listed from the top", {{0, 10}, {0, 0}, {10, 0}, {10, 10}}, {1, 2, 3, 0, 1}},
+        {"an L", {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}}, {0, 1, 2, 4, 5, 0}},
+        {"a level bottom, its first corner at the right", {{5, 0}, {0, 0}, {2, 8}}, {0, 2, 1, 0}},
+        {"listed clockwise", {{0, 0}, {-3, 4}, {1, 9}, {6, 5}}, {0, 3, 2, 1, 0}},
+        {"map corners, one inside", {{1483.31f, 1908.69f}, {1024, 1024}, {2000.5f, 1500.25f}, {1200, 2400}},
+         {1, 2, 3, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        const Polyline2 outline = ClosedOf(c.corners);
+        EXPECT_EQ(outline.mHull, c.hull) << c.what;
+        EXPECT_TRUE(log.capture.Text().empty()) << c.what;
     }
 }
