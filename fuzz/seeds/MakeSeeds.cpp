@@ -283,6 +283,13 @@ bool SeedObstaclesAndConsoleFiles()
         lines.push_back(std::move(points));
     }
     Seed("console_files", "outlines.pts", tools::PolylineSetText(lines));
+    // Outlines whose hulls once came out short: a far corner, a tiny square, corners on one line.
+    const std::vector<tools::PolylinePoints> hostile = {
+        {{0.0f, 0.0f}, {10.0f, 0.0f}, {10.0f, 10.0f}, {0.0f, 10.0f}, {1e20f, 5.0f}, {0.0f, 0.0f}},
+        {{1e-36f, 1e-36f}, {2e-36f, 1e-36f}, {2e-36f, 2e-36f}, {1e-36f, 2e-36f}, {1e-36f, 1e-36f}},
+        {{5.0f, 0.0f}, {0.0f, 0.0f}, {10.0f, 0.0f}, {7.0f, 0.0f}, {5.0f, 0.0f}},
+    };
+    Seed("console_files", "hostile-outlines.pts", tools::PolylineSetText(hostile));
     tools::SavedCamera camera;
     camera.position[0] = camera.position[1] = 1536.0f;
     camera.position[2] = 400.0f;
