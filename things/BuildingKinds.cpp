@@ -269,6 +269,23 @@ GameThing* Fence::Clone() const
     return new (std::nothrow) Fence(*this);
 }
 
+// ---- Radar
+
+RadarBuilding::RadarBuilding()
+{
+    mKind |= ThingKind::RadarBuilding;
+}
+
+RadarBuilding::RadarBuilding(const RadarBuilding& other) : Building(other)
+{
+    mKind |= ThingKind::RadarBuilding;
+}
+
+GameThing* RadarBuilding::Clone() const
+{
+    return new (std::nothrow) RadarBuilding(*this);
+}
+
 // ---- Anima plant
 
 AnimaPlant::AnimaPlant()
@@ -841,6 +858,10 @@ GameThing* NewHiveBld()
 GameThing* NewFence()
 {
     return new (std::nothrow) Fence();
+}
+GameThing* NewRadarBuilding()
+{
+    return new (std::nothrow) RadarBuilding();
 }
 GameThing* NewAnimaPlant()
 {

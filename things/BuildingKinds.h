@@ -1,5 +1,5 @@
-// The kinds of building: the hive that holds runes, the fence, the anima plant that draws from a
-// fountain, the storage that shows how full it is, the gun tower and the mine.
+// The kinds of building: the hive that holds runes, the fence, the radar, the anima plant that draws
+// from a fountain, the storage that shows how full it is, the gun tower and the mine.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,16 @@ public:
     Fence(const Fence& other);
     GameThing* Clone() const override;
     float GetBlockingRadius() const override { return 0.5f * GetCollisionRadius(); }
+};
+
+// A lookout: a plain building told from the others by its kind bit. What it shows its side is the
+// building's sight (its range, at night times its night factor), as for every building.
+class RadarBuilding : public Building
+{
+public:
+    RadarBuilding();
+    RadarBuilding(const RadarBuilding& other);
+    GameThing* Clone() const override;
 };
 
 class AnimaPlant : public Building

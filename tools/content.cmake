@@ -70,7 +70,7 @@ quorrin_content(OUTPUTS bitmaps/checkerboard.bmp models/textures/stone.bmp model
 # a creature (".3ds"), the houses' footprint texture, and a model with its texture for every unit, building
 # and scenery kind (tools/writers/DemoUnits.cpp).
 set(QUORRIN_DEMO_UNIT_MODELS aaa strider floater crawler crawlerturret hive animaplant storage fence guntower
-  mine barracks fountain rune tree relic crystal mothership boulder)
+  mine barracks radar fountain rune tree relic crystal mothership boulder)
 set(unit_model_outputs "")
 foreach(model IN LISTS QUORRIN_DEMO_UNIT_MODELS)
   list(APPEND unit_model_outputs models/${model}.sob models/textures/${model}.bmp)

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/Buffer.h"
 #include "server/PlayerRecord.h"
 #include "tests/things/ThingsFixture.h"
+#include "things/Building.h"
 #include "tools/writers/UnitRecordWriters.h"
 #include "world/ClassFactory.h"
 
@@ -55,6 +57,39 @@ TEST_F(ThingClassesTest, EveryClassIsMadeFromItsTemplateAndItsStatesRoundTrip)
             copy->HandleMessage(write + 1, &in, 0);
             EXPECT_EQ(in.GetLength(), bytes.size()) << "message " << write << " read whole";
             EXPECT_EQ(StateOf(*copy, write), bytes) << "message " << write;
+        }
+    }
+}
+
+TEST_F(ThingClassesTest, ARadarIsABuildingOfItsOwnKindFromItsRecordToItsCopies)
+{
+    constexpr int32_t kRadarRow = 39;
+    ASSERT_STREQ(GetThingClassName(kRadarRow), "RadarBuilding");
+    std::unique_ptr<GameThing> radar(CreateThingByName("radarbuilding"));
+    ASSERT_NE(radar, nullptr) << "the factory makes the class";
+    tools::GameThingRecord at;
+    at.id = 77;
+    at.playerId = 2;
+    at.position = {300.0f, 400.0f, 0.0f};
+    std::istringstream in(tools::DemoRadarRecord(at), std::ios::binary);
+    ASSERT_EQ(radar->HandleMessage(ThingMsgReadRecord, &in, 0), 1);
+    EXPECT_TRUE(radar->IsKind(ThingKind::RadarBuilding));
+    EXPECT_TRUE(radar->IsKind(ThingKind::Building));
+    EXPECT_EQ(FindThingClassRow(*radar), kRadarRow);
+    const auto* building = dynamic_cast<const Building*>(radar.get());
+    ASSERT_NE(building, nullptr);
+    EXPECT_EQ(building->mRange, tools::kDemoRadarSight) << "its sight comes from its record";
+
+    std::unique_ptr<GameThing> copy(radar->Clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetKind(), radar->GetKind());
+    EXPECT_EQ(FindThingClassRow(*copy), kRadarRow);
+    // No other class carries its bit.
+    for (int32_t row = 0; row < GetThingClassCount(); ++row)
+    {
+        if (const std::unique_ptr<GameThing> made{CreateThingOfClass(row)})
+        {
+            EXPECT_EQ(made->IsKind(ThingKind::RadarBuilding), row == kRadarRow) << GetThingClassName(row);
         }
     }
 }

@@ -340,7 +340,8 @@ constexpr const char* kLaterBitmaps[] = {
 
 // The icons the demo's unit records name (tools/writers/DemoUnits.cpp): "i" + model.
 constexpr const char* kUnitModels[] = {"aaa", "strider", "floater", "crawler"};
-constexpr const char* kBuildingModels[] = {"hive", "animaplant", "storage", "fence", "guntower", "mine", "barracks"};
+constexpr const char* kBuildingModels[] = {"hive",     "animaplant", "storage",  "fence",
+                                           "guntower", "mine",       "barracks", "radar"};
 
 // The default scenario's map for the big map: one pixel a map unit (8 world units) from the high-y edge
 // down, the map inside the 1024-unit border; water, sand, grass and rock by the demo ground's height.

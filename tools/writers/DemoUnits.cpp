@@ -63,13 +63,13 @@ VObjectRecord Visual(int32_t hitPoints, const char* displayName)
 // (whose bones the game scales or turns).
 std::string Building(const GameThingRecord& at, const char* model, float radius, int32_t hitPoints,
                      const char* displayName, std::array<float, 3> cost, float buildTime,
-                     const std::string& own, bool animated = false)
+                     const std::string& own, bool animated = false, float sight = 400.0f)
 {
     BuildingRecord building;
     building.requiredAnima = cost;
     building.animaCapacity = {0.0f, 0.0f, 0.0f};
     building.buildTime = buildTime;
-    building.range = 400.0f;
+    building.range = sight;
     building.nightFactor = 0.75f;
     VObjectRecord visual = Visual(hitPoints, displayName);
     visual.iconName = std::string("i") + model + ".bmp";
@@ -336,6 +336,7 @@ const std::vector<DemoModel>& DemoUnitModels()
         {"guntower", 35.0f, 35.0f, 80.0f, 20.0f, {110, 110, 120}},
         {"mine", 18.0f, 18.0f, 5.0f, 5.0f, {60, 60, 60}},
         {"barracks", 75.0f, 60.0f, 45.0f, 35.0f, {150, 90, 60}},
+        {"radar", 22.0f, 22.0f, 70.0f, 30.0f, {90, 140, 160}},
         {"fountain", 45.0f, 45.0f, 12.0f, 40.0f, {60, 200, 90}},
         {"rune", 10.0f, 10.0f, 10.0f, 10.0f, {220, 200, 60}},
         {"tree", 14.0f, 14.0f, 25.0f, 45.0f, {40, 110, 40}},
@@ -372,6 +373,11 @@ std::string DemoUnitRecord(const std::string& kindName, const GameThingRecord& a
 std::string DemoHiveStageRecord(const GameThingRecord& at, std::array<float, 3> cost, float buildSeconds)
 {
     return Building(at, "hive", 60.0f, 2000, "Hive", cost, buildSeconds, "");
+}
+
+std::string DemoRadarRecord(const GameThingRecord& at)
+{
+    return Building(at, "radar", 20.0f, 500, "Radar", {30.0f, 0.0f, 0.0f}, 20.0f, "", false, kDemoRadarSight);
 }
 
 std::string DemoStatueRecord(const GameThingRecord& at)
