@@ -28,6 +28,8 @@ namespace
 {
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kPi = std::numbers::pi_v<float>;
+// A building's build motion, the hive's rising out of the ground.
+constexpr int32_t kRiseMotion = 10;
 }  // namespace
 
 HiveBld* AsHive(GameThing* thing)
@@ -229,9 +231,11 @@ int32_t HiveBld::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         break;
     case ThingMsgSpawned: AddAvoidedThing(GameThing::s.mId); break;
     case ThingMsgMotionFinished:
-        while (std::find(GetAvoidedThings().begin(), GetAvoidedThings().end(), GameThing::s.mId) !=
-               GetAvoidedThings().end())
-            RemoveAvoidedThing(GameThing::s.mId);
+        // The ground settles once the hive has risen; its other motions leave it shaking.
+        if (mCurrentMotion == kRiseMotion)
+            while (std::find(GetAvoidedThings().begin(), GetAvoidedThings().end(), GameThing::s.mId) !=
+                   GetAvoidedThings().end())
+                RemoveAvoidedThing(GameThing::s.mId);
         break;
     case ThingMsgRemoved:
     {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/Buffer.h"
 #include "tests/things/ThingsFixture.h"
 #include "things/BuildingKinds.h"
@@ -362,6 +364,27 @@ TEST_F(BuildingTest, AHiveHoldsThreeRunesSpendsTheirChargesAndFreesThemWhenRemov
     mWorld.Update(0.0f);
     EXPECT_EQ(runes[2]->mHolderId, 0u);
     EXPECT_EQ(runes[2]->GetPlayerId(), 0);
+}
+
+TEST_F(BuildingTest, AHiveShakesTheGroundUntilItHasRisen)
+{
+    ClearAvoidedThings();
+    auto* hive = Spawn<HiveBld>("HiveBld1", 1, {500.0f, 500.0f, 0.0f});
+    ASSERT_NE(hive, nullptr);
+    const auto shaking = [hive]
+    { return std::count(GetAvoidedThings().begin(), GetAvoidedThings().end(), hive->GetId()); };
+    ASSERT_EQ(shaking(), 1) << "a spawned hive shakes the ground";
+    // Its other motions end while it rises: attacks, idling, work, death.
+    for (int32_t motion : {2, 3, 4, 5, 8, 11})
+    {
+        hive->mCurrentMotion = motion;
+        hive->HandleMessage(ThingMsgMotionFinished, nullptr, 0);
+        EXPECT_EQ(shaking(), 1) << "motion " << motion;
+    }
+    hive->mCurrentMotion = 10;
+    hive->HandleMessage(ThingMsgMotionFinished, nullptr, 0);
+    EXPECT_EQ(shaking(), 0) << "risen";
+    ClearAvoidedThings();
 }
 
 TEST_F(BuildingTest, AMineGoesOffOnceAndHurtsWhatIsNear)
