@@ -138,3 +138,20 @@ TEST_F(DemoScenarioTest, TheSkirmishsArmiesStandInsideTheAreaTheMapsShow)
     }
     EXPECT_GE(owned, 4 * 15) << "each army's avatar, buildings and creatures";
 }
+
+// The skirmish names the radar's class: the scenario loads, and each army has one.
+TEST_F(DemoScenarioTest, TheSkirmishLoadsWithARadarForEachArmy)
+{
+    ASSERT_TRUE(LoadKstFile("hollowmere.kst", &mWorld, &mTerrain, &mScript, true, true)) << mLog.Text();
+    EXPECT_EQ(mLog.Text().find("not recognized"), std::string::npos) << mLog.Text();
+    int armies = 0;
+    for (const GameThing* thing : mWorld.GetThingTable())
+    {
+        if (!thing->IsKind(ThingKind::RadarBuilding))
+            continue;
+        EXPECT_TRUE(NamesEqualIgnoringCase(thing->mParentName.CStr(), "RadarBuilding"));
+        EXPECT_TRUE(thing->IsKind(ThingKind::Building));
+        armies |= 1 << thing->s.mPlayerId;
+    }
+    EXPECT_EQ(armies, 0x1E) << "one for each of the four armies";
+}

@@ -312,6 +312,7 @@ SkirmishScenario BuildHollowmereScenario(int armyScale)
         scenario.templates.push_back({kRuneFamilies[family].name, "Rune",
                                       DemoRuneRecord(family, 6, kRuneFamilies[family].displayName, {})});
     scenario.templates.push_back({"BlueFountain", "Fountain", DemoUnitRecord("GreenFountain", {})});
+    scenario.templates.push_back({"Radar", "RadarBuilding", DemoRadarRecord({})});
 
     int32_t nextId = 1;
     for (const KstLayer& layer : scenario.layers)
@@ -333,6 +334,14 @@ SkirmishScenario BuildHollowmereScenario(int armyScale)
             where.id = id;
             where.position = {at[0], side - at[1], 0.0f};
             record = DemoRuneRecord(runeFamily, 6, kRuneFamilies[runeFamily].displayName, where);
+        }
+        else if (name == "Radar")
+        {
+            GameThingRecord where;
+            where.id = id;
+            where.playerId = owner;
+            where.position = {at[0], side - at[1], 0.0f};
+            record = DemoRadarRecord(where);
         }
         else
             record = DemoUnitInstanceRecord(name, id, owner, at[0], side - at[1]);
@@ -369,6 +378,8 @@ SkirmishScenario BuildHollowmereScenario(int armyScale)
         place("GunTower1", "GunTower", army.player, DrySpot(x, y, 330.0f, inward - 0.5f, side));
         place("Fence", "Fence", army.player, DrySpot(x, y, 380.0f, inward + 1.0f, side));
         place("Mine", "Mine", army.player, DrySpot(x, y, 560.0f, inward + 0.8f, side));
+        army.radar =
+            place("Radar", "RadarBuilding", army.player, DrySpot(x, y, 360.0f, inward - 1.45f, side));
         army.spawnPoint = place("SpawnPoint", "SpawnPoint", army.player, DrySpot(x, y, 420.0f, inward - 1.0f, side));
         place("ObserverPoint", "ObserverPoint", army.player, DrySpot(x, y, 200.0f, inward + 3.1f, side));
         army.path = place("KeyPath", "KeyPath", army.player, DrySpot(x, y, 450.0f, inward, side));

@@ -1,7 +1,7 @@
 // The demo content's skirmish: four armies on the default map, each with a hive, the buildings of every
-// kind, creatures of every kind, an anima fountain and crystals, and runes of the six families, driven by
-// the scenario's script (orders, waves, the hives' growth, the last hive standing, or at the deadline the
-// strongest army).
+// kind and a radar, creatures of every kind, an anima fountain and crystals, and runes of the six
+// families, driven by the scenario's script (orders, waves, the hives' growth, the last hive standing, or
+// at the deadline the strongest army).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,7 @@ struct SkirmishArmy
     int32_t player = 0;
     int32_t hive = 0;
     int32_t barracks = 0;
+    int32_t radar = 0;
     int32_t fountain = 0;
     int32_t spawnPoint = 0;
     int32_t path = 0;
