@@ -63,10 +63,8 @@ enum Builtin : int32_t
     OrderGuardObject = 15,
     OrderMove = 17,
     OrderPatrol = 18,
-    GetAnima0 = 21,
     JoinStrings = 30,
     IntToString = 31,
-    FloatToString = 32,
     UpgradeHiveThing = 35,
     CountPlayerObjects = 43,
     SetRelation1 = 37,
@@ -162,8 +160,8 @@ ScriptFunctionSpec StartHandler(const std::vector<SkirmishArmy>& armies)
     return start;
 }
 
-// Every army's creatures march on the next army's hive; a word on the first army's anima; at the deadline
-// the strongest army wins.
+// Every army's creatures march on the next army's hive, and the player is told why theirs leave; at the
+// deadline the strongest army wins.
 ScriptFunctionSpec TimerHandler(const std::vector<SkirmishArmy>& armies)
 {
     ScriptFunctionSpec timer;
@@ -219,11 +217,7 @@ ScriptFunctionSpec TimerHandler(const std::vector<SkirmishArmy>& armies)
             Call(code, OrderAttack);
         }
     }
-    code.push_back(ScriptPushString("Anima of the first army: "));
-    Ints(code, {armies.front().player});
-    Call(code, GetAnima0);
-    Call(code, FloatToString);
-    Call(code, JoinStrings);
+    code.push_back(ScriptPushString(std::string(kSkirmishWaveText)));
     Call(code, ShowMessage);
     Ints(code, {kSkirmishWaveMs});
     Call(code, StartTimer);

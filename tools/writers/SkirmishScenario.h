@@ -19,6 +19,8 @@ inline constexpr int32_t kSkirmishFirstWaveMs = 20000;
 inline constexpr int32_t kSkirmishWaveMs = 30000;
 // At this wave, when no hive is the last one standing yet, the army with the most things wins.
 inline constexpr int32_t kSkirmishDeadlineWave = 4;
+// What every wave shows the player.
+inline constexpr std::string_view kSkirmishWaveText = "The armies march on their neighbours' hives";
 
 // The ids an army starts with.
 struct SkirmishArmy
