@@ -9,6 +9,7 @@
 #include "ai/BuildingBrains.h"
 #include "ai/SimpleTasks.h"
 #include "ai/SlaveCreatureAI.h"
+#include "core/StringTable.h"
 #include "interface/CommandBar.h"
 #include "interface/UnitView.h"
 #include "server/PowerRecord.h"
@@ -308,6 +309,29 @@ TEST_F(CommandBarTest, ToolTipsNameTheCommandAndItsCost)
     Bar().GetToolTip(bar.left + 2, bar.top + 34, tip);
     EXPECT_STREQ(tip, "");
     EXPECT_EQ(Bar().mHoverSlot, -1);
+}
+
+// With the texts the game ships: the hive's breed button and the unit view name the creature for the
+// player, not by its breed code.
+TEST_F(CommandBarTest, TheHivesBreedButtonAndTheUnitViewNameTheWorkerInTheShippedTexts)
+{
+    ASSERT_TRUE(LoadStringTable(QUORRIN_CONTENT_DIR "/Quorrin.0"));
+    auto* breed = new Creature();
+    breed->mName = "AAA";
+    breed->mRequiredAnima[0] = 20.0f;
+    breed->GameThing::s.mbPreload = 1;
+    mWorld.mTemplates.AddTail(breed);
+    auto* hive = Add(new HiveBld(), 1, "HiveBld1");
+    Bar().SetPage(11, hive);
+    ASSERT_FALSE(Commands().empty());
+    ASSERT_EQ(Commands().front(), 21u);
+    const GIControl::Rect& bar = Bar().GetRect();
+    char tip[GIControl::kToolTipSize];
+    Bar().GetToolTip(bar.left + 2, bar.top + 2, tip);
+    EXPECT_STREQ(tip, "Worker: 20 green, 0 blue, 0 red");
+    const auto* worker = Add(new Creature(), 1, "AAA");
+    EXPECT_STREQ(worker->GetDisplayName(), "Worker");
+    TheStringTable().Clear();
 }
 
 TEST(UnitViewNumbers, HealthArmourAndAttack)
