@@ -41,8 +41,9 @@ std::vector<DemoUnitTemplate> DemoUnitTemplates();
 std::string DemoUnitRecord(const std::string& kindName, const GameThingRecord& at);
 // A later stage of the hive: its template, costing that anima to raise, grown in buildSeconds.
 std::string DemoHiveStageRecord(const GameThingRecord& at, std::array<float, 3> cost, float buildSeconds);
-// The skirmish's radar (class "RadarBuilding"): a tall lookout whose sight reaches far over the maps.
-inline constexpr float kDemoRadarSight = 1600.0f;
+// The skirmish's radar (class "RadarBuilding"): a tall lookout whose sight reaches past the base over
+// the ground around it, three times a gun tower's.
+inline constexpr float kDemoRadarSight = 1200.0f;
 std::string DemoRadarRecord(const GameThingRecord& at);
 // A rune of one family (0 battle .. 5 prosperity) with its charges.
 // A statue of the scenery, drawn from the 3D Studio model "creature.3ds" (tools/programs/make_models).
