@@ -14,24 +14,33 @@ namespace
 {
 using namespace servertest;
 
-TEST(SkirmishScript, TheStartAndEveryWaveShowThePlayerATextWrittenForThem)
+class SkirmishScript : public ::testing::Test
 {
-    GameSettingsGuard guard;
+protected:
+    void TearDown() override { gServer = nullptr; }
+
+    GameSettingsGuard mGuard;
+    World mWorld;
+    std::unique_ptr<RecordingRealServer> mServer;
+};
+
+TEST_F(SkirmishScript, TheStartAndEveryWaveShowThePlayerATextWrittenForThem)
+{
     testsupport::TestServerContext().mSetup.mArmies = tools::kSkirmishArmies;
     testsupport::TestServerContext().mNoAvatar = 1;
     testsupport::TestServerContext().mSetup.mVictoryConditions = 2;
     const tools::SkirmishScenario skirmish = tools::BuildHollowmereScenario();
-    World world;
     // Every hive stands: no army is the last one, so the waves go on.
     for (const tools::SkirmishArmy& army : skirmish.armies)
-        AddThing(world, army.hive, army.player, 0x8 | 0x80);
-    auto* script = new ScenarioScript();
+        AddThing(mWorld, army.hive, army.player, 0x8 | 0x80);
+    auto read = std::make_unique<ScenarioScript>();
     std::istringstream in(skirmish.kst.scriptSection, std::ios::binary);
-    ASSERT_TRUE(script->ReadFromKst(in, skirmish.kst.scriptValue));
-    auto server = std::make_unique<RecordingRealServer>(&world, script);
-    gServer = server.get();
-    ASSERT_TRUE(server->Start());
-    ASSERT_TRUE(server->JoinLocalPlayer(1, "Ann"));
+    ASSERT_TRUE(read->ReadFromKst(in, skirmish.kst.scriptValue));
+    ScenarioScript* script = read.get();
+    mServer = std::make_unique<RecordingRealServer>(&mWorld, read.release());
+    gServer = mServer.get();
+    ASSERT_TRUE(mServer->Start());
+    ASSERT_TRUE(mServer->JoinLocalPlayer(1, "Ann"));
     script->Begin();
     script->Run(1.0f);
     EXPECT_STREQ(script->GetEndText(), "Four armies meet at Hollowmere");
@@ -44,7 +53,6 @@ TEST(SkirmishScript, TheStartAndEveryWaveShowThePlayerATextWrittenForThem)
             script->Run(static_cast<float>(tools::kSkirmishWaveMs) * 0.001f);
         EXPECT_EQ(std::string(script->GetEndText()), tools::kSkirmishWaveText);
     }
-    EXPECT_EQ(server->GetOutcome(), 0u) << "nobody has won before the deadline";
-    gServer = nullptr;
+    EXPECT_EQ(mServer->GetOutcome(), 0u) << "nobody has won before the deadline";
 }
 }  // namespace
