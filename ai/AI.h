@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,12 @@ public:
     bool HasTasks() const override { return !mTasks.empty(); }
     void SetIdleFlag(bool* idle) override { mIdleFlag = idle; }
     int32_t FrontTaskType() const override;
+    std::span<const int32_t> VisibleEnemyCreatures() const override
+    {
+        if (!mContacts.Has(ContactInfo::VisibleEnemyCreatures))
+            return {};
+        return mContacts.mVisibleEnemyCreatures;
+    }
     void InterruptWithMove(int32_t thingId, const Vector3& point) override;
     const std::deque<std::unique_ptr<Task>>& GetTasks() const { return mTasks; }
     const std::deque<std::unique_ptr<Order>>& GetOrders() const { return mOrders; }

@@ -41,6 +41,8 @@ constexpr float kFacing[4][2] = {
 constexpr int32_t kMaxAmount = 0x7FFFFF;
 const char* const kQuakeCue = "quake$250$3000";
 const char* const kTerrifyCue = "scary$50$500";
+// Squared distance within which a terrifying creature frightens its enemies.
+constexpr float kTerrifyReachSquared = 500.0f * 500.0f;
 
 int32_t DamageWord(float amount, int32_t type)
 {
@@ -717,7 +719,23 @@ void Creature::UpdateTerrify(float seconds)
         mTerrifyTimer = 0.0f;
         RestoreLoops(thingsound::Register(kTerrifyCue));
     }
-    // Terrifying the enemies around it reads the brain's contacts, which come with the unit brains.
+    if (IsServer())
+        TerrifyEnemies();
+}
+
+void Creature::TerrifyEnemies()
+{
+    World* world = CurrentWorld();
+    if (!world || !mBrain)
+        return;
+    const Vector3 at = GameThing::s.mPosition;
+    for (const int32_t id : mBrain->VisibleEnemyCreatures())
+    {
+        Creature* enemy = AsCreature(world->FindThing(id));
+        if (enemy && enemy != this && enemy->IsActive() && !enemy->mbTerrified &&
+            (enemy->GameThing::s.mPosition - at).LengthSquared() < kTerrifyReachSquared)
+            enemy->SetTerrified(true, GameThing::s.mId);
+    }
 }
 
 void Creature::UpdateEffects(float seconds)

@@ -184,6 +184,8 @@ protected:
     void UpdateBlast(float seconds);
     void UpdateQuake(float seconds);
     void UpdateTerrify(float seconds);
+    // Each enemy creature its brain sees close by, not yet terrified, becomes terrified of it.
+    void TerrifyEnemies();
     void RestoreLoops(SoundCueId effectCue);
     void PlayAttack(uint32_t targetId, int32_t motion);
     // The melee rates capped by the attack motions' lengths; the ranged rate follows the second.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "world/Events.h"
 #include "world/Order.h"
@@ -30,6 +31,8 @@ public:
     virtual bool HasTasks() const = 0;
     // The type of the task it runs, -1 without one.
     virtual int32_t FrontTaskType() const = 0;
+    // The ids of the enemy creatures in sight at its last look around; empty when it saw none.
+    virtual std::span<const int32_t> VisibleEnemyCreatures() const { return {}; }
     // A walk of the thing to the point before whatever it was doing.
     virtual void InterruptWithMove(int32_t thingId, const Vector3& point) = 0;
     // The record in a thing's state message.

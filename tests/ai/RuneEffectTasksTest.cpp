@@ -3,8 +3,10 @@
 #include "ai/AttackObject.h"
 #include "ai/MoveTasks.h"
 #include "ai/RuneEffectTasks.h"
+#include "server/FakeServer.h"
 #include "tests/ai/AIFixture.h"
 #include "world/CollisionDetector.h"
+#include "world/ThingMessage.h"
 
 using namespace aitest;
 
@@ -68,6 +70,79 @@ TEST_F(RuneEffects, TerrifyEndsAtOnceAndATerrifiedUnitStopsWhenItsSourceIsGone)
     brain.Update(0.0f);
     EXPECT_TRUE(brain.GetTasks().empty());
     EXPECT_EQ(brain.mEnabled, 1);
+}
+
+TEST_F(RuneEffects, ATerrifyingUnitFrightensTheEnemiesItSeesCloseByWhereTheGameIsDecided)
+{
+    Creature* scary = Quiet(1, {100.0f, 100.0f, 0.0f});
+    scary->Actor::s.mSightRange = 1000.0f;
+    Creature* near = Quiet(2, {500.0f, 100.0f, 0.0f});
+    Creature* far = Quiet(2, {700.0f, 100.0f, 0.0f});
+    Creature* mate = Quiet(1, {200.0f, 100.0f, 0.0f});
+    AI& brain = Brain(scary);
+    mWorld.GetCollisionDetector()->ClearBuilt();
+    brain.ScanContacts();
+    ASSERT_EQ(brain.GetContacts().mVisibleEnemyCreatures.size(), 2u);
+    scary->StartTerrify(30.0f);
+
+    struct Case
+    {
+        const char* what;
+        bool deciding;
+        bool alreadyTerrified;
+        // Orders the near enemy's brain holds after two ticks.
+        size_t orders;
+    };
+    const Case cases[] = {
+        {"where the game is decided, once", true, false, 1},
+        {"on a joining machine", false, false, 0},
+        {"already terrified", true, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        for (Creature* unit : {near, far, mate})
+        {
+            Brain(unit).ClearAll();
+            unit->mbTerrified = false;
+        }
+        near->mbTerrified = c.alreadyTerrified;
+        {
+            FakeServer joining(&mWorld);
+            GServer* host = gServer;
+            if (!c.deciding)
+                gServer = &joining;
+            for (int i = 0; i < 2; ++i)
+            {
+                float seconds = 0.05f;
+                scary->HandleMessage(c.deciding ? ThingMsgTick : ThingMsgClientTick, &seconds, 0);
+            }
+            gServer = host;
+        }
+        const auto& orders = Brain(near).GetOrders();
+        ASSERT_EQ(orders.size(), c.orders) << c.what;
+        if (c.orders)
+        {
+            EXPECT_EQ(orders.front()->code, OrderTerrified) << c.what;
+            EXPECT_EQ(orders.front()->target, scary->GetId()) << c.what;
+            EXPECT_TRUE(near->mbTerrified) << c.what;
+        }
+        EXPECT_EQ(near->mbTerrified, c.deciding) << c.what;
+        for (Creature* unit : {far, mate})
+        {
+            EXPECT_FALSE(unit->mbTerrified) << c.what;
+            EXPECT_TRUE(Brain(unit).GetOrders().empty()) << c.what;
+        }
+    }
+
+    // The order becomes the flight at the frightened unit's next think.
+    Brain(near).ClearAll();
+    near->mbTerrified = false;
+    near->Actor::s.mSightRange = 1000.0f;
+    float seconds = 0.05f;
+    scary->HandleMessage(ThingMsgTick, &seconds, 0);
+    Brain(near).mThinkNow = 1;
+    Brain(near).Update(0.0f);
+    EXPECT_EQ(FrontType(Brain(near)), TaskTerrified);
 }
 
 TEST_F(RuneEffects, ATraitorsAttackReadBackFromItsRecordKeepsItsTimeLimitAndChase)

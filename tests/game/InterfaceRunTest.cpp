@@ -74,6 +74,13 @@ struct Seen
     float attackSpeedLeft = 0.0f;
     // The orders still waiting in the first selected creature's brain.
     int queuedOrders = -1;
+    // The second army's creature standing beside the target: where it began, and at the end how far it
+    // stood from the target, whether it was terrified and the task it ran.
+    int32_t enemyId = 0;
+    float enemyDistance = 0.0f;
+    float enemyDistanceLeft = 0.0f;
+    bool enemyTerrified = false;
+    int32_t enemyTask = -1;
 };
 Seen gSeen;
 
@@ -164,6 +171,47 @@ void EnterPlayWithARuneInTheHive(int previous)
     }
 }
 
+// As with a rune in the hive, the rune being a mayhem one (its first power terrifies), and the second
+// army's first creature standing a little way from the target.
+void EnterPlayWithAMayhemRuneAndAnEnemyNear(int previous)
+{
+    EnterPlayWithARuneInTheHive(previous);
+    Game& game = TheGame();
+    auto* rune = dynamic_cast<Rune*>(game.mWorld && gSeen.runeId ? game.mWorld->FindThing(gSeen.runeId) : nullptr);
+    GameThing* target = game.mWorld ? game.mWorld->FindThing(gSeen.targetId) : nullptr;
+    if (!rune || !target)
+        return;
+    rune->mType = 4;
+    // Both hold their ground: neither walks off to fight the other before the power is used.
+    const auto hold = [](GameThing* unit)
+    {
+        auto order = std::make_unique<Order>();
+        order->code = OrderHoldPosition;
+        order->position = unit->GetPosition();
+        if (AI* brain = AsAI(unit->GetBrain()))
+        {
+            brain->ClearAll();
+            brain->SetOrder(std::move(order));
+        }
+    };
+    hold(target);
+    for (GameThing* thing : game.mWorld->GetThingTable())
+        if (auto* creature = dynamic_cast<Creature*>(thing); creature && creature->GetPlayerId() == 2)
+        {
+            // Beside the target across the line of sight, so that the click still finds the target.
+            Vector3 at = target->GetPosition() + Vector3(60.0f, -140.0f, 0.0f);
+            if (game.mTerrain)
+                at.z = game.mTerrain->GetHeight(at.x, at.y);
+            creature->SetPosition(at);
+            creature->mDriveToPosition = at;
+            hold(creature);
+            gSeen.enemyId = creature->GetId();
+            gSeen.enemyDistance = at.Distance(target->GetPosition());
+            game.mWorld->RebuildThingGrid();
+            break;
+        }
+}
+
 // As over the army, with the first army's floater (it shoots fireballs) selected and sent to attack the
 // second army's first creature.
 void EnterPlayWithAShooterAttacking(int previous)
@@ -237,9 +285,19 @@ void ExitPlayWatched(int next)
     if (const auto* rune = dynamic_cast<const Rune*>(
             game.mWorld && gSeen.runeId ? game.mWorld->FindThing(gSeen.runeId) : nullptr))
         gSeen.chargesLeft = rune->mCharges;
-    if (const auto* target = dynamic_cast<const Creature*>(
-            game.mWorld && gSeen.targetId ? game.mWorld->FindThing(gSeen.targetId) : nullptr))
+    const auto* target = dynamic_cast<const Creature*>(
+        game.mWorld && gSeen.targetId ? game.mWorld->FindThing(gSeen.targetId) : nullptr);
+    if (target)
         gSeen.attackSpeedLeft = target->mAttackSpeed;
+    if (const auto* enemy = dynamic_cast<const Creature*>(
+            game.mWorld && gSeen.enemyId ? game.mWorld->FindThing(gSeen.enemyId) : nullptr))
+    {
+        gSeen.enemyTerrified = enemy->mbTerrified;
+        if (target)
+            gSeen.enemyDistanceLeft = enemy->GetPosition().Distance(target->GetPosition());
+        if (const AI* brain = AsAI(enemy->GetBrain()))
+            gSeen.enemyTask = brain->FrontTaskType();
+    }
     if (GameInterface* gi = game.mInterface)
     {
         gSeen.played = true;
@@ -595,6 +653,32 @@ TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)
     // The creature went toward the first point, with the second still waiting.
     EXPECT_EQ(gSeen.queuedOrders, 1) << log;
     gametest::ExpectDumpsMatchGolden(mDir.Path(), mDumps);
+}
+
+// The mayhem rune's first power from the bar on one of the first army's creatures: it terrifies, and
+// the enemy beside it is sent running.
+TEST_F(InterfaceRun, TerrifyFromTheBarSendsANearEnemyRunning)
+{
+    mHandlers.mEnter[PlaySingle] = EnterPlayWithAMayhemRuneAndAnEnemyNear;
+    mFrame += 20;
+    Mouse(WindowMessageType::MouseMove, 300, 100);
+    mFrame += 4;
+    Click(195 + 10, 332 + 15 + 10);
+    mFrame += 20;
+    Mouse(WindowMessageType::MouseMove, 320, 166);
+    mFrame += 20;
+    Click(320, 166);
+    // Time for the target's brain to look around, and for the enemy's to take its fright and run.
+    mFrame += 60;
+    Run();
+
+    const std::string log = Log();
+    ASSERT_TRUE(gSeen.played) << log;
+    ASSERT_NE(gSeen.enemyId, 0) << log;
+    EXPECT_EQ(gSeen.chargesLeft, gSeen.charges - 1) << log;
+    EXPECT_TRUE(gSeen.enemyTerrified) << log;
+    EXPECT_EQ(gSeen.enemyTask, TaskTerrified) << log;
+    EXPECT_GT(gSeen.enemyDistanceLeft, gSeen.enemyDistance + 50.0f) << log;
 }
 }  // namespace
 
