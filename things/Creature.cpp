@@ -905,7 +905,15 @@ int32_t Creature::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         return 0;
     }
     case ThingMsgOrderAppended:
-    case ThingMsgOrderSet: thingsound::PlayAt(mAcknowledgeSound, GameThing::s.mPosition); break;
+    case ThingMsgOrderSet:
+    {
+        thingsound::PlayAt(mAcknowledgeSound, GameThing::s.mPosition);
+        // A joining machine sets off at once rather than wait for the host's first update.
+        const auto* order = static_cast<const Order*>(payload);
+        if (order && order->code == OrderMove && !IsServer())
+            DriveToExact(order->position, false);
+        break;
+    }
     case ThingMsgDie: Die(); break;
     case ThingMsgTick:
         if (payload)

@@ -4,11 +4,14 @@
 #include <set>
 
 #include "core/Buffer.h"
+#include "server/FakeServer.h"
 #include "tests/things/ThingsFixture.h"
 #include "things/Creature.h"
 #include "things/Projectile.h"
 #include "things/Rune.h"
 #include "things/SceneryKinds.h"
+#include "world/Order.h"
+#include "world/ThingMessage.h"
 
 using namespace thingstest;
 
@@ -179,6 +182,46 @@ TEST_F(CreatureTest, StrainAcknowledgesAtFourAndKillsAtTheLatestAtTen)
     }
     EXPECT_FALSE(creature->IsActive()) << "a roll below 0.8 is bound to come";
     EXPECT_TRUE(creature->mbGibOnDeath);
+}
+
+TEST_F(CreatureTest, AJoiningMachineSetsOffOnAMoveOrderAtOnce)
+{
+    struct Case
+    {
+        const char* what;
+        bool deciding;
+        uint32_t message;
+        int32_t code;
+        bool drives;
+    };
+    const Case cases[] = {
+        {"a set move", false, ThingMsgOrderSet, OrderMove, true},
+        {"an appended move", false, ThingMsgOrderAppended, OrderMove, true},
+        {"an attack", false, ThingMsgOrderSet, OrderAttack, false},
+        {"the host's brain walks", true, ThingMsgOrderSet, OrderMove, false},
+    };
+    for (const Case& c : cases)
+    {
+        auto* creature = Spawn<Creature>("AAA", 1, {100.0f, 100.0f, 0.0f});
+        Order order;
+        order.code = c.code;
+        order.position = Vector3(400.0f, 300.0f, 0.0f);
+        {
+            FakeServer joining(&mWorld);
+            GServer* host = gServer;
+            if (!c.deciding)
+                gServer = &joining;
+            creature->HandleMessage(c.message, &order, 0);
+            gServer = host;
+        }
+        EXPECT_EQ(creature->mDriveToActive != 0, c.drives) << c.what;
+        if (c.drives)
+        {
+            EXPECT_EQ(creature->mDriveToExact, 1) << c.what;
+            EXPECT_EQ(creature->mDriveToPosition.x, 400.0f) << c.what;
+            EXPECT_EQ(creature->mDriveToPosition.y, 300.0f) << c.what;
+        }
+    }
 }
 
 TEST_F(CreatureTest, AQuakeHurtsFiftyForEachWholeSecond)
