@@ -177,7 +177,8 @@ void EnterPlayWithAMayhemRuneAndAnEnemyNear(int previous)
 {
     EnterPlayWithARuneInTheHive(previous);
     Game& game = TheGame();
-    auto* rune = dynamic_cast<Rune*>(game.mWorld && gSeen.runeId ? game.mWorld->FindThing(gSeen.runeId) : nullptr);
+    auto* rune =
+        dynamic_cast<Rune*>(game.mWorld && gSeen.runeId ? game.mWorld->FindThing(gSeen.runeId) : nullptr);
     GameThing* target = game.mWorld ? game.mWorld->FindThing(gSeen.targetId) : nullptr;
     if (!rune || !target)
         return;
