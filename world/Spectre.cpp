@@ -367,7 +367,7 @@ void Spectre::SetView(const Vector3& position, const Quat& orientation)
 void Spectre::JumpToPosition(const Vector3& groundPoint)
 {
     StopFollowing();
-    mFollowDistance = std::min(mFollowDistance, 200.0f);
+    mFollowDistance = std::min(mFollowDistance, kJumpDistance);
     const GroundQuery* ground = GetGroundQuery();
     const float height = ground ? ground->GetHeight(groundPoint.x, groundPoint.y) : groundPoint.z;
     const Vector3 above(groundPoint.x, groundPoint.y, height + 100.0f);
@@ -375,11 +375,21 @@ void Spectre::JumpToPosition(const Vector3& groundPoint)
     SetView(ClampToBounds(place, GroundUnder(place)), VObject::s.mOrientation);
 }
 
+float Spectre::WholeViewDistance(const GameThing* thing)
+{
+    if (!(thing->GetKind() & VObject::kKindBit))
+        return 0.0f;
+    const float radius = thing->GetCollisionRadius();
+    return std::min(radius + (radius >= 100.0f ? 400.0f : 200.0f), 500.0f);
+}
+
 void Spectre::JumpToObject(GameThing* thing)
 {
     if (!thing)
         return;
-    mFollowDistance = std::min(mFollowDistance, 200.0f);
+    // Never nearer than the thing is seen whole from: a distance left from following something small,
+    // or the jump's own, would put the eye against a big building's wall or inside it.
+    mFollowDistance = std::max(std::min(mFollowDistance, kJumpDistance), WholeViewDistance(thing));
     const Vector3 target = FollowPointOf(thing);
     Quat orientation = VObject::s.mOrientation;
     Vector3 view = GetViewDirection();
@@ -602,10 +612,7 @@ void Spectre::Follow(int32_t thingId)
     if (!thing)
         return;
     if (thing->GetKind() & VObject::kKindBit)
-    {
-        const float radius = thing->GetCollisionRadius();
-        mFollowDistance = std::min(radius + (radius >= 100.0f ? 400.0f : 200.0f), 500.0f);
-    }
+        mFollowDistance = WholeViewDistance(thing);
     LookAt(FollowPointOf(thing));
 }
 

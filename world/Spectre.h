@@ -35,6 +35,13 @@ public:
     static constexpr float kStrafeLimit = 500.0f * 0.3333f;
     // The orbit's zoom stops this far beyond the followed thing's collision radius.
     static constexpr float kMinOrbitDistance = 40.0f;
+    // The farthest a jump to a thing puts the eye from it, unless the thing is too big to be seen whole
+    // from there.
+    static constexpr float kJumpDistance = 200.0f;
+
+    // How far from a thing the eye sees it whole: well beyond its collision radius (for a thing that is
+    // not a VObject, none).
+    static float WholeViewDistance(const GameThing* thing);
 
     Spectre();
     Spectre(const Spectre& other);

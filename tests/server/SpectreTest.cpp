@@ -408,6 +408,44 @@ TEST_F(SpectreTest, JumpToPositionLooksAtThePointFromAbove)
     EXPECT_NEAR(mSpectre->GetPosition().Distance(expected), 0.0f, 1e-2f);
 }
 
+// A jump to a thing looks at it along the view from no more than 200 away, but never nearer than the
+// thing is seen whole from (as following sees it), whatever distance following something else left: a
+// hive is not seen from against its wall, nor from inside it.
+TEST_F(SpectreTest, JumpToObjectPutsTheEyeWhereTheThingIsSeenWhole)
+{
+    struct Case
+    {
+        float radius;
+        float leftDistance;  // from following before
+        float distance;
+    };
+    const Case cases[] = {
+        {0.0f, 500.0f, 200.0f}, {12.0f, 500.0f, 212.0f}, {60.0f, 200.0f, 260.0f},
+        {60.0f, 52.0f, 260.0f}, {60.0f, 0.0f, 260.0f},    {150.0f, 200.0f, 500.0f},
+    };
+    mSpectre->VObject::s.mOrientation = Quat(Vector3::UnitY, 35.0f * kPi / 180.0f);
+    int32_t id = 10;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "radius " << c.radius << ", left " << c.leftDistance);
+        const Vector3 at(2000.0f + 10.0f * static_cast<float>(id), 2000.0f, 0.0f);
+        VObject* thing = AddThing(id++, at, c.radius);
+        mSpectre->mFollowDistance = c.leftDistance;
+        mSpectre->JumpToObject(thing);
+        EXPECT_FALSE(mSpectre->mFollowing);
+        EXPECT_NEAR(mSpectre->mFollowDistance, c.distance, 1e-3f);
+        // Looking at the thing from that far off, well outside it.
+        const Vector3 toThing = at - mSpectre->GetPosition();
+        EXPECT_NEAR(toThing.Length(), c.distance, 1e-2f);
+        EXPECT_NEAR(Angle(View(), toThing), 0.0f, 1e-3f);
+        EXPECT_GT(toThing.Length(), c.radius + Spectre::kMinOrbitDistance);
+        // Following it keeps the eye as far off.
+        mSpectre->Follow(thing->GetId());
+        EXPECT_NEAR(mSpectre->mFollowDistance, c.distance, 1e-3f);
+        mSpectre->StopFollowing();
+    }
+}
+
 TEST_F(SpectreTest, HoldFreezesTheFlightThenHandsItToTheAutopilot)
 {
     mSpectre->SetHoldTime(250);
