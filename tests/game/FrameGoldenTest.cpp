@@ -77,6 +77,60 @@ float AngleTo(const Vector3& eye, const Vector3& view, const Vector3& point)
     return std::acos(std::clamp(to.Dot(view.Normalized()), -1.0f, 1.0f));
 }
 
+// How far a thing's model reaches across the view (above the panel) seen from the avatar's eye: the
+// largest of its box's corners' distances from the middle, as fractions of the view's half width and half
+// height (over 1 where a corner is out of sight, and for a corner behind the eye).
+struct ScreenReach
+{
+    float across = 0.0f;
+    float up = 0.0f;
+    bool outOfSight = false;  // no part of it in the view
+    bool Whole() const { return across < 1.0f && up < 1.0f; }
+};
+ScreenReach ReachOnScreen(const Spectre& avatar, const VObject& thing)
+{
+    Matrix4 frame;
+    Vector3 eye;
+    avatar.GetViewFrame(frame, eye);
+    const Quat& look = avatar.VObject::s.mOrientation;
+    const Vector3 ahead = look.Rotate(Vector3::UnitX).Normalized();
+    const Vector3 left = look.Rotate(Vector3::UnitY).Normalized();
+    const Vector3 up = look.Rotate(Vector3::UnitZ).Normalized();
+    // The game's field of view spans the view's width; the view stands over the panel.
+    const float halfWidth = std::tan(gFieldOfView * 0.5f);
+    const float halfHeight = halfWidth * (480.0f - 148.0f) / 640.0f;
+    const Vector3 low = thing.mModelBounds.GetMin();
+    const Vector3 high = thing.mModelBounds.GetMax();
+    ScreenReach reach;
+    // The box the corners in front of the eye take on the view.
+    float leftMost = 1e9f, rightMost = -1e9f, lowest = 1e9f, highest = -1e9f;
+    int behind = 0;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Vector3 local((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y,
+                            (corner & 4) ? high.z : low.z);
+        const Vector3 to = thing.GetPosition() + thing.VObject::s.mOrientation.Rotate(local) - eye;
+        const float depth = to.Dot(ahead);
+        if (depth <= 1.0f)
+        {
+            ++behind;
+            reach.across = reach.up = 1e9f;
+            continue;
+        }
+        const float x = to.Dot(left) / (depth * halfWidth);
+        const float y = to.Dot(up) / (depth * halfHeight);
+        reach.across = std::max(reach.across, std::fabs(x));
+        reach.up = std::max(reach.up, std::fabs(y));
+        leftMost = std::min(leftMost, x);
+        rightMost = std::max(rightMost, x);
+        lowest = std::min(lowest, y);
+        highest = std::max(highest, y);
+    }
+    reach.outOfSight = behind == 8 || (behind == 0 && (leftMost > 1.0f || rightMost < -1.0f || lowest > 1.0f ||
+                                                       highest < -1.0f));
+    return reach;
+}
+
 // What lies within these of the middle of the view, and nearer than the fog, is in plain sight.
 constexpr float kInSightAngle = 0.3f;
 constexpr float kInSightDistance = 300.0f;
@@ -108,6 +162,7 @@ struct AvatarSeen
     Vector3 endView{1.0f, 0.0f, 0.0f};
     Vector3 hive{0.0f, 0.0f, 0.0f};  // the local player's hive when play began
     bool hiveSeen = false;
+    ScreenReach hiveReach;  // how far the hive reached across the view when play ended
     int32_t followed = 0;  // the thing the avatar followed when play ended
     int32_t followedOwner = -1;
     int selected = 0;
@@ -241,6 +296,8 @@ void ExitPlayWatched(int next)
         gAvatar.seen = true;
         gAvatar.position = avatar->GetPosition();
         gAvatar.endView = ViewOf(*avatar);
+        if (const auto* hive = dynamic_cast<const VObject*>(GetPlayerHive(GetLocalPlayerIndex())))
+            gAvatar.hiveReach = ReachOnScreen(*avatar, *hive);
         if (TheGame().mInterface)
             gAvatar.selected = TheGame().mInterface->GetSelectionCount();
         if (avatar->mFollowing && TheGame().mWorld)
@@ -390,6 +447,9 @@ TEST_F(FrameGolden, HomeBringsThePlayersHiveIntoView)
     EXPECT_GT(gAvatar.start.Distance(gAvatar.hive), 1000.0f);
     EXPECT_LT(AngleTo(gAvatar.position, gAvatar.endView, gAvatar.hive), kInSightAngle);
     EXPECT_LT(gAvatar.position.Distance(gAvatar.hive), kInSightDistance);
+    // Seen whole, from outside its walls, and not lost in the distance.
+    EXPECT_TRUE(gAvatar.hiveReach.Whole()) << gAvatar.hiveReach.across << " " << gAvatar.hiveReach.up;
+    EXPECT_GT(gAvatar.hiveReach.across, 0.2f);
     EXPECT_EQ(gametest::CompareWithGolden(DumpPath(10), "home_hive"), "");
 }
 

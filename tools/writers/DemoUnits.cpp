@@ -329,7 +329,8 @@ const std::vector<DemoModel>& DemoUnitModels()
         {"floater", 26.0f, 26.0f, 14.0f, 14.0f, {80, 170, 170}},
         {"crawler", 32.0f, 22.0f, 12.0f, 4.0f, {120, 120, 60}},
         {"crawlerturret", 9.0f, 9.0f, 6.0f, 10.0f, {60, 60, 40}},
-        {"hive", 110.0f, 110.0f, 60.0f, 70.0f, {160, 120, 40}},
+        // Small enough to be seen whole from where the view jumps to it (Home, following it).
+        {"hive", 50.0f, 50.0f, 28.0f, 30.0f, {160, 120, 40}},
         {"animaplant", 50.0f, 50.0f, 55.0f, 35.0f, {40, 170, 70}},
         {"storage", 55.0f, 55.0f, 40.0f, 15.0f, {70, 130, 70}},
         {"fence", 40.0f, 8.0f, 16.0f, 2.0f, {130, 100, 70}},
