@@ -27,6 +27,7 @@
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "world/GroundQuery.h"
+#include "tools/writers/DemoCampaign.h"
 #include "tools/writers/DemoScenario.h"
 #include "tools/writers/KstWriter.h"
 #include "world/Spectre.h"
@@ -469,6 +470,46 @@ TEST_F(FrameGolden, ControlTabFollowsThePlayersNextUnit)
     EXPECT_LT(AngleTo(gAvatar.position, gAvatar.endView, gAvatar.followedAt), kInSightAngle * 2.0f);
     EXPECT_LT(gAvatar.position.Distance(gAvatar.followedAt), kInSightDistance + 200.0f);
     EXPECT_EQ(gametest::CompareWithGolden(DumpPath(58), "follow_unit"), "");
+}
+
+// Each mission of the demo campaign opens on the player's hive seen whole, from outside its walls.
+class MissionOpening : public FrameGolden, public testing::WithParamInterface<size_t>
+{
+};
+
+TEST_P(MissionOpening, OpensOnTheHiveSeenWhole)
+{
+    const tools::DemoMission& mission = tools::DemoCampaignMissions()[GetParam()];
+    const std::string file = mission.name + ".kst";
+    std::filesystem::copy_file(std::filesystem::path(QUORRIN_DATA_DIR) / "campaign" / file,
+                               mDir.Path() / "scenarios" / file);
+    Run(4, "", "", ("kst=" + file).c_str());
+    ASSERT_TRUE(gAvatar.seen && gAvatar.hiveSeen) << Log();
+    EXPECT_TRUE(gAvatar.hiveReach.Whole()) << gAvatar.hiveReach.across << " " << gAvatar.hiveReach.up;
+    EXPECT_GT(gAvatar.hiveReach.across, 0.2f);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameGolden, MissionOpening, testing::Values(0u, 1u, 2u));
+
+// At home (after Home), Ctrl+Tab follows the player's next unit: the view is not pressed against the hive's
+// wall, the followed unit in the middle.
+TEST_F(FrameGolden, ControlTabAtTheHiveSeesItWhole)
+{
+    constexpr uint32_t kHome = 199, kControl = 29, kTab = 15;
+    gFarView = true;
+    Run(40, "38",
+        Key(5, WindowMessageType::KeyDown, kHome) + Key(6, WindowMessageType::KeyUp, kHome) +
+            Key(10, WindowMessageType::KeyDown, kControl) + Key(10, WindowMessageType::KeyDown, kTab) +
+            Key(11, WindowMessageType::KeyUp, kTab) + Key(11, WindowMessageType::KeyUp, kControl),
+        "kst=Kestrune.kst");
+    ASSERT_TRUE(gAvatar.seen && gAvatar.hiveSeen) << Log();
+    ASSERT_NE(gAvatar.followed, 0) << Log();
+    EXPECT_EQ(gAvatar.followedOwner, 1);
+    EXPECT_LT(AngleTo(gAvatar.position, gAvatar.endView, gAvatar.followedAt), kInSightAngle);
+    // The hive seen whole, or not at all.
+    EXPECT_TRUE(gAvatar.hiveReach.Whole() || gAvatar.hiveReach.outOfSight)
+        << gAvatar.hiveReach.across << " " << gAvatar.hiveReach.up;
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(38), "control_tab_at_home"), "");
 }
 
 // A scenario without avatars: the start gives the player one at its observer point, looking along the

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/DemoCampaign.h"
@@ -51,9 +53,11 @@ struct MissionRun
     bool Won() const { return result.mLog.find("The game is won by player 1\n") != std::string::npos; }
 };
 
-// The mission as the campaign's only one, played by the steps (after kStart); the play console's lines
-// as QUORRIN_PLAY_CONSOLE takes them.
-MissionRun Play(const tools::DemoMission& mission, const std::string& steps, const std::string& console = "")
+// The mission as the campaign's only one, played by the steps (after the start); the play console's lines
+// as QUORRIN_PLAY_CONSOLE takes them; `look` sees the run's folder before it goes.
+MissionRun Play(const tools::DemoMission& mission, const std::string& steps, const std::string& console = "",
+                const std::string& start = kStart,
+                const std::function<void(const std::filesystem::path&)>& look = nullptr)
 {
     testsupport::TempDir dir;
     gametest::CopyDemoData(dir.Path());
@@ -64,13 +68,15 @@ MissionRun Play(const tools::DemoMission& mission, const std::string& steps, con
     setenv("QUORRIN_CLOCK", ("fixed:" + std::to_string(kFrameMs)).c_str(), 1);
     // The interface brings its command bar up to date as it draws: a second of play between pictures.
     setenv("QUORRIN_DRAW_EVERY", "10", 1);
-    setenv("QUORRIN_STATE_STEPS", (kStart + steps).c_str(), 1);
+    setenv("QUORRIN_STATE_STEPS", (start + steps).c_str(), 1);
     setenv("QUORRIN_PLAY_CONSOLE", console.c_str(), 1);
     MissionRun run{gametest::RunProgram(dir.Path())};
     for (const char* name : {"QUORRIN_DRAW_EVERY", "QUORRIN_STATE_STEPS", "QUORRIN_PLAY_CONSOLE"})
         unsetenv(name);
     EXPECT_EQ(run.result.mExitCode, 0) << run.result.mErrors;
     EXPECT_EQ(run.Log().find("Frame limit"), std::string::npos) << "the run did not reach its end\n" << run.Log();
+    if (look)
+        look(dir.Path());
     return run;
 }
 
@@ -111,6 +117,46 @@ TEST(MissionRun, TheWarriorsSentToMeetTheRivalsWinTheLastMission)
     const MissionRun run = Play(mission, "14+2:" + std::to_string(kSelectWarriors) + ";14+2:left=" +
                                              BigMapPixel(meet) + ";" + kLeaveWon + kQuit);
     EXPECT_TRUE(run.Won()) << run.Log();
+}
+
+// Each mission opens on the player's base: its hive whole in the view with units beside it, and the
+// panel's small map showing the base inside it, the hive's and the units' dots in the player's colour
+// around the view's wedge, none pinned to the map's edge.
+TEST(MissionRun, EachMissionOpensOnItsBaseInTheViewAndOnTheSmallMap)
+{
+    // Main menu: Campaign; New campaign; the briefing's start.
+    const std::string start = "3+10:28;6+10:28;36+30:28;";
+    constexpr int kMapLeft = 502, kMapTop = 342, kMapSize = 128;
+    for (const tools::DemoMission& mission : tools::DemoCampaignMissions())
+    {
+        SCOPED_TRACE(mission.name);
+        const std::string name = "opening_" + mission.name;
+        Play(mission, "", "1:dump=" + name + ";2:quit", start,
+             [&](const std::filesystem::path& dir)
+             {
+                 EXPECT_EQ(gametest::CompareWithGolden(dir / (name + ".bmp"), name), "");
+                 gametest::ScreenPicture picture;
+                 ASSERT_TRUE(gametest::ReadScreenDump(dir / (name + ".bmp"), picture));
+                 ASSERT_TRUE(gametest::WriteCrop(picture, kMapLeft, kMapTop, kMapSize, kMapSize,
+                                                 dir / "small_map.bmp"));
+                 EXPECT_EQ(gametest::CompareWithGolden(dir / "small_map.bmp", name + "_map"), "");
+                 // The player's colour on the small map: inside it, and off its edges.
+                 int inside = 0, onEdge = 0;
+                 for (int y = 0; y < kMapSize; ++y)
+                     for (int x = 0; x < kMapSize; ++x)
+                     {
+                         const uint8_t* p =
+                             &picture.bytes[(static_cast<size_t>(kMapTop + y) * picture.width + kMapLeft + x) * 3];
+                         if (p[0] < 240 || p[1] < 195 || p[1] > 225 || p[2] > 20)
+                             continue;
+                         const bool edge = x < 2 || y < 2 || x >= kMapSize - 2 || y >= kMapSize - 2;
+                         (edge ? onEdge : inside) += 1;
+                     }
+                 // The hive's dot and the units' pixels (some may lie under the wedge's lines).
+                 EXPECT_GE(inside, 4 + 2);
+                 EXPECT_EQ(onEdge, 0);
+             });
+    }
 }
 
 TEST(MissionRun, LeftAloneNoMissionIsWonAndTheHiveFalls)

@@ -3,12 +3,16 @@
 // destroyed; the defence is lost with its own text when the hive falls.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "server/ServerFacade.h"
 #include "tests/server/ServerFixtures.h"
 #include "tools/writers/DemoCampaign.h"
+#include "tools/writers/DemoScenario.h"
 
 namespace
 {
@@ -58,6 +62,32 @@ protected:
 TEST_F(DemoMissionScript, TheCampaignListsItsThreeMissions)
 {
     EXPECT_EQ(tools::CampaignFileBytes(tools::DemoCampaignMissions()), "3\r\nzeza1\r\nzeza2\r\nzeza3\r\n");
+}
+
+// The maps show the map less its outer quadrant on every side: each mission's base, its crystal field, the
+// warriors' camp and the rivals' start (and so their way to the hive) lie inside that area, with room for
+// the things gathered round each, so the small map shows them rather than pinning them to its edge.
+TEST_F(DemoMissionScript, EveryMissionsPlacesLieInsideTheAreaTheMapsShow)
+{
+    constexpr float kSide = tools::kDemoQuadrantsPerSide * 1024.0f;
+    constexpr float kRoom = 150.0f;  // the workers stand 130 from the hive
+    for (const tools::DemoMission& mission : tools::DemoCampaignMissions())
+    {
+        tools::DemoMissionLayout layout;
+        tools::BuildMissionScenario(mission, &layout);
+        std::vector<std::pair<const char*, std::array<float, 2>>> places = {{"hive", layout.hive}};
+        if (mission.task == tools::DemoMissionTask::DefendHive)
+        {
+            places.push_back({"camp", layout.camp});
+            places.push_back({"rivals", layout.enemy});
+        }
+        else
+            places.push_back({"crystals", layout.crystals});
+        for (const auto& [name, at] : places)
+            for (float v : at)
+                EXPECT_TRUE(v > 1024.0f + kRoom && v < kSide - 1024.0f - kRoom)
+                    << mission.name << ": " << name << " at " << at[0] << ", " << at[1];
+    }
 }
 
 TEST_F(DemoMissionScript, TheGatheringIsWonOnlyWithTheAnimaInStock)

@@ -1,9 +1,12 @@
 #include "tools/writers/DemoCampaign.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "tools/writers/DemoScenario.h"
 #include "tools/writers/DemoUnits.h"
+#include "tools/writers/QuadrantFileWriter.h"
 #include "tools/writers/ThingRecordWriters.h"
 
 namespace tools
@@ -139,10 +142,30 @@ int32_t TemplateIndex(const KstScenario& scenario, const std::string& name)
 }
 
 constexpr float kSide = static_cast<float>(kDemoQuadrantsPerSide) * 1024.0f;
-// Where the player's hive stands (map fractions, as the default scenario places its armies), and the
-// way towards the crystals or the enemy.
-constexpr float kBase[2] = {0.35f, 0.4f};
+// Where the player's hive stands (map fractions), and the way towards the crystals or the enemy: far
+// enough in that the base, the crystal field, the warriors' camp and the rivals' way all lie inside the
+// area the maps show (the map less its outer quadrant on every side).
+constexpr float kBase[2] = {0.387f, 0.4f};
 constexpr float kToward = 0.6f;
+constexpr float kCampDistance = 450.0f;
+constexpr float kEnemyDistance = 1100.0f;
+// The avatar opens as Home shows the hive: looking down at its middle at the avatar's angle, from as
+// far as the view jumps to it (its collision radius and 200).
+constexpr float kLookDown = 35.0f * 3.14159265f / 180.0f;
+constexpr float kHiveViewDistance = 260.0f;
+
+float GroundOrWater(const std::array<float, 2>& at)
+{
+    return std::max(DemoTerrainHeight(at[0], at[1], kDemoQuadrantsPerSide), kDemoWaterLevel);
+}
+
+float HiveMiddle()
+{
+    for (const DemoModel& model : DemoUnitModels())
+        if (std::string(model.name) == "hive")
+            return 0.5f * (model.height + model.top);
+    return 0.0f;
+}
 }  // namespace
 
 const std::vector<DemoMission>& DemoCampaignMissions()
@@ -173,8 +196,8 @@ const std::vector<DemoMission>& DemoCampaignMissions()
          "The rival force is beaten.",
          "The hive has fallen.",
          140,
-         {{"", "The rival army marches on the hive with all it has left. Your warriors camp by the lake, "
-               "too far to see it come."},
+         {{"", "The rival army marches on the hive with all it has left. Your warriors camp behind the "
+               "hive, too far to see it come."},
           {"", "Select your warriors (Control+W) and send them to meet it. If the hive falls, the campaign "
                "is lost."}}},
     };
@@ -245,22 +268,24 @@ KstScenario BuildMissionScenario(const DemoMission& mission, DemoMissionLayout* 
     const std::array<float, 2> base = DrySpot(kSide * kBase[0], kSide * kBase[1], 0.0f, 0.0f, kSide);
     layout.hive = base;
     layout.hiveId = place("HiveBld1", "HiveBld", kPlayer, base);
-    // The avatar behind the hive, looking past it the way the task lies.
+    // The avatar behind the hive, looking down at it and on the way the task lies.
     {
-        constexpr float kBack = 260.0f;
+        const float back = kHiveViewDistance * std::cos(kLookDown);
+        const std::array<float, 2> at = {base[0] - back * std::cos(kToward), base[1] - back * std::sin(kToward)};
         SpectreClassRecord avatar = DemoSpectreRecord();
         avatar.thing.id = nextId++;
         avatar.thing.playerId = kPlayer;
-        avatar.thing.position = {base[0] - kBack * std::cos(kToward), kSide - (base[1] - kBack * std::sin(kToward)),
-                                 0.0f};
+        avatar.thing.position = {at[0], kSide - at[1], 0.0f};
         avatar.visual.heading = kToward;
+        avatar.visual.heightOffset =
+            GroundOrWater(base) + HiveMiddle() + kHiveViewDistance * std::sin(kLookDown) - GroundOrWater(at);
         armies.instances.push_back({TemplateIndex(scenario, "Spectre"), "Spectre", SpectreClassRecordBytes(avatar)});
     }
     if (mission.task == DemoMissionTask::DefendHive)
     {
         // The warriors by the lake behind the hive; the rival force beyond the hills ahead.
-        const std::array<float, 2> camp = DrySpot(base[0], base[1], 700.0f, kToward + 3.14159f, kSide);
-        const std::array<float, 2> enemy = DrySpot(base[0], base[1], 1100.0f, kToward, kSide);
+        const std::array<float, 2> camp = DrySpot(base[0], base[1], kCampDistance, kToward + 3.14159f, kSide);
+        const std::array<float, 2> enemy = DrySpot(base[0], base[1], kEnemyDistance, kToward, kSide);
         layout.camp = camp;
         layout.enemy = enemy;
         const char* own[][2] = {{"Strider1", "Strider"}, {"Strider1", "Strider"}, {"Strider1", "Strider"},
@@ -283,14 +308,11 @@ KstScenario BuildMissionScenario(const DemoMission& mission, DemoMissionLayout* 
     }
     else
     {
-        // Three workers beside the hive, and a field of crystals a walk away.
-        float angle = kToward + 1.6f;
-        for (int w = 0; w < 3; ++w)
-        {
+        // Three workers beside the hive, where the opening view sees them, and a field of crystals a walk
+        // away.
+        for (const auto& [turn, distance] : {std::pair{1.0f, 100.0f}, {1.4f, 85.0f}, {-1.0f, 100.0f}})
             layout.workers.push_back(
-                place("AAA", "Creature", kPlayer, DrySpot(base[0], base[1], 130.0f, angle, kSide)));
-            angle += 0.5f;
-        }
+                place("AAA", "Creature", kPlayer, DrySpot(base[0], base[1], distance, kToward + turn, kSide)));
         const std::array<float, 2> field = DrySpot(base[0], base[1], 450.0f, kToward, kSide);
         layout.crystals = field;
         place("GreenCrystal", "AnimaCrystal", 0, field);
