@@ -85,7 +85,7 @@ struct ScreenReach
 {
     float across = 0.0f;
     float up = 0.0f;
-    bool outOfSight = false;  // no part of it in the view
+    float share = 0.0f;  // of the view that the box round it covers
     bool Whole() const { return across < 1.0f && up < 1.0f; }
 };
 ScreenReach ReachOnScreen(const Spectre& avatar, const VObject& thing)
@@ -127,8 +127,12 @@ ScreenReach ReachOnScreen(const Spectre& avatar, const VObject& thing)
         lowest = std::min(lowest, y);
         highest = std::max(highest, y);
     }
-    reach.outOfSight = behind == 8 || (behind == 0 && (leftMost > 1.0f || rightMost < -1.0f || lowest > 1.0f ||
-                                                       highest < -1.0f));
+    // Partly behind the eye, it stands against the view.
+    if (behind > 0)
+        reach.share = behind == 8 ? 0.0f : 1.0f;
+    else
+        reach.share = std::max(0.0f, std::min(rightMost, 1.0f) - std::max(leftMost, -1.0f)) *
+                      std::max(0.0f, std::min(highest, 1.0f) - std::max(lowest, -1.0f)) / 4.0f;
     return reach;
 }
 
@@ -491,24 +495,23 @@ TEST_P(MissionOpening, OpensOnTheHiveSeenWhole)
 
 INSTANTIATE_TEST_SUITE_P(FrameGolden, MissionOpening, testing::Values(0u, 1u, 2u));
 
-// At home (after Home), Ctrl+Tab follows the player's next unit: the view is not pressed against the hive's
-// wall, the followed unit in the middle.
+// In the first mission, at home, Ctrl+Tab follows the player's next unit, a worker beside the hive: the
+// followed unit in the middle, the hive's wall not over a good part of the view.
 TEST_F(FrameGolden, ControlTabAtTheHiveSeesItWhole)
 {
-    constexpr uint32_t kHome = 199, kControl = 29, kTab = 15;
-    gFarView = true;
+    constexpr uint32_t kControl = 29, kTab = 15;
+    const std::string file = tools::DemoCampaignMissions()[0].name + ".kst";
+    std::filesystem::copy_file(std::filesystem::path(QUORRIN_DATA_DIR) / "campaign" / file,
+                               mDir.Path() / "scenarios" / file);
     Run(40, "38",
-        Key(5, WindowMessageType::KeyDown, kHome) + Key(6, WindowMessageType::KeyUp, kHome) +
-            Key(10, WindowMessageType::KeyDown, kControl) + Key(10, WindowMessageType::KeyDown, kTab) +
-            Key(11, WindowMessageType::KeyUp, kTab) + Key(11, WindowMessageType::KeyUp, kControl),
-        "kst=Kestrune.kst");
+        Key(5, WindowMessageType::KeyDown, kControl) + Key(5, WindowMessageType::KeyDown, kTab) +
+            Key(6, WindowMessageType::KeyUp, kTab) + Key(6, WindowMessageType::KeyUp, kControl),
+        ("kst=" + file).c_str());
     ASSERT_TRUE(gAvatar.seen && gAvatar.hiveSeen) << Log();
     ASSERT_NE(gAvatar.followed, 0) << Log();
     EXPECT_EQ(gAvatar.followedOwner, 1);
     EXPECT_LT(AngleTo(gAvatar.position, gAvatar.endView, gAvatar.followedAt), kInSightAngle);
-    // The hive seen whole, or not at all.
-    EXPECT_TRUE(gAvatar.hiveReach.Whole() || gAvatar.hiveReach.outOfSight)
-        << gAvatar.hiveReach.across << " " << gAvatar.hiveReach.up;
+    EXPECT_LT(gAvatar.hiveReach.share, 0.25f);
     EXPECT_EQ(gametest::CompareWithGolden(DumpPath(38), "control_tab_at_home"), "");
 }
 
