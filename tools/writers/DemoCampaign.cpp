@@ -283,7 +283,7 @@ KstScenario BuildMissionScenario(const DemoMission& mission, DemoMissionLayout* 
     }
     if (mission.task == DemoMissionTask::DefendHive)
     {
-        // The warriors by the lake behind the hive; the rival force beyond the hills ahead.
+        // The warriors camped behind the hive; the rival force beyond the lake ahead.
         const std::array<float, 2> camp = DrySpot(base[0], base[1], kCampDistance, kToward + 3.14159f, kSide);
         const std::array<float, 2> enemy = DrySpot(base[0], base[1], kEnemyDistance, kToward, kSide);
         layout.camp = camp;
