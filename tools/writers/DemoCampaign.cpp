@@ -308,9 +308,10 @@ KstScenario BuildMissionScenario(const DemoMission& mission, DemoMissionLayout* 
     }
     else
     {
-        // Three workers beside the hive, where the opening view sees them, and a field of crystals a walk
-        // away.
-        for (const auto& [turn, distance] : {std::pair{1.0f, 100.0f}, {1.4f, 85.0f}, {-1.0f, 100.0f}})
+        // Three workers beside the hive, where the opening view sees them (turns from the way ahead and
+        // distances from the hive), and a field of crystals a walk away.
+        constexpr std::pair<float, float> kWorkers[] = {{1.0f, 100.0f}, {1.4f, 85.0f}, {-1.0f, 100.0f}};
+        for (const auto& [turn, distance] : kWorkers)
             layout.workers.push_back(
                 place("AAA", "Creature", kPlayer, DrySpot(base[0], base[1], distance, kToward + turn, kSide)));
         const std::array<float, 2> field = DrySpot(base[0], base[1], 450.0f, kToward, kSide);
