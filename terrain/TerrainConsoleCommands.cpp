@@ -61,7 +61,7 @@ bool Normals(ConsoleArguments&)
     return WithTerrain([](Terrain& terrain) { terrain.ToggleNormals(); });
 }
 
-// (level, value): one entry of the detail table; the terrain selects its detail again.
+// Flips the terrain's mode value between 0 and 1 (a debugging switch that draws nothing differently).
 bool Ccm(ConsoleArguments&)
 {
     return WithTerrain([](Terrain& terrain) { terrain.CycleMode(); });
@@ -72,6 +72,7 @@ bool TopDown(ConsoleArguments&)
     return WithTerrain([](Terrain& terrain) { terrain.ToggleTopDown(); });
 }
 
+// (level, value): one entry of the detail table; the terrain selects its detail again.
 bool DLev(ConsoleArguments& arguments)
 {
     int level = 0;
