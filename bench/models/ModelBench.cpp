@@ -1,7 +1,9 @@
-// The per-frame work of a model: lighting its vertices and drawing its meshes at a position.
+// The per-frame work of a model: lighting its vertices and drawing its meshes at a position, in view of
+// the eye and on a cleared screen (the clearing is not timed).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -14,6 +16,9 @@
 
 namespace
 {
+// Where the benchmarks draw their grids.
+const Vector3 kModelAt(0, 0, -20);
+
 // A headless renderer in a 320 x 240 window; null when it cannot start.
 Renderer* ModelRenderer()
 {
@@ -24,6 +29,10 @@ Renderer* ModelRenderer()
         Renderer& r = TheRenderer();
         if (!r.Initialize(0, platform::gfx::WindowHandle{}, nullptr, nullptr) || !r.Window(320, 240))
             return nullptr;
+        // From above the middle of the grid drawn at kModelAt, the whole of it in view.
+        r.ResetTransforms();
+        r.SetViewLookAt(Vector3(16, 16, 12), Vector3(16, 16, -20), Vector3(0, 1, 0));
+        r.mRenderStateCache.SetCull(RenderStateCullNone);
         return &r;
     }();
     return renderer;
@@ -67,6 +76,32 @@ std::unique_ptr<ModelData> Grid(int side)
     return data;
 }
 
+// The screen and its depths cleared, as at the start of a frame.
+void ClearScreen()
+{
+    Renderer& r = TheRenderer();
+    r.SetCurrentViewport(r.mDefaultViewport);
+    r.ClearViewport();
+}
+
+// The back buffer's pixels that one draw of the model sets on a cleared screen.
+int PixelsDrawnBy(Model& model)
+{
+    const platform::gfx::PixelView view = TheRenderer().mBackBuffer->View();
+    if (platform::gfx::BitsPerPixel(view.format) != 16)
+        return 0;
+    ClearScreen();
+    model.DrawAt(kModelAt, Quat(), Vector3(1, 1, 1), ModelDrawAll);
+    int covered = 0;
+    for (int y = 0; y < view.height; ++y)
+    {
+        const auto* row = reinterpret_cast<const uint16_t*>(view.Row(y));
+        for (int x = 0; x < view.width; ++x)
+            covered += row[x] != 0 ? 1 : 0;
+    }
+    return covered;
+}
+
 void LightAndDrawModel(benchmark::State& state)
 {
     Renderer* r = ModelRenderer();
@@ -82,11 +117,14 @@ void LightAndDrawModel(benchmark::State& state)
     AmbientLight sky(Color(40, 40, 60, 255));
     for (auto _ : state)
     {
+        state.PauseTiming();
+        ClearScreen();
+        state.ResumeTiming();
         model.ClearLighting();
         model.LightWith(&sky, false);
         model.LightWith(&sun, false);
         model.ShareAttributeColors();
-        benchmark::DoNotOptimize(model.DrawAt(Vector3(0, 0, -20), Quat(), Vector3(1, 1, 1), ModelDrawAll));
+        benchmark::DoNotOptimize(model.DrawAt(kModelAt, Quat(), Vector3(1, 1, 1), ModelDrawAll));
     }
     state.SetItemsProcessed(state.iterations() * data->GetFaceCount());
 }
@@ -103,8 +141,21 @@ void DrawStaticModel(benchmark::State& state)
     const std::unique_ptr<ModelData> data = Grid(32);
     StaticModel model;
     model.SetModelData(data.get());
+    // A model outside the view is only checked, not drawn: the grid must cover the screen's pixels.
+    const int covered = PixelsDrawnBy(model);
+    if (covered == 0)
+    {
+        state.SkipWithError("the model is not drawn");
+        return;
+    }
+    state.counters["pixels"] = covered;
     for (auto _ : state)
-        benchmark::DoNotOptimize(model.DrawAt(Vector3(0, 0, -20), Quat(), Vector3(1, 1, 1), ModelDrawAll));
+    {
+        state.PauseTiming();
+        ClearScreen();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(model.DrawAt(kModelAt, Quat(), Vector3(1, 1, 1), ModelDrawAll));
+    }
     state.SetItemsProcessed(state.iterations() * data->GetFaceCount());
 }
 BENCHMARK(DrawStaticModel);
