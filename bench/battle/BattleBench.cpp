@@ -1,7 +1,9 @@
 // The game's frame in the skirmish's busiest minute, nothing drawn: the server's update, the world and
 // its things, every brain and the effects, as the running game steps them at 100 ms a frame. The
 // skirmish is played with no input from its start to the minute; each iteration is one frame of that
-// minute. Beside the time: the things alive, on average over the minute and at its end.
+// minute. Every repetition starts the skirmish afresh (untimed) on the fixed clock and the same seed, so
+// each times the same minute. Beside the time: the things alive, on average over the minute and at its
+// end, and the game time at the end (the same in every repetition).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -22,8 +24,23 @@ constexpr uint32_t kFrameMs = 100;
 constexpr uint32_t kBusiestMinuteStartMs = 20000;
 constexpr int kFramesPerMinute = 60000 / kFrameMs;
 
+bool gRunning = false;
+
+// Ends the skirmish the last repetition played, as the program does when it quits.
+void EndBattle()
+{
+    if (!gRunning)
+        return;
+    Game& game = TheGame();
+    game.Shutdown();
+    game.ShutDownRenderer();
+    gRunning = false;
+}
+
+// The skirmish from its start to its busiest minute, in a fresh copy of the demo data.
 bool StartBattle()
 {
+    EndBattle();
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quorrin-battle-bench";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -43,6 +60,7 @@ bool StartBattle()
     Game& game = TheGame();
     if (game.Init("window kst=hollowmere.kst") != 0)
         return false;
+    gRunning = true;
     game.EnterFirstState();
     for (int frame = 0; frame < 5; ++frame)
     {
@@ -62,7 +80,7 @@ bool StartBattle()
 
 void BM_BattleFrame(benchmark::State& state)
 {
-    static const bool started = StartBattle();
+    const bool started = StartBattle();
     Game& game = TheGame();
     if (!started || !game.mWorld)
     {
