@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -60,5 +61,16 @@ TEST_F(LobbyWaitRun, TheWaitingPlayersNumberBlinksBesideTheText)
     EXPECT_TRUE(gametest::ContainsInOrder(log, {"Game state 36 -> 22\n", "Game state 22 -> 3\n"})) << log;
     EXPECT_EQ(gametest::CompareWithGolden(mDir.Path() / "lobby_waiting.bmp", "lobby_waiting"), "");
     EXPECT_EQ(gametest::CompareWithGolden(mDir.Path() / "lobby_waiting_odd.bmp", "lobby_waiting_odd"), "");
+    // Both numbers (32 x 6 each, at 155 and 453 across, 444 down) are fewer pixels than the whole screen's
+    // tolerance: the strip of the text and the numbers is compared by itself, numbers on the even second
+    // and none on the odd.
+    for (const char* name : {"lobby_waiting", "lobby_waiting_odd"})
+    {
+        gametest::ScreenPicture picture;
+        ASSERT_TRUE(gametest::ReadScreenDump(mDir.Path() / (std::string(name) + ".bmp"), picture)) << name;
+        const std::filesystem::path strip = mDir.Path() / (std::string(name) + "_strip.bmp");
+        ASSERT_TRUE(gametest::WriteCrop(picture, 143, 426, 354, 36, strip));
+        EXPECT_EQ(gametest::CompareWithGolden(strip, std::string(name) + "_numbers"), "");
+    }
 }
 }  // namespace
