@@ -31,6 +31,19 @@
 
 namespace
 {
+// Counts the runs of the program in this process (a restart goes on with its run). The test switches
+// below are read again for each run, so that one run's do not carry over to the next.
+uint32_t gProgramRun = 0;
+
+// True, once, when a new run of the program has started since `seen` was last given.
+bool IsNewRun(uint32_t& seen)
+{
+    if (seen == gProgramRun)
+        return false;
+    seen = gProgramRun;
+    return true;
+}
+
 // QUORRIN_FRAMES=<n>: the program quits cleanly after n frames; 0 when unset.
 uint32_t FrameLimit()
 {
@@ -52,9 +65,16 @@ uint32_t FrameLimit()
 // things goes to the file, so that two runs of the same game can be compared.
 void RecordThingDigest(const Game& game)
 {
-    static const char* path = std::getenv("QUORRIN_THING_DIGEST");
+    static uint32_t run = UINT32_MAX;
+    static const char* path = nullptr;
     static std::unique_ptr<std::ofstream> file;
     static uint32_t lastSecond = 0;
+    if (IsNewRun(run))
+    {
+        path = std::getenv("QUORRIN_THING_DIGEST");
+        file.reset();
+        lastSecond = 0;
+    }
     if (!path || !*path || !game.mWorld)
         return;
     if (!file)
@@ -87,21 +107,24 @@ void WriteThingCensus(const Game& game)
 // every frame is drawn.
 bool IsGameFrameDrawn()
 {
-    static const uint32_t interval = []
-    {
-        const char* text = std::getenv("QUORRIN_DRAW_EVERY");
-        if (!text || !*text)
-            return 1u;
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long value = std::strtoul(text, &end, 10);
-        if (errno != 0 || *end != '\0' || value > 0xFFFFFFFFul)
+    static uint32_t run = UINT32_MAX;
+    static uint32_t interval = 1;
+    if (IsNewRun(run))
+        interval = []
         {
-            LogLine("QUORRIN_DRAW_EVERY ignored: ", text);
-            return 1u;
-        }
-        return static_cast<uint32_t>(value);
-    }();
+            const char* text = std::getenv("QUORRIN_DRAW_EVERY");
+            if (!text || !*text)
+                return 1u;
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long value = std::strtoul(text, &end, 10);
+            if (errno != 0 || *end != '\0' || value > 0xFFFFFFFFul)
+            {
+                LogLine("QUORRIN_DRAW_EVERY ignored: ", text);
+                return 1u;
+            }
+            return static_cast<uint32_t>(value);
+        }();
     return (interval != 0 && gFrameCount % interval == 0) || IsFrameDumpAsked(gFrameCount);
 }
 
@@ -151,13 +174,17 @@ std::vector<PlayLine> ReadPlayLines()
 
 void RecordNetworkPlay(Game& game)
 {
-    static const bool trace = []
+    static uint32_t run = UINT32_MAX;
+    static bool trace = false;
+    static std::vector<PlayLine> lines;
+    static uint32_t lastSecond = 0;
+    if (IsNewRun(run))
     {
         const char* text = std::getenv("QUORRIN_NET_TRACE");
-        return text && std::string(text) == "1";
-    }();
-    static std::vector<PlayLine> lines = ReadPlayLines();
-    static uint32_t lastSecond = 0;
+        trace = text && std::string(text) == "1";
+        lines = ReadPlayLines();
+        lastSecond = 0;
+    }
     const int state = game.mStateMachine ? game.mStateMachine->GetState() : 0;
     if (state != PlayMultiplayer && state != PlaySingle && state != ResumeSingle)
         return;
@@ -305,11 +332,20 @@ constexpr std::pair<uint32_t, uint32_t> kStepModifiers[] = {{0x100, platform::sc
 
 void RunStateSteps(Game& game)
 {
-    static std::vector<StateStep> steps = ReadStateSteps();
+    static uint32_t run = UINT32_MAX;
+    static std::vector<StateStep> steps;
     static size_t next = 0;
     static uint32_t framesInState = 0;
     static uint32_t keyToRelease = 0;
     static platform::WindowMessage buttonToRelease;
+    if (IsNewRun(run))
+    {
+        steps = ReadStateSteps();
+        next = 0;
+        framesInState = 0;
+        keyToRelease = 0;
+        buttonToRelease = platform::WindowMessage();
+    }
     if (!game.mWindow || !game.mStateMachine)
         return;
     platform::WindowMessage message;
@@ -392,6 +428,11 @@ void PaceFrame(uint32_t frameStart)
         std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs - spent));
 }
 }  // namespace
+
+void StartProgramRun()
+{
+    ++gProgramRun;
+}
 
 void Game::RunMainLoop()
 {

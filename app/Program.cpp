@@ -107,6 +107,7 @@ int WinMain(const char* commandLine)
 
     try
     {
+        StartProgramRun();
         return RunRestartLoop(commandLine ? commandLine : "");
     }
     catch (...)

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
+#include "app/Program.h"
 #include "platform/window/EventJournal.h"
+#include "tests/game/FrontEndInFolder.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
@@ -121,6 +125,25 @@ TEST(Program, AFolderSettingNamingNoFolderIsNamedWhenTheStartFails)
         EXPECT_NE(result.mLog.find(line), std::string::npos) << result.mLog;
         EXPECT_NE(result.mErrors.find("Fatal Error: Unable to initialize game."), std::string::npos) << result.mErrors;
         EXPECT_NE(result.mErrors.find(line), std::string::npos) << result.mErrors;
+    }
+}
+
+// Runs of the program inside one process (as the tests make them) each take the state steps set for them
+// from the first, not the last run's where it stopped.
+class ProgramInProcess : public gametest::FrontEndInFolder
+{
+protected:
+    ~ProgramInProcess() override { unsetenv("QUORRIN_STATE_STEPS"); }
+};
+
+TEST_F(ProgramInProcess, EachRunTakesItsOwnStateSteps)
+{
+    gametest::UseHeadlessEnvironment(20, mDir.Path());
+    for (const std::string name : {"first", "second"})
+    {
+        setenv("QUORRIN_STATE_STEPS", ("3+2:dump=" + name).c_str(), 1);
+        EXPECT_EQ(WinMain(""), kExitOk);
+        EXPECT_TRUE(std::filesystem::exists(mDir.Path() / (name + ".bmp"))) << name;
     }
 }
 }  // namespace
