@@ -408,11 +408,9 @@ void LobbyChoice(int choice)
 
 void UpdateLobby()
 {
-    static const int wanted = []
-    {
-        const char* text = std::getenv("QUORRIN_LOBBY_START");
-        return text ? std::atoi(text) : 0;
-    }();
+    // Read on each call: a second run of the program in the same process may set it otherwise.
+    const char* text = std::getenv("QUORRIN_LOBBY_START");
+    const int wanted = text ? std::atoi(text) : 0;
     if (wanted <= 0 || PresentPlayers() < wanted || !AreAllPlayersReady(nullptr, nullptr))
         return;
     LogLine("The lobby starts the game: ", wanted, " players are ready");

@@ -571,6 +571,7 @@ TEST_F(AvatarKeysRun, InANetworkGameItHosts)
     mCommandLine = "kst=Kestrune.kst server vc=2 cport=" + std::to_string(nettest::FreePort(false)) +
                    " aport=" + std::to_string(nettest::FreePort(true));
     LetGoOfForwardInTheGameMenu<PlayMultiplayer>(60);
+    unsetenv("QUORRIN_LOBBY_START");
 }
 
 // A selected unit that shoots: its attack value counts its shots, and its attack task shows the target's
