@@ -92,6 +92,9 @@ int Game::Init(const char* commandLine)
     }
     else
     {
+        // A new run of the program starts from no game set up, whatever an earlier run in this process
+        // left (its command line may have started a game at once).
+        mSetup = GameSetup();
         std::string line = commandLine ? commandLine : "";
         CommandLineTarget target{mFlags,       mSetup,         *mSettings,
                                  mbNoHardware, gReducedDetail, gForcedReducedDetail};

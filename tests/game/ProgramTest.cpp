@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/Program.h"
+#include "core/GameState.h"
+#include "frontend/StateHandlers.h"
 #include "platform/window/EventJournal.h"
 #include "tests/game/FrontEndInFolder.h"
 #include "tests/game/ProgramRun.h"
@@ -128,14 +130,23 @@ TEST(Program, AFolderSettingNamingNoFolderIsNamedWhenTheStartFails)
     }
 }
 
-// Runs of the program inside one process (as the tests make them) each take the state steps set for them
-// from the first, not the last run's where it stopped.
+int gPlaysEntered = 0;
+
+void EnterPlayCounted(int previous)
+{
+    ++gPlaysEntered;
+    FrontEndStateHandlers().mEnter[PlaySingle](previous);
+}
+
+// Runs of the program one after another inside one process, as the tests make them: each is a run of its
+// own, not the last one's going on.
 class ProgramInProcess : public gametest::FrontEndInFolder
 {
 protected:
     ~ProgramInProcess() override { unsetenv("QUORRIN_STATE_STEPS"); }
 };
 
+// Each run takes the state steps set for it, from the first.
 TEST_F(ProgramInProcess, EachRunTakesItsOwnStateSteps)
 {
     gametest::UseHeadlessEnvironment(20, mDir.Path());
@@ -145,5 +156,17 @@ TEST_F(ProgramInProcess, EachRunTakesItsOwnStateSteps)
         EXPECT_EQ(WinMain(""), kExitOk);
         EXPECT_TRUE(std::filesystem::exists(mDir.Path() / (name + ".bmp"))) << name;
     }
+}
+
+// A scenario on one run's command line starts play at once; the next run, without one, starts at the menus.
+TEST_F(ProgramInProcess, OnlyTheRunWithAScenarioOnItsCommandLineStartsPlay)
+{
+    gametest::UseHeadlessEnvironment(5, mDir.Path());
+    mHandlers.mEnter[PlaySingle] = EnterPlayCounted;
+    gPlaysEntered = 0;
+    EXPECT_EQ(WinMain("kst=Kestrune.kst"), kExitOk);
+    EXPECT_EQ(gPlaysEntered, 1);
+    EXPECT_EQ(WinMain(""), kExitOk);
+    EXPECT_EQ(gPlaysEntered, 1) << "the second run began play too";
 }
 }  // namespace
