@@ -8,6 +8,7 @@
 #include "app/GameServices.h"
 #include "platform/sys/Clock.h"
 #include "tests/game/ProgramRun.h"
+#include "world/WorldContext.h"
 
 namespace gametest
 {
@@ -19,6 +20,7 @@ FrontEndInFolder::FrontEndInFolder()
     CopyDemoData(mDir.Path());
     // Frames count from the start of the run, as in a program of its own.
     gFrameCount = 0;
+    gEffectsDensity = 0.1f;
 }
 
 FrontEndInFolder::~FrontEndInFolder()
