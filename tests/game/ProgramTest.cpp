@@ -150,11 +150,11 @@ protected:
 TEST_F(ProgramInProcess, EachRunTakesItsOwnStateSteps)
 {
     gametest::UseHeadlessEnvironment(20, mDir.Path());
-    for (const std::string name : {"first", "second"})
+    for (const char* name : {"first", "second"})
     {
-        setenv("QUORRIN_STATE_STEPS", ("3+2:dump=" + name).c_str(), 1);
+        setenv("QUORRIN_STATE_STEPS", (std::string("3+2:dump=") + name).c_str(), 1);
         EXPECT_EQ(WinMain(""), kExitOk);
-        EXPECT_TRUE(std::filesystem::exists(mDir.Path() / (name + ".bmp"))) << name;
+        EXPECT_TRUE(std::filesystem::exists(mDir.Path() / (std::string(name) + ".bmp"))) << name;
     }
 }
 
