@@ -376,6 +376,19 @@ protected:
         ++mFrame;
     }
 
+    // With nothing selected the bar shows the hive's rune powers: the first is clicked, and the pointer then
+    // waits over the middle of the 3D view (640 x 332 above the interface), where the creature stands.
+    void ArmTheBarsFirstPower()
+    {
+        mFrame += 20;
+        Mouse(WindowMessageType::MouseMove, 300, 100);
+        mFrame += 4;
+        Click(195 + 10, 332 + 15 + 10);
+        // Clicks well apart, so that none is a double click.
+        mFrame += 20;
+        Mouse(WindowMessageType::MouseMove, 320, 166);
+    }
+
     void KeyPress(WindowMessageType type, uint32_t scanCode)
     {
         WindowMessage message;
@@ -619,15 +632,8 @@ TEST_F(InterfaceRun, AFountainThatSinksLeavesTheMaps)
 TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)
 {
     mHandlers.mEnter[PlaySingle] = EnterPlayWithARuneInTheHive;
-    // Nothing selected: the bar shows the hive's battle rune powers; the first one waits for a friend.
-    mFrame += 20;
-    Mouse(WindowMessageType::MouseMove, 300, 100);
-    mFrame += 4;
-    Click(195 + 10, 332 + 15 + 10);
-    // Clicks well apart, so that none is a double click.
-    mFrame += 20;
-    // The middle of the 3D view (640 x 332 above the interface), where the creature stands.
-    Mouse(WindowMessageType::MouseMove, 320, 166);
+    // The hive's battle rune's first power waits for a friend.
+    ArmTheBarsFirstPower();
     Dump("interface_power_armed");
     mFrame += 20;
     // The first army's creature in the middle of the view takes it; clicked again it is selected, and
@@ -662,12 +668,7 @@ TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)
 TEST_F(InterfaceRun, TerrifyFromTheBarSendsANearEnemyRunning)
 {
     mHandlers.mEnter[PlaySingle] = EnterPlayWithAMayhemRuneAndAnEnemyNear;
-    mFrame += 20;
-    Mouse(WindowMessageType::MouseMove, 300, 100);
-    mFrame += 4;
-    Click(195 + 10, 332 + 15 + 10);
-    mFrame += 20;
-    Mouse(WindowMessageType::MouseMove, 320, 166);
+    ArmTheBarsFirstPower();
     mFrame += 20;
     Click(320, 166);
     // Time for the target's brain to look around, and for the enemy's to take its fright and run.
