@@ -188,6 +188,10 @@ int32_t DyingThing::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     case ThingMsgArrived:
     {
         VObject::HandleMessage(id, payload, extra);
+        // Announced by its spawn alone, the body does not know its creature yet: it waits for its state,
+        // which follows the spawn.
+        if (mCreatureId == 0)
+            return 0;
         World* world = effects::CurrentWorld();
         GameThing* creature = world ? world->FindThing(mCreatureId) : nullptr;
         SpawnFor(creature);

@@ -20,6 +20,7 @@
 #include "tests/support/NetTestSupport.h"
 #include "tests/support/ServerTestContext.h"
 #include "tests/things/EffectsFixture.h"
+#include "tests/things/JoiningMachine.h"
 #include "things/Creature.h"
 #include "things/NetworkUpdates.h"
 #include "things/Projectile.h"
@@ -27,6 +28,7 @@
 
 namespace
 {
+using thingstest::JoiningMachine;
 using Bytes = std::vector<uint8_t>;
 
 template <typename T>
@@ -55,38 +57,6 @@ int FirstDifference(const Bytes& a, const Bytes& b)
             return static_cast<int>(i);
     return a.size() == b.size() ? -1 : static_cast<int>(n);
 }
-
-// A joining machine's server over its own world, the game's server while it lives.
-class JoiningMachine
-{
-public:
-    explicit JoiningMachine(World& world)
-        : mServer(&world), mOldServer(gServer), mOldWorld(testsupport::TestServerContext().mWorld)
-    {
-        InstallThingNetworkUpdates();
-        gServer = &mServer;
-        testsupport::TestServerContext().mWorld = &world;
-    }
-    ~JoiningMachine()
-    {
-        gServer = mOldServer;
-        testsupport::TestServerContext().mWorld = mOldWorld;
-    }
-    JoiningMachine(const JoiningMachine&) = delete;
-    JoiningMachine& operator=(const JoiningMachine&) = delete;
-
-    // One game message from the host.
-    void Hear(const Bytes& message)
-    {
-        Buffer received(message.data(), static_cast<uint16_t>(message.size()));
-        mServer.ReceiveMessage(&received, static_cast<uint32_t>(-1));
-    }
-
-private:
-    FakeServer mServer;
-    GServer* mOldServer;
-    World* mOldWorld;
-};
 
 class ShotLaunch : public effectstest::EffectsTest
 {
