@@ -329,8 +329,9 @@ void FakeServer::ReadThingState(Buffer& message)
     if (!made)
     {
         // A thing this machine already has takes the host's state (a grown hive, a level the host drew)
-        // and follows the host from now on.
-        if (!ours)
+        // and follows the host from now on; one it has let go of stays gone (the state would make it
+        // active again while it waits to be deleted).
+        if (!ours && thing->IsActive())
         {
             thing->HandleMessage(ThingMsgReadState, &message, 0);
             thing->HandleMessage(ThingMsgArrived, nullptr, 0);

@@ -640,6 +640,34 @@ TEST_F(JoiningServer, ThingsTheHostSpawnsAppearWithTheHostsIds)
     EXPECT_EQ(mWorld.GetThingTable().GetCount(), 1);
 }
 
+// A thing this machine has let go of stays gone until its frame deletes it: the host's state for it, sent
+// meanwhile, does not bring it back, and the host's removal after that deletes it once.
+TEST_F(JoiningServer, AThingLetGoOfHereTakesNoStateFromTheHost)
+{
+    Run();
+    AddThing(mWorld, 41, 0, 0, {5.0f, 6.0f, 0.0f});
+    Server().RemoveObject(0, 41);
+    KindThing live(0);
+    live.s.mId = 41;
+    live.SetPosition(Vector3{50.0f, 60.0f, 0.0f});
+    Buffer written(256);
+    live.HandleMessage(ThingMsgWriteState, &written, 0);
+    Bytes state{1};
+    Put<uint32_t>(state, 41);
+    PutText(state, "Marker");
+    Put<uint32_t>(state, 0);
+    state.insert(state.end(), written.GetData(), written.GetData() + written.GetLength());
+    mHost.Send(3002, state);
+    mHost.Send(3002, Bytes{22, 41, 0, 0, 0, 0});
+    Run();
+    const GameThing* thing = mWorld.FindThing(41);
+    ASSERT_NE(thing, nullptr) << "deleted at the next frame";
+    EXPECT_FALSE(thing->IsActive());
+    EXPECT_EQ(thing->GetPosition().x, 5.0f);
+    Server().Update(0.05f);
+    EXPECT_EQ(mWorld.FindThing(41), nullptr);
+}
+
 TEST_F(JoiningServer, PowersAndHiveUpgradesAreAskedOfTheHost)
 {
     PowerRecord power;
