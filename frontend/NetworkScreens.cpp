@@ -198,6 +198,7 @@ void EnterNetFindGame(int)
 void UpdateNetFindGame()
 {
     Game& game = TheGame();
+    gnet::keep_finding_games();
     if (--gFindGameCountdown > 0)
         return;
     gFindGameCountdown = 10;

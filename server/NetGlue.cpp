@@ -16,6 +16,7 @@
 #include "net/Discovery.h"
 #include "net/Node.h"
 #include "net/Transport.h"
+#include "platform/sys/Clock.h"
 #include "server/FakeServer.h"
 #include "server/RealServer.h"
 #include "server/ServerFacade.h"
@@ -115,6 +116,9 @@ struct NetState
     char mGameName[kNameSize] = {};
     char mPlayerName[kNameSize] = {};
     std::unique_ptr<net::GameBrowser> mBrowser;
+    // The browser asks again every period (0: never) while no game has answered.
+    uint32_t mQueryPeriodMs = 0;
+    uint32_t mLastQueryMs = 0;
     std::vector<FoundGame> mFoundGames;
     bool mbLoopback = false;
     bool mbLoopbackChecked = false;
@@ -389,7 +393,7 @@ uint16_t host_port()
     return is_host() ? static_cast<net::Host&>(*State().mNode).ListeningPort() : 0;
 }
 
-bool find_games(int32_t, int32_t announcePort)
+bool find_games(int32_t queryPeriodMs, int32_t announcePort)
 {
     NetState& state = State();
     if (!state.mRunning)
@@ -398,9 +402,24 @@ bool find_games(int32_t, int32_t announcePort)
     state.mFoundGames.clear();
     state.mBrowser = std::make_unique<net::GameBrowser>(
         kGameByte, QueryTarget(static_cast<uint16_t>(announcePort), localHost), AnyUdpAddress(0), localHost);
+    state.mQueryPeriodMs = queryPeriodMs > 0 ? static_cast<uint32_t>(queryPeriodMs) : 0;
+    state.mLastQueryMs = platform::ClockMs();
     if (!state.mBrowser->IsValid())
         LogLine("gnet::find_games: cannot look for games");
     return true;
+}
+
+void keep_finding_games()
+{
+    NetState& state = State();
+    if (!state.mRunning || !state.mBrowser || !state.mBrowser->IsActive() || state.mQueryPeriodMs == 0 ||
+        !state.mBrowser->Directory().empty())
+        return;
+    const uint32_t now = platform::ClockMs();
+    if (now - state.mLastQueryMs < state.mQueryPeriodMs)
+        return;
+    state.mLastQueryMs = now;
+    state.mBrowser->Query();
 }
 
 void stop_finding_games()

@@ -46,7 +46,10 @@ bool is_host();
 uint16_t host_port();
 
 // Looking for games: a browser that asks the network; the list copied from what answered.
-bool find_games(int32_t unused, int32_t announcePort);
+bool find_games(int32_t queryPeriodMs, int32_t announcePort);
+// Called each frame while the games found are shown: the browser asks again once the period has passed
+// since it last asked, as long as no game is listed (a period of 0 or less: it asks once).
+void keep_finding_games();
 void stop_finding_games();
 void poll_found_games();
 uint32_t found_game_count();

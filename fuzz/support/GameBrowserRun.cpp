@@ -40,6 +40,18 @@ pn::SocketHandle OpenBound(const char* dotted)
     }
     return socket;
 }
+
+// Reads away what waits on the socket.
+void DropWaiting(pn::SocketHandle socket)
+{
+    char bytes[2048];
+    std::size_t count = 0;
+    pn::Endpoint from;
+    bool truncated = false;
+    while (pn::ReceiveFrom(socket, bytes, sizeof(bytes), count, from, truncated) == pn::SocketResult::Ok)
+    {
+    }
+}
 }  // namespace
 
 std::vector<std::string> CaptureAnnouncements(const std::string& gameName)
@@ -146,7 +158,8 @@ std::vector<std::string> RunGameBrowser(const std::vector<BrowserDatagram>& data
     std::vector<std::string> names;
     Game& game = TheGame();
     // The network is started and shut down around each search, as the find-game page is entered and
-    // left, so nothing of it outlives the input.
+    // left, so nothing of it outlives the input; a query the last search repeated is not this one's.
+    DropWaiting(gAnnouncePort);
     if (gAnnouncePort == pn::kNoSocket || !game.mSettings || !gnet::startup("Fuzz", "Fuzz") ||
         !gnet::find_games(1000, static_cast<int32_t>(game.mSettings->AnnouncePort)))
     {

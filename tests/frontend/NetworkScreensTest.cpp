@@ -16,6 +16,7 @@
 #include "server/NetGlue.h"
 #include "server/ServerFacade.h"
 #include "tests/frontend/FrontEndFixture.h"
+#include "tests/support/NetTestSupport.h"
 #include "tests/support/StubServer.h"
 
 namespace
@@ -189,6 +190,33 @@ TEST_F(NetworkScreens, TheFoundGamesListHasNothingToJoinWhenNothingAnswered)
     EXPECT_EQ(TheMenu().GetCount(), 1) << "the title alone";
     ActivateMenuItem(0);
     EXPECT_EQ(State(), NetFindGame);
+}
+
+// The page's search asks again each second of the program's clock (a frame is 20 ms here) while no game
+// has answered.
+TEST_F(NetworkScreens, TheFoundGamesPageAsksAgainEachSecondWhileNothingAnswers)
+{
+    gnet::use_loopback(true);
+    nettest::RawUdp silent;
+    TheGame().mSettings->AnnouncePort = silent.Local().mPort;
+    ActivateMenuItem(1);
+    ActivateMenuItem(0);
+    ASSERT_EQ(State(), NetFindGame);
+    const auto queriesAfter = [&](int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            platform::AdvanceFrame();
+            UpdateNetFindGame();
+            gnet::update();
+        }
+        return silent.ReadAll().size();
+    };
+    EXPECT_EQ(queriesAfter(49), 1u);
+    EXPECT_EQ(queriesAfter(1), 1u);
+    EXPECT_EQ(queriesAfter(100), 2u);
+    gnet::shutdown();
+    gnet::use_loopback(false);
 }
 
 TEST_F(NetworkScreens, TheMultiplayerOptionsShowAndSaveTheSettings)

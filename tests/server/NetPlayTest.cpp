@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +144,17 @@ protected:
                     gnet::update();
                     peer.Take();
                 });
+    }
+
+    // Hosts anew (no one joined) with the game announced on that port.
+    void HostOn(uint16_t announcePort)
+    {
+        DestroyServer();
+        mServer = new RealServer(&mWorld, nullptr);
+        gServer = mServer;
+        ASSERT_TRUE(mServer->Start());
+        ASSERT_TRUE(gnet::startup("Host", "Lakeside"));
+        ASSERT_TRUE(gnet::host(0, announcePort));
     }
 
     GameSettingsGuard mGuard;
@@ -520,13 +532,8 @@ TEST_F(HostingServer, ThingsLeavingTheHostsWorldAreAnnouncedAsRemovals)
 TEST_F(HostingServer, TheHostedGameIsFoundOnTheLoopback)
 {
     // A second host on an announce port of its own, found by the browser of this machine.
-    DestroyServer();
-    mServer = new RealServer(&mWorld, nullptr);
-    gServer = mServer;
-    ASSERT_TRUE(mServer->Start());
     const uint16_t announcePort = FreeUdpPort();
-    ASSERT_TRUE(gnet::startup("Host", "Lakeside"));
-    ASSERT_TRUE(gnet::host(0, announcePort));
+    HostOn(announcePort);
     ASSERT_TRUE(gnet::find_games(0, announcePort));
     PumpUntil(
         [] {
@@ -547,6 +554,130 @@ TEST_F(HostingServer, TheHostedGameIsFoundOnTheLoopback)
     EXPECT_FALSE(gnet::found_game_address(1, host, port));
     EXPECT_FALSE(gnet::join_found_game(1));
     EXPECT_TRUE(gnet::is_host()) << "a failed join leaves the node alone";
+}
+
+namespace
+{
+// Between this machine's browser and the game's announcer: hands each query on to the announcer and each
+// answer back to the browser, losing those it is told to lose by their number (1 the first) and
+// sending each answer it keeps that many times.
+class LossyRelay
+{
+public:
+    LossyRelay(uint16_t announcePort, std::set<int> lostQueries, std::set<int> lostAnswers, int copies)
+        : mAnnouncer{Loopback(), announcePort}, mLostQueries(std::move(lostQueries)),
+          mLostAnswers(std::move(lostAnswers)), mCopies(copies)
+    {
+    }
+    uint16_t Port() const { return mSocket.Local().mPort; }
+
+    void Pass()
+    {
+        for (const RawUdp::Datagram& datagram : mSocket.Receive())
+        {
+            if (datagram.mFrom.mPort == mAnnouncer.mPort)
+            {
+                if (!mLostAnswers.count(++mAnswers))
+                    for (int copy = 0; copy < mCopies; ++copy)
+                        mSocket.SendTo(mBrowser, datagram.mBytes);
+                continue;
+            }
+            mBrowser = datagram.mFrom;
+            if (!mLostQueries.count(++mQueries))
+                mSocket.SendTo(mAnnouncer, datagram.mBytes);
+        }
+    }
+
+    int mQueries = 0;
+    int mAnswers = 0;
+
+private:
+    RawUdp mSocket;
+    sock::Endpoint mAnnouncer;
+    sock::Endpoint mBrowser;
+    std::set<int> mLostQueries;
+    std::set<int> mLostAnswers;
+    int mCopies;
+};
+
+// A frame of the find-games page on the fixed clock: the browser may ask again, the network runs.
+void FindGamesFrame(FixedClock& clock)
+{
+    clock.Step();
+    gnet::keep_finding_games();
+    gnet::update();
+}
+}  // namespace
+
+// Nothing answers: the browser asks again each time its period has passed, never sooner; a period of 0
+// asks once.
+TEST_F(HostingServer, TheBrowserAsksAgainEachPeriodWhileNothingAnswers)
+{
+    const struct
+    {
+        int32_t periodMs;
+        int frames;  // of 250 ms
+        int queries;
+    } cases[] = {{1000, 3, 1}, {1000, 4, 2}, {1000, 12, 4}, {600, 12, 5}, {0, 12, 1}, {-5, 12, 1}};
+    for (const auto& c : cases)
+    {
+        FixedClock clock(250);
+        RawUdp silent;
+        ASSERT_TRUE(gnet::find_games(c.periodMs, silent.Local().mPort));
+        gnet::update();
+        for (int frame = 0; frame < c.frames; ++frame)
+            FindGamesFrame(clock);
+        EXPECT_EQ(static_cast<int>(silent.ReadAll().size()), c.queries)
+            << c.periodMs << " ms, " << c.frames << " frames";
+        gnet::stop_finding_games();
+    }
+}
+
+// Queries and answers lost on the way: the browser asks until the game is listed, lists it once however
+// often it answers, and asks no more.
+TEST_F(HostingServer, TheBrowserAsksUntilAGameIsListedThroughLoss)
+{
+    const struct
+    {
+        const char* what;
+        std::set<int> lostQueries;
+        std::set<int> lostAnswers;
+        int copies;
+        int queries;  // until the game is listed
+    } cases[] = {
+        {"nothing lost", {}, {}, 1, 1},
+        {"the first query lost", {1}, {}, 1, 2},
+        {"the first answer lost", {}, {1}, 1, 2},
+        {"every other datagram lost", {1, 3}, {1}, 1, 4},
+        {"answers arriving twice", {}, {}, 2, 1},
+    };
+    const uint16_t announcePort = FreeUdpPort();
+    HostOn(announcePort);
+    for (const auto& c : cases)
+    {
+        FixedClock clock(250);
+        LossyRelay relay(announcePort, c.lostQueries, c.lostAnswers, c.copies);
+        ASSERT_TRUE(gnet::find_games(1000, relay.Port()));
+        const auto frame = [&]
+        {
+            FindGamesFrame(clock);
+            relay.Pass();
+            gnet::update();
+            gnet::poll_found_games();
+        };
+        for (int frames = 0; frames < 40 && gnet::found_game_count() == 0; ++frames)
+            frame();
+        ASSERT_EQ(gnet::found_game_count(), 1u) << c.what;
+        EXPECT_EQ(relay.mQueries, c.queries) << c.what;
+        for (int frames = 0; frames < 12; ++frames)
+            frame();
+        EXPECT_EQ(relay.mQueries, c.queries) << c.what << ": no query once a game is listed";
+        EXPECT_EQ(gnet::found_game_count(), 1u) << c.what;
+        String name;
+        EXPECT_TRUE(gnet::found_game_name(0, name));
+        EXPECT_STREQ(name.CStr(), "Lakeside");
+        gnet::stop_finding_games();
+    }
 }
 
 namespace

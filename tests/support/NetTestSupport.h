@@ -238,10 +238,15 @@ public:
         size_t count = 0;
         return sock::SendTo(mSocket, to, bytes.data(), bytes.size(), count) == sock::SocketResult::Ok;
     }
-    // The datagrams that have arrived so far.
-    std::vector<std::vector<uint8_t>> ReadAll()
+    struct Datagram
     {
-        std::vector<std::vector<uint8_t>> datagrams;
+        sock::Endpoint mFrom;
+        std::vector<uint8_t> mBytes;
+    };
+    // The datagrams that have arrived so far, with their senders.
+    std::vector<Datagram> Receive()
+    {
+        std::vector<Datagram> datagrams;
         uint8_t chunk[8192];
         for (int i = 0; i < 1000; ++i)
         {
@@ -250,9 +255,17 @@ public:
             sock::Endpoint from;
             if (sock::ReceiveFrom(mSocket, chunk, sizeof(chunk), count, from, truncated) != sock::SocketResult::Ok)
                 break;
-            datagrams.emplace_back(chunk, chunk + count);
+            datagrams.push_back({from, std::vector<uint8_t>(chunk, chunk + count)});
         }
         return datagrams;
+    }
+    // The datagrams that have arrived so far.
+    std::vector<std::vector<uint8_t>> ReadAll()
+    {
+        std::vector<std::vector<uint8_t>> bytes;
+        for (Datagram& datagram : Receive())
+            bytes.push_back(std::move(datagram.mBytes));
+        return bytes;
     }
     const sock::Endpoint& Local() const { return mLocal; }
 
