@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/GameStateMachine.h"
 #include "server/NetGlue.h"
 #include "server/RealServer.h"
@@ -31,6 +33,17 @@ inline ::testing::AssertionResult HostWithOneJoiner(GameStateMachine& machine, R
         return ::testing::AssertionFailure() << "the peer never joined as player 2";
     machine.SetState(PlayMultiplayer, false);
     return ::testing::AssertionSuccess();
+}
+
+// Runs the host's network until the peer has heard what `done` waits for.
+inline bool PeerHears(nettest::GamePeer& peer, const std::function<bool()>& done)
+{
+    return nettest::PumpUntil(done,
+                              [&]
+                              {
+                                  gnet::update();
+                                  peer.Take();
+                              });
 }
 
 // Undoes HostWithOneJoiner.

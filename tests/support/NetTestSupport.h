@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -273,6 +274,16 @@ private:
     sock::SocketHandle mSocket = sock::kNoSocket;
     sock::Endpoint mLocal;
 };
+
+// The field of that type at the offset of a game message; 0 when the message is too short for it.
+template <typename T>
+T MessageField(const std::vector<uint8_t>& message, size_t offset)
+{
+    T value{};
+    if (message.size() >= offset + sizeof(T))
+        std::memcpy(&value, message.data() + offset, sizeof(T));
+    return value;
+}
 
 // A frame of a message: 42, the u16 length, the payload. (Sized first and filled: GCC's bounds checks
 // misread a vector grown by insert behind a short initialiser list.)

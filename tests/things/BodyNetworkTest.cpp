@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <functional>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -25,15 +23,7 @@ namespace
 {
 using thingstest::JoiningMachine;
 using Bytes = std::vector<uint8_t>;
-
-template <typename T>
-T Field(const Bytes& message, size_t offset)
-{
-    T value{};
-    if (message.size() >= offset + sizeof(T))
-        std::memcpy(&value, message.data() + offset, sizeof(T));
-    return value;
-}
+using nettest::MessageField;
 
 void AddAvatarTemplate(World& world)
 {
@@ -72,20 +62,10 @@ protected:
     }
     void TearDown() override { testsupport::EndHosting(mPeer); }
 
-    bool PeerHears(const std::function<bool()>& done)
-    {
-        return nettest::PumpUntil(done,
-                                  [&]
-                                  {
-                                      gnet::update();
-                                      mPeer.Take();
-                                  });
-    }
-
     bool PeerHeardRemovalOf(int32_t id) const
     {
         for (const Bytes& message : mPeer.mMessages)
-            if (!message.empty() && message[0] == 22 && Field<int32_t>(message, 1) == id)
+            if (!message.empty() && message[0] == 22 && MessageField<int32_t>(message, 1) == id)
                 return true;
         return false;
     }
@@ -101,7 +81,7 @@ protected:
         PostThingMessage(unit, ThingMsgDamage, Creature::kKillWord, 0);
         mWorld.Update(0.05f);
         EXPECT_EQ(FindActive<Creature>(mWorld, id), nullptr);
-        EXPECT_TRUE(PeerHears([&] { return PeerHeardRemovalOf(id); }));
+        EXPECT_TRUE(testsupport::PeerHears(mPeer, [&] { return PeerHeardRemovalOf(id); }));
         return id;
     }
 
@@ -130,7 +110,7 @@ protected:
         {
             if (message.empty() || kFrontEnd.count(message[0]))
                 continue;
-            if ((message[0] == 1 || message[0] == 17) && leftOut.count(Field<int32_t>(message, 1)))
+            if ((message[0] == 1 || message[0] == 17) && leftOut.count(MessageField<int32_t>(message, 1)))
                 continue;
             machine.Hear(message);
         }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "core/GameStateMachine.h"
@@ -26,12 +25,7 @@ protected:
     // Waits for the count of build updates the peer has had to reach `count`.
     bool UpdatesReach(int count)
     {
-        return nettest::PumpUntil([&] { return mPeer.Count(105) >= count; },
-                                  [&]
-                                  {
-                                      gnet::update();
-                                      mPeer.Take();
-                                  });
+        return testsupport::PeerHears(mPeer, [&] { return mPeer.Count(105) >= count; });
     }
 
     // The n-th build update the peer has had, or empty.
@@ -46,15 +40,6 @@ protected:
     GameStateMachine mMachine;
     nettest::GamePeer mPeer;
 };
-
-template <typename T>
-T Field(const std::vector<uint8_t>& message, size_t offset)
-{
-    T value{};
-    if (message.size() >= offset + sizeof(T))
-        std::memcpy(&value, message.data() + offset, sizeof(T));
-    return value;
-}
 }  // namespace
 
 TEST_F(BuildingNetwork, StartingAndCancellingABuildReachTheOwnersMachine)
@@ -69,10 +54,10 @@ TEST_F(BuildingNetwork, StartingAndCancellingABuildReachTheOwnersMachine)
     ASSERT_TRUE(UpdatesReach(1));
     const std::vector<uint8_t> started = Update(0);
     ASSERT_EQ(started.size(), 23u);
-    EXPECT_EQ(Field<uint32_t>(started, 1), static_cast<uint32_t>(building->GetId()));
-    EXPECT_EQ(Field<uint16_t>(started, 5), static_cast<uint16_t>(index));
+    EXPECT_EQ(nettest::MessageField<uint32_t>(started, 1), static_cast<uint32_t>(building->GetId()));
+    EXPECT_EQ(nettest::MessageField<uint16_t>(started, 5), static_cast<uint16_t>(index));
 
     building->CancelBuild();
     ASSERT_TRUE(UpdatesReach(2));
-    EXPECT_EQ(Field<uint16_t>(Update(1), 5), 0xFFFF) << "no build any more";
+    EXPECT_EQ(nettest::MessageField<uint16_t>(Update(1), 5), 0xFFFF) << "no build any more";
 }

@@ -30,15 +30,7 @@ namespace
 {
 using thingstest::JoiningMachine;
 using Bytes = std::vector<uint8_t>;
-
-template <typename T>
-T Field(const Bytes& message, size_t offset)
-{
-    T value{};
-    if (message.size() >= offset + sizeof(T))
-        std::memcpy(&value, message.data() + offset, sizeof(T));
-    return value;
-}
+using nettest::MessageField;
 
 // The thing's network state as message 1 would carry it.
 Bytes StateOf(GameThing& thing)
@@ -69,23 +61,14 @@ protected:
     }
     void TearDown() override { testsupport::EndHosting(mPeer); }
 
-    // Lets the network run until the peer has heard what it waits for.
-    bool PeerHears(const std::function<bool()>& done)
-    {
-        return nettest::PumpUntil(done,
-                                  [&]
-                                  {
-                                      gnet::update();
-                                      mPeer.Take();
-                                  });
-    }
+    bool PeerHears(const std::function<bool()>& done) { return testsupport::PeerHears(mPeer, done); }
 
     // The messages of the type the peer heard about the thing (its id the first field).
     std::vector<Bytes> About(uint8_t type, const GameThing& thing) const
     {
         std::vector<Bytes> found;
         for (const Bytes& message : mPeer.mMessages)
-            if (!message.empty() && message[0] == type && Field<int32_t>(message, 1) == thing.GetId())
+            if (!message.empty() && message[0] == type && MessageField<int32_t>(message, 1) == thing.GetId())
                 found.push_back(message);
         return found;
     }
@@ -167,9 +150,9 @@ TEST_F(ShotLaunch, AJoiningMachineMakesTheHostsShotFromItsSpawnAndFourWords)
         ASSERT_EQ(launches.size(), 1u) << kShots[i].name;
         const Bytes& launch = launches[0];
         ASSERT_EQ(launch.size(), 17u) << kShots[i].name;
-        EXPECT_EQ(Field<int32_t>(launch, 5), shooter->GetId());
-        EXPECT_EQ(Field<int32_t>(launch, 9), target->GetId());
-        EXPECT_EQ(Field<float>(launch, 13), kShots[i].damageFactor);
+        EXPECT_EQ(MessageField<int32_t>(launch, 5), shooter->GetId());
+        EXPECT_EQ(MessageField<int32_t>(launch, 9), target->GetId());
+        EXPECT_EQ(MessageField<float>(launch, 13), kShots[i].damageFactor);
     }
 
     // The joining machine hears the shooter and the target, builds its collision table in its next
