@@ -1,11 +1,13 @@
 #include "net/Connection.h"
 
+#include <string>
+
 #include "core/Debugger.h"
 #include "net/Messages.h"
 
 namespace net
 {
-Connection::Connection(int8_t id) : mId(id)
+Connection::Connection(int8_t id) : mId(id), mPeerLog("Connection", "connection " + std::to_string(id))
 {
     if (id == kSourceHostUdp)
         mbInput = false;
@@ -14,7 +16,13 @@ Connection::Connection(int8_t id) : mId(id)
 Connection::Connection(std::unique_ptr<Transport> transport, int8_t id) : Connection(id)
 {
     if (transport && transport->IsValid())
-        mTransport = std::move(transport);
+        Attach(std::move(transport));
+}
+
+void Connection::Attach(std::unique_ptr<Transport> transport)
+{
+    mTransport = std::move(transport);
+    mTransport->SetPeerLog(&mPeerLog);
 }
 
 Connection::~Connection()
@@ -36,7 +44,7 @@ bool Connection::OpenTcp(const Address& address, uint16_t receiveSize, uint16_t 
         mLastError = ConnOpenFailed;
         return false;
     }
-    mTransport = std::move(stream);
+    Attach(std::move(stream));
     mLastError = ConnNone;
     return true;
 }
@@ -55,7 +63,7 @@ bool Connection::OpenUdp(const Address& address, uint16_t receiveSize, uint16_t 
         mLastError = ConnOpenFailed;
         return false;
     }
-    mTransport = std::move(port);
+    Attach(std::move(port));
     mLastError = ConnNone;
     return true;
 }
@@ -176,8 +184,8 @@ uint32_t Connection::TakeFrames(uint32_t budget)
         {
             // Keep-alives and frames of no known kind carry nothing for the node.
             if (kind == FrameKind::Unknown)
-                LogLine("Connection (", static_cast<int>(mId), "): skipped a frame of unknown kind from ",
-                        mTransport->FrontSource().Describe());
+                mPeerLog.Line("Connection (", static_cast<int>(mId), "): skipped a frame of unknown kind from ",
+                              mTransport->FrontSource().Describe());
             mTransport->PopFrame();
             continue;
         }
@@ -230,6 +238,7 @@ void Connection::Update()
 
 void Connection::Close()
 {
+    mPeerLog.Flush();
     if (!mTransport)
         return;
     mTransport->Close();

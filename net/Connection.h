@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/LimitedLog.h"
 #include "net/Address.h"
 #include "net/CommBuffer.h"
 #include "net/Transport.h"
@@ -90,8 +91,12 @@ public:
         return mQueuedBytes + (mTransport ? mTransport->PendingSendBytes() : 0);
     }
     std::string Describe() const;
+    // The lines about what the peer sends go through this, and through it those of the transport.
+    LimitedLog& PeerLog() { return mPeerLog; }
 
 private:
+    // Takes the transport and lends it the peer's log.
+    void Attach(std::unique_ptr<Transport> transport);
     bool Queue(const NetMessage* message, const Address* destination);
     // True when a message moved to the transport.
     bool Flush();
@@ -127,5 +132,6 @@ private:
     uint64_t mBytesOut = 0;
     uint64_t mBytesIn = 0;
     std::deque<IncomingRecord> mReceived;
+    LimitedLog mPeerLog;
 };
 }  // namespace net

@@ -97,7 +97,7 @@ void GameBrowser::HandleGameAnswer(const Address& sender, const GameAnswer& answ
         return;
     if (!IsShowableGameName(answer.GetName()) || !AreAnnouncedAddressesSound(answer))
     {
-        LogLine("GameBrowser: ignored a malformed game answer from ", sender.Describe());
+        AnswerLine("GameBrowser: ignored a malformed game answer from ", sender.Describe());
         return;
     }
     auto found = mDirectory.find(sender);
@@ -105,7 +105,7 @@ void GameBrowser::HandleGameAnswer(const Address& sender, const GameAnswer& answ
     {
         if (mDirectory.size() >= kMaxGames)
         {
-            LogLine("GameBrowser: ignored an answer from ", sender.Describe(), ": too many games answer");
+            AnswerLine("GameBrowser: ignored an answer from ", sender.Describe(), ": too many games answer");
             return;
         }
         found = mDirectory.emplace(sender, FoundGameRecord{}).first;

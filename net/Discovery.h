@@ -49,6 +49,14 @@ public:
     void HandleGameWithdrawn(const Address& sender) override;
 
 private:
+    // A line about an answer: the machines that answer share the port's log.
+    template <typename... Parts>
+    void AnswerLine(const Parts&... parts)
+    {
+        if (mConnection)
+            mConnection->PeerLog().Line(parts...);
+    }
+
     uint8_t mGame = 0;
     Address mQueryTarget;
     std::unique_ptr<Connection> mConnection;

@@ -20,7 +20,6 @@ void NetNode::Pump(Connection* connection, bool dispatch)
     if (!dispatch)
         return;
     IncomingRecord record;
-    int dropped = 0;
     while (IsActive() && connection->PopReceived(record))
     {
         const int8_t source = record.mSource;
@@ -35,20 +34,15 @@ void NetNode::Pump(Connection* connection, bool dispatch)
             if (source == kSourceDatagram && id >= MsgGameQuery && id <= MsgGameWithdrawn)
                 continue;
             // A peer that sends nothing but rubbish does not flood the log.
-            if (++dropped <= kLoggedDropsPerUpdate)
-            {
-                LogLine("NetNode: dropped a message of id ", id, " and ", record.mBuffer.Length(),
-                        " bytes from source ", static_cast<int>(source), ": unknown, malformed or not that source's");
-            }
+            connection->PeerLog().Line("NetNode: dropped a message of id ", id, " and ", record.mBuffer.Length(),
+                                       " bytes from source ", static_cast<int>(source),
+                                       ": unknown, malformed or not that source's");
             continue;
         }
         message->SetArrivedAt(record.mArrivedAt);
         if (message->GetSource() != kSourceHostUdp)
             message->Dispatch(*this);
     }
-    if (dropped > kLoggedDropsPerUpdate)
-        LogLine("NetNode: dropped ", dropped - kLoggedDropsPerUpdate, " more messages from connection ",
-                static_cast<int>(connection->GetId()));
 }
 
 // ---- Host ----
@@ -122,7 +116,7 @@ void Host::AcceptPending()
         }
     if (free < 0)
     {
-        LogLine("Host: no free slot for ", stream->PeerAddress().Describe(), "; connection closed");
+        mOthersLog.Line("Host: no free slot for ", stream->PeerAddress().Describe(), "; connection closed");
         stream->Close();
         return;
     }
@@ -258,19 +252,25 @@ void Host::HandleClientUdpAddress(int8_t source, const Address& address)
     // Datagrams go only to the machine the client connected from.
     if (!(address == connection->PeerAddress()))
     {
-        LogLine("Host: refused the data port ", address.Describe(), " of client ", static_cast<int>(source),
-                ", which is not the client's own address");
+        connection->PeerLog().Line("Host: refused the data port ", address.Describe(), " of client ",
+                                   static_cast<int>(source), ", which is not the client's own address");
         return;
     }
     mSlots[source - 1].mDataPort = address;
     mSlots[source - 1].mHasDataPort = true;
 }
 
+LimitedLog& Host::SourceLog(int8_t source)
+{
+    Connection* connection = GetClientConnection(source);
+    return connection ? connection->PeerLog() : mOthersLog;
+}
+
 void Host::HandleEnvelope(uint16_t id, int8_t source, const uint8_t* bytes, uint16_t length)
 {
     if (id != MsgClientEnvelope || source < 1)
     {
-        LogLine("Host: refused an envelope of id ", id, " from client ", static_cast<int>(source));
+        SourceLog(source).Line("Host: refused an envelope of id ", id, " from client ", static_cast<int>(source));
         return;
     }
     OnMessageFromClient(source, bytes, length);

@@ -52,8 +52,6 @@ public:
     const LocalHost& GetLocalHost() const { return mLocalHost; }
 
 protected:
-    // Dropped messages logged one by one in an update; the rest are counted in one line.
-    static constexpr int kLoggedDropsPerUpdate = 8;
     // Updates the connection and, with dispatch, hands each arriving message to this node.
     void Pump(Connection* connection, bool dispatch);
 
@@ -107,6 +105,8 @@ private:
     };
     void AcceptPending();
     void FreeSlot(Slot& slot);
+    // The log of the client's connection; for a source that is none, the log of the other machines.
+    LimitedLog& SourceLog(int8_t source);
 
     Address mAddress;
     std::unique_ptr<TcpListener> mListener;
@@ -115,6 +115,7 @@ private:
     int mUsed = 0;
     int mMaxClients = kMaxSlots;
     bool mbOpen = false;
+    LimitedLog mOthersLog{"Host", "machines without a slot"};
 };
 
 class Client : public NetNode

@@ -207,8 +207,8 @@ void TcpStream::SkipUnknownFrames()
 {
     while (mFrames.FrontKind() == FrameKind::Unknown)
     {
-        LogLine("TcpStream: skipped a frame of unknown kind ", static_cast<int>(mFrames.FrontFlags()), " from ",
-                mPeer.Describe());
+        PeerLine("TcpStream: skipped a frame of unknown kind ", static_cast<int>(mFrames.FrontFlags()), " from ",
+                 mPeer.Describe());
         mFrames.PopFrame();
     }
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/Debugger.h"
+#include "core/LimitedLog.h"
 #include "net/Address.h"
 #include "net/Frames.h"
 #include "platform/net/Sockets.h"
@@ -84,8 +86,16 @@ public:
     const Address& GetLocalAddress() const { return mLocal; }
     uint16_t SendCapacity() const { return mSend.Capacity(); }
     static constexpr uint8_t MessageFlags() { return frame::kMessageFlags; }
+    // The lines about what the peer sends go through the log of the connection holding the transport.
+    void SetPeerLog(LimitedLog* log) { mPeerLog = log; }
 
 protected:
+    template <typename... Parts>
+    void PeerLine(const Parts&... parts)
+    {
+        if (!mPeerLog || mPeerLog->Admit())
+            LogLine(parts...);
+    }
     void Activate();
     void Deactivate() { mbActive = false; }
     void BytesSent(uint32_t n);
@@ -100,6 +110,7 @@ protected:
     bool mbActive = false;
     int64_t mLastSend = 0;
     int64_t mLastReceive = 0;
+    LimitedLog* mPeerLog = nullptr;
 };
 
 class TcpStream : public Transport

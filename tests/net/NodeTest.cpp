@@ -7,20 +7,10 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORRIN_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORRIN_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if QUORRIN_ADDRESS_SANITIZER
-#include <sanitizer/allocator_interface.h>
-#else
-#include <malloc.h>
-#endif
-
+#include "core/LimitedLog.h"
 #include "net/Node.h"
+#include "platform/sys/Clock.h"
+#include "tests/support/HeapInUse.h"
 #include "tests/support/NetTestSupport.h"
 
 using namespace nettest;
@@ -28,15 +18,7 @@ using net::Address;
 
 namespace
 {
-// Bytes the program holds from the heap now.
-size_t HeapInUse()
-{
-#if QUORRIN_ADDRESS_SANITIZER
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
+using testsupport::HeapInUse;
 
 struct Event
 {
@@ -466,25 +448,45 @@ TEST_F(NodeFixture, APeerThatReadsIsNeverClosedForWhatWaits)
     EXPECT_FALSE(log.Contains("does not read"));
 }
 
+// A peer sending nothing but rubbish for three minutes: frames of no known kind, messages of no known id,
+// server envelopes and a data port elsewhere. Its connection takes the first few lines of each minute and
+// a count of the rest, which goes out when the peer does too.
 TEST_F(NodeFixture, APeerSendingOnlyRubbishDoesNotFloodTheLog)
 {
+    struct QuarterMinutes
+    {
+        QuarterMinutes() { platform::UseFixedClock(LimitedLog::kPeriodMs / 4); }
+        ~QuarterMinutes() { platform::UseRealClock(); }
+    } clock;
     RawStream rogue;
     ASSERT_TRUE(rogue.Connect(mHost.ListeningPort()));
     ASSERT_TRUE(PumpUntil([&] { return mHost.UsedSlots() == 1; }, [&] { mHost.Update(); }));
+    std::vector<uint8_t> forgedPort{0x01, 0x00, 0x02, 0x09, 0x00};
+    for (char c : std::string("127.0.0.9"))
+        forgedPort.push_back(static_cast<uint8_t>(c));
+    forgedPort.insert(forgedPort.end(), {0x40, 0x9C, 0x00, 0x00, 0x00});
     std::vector<uint8_t> burst;
-    for (int i = 0; i < 100; ++i)
-    {
-        const std::vector<uint8_t> frame = MessageFrame({0x77, 0x77, 1, 2});
-        burst.insert(burst.end(), frame.begin(), frame.end());
-    }
+    for (int i = 0; i < 50; ++i)
+        for (const std::vector<uint8_t>& frame : {std::vector<uint8_t>{0x00}, MessageFrame({0x77, 0x77, 1, 2}),
+                                                  EnvelopeFrame(3001, {16, 0, 0}), MessageFrame(forgedPort)})
+            burst.insert(burst.end(), frame.begin(), frame.end());
     LogCapture log;
-    ASSERT_TRUE(rogue.Write(burst));
-    PumpFor(30, [&] { mHost.Update(); });
-    int single = 0;
-    for (const std::string& line : log.Lines())
-        single += line.find("dropped a message of id") != std::string::npos ? 1 : 0;
-    EXPECT_GT(single, 0);
-    EXPECT_LT(single, 100);
-    EXPECT_TRUE(log.Contains("more messages from connection 1"));
+    for (int quarter = 0; quarter < 12; ++quarter)
+    {
+        ASSERT_TRUE(rogue.Write(burst));
+        PumpFor(10, [&] { mHost.Update(); });
+        platform::AdvanceFrame();
+    }
     EXPECT_TRUE(mHost.IsSlotUsed(1));
+    EXPECT_TRUE(log.Contains("skipped a frame of unknown kind"));
+    EXPECT_LE(log.Lines().size(), 3 * (LimitedLog::kLinesPerPeriod + 1));
+    const auto counts = [&]
+    {
+        return std::count_if(log.Lines().begin(), log.Lines().end(), [](const std::string& line)
+                             { return line.find("more log lines about connection 1") != std::string::npos; });
+    };
+    EXPECT_EQ(counts(), 2) << "one as each later minute begins";
+    rogue.Close();
+    ASSERT_TRUE(PumpUntil([&] { return !mHost.IsSlotUsed(1); }, [&] { mHost.Update(); }));
+    EXPECT_EQ(counts(), 3);
 }
