@@ -103,6 +103,7 @@ void FakeServer::OnConnected()
 
 void FakeServer::OnServerDisconnected()
 {
+    mHostLog.Flush();
     const int state = CurrentState();
     if (state == EndGameScreenA || state == EndGameScreenB || state == MissionEndA || state == MissionEndB)
     {
@@ -297,7 +298,7 @@ void FakeServer::ReceiveMessage(Buffer* message, uint32_t connection)
         return;
     if (CurrentState() == ErrorScreen)
     {
-        LogLine("RECEIVED MESSAGE WHILE IN ERROR STATE!");
+        mHostLog.Line("RECEIVED MESSAGE WHILE IN ERROR STATE!");
         return;
     }
     message->Rewind();
@@ -321,7 +322,7 @@ void FakeServer::ReadThingState(Buffer& message)
     GameThing* thing = MakeThing(static_cast<int32_t>(id), name, static_cast<int32_t>(owner), &made);
     if (!thing)
     {
-        LogLine("FakeServer: no template \"", name, "\" for thing ", static_cast<int32_t>(id));
+        mHostLog.Line("FakeServer: no template \"", name, "\" for thing ", static_cast<int32_t>(id));
         return;
     }
     // Only this machine's avatar is steered here; the host moves everything else.
@@ -506,7 +507,7 @@ void FakeServer::HandleControl(uint8_t type, Buffer& message)
         {
             if (!IsPlainScenarioName(scenario))
             {
-                LogLine("FakeServer: refused the scenario name \"", scenario, "\" of the host");
+                mHostLog.Line("FakeServer: refused the scenario name \"", scenario, "\" of the host");
                 break;
             }
             mScenarioName = scenario;
@@ -590,7 +591,7 @@ void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
             break;
         if (!IsValuePayloadThingMessage(fields.message))
         {
-            LogLine("FakeServer: refused thing message ", fields.message, " from the network");
+            mHostLog.Line("FakeServer: refused thing message ", fields.message, " from the network");
             break;
         }
         if (GameThing* thing = FindThingById(id))
@@ -682,7 +683,7 @@ void FakeServer::HandleUpdate(uint8_t type, Buffer& message)
     }
     case kBrainTaskMessage:
         if (mWorld && !ApplyBrainTaskMessage(*mWorld, message))
-            LogLine("FakeServer: refused a malformed task message");
+            mHostLog.Line("FakeServer: refused a malformed task message");
         break;
     case 68:
     {

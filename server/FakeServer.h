@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/LimitedLog.h"
 #include "server/GServer.h"
 #include "server/OrderMessages.h"
 #include "server/RecordServer.h"
@@ -94,4 +95,6 @@ private:
 
     int32_t mLocalPlayer = -1;
     std::string mScenarioName;
+    // The lines about what the host sends.
+    LimitedLog mHostLog{"FakeServer", "the host"};
 };

@@ -101,8 +101,8 @@ void RealServer::ApplyOrder(OrderKind kind, int32_t player, const uint32_t* ids,
         const int32_t owner = thing->GetPlayerId();
         if (owner != player && !ArePlayersAllied(player, owner, 8))
         {
-            LogLine("RealServer: refused an order of player ", player, " for thing ", thing->GetId(), " of player ",
-                    owner);
+            PlayerLog(player).Line("RealServer: refused an order of player ", player, " for thing ", thing->GetId(),
+                                   " of player ", owner);
             continue;
         }
         Brain* brain = thing->GetBrain();

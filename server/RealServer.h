@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LimitedLog.h"
 #include "server/GServer.h"
 #include "server/OrderMessages.h"
 #include "server/PlayerRecord.h"
@@ -121,6 +122,10 @@ public:
 
 private:
     PlayerRecord* RecordOfConnection(uint32_t connection);
+    // The lines another machine's messages cause go through the log of its connection (a player's,
+    // through the player's connection); it goes when the connection does.
+    LimitedLog& PeerLog(uint32_t connection);
+    LimitedLog& PlayerLog(int32_t player);
     // Buildings, creatures and player-5 scenery take part in a player's objects.
     static bool IsPlayerObject(const GameThing* thing);
     void MarkAnimaChanged(int32_t player);
@@ -139,7 +144,7 @@ private:
     void StartThingStates(PlayerRecord& sender);
     void FinishThingStates(PlayerRecord& record);
     // True when the thing is the sender's; a log line names what was refused otherwise.
-    bool IsSendersThing(const GameThing* thing, const PlayerRecord& sender, uint8_t type) const;
+    bool IsSendersThing(const GameThing* thing, const PlayerRecord& sender, uint8_t type);
     void HandleControl(uint8_t type, Buffer& message, PlayerRecord& sender);
     void HandleRequest(uint8_t type, Buffer& message, PlayerRecord& sender, int depth);
     void HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sender);
@@ -163,4 +168,5 @@ private:
         uint32_t at = 0;
     };
     std::array<Rename, kPlayerCount> mRenames;
+    std::map<uint32_t, LimitedLog> mPeerLogs;
 };

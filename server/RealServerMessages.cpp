@@ -44,6 +44,22 @@ bool IsRelayedType(uint8_t type)
 }
 }  // namespace
 
+LimitedLog& RealServer::PeerLog(uint32_t connection)
+{
+    auto found = mPeerLogs.find(connection);
+    if (found == mPeerLogs.end())
+        found = mPeerLogs
+                    .try_emplace(connection, "RealServer", "connection " + std::to_string(static_cast<int32_t>(connection)))
+                    .first;
+    return found->second;
+}
+
+LimitedLog& RealServer::PlayerLog(int32_t player)
+{
+    const PlayerRecord* record = GetRecord(player);
+    return PeerLog(record ? record->connection : 0);
+}
+
 void RealServer::SendToConnection(uint32_t connection, Buffer& message)
 {
     gnet::send_to_client(&message, static_cast<int32_t>(connection));
@@ -74,8 +90,8 @@ void RealServer::ReceiveMessage(Buffer* message, uint32_t connection)
     PlayerRecord* sender = RecordOfConnection(connection);
     if (!sender || sender->IsLocal())
     {
-        LogLine("RealServer: dropped message ", static_cast<int>(type), " from connection ",
-                static_cast<int32_t>(connection), ", which holds no player");
+        PeerLog(connection).Line("RealServer: dropped message ", static_cast<int>(type), " from connection ",
+                                 static_cast<int32_t>(connection), ", which holds no player");
         return;
     }
     if (type < 32)
@@ -179,8 +195,9 @@ void RealServer::StartThingStates(PlayerRecord& sender)
     if (send.connection == sender.connection &&
         (send.underWay || now - send.requestedAt < kThingStateRequestIntervalMs))
     {
-        LogLine("RealServer: refused a request for the world's state from player ", sender.index, ": ",
-                send.underWay ? "one is under way" : "asked again too soon");
+        PeerLog(sender.connection)
+            .Line("RealServer: refused a request for the world's state from player ", sender.index, ": ",
+                  send.underWay ? "one is under way" : "asked again too soon");
         return;
     }
     send.connection = sender.connection;
@@ -298,12 +315,13 @@ void RealServer::HandleControl(uint8_t type, Buffer& message, PlayerRecord& send
     }
 }
 
-bool RealServer::IsSendersThing(const GameThing* thing, const PlayerRecord& sender, uint8_t type) const
+bool RealServer::IsSendersThing(const GameThing* thing, const PlayerRecord& sender, uint8_t type)
 {
     if (thing && thing->GetPlayerId() == static_cast<int32_t>(sender.index))
         return true;
-    LogLine("RealServer: refused message ", static_cast<int>(type), " from player ", sender.index, " about thing ",
-            thing ? thing->GetId() : 0, (thing ? ", which is not its own" : ", which does not exist"));
+    PeerLog(sender.connection)
+        .Line("RealServer: refused message ", static_cast<int>(type), " from player ", sender.index, " about thing ",
+              thing ? thing->GetId() : 0, (thing ? ", which is not its own" : ", which does not exist"));
     return false;
 }
 
@@ -320,7 +338,8 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
         const uint8_t innerType = message.cursor[0];
         if (!IsRelayedType(innerType))
         {
-            LogLine("RealServer: refused inner message ", static_cast<int>(innerType), " from player ", sender.index);
+            PeerLog(sender.connection)
+                .Line("RealServer: refused inner message ", static_cast<int>(innerType), " from player ", sender.index);
             break;
         }
         Buffer inner(length);
@@ -370,7 +389,7 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
         Order order;
         if (!DecodeOrderMessage(message.data, message.capacity, kind, ids, order))
         {
-            LogLine("RealServer: refused a malformed order from player ", sender.index);
+            PeerLog(sender.connection).Line("RealServer: refused a malformed order from player ", sender.index);
             break;
         }
         if (gnet::tracing())
@@ -385,15 +404,17 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
             break;
         if (power.player != sender.index)
         {
-            LogLine("RealServer: refused a power of player ", power.player, " from player ", sender.index);
+            PeerLog(sender.connection)
+                .Line("RealServer: refused a power of player ", power.player, " from player ", sender.index);
             break;
         }
         // A player pays with its own runes only; an unknown rune is the power's own business.
         GameThing* rune = mWorld ? mWorld->FindThing(static_cast<int32_t>(power.runeId)) : nullptr;
         if (rune && rune->GetPlayerId() != static_cast<int32_t>(sender.index))
         {
-            LogLine("RealServer: refused a power of player ", sender.index, " paid by rune ", power.runeId,
-                    " of player ", rune->GetPlayerId());
+            PeerLog(sender.connection)
+                .Line("RealServer: refused a power of player ", sender.index, " paid by rune ", power.runeId,
+                      " of player ", rune->GetPlayerId());
             break;
         }
         UseSpectrePower(power);
@@ -409,7 +430,8 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
             break;
         if (player != sender.index)
         {
-            LogLine("RealServer: refused a thing for player ", player, " from player ", sender.index);
+            PeerLog(sender.connection)
+                .Line("RealServer: refused a thing for player ", player, " from player ", sender.index);
             break;
         }
         CreateObject(static_cast<int32_t>(player), String(name.c_str()), position, 1);
@@ -463,7 +485,7 @@ void RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sende
         return;
     if (!IsValuePayloadThingMessage(fields.message))
     {
-        LogLine("RealServer: refused thing message ", fields.message, " from player ", sender.index);
+        PeerLog(sender.connection).Line("RealServer: refused thing message ", fields.message, " from player ", sender.index);
         return;
     }
     DeliverThingMessage(*thing, fields);
@@ -471,6 +493,11 @@ void RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sende
 
 void RealServer::OnPlayerDropped(uint32_t connection)
 {
+    if (auto log = mPeerLogs.find(connection); log != mPeerLogs.end())
+    {
+        log->second.Flush();
+        mPeerLogs.erase(log);
+    }
     PlayerRecord* record = RecordOfConnection(connection);
     if (!record || record->IsLocal())
         return;

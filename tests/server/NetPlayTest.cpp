@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <memory>
@@ -13,18 +14,23 @@
 
 #include "core/Buffer.h"
 #include "core/GameStateMachine.h"
+#include "core/LimitedLog.h"
 #include "core/StringTable.h"
 #include "platform/sys/Clock.h"
 #include "server/FakeServer.h"
 #include "server/NetGlue.h"
+#include "server/OrderMessages.h"
 #include "server/PowerRecord.h"
 #include "server/RealServer.h"
 #include "server/ServerFacade.h"
 #include "server/ThingUpdates.h"
 #include "tests/server/ServerFixtures.h"
+#include "tests/support/HeapInUse.h"
 #include "tests/support/NetTestSupport.h"
+#include "world/CollisionDetector.h"
 #include "world/Fountain.h"
 #include "world/Spectre.h"
+#include "world/Order.h"
 #include "world/ThingMessage.h"
 #include "world/VObject.h"
 #include "world/World.h"
@@ -70,6 +76,26 @@ Bytes Rename(int16_t player, const std::string& name)
     Put<int16_t>(bytes, player);
     PutText(bytes, name);
     return bytes;
+}
+
+// Message 39: a thing of that template for the player at the point.
+Bytes Create(uint32_t player, const std::string& name, const Vector3& at)
+{
+    Bytes bytes{39};
+    Put<uint32_t>(bytes, player);
+    PutText(bytes, name);
+    for (float v : {at.x, at.y, at.z})
+        Put<float>(bytes, v);
+    return bytes;
+}
+
+// An order message (35 append, 36 set) of a move for the ids.
+Bytes MoveOrder(OrderKind kind, const std::vector<uint32_t>& ids)
+{
+    Order move;
+    move.code = OrderMove;
+    const std::string bytes = EncodeOrderMessage(kind, ids.data(), static_cast<int32_t>(ids.size()), move);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 // The program's clock stands still for the test; each Step moves it on by the given step.
@@ -354,14 +380,7 @@ TEST_F(HostingServer, AJoinerMaySpeakOnlyForItselfAndItsOwnThings)
     wrappedSpawn.insert(wrappedSpawn.end(), otherSpawn.begin(), otherSpawn.end());
     Bytes wrappedForeign{33};
     wrappedForeign.insert(wrappedForeign.end(), hostThing.begin(), hostThing.end());
-    Bytes order{36, 1};
-    Put<uint32_t>(order, 9);
-    for (int i = 0; i < 3; ++i)
-        Put<float>(order, 0.0f);
-    Put<uint32_t>(order, 0);
-    order.push_back(0);
-    Put<uint16_t>(order, 0);
-    Put<uint32_t>(order, 11);
+    const Bytes order = MoveOrder(OrderKind::Set, {11});
     Bytes shortOrder{36, 200};
 
     struct Case
@@ -383,8 +402,11 @@ TEST_F(HostingServer, AJoinerMaySpeakOnlyForItselfAndItsOwnThings)
         {shortOrder, "refused a malformed order"},
     };
     const std::string hostName = mServer->GetPlayerName(1);
+    // A minute between the cases: each refusal is among the first few lines of its minute.
+    FixedClock clock(LimitedLog::kPeriodMs);
     for (const Case& c : cases)
     {
+        clock.Step();
         LogCapture log;
         peer->Send(3002, c.message);
         Run(*peer);
@@ -404,6 +426,54 @@ TEST_F(HostingServer, AJoinerMaySpeakOnlyForItselfAndItsOwnThings)
     peer->Send(3001, otherText);
     Run(*peer);
     EXPECT_TRUE(log.Contains("refused an envelope of id 3001"));
+}
+
+// A joiner sending refused messages of every kind for five minutes: each minute takes the first few lines
+// in full and one line with the count of the rest.
+TEST_F(HostingServer, AFloodOfRefusedMessagesTakesAFewLinesOfTheLogAMinute)
+{
+    FixedClock clock(15000);
+    auto peer = Peer("Ann");
+    Bytes hostThing{77};
+    for (uint32_t word : {11u, static_cast<uint32_t>(ThingMsgDamage), 100u << 8, 0u})
+        Put<uint32_t>(hostThing, word);
+    Bytes wrapped{33};
+    wrapped.insert(wrapped.end(), hostThing.begin(), hostThing.end());
+    Bytes command{41};
+    Put<uint32_t>(command, 11);
+    command.push_back(1);
+    Bytes power{38};
+    for (uint32_t word : {4u, 0u, 0u, 0u, 0u, 0u, 1u})
+        Put<uint32_t>(power, word);
+    const Bytes refused[] = {
+        hostThing, wrapped, command, power, MoveOrder(OrderKind::Append, {11, 11, 10}), Bytes{36, 200}, Bytes{33, 39}, Create(1, "HiveBld1", {}),
+        Create(2, "Anything", {}), Bytes{3}, Bytes{3},
+    };
+    LogCapture log;
+    // Twenty steps of fifteen seconds, 330 refused messages in each.
+    for (int step = 0; step < 20; ++step)
+    {
+        for (int i = 0; i < 30; ++i)
+            for (const Bytes& message : refused)
+                peer->Send(3002, message);
+        Run(*peer, 5);
+        clock.Step();
+    }
+    size_t bytes = 0;
+    int counts = 0;
+    for (const std::string& line : log.Lines())
+    {
+        bytes += line.size();
+        counts += line.find("dropped") != std::string::npos && line.find("more log lines about") != std::string::npos;
+    }
+    EXPECT_FALSE(peer->mClosed);
+    EXPECT_GE(counts, 4);
+    EXPECT_LE(log.Lines().size(), 5u * (LimitedLog::kLinesPerPeriod + 1) + 2);
+    EXPECT_LT(bytes, size_t{8} * 1024);
+    // The count goes out when the machine leaves too.
+    peer->Close();
+    PumpUntil([&] { return log.Contains("SNI::UserDisconnected"); }, [] { gnet::update(); });
+    EXPECT_TRUE(log.Contains("RealServer: dropped "));
 }
 
 // A game message longer than an envelope holds is not sent, with a log line, and the connection carries
@@ -879,10 +949,16 @@ TEST_F(JoiningServer, OnlyTheSharedThingMessagesComeFromTheHost)
         ThingMsgRefreshModel, ThingMsgMotionFinished, ThingMsgMotionTrigger,
         ThingMsgDamageDone,   ThingMsgSelected,       ThingMsgTaskEnded};
     LogCapture log;
-    for (const std::vector<uint32_t>* ids : {&shared, &local})
-        for (uint32_t id : *ids)
-            mHost.Send(3002, ThingMessageBytes(40, id, 7, 0));
-    Run();
+    for (uint32_t id : shared)
+        mHost.Send(3002, ThingMessageBytes(40, id, 7, 0));
+    // A minute apart: each refusal is among the first few lines of its minute.
+    FixedClock clock(LimitedLog::kPeriodMs);
+    for (uint32_t id : local)
+    {
+        clock.Step();
+        mHost.Send(3002, ThingMessageBytes(40, id, 7, 0));
+        Run();
+    }
     for (uint32_t id : shared)
         EXPECT_EQ(thing->mCounts[id], 1) << id;
     for (uint32_t id : local)
@@ -890,6 +966,13 @@ TEST_F(JoiningServer, OnlyTheSharedThingMessagesComeFromTheHost)
         EXPECT_EQ(thing->mCounts[id], 0) << id;
         EXPECT_TRUE(log.Contains("refused thing message " + std::to_string(id) + " from the network")) << id;
     }
+    // A host sending nothing else takes a few lines of the log.
+    clock.Step();
+    const size_t lines = log.Lines().size();
+    for (int i = 0; i < 1000; ++i)
+        mHost.Send(3002, ThingMessageBytes(40, ThingMsgSelected, 7, 0));
+    Run();
+    EXPECT_LE(log.Lines().size(), lines + LimitedLog::kLinesPerPeriod + 1);
 }
 
 // The payload and extra travel as 32-bit words and arrive as the host's signed values.
@@ -977,6 +1060,11 @@ TEST_F(JoiningServer, ALostHostShowsTheErrorScreenAndLaterMessagesAreDropped)
     Buffer late(reinterpret_cast<const uint8_t*>("\x10\x00\x00x\x00"), 5);
     gServer->ReceiveMessage(&late, static_cast<uint32_t>(-1));
     EXPECT_TRUE(log.Contains("RECEIVED MESSAGE WHILE IN ERROR STATE!"));
+    // However many follow, the log takes a few lines of them.
+    const size_t lines = log.Lines().size();
+    for (int i = 0; i < 10000; ++i)
+        gServer->ReceiveMessage(&late, static_cast<uint32_t>(-1));
+    EXPECT_LE(log.Lines().size(), lines + LimitedLog::kLinesPerPeriod);
 }
 
 namespace
