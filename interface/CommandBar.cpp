@@ -17,6 +17,7 @@
 #include "interface/ChatLine.h"
 #include "interface/GameInterface.h"
 #include "platform/window/Window.h"
+#include "server/BarCreation.h"
 #include "server/PowerRecord.h"
 #include "server/ServerFacade.h"
 #include "sound/SoundManager.h"
@@ -209,8 +210,7 @@ bool CommandBar::IsHostile(const GameThing& thing)
 bool CommandBar::IsEnabled(const char* templateName)
 {
     const World* world = TheWorld();
-    const GameThing* prototype = world ? world->GetPrototype(world->FindPrototypeIndex(templateName)) : nullptr;
-    return prototype && prototype->s.mbPreload;
+    return world && world->IsTemplateEnabled(world->FindPrototypeIndex(templateName));
 }
 
 void CommandBar::SumHiveRunes(const GameThing* hive, int (&levels)[6])
@@ -282,7 +282,7 @@ void CommandBar::FillRecords()
         mRecords[command].prototype = world ? world->FindPrototypeIndex(name) : -1;
         mRecords[command].command = command;
     };
-    set(17, "HiveBld1");
+    set(kBuildHive, kBarHiveTemplate);
     for (uint32_t command = 5; command <= 16; ++command)
         set(command, kCommands[command].key);
     for (uint32_t command = kFirstBreed; command <= kLastBreed; ++command)
@@ -719,13 +719,13 @@ bool CommandBar::OnTargetPosition(const Vector3& position)
         break;
     case kBuildHive:
     {
-        const int32_t index = world ? world->FindPrototypeIndex("HiveBld1") : -1;
-        if (!world || !world->IsPlacementClear(index, position))
+        // The host takes the request on the same test (a joining machine's goes to it as message 39).
+        if (!world || !MayBarCreate(*world, GetLocalPlayerIndex(), kBarHiveTemplate, position))
         {
             PlayCue(gCueNocando);
             return false;
         }
-        if (GameThing* hive = CreateObject(GetLocalPlayerIndex(), String("HiveBld1"), position, 0))
+        if (GameThing* hive = CreateObject(GetLocalPlayerIndex(), String(kBarHiveTemplate), position, 0))
             if (auto* building = dynamic_cast<VObject*>(hive); building && TheInterfaceContext().mSpectre)
                 building->SetHeading(TheInterfaceContext().mSpectre->VObject::s.mHeading + 3.14159265f);
         break;

@@ -13,6 +13,7 @@
 #include "core/StringTable.h"
 #include "world/InterfaceView.h"
 #include "platform/sys/Clock.h"
+#include "server/BarCreation.h"
 #include "server/MessageFields.h"
 #include "server/NetGlue.h"
 #include "server/PowerRecord.h"
@@ -432,6 +433,14 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
         {
             PeerLog(sender.connection)
                 .Line("RealServer: refused a thing for player ", player, " from player ", sender.index);
+            break;
+        }
+        // Only what the player's command bar asks for, while the game is played.
+        if (CurrentState() != PlayMultiplayer || !mWorld ||
+            !MayBarCreate(*mWorld, static_cast<int32_t>(player), name.c_str(), position))
+        {
+            PeerLog(sender.connection)
+                .Line("RealServer: refused a thing of player ", player, " that its command bar does not ask for");
             break;
         }
         CreateObject(static_cast<int32_t>(player), String(name.c_str()), position, 1);

@@ -263,6 +263,12 @@ int32_t World::FindPrototypeIndex(const char* name) const
     return -1;
 }
 
+bool World::IsTemplateEnabled(int32_t index) const
+{
+    const GameThing* prototype = GetPrototype(index);
+    return prototype && prototype->s.mbPreload;
+}
+
 void World::DumpThings()
 {
     Debugger& log = TheDebugger();

@@ -63,6 +63,8 @@ public:
     // The position of the first template with exactly that name; -1 when none.
     int32_t FindPrototypeIndex(const char* name) const;
     int32_t GetPrototypeCount() const { return mTemplates.GetCount(); }
+    // The template exists and its state marks it as one the player may build (what the build menus show).
+    bool IsTemplateEnabled(int32_t index) const;
 
     // The broad phase of collisions (world/CollisionDetector.h), made with the world.
     CollisionDetector* GetCollisionDetector() const { return mCollision.get(); }
@@ -70,6 +72,8 @@ public:
     // Whether the template may stand at the point: dry ground, walkable by the second obstacle set with
     // its blocking radius, and no active collidable scenery overlapping.
     bool IsPlacementClear(int32_t templateIndex, const Vector3& point);
+    // A point of finite coordinates whose x and y lie on the map (GetWorldSide).
+    bool IsOnMap(const Vector3& point) const;
     // Up to `tries` random places around the centre (distance minRadius .. minRadius + extraRadius);
     // the first clear one gets a new "SpawnPoint" of the player.
     bool SpawnNearPoint(int32_t& id, int32_t templateIndex, int32_t player, const Vector3& centre, float minRadius,

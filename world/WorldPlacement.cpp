@@ -54,6 +54,13 @@ bool World::IsPlacementClear(int32_t templateIndex, const Vector3& point)
     return true;
 }
 
+bool World::IsOnMap(const Vector3& point) const
+{
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
+        return false;
+    return point.x >= 0.0f && point.y >= 0.0f && point.x < mWorldSide && point.y < mWorldSide;
+}
+
 bool World::SpawnNearPoint(int32_t& id, int32_t templateIndex, int32_t player, const Vector3& centre, float minRadius,
                            float extraRadius, int32_t tries)
 {

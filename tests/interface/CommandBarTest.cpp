@@ -2,7 +2,10 @@
 // view's numbers and portraits; the panel's tank and gauge frames.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/AI.h"
@@ -69,7 +72,13 @@ public:
     }
     void UseSpectrePower(const PowerRecord& power) override { mPowers.push_back(power); }
     void UpgradeHive(GameThing* hive) override { mUpgraded.push_back(hive); }
+    GameThing* CreateObject(int32_t player, const String& name, const Vector3&, uint8_t) override
+    {
+        mCreated.emplace_back(player, name.CStr());
+        return nullptr;
+    }
     GameThing* mHive = nullptr;
+    std::vector<std::pair<int32_t, std::string>> mCreated;
     std::vector<Call> mCalls;
     std::vector<PowerRecord> mPowers;
     std::vector<GameThing*> mUpgraded;
@@ -713,6 +722,40 @@ namespace
 {
 // A birth building counts its waiting build orders and the build it runs into the buttons of what they
 // make, and the button of the breed being made shows how far it has come.
+// The build-hive command asks the server for what the host takes from a joining machine: the hive of a
+// player without one, at a point on the map where it may stand.
+TEST_F(CommandBarTest, TheBuildHiveCommandAsksOnlyForWhatTheHostTakes)
+{
+    AddTemplate("HiveBld1", true);
+    mWorld.SetWorldSide(3072.0f);
+    auto* hive = Add(new HiveBld(), 1, "HiveBld1");
+    struct Case
+    {
+        const char* what;
+        Vector3 at;
+        bool hasHive;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"on the map", {500, 500, 0}, false, true},
+        {"before the map", {-10, 500, 0}, false, false},
+        {"past the map", {500, 4000, 0}, false, false},
+        {"not a number", {std::numeric_limits<float>::quiet_NaN(), 500, 0}, false, false},
+        {"with a hive", {500, 500, 0}, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        mServer->mHive = c.hasHive ? hive : nullptr;
+        mServer->mCreated.clear();
+        Bar().Execute(CommandBar::kBuildHive);
+        EXPECT_EQ(Bar().OnTargetPosition(c.at), c.asked) << c.what;
+        ASSERT_EQ(mServer->mCreated.size(), c.asked ? 1u : 0u) << c.what;
+        if (c.asked)
+            EXPECT_EQ(mServer->mCreated[0], std::make_pair(1, std::string("HiveBld1"))) << c.what;
+        Bar().ResetTargeting();
+    }
+}
+
 TEST_F(CommandBarTest, ABirthBuildingCountsItsBuildsAndShowsTheProgress)
 {
     AddTemplate("ABA", true);

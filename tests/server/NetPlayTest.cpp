@@ -89,6 +89,8 @@ Bytes Create(uint32_t player, const std::string& name, const Vector3& at)
     return bytes;
 }
 
+constexpr uint32_t kHiveKind = 0x80;
+
 // An order message (35 append, 36 set) of a move for the ids.
 Bytes MoveOrder(OrderKind kind, const std::vector<uint32_t>& ids)
 {
@@ -426,6 +428,120 @@ TEST_F(HostingServer, AJoinerMaySpeakOnlyForItselfAndItsOwnThings)
     peer->Send(3001, otherText);
     Run(*peer);
     EXPECT_TRUE(log.Contains("refused an envelope of id 3001"));
+}
+
+// A joining machine has made on the host only what its command bar asks for: its hive, while it has none
+// and the game is played, of an enabled template, at a finite point on the map where a hive may stand.
+TEST_F(HostingServer, AJoinerGetsOnlyTheHiveItsCommandBarAsksFor)
+{
+    GameThing* hive = AddTemplate(mWorld, "HiveBld1", ThingKind::Building | kHiveKind);
+    hive->s.mCollisionRadius = 40.0f;
+    hive->s.mCollisionCenter = Vector3(0.0f, 0.0f, 10.0f);
+    AddTemplate(mWorld, "Crawler", ThingKind::Creature)->s.mbPreload = 1;
+    mWorld.SetWorldSide(3072.0f);
+    GameThing* rock = AddThing(mWorld, 30, 0, ThingKind::Scenery, {2000.0f, 2000.0f, 0.0f});
+    rock->s.mCollisionType = CollisionType::Cylinder | CollisionType::Collidable;
+    rock->s.mCollisionRadius = 50.0f;
+    rock->s.mCollisionCenter = Vector3(0.0f, 0.0f, 10.0f);
+    rock->UpdateCollisionCenter();
+    mWorld.GetCollisionDetector()->ClearBuilt();
+    auto peer = Peer("Ann");
+    const uint32_t objects = mServer->GetPlayerObjectCount(2);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        Vector3 at;
+        bool enabled;
+        GameState state;
+    };
+    const Case refused[] = {
+        {"in the lobby", "HiveBld1", {500, 500, 0}, true, Lobby},
+        {"a creature", "Crawler", {500, 500, 0}, true, PlayMultiplayer},
+        {"a template not enabled", "HiveBld1", {500, 500, 0}, false, PlayMultiplayer},
+        {"another spelling", "hivebld1", {500, 500, 0}, true, PlayMultiplayer},
+        {"before the map", "HiveBld1", {-1, 500, 0}, true, PlayMultiplayer},
+        {"past the map's side", "HiveBld1", {500, 3072, 0}, true, PlayMultiplayer},
+        {"x not a number", "HiveBld1", {nan, 500, 0}, true, PlayMultiplayer},
+        {"an infinite height", "HiveBld1", {500, 500, inf}, true, PlayMultiplayer},
+        {"on a rock", "HiveBld1", {2060, 2000, 0}, true, PlayMultiplayer},
+    };
+    FixedClock clock(LimitedLog::kPeriodMs);
+    for (const Case& c : refused)
+    {
+        clock.Step();
+        hive->s.mbPreload = c.enabled;
+        mMachine.SetState(c.state, false);
+        LogCapture log;
+        peer->Send(3002, Create(2, c.name, c.at));
+        Run(*peer);
+        EXPECT_TRUE(log.Contains("refused a thing of player 2 that its command bar does not ask for")) << c.what;
+        EXPECT_EQ(mServer->GetPlayerObjectCount(2), objects) << c.what;
+    }
+    EXPECT_EQ(peer->Count(17), 0);
+
+    // The hive the bar asks for is made for the player and announced; it stands where asked.
+    hive->s.mbPreload = 1;
+    mMachine.SetState(PlayMultiplayer, false);
+    peer->Send(3002, Create(2, "HiveBld1", {2100, 2000, 0}));
+    ASSERT_TRUE(Until([&] { return !peer->Find(17).empty(); }, *peer));
+    const GameThing* made = mServer->GetPlayerHive(2);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->mName, String("HiveBld1"));
+    EXPECT_EQ(made->GetPosition().x, 2100.0f);
+    // A player with a hive is offered its next stages, not another hive.
+    clock.Step();
+    LogCapture log;
+    peer->Send(3002, Create(2, "HiveBld1", {800, 800, 0}));
+    Run(*peer);
+    EXPECT_TRUE(log.Contains("refused a thing of player 2 that its command bar does not ask for"));
+    EXPECT_EQ(peer->Count(17), 1);
+    EXPECT_EQ(mServer->GetPlayerObjectCount(2), objects + 1);
+}
+
+// A joiner asking for things as fast as it can, a second joiner hardly reading: nothing is made or sent
+// out, what the host holds stays as it was and the refusals take a few lines of the log.
+TEST_F(HostingServer, AFloodOfCreatesMakesNothingAndTheHostHoldsNoMore)
+{
+    FixedClock clock(1000);
+    AddTemplate(mWorld, "HiveBld1", ThingKind::Building | kHiveKind)->s.mbPreload = 1;
+    AddTemplate(mWorld, "Crawler", ThingKind::Creature)->s.mbPreload = 1;
+    mWorld.SetWorldSide(3072.0f);
+    mServer->GetRecord(3)->active = 1;
+    mServer->GetRecord(3)->openForJoining = 1;
+    auto flooder = Peer("Ann");
+    auto slow = Peer("Bob");
+    const uint32_t slowConnection = mServer->GetRecord(3)->connection;
+    mMachine.SetState(PlayMultiplayer, false);
+    // Ann's hive stands already.
+    ASSERT_NE(mServer->CreateObject(2, String("HiveBld1"), Vector3{100, 100, 0}, 0), nullptr);
+    Run(*flooder, 10);
+    const int things = mWorld.GetThingTable().GetCount();
+    LogCapture log;
+    const size_t before = testsupport::HeapInUse();
+    size_t most = before;
+    uint32_t mostWaiting = 0;
+    // Forty seconds of the program's clock, 500 requests in each.
+    for (int second = 0; second < 40; ++second)
+    {
+        for (int i = 0; i < 500; ++i)
+            flooder->Send(3002, Create(2, i % 2 ? "Crawler" : "HiveBld1",
+                                       {200.0f + static_cast<float>(i) * 5.0f, 300.0f + second * 50.0f, 0.0f}));
+        Run(*flooder, 3);
+        most = std::max(most, testsupport::HeapInUse());
+        mostWaiting = std::max(mostWaiting, gnet::waiting_bytes(static_cast<int32_t>(slowConnection)));
+        clock.Step();
+    }
+    Run(*flooder, 10);
+    EXPECT_FALSE(flooder->mClosed);
+    EXPECT_EQ(mWorld.GetThingTable().GetCount(), things);
+    EXPECT_LT(most - before, size_t{512} * 1024);
+    EXPECT_LT(mostWaiting, 4096u);
+    EXPECT_EQ(mServer->GetRecord(3)->connection, slowConnection);
+    EXPECT_LE(log.Lines().size(), LimitedLog::kLinesPerPeriod);
 }
 
 // A joiner sending refused messages of every kind for five minutes: each minute takes the first few lines
