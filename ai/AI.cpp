@@ -172,14 +172,25 @@ void AI::QueueOrder(std::unique_ptr<Order> order)
     if (!order)
         return;
     if (AcceptsOrder(*order) && mEnabled)
-        mOrders.push_back(std::move(order));
+        Enqueue(std::move(order));
     mThinkNow = 1;
 }
 
 void AI::AppendOrder(std::unique_ptr<Order> order)
 {
     if (order && AcceptsOrder(*order) && mEnabled)
-        mOrders.push_back(std::move(order));
+        Enqueue(std::move(order));
+}
+
+void AI::Enqueue(std::unique_ptr<Order> order)
+{
+    if (IsOrderQueueFull())
+    {
+        LogLine("AI: refused order ", order->code, " for thing ", mOwnerId, ": its queue holds ", mOrders.size(),
+                " orders");
+        return;
+    }
+    mOrders.push_back(std::move(order));
 }
 
 void AI::CancelOrder(std::unique_ptr<Order> order)
@@ -394,12 +405,17 @@ bool AI::Load(ai::RecordReader& in)
         return in.Fail();
     if (orderCount > in.Remaining() / Order::kRecordBytes)
         return in.Fail();
+    // A longer queue (a record of before the bound) keeps its oldest orders.
+    if (orderCount > kMaxQueuedOrders)
+        LogLine("AI: thing ", mOwnerId, " keeps the first ", kMaxQueuedOrders, " of its ", orderCount,
+                " queued orders");
     for (uint16_t i = 0; i < orderCount; ++i)
     {
         auto order = std::make_unique<Order>();
         if (!order->Load(in))
             return false;
-        mOrders.push_back(std::move(order));
+        if (mOrders.size() < kMaxQueuedOrders)
+            mOrders.push_back(std::move(order));
     }
     return in.GetU8(mSpare) && LoadFields(in) && in.Ok();
 }

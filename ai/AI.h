@@ -60,6 +60,7 @@ public:
     virtual void ScanContacts() {}
 
     void Update(float dt) override;
+    bool IsOrderQueueFull() const override { return mOrders.size() >= kMaxQueuedOrders; }
 
     // Each takes the order over.
     void SetOrder(std::unique_ptr<Order> order) override;
@@ -148,6 +149,8 @@ protected:
     void SaveRecord(ai::RecordWriter& out, bool withQueues) const;
     void Replicate(uint8_t subCode, const Task* task, uint32_t serial) const;
     std::unique_ptr<Order> PopOrder();
+    // The order joins the back of the queue unless the queue is full.
+    void Enqueue(std::unique_ptr<Order> order);
 
     World* mWorld = nullptr;
     std::vector<int32_t> mGuards;

@@ -1,5 +1,6 @@
 // Orders of players for their things: the deciding server hands them to the things' brains, a joining
 // machine sends them to the host (game messages 35 append, 36 set, 37 cancel).
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -93,8 +94,18 @@ bool DecodeOrderMessage(const uint8_t* bytes, size_t length, OrderKind& kind, st
 
 void RealServer::ApplyOrder(OrderKind kind, int32_t player, const uint32_t* ids, int32_t count, const Order& order)
 {
-    for (int32_t i = 0; i < count && mWorld; ++i)
+    if (!mWorld || !ids || count <= 0)
+        return;
+    // An id named twice takes the order once: the first time, in the order given.
+    std::vector<uint32_t> sorted(ids, ids + count);
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<bool> taken(sorted.size(), false);
+    for (int32_t i = 0; i < count; ++i)
     {
+        const size_t first = static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), ids[i]) - sorted.begin());
+        if (taken[first])
+            continue;
+        taken[first] = true;
         GameThing* thing = mWorld->FindThing(static_cast<int32_t>(ids[i]));
         if (!thing || !(thing->IsKind(ThingKind::Creature) || thing->IsKind(ThingKind::Building)))
             continue;
@@ -108,6 +119,12 @@ void RealServer::ApplyOrder(OrderKind kind, int32_t player, const uint32_t* ids,
         Brain* brain = thing->GetBrain();
         if (!brain)
             continue;
+        if (kind == OrderKind::Append && brain->IsOrderQueueFull())
+        {
+            PlayerLog(player).Line("RealServer: refused an order of player ", player, " for thing ", thing->GetId(),
+                                   ": its queue is full");
+            continue;
+        }
         auto copy = std::make_unique<Order>(order);
         switch (kind)
         {

@@ -3,6 +3,7 @@
 // their maker and the reader of their task messages when the program starts (InstallBrains).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -20,8 +21,13 @@ class Brain
 public:
     virtual ~Brain() = default;
 
+    // An order queue holds at most this many, more than a player gives by hand (the command bar counts a
+    // building's queue in two digits); past it a queued or appended order is refused.
+    static constexpr size_t kMaxQueuedOrders = 100;
+
     virtual void Update(float dt) = 0;
     virtual void HandleEvent(const EventMsg& event) = 0;
+    virtual bool IsOrderQueueFull() const = 0;
     // Each takes the order over.
     virtual void SetOrder(std::unique_ptr<Order> order) = 0;
     virtual void QueueOrder(std::unique_ptr<Order> order) = 0;

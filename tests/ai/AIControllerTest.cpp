@@ -5,6 +5,7 @@
 #include "ai/MoveTasks.h"
 #include "core/Buffer.h"
 #include "tests/ai/AIFixture.h"
+#include "tests/support/TempDir.h"
 
 using namespace aitest;
 
@@ -102,6 +103,42 @@ TEST_F(AITest, OrdersAreQueuedReplacedAndCancelled)
     EXPECT_EQ(static_cast<BuildingAI::BuildCreature*>(brain.FrontTask())->mPrototype, 7);
     brain.CancelOrder(MakeOrder(OrderBuild, 99));
     EXPECT_EQ(brain.GetTasks().size(), 1u);
+}
+
+// A unit's queue holds at most its bound: an order past it is refused with a log line, and a record with a
+// longer queue (one written before the bound) keeps the oldest orders and reads on past the rest.
+TEST_F(AITest, AnOrderQueueStopsAtItsBound)
+{
+    Creature* unit = Unit();
+    AI& brain = Still(unit);
+    const std::string empty = RecordOf(brain);
+    testsupport::LogCapture log;
+    for (int32_t i = 0; i < static_cast<int32_t>(AI::kMaxQueuedOrders) + 20; ++i)
+        brain.AppendOrder(MakeOrder(OrderMove, i));
+    brain.QueueOrder(MakeOrder(OrderTerrified, 7));
+    ASSERT_EQ(brain.GetOrders().size(), AI::kMaxQueuedOrders);
+    EXPECT_TRUE(brain.IsOrderQueueFull());
+    EXPECT_EQ(brain.GetOrders().back()->target, static_cast<int32_t>(AI::kMaxQueuedOrders) - 1);
+    EXPECT_TRUE(log.Contains("AI: refused order 17 for thing " + std::to_string(unit->GetId()) +
+                             ": its queue holds " + std::to_string(AI::kMaxQueuedOrders) + " orders"));
+    brain.SetOrder(MakeOrder(OrderMove));
+    EXPECT_EQ(brain.GetOrders().size(), 1u) << "a set order replaces the queue";
+
+    // The record of a queue half as long again: the header, the order count and orders, then the rest.
+    constexpr size_t kCountAt = AI::kEmptyRecordBytes - 3;
+    const size_t longer = AI::kMaxQueuedOrders * 3 / 2;
+    ai::RecordWriter orders;
+    orders.PutU16(static_cast<uint16_t>(longer));
+    for (size_t i = 0; i < longer; ++i)
+        MakeOrder(OrderMove, static_cast<int32_t>(i))->Save(orders);
+    const std::string record = empty.substr(0, kCountAt) + orders.Bytes() + empty.substr(kCountAt + 2);
+    std::unique_ptr<AI> copy = CreateAI(unit);
+    ai::RecordReader in(record);
+    ASSERT_TRUE(copy->Load(in));
+    EXPECT_EQ(in.Remaining(), 0u);
+    ASSERT_EQ(copy->GetOrders().size(), AI::kMaxQueuedOrders);
+    EXPECT_EQ(copy->GetOrders().back()->target, static_cast<int32_t>(AI::kMaxQueuedOrders) - 1);
+    EXPECT_TRUE(log.Contains("keeps the first " + std::to_string(AI::kMaxQueuedOrders)));
 }
 
 TEST_F(AITest, AbortOrderAbortsTheRunningTaskAndLeavesNothingQueued)

@@ -3,13 +3,16 @@
 // take them, for the sender's own units only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/GameStateMachine.h"
+#include "core/LimitedLog.h"
 #include "server/NetGlue.h"
 #include "server/OrderMessages.h"
 #include "tests/ai/AIFixture.h"
+#include "tests/support/HeapInUse.h"
 #include "tests/support/LoopbackHosting.h"
 #include "tests/support/NetTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -60,4 +63,50 @@ TEST_F(NetworkOrders, AJoinersOrdersReachItsOwnUnitsOnTheHost)
     EXPECT_EQ(Brain(own).GetOrders().size(), 2u);
     Send(OrderKind::Cancel, ids, move);
     EXPECT_EQ(Brain(own).GetOrders().size(), 1u) << "the last of the same order is taken back";
+}
+
+// A joiner appending long patrols as fast as it can, each of its units named many times a message: each
+// takes the order once a message, its queue stops at the bound with a few lines of the log, what the host
+// holds stays as it was, and an order that replaces the queue still does.
+TEST_F(NetworkOrders, AFloodOfAppendsStopsAtEachUnitsBound)
+{
+    Creature* first = Unit(2);
+    Creature* second = Unit(2, {300.0f, 100.0f, 0.0f});
+    Still(first);
+    Still(second);
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 60; ++i)
+        for (const Creature* unit : {first, second})
+            ids.push_back(static_cast<uint32_t>(unit->GetId()));
+    Order patrol;
+    patrol.code = OrderPatrol;
+    patrol.waypoints.assign(40, Vector3(500.0f, 400.0f, 0.0f));
+    const std::string bytes = EncodeOrderMessage(OrderKind::Append, ids.data(), static_cast<int32_t>(ids.size()), patrol);
+    ASSERT_LE(bytes.size(), kMaxOrderMessageBytes);
+
+    Send(OrderKind::Append, ids, patrol);
+    EXPECT_EQ(Brain(first).GetOrders().size(), 1u);
+    EXPECT_EQ(Brain(second).GetOrders().size(), 1u);
+
+    testsupport::LogCapture log;
+    const size_t before = testsupport::HeapInUse();
+    size_t most = before;
+    for (int batch = 0; batch < 15; ++batch)
+    {
+        for (int i = 0; i < 20; ++i)
+            mPeer.Send(3002, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        nettest::PumpFor(5, [] { gnet::update(); });
+        most = std::max(most, testsupport::HeapInUse());
+    }
+    EXPECT_EQ(Brain(first).GetOrders().size(), AI::kMaxQueuedOrders);
+    EXPECT_EQ(Brain(second).GetOrders().size(), AI::kMaxQueuedOrders);
+    EXPECT_LT(most - before, size_t{1024} * 1024);
+    EXPECT_TRUE(log.Contains("refused an order of player 2 for thing " + std::to_string(first->GetId()) +
+                             ": its queue is full"));
+    EXPECT_LE(std::count(log.Text().begin(), log.Text().end(), '\n'), LimitedLog::kLinesPerPeriod);
+
+    Order move;
+    move.code = OrderMove;
+    Send(OrderKind::Set, {static_cast<uint32_t>(first->GetId())}, move);
+    EXPECT_EQ(Brain(first).GetOrders().size(), 1u);
 }
