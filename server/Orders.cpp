@@ -102,7 +102,8 @@ void RealServer::ApplyOrder(OrderKind kind, int32_t player, const uint32_t* ids,
     std::vector<bool> taken(sorted.size(), false);
     for (int32_t i = 0; i < count; ++i)
     {
-        const size_t first = static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), ids[i]) - sorted.begin());
+        const size_t first =
+            static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), ids[i]) - sorted.begin());
         if (taken[first])
             continue;
         taken[first] = true;

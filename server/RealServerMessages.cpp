@@ -49,9 +49,10 @@ LimitedLog& RealServer::PeerLog(uint32_t connection)
 {
     auto found = mPeerLogs.find(connection);
     if (found == mPeerLogs.end())
-        found = mPeerLogs
-                    .try_emplace(connection, "RealServer", "connection " + std::to_string(static_cast<int32_t>(connection)))
-                    .first;
+    {
+        const std::string about = "connection " + std::to_string(static_cast<int32_t>(connection));
+        found = mPeerLogs.try_emplace(connection, "RealServer", about).first;
+    }
     return found->second;
 }
 
@@ -494,7 +495,8 @@ void RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sende
         return;
     if (!IsValuePayloadThingMessage(fields.message))
     {
-        PeerLog(sender.connection).Line("RealServer: refused thing message ", fields.message, " from player ", sender.index);
+        PeerLog(sender.connection)
+            .Line("RealServer: refused thing message ", fields.message, " from player ", sender.index);
         return;
     }
     DeliverThingMessage(*thing, fields);

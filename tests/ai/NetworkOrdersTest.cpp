@@ -81,7 +81,8 @@ TEST_F(NetworkOrders, AFloodOfAppendsStopsAtEachUnitsBound)
     Order patrol;
     patrol.code = OrderPatrol;
     patrol.waypoints.assign(40, Vector3(500.0f, 400.0f, 0.0f));
-    const std::string bytes = EncodeOrderMessage(OrderKind::Append, ids.data(), static_cast<int32_t>(ids.size()), patrol);
+    const std::string bytes =
+        EncodeOrderMessage(OrderKind::Append, ids.data(), static_cast<int32_t>(ids.size()), patrol);
     ASSERT_LE(bytes.size(), kMaxOrderMessageBytes);
 
     Send(OrderKind::Append, ids, patrol);

@@ -562,8 +562,8 @@ TEST_F(HostingServer, AFloodOfRefusedMessagesTakesAFewLinesOfTheLogAMinute)
     for (uint32_t word : {4u, 0u, 0u, 0u, 0u, 0u, 1u})
         Put<uint32_t>(power, word);
     const Bytes refused[] = {
-        hostThing, wrapped, command, power, MoveOrder(OrderKind::Append, {11, 11, 10}), Bytes{36, 200}, Bytes{33, 39}, Create(1, "HiveBld1", {}),
-        Create(2, "Anything", {}), Bytes{3}, Bytes{3},
+        hostThing, wrapped, command, power, MoveOrder(OrderKind::Append, {11, 11, 10}), Bytes{36, 200},
+        Bytes{33, 39}, Create(1, "HiveBld1", {}), Create(2, "Anything", {}), Bytes{3}, Bytes{3},
     };
     LogCapture log;
     // Twenty steps of fifteen seconds, 330 refused messages in each.
