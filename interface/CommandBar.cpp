@@ -328,6 +328,36 @@ void CommandBar::AddRunePowers(int& slot, const GameThing* hive)
 
 void CommandBar::SetPage(int page, GameThing* object)
 {
+    FillPage(page, object);
+    ResetTargeting();
+    FollowPointer();
+}
+
+void CommandBar::RefreshPage(GameThing* object)
+{
+    const uint32_t pending = mPending;
+    const bool pressed = mPressedSlot >= 0;
+    FillPage(mPage, object);
+    int shown = -1;
+    for (int i = 0; i < kSlots && pending; ++i)
+        if (mSlots[i].command == pending)
+            shown = i;
+    if (shown < 0)
+        ResetTargeting();
+    else if (pressed)
+        mPressedSlot = shown;
+    FollowPointer();
+}
+
+void CommandBar::FollowPointer()
+{
+    GameInterface* gi = Owner();
+    if (gi && !IsTypingLine())
+        gi->RepeatMouseMove();
+}
+
+void CommandBar::FillPage(int page, GameThing* object)
+{
     mHoverSlot = -1;
     mPressedSlot = -1;
     for (Slot& slot : mSlots)
@@ -445,11 +475,6 @@ void CommandBar::SetPage(int page, GameThing* object)
     if (building)
         CountQueuedBuilds(object);
     mPage = page;
-    mPending = 0;
-    ResetTargeting();
-    GameInterface* gi = Owner();
-    if (gi && !IsTypingLine())
-        gi->RepeatMouseMove();
 }
 
 void CommandBar::CountQueuedBuilds(GameThing* building)

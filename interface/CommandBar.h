@@ -96,6 +96,9 @@ public:
     void Execute(uint32_t command);
     // Fills the buttons with a page (1..13; 0 empties them) for the thing (or the local hive).
     void SetPage(int page, GameThing* object);
+    // The page shown laid out again for what the thing (or the local hive) holds now; a command waiting
+    // for its target stays armed while its button is still there.
+    void RefreshPage(GameThing* object);
     // Counts the build orders and running builds of the building into the slots that show them.
     void CountQueuedBuilds(GameThing* building);
     // Ends a waiting command: the interface stops waiting on the bar, the cursor is the plain one.
@@ -126,6 +129,10 @@ public:
     static void SumHiveRunes(const GameThing* hive, int (&levels)[6]);
 
 private:
+    // The page's buttons, without touching a waiting command.
+    void FillPage(int page, GameThing* object);
+    // Hover and tool tip follow the buttons now under the pointer.
+    void FollowPointer();
     void AddCommand(int& slot, uint32_t command);
     // The slot showing the command that builds the prototype, or null.
     Slot* SlotOfPrototype(int32_t prototype);

@@ -1194,8 +1194,14 @@ void GameInterface::Draw()
     {
         UpdateCommandBarPage();
         mbSelectionChanged = false;
+        mbRunePowersChanged = false;
         if (GameThing* first = GetFirstSelected())
             first->HandleMessage(ThingMsgSelected, nullptr, 0);
+    }
+    else if (mbRunePowersChanged)
+    {
+        mbRunePowersChanged = false;
+        RefreshRunePowers();
     }
     // A redraw asked for by MarkDirty recomposes the panel too, so texts changed elsewhere show.
     if (mbPanelDirty || mRedrawFlags[0])
@@ -1902,6 +1908,29 @@ void GameInterface::MarkDirty()
 bool GameInterface::IsSelected(uint32_t id) const
 {
     return std::find(mSelection.begin(), mSelection.end(), id) != mSelection.end();
+}
+
+void GameInterface::OnHiveRunesChanged(uint32_t hiveId)
+{
+    // A hive that has already left the world may have been the local one.
+    const World* world = TheInterfaceContext().mWorld;
+    const GameThing* hive = world ? world->FindThing(static_cast<int32_t>(hiveId)) : nullptr;
+    if (hive && !IsSelected(hiveId) && hive->GetPlayerId() != GetLocalPlayerIndex())
+        return;
+    mbRunePowersChanged = true;
+    mbPanelDirty = true;
+    MarkDirty();
+}
+
+void GameInterface::RefreshRunePowers()
+{
+    if (!mCommandBar)
+        return;
+    const int page = mCommandBar->GetPage();
+    if (page == 6)
+        mCommandBar->RefreshPage(nullptr);
+    else if (page == 11)
+        mCommandBar->RefreshPage(GetFirstSelected());
 }
 
 void GameInterface::RefreshSelection(uint32_t id)

@@ -180,6 +180,8 @@ public:
     void SetSelectionMark(uint32_t id, bool selected);
     void CancelOrClearSelection();
     void RefreshSelection(uint32_t id) override;
+    // The local hive's or a selected hive's runes changed: the bar's rune powers follow at the next draw.
+    void OnHiveRunesChanged(uint32_t hiveId) override;
     const uint32_t* GetSelection() const override { return mSelection.data(); }
     int GetSelectionCount() const override { return static_cast<int>(mSelection.size()); }
     bool IsSelected(uint32_t id) const override;
@@ -297,6 +299,8 @@ private:
     void RemoveFromSelection(uint32_t id);
     // Ids of things that have left the world leave the selection.
     void DropVanishedFromSelection();
+    // The bar's pages of rune powers (nothing selected, a hive) laid out again for the runes held now.
+    void RefreshRunePowers();
     void NotePress(int x, int y, uint32_t& tick, float& pressX, float& pressY, bool& ctrl);
     // The mouse held inside the window (mouse look), or let go.
     void CaptureMouse(bool capture);
@@ -391,6 +395,8 @@ private:
     std::unique_ptr<MapGrid> mMapGrid;
     std::unique_ptr<ScreenMessageList> mMessages;
     std::vector<uint32_t> mSelection;
+    // A hive's runes changed since the last draw.
+    bool mbRunePowersChanged = false;
     std::string mMapBitmapName;
 };
 

@@ -72,6 +72,7 @@ bool HiveBld::AddRune(Rune* rune)
         for (uint32_t held : mRuneIds)
             if (Rune* other = held && world ? AsRune(world->FindThing(static_cast<int32_t>(held))) : nullptr)
                 other->mOrbitAngle = 0.0f;
+        thingui::NoteHiveRunesChanged(GameThing::s.mId);
         return true;
     }
     return false;
@@ -94,6 +95,7 @@ void HiveBld::SetRunes(const uint32_t (&ids)[kRuneSlots])
     for (uint32_t held : mRuneIds)
         if (Rune* rune = held && world ? AsRune(world->FindThing(static_cast<int32_t>(held))) : nullptr)
             rune->mOrbitAngle = 0.0f;
+    thingui::NoteHiveRunesChanged(GameThing::s.mId);
 }
 
 void HiveBld::RemoveRune(const Rune* rune)
@@ -102,7 +104,10 @@ void HiveBld::RemoveRune(const Rune* rune)
         return;
     for (uint32_t& slot : mRuneIds)
         if (slot == static_cast<uint32_t>(rune->GetId()))
+        {
             slot = 0;
+            thingui::NoteHiveRunesChanged(GameThing::s.mId);
+        }
 }
 
 bool HiveBld::SpendRuneCharges(int32_t type, int32_t count)
@@ -142,8 +147,7 @@ bool HiveBld::SpendRuneCharges(int32_t type, int32_t count)
             RemoveObject(static_cast<uint32_t>(GetLocalPlayerIndex()), static_cast<uint32_t>(rune->GetId()));
         }
     }
-    if (GameThing::s.mPlayerId == GetLocalPlayerIndex())
-        thingui::MarkPanelDirty();
+    thingui::NoteHiveRunesChanged(GameThing::s.mId);
     return true;
 }
 
@@ -220,6 +224,7 @@ int32_t HiveBld::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             if (!ReadU32(in, rune))
                 return 0;
         std::copy(std::begin(ids), std::end(ids), mRuneIds);
+        thingui::NoteHiveRunesChanged(GameThing::s.mId);
     }
     switch (id)
     {
@@ -249,6 +254,7 @@ int32_t HiveBld::HandleMessage(uint32_t id, void* payload, intptr_t extra)
                 rune->SetHolder(nullptr);
             held = 0;
         }
+        thingui::NoteHiveRunesChanged(GameThing::s.mId);
         break;
     }
     default: break;

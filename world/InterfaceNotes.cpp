@@ -29,6 +29,12 @@ void RefreshSelection(int32_t id)
         ui->RefreshSelection(static_cast<uint32_t>(id));
 }
 
+void NoteHiveRunesChanged(int32_t hiveId)
+{
+    if (InterfaceView* ui = TheWorldContext().GetInterfaceView())
+        ui->OnHiveRunesChanged(static_cast<uint32_t>(hiveId));
+}
+
 GameThing* FirstSelected()
 {
     const InterfaceView* ui = TheWorldContext().GetInterfaceView();

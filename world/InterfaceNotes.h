@@ -15,6 +15,8 @@ void MarkPanelDirty();
 bool IsSelected(int32_t id);
 // The selection's buttons and panes follow the thing again.
 void RefreshSelection(int32_t id);
+// The hive's runes or their charges changed: the rune powers on the panel follow.
+void NoteHiveRunesChanged(int32_t hiveId);
 // The first selected thing, or null.
 GameThing* FirstSelected();
 }  // namespace thingui

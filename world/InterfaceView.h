@@ -18,6 +18,8 @@ public:
     // Marks the panel for redraw.
     virtual void MarkDirty() = 0;
     virtual void RefreshSelection(uint32_t id) = 0;
+    // A hive's runes or their charges changed: the rune powers on the panel follow.
+    virtual void OnHiveRunesChanged(uint32_t hiveId) = 0;
     // The selection, in selection order.
     virtual const uint32_t* GetSelection() const = 0;
     virtual int GetSelectionCount() const = 0;

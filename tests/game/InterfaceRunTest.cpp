@@ -23,6 +23,7 @@
 #include "core/Random.h"
 #include "frontend/PlayScreens.h"
 #include "frontend/StateHandlers.h"
+#include "interface/CommandBar.h"
 #include "interface/GameInterface.h"
 #include "interface/InterfaceConsoleCommands.h"
 #include "interface/MapGrid.h"
@@ -42,8 +43,12 @@
 #include "things/BuildingKinds.h"
 #include "things/Creature.h"
 #include "things/Rune.h"
+#include "tools/writers/DemoScenario.h"
+#include "tools/writers/DemoUnits.h"
 #include "tools/writers/ImageWriter.h"
+#include "tools/writers/KstWriter.h"
 #include "world/Fountain.h"
+#include "world/Order.h"
 #include "world/Spectre.h"
 #include "world/VObject.h"
 #include "world/World.h"
@@ -81,6 +86,9 @@ struct Seen
     float enemyDistanceLeft = 0.0f;
     bool enemyTerrified = false;
     int32_t enemyTask = -1;
+    // A mayhem rune was ordered from the hive; the mayhem levels the hive held when play ended.
+    bool mayhemOrdered = false;
+    int mayhemLevels = 0;
 };
 Seen gSeen;
 
@@ -171,18 +179,16 @@ void EnterPlayWithARuneInTheHive(int previous)
     }
 }
 
-// As with a rune in the hive, the rune being a mayhem one (its first power terrifies), and the second
-// army's first creature standing a little way from the target.
-void EnterPlayWithAMayhemRuneAndAnEnemyNear(int previous)
+// As with a rune in the hive, the second army's first creature standing a little way from the target, and
+// the hive building a mayhem rune (its first power terrifies) from anima the player is given: built in a
+// second, it joins the battle rune in the hive while play runs.
+void EnterPlayWithAnEnemyNearAndAMayhemRuneBuilding(int previous)
 {
     EnterPlayWithARuneInTheHive(previous);
     Game& game = TheGame();
-    auto* rune =
-        dynamic_cast<Rune*>(game.mWorld && gSeen.runeId ? game.mWorld->FindThing(gSeen.runeId) : nullptr);
     GameThing* target = game.mWorld ? game.mWorld->FindThing(gSeen.targetId) : nullptr;
-    if (!rune || !target)
+    if (!target)
         return;
-    rune->mType = 4;
     // Both hold their ground: neither walks off to fight the other before the power is used.
     const auto hold = [](GameThing* unit)
     {
@@ -211,6 +217,19 @@ void EnterPlayWithAMayhemRuneAndAnEnemyNear(int previous)
             game.mWorld->RebuildThingGrid();
             break;
         }
+    const int32_t mayhem = game.mWorld->FindPrototypeIndex("MayhemRune");
+    auto* prototype = dynamic_cast<Rune*>(game.mWorld->GetPrototype(mayhem));
+    const GameThing* hive = GetPlayerHive(1);
+    if (!prototype || !hive)
+        return;
+    prototype->mBuildTime = 1.0f;
+    IncreasePlayerAnima(1, prototype->GetRequiredAnima(0), 0);
+    Order build;
+    build.code = OrderBuild;
+    build.target = mayhem;
+    const uint32_t hiveId = static_cast<uint32_t>(hive->GetId());
+    AppendOrder(1, &hiveId, 1, &build);
+    gSeen.mayhemOrdered = true;
 }
 
 // As over the army, with the first army's floater (it shoots fireballs) selected and sent to attack the
@@ -299,6 +318,9 @@ void ExitPlayWatched(int next)
         if (const AI* brain = AsAI(enemy->GetBrain()))
             gSeen.enemyTask = brain->FrontTaskType();
     }
+    int levels[6] = {};
+    CommandBar::SumHiveRunes(GetPlayerHive(1), levels);
+    gSeen.mayhemLevels = levels[4];
     if (GameInterface* gi = game.mInterface)
     {
         gSeen.played = true;
@@ -376,14 +398,15 @@ protected:
         ++mFrame;
     }
 
-    // With nothing selected the bar shows the hive's rune powers: the first is clicked, and the pointer then
-    // waits over the middle of the 3D view (640 x 332 above the interface), where the creature stands.
-    void ArmTheBarsFirstPower()
+    // With nothing selected the bar shows the hive's rune powers: the one in the slot (of the first row) is
+    // clicked, and the pointer then waits over the middle of the 3D view (640 x 332 above the interface),
+    // where the creature stands.
+    void ArmTheBarsPower(int slot)
     {
         mFrame += 20;
         Mouse(WindowMessageType::MouseMove, 300, 100);
         mFrame += 4;
-        Click(195 + 10, 332 + 15 + 10);
+        Click(195 + slot * 37 + 10, 332 + 15 + 10);
         // Clicks well apart, so that none is a double click.
         mFrame += 20;
         Mouse(WindowMessageType::MouseMove, 320, 166);
@@ -633,7 +656,7 @@ TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)
 {
     mHandlers.mEnter[PlaySingle] = EnterPlayWithARuneInTheHive;
     // The hive's battle rune's first power waits for a friend.
-    ArmTheBarsFirstPower();
+    ArmTheBarsPower(0);
     Dump("interface_power_armed");
     mFrame += 20;
     // The first army's creature in the middle of the view takes it; clicked again it is selected, and
@@ -663,12 +686,18 @@ TEST_F(InterfaceRun, ARunePowerIsUsedByMouse)
     gametest::ExpectDumpsMatchGolden(mDir.Path(), mDumps);
 }
 
-// The mayhem rune's first power from the bar on one of the first army's creatures: it terrifies, and
-// the enemy beside it is sent running.
+// A mayhem rune the hive builds in play puts its powers on the bar at once, after the battle rune's three:
+// the first of them, terrify, on one of the first army's creatures sends the enemy beside it running.
 TEST_F(InterfaceRun, TerrifyFromTheBarSendsANearEnemyRunning)
 {
-    mHandlers.mEnter[PlaySingle] = EnterPlayWithAMayhemRuneAndAnEnemyNear;
-    ArmTheBarsFirstPower();
+    tools::KstScenario scenario = tools::BuildKestruneScenario();
+    scenario.templates.push_back({"MayhemRune", "Rune", tools::DemoRuneRecord(4, 3, "Mayhem rune", {})});
+    ASSERT_TRUE(tools::WriteKstFile("scenarios\\mayhem.kst", scenario));
+    mCommandLine = "kst=mayhem.kst";
+    mHandlers.mEnter[PlaySingle] = EnterPlayWithAnEnemyNearAndAMayhemRuneBuilding;
+    // Time for the hive to build the rune; nothing is pressed meanwhile.
+    mFrame += 60;
+    ArmTheBarsPower(3);
     mFrame += 20;
     Click(320, 166);
     // Time for the target's brain to look around, and for the enemy's to take its fright and run.
@@ -677,8 +706,11 @@ TEST_F(InterfaceRun, TerrifyFromTheBarSendsANearEnemyRunning)
 
     const std::string log = Log();
     ASSERT_TRUE(gSeen.played) << log;
+    ASSERT_TRUE(gSeen.mayhemOrdered) << log;
     ASSERT_NE(gSeen.enemyId, 0) << log;
-    EXPECT_EQ(gSeen.chargesLeft, gSeen.charges - 1) << log;
+    // One level of the mayhem rune paid; the battle rune kept its own.
+    EXPECT_EQ(gSeen.mayhemLevels, 2) << log;
+    EXPECT_EQ(gSeen.chargesLeft, gSeen.charges) << log;
     EXPECT_TRUE(gSeen.enemyTerrified) << log;
     EXPECT_EQ(gSeen.enemyTask, TaskTerrified) << log;
     EXPECT_GT(gSeen.enemyDistanceLeft, gSeen.enemyDistance + 50.0f) << log;

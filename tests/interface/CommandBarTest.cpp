@@ -2,6 +2,7 @@
 // view's numbers and portraits; the panel's tank and gauge frames.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "things/Rune.h"
 #include "tools/writers/ImageWriter.h"
 #include "world/Order.h"
+#include "world/ThingMessage.h"
 #include "world/World.h"
 
 namespace
@@ -715,6 +717,79 @@ TEST_F(CommandBarTest, RunePowersAndUpgradesGoToTheServer)
     Bar().Execute(CommandBar::kUpgradeHive2);
     Bar().Execute(CommandBar::kUpgradeHive3);
     EXPECT_EQ(mServer->mUpgraded, (std::vector<GameThing*>{hive, hive}));
+}
+
+// The bar's rune powers follow the hive's runes as they come, pay and go, from the interface's next draw
+// on: with nothing selected the local hive's, with the hive selected its own. A power waiting for its
+// target stays armed while its button stays.
+TEST_F(CommandBarTest, RunePowersFollowTheHivesRunesAtTheNextDraw)
+{
+    auto* hive = Add(new HiveBld(), 1, "HiveBld1");
+    mServer->mHive = hive;
+    const auto rune = [&](int32_t kind, int32_t charges)
+    {
+        auto* made = Add(new Rune(), 0);
+        made->mType = kind;
+        made->mCharges = charges;
+        return made;
+    };
+    Rune* battle = rune(0, 3);
+    Rune* mayhem = rune(4, 1);
+    Rune* more = rune(4, 2);
+    const auto id = [](const GameThing* thing) { return static_cast<uint32_t>(thing->GetId()); };
+    mInterface->Draw();
+    ASSERT_EQ(Bar().GetPage(), 6);
+    ASSERT_TRUE(Commands().empty());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        uint32_t armed;  // the power waiting for its target when the runes change, 0 none
+        std::vector<uint32_t> shown;
+        bool stillArmed;
+    };
+    const Case cases[] = {
+        {"a battle rune of three levels comes", [&] { hive->AddRune(battle); }, 0, {54, 55, 56}, false},
+        {"a mayhem rune comes", [&] { hive->AddRune(mayhem); }, 54, {54, 55, 56, 66}, true},
+        {"two battle levels are paid", [&] { hive->SpendRuneCharges(0, 2); }, 56, {54, 66}, false},
+        {"the mayhem rune is used up", [&] { hive->SpendRuneCharges(4, 1); }, 0, {54}, false},
+        {"the host sets the slots", [&] { hive->SetRunes({id(battle), 0, id(more)}); }, 54, {54, 66, 67}, true},
+        {"a rune leaves its slot", [&] { hive->RemoveRune(more); }, 67, {54}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.armed)
+        {
+            Bar().Execute(c.armed);
+            ASSERT_EQ(Bar().GetPendingCommand(), c.armed);
+        }
+        c.change();
+        mInterface->Draw();
+        EXPECT_EQ(Commands(), c.shown);
+        EXPECT_EQ(Bar().GetPendingCommand(), c.stillArmed ? c.armed : 0u);
+        EXPECT_EQ(mInterface->mObjectTarget, c.stillArmed ? &Bar() : nullptr);
+        Bar().ResetTargeting();
+    }
+
+    // The hive selected shows its own powers among its buttons, and follows its runes as well.
+    mInterface->SelectUnit(id(hive));
+    mInterface->Draw();
+    ASSERT_EQ(Bar().GetPage(), 11);
+    EXPECT_EQ(Commands(), (std::vector<uint32_t>{20, 54}));
+    hive->AddRune(more);
+    mInterface->Draw();
+    EXPECT_EQ(Commands(), (std::vector<uint32_t>{20, 54, 66, 67}));
+
+    // A razed hive lets its runes go: with nothing selected no powers show.
+    mInterface->CancelOrClearSelection();
+    mInterface->Draw();
+    ASSERT_EQ(Commands(), (std::vector<uint32_t>{54, 66, 67}));
+    mServer->mHive = nullptr;
+    hive->HandleMessage(ThingMsgRemoved, nullptr, 0);
+    mInterface->Draw();
+    EXPECT_TRUE(Commands().empty());
 }
 }  // namespace
 
