@@ -29,6 +29,7 @@
 #include "world/GroundQuery.h"
 #include "tools/writers/DemoCampaign.h"
 #include "tools/writers/DemoScenario.h"
+#include "tools/writers/DemoUnits.h"
 #include "tools/writers/KstWriter.h"
 #include "world/Spectre.h"
 #include "world/World.h"
@@ -167,7 +168,9 @@ struct AvatarSeen
     Vector3 endView{1.0f, 0.0f, 0.0f};
     Vector3 hive{0.0f, 0.0f, 0.0f};  // the local player's hive when play began
     bool hiveSeen = false;
-    ScreenReach hiveReach;  // how far the hive reached across the view when play ended
+    ScreenReach openingHiveReach;  // how far the hive reached across the view when play began
+    ScreenReach hiveReach;  // and when play ended
+    float hiveRadius = 0.0f;  // its collision radius then
     int32_t followed = 0;  // the thing the avatar followed when play ended
     int32_t followedOwner = -1;
     int selected = 0;
@@ -289,6 +292,8 @@ void EnterPlayWatched(int previous)
     {
         gAvatar.hiveSeen = true;
         gAvatar.hive = hive->GetPosition();
+        if (const auto* seen = dynamic_cast<const VObject*>(hive))
+            gAvatar.openingHiveReach = ReachOnScreen(*avatar, *seen);
     }
     if (const World* world = TheGame().mWorld)
         gObserver.found = world->FindObserverPoint(1, gObserver.position, gObserver.heading);
@@ -302,7 +307,10 @@ void ExitPlayWatched(int next)
         gAvatar.position = avatar->GetPosition();
         gAvatar.endView = ViewOf(*avatar);
         if (const auto* hive = dynamic_cast<const VObject*>(GetPlayerHive(GetLocalPlayerIndex())))
+        {
             gAvatar.hiveReach = ReachOnScreen(*avatar, *hive);
+            gAvatar.hiveRadius = hive->GetCollisionRadius();
+        }
         if (TheGame().mInterface)
             gAvatar.selected = TheGame().mInterface->GetSelectionCount();
         if (avatar->mFollowing && TheGame().mWorld)
@@ -363,6 +371,31 @@ protected:
     }
 
     std::string Log() const { return gametest::ReadText(mDir.Path() / "Quorrin.log"); }
+
+    // Opens the scenario and presses Home at once; `dumps` as Run takes them.
+    void OpenAndGoHome(const std::string& scenario, const std::string& dumps = "")
+    {
+        constexpr uint32_t kHome = 199;
+        Run(6, dumps, Key(3, WindowMessageType::KeyDown, kHome) + Key(4, WindowMessageType::KeyUp, kHome),
+            ("kst=" + scenario).c_str());
+    }
+
+    // Play opened looking down at the player's hive seen whole, from where Home puts the view (its
+    // collision radius in play and 200 from its middle): Home left the view where it was, but for the unit
+    // or two by which the scenario writer's ground differs from the terrain's.
+    void ExpectOpenedWhereHomePutsTheView()
+    {
+        ASSERT_TRUE(gAvatar.seen && gAvatar.hiveSeen) << Log();
+        EXPECT_NEAR(gAvatar.hiveRadius, tools::DemoHiveCollisionRadius(), 0.01f);
+        EXPECT_LT(gAvatar.position.Distance(gAvatar.start), 3.0f)
+            << gAvatar.start.x << ", " << gAvatar.start.y << ", " << gAvatar.start.z << " to " << gAvatar.position.x
+            << ", " << gAvatar.position.y << ", " << gAvatar.position.z;
+        for (const ScreenReach& reach : {gAvatar.openingHiveReach, gAvatar.hiveReach})
+        {
+            EXPECT_TRUE(reach.Whole()) << reach.across << " " << reach.up;
+            EXPECT_GT(reach.across, 0.2f);
+        }
+    }
 };
 
 // The main menu over the world of the default scenario, its avatar flying by itself; the game's cursor
@@ -476,7 +509,7 @@ TEST_F(FrameGolden, ControlTabFollowsThePlayersNextUnit)
     EXPECT_EQ(gametest::CompareWithGolden(DumpPath(58), "follow_unit"), "");
 }
 
-// Each mission of the demo campaign opens on the player's hive seen whole, from outside its walls.
+// Each mission of the demo campaign opens on the player's hive seen whole, from where Home puts the view.
 class MissionOpening : public FrameGolden, public testing::WithParamInterface<size_t>
 {
 };
@@ -487,13 +520,19 @@ TEST_P(MissionOpening, OpensOnTheHiveSeenWhole)
     const std::string file = mission.name + ".kst";
     std::filesystem::copy_file(std::filesystem::path(QUORRIN_DATA_DIR) / "campaign" / file,
                                mDir.Path() / "scenarios" / file);
-    Run(4, "", "", ("kst=" + file).c_str());
-    ASSERT_TRUE(gAvatar.seen && gAvatar.hiveSeen) << Log();
-    EXPECT_TRUE(gAvatar.hiveReach.Whole()) << gAvatar.hiveReach.across << " " << gAvatar.hiveReach.up;
-    EXPECT_GT(gAvatar.hiveReach.across, 0.2f);
+    OpenAndGoHome(file);
+    ExpectOpenedWhereHomePutsTheView();
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameGolden, MissionOpening, testing::Values(0u, 1u, 2u));
+
+// The skirmish opens as the missions do: on the player's hive seen whole, from where Home puts the view.
+TEST_F(FrameGolden, TheSkirmishOpensOnItsHiveSeenWhole)
+{
+    OpenAndGoHome("hollowmere.kst", "2");
+    ExpectOpenedWhereHomePutsTheView();
+    EXPECT_EQ(gametest::CompareWithGolden(DumpPath(2), "opening_skirmish"), "");
+}
 
 // In the first mission, at home, Ctrl+Tab follows the player's next unit, a worker beside the hive: the
 // followed unit in the middle, the hive's wall not over a good part of the view.

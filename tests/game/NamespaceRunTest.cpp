@@ -246,8 +246,9 @@ protected:
                    common + "QUORRIN_DRAW_EVERY=0 QUORRIN_LOBBY_START=4 QUORRIN_STATE_STEPS='23@" + std::to_string(hostLeaves) +
                        ":1;16+4:208;16+2:208;16+2:28;41+4:28'");
         ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
-        // Control+A, then a click on the ground near the avatar: every creature gets its place.
-        const std::string orders = "23+40:286;23+4:left=320,300;23+200:286;23+4:left=200,290;";
+        // Control+A, then a click on the ground beside the hive the view opens on: every creature gets its
+        // place.
+        const std::string orders = "23+40:286;23+4:left=150,310;23+200:286;23+4:left=490,310;";
         joiners[0]->Start(20000, {"window"},
                           common + "QUORRIN_DRAW_EVERY=2 QUORRIN_STATE_STEPS='" + kFindAndJoin + ";" + orders + "23@" +
                               std::to_string(firstLeaves) + ":1;16+4:28;40+4:28;" + kQuitFromMainMenu + "'");

@@ -13,6 +13,7 @@
 #include "tests/support/StubServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/world/ThingFixtures.h"
+#include "tools/writers/DemoUnits.h"
 #include "world/Spectre.h"
 #include "world/World.h"
 
@@ -410,7 +411,7 @@ TEST_F(SpectreTest, JumpToPositionLooksAtThePointFromAbove)
 
 // A jump to a thing looks at it along the view from no more than 200 away, but never nearer than the
 // thing is seen whole from (as following sees it), whatever distance following something else left: a
-// hive is not seen from against its wall, nor from inside it.
+// hive (the demo's, of its radius in play) is not seen from against its wall, nor from inside it.
 TEST_F(SpectreTest, JumpToObjectPutsTheEyeWhereTheThingIsSeenWhole)
 {
     struct Case
@@ -419,9 +420,11 @@ TEST_F(SpectreTest, JumpToObjectPutsTheEyeWhereTheThingIsSeenWhole)
         float leftDistance;  // from following before
         float distance;
     };
+    const float hive = tools::DemoHiveCollisionRadius();
+    const float home = tools::DemoHiveViewDistance();
     const Case cases[] = {
-        {0.0f, 500.0f, 200.0f}, {12.0f, 500.0f, 212.0f}, {60.0f, 200.0f, 260.0f},
-        {60.0f, 52.0f, 260.0f}, {60.0f, 0.0f, 260.0f},    {150.0f, 200.0f, 500.0f},
+        {0.0f, 500.0f, 200.0f}, {12.0f, 500.0f, 212.0f}, {hive, 200.0f, home},
+        {hive, 52.0f, home},    {hive, 0.0f, home},      {150.0f, 200.0f, 500.0f},
     };
     mSpectre->VObject::s.mOrientation = Quat(Vector3::UnitY, 35.0f * kPi / 180.0f);
     int32_t id = 10;

@@ -1,12 +1,9 @@
 #include "tools/writers/DemoCampaign.h"
 
-#include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "tools/writers/DemoScenario.h"
 #include "tools/writers/DemoUnits.h"
-#include "tools/writers/QuadrantFileWriter.h"
 #include "tools/writers/ThingRecordWriters.h"
 
 namespace tools
@@ -149,23 +146,6 @@ constexpr float kBase[2] = {0.387f, 0.4f};
 constexpr float kToward = 0.6f;
 constexpr float kCampDistance = 450.0f;
 constexpr float kEnemyDistance = 1100.0f;
-// The avatar opens as Home shows the hive: looking down at its middle at the avatar's angle, from as
-// far as the view jumps to it (its collision radius and 200).
-constexpr float kLookDown = 35.0f * 3.14159265f / 180.0f;
-constexpr float kHiveViewDistance = 260.0f;
-
-float GroundOrWater(const std::array<float, 2>& at)
-{
-    return std::max(DemoTerrainHeight(at[0], at[1], kDemoQuadrantsPerSide), kDemoWaterLevel);
-}
-
-float HiveMiddle()
-{
-    for (const DemoModel& model : DemoUnitModels())
-        if (std::string(model.name) == "hive")
-            return 0.5f * (model.height + model.top);
-    return 0.0f;
-}
 }  // namespace
 
 const std::vector<DemoMission>& DemoCampaignMissions()
@@ -270,15 +250,9 @@ KstScenario BuildMissionScenario(const DemoMission& mission, DemoMissionLayout* 
     layout.hiveId = place("HiveBld1", "HiveBld", kPlayer, base);
     // The avatar behind the hive, looking down at it and on the way the task lies.
     {
-        const float back = kHiveViewDistance * std::cos(kLookDown);
-        const std::array<float, 2> at = {base[0] - back * std::cos(kToward), base[1] - back * std::sin(kToward)};
-        SpectreClassRecord avatar = DemoSpectreRecord();
+        SpectreClassRecord avatar = DemoAvatarOverHive(base, kToward, kSide);
         avatar.thing.id = nextId++;
         avatar.thing.playerId = kPlayer;
-        avatar.thing.position = {at[0], kSide - at[1], 0.0f};
-        avatar.visual.heading = kToward;
-        avatar.visual.heightOffset =
-            GroundOrWater(base) + HiveMiddle() + kHiveViewDistance * std::sin(kLookDown) - GroundOrWater(at);
         armies.instances.push_back({TemplateIndex(scenario, "Spectre"), "Spectre", SpectreClassRecordBytes(avatar)});
     }
     if (mission.task == DemoMissionTask::DefendHive)

@@ -1,5 +1,6 @@
 #include "tools/writers/DemoScenario.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -73,6 +74,23 @@ std::array<float, 2> DrySpot(float x, float y, float radius, float angle, float 
             return {px, py};
     }
     return {x, y};
+}
+
+SpectreClassRecord DemoAvatarOverHive(std::array<float, 2> hive, float toward, float side)
+{
+    // The avatar's view looks down this far as it opens, and Home keeps it so.
+    constexpr float kLookDown = 35.0f * 3.14159265f / 180.0f;
+    const auto groundOrWater = [](const std::array<float, 2>& at)
+    { return std::max(DemoTerrainHeight(at[0], at[1], kDemoQuadrantsPerSide), kDemoWaterLevel); };
+    const float distance = DemoHiveViewDistance();
+    const float back = distance * std::cos(kLookDown);
+    const std::array<float, 2> at = {hive[0] - back * std::cos(toward), hive[1] - back * std::sin(toward)};
+    SpectreClassRecord avatar = DemoSpectreRecord();
+    avatar.thing.position = {at[0], side - at[1], 0.0f};  // instances store y flipped
+    avatar.visual.heading = toward;
+    avatar.visual.heightOffset =
+        groundOrWater(hive) + DemoHiveMiddle() + distance * std::sin(kLookDown) - groundOrWater(at);
+    return avatar;
 }
 
 int DemoTextureSet(float x, float y)

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tools/writers/KstWriter.h"
+#include "tools/writers/ThingRecordWriters.h"
 
 namespace tools
 {
@@ -27,6 +28,11 @@ inline constexpr float kDemoRockHeight = 125.0f;
 // A dry spot near (x, y) about `radius` away on a map of that side, starting at the angle and turning
 // until the ground is above the water; the centre itself when no turn finds one.
 std::array<float, 2> DrySpot(float x, float y, float radius, float angle, float side);
+
+// An army's avatar opening as Home shows its hive, standing at `hive` on a map of that side: behind the hive
+// along `toward`, looking down at its middle at the avatar's angle from as far as Home puts the eye. The
+// caller gives the record its id and player.
+SpectreClassRecord DemoAvatarOverHive(std::array<float, 2> hive, float toward, float side);
 
 // The texture set (0..2) of the ground at a world point.
 int DemoTextureSet(float x, float y);

@@ -1,7 +1,9 @@
 #include "tools/writers/DemoUnits.h"
 
+#include <cmath>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "tools/writers/UnitRecordWriters.h"
 
@@ -347,6 +349,35 @@ const std::vector<DemoModel>& DemoUnitModels()
         {"boulder", 28.0f, 22.0f, 15.0f, 8.0f, {120, 115, 110}},
     };
     return models;
+}
+
+namespace
+{
+const DemoModel& HiveModel()
+{
+    for (const DemoModel& model : DemoUnitModels())
+        if (std::string(model.name) == "hive")
+            return model;
+    return DemoUnitModels().front();
+}
+}  // namespace
+
+float DemoHiveCollisionRadius()
+{
+    const DemoModel& hive = HiveModel();
+    const float height = hive.height + hive.top;
+    return 0.5f * std::sqrt(hive.width * hive.width + hive.depth * hive.depth + height * height);
+}
+
+float DemoHiveMiddle()
+{
+    const DemoModel& hive = HiveModel();
+    return 0.5f * (hive.height + hive.top);
+}
+
+float DemoHiveViewDistance()
+{
+    return DemoHiveCollisionRadius() + 200.0f;
 }
 
 std::vector<DemoUnitTemplate> DemoUnitTemplates()

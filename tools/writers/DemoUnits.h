@@ -26,6 +26,13 @@ struct DemoModel
 // Every demo model of the units and buildings, in a fixed order.
 const std::vector<DemoModel>& DemoUnitModels();
 
+// The demo hive in play: its collision radius is half its model's box's diagonal (the model's box, not
+// the record's radius), its middle (where the view looks at it) stands half its height above its foot, and
+// Home and following put the eye its collision radius and 200 from that middle.
+float DemoHiveCollisionRadius();
+float DemoHiveMiddle();
+float DemoHiveViewDistance();
+
 // One template of every class that units, buildings, scenery kinds and markers have, with the class
 // name the factory knows; `owned` marks the ones each army gets one of.
 struct DemoUnitTemplate

@@ -343,7 +343,6 @@ SkirmishScenario BuildHollowmereScenario(int armyScale)
         return id;
     };
 
-    constexpr float kAvatarBack = 250.0f;
     for (int a = 0; a < kSkirmishArmies; ++a)
     {
         SkirmishArmy army;
@@ -353,16 +352,14 @@ SkirmishScenario BuildHollowmereScenario(int armyScale)
         // Facing the middle of the map.
         const float inward = std::atan2(0.5f * side - y, 0.5f * side - x);
 
-        SpectreClassRecord avatar = DemoSpectreRecord();
+        // Behind the hive, looking down at it and on to the middle of the map.
+        const std::array<float, 2> hive = DrySpot(x, y, 0.0f, 0.0f, side);
+        SpectreClassRecord avatar = DemoAvatarOverHive(hive, inward, side);
         avatar.thing.id = nextId++;
         avatar.thing.playerId = army.player;
-        // Behind the hive, looking at it and on to the middle of the map.
-        avatar.thing.position = {x - kAvatarBack * std::cos(inward), side - (y - kAvatarBack * std::sin(inward)),
-                                 0.0f};
-        avatar.visual.heading = inward;
         armiesLayer.instances.push_back({spectreTemplate, "Spectre", SpectreClassRecordBytes(avatar)});
 
-        army.hive = place("HiveBld1", "HiveBld", army.player, DrySpot(x, y, 0.0f, 0.0f, side));
+        army.hive = place("HiveBld1", "HiveBld", army.player, hive);
         army.barracks = place("Barracks", "Building", army.player, DrySpot(x, y, 260.0f, inward + 2.4f, side));
         const std::array<float, 2> plant = DrySpot(x, y, 300.0f, inward - 2.2f, side);
         place("AnimaPlant", "AnimaPlant", army.player, plant);
