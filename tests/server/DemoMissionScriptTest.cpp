@@ -70,7 +70,7 @@ TEST_F(DemoMissionScript, TheCampaignListsItsThreeMissions)
 TEST_F(DemoMissionScript, EveryMissionsPlacesLieInsideTheAreaTheMapsShow)
 {
     constexpr float kSide = tools::kDemoQuadrantsPerSide * 1024.0f;
-    constexpr float kRoom = 150.0f;  // the workers stand 130 from the hive
+    constexpr float kRoom = 150.0f;  // the workers stand 85 to 100 from the hive
     for (const tools::DemoMission& mission : tools::DemoCampaignMissions())
     {
         tools::DemoMissionLayout layout;
