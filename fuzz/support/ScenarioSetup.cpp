@@ -199,6 +199,9 @@ bool LoadedScenario::Restore()
     mWorld.DeleteAllThings();
     for (const std::unique_ptr<GameThing>& kept : mKeptTemplates)
         mWorld.mTemplates.AddTail(kept->Clone());
+    // The templates' links to one another (a shot's impact, a mine's remains) go to the new copies, as
+    // when they were read.
+    mWorld.SendAfterLoad(ThingMsgAfterLoad, nullptr, 0);
     // A new map grid and message list, as a game start makes them: loading adds to the messages there.
     const std::string mapName = mInterface.GetMapBitmapName();
     mInterface.CreateMapGrid(mapName.c_str());
