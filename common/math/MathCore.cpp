@@ -56,6 +56,24 @@ int32_t RoundFloatToInt(float f)
     return static_cast<int32_t>(rounded);
 }
 
+int32_t TruncateFloatToInt(float f)
+{
+    if (std::isnan(f))
+    {
+        return 0;
+    }
+    const double truncated = std::trunc(static_cast<double>(f));
+    if (truncated >= 2147483647.0)
+    {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (truncated <= -2147483648.0)
+    {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(truncated);
+}
+
 void SetAssertThrows(bool on)
 {
     gbAssertThrows = on;

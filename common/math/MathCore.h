@@ -37,6 +37,8 @@ inline float MinOf(float first, float second)
 // Nearest integer in the current rounding mode (ties to even by default). Values beyond the int32
 // range saturate and a NaN gives 0, so a bad float never becomes a wild index.
 int32_t RoundFloatToInt(float f);
+// The same toward zero, as a cast truncates: saturating, and 0 for a NaN.
+int32_t TruncateFloatToInt(float f);
 
 // Thrown by a failed check only while the throw switch is on (it never is in the game).
 struct AssertException

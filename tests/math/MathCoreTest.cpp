@@ -57,6 +57,30 @@ TEST(MathCore, RoundFloatToIntRoundsHalfToEvenAndSaturates)
     }
 }
 
+TEST(MathCore, TruncateFloatToIntCutsTowardZeroAndSaturates)
+{
+    struct Case
+    {
+        float value;
+        int32_t expected;
+    } cases[] = {{0.9f, 0},
+                 {-0.9f, 0},
+                 {2.7f, 2},
+                 {-2.7f, -2},
+                 {123456.7f, 123456},
+                 {2147483520.0f, 2147483520},
+                 {-2147483648.0f, std::numeric_limits<int32_t>::min()},
+                 {-2.76e9f, std::numeric_limits<int32_t>::min()},
+                 {3e9f, std::numeric_limits<int32_t>::max()},
+                 {INFINITY, std::numeric_limits<int32_t>::max()},
+                 {-INFINITY, std::numeric_limits<int32_t>::min()},
+                 {NAN, 0}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(TruncateFloatToInt(c.value), c.expected) << c.value;
+    }
+}
+
 TEST(MathCore, RoundFloatToIntFollowsTheCurrentRoundingMode)
 {
     const int old = std::fegetround();
