@@ -15,6 +15,7 @@
 #include "world/ServerLink.h"
 #include "world/ThingCursor.h"
 #include "world/ThingDump.h"
+#include "world/ThingLimits.h"
 #include "world/ThingMessage.h"
 
 namespace
@@ -102,6 +103,11 @@ bool Mover::ReadRecord(std::istream& in)
         return false;
     if (s.mMaxSpeed > kSpeedCap)
         s.mMaxSpeed = kSpeedCap;
+    if (!RangeCheck("Bad class record of", mName)
+             .Check("greatest speed", s.mMaxSpeed, -kSpeedCap, kSpeedCap)
+             .Check("acceleration", mAcceleration, -thinglimit::kSpeed, thinglimit::kSpeed)
+             .Passed())
+        return false;
     mMaxSlope = slopeDegrees < 90.0f ? slopeDegrees * 3.1415927f * 0.0055555557f : 0.0f;
     return true;
 }
@@ -133,25 +139,48 @@ bool Mover::ReadState(Buffer& in)
     // The block is read whole or not at all.
     if (!in.cursor || in.capacity - in.GetLength() < kStateBytes)
         return false;
+    State block;
+    float acceleration = 0.0f, mass = 0.0f, gravity = 0.0f, slope = 0.0f, braking = 0.0f, fallTime = 0.0f;
+    Vector3 fallStart, fallVelocity, normal;
     uint8_t falling[4] = {};
     uint8_t bits[4] = {};
-    ReadF32(in, s.mMaxSpeed);
-    ReadF32(in, s.mCurSpeed);
-    ReadF32(in, mAcceleration);
-    ReadVector3(in, s.mVelocity);
-    ReadF32(in, mMass);
-    ReadF32(in, mFallGravityFactor);
-    ReadF32(in, mMaxSlope);
-    ReadF32(in, mLateralBrakingFactor);
+    ReadF32(in, block.mMaxSpeed);
+    ReadF32(in, block.mCurSpeed);
+    ReadF32(in, acceleration);
+    ReadVector3(in, block.mVelocity);
+    ReadF32(in, mass);
+    ReadF32(in, gravity);
+    ReadF32(in, slope);
+    ReadF32(in, braking);
     in.Read(4, falling);
-    ReadF32(in, mFallTime);
-    ReadVector3(in, mFallStartPosition);
-    ReadVector3(in, mFallStartVelocity);
+    ReadF32(in, fallTime);
+    ReadVector3(in, fallStart);
+    ReadVector3(in, fallVelocity);
     in.Read(4, bits);
-    ReadVector3(in, mGroundNormal);
+    ReadVector3(in, normal);
+    using namespace thinglimit;
+    const float velocities[6] = {block.mVelocity.x, block.mVelocity.y, block.mVelocity.z,
+                                 fallVelocity.x,    fallVelocity.y,    fallVelocity.z};
+    if (!RangeCheck("Bad stored state of", mName)
+             .Check("greatest speed", block.mMaxSpeed, -kSpeedCap, kSpeedCap)
+             .Check("speed", block.mCurSpeed, -kSpeed, kSpeed)
+             .Each("velocity", velocities, -kSpeed, kSpeed)
+             .Check("acceleration", acceleration, -kSpeed, kSpeed)
+             .Passed())
+        return false;
+    s = block;
+    mAcceleration = acceleration;
+    mMass = mass;
+    mFallGravityFactor = gravity;
+    mMaxSlope = slope;
+    mLateralBrakingFactor = braking;
     mbFalling = falling[0];
+    mFallTime = fallTime;
+    mFallStartPosition = fallStart;
+    mFallStartVelocity = fallVelocity;
     mSavedGroundBit = bits[0];
     mSavedOrientBit = bits[1];
+    mGroundNormal = normal;
     return true;
 }
 

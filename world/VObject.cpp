@@ -20,6 +20,7 @@
 #include "world/ServerLink.h"
 #include "world/ThingCursor.h"
 #include "world/ThingDump.h"
+#include "world/ThingLimits.h"
 #include "world/ThingMessage.h"
 #include "world/World.h"
 #include "world/WorldContext.h"
@@ -283,6 +284,10 @@ bool VObject::ReadRecord(std::istream& in)
     if (!std::isfinite(s.mHeading))
         return fail("heading out of range");
     s.mHeading = WrappedHeading(s.mHeading);
+    if (!RangeCheck("Bad class record of", mName)
+             .Check("total hit points", s.mTotalHitPoints, -thinglimit::kHitPoints, thinglimit::kHitPoints)
+             .Passed())
+        return false;
     if (s.mCurHitPoints < 1 || s.mCurHitPoints > s.mTotalHitPoints)
         s.mCurHitPoints = s.mTotalHitPoints;
     if (!binio::ReadI32(in, s.mNumRsrc) || !binio::ReadF32(in, s.mHeightOffset) ||
@@ -360,14 +365,19 @@ void VObject::WriteState(Buffer& out, bool savedGame) const
 bool VObject::ReadState(Buffer& in, bool savedGame)
 {
     using namespace thingio;
+    String iconName;
+    uint8_t savedByte = mSavedByte;
+    float timers[4];
+    std::copy(std::begin(mStatusTimers), std::end(mStatusTimers), timers);
+    float underWater = mUnderWaterTime;
     if (savedGame)
     {
-        if (!ReadText(in, mIconName) || !in.Read(1, &mSavedByte))
+        if (!ReadText(in, iconName) || !in.Read(1, &savedByte))
             return false;
-        for (float& timer : mStatusTimers)
+        for (float& timer : timers)
             if (!ReadF32(in, timer))
                 return false;
-        if (!ReadF32(in, mUnderWaterTime))
+        if (!ReadF32(in, underWater))
             return false;
     }
     State block;
@@ -390,6 +400,21 @@ bool VObject::ReadState(Buffer& in, bool savedGame)
         return false;
     }
     block.mHeading = WrappedHeading(block.mHeading);
+    using namespace thinglimit;
+    if (!RangeCheck("Bad stored state of", mName)
+             .Check("total hit points", block.mTotalHitPoints, -kHitPoints, kHitPoints)
+             .Check("hit points", block.mCurHitPoints, -kHitPoints, kHitPoints)
+             .Each("status timer", timers, kPastZero, kSeconds)
+             .Check("time under water", underWater, kPastZero, kSeconds)
+             .Passed())
+        return false;
+    if (savedGame)
+    {
+        mIconName = iconName;
+        mSavedByte = savedByte;
+        std::copy(std::begin(timers), std::end(timers), mStatusTimers);
+        mUnderWaterTime = underWater;
+    }
     s = block;
     int32_t textureMode = 0;
     int32_t overlayMode = 0;

@@ -170,6 +170,10 @@ TEST(ThingRecordTest, BadVisualValuesFailTheRecordWithALogLine)
         {"overlay mode 3", [](tools::VObjectRecord& r) { r.overlayMode = 3; }, 3, "overlay mode"},
         {"six models", [](tools::VObjectRecord& r) { r.numRsrc = 6; }, 4, "resource count"},
         {"negative count", [](tools::VObjectRecord& r) { r.numRsrc = -1; }, 1, "resource count"},
+        {"eleven million hit points", [](tools::VObjectRecord& r) { r.totalHitPoints = 11000000; }, 3,
+         "total hit points"},
+        {"two billion hit points down", [](tools::VObjectRecord& r) { r.totalHitPoints = -2000000000; }, 3,
+         "total hit points"},
     };
     for (const Case& c : cases)
     {
@@ -267,6 +271,36 @@ TEST(ThingRecordTest, MoverRecordLimitsSpeedAndTurnsSlopeToRadians)
         EXPECT_EQ(mover.GetMass(), 12.0f);
         EXPECT_EQ(mover.mFallGravityFactor, 13.0f);
         EXPECT_EQ(mover.mLateralBrakingFactor, 14.0f);
+    }
+}
+
+TEST(ThingRecordTest, MoverRecordSpeedsTheGameCannotComputeWithFailTheRecord)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float maxSpeed;
+        float acceleration;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {nan, 10.0f, "greatest speed"}, {-inf, 10.0f, "greatest speed"},  {-601.0f, 10.0f, "greatest speed"},
+        {50.0f, nan, "acceleration"},   {50.0f, 1.0e30f, "acceleration"},
+    };
+    for (const Case& c : cases)
+    {
+        tools::MoverRecord record;
+        record.maxSpeed = c.maxSpeed;
+        record.acceleration = c.acceleration;
+        testsupport::LogCapture log;
+        Mover mover;
+        EXPECT_EQ(ReadRecord(mover, GameThingPart() + tools::VObjectRecordBytes(SampleVObject()) +
+                                        tools::MoverRecordBytes(record)),
+                  0)
+            << c.maxSpeed << " " << c.acceleration;
+        EXPECT_TRUE(log.Contains("Bad class record")) << log.Text();
+        EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
     }
 }
 

@@ -213,6 +213,55 @@ TEST(ThingStateTest, StoredOverlayAndTextureModesOutOfRangeAreRefused)
     EXPECT_EQ(copy.GetPosition().z, 0.0f);
 }
 
+// A stored number the game cannot compute with refuses the part that holds it, which takes none of
+// its values; what a game writes is read back.
+TEST(ThingStateTest, StoredNumbersOutOfRangeAreRefused)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        std::function<void(Mover&)> change;
+        const char* logged;  // null: read
+    };
+    const Case cases[] = {
+        {"as written", [](Mover&) {}, nullptr},
+        {"a long-spent timer", [](Mover& m) { m.SetEffectTime1(-5.0e6f); }, nullptr},
+        {"hit points", [](Mover& m) { m.VObject::s.mCurHitPoints = -2000000000; }, "hit points"},
+        {"total hit points", [](Mover& m) { m.VObject::s.mTotalHitPoints = 2000000000; }, "total hit points"},
+        {"timer", [](Mover& m) { m.SetEffectTime3(nan); }, "status timer"},
+        {"timer", [](Mover& m) { m.SetEffectTime0(inf); }, "status timer"},
+        {"under water", [](Mover& m) { m.mUnderWaterTime = -inf; }, "time under water"},
+        {"greatest speed", [](Mover& m) { m.Mover::s.mMaxSpeed = 601.0f; }, "greatest speed"},
+        {"speed", [](Mover& m) { m.Mover::s.mCurSpeed = nan; }, "speed"},
+        {"velocity", [](Mover& m) { m.SetVelocity(Vector3(0.0f, -1.0e30f, 0.0f)); }, "velocity"},
+        {"fall velocity", [](Mover& m) { m.mFallStartVelocity = Vector3(0.0f, 0.0f, inf); }, "velocity"},
+        {"acceleration", [](Mover& m) { m.mAcceleration = 1.0e9f; }, "acceleration"},
+    };
+    for (const Case& c : cases)
+    {
+        Mover original;
+        FillMover(original);
+        c.change(original);
+        Mover copy;
+        testsupport::LogCapture log;
+        ReadState(copy, ThingMsgLoad, WriteState(original, ThingMsgSave));
+        EXPECT_EQ(log.Contains("Bad stored state"), c.logged != nullptr) << c.name << ": " << log.Text();
+        if (!c.logged)
+        {
+            EXPECT_EQ(copy.VObject::s.mCurHitPoints, original.VObject::s.mCurHitPoints) << c.name;
+            EXPECT_EQ(copy.GetStatusTimer(1), original.GetStatusTimer(1)) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(log.Contains(c.logged)) << c.name << ": " << log.Text();
+        // The refused part and those after it keep what the copy had.
+        EXPECT_EQ(copy.VObject::s.mTotalHitPoints, Mover().VObject::s.mTotalHitPoints) << c.name;
+        EXPECT_EQ(copy.GetStatusTimer(2), -1.0f) << c.name;
+        EXPECT_TRUE(copy.mIconName.IsEmpty()) << c.name;
+    }
+}
+
 TEST(ThingStateTest, StoredAnglesAreWrappedOrRefused)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
