@@ -5,6 +5,7 @@
 #include <new>
 #include <numbers>
 
+#include "common/math/MathCore.h"
 #include "core/BinaryStream.h"
 #include "core/Buffer.h"
 #include "core/Debugger.h"
@@ -15,6 +16,7 @@
 #include "world/InterfaceNotes.h"
 #include "world/Mover.h"
 #include "world/ThingCursor.h"
+#include "world/ThingLimits.h"
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
 #include "world/World.h"
@@ -48,6 +50,18 @@ bool ChargeOwner(int32_t player, float (&step)[3], Ends ends)
         return false;
     std::copy(std::begin(rest), std::end(rest), std::begin(step));
     return true;
+}
+// The numbers a class record gives a building (a stored state carries them too): costs and stores of
+// anima, build time, range and its night factor.
+RangeCheck& CheckBuildingNumbers(RangeCheck& check, const float (&required)[3], const float (&capacity)[3],
+                                 float buildTime, float range, float night)
+{
+    using namespace thinglimit;
+    return check.Each("required anima", required, 0.0f, kAnima)
+        .Each("anima capacity", capacity, 0.0f, kAnima)
+        .Check("build time", buildTime, 0.0f, kSeconds)
+        .Check("range", range, 0.0f, kDistance)
+        .Check("night factor", night, 0.0f, kFactor);
 }
 }  // namespace
 
@@ -272,7 +286,7 @@ void Building::CreatureBuildStep(float seconds)
         done = seconds > 0.0001f;
     if (!done)
     {
-        const int32_t fifthBefore = static_cast<int32_t>(5.0f * GetCreatureBuildProgress());
+        const int32_t fifthBefore = TruncateFloatToInt(5.0f * GetCreatureBuildProgress());
         // What the owner holds ends the build when it leaves less than the build forgives of each colour.
         const auto ends = [&](const float (&rest)[3])
         {
@@ -285,7 +299,7 @@ void Building::CreatureBuildStep(float seconds)
             return;
         for (int c = 0; c < 3; ++c)
             mAnimaPaid[c] += step[c];
-        if (static_cast<int32_t>(5.0f * GetCreatureBuildProgress()) != fifthBefore)
+        if (TruncateFloatToInt(5.0f * GetCreatureBuildProgress()) != fifthBefore)
             SendBuildUpdate();
         return;
     }
@@ -595,6 +609,13 @@ bool Building::ReadBuildingRecord(std::istream& in)
     if (!binio::ReadI32(in, mLevel) || !binio::ReadI32(in, mZotsKind) || !binio::ReadF32(in, mRange) ||
         !binio::ReadF32(in, mNightFactor))
         return false;
+    RangeCheck check("Bad class record of", mName);
+    if (!CheckBuildingNumbers(check, mRequiredAnima, mAnimaCapacity, mBuildTime, mRange, mNightFactor)
+             .Check("build motion start", mBuildMotionStart, -thinglimit::kFactor, 0.99f)
+             .Check("grow threshold", mGrowThreshold, -thinglimit::kFactor, thinglimit::kFactor)
+             .Check("start size", mStartSize, -thinglimit::kFactor, thinglimit::kFactor)
+             .Passed())
+        return false;
     mDisplayName = key.IsEmpty() ? String("") : String(GetLocalizedString(key.CStr()));
     return true;
 }
@@ -650,6 +671,20 @@ bool Building::ReadBuildingState(Buffer& in)
         !ReadF32(in, motionStart) || !ReadF32(in, grow) || !ReadF32(in, buildTime) || !ReadI32(in, level) ||
         !ReadF32(in, cost) || !ReadF32(in, creatureCost) || !ReadF32(in, range) || !ReadF32(in, night) ||
         !ReadI32(in, freeBuild))
+        return false;
+    using namespace thinglimit;
+    const float scale[3] = {fullScale.x, fullScale.y, fullScale.z};
+    RangeCheck check("Bad stored state of", mName);
+    if (!CheckBuildingNumbers(check, required, capacity, buildTime, range, night)
+             .Each("stored anima", stored, 0.0f, kAnima)
+             .Check("build progress", progress, 0.0f, 2.0f)
+             .Each("full scale", scale, -kFactor, kFactor)
+             .Check("start size", startSize, -kFactor, kFactor)
+             .Check("build motion start", motionStart, -kFactor, 0.99f)
+             .Check("grow threshold", grow, -kFactor, kFactor)
+             .Check("cost factor", cost, 0.0f, kFactor)
+             .Check("creature cost factor", creatureCost, 0.0f, kFactor)
+             .Passed())
         return false;
     String displayName, prototypeName;
     uint8_t hasPrototype = 0, hasBrain = 0;

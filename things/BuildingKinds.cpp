@@ -19,6 +19,7 @@
 #include "world/InterfaceNotes.h"
 #include "world/Spectre.h"
 #include "world/ThingCursor.h"
+#include "world/ThingLimits.h"
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
 #include "world/World.h"
@@ -30,6 +31,15 @@ constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kPi = std::numbers::pi_v<float>;
 // A building's build motion, the hive's rising out of the ground.
 constexpr int32_t kRiseMotion = 10;
+
+// A mine's damage and the reach of its blast, as a record or a stored state gives them.
+bool BlastInRange(const char* what, const String& name, int32_t damage, float radius)
+{
+    return RangeCheck(what, name)
+        .Check("damage", damage, -thinglimit::kDamage, thinglimit::kDamage)
+        .Check("blast radius", radius, 0.0f, thinglimit::kDistance)
+        .Passed();
+}
 }  // namespace
 
 HiveBld* AsHive(GameThing* thing)
@@ -806,6 +816,8 @@ int32_t Mine::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             LogLine("Bad stored state of mine ", mName.CStr(), ": type ", type, ", damage type ", damageType);
             return 0;
         }
+        if (!BlastInRange("Bad stored state of", mName, damage, radius))
+            return 0;
         mMineType = type;
         mDamageType = damageType;
         mDamage = damage;
@@ -847,7 +859,7 @@ int32_t Mine::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             LogLine("Mine::Read() - Got bad damage type!");
             return 0;
         }
-        return 1;
+        return BlastInRange("Bad class record of", mName, mDamage, mBlastRadius) ? 1 : 0;
     }
     case ThingMsgAfterLoad:
     {

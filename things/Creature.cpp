@@ -6,6 +6,7 @@
 #include <new>
 #include <numbers>
 
+#include "common/math/MathCore.h"
 #include "core/BinaryStream.h"
 #include "core/Buffer.h"
 #include "core/Debugger.h"
@@ -23,6 +24,7 @@
 #include "world/Spectre.h"
 #include "world/ThingCursor.h"
 #include "world/ThingDump.h"
+#include "world/ThingLimits.h"
 #include "world/ThingMessage.h"
 #include "world/ThingSounds.h"
 #include "world/World.h"
@@ -38,15 +40,15 @@ constexpr float kStrainChances[6] = {0.05f, 0.1f, 0.2f, 0.4f, 0.6f, 0.8f};
 // Heading difference thresholds and the melee damage factor of each.
 constexpr float kFacing[4][2] = {
     {kPi / 8.0f, 0.8f}, {5.0f * kPi / 8.0f, 1.3f}, {9.0f * kPi / 8.0f, 2.0f}, {13.0f * kPi / 8.0f, 1.3f}};
-constexpr int32_t kMaxAmount = 0x7FFFFF;
 const char* const kQuakeCue = "quake$250$3000";
 const char* const kTerrifyCue = "scary$50$500";
 // Squared distance within which a terrifying creature frightens its enemies.
 constexpr float kTerrifyReachSquared = 500.0f * 500.0f;
 
+// A creature's own blows and blasts never heal.
 int32_t DamageWord(float amount, int32_t type)
 {
-    const int32_t clamped = static_cast<int32_t>(std::clamp(amount, 0.0f, static_cast<float>(kMaxAmount)));
+    const int32_t clamped = std::clamp(TruncateFloatToInt(amount), 0, thinglimit::kDamageWordAmount);
     return (clamped << 8) | type;
 }
 
@@ -54,6 +56,73 @@ void RemoveAllAvoided(int32_t id)
 {
     while (std::find(GetAvoidedThings().begin(), GetAvoidedThings().end(), id) != GetAvoidedThings().end())
         RemoveAvoidedThing(id);
+}
+
+// What a stored state gives a creature, read whole and checked before any of it is taken; the numbers
+// keep the creature's own names, so that one check serves both.
+struct StoredCreature
+{
+    int32_t mStrain = 0;
+    float mFightBias = 0.0f;
+    float mWoundBias = 0.0f;
+    uint8_t traitor = 0;
+    float mDamageOverTimeTimer = 0.0f;
+    uint32_t mRuneId = 0;
+    uint8_t terrified = 0;
+    float mBlastTimer = 0.0f;
+    float mTerrifyTimer = 0.0f;
+    uint8_t gib = 0;
+    int32_t mStuckRetries = 0;
+
+    float mRequiredAnima[3] = {};
+    int32_t mExperiencePts = 0;
+    int32_t mLevel = 0;
+    int32_t mMeleeMinDamage[2] = {};
+    int32_t mMeleeMaxDamage[2] = {};
+    float mRangedCooldown = 0.0f;
+    float mMeleeCooldown = 0.0f;
+    int32_t canWork = 0;
+    float mHealRate = 0.0f;
+    float mEngageRange = 0.0f;
+    float mBuildTime = 0.0f;
+    uint32_t mTargetId = 0;
+    int32_t ranged = 0;
+    uint32_t mRecordValue = 0;
+    float mRunFactor = 0.0f;
+    int32_t mRecordLevel = 0;
+    float mMotionTimer = 0.0f;
+    float mAttackSpeed = 0.0f;
+    int32_t noGrowth = 0;
+    float mRangedDamageFactor = 0.0f;
+    String mProjectileName;
+    String cueNames[10];
+    float mMeleeRate[2] = {};
+    float mProjPerSecond = 0.0f;
+};
+
+// The numbers a class record gives (a stored state carries them too): within what strikes, levels,
+// costs and builds can compute with, each least melee damage at most its greatest.
+template <typename Stats>
+RangeCheck& CheckStats(RangeCheck& check, const Stats& stats)
+{
+    using namespace thinglimit;
+    check.Each("required anima", stats.mRequiredAnima, 0.0f, kAnima)
+        .Check("experience", stats.mExperiencePts, 0, INT32_MAX)
+        .Each("least melee damage", stats.mMeleeMinDamage, -kDamage, kDamage)
+        .Each("greatest melee damage", stats.mMeleeMaxDamage, -kDamage, kDamage)
+        .Check("least melee damage above the greatest", stats.mMeleeMinDamage[0], -kDamage,
+               stats.mMeleeMaxDamage[0])
+        .Check("least melee damage above the greatest", stats.mMeleeMinDamage[1], -kDamage,
+               stats.mMeleeMaxDamage[1])
+        .Check("ranged damage factor", stats.mRangedDamageFactor, -kFactor, kFactor)
+        .Check("heal rate", stats.mHealRate, 0.0f, static_cast<float>(kHitPoints))
+        .Check("engage range", stats.mEngageRange, 0.0f, kDistance)
+        .Check("build time", stats.mBuildTime, 0.0f, kSeconds)
+        .Each("melee rate", stats.mMeleeRate, 0.0f, kRate)
+        .Check("fight bias", stats.mFightBias, -kFactor, kFactor)
+        .Check("wound bias", stats.mWoundBias, -kFactor, kFactor)
+        .Check("run factor", stats.mRunFactor, 0.0f, kFactor);
+    return check;
 }
 
 }  // namespace
@@ -320,7 +389,10 @@ int32_t Creature::GetRangedDamage()
     const Projectile* shot = AsProjectile(const_cast<GameThing*>(mProjectile));
     if (!shot)
         return 0;
-    return static_cast<int32_t>(std::lround(static_cast<float>(shot->mDamage) * mRangedDamageFactor));
+    // As much as a damage word carries, to the nearest whole number.
+    const float damage = static_cast<float>(shot->mDamage) * mRangedDamageFactor;
+    const float most = static_cast<float>(thinglimit::kDamageWordAmount);
+    return std::isnan(damage) ? 0 : static_cast<int32_t>(std::lround(std::clamp(damage, -most, most)));
 }
 
 bool Creature::CanFireAt(GameThing* target)
@@ -483,7 +555,7 @@ void Creature::Strike(int32_t motion, int32_t trigger)
                 factor = band[1];
                 break;
             }
-        damage = static_cast<int32_t>(static_cast<float>(damage) * factor);
+        damage = TruncateFloatToInt(static_cast<float>(damage) * factor);
     }
     if (attack == 0)
     {
@@ -497,10 +569,10 @@ void Creature::Strike(int32_t motion, int32_t trigger)
                 thrown.z = 50.0f;
                 victim->SetVelocity(thrown);
                 victim->BeginMove();
-                damage = static_cast<int32_t>(static_cast<float>(damage) * 0.25f);
+                damage = TruncateFloatToInt(static_cast<float>(damage) * 0.25f);
             }
             else
-                damage = static_cast<int32_t>(static_cast<float>(damage) * std::sqrt(speedSquared) / 40.0f);
+                damage = TruncateFloatToInt(static_cast<float>(damage) * std::sqrt(speedSquared) / 40.0f);
         }
     }
     PostThingMessage(target, ThingMsgDamage, DamageWord(static_cast<float>(damage), 0), GameThing::s.mId);
@@ -1035,13 +1107,8 @@ bool Creature::ReadCreatureRecord(std::istream& in)
         !binio::ReadF32(in, mRunFactor) || !binio::ReadI32(in, mRecordLevel))
         return false;
     mbCanWork = canWork != 0;
-    if (mMeleeMinDamage[0] > mMeleeMaxDamage[0] || mMeleeMinDamage[1] > mMeleeMaxDamage[1] ||
-        mMeleeRate[0] < 0.0f || mMeleeRate[1] < 0.0f || mExperiencePts < 0)
-    {
-        LogLine("Bad creature record of ", mName.CStr(), ": melee damage or rates out of order");
-        return false;
-    }
-    return true;
+    RangeCheck check("Bad class record of", mName);
+    return CheckStats(check, *this).Passed();
 }
 
 void Creature::WriteCreatureState(Buffer& out, bool savedGame) const
@@ -1100,62 +1167,108 @@ void Creature::WriteCreatureState(Buffer& out, bool savedGame) const
 bool Creature::ReadCreatureState(Buffer& in, bool savedGame)
 {
     using namespace thingio;
+    StoredCreature read;
     if (savedGame)
     {
-        uint8_t traitor = 0, terrified = 0, gib = 0;
-        if (!ReadI32(in, mStrain) || !ReadF32(in, mFightBias) || !ReadF32(in, mWoundBias) ||
-            !in.Read(1, &traitor) || !ReadF32(in, mDamageOverTimeTimer) || !ReadU32(in, mRuneId) ||
-            !in.Read(1, &terrified) || !ReadF32(in, mBlastTimer) || !ReadF32(in, mTerrifyTimer) ||
-            !in.Read(1, &gib) || !ReadI32(in, mStuckRetries))
+        if (!ReadI32(in, read.mStrain) || !ReadF32(in, read.mFightBias) || !ReadF32(in, read.mWoundBias) ||
+            !in.Read(1, &read.traitor) || !ReadF32(in, read.mDamageOverTimeTimer) ||
+            !ReadU32(in, read.mRuneId) || !in.Read(1, &read.terrified) || !ReadF32(in, read.mBlastTimer) ||
+            !ReadF32(in, read.mTerrifyTimer) || !in.Read(1, &read.gib) || !ReadI32(in, read.mStuckRetries))
             return false;
-        mbTraitor = traitor != 0;
-        mbTerrified = terrified != 0;
-        mbGibOnDeath = gib != 0;
     }
     if (in.capacity - in.GetLength() < kStateBlockBytes)
         return false;
-    int32_t canWork = 0, ranged = 0, noGrowth = 0;
-    for (float& value : mRequiredAnima)
+    for (float& value : read.mRequiredAnima)
         ReadF32(in, value);
-    ReadI32(in, mExperiencePts);
-    ReadI32(in, mLevel);
-    for (int32_t& value : mMeleeMinDamage)
+    ReadI32(in, read.mExperiencePts);
+    ReadI32(in, read.mLevel);
+    for (int32_t& value : read.mMeleeMinDamage)
         ReadI32(in, value);
-    for (int32_t& value : mMeleeMaxDamage)
+    for (int32_t& value : read.mMeleeMaxDamage)
         ReadI32(in, value);
-    ReadF32(in, mRangedCooldown);
-    ReadF32(in, mMeleeCooldown);
-    ReadI32(in, canWork);
-    ReadF32(in, mHealRate);
-    ReadF32(in, mEngageRange);
-    ReadF32(in, mBuildTime);
-    ReadU32(in, mTargetId);
-    ReadI32(in, ranged);
-    ReadU32(in, mRecordValue);
-    ReadF32(in, mRunFactor);
-    ReadI32(in, mRecordLevel);
-    ReadF32(in, mMotionTimer);
-    ReadF32(in, mAttackSpeed);
-    ReadI32(in, noGrowth);
-    ReadF32(in, mRangedDamageFactor);
-    mLevel = std::clamp(mLevel, 0, kMaxLevel);
-    mbCanWork = canWork != 0;
-    mbRangedAttack = ranged != 0;
-    mbNoGrowth = noGrowth != 0;
-    if (!ReadText(in, mProjectileName))
+    ReadF32(in, read.mRangedCooldown);
+    ReadF32(in, read.mMeleeCooldown);
+    ReadI32(in, read.canWork);
+    ReadF32(in, read.mHealRate);
+    ReadF32(in, read.mEngageRange);
+    ReadF32(in, read.mBuildTime);
+    ReadU32(in, read.mTargetId);
+    ReadI32(in, read.ranged);
+    ReadU32(in, read.mRecordValue);
+    ReadF32(in, read.mRunFactor);
+    ReadI32(in, read.mRecordLevel);
+    ReadF32(in, read.mMotionTimer);
+    ReadF32(in, read.mAttackSpeed);
+    ReadI32(in, read.noGrowth);
+    ReadF32(in, read.mRangedDamageFactor);
+    if (!ReadText(in, read.mProjectileName))
         return false;
-    mProjectile = nullptr;
-    String names[10];
-    for (String& name : names)
+    for (String& name : read.cueNames)
         if (!ReadText(in, name))
             return false;
+    if (!ReadF32(in, read.mMeleeRate[0]) || !ReadF32(in, read.mMeleeRate[1]) ||
+        !ReadF32(in, read.mProjPerSecond))
+        return false;
+    RangeCheck check("Bad stored state of", mName);
+    CheckStats(check, read)
+        .Check("ranged cool-down", read.mRangedCooldown, thinglimit::kPastZero, thinglimit::kSeconds)
+        .Check("melee cool-down", read.mMeleeCooldown, thinglimit::kPastZero, thinglimit::kSeconds)
+        .Check("motion timer", read.mMotionTimer, thinglimit::kPastZero, thinglimit::kSeconds)
+        .Check("attack speed", read.mAttackSpeed, 0.0f, thinglimit::kFactor)
+        .Check("shots a second", read.mProjPerSecond, 0.0f, thinglimit::kRate)
+        .Check("strain", read.mStrain, -thinglimit::kStrain, thinglimit::kStrain)
+        .Check("damage-over-time timer", read.mDamageOverTimeTimer, thinglimit::kPastZero,
+               thinglimit::kSeconds)
+        .Check("blast timer", read.mBlastTimer, thinglimit::kPastZero, thinglimit::kSeconds)
+        .Check("terrify timer", read.mTerrifyTimer, thinglimit::kPastZero, thinglimit::kSeconds);
+    if (!check.Passed())
+        return false;
+
+    if (savedGame)
+    {
+        mStrain = read.mStrain;
+        mFightBias = read.mFightBias;
+        mWoundBias = read.mWoundBias;
+        mbTraitor = read.traitor != 0;
+        mDamageOverTimeTimer = read.mDamageOverTimeTimer;
+        mRuneId = read.mRuneId;
+        mbTerrified = read.terrified != 0;
+        mBlastTimer = read.mBlastTimer;
+        mTerrifyTimer = read.mTerrifyTimer;
+        mbGibOnDeath = read.gib != 0;
+        mStuckRetries = read.mStuckRetries;
+    }
+    std::copy(std::begin(read.mRequiredAnima), std::end(read.mRequiredAnima), mRequiredAnima);
+    mExperiencePts = read.mExperiencePts;
+    mLevel = std::clamp(read.mLevel, 0, kMaxLevel);
+    std::copy(std::begin(read.mMeleeMinDamage), std::end(read.mMeleeMinDamage), mMeleeMinDamage);
+    std::copy(std::begin(read.mMeleeMaxDamage), std::end(read.mMeleeMaxDamage), mMeleeMaxDamage);
+    mRangedCooldown = read.mRangedCooldown;
+    mMeleeCooldown = read.mMeleeCooldown;
+    mbCanWork = read.canWork != 0;
+    mHealRate = read.mHealRate;
+    mEngageRange = read.mEngageRange;
+    mBuildTime = read.mBuildTime;
+    mTargetId = read.mTargetId;
+    mbRangedAttack = read.ranged != 0;
+    mRecordValue = read.mRecordValue;
+    mRunFactor = read.mRunFactor;
+    mRecordLevel = read.mRecordLevel;
+    mMotionTimer = read.mMotionTimer;
+    mAttackSpeed = read.mAttackSpeed;
+    mbNoGrowth = read.noGrowth != 0;
+    mRangedDamageFactor = read.mRangedDamageFactor;
+    mProjectileName = read.mProjectileName;
+    mProjectile = nullptr;
     SoundCueId* cues[10] = {&mGibSound,         &mIdleLoopSound, &mMoveLoopSound, &mHurtSound,
                             &mDeathSound,       &mAttack1Sound,  &mAttack2Sound,  &mSelectSound,
                             &mAcknowledgeSound, &mVictorySound};
     for (int i = 0; i < 10; ++i)
-        *cues[i] = thingsound::Register(names[i].CStr());
+        *cues[i] = thingsound::Register(read.cueNames[i].CStr());
     mSavedLoopSounds[0] = mSavedLoopSounds[1] = 0;
-    return ReadF32(in, mMeleeRate[0]) && ReadF32(in, mMeleeRate[1]) && ReadF32(in, mProjPerSecond);
+    std::copy(std::begin(read.mMeleeRate), std::end(read.mMeleeRate), mMeleeRate);
+    mProjPerSecond = read.mProjPerSecond;
+    return true;
 }
 
 // ---- Kinds

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "common/math/MathCore.h"
 #include "common/math/Quat.h"
 #include "core/BinaryStream.h"
 #include "core/Buffer.h"
@@ -15,6 +16,7 @@
 #include "things/EffectsCommon.h"
 #include "world/ObjectClassInfo.h"
 #include "world/ThingCursor.h"
+#include "world/ThingLimits.h"
 #include "world/ThingMessage.h"
 #include "world/World.h"
 
@@ -22,7 +24,6 @@ namespace
 {
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr uint32_t kAimTurnsKind = 0x40;
-constexpr float kLargestDamage = 2147483520.0f;  // the largest float below 2^31
 
 float ShooterReachSquared(const Projectile& p, const GameThing* shooter)
 {
@@ -345,7 +346,10 @@ bool Projectile::ReadProjectileRecord(std::istream& in)
                 mDamageType);
         return false;
     }
-    return true;
+    return RangeCheck("Bad class record of", mName)
+        .Check("damage", mDamage, -thinglimit::kDamage, thinglimit::kDamage)
+        .Check("area radius", mAreaRadius, 0.0f, thinglimit::kDistance)
+        .Passed();
 }
 
 int32_t Projectile::HandleMessage(uint32_t id, void* payload, intptr_t extra)
@@ -381,6 +385,11 @@ int32_t Projectile::HandleMessage(uint32_t id, void* payload, intptr_t extra)
             LogLine("Bad stored state of projectile ", mName.CStr(), ": motion type ", motion);
             return 0;
         }
+        // A launched shot carries its damage scaled, as far as a damage word goes.
+        if (!RangeCheck("Bad stored state of", mName)
+                 .Check("damage", damage, -thinglimit::kDamageWordAmount, thinglimit::kDamageWordAmount)
+                 .Passed())
+            return 0;
         mMotionType = motion;
         mDamageType = damageType;
         mDamage = damage;
@@ -440,10 +449,10 @@ int32_t Projectile::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 
 void Projectile::Launch(GameThing* target, int32_t targetId, int32_t shooterId, float damageFactor)
 {
-    // A factor from the network may be anything: the damage stays a number an int32 holds.
+    // A factor from the network may be anything: the damage stays what a damage word carries.
     const float scaled = static_cast<float>(mDamage) * damageFactor;
     mDamage =
-        std::isnan(scaled) ? 0 : static_cast<int32_t>(std::clamp(scaled, -kLargestDamage, kLargestDamage));
+        std::clamp(TruncateFloatToInt(scaled), -thinglimit::kDamageWordAmount, thinglimit::kDamageWordAmount);
     SetTargetThing(target, shooterId);
     if (!target && targetId != 0)
         mTarget.SetThing(targetId);

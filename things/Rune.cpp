@@ -1,5 +1,6 @@
 #include "things/Rune.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -12,6 +13,7 @@
 #include "world/GroundQuery.h"
 #include "world/InterfaceNotes.h"
 #include "world/ThingCursor.h"
+#include "world/ThingLimits.h"
 #include "world/ThingMessage.h"
 #include "world/World.h"
 
@@ -147,6 +149,17 @@ void Rune::UpdatePosition(float seconds)
     SetPosition(at);
 }
 
+bool Rune::NumbersInRange(const char* what, int32_t charges, const float (&required)[3],
+                          float buildTime) const
+{
+    using namespace thinglimit;
+    return RangeCheck(what, mName)
+        .Check("charges", charges, 0, kCharges)
+        .Each("required anima", required, 0.0f, kAnima)
+        .Check("build time", buildTime, 0.0f, kSeconds)
+        .Passed();
+}
+
 int32_t Rune::HandleMessage(uint32_t id, void* payload, intptr_t extra)
 {
     using namespace thingio;
@@ -165,14 +178,29 @@ int32_t Rune::HandleMessage(uint32_t id, void* payload, intptr_t extra)
     {
         if (in->capacity - in->GetLength() < kStateBytes)
             return 0;
-        ReadI32(*in, mType);
-        ReadI32(*in, mCharges);
-        for (float& value : mRequiredAnima)
+        int32_t type = 0, charges = 0;
+        float required[3], timer = 0.0f, buildTime = 0.0f;
+        uint32_t holder = 0, carrier = 0;
+        ReadI32(*in, type);
+        ReadI32(*in, charges);
+        for (float& value : required)
             ReadF32(*in, value);
-        ReadU32(*in, mHolderId);
-        ReadU32(*in, mCarrierId);
-        ReadF32(*in, mTemplateTimer);
-        ReadF32(*in, mBuildTime);
+        ReadU32(*in, holder);
+        ReadU32(*in, carrier);
+        ReadF32(*in, timer);
+        ReadF32(*in, buildTime);
+        if (!NumbersInRange("Bad stored state of", charges, required, buildTime) ||
+            !RangeCheck("Bad stored state of", mName)
+                 .Check("template timer", timer, thinglimit::kPastZero, thinglimit::kSeconds)
+                 .Passed())
+            return 0;
+        mType = type;
+        mCharges = charges;
+        std::copy(std::begin(required), std::end(required), mRequiredAnima);
+        mHolderId = holder;
+        mCarrierId = carrier;
+        mTemplateTimer = timer;
+        mBuildTime = buildTime;
     }
     switch (id)
     {
@@ -193,7 +221,8 @@ int32_t Rune::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         std::istream* in = RecordAfter<Scenery>(*this, payload, extra);
         return in && binio::ReadI32(*in, mType) && binio::ReadI32(*in, mCharges) &&
                        binio::ReadF32(*in, mRequiredAnima[1]) && binio::ReadF32(*in, mRequiredAnima[0]) &&
-                       binio::ReadF32(*in, mRequiredAnima[2]) && binio::ReadF32(*in, mBuildTime)
+                       binio::ReadF32(*in, mRequiredAnima[2]) && binio::ReadF32(*in, mBuildTime) &&
+                       NumbersInRange("Bad class record of", mCharges, mRequiredAnima, mBuildTime)
                    ? 1
                    : 0;
     }

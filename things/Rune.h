@@ -43,6 +43,11 @@ public:
     float mOrbitAngle = 0.0f;
     // The square of ground the free rune last rested over.
     GroundCell mGroundCell;
+
+private:
+    // Charges, costs and build time as a record or a stored state gives them; false, with a log line
+    // opened by `what`, when one is out of range.
+    bool NumbersInRange(const char* what, int32_t charges, const float (&required)[3], float buildTime) const;
 };
 
 Rune* AsRune(GameThing* thing);

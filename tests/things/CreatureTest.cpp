@@ -11,6 +11,7 @@
 #include "things/Rune.h"
 #include "things/SceneryKinds.h"
 #include "world/Order.h"
+#include "world/ThingLimits.h"
 #include "world/ThingMessage.h"
 
 using namespace thingstest;
@@ -141,6 +142,27 @@ TEST_F(CreatureTest, AHeavyChargeThrowsALighterTarget)
     ASSERT_TRUE(attacker->CanMeleeWith(victim, 0));
     EXPECT_EQ(victim->GetVelocity().z, 50.0f);
     EXPECT_EQ(before - victim->VObject::s.mCurHitPoints, 45) << "100 x 2.0 x 0.25, then 0.9";
+}
+
+// The heaviest blow a record may give, from behind at a charge's greatest speed, outgrows an int32 on
+// its way: it lands as the most a damage word carries.
+TEST_F(CreatureTest, AHugeChargeLandsAsTheMostADamageWordCarries)
+{
+    Template();
+    auto* attacker = Spawn<Creature>("AAA", 1, {0.0f, 0.0f, 0.0f});
+    auto* victim = Spawn<Creature>("AAA", 2, {10.0f, 0.0f, 0.0f});
+    attacker->mMeleeMinDamage[0] = attacker->mMeleeMaxDamage[0] = thinglimit::kDamage;
+    attacker->mbNoGrowth = true;
+    attacker->mMass = victim->mMass = 2.0f;
+    attacker->SetVelocity(Vector3(thinglimit::kSpeed, 0.0f, 0.0f));
+    victim->VObject::s.mHeading = kPi;
+    victim->VObject::s.mTotalHitPoints = victim->VObject::s.mCurHitPoints = thinglimit::kHitPoints;
+    for (uint8_t& factor : victim->VObject::s.mDamageFactors)
+        factor = 255;
+    ASSERT_TRUE(attacker->CanMeleeWith(victim, 0));
+    EXPECT_EQ(thinglimit::kHitPoints - victim->VObject::s.mCurHitPoints,
+              static_cast<int32_t>(static_cast<float>(thinglimit::kDamageWordAmount) * 0.9f))
+        << "the word's most, then the victim's 0.9";
 }
 
 TEST_F(CreatureTest, KilledItDiesAndLeavesAnimaWorthItsCost)
@@ -280,8 +302,8 @@ TEST_F(CreatureTest, ACarriedRuneFollowsItsCarrierAndASecondOneReplacesIt)
     EXPECT_EQ(carrier->mRuneId, 0u);
 }
 
-// A shot's damage is the projectile template's times the creature's factor, to the nearest whole number;
-// without a projectile it is 0 and the name is forgotten.
+// A shot's damage is the projectile template's times the creature's factor, to the nearest whole number
+// and at most what a damage word carries; without a projectile it is 0 and the name is forgotten.
 TEST_F(CreatureTest, RangedDamageComesFromTheProjectileTemplate)
 {
     auto* bolt = new Projectile();
@@ -297,8 +319,9 @@ TEST_F(CreatureTest, RangedDamageComesFromTheProjectileTemplate)
         int32_t damage;
     };
     for (const Case& c : {Case{"Bolt", 1.0f, 7}, Case{"Bolt", 1.5f, 11}, Case{"Bolt", 1.4f, 10},
-                          Case{"Bolt", 0.0f, 0}, Case{"", 2.0f, 0}, Case{"NoSuchShot", 2.0f, 0},
-                          Case{"AAA", 2.0f, 0}})
+                          Case{"Bolt", 0.0f, 0}, Case{"Bolt", 1.0e30f, thinglimit::kDamageWordAmount},
+                          Case{"Bolt", -1.0e30f, -thinglimit::kDamageWordAmount}, Case{"", 2.0f, 0},
+                          Case{"NoSuchShot", 2.0f, 0}, Case{"AAA", 2.0f, 0}})
     {
         SCOPED_TRACE(c.projectile);
         unit->mProjectileName = c.projectile;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <sstream>
 #include <vector>
@@ -160,6 +161,41 @@ TEST_F(EffectsTest, HitsMissesAndWhatAShotLeaves)
     EXPECT_FALSE(dud->IsActive());
 }
 
+// Launched with a factor beyond all measure, a shot still hurts: its damage stays what a damage word
+// carries rather than wrapping into a heal.
+TEST_F(EffectsTest, AShotOfHugeDamageHurtsAsMuchAsADamageWordCarries)
+{
+    auto* shooter = Spawn<Creature>("AAA", 1, {2000.0f, 2000.0f, 0.0f});
+    auto* victim = Spawn<Creature>("AAA", 2, {2100.0f, 2000.0f, 0.0f});
+    ASSERT_NE(victim, nullptr);
+    victim->VObject::s.mTotalHitPoints = victim->VObject::s.mCurHitPoints = 10000000;
+    for (uint8_t& factor : victim->VObject::s.mDamageFactors)
+        factor = 255;
+    auto* bolt = Spawn<LaserBolt>("LaserBolt", 1, {2090.0f, 2000.0f, 0.0f});
+    bolt->Launch(victim, victim->GetId(), shooter->GetId(), 1.0e30f);
+    bolt->OnHit(victim);
+    EXPECT_EQ(10000000 - victim->VObject::s.mCurHitPoints, static_cast<int32_t>(8388607.0f * 0.9f));
+}
+
+// A stored shot carries at most what a damage word does: more is refused, the shot keeping its own.
+TEST_F(EffectsTest, AStoredShotsDamageBeyondADamageWordIsRefused)
+{
+    auto* bolt = Spawn<LaserBolt>("LaserBolt", 1, {2000.0f, 2000.0f, 0.0f});
+    ASSERT_NE(bolt, nullptr);
+    const int32_t own = bolt->mDamage;
+    for (const int32_t damage : {0x7FFFFF, -0x7FFFFF, 0x800000, -2000000000})
+    {
+        bolt->mDamage = damage;
+        Buffer state(4096);
+        bolt->HandleMessage(ThingMsgSave, &state, 0);
+        state.Rewind();
+        std::unique_ptr<GameThing> copy(mWorld.FindPrototype("LaserBolt")->Clone());
+        copy->HandleMessage(ThingMsgLoad, &state, 0);
+        const bool carried = damage >= -0x7FFFFF && damage <= 0x7FFFFF;
+        EXPECT_EQ(AsProjectile(copy.get())->mDamage, carried ? damage : own) << damage;
+    }
+}
+
 // An area shot on the ground reaches the things whose collision spheres meet its radius, and only them.
 TEST_F(EffectsTest, AreaDamageReachesExactlyTheThingsInRange)
 {
@@ -207,7 +243,7 @@ TEST_F(EffectsTest, ABeamHitsAtMostEveryHalfSecondUntilItsTimeIsUp)
     EXPECT_FALSE(beam->IsActive());
 }
 
-TEST_F(EffectsTest, AShotsRecordRefusesUnknownMotionAndDamageTypes)
+TEST_F(EffectsTest, AShotsRecordRefusesUnknownMotionAndDamageTypesAndDamageOutOfRange)
 {
     std::string good;
     for (const tools::KstTemplate& t : tools::DemoEffectTemplates())
@@ -232,6 +268,9 @@ TEST_F(EffectsTest, AShotsRecordRefusesUnknownMotionAndDamageTypes)
     EXPECT_EQ(read(with(8, -1)), 0);
     EXPECT_EQ(read(with(4, 11)), 1);
     EXPECT_EQ(read(with(4, 12)), 0) << "damage type 12";
+    EXPECT_EQ(read(with(20, 1000000)), 1);
+    EXPECT_EQ(read(with(20, 2000000000)), 0) << "damage two billion";
+    EXPECT_EQ(read(with(16, 0x7FC00000)), 0) << "area radius NaN";
 }
 
 TEST_F(EffectsTest, TheSpiralBurstsIntoSixBallsAroundItsLineOfFlight)

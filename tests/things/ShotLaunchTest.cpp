@@ -183,7 +183,7 @@ TEST_F(ShotLaunch, AJoiningMachineMakesTheHostsShotFromItsSpawnAndFourWords)
 }
 
 // Launches that name no shot, a thing of another kind, or are cut short change nothing; a target this
-// machine does not know is kept by its id, and no factor takes the damage out of an int32.
+// machine does not know is kept by its id, and no factor takes the damage beyond what a damage word carries.
 TEST_F(LaunchHeard, ALaunchIsAppliedOnlyToAShotWithItsWordsWhole)
 {
     auto* shot =
@@ -210,8 +210,8 @@ TEST_F(LaunchHeard, ALaunchIsAppliedOnlyToAShotWithItsWordsWhole)
     {
         float factor;
         int32_t damage;
-    } extremes[] = {{std::numeric_limits<float>::infinity(), 2147483520},
-                    {-std::numeric_limits<float>::max(), -2147483520},
+    } extremes[] = {{std::numeric_limits<float>::infinity(), 0x7FFFFF},
+                    {-std::numeric_limits<float>::max(), -0x7FFFFF},
                     {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& c : extremes)
     {

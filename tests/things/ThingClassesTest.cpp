@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -7,8 +9,12 @@
 
 #include "core/Buffer.h"
 #include "server/PlayerRecord.h"
+#include "tests/support/TempDir.h"
 #include "tests/things/ThingsFixture.h"
 #include "things/Building.h"
+#include "things/BuildingKinds.h"
+#include "things/Creature.h"
+#include "things/Rune.h"
 #include "tools/writers/UnitRecordWriters.h"
 #include "world/ClassFactory.h"
 
@@ -162,6 +168,150 @@ TEST_F(ThingClassesTest, RecordsWithBadValuesAreRefused)
         EXPECT_EQ(thing->HandleMessage(ThingMsgReadRecord, &in, 0), 1) << unit.kst.name;
         EXPECT_EQ(in.tellg(), static_cast<std::streamoff>(unit.kst.record.size()))
             << unit.kst.name << " read whole";
+    }
+}
+
+// Numbers that strikes, levels, costs and builds cannot compute with fail the record with a log line
+// naming them; the demo's records (above) lie far inside.
+TEST_F(ThingClassesTest, RecordNumbersOutOfRangeAreRefusedWithALogLine)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const auto creature = [](const std::function<void(tools::CreatureRecord&)>& change)
+    {
+        tools::CreatureRecord record;
+        change(record);
+        return tools::CreatureClassRecordBytes({}, record);
+    };
+    const auto building =
+        [](const std::function<void(tools::BuildingRecord&)>& change, const std::string& own = {})
+    {
+        tools::BuildingRecord record;
+        change(record);
+        return tools::SceneryClassRecordBytes({}, {}, {}, tools::BuildingRecordBytes(record) + own);
+    };
+    const auto rune = [](const std::function<void(tools::RuneRecord&)>& change)
+    {
+        tools::RuneRecord record;
+        change(record);
+        return tools::SceneryClassRecordBytes({}, {}, {}, tools::RuneRecordBytes(record));
+    };
+    const auto mine = [&](const std::function<void(tools::MineRecord&)>& change)
+    {
+        tools::MineRecord record;
+        change(record);
+        return building([](tools::BuildingRecord&) {}, tools::MineRecordBytes(record));
+    };
+    struct Case
+    {
+        const char* className;
+        std::string record;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"Creature", creature([](auto& r) { r.meleeMin[0] = -1845493748; }), "least melee damage"},
+        {"Crawler", creature([](auto& r) { r.meleeMin[1] = r.meleeMax[1] = 2000000000; }), "melee damage"},
+        {"Creature", creature([](auto& r) { r.meleeMin[0] = 30; }), "above the greatest"},
+        {"Strider", creature([](auto& r) { r.requiredAnima[2] = nan; }), "required anima"},
+        {"Floater", creature([](auto& r) { r.requiredAnima[0] = -5.0f; }), "required anima"},
+        {"Creature", creature([](auto& r) { r.experience = -1; }), "experience"},
+        {"Creature", creature([](auto& r) { r.rangedDamageFactor = inf; }), "ranged damage factor"},
+        {"Creature", creature([](auto& r) { r.healRate = 1.0e30f; }), "heal rate"},
+        {"Creature", creature([](auto& r) { r.engageRange = nan; }), "engage range"},
+        {"Creature", creature([](auto& r) { r.buildTime = -10.0f; }), "build time"},
+        {"Creature", creature([](auto& r) { r.meleeRate[1] = -2.0f; }), "melee rate"},
+        {"Creature", creature([](auto& r) { r.fightBias = -inf; }), "fight bias"},
+        {"Creature", creature([](auto& r) { r.runFactor = nan; }), "run factor"},
+        {"Building", building([](auto& r) { r.requiredAnima[1] = inf; }), "required anima"},
+        {"HiveBld", building([](auto& r) { r.animaCapacity[0] = 1.0e9f; }), "anima capacity"},
+        {"Building", building([](auto& r) { r.buildTime = nan; }), "build time"},
+        {"GunTower", building([](auto& r) { r.range = -1.0f; }), "range"},
+        {"Building", building([](auto& r) { r.nightFactor = inf; }), "night factor"},
+        {"Building", building([](auto& r) { r.buildMotionStart = nan; }), "build motion start"},
+        {"Building", building([](auto& r) { r.startSize = inf; }), "start size"},
+        {"Rune", rune([](auto& r) { r.charges = -3; }), "charges"},
+        {"Rune", rune([](auto& r) { r.requiredAnima[0] = nan; }), "required anima"},
+        {"Rune", rune([](auto& r) { r.buildTime = 1.0e30f; }), "build time"},
+        {"Mine", mine([](auto& r) { r.damage = 2000000000; }), "damage"},
+        {"Mine", mine([](auto& r) { r.blastRadius = nan; }), "blast radius"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.className) + ": " + c.logged);
+        std::unique_ptr<GameThing> thing(CreateThingByName(c.className));
+        std::istringstream in(c.record, std::ios::binary);
+        testsupport::LogCapture log;
+        EXPECT_EQ(thing->HandleMessage(ThingMsgReadRecord, &in, 0), 0);
+        EXPECT_TRUE(log.Contains("Bad class record")) << log.Text();
+        EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
+    }
+}
+
+// A stored state whose numbers the game cannot compute with is refused whole, the thing keeping its own;
+// the same things' states read back as they were written.
+TEST_F(ThingClassesTest, StoredNumbersOutOfRangeAreRefusedWithoutTouchingTheThing)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        std::function<void(GameThing&)> change;
+        const char* logged;  // null: read
+    };
+    const auto asCreature = [](GameThing& t) -> Creature& { return *AsCreature(&t); };
+    const Case cases[] = {
+        {"AAA", [](GameThing&) {}, nullptr},
+        {"Crawler1", [&](GameThing& t) { asCreature(t).mMeleeMinDamage[0] = -1845493748; },
+         "least melee damage"},
+        {"AAA", [&](GameThing& t) { asCreature(t).mMeleeMaxDamage[1] = 1 << 30; }, "greatest melee damage"},
+        {"AAA", [&](GameThing& t) { asCreature(t).mHealRate = inf; }, "heal rate"},
+        {"AAA", [&](GameThing& t) { asCreature(t).mEngageRange = -1.0f; }, "engage range"},
+        {"AAA", [&](GameThing& t) { asCreature(t).mMeleeCooldown = nan; }, "melee cool-down"},
+        {"AAA", [&](GameThing& t) { asCreature(t).mMotionTimer = 1.0e30f; }, "motion timer"},
+        {"AAA", [&](GameThing& t) { asCreature(t).mAttackSpeed = inf; }, "attack speed"},
+        {"AAA", [&](GameThing& t) { asCreature(t).mProjPerSecond = -1.0f; }, "shots a second"},
+        {"AAA", [&](GameThing& t) { asCreature(t).mStrain = 2147483000; }, "strain"},
+        {"Strider1", [&](GameThing& t) { asCreature(t).mBlastTimer = nan; }, "blast timer"},
+        {"AAA", [&](GameThing& t) { asCreature(t).mTerrifyTimer = inf; }, "terrify timer"},
+        {"AAA", [&](GameThing& t) { asCreature(t).mDamageOverTimeTimer = 1.0e30f; },
+         "damage-over-time timer"},
+        {"Barracks", [](GameThing&) {}, nullptr},
+        {"Barracks", [](GameThing& t) { AsBuilding(&t)->mRequiredAnima[0] = 1.0e30f; }, "required anima"},
+        {"Barracks", [&](GameThing& t) { AsBuilding(&t)->mAnimaStored[2] = nan; }, "stored anima"},
+        {"Barracks", [](GameThing& t) { AsBuilding(&t)->mBuildProgress = -1.0e30f; }, "build progress"},
+        {"HiveBld1", [&](GameThing& t) { AsBuilding(&t)->mCreatureCostFactor = inf; },
+         "creature cost factor"},
+        {"Barracks", [&](GameThing& t) { AsBuilding(&t)->mCostFactor = nan; }, "cost factor"},
+        {"Barracks", [&](GameThing& t) { AsBuilding(&t)->mBuildMotionStart = nan; }, "build motion start"},
+        {"Mine", [](GameThing& t) { dynamic_cast<Mine&>(t).mDamage = -2000000000; }, "damage"},
+        {"BattleRune", [](GameThing&) {}, nullptr},
+        {"BattleRune", [](GameThing& t) { AsRune(&t)->mCharges = 2147483647; }, "charges"},
+        {"BattleRune", [&](GameThing& t) { AsRune(&t)->mTemplateTimer = nan; }, "template timer"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + ": " + (c.logged ? c.logged : "as written"));
+        GameThing* live = Spawn(c.name);
+        ASSERT_NE(live, nullptr);
+        c.change(*live);
+        const std::vector<uint8_t> bytes = StateOf(*live, ThingMsgSave);
+        std::unique_ptr<GameThing> fresh(mWorld.FindPrototype(c.name)->Clone());
+        Buffer in(static_cast<uint16_t>(bytes.size()));
+        in.Write(static_cast<uint16_t>(bytes.size()), bytes.data());
+        in.Rewind();
+        testsupport::LogCapture log;
+        fresh->HandleMessage(ThingMsgLoad, &in, 0);
+        EXPECT_EQ(log.Contains("Bad stored state"), c.logged != nullptr) << log.Text();
+        if (!c.logged)
+        {
+            EXPECT_EQ(StateOf(*fresh, ThingMsgSave), bytes);
+            continue;
+        }
+        EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
+        // The refused part stops the read: the thing keeps the template's state, place and id.
+        std::unique_ptr<GameThing> untouched(mWorld.FindPrototype(c.name)->Clone());
+        EXPECT_EQ(StateOf(*fresh, ThingMsgSave), StateOf(*untouched, ThingMsgSave));
     }
 }
 
