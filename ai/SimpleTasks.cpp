@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/AI.h"
+#include "common/math/MathCore.h"
 #include "core/Random.h"
 #include "server/ServerFacade.h"
 #include "things/Building.h"
@@ -119,7 +120,7 @@ bool Heal::GetTargetPosition(Vector3& out) const
 
 int32_t Heal::StepAmount(float rate, uint32_t ms, int32_t missing)
 {
-    const int32_t amount = std::min(static_cast<int32_t>(rate * static_cast<float>(ms) * 0.001f), missing);
+    const int32_t amount = std::min(TruncateFloatToInt(rate * static_cast<float>(ms) * 0.001f), missing);
     if (amount < kMinStep && amount != missing)
         return 0;
     return amount;

@@ -17,7 +17,9 @@ TEST_F(AITest, HealingGivesHitPointsByTheClockInStepsOfFourOrTheRest)
         int32_t amount;
     };
     for (const Case& c : {Case{10.0f, 399, 50, 0}, Case{10.0f, 400, 50, 4}, Case{10.0f, 1000, 50, 10},
-                          Case{10.0f, 300, 3, 3}, Case{10.0f, 5000, 7, 7}, Case{0.0f, 5000, 7, 0}})
+                          Case{10.0f, 300, 3, 3}, Case{10.0f, 5000, 7, 7}, Case{0.0f, 5000, 7, 0},
+                          // The fastest healer after the longest wait a saved timer can give: the rest.
+                          Case{1.0e7f, 4000000000u, 2000, 2000}})
         EXPECT_EQ(Heal::StepAmount(c.rate, c.ms, c.missing), c.amount) << c.ms << " ms, missing " << c.missing;
 
     Creature* healer = Unit(1, {100.0f, 100.0f, 0.0f});
