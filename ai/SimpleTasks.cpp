@@ -10,6 +10,7 @@
 #include "things/Building.h"
 #include "things/Creature.h"
 #include "world/Actor.h"
+#include "world/ThingLimits.h"
 #include "world/ThingMessage.h"
 #include "world/VObject.h"
 
@@ -160,7 +161,9 @@ int32_t Heal::Run()
     {
         const Creature* healer = AsCreature(owner);
         const float rate = healer ? healer->mHealRate : 0.0f;
-        const int32_t amount = StepAmount(rate, GameClockMs() - mTimer.start, total - current);
+        // One step heals at most what a damage word carries.
+        const int32_t amount = StepAmount(rate, GameClockMs() - mTimer.start,
+                                          std::min(total - current, thinglimit::kDamageWordAmount));
         if (amount > 0)
         {
             float cost[3] = {};

@@ -4,6 +4,7 @@
 #include "ai/SimpleTasks.h"
 #include "tests/ai/AIFixture.h"
 #include "world/CollisionDetector.h"
+#include "world/ThingLimits.h"
 
 using namespace aitest;
 
@@ -38,6 +39,17 @@ TEST_F(AITest, HealingGivesHitPointsByTheClockInStepsOfFourOrTheRest)
     AdvanceClock(1);
     EXPECT_EQ(heal.Run(), TaskRunning);
     EXPECT_EQ(patient->VObject::s.mCurHitPoints, 94);
+
+    // The fastest healer at the greatest wound heals a damage word's worth a step.
+    healer->mHealRate = static_cast<float>(thinglimit::kHitPoints);
+    patient->VObject::s.mTotalHitPoints = thinglimit::kHitPoints;
+    patient->VObject::s.mCurHitPoints = 1;
+    Heal mend(&brain, healer->GetId(), patient->GetId());
+    mend.Start();
+    EXPECT_EQ(mend.Run(), TaskRunning);
+    AdvanceClock(5000);
+    EXPECT_EQ(mend.Run(), TaskRunning);
+    EXPECT_EQ(patient->VObject::s.mCurHitPoints, 1 + thinglimit::kDamageWordAmount);
 
     // An unfinished building is not healed.
     auto* site = Spawn<Building>("Barracks", 1, {110.0f, 100.0f, 0.0f});
