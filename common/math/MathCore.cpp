@@ -37,41 +37,31 @@ void SetHandedness(bool on)
     gbRightHanded = on;
 }
 
-int32_t RoundFloatToInt(float f)
+namespace
 {
-    if (std::isnan(f))
-    {
-        return 0;
-    }
-    // Rounding in double keeps every float exact, so the saturation bounds are exact too.
-    const double rounded = std::nearbyint(static_cast<double>(f));
-    if (rounded >= 2147483647.0)
+// A whole number held to the int32 range; in double every float is exact, so the bounds are too.
+int32_t SaturatedInt(double whole)
+{
+    if (whole >= 2147483647.0)
     {
         return std::numeric_limits<int32_t>::max();
     }
-    if (rounded <= -2147483648.0)
+    if (whole <= -2147483648.0)
     {
         return std::numeric_limits<int32_t>::min();
     }
-    return static_cast<int32_t>(rounded);
+    return static_cast<int32_t>(whole);
+}
+}  // namespace
+
+int32_t RoundFloatToInt(float f)
+{
+    return std::isnan(f) ? 0 : SaturatedInt(std::nearbyint(static_cast<double>(f)));
 }
 
 int32_t TruncateFloatToInt(float f)
 {
-    if (std::isnan(f))
-    {
-        return 0;
-    }
-    const double truncated = std::trunc(static_cast<double>(f));
-    if (truncated >= 2147483647.0)
-    {
-        return std::numeric_limits<int32_t>::max();
-    }
-    if (truncated <= -2147483648.0)
-    {
-        return std::numeric_limits<int32_t>::min();
-    }
-    return static_cast<int32_t>(truncated);
+    return std::isnan(f) ? 0 : SaturatedInt(std::trunc(static_cast<double>(f)));
 }
 
 void SetAssertThrows(bool on)
