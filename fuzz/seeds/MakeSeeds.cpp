@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -28,6 +30,7 @@
 #include "server/ScenarioScript.h"
 #include "terrain/Polyline2.h"
 #include "terrain/Terrain.h"
+#include "things/Creature.h"
 #include "tools/writers/AnimationWriters.h"
 #include "tools/writers/AviWriter.h"
 #include "tools/writers/SampleAnimation.h"
@@ -43,6 +46,7 @@
 #include "tools/writers/SavedCameraWriter.h"
 #include "tools/writers/SobWriter.h"
 #include "tools/writers/WaveWriter.h"
+#include "world/ThingLimits.h"
 
 namespace fs = std::filesystem;
 
@@ -399,7 +403,7 @@ void SeedServerMessages()
     }
 }
 
-// A saved game's parts taken from a scenario read as a new game.
+// A saved game's parts taken from a scenario read as a new game, or from one a save was read into.
 class SeedParts : public SavedGameSource
 {
 public:
@@ -409,12 +413,29 @@ public:
         ResetGameSetup(mSetup);
         SetSetupText(mSetup.mScenario, "small.kst");
     }
+    // The set-up block, game time and player tables of the save that was read.
+    SeedParts(fuzz::LoadedScenario& scenario, const SavedGameHeader& read)
+        : mSetup(read.mSetup), mScenario(scenario), mRead(read)
+    {
+    }
     const GameSetup& GetGameSetup() const override { return mSetup; }
-    uint32_t GetElapsedMs() const override { return 61000; }
+    uint32_t GetElapsedMs() const override { return mRead ? mRead->mElapsedMs : 61000; }
     bool WritePlayerTables(std::ostream& out) override
     {
-        for (std::size_t i = 0; i < kPlayerTablesSize; ++i)
-            out.put(static_cast<char>(i % 7 == 0 ? 1 : 0));
+        if (!mRead)
+        {
+            for (std::size_t i = 0; i < kPlayerTablesSize; ++i)
+                out.put(static_cast<char>(i % 7 == 0 ? 1 : 0));
+            return true;
+        }
+        std::string tables;
+        for (const SavedPlayerTable& player : mRead->mPlayers)
+        {
+            for (uint32_t relation : player.mRelations)
+                AppendU32(tables, relation);
+            tables.append(reinterpret_cast<const char*>(player.mSetup.data()), player.mSetup.size());
+        }
+        out.write(tables.data(), static_cast<std::streamsize>(tables.size()));
         return true;
     }
     bool SaveScriptingState(std::ostream& out) override { return mScenario.mScript && mScenario.mScript->SaveState(out); }
@@ -430,14 +451,14 @@ public:
 
 private:
     fuzz::LoadedScenario& mScenario;
+    std::optional<SavedGameHeader> mRead;
 };
 
-// What a host sends about the skirmish saved mid-battle, resumed: all of it, and a few of each kind.
-bool SeedHostMessages(const fs::path& save)
+// The skirmish saved mid-battle, resumed into the scenario as a game start resumes it.
+bool ResumeSkirmish(fuzz::LoadedScenario& scenario, const fs::path& save, SavedGameHeader& header)
 {
     fuzz::PrepareScenarioFolders();
     tools::WriteKstFile("scenarios\\skirmish.kst", fuzz::SkirmishScenario());
-    fuzz::LoadedScenario scenario;
     if (!scenario.Load("skirmish.kst", false))
     {
         std::fprintf(stderr, "make_fuzz_seeds: the skirmish cannot be read\n");
@@ -445,13 +466,22 @@ bool SeedHostMessages(const fs::path& save)
     }
     scenario.mInterface.CreateMapGrid("skirmish.bmp");
     std::istringstream in(ReadAll(save), std::ios::binary);
-    SavedGameHeader header;
     RunningGameParts parts(TheGame());
     if (!ReadSavedGame(in, header, parts, nullptr))
     {
         std::fprintf(stderr, "make_fuzz_seeds: the skirmish save %s cannot be resumed\n", save.string().c_str());
         return false;
     }
+    return true;
+}
+
+// What a host sends about the skirmish saved mid-battle, resumed: all of it, and a few of each kind.
+bool SeedHostMessages(const fs::path& save)
+{
+    fuzz::LoadedScenario scenario;
+    SavedGameHeader header;
+    if (!ResumeSkirmish(scenario, save, header))
+        return false;
     const std::vector<std::string> messages = fuzz::HostMessagesOf(scenario.mWorld);
     // The host's messages sorted by type, 64 at most in a seed as the target reads them.
     std::map<uint8_t, std::vector<std::string>> byType;
@@ -470,6 +500,60 @@ bool SeedHostMessages(const fs::path& save)
     return byType.count(1) && byType.count(104) && byType.count(80) && byType.count(68) && byType.count(17);
 }
 
+// The skirmish saved mid-battle with every creature changed, saved again by the game's writers: once
+// with the least damage of its first blow far out of range (the high byte of a damaged save), which the
+// load refuses, and once with its numbers at the edges of what a save may give, which is played.
+bool SeedCreaturesOutOfRange(const fs::path& save)
+{
+    using namespace thinglimit;
+    const std::vector<std::pair<const char*, std::function<void(Creature&)>>> changes = {
+        {"creatures-melee-out-of-range.sav",
+         [](Creature& c) { c.mMeleeMinDamage[0] = static_cast<int32_t>(0x92000000u | 12u); }},
+        {"creatures-at-the-limits.sav",
+         [](Creature& c)
+         {
+             c.mMeleeMinDamage[0] = c.mMeleeMaxDamage[0] = kDamage;
+             c.mMeleeMinDamage[1] = -kDamage;
+             c.mMeleeMaxDamage[1] = kDamage;
+             c.VObject::s.mTotalHitPoints = kHitPoints;
+             c.VObject::s.mCurHitPoints = kHitPoints;
+             c.mHealRate = static_cast<float>(kHitPoints);
+             c.mEngageRange = kDistance;
+             c.mRangedDamageFactor = kFactor;
+             c.mRequiredAnima[0] = kAnima;
+             c.mMeleeRate[0] = c.mMeleeRate[1] = c.mProjPerSecond = kRate;
+             c.mAttackSpeed = c.mRunFactor = kFactor;
+             c.mStrain = kStrain;
+             c.SetVelocity(Vector3(kSpeed, -kSpeed, kSpeed));
+             c.Mover::s.mMaxSpeed = Mover::kSpeedCap;
+             c.Mover::s.mCurSpeed = kSpeed;
+         }},
+    };
+    for (const auto& [name, change] : changes)
+    {
+        fuzz::LoadedScenario scenario;
+        SavedGameHeader header;
+        if (!ResumeSkirmish(scenario, save, header))
+            return false;
+        int changed = 0;
+        for (GameThing* thing : scenario.mWorld.GetThingTable())
+            if (Creature* creature = AsCreature(thing))
+            {
+                change(*creature);
+                ++changed;
+            }
+        SeedParts parts(scenario, header);
+        std::ostringstream out(std::ios::binary);
+        if (changed == 0 || !WriteSavedGame(out, parts.mSetup, parts.GetElapsedMs(), parts))
+        {
+            std::fprintf(stderr, "make_fuzz_seeds: the skirmish's creatures cannot be saved as %s\n", name);
+            return false;
+        }
+        Seed("saved_game", name, out.str());
+    }
+    return true;
+}
+
 // False when a seed cannot be made: the build stops rather than fuzz a target blind.
 bool SeedScenariosAndSaves(const fs::path& skirmishSaves)
 {
@@ -484,7 +568,8 @@ bool SeedScenariosAndSaves(const fs::path& skirmishSaves)
         std::fprintf(stderr, "make_fuzz_seeds: no skirmish saves in %s\n", skirmishSaves.string().c_str());
         return false;
     }
-    if (!SeedHostMessages(skirmishSaves / "skirmish-50s.sav"))
+    if (!SeedHostMessages(skirmishSaves / "skirmish-50s.sav") ||
+        !SeedCreaturesOutOfRange(skirmishSaves / "skirmish-50s.sav"))
         return false;
 
     std::array<SaveSlots::Record, SaveSlots::kSlotCount> slots{};
