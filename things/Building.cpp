@@ -52,12 +52,13 @@ bool ChargeOwner(int32_t player, float (&step)[3], Ends ends)
     return true;
 }
 // The numbers a class record gives a building (a stored state carries them too): costs and stores of
-// anima, build time, range and its night factor.
+// anima, build time, level, range and its night factor.
 RangeCheck& CheckBuildingNumbers(RangeCheck& check, const float (&required)[3], const float (&capacity)[3],
-                                 float buildTime, float range, float night)
+                                 float buildTime, int32_t level, float range, float night)
 {
     using namespace thinglimit;
     return check.Each("required anima", required, 0.0f, kAnima)
+        .Check("level", level, 0, kLevel)
         .Each("anima capacity", capacity, 0.0f, kAnima)
         .Check("build time", buildTime, 0.0f, kSeconds)
         .Check("range", range, 0.0f, kDistance)
@@ -610,7 +611,7 @@ bool Building::ReadBuildingRecord(std::istream& in)
         !binio::ReadF32(in, mNightFactor))
         return false;
     RangeCheck check("Bad class record of", mName);
-    if (!CheckBuildingNumbers(check, mRequiredAnima, mAnimaCapacity, mBuildTime, mRange, mNightFactor)
+    if (!CheckBuildingNumbers(check, mRequiredAnima, mAnimaCapacity, mBuildTime, mLevel, mRange, mNightFactor)
              .Check("build motion start", mBuildMotionStart, -thinglimit::kFactor, 0.99f)
              .Check("grow threshold", mGrowThreshold, -thinglimit::kFactor, thinglimit::kFactor)
              .Check("start size", mStartSize, -thinglimit::kFactor, thinglimit::kFactor)
@@ -675,7 +676,7 @@ bool Building::ReadBuildingState(Buffer& in)
     using namespace thinglimit;
     const float scale[3] = {fullScale.x, fullScale.y, fullScale.z};
     RangeCheck check("Bad stored state of", mName);
-    if (!CheckBuildingNumbers(check, required, capacity, buildTime, range, night)
+    if (!CheckBuildingNumbers(check, required, capacity, buildTime, level, range, night)
              .Each("stored anima", stored, 0.0f, kAnima)
              .Check("build progress", progress, 0.0f, 2.0f)
              .Each("full scale", scale, -kFactor, kFactor)

@@ -100,28 +100,32 @@ struct StoredCreature
     float mProjPerSecond = 0.0f;
 };
 
-// The numbers a class record gives (a stored state carries them too): within what strikes, levels,
-// costs and builds can compute with, each least melee damage at most its greatest.
+// The numbers a class record gives, or a stored state with what play grew them to: within what strikes,
+// levels, costs and builds can compute with, each least melee damage at most its greatest.
 template <typename Stats>
-RangeCheck& CheckStats(RangeCheck& check, const Stats& stats)
+RangeCheck& CheckStats(RangeCheck& check, const Stats& stats, bool stored)
 {
     using namespace thinglimit;
+    const int32_t damage = stored ? kStoredDamage : kDamage;
+    const float rate = stored ? kStoredRate : kRate;
+    const float factor = stored ? kStoredFactor : kFactor;
     check.Each("required anima", stats.mRequiredAnima, 0.0f, kAnima)
         .Check("experience", stats.mExperiencePts, 0, INT32_MAX)
-        .Each("least melee damage", stats.mMeleeMinDamage, -kDamage, kDamage)
-        .Each("greatest melee damage", stats.mMeleeMaxDamage, -kDamage, kDamage)
-        .Check("least melee damage above the greatest", stats.mMeleeMinDamage[0], -kDamage,
+        .Each("least melee damage", stats.mMeleeMinDamage, -damage, damage)
+        .Each("greatest melee damage", stats.mMeleeMaxDamage, -damage, damage)
+        .Check("least melee damage above the greatest", stats.mMeleeMinDamage[0], -damage,
                stats.mMeleeMaxDamage[0])
-        .Check("least melee damage above the greatest", stats.mMeleeMinDamage[1], -kDamage,
+        .Check("least melee damage above the greatest", stats.mMeleeMinDamage[1], -damage,
                stats.mMeleeMaxDamage[1])
-        .Check("ranged damage factor", stats.mRangedDamageFactor, -kFactor, kFactor)
+        .Check("ranged damage factor", stats.mRangedDamageFactor, -factor, factor)
         .Check("heal rate", stats.mHealRate, 0.0f, static_cast<float>(kHitPoints))
         .Check("engage range", stats.mEngageRange, 0.0f, kDistance)
         .Check("build time", stats.mBuildTime, 0.0f, kSeconds)
-        .Each("melee rate", stats.mMeleeRate, 0.0f, kRate)
+        .Each("melee rate", stats.mMeleeRate, 0.0f, rate)
         .Check("fight bias", stats.mFightBias, -kFactor, kFactor)
         .Check("wound bias", stats.mWoundBias, -kFactor, kFactor)
-        .Check("run factor", stats.mRunFactor, 0.0f, kFactor);
+        .Check("run factor", stats.mRunFactor, 0.0f, kFactor)
+        .Check("level", stats.mRecordLevel, 0, kLevel);
     return check;
 }
 
@@ -1108,7 +1112,7 @@ bool Creature::ReadCreatureRecord(std::istream& in)
         return false;
     mbCanWork = canWork != 0;
     RangeCheck check("Bad class record of", mName);
-    return CheckStats(check, *this).Passed();
+    return CheckStats(check, *this, false).Passed();
 }
 
 void Creature::WriteCreatureState(Buffer& out, bool savedGame) const
@@ -1210,12 +1214,12 @@ bool Creature::ReadCreatureState(Buffer& in, bool savedGame)
         !ReadF32(in, read.mProjPerSecond))
         return false;
     RangeCheck check("Bad stored state of", mName);
-    CheckStats(check, read)
+    CheckStats(check, read, true)
         .Check("ranged cool-down", read.mRangedCooldown, thinglimit::kPastZero, thinglimit::kSeconds)
         .Check("melee cool-down", read.mMeleeCooldown, thinglimit::kPastZero, thinglimit::kSeconds)
         .Check("motion timer", read.mMotionTimer, thinglimit::kPastZero, thinglimit::kSeconds)
-        .Check("attack speed", read.mAttackSpeed, 0.0f, thinglimit::kFactor)
-        .Check("shots a second", read.mProjPerSecond, 0.0f, thinglimit::kRate)
+        .Check("attack speed", read.mAttackSpeed, 0.0f, thinglimit::kStoredFactor)
+        .Check("shots a second", read.mProjPerSecond, 0.0f, thinglimit::kStoredRate)
         .Check("strain", read.mStrain, -thinglimit::kStrain, thinglimit::kStrain)
         .Check("damage-over-time timer", read.mDamageOverTimeTimer, thinglimit::kPastZero,
                thinglimit::kSeconds)

@@ -1,7 +1,8 @@
 // The ranges the numbers of a class record or a stored state must lie in for the game's arithmetic to
 // hold them: hit points, damage and anima stay far inside an int32 through every level, factor and
-// charge the game applies, and speeds, distances, rates, factors and timers stay finite with room to
-// spare. A reader checks what it read with a RangeCheck and refuses the record when one is outside.
+// power the game applies, and speeds, distances, rates, factors and timers stay finite with room to
+// spare. A stored state may hold what play grows a record's numbers to. A reader checks what it read
+// with a RangeCheck and refuses the record when one is outside.
 #pragma once
 
 #include <cstddef>
@@ -11,26 +12,39 @@
 
 namespace thinglimit
 {
+// What a class record may give.
 // Total and current hit points, either sign (a negative current is a thing damage cannot touch).
 inline constexpr int32_t kHitPoints = 10000000;
-// One blow or shot, either sign (a negative one heals); the outright kill's own amount.
+// One blow or shot, either sign (a negative one heals).
 inline constexpr int32_t kDamage = 1000000;
-// The most a damage word ((amount << 8) | type) carries, either sign.
+// Attacks or shots a second.
+inline constexpr float kRate = 1.0e6f;
+// Multipliers and biases.
+inline constexpr float kFactor = 1.0e6f;
+
+// What play grows those to, which a stored state may hold: nine levels give 2.36 times the hit points
+// and 1.55 times the blows, each enlargement 1.1 times the blows more, each frenzy 1.25 times the
+// attack rates and speed.
+inline constexpr int32_t kStoredHitPoints = 100000000;
+// The most a damage word ((amount << 8) | type) carries, either sign; a blow or shot is held to it.
 inline constexpr int32_t kDamageWordAmount = 0x7FFFFF;
+inline constexpr int32_t kStoredDamage = kDamageWordAmount;
+inline constexpr float kStoredRate = 1.0e9f;
+inline constexpr float kStoredFactor = 1.0e9f;
+
+// What records and stored states alike may give.
 // Anima of one colour a thing costs, holds or stores.
 inline constexpr float kAnima = 1000000.0f;
 // Speeds, and the parts of a velocity.
 inline constexpr float kSpeed = 100000.0f;
 // Ranges and radii.
 inline constexpr float kDistance = 1000000.0f;
-// Attacks or shots a second.
-inline constexpr float kRate = 1.0e9f;
-// Multipliers and biases.
-inline constexpr float kFactor = 1.0e6f;
 // Seconds a timer or a build may still run; timers that count down past zero go on below it freely.
 inline constexpr float kSeconds = 1.0e7f;
 // A timer counted down past zero: only finite.
 inline constexpr float kPastZero = -3.0e38f;
+// A thing's own level, which its owner's level sums (and raises to a power).
+inline constexpr int32_t kLevel = 1000;
 // Charges a rune may hold.
 inline constexpr int32_t kCharges = 1000000;
 // Strain a creature may carry, either sign.

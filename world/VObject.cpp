@@ -402,8 +402,8 @@ bool VObject::ReadState(Buffer& in, bool savedGame)
     block.mHeading = WrappedHeading(block.mHeading);
     using namespace thinglimit;
     if (!RangeCheck("Bad stored state of", mName)
-             .Check("total hit points", block.mTotalHitPoints, -kHitPoints, kHitPoints)
-             .Check("hit points", block.mCurHitPoints, -kHitPoints, kHitPoints)
+             .Check("total hit points", block.mTotalHitPoints, -kStoredHitPoints, kStoredHitPoints)
+             .Check("hit points", block.mCurHitPoints, -kStoredHitPoints, kStoredHitPoints)
              .Each("status timer", timers, kPastZero, kSeconds)
              .Check("time under water", underWater, kPastZero, kSeconds)
              .Passed())

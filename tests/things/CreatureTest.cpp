@@ -144,14 +144,14 @@ TEST_F(CreatureTest, AHeavyChargeThrowsALighterTarget)
     EXPECT_EQ(before - victim->VObject::s.mCurHitPoints, 45) << "100 x 2.0 x 0.25, then 0.9";
 }
 
-// The heaviest blow a record may give, from behind at a charge's greatest speed, outgrows an int32 on
-// its way: it lands as the most a damage word carries.
+// The heaviest blow a save may give, from behind at a charge's greatest speed, outgrows an int32 on its
+// way: it lands as the most a damage word carries.
 TEST_F(CreatureTest, AHugeChargeLandsAsTheMostADamageWordCarries)
 {
     Template();
     auto* attacker = Spawn<Creature>("AAA", 1, {0.0f, 0.0f, 0.0f});
     auto* victim = Spawn<Creature>("AAA", 2, {10.0f, 0.0f, 0.0f});
-    attacker->mMeleeMinDamage[0] = attacker->mMeleeMaxDamage[0] = thinglimit::kDamage;
+    attacker->mMeleeMinDamage[0] = attacker->mMeleeMaxDamage[0] = thinglimit::kStoredDamage;
     attacker->mbNoGrowth = true;
     attacker->mMass = victim->mMass = 2.0f;
     attacker->SetVelocity(Vector3(thinglimit::kSpeed, 0.0f, 0.0f));

@@ -16,6 +16,7 @@
 #include "things/Creature.h"
 #include "things/Rune.h"
 #include "tools/writers/UnitRecordWriters.h"
+#include "world/ThingLimits.h"
 #include "world/ClassFactory.h"
 
 using namespace thingstest;
@@ -222,11 +223,13 @@ TEST_F(ThingClassesTest, RecordNumbersOutOfRangeAreRefusedWithALogLine)
         {"Creature", creature([](auto& r) { r.meleeRate[1] = -2.0f; }), "melee rate"},
         {"Creature", creature([](auto& r) { r.fightBias = -inf; }), "fight bias"},
         {"Creature", creature([](auto& r) { r.runFactor = nan; }), "run factor"},
+        {"Creature", creature([](auto& r) { r.level = -1; }), "level"},
         {"Building", building([](auto& r) { r.requiredAnima[1] = inf; }), "required anima"},
         {"HiveBld", building([](auto& r) { r.animaCapacity[0] = 1.0e9f; }), "anima capacity"},
         {"Building", building([](auto& r) { r.buildTime = nan; }), "build time"},
         {"GunTower", building([](auto& r) { r.range = -1.0f; }), "range"},
         {"Building", building([](auto& r) { r.nightFactor = inf; }), "night factor"},
+        {"Building", building([](auto& r) { r.level = 2000000000; }), "level"},
         {"Building", building([](auto& r) { r.buildMotionStart = nan; }), "build motion start"},
         {"Building", building([](auto& r) { r.startSize = inf; }), "start size"},
         {"Rune", rune([](auto& r) { r.charges = -3; }), "charges"},
@@ -262,6 +265,15 @@ TEST_F(ThingClassesTest, StoredNumbersOutOfRangeAreRefusedWithoutTouchingTheThin
     const auto asCreature = [](GameThing& t) -> Creature& { return *AsCreature(&t); };
     const Case cases[] = {
         {"AAA", [](GameThing&) {}, nullptr},
+        {"AAA",
+         [&](GameThing& t)
+         {
+             // A record's greatest numbers after nine levels and a few enlargements.
+             Creature& grown = asCreature(t);
+             grown.mMeleeMinDamage[0] = grown.mMeleeMaxDamage[0] = 2 * thinglimit::kDamage;
+             grown.VObject::s.mTotalHitPoints = grown.VObject::s.mCurHitPoints = 3 * thinglimit::kHitPoints;
+         },
+         nullptr},
         {"Crawler1", [&](GameThing& t) { asCreature(t).mMeleeMinDamage[0] = -1845493748; },
          "least melee damage"},
         {"AAA", [&](GameThing& t) { asCreature(t).mMeleeMaxDamage[1] = 1 << 30; }, "greatest melee damage"},
@@ -272,6 +284,7 @@ TEST_F(ThingClassesTest, StoredNumbersOutOfRangeAreRefusedWithoutTouchingTheThin
         {"AAA", [&](GameThing& t) { asCreature(t).mAttackSpeed = inf; }, "attack speed"},
         {"AAA", [&](GameThing& t) { asCreature(t).mProjPerSecond = -1.0f; }, "shots a second"},
         {"AAA", [&](GameThing& t) { asCreature(t).mStrain = 2147483000; }, "strain"},
+        {"AAA", [&](GameThing& t) { asCreature(t).mRecordLevel = 1 << 30; }, "level"},
         {"Strider1", [&](GameThing& t) { asCreature(t).mBlastTimer = nan; }, "blast timer"},
         {"AAA", [&](GameThing& t) { asCreature(t).mTerrifyTimer = inf; }, "terrify timer"},
         {"AAA", [&](GameThing& t) { asCreature(t).mDamageOverTimeTimer = 1.0e30f; },
@@ -283,6 +296,7 @@ TEST_F(ThingClassesTest, StoredNumbersOutOfRangeAreRefusedWithoutTouchingTheThin
         {"HiveBld1", [&](GameThing& t) { AsBuilding(&t)->mCreatureCostFactor = inf; },
          "creature cost factor"},
         {"Barracks", [&](GameThing& t) { AsBuilding(&t)->mCostFactor = nan; }, "cost factor"},
+        {"Barracks", [](GameThing& t) { AsBuilding(&t)->mLevel = -5; }, "level"},
         {"Barracks", [&](GameThing& t) { AsBuilding(&t)->mBuildMotionStart = nan; }, "build motion start"},
         {"Mine", [](GameThing& t) { dynamic_cast<Mine&>(t).mDamage = -2000000000; }, "damage"},
         {"BattleRune", [](GameThing&) {}, nullptr},
