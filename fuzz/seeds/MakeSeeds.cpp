@@ -512,17 +512,18 @@ bool SeedCreaturesOutOfRange(const fs::path& save)
         {"creatures-at-the-limits.sav",
          [](Creature& c)
          {
-             c.mMeleeMinDamage[0] = c.mMeleeMaxDamage[0] = kDamage;
-             c.mMeleeMinDamage[1] = -kDamage;
-             c.mMeleeMaxDamage[1] = kDamage;
-             c.VObject::s.mTotalHitPoints = kHitPoints;
-             c.VObject::s.mCurHitPoints = kHitPoints;
+             c.mMeleeMinDamage[0] = c.mMeleeMaxDamage[0] = kStoredDamage;
+             c.mMeleeMinDamage[1] = -kStoredDamage;
+             c.mMeleeMaxDamage[1] = kStoredDamage;
+             c.VObject::s.mTotalHitPoints = kStoredHitPoints;
+             c.VObject::s.mCurHitPoints = kStoredHitPoints;
              c.mHealRate = static_cast<float>(kHitPoints);
              c.mEngageRange = kDistance;
-             c.mRangedDamageFactor = kFactor;
+             c.mRangedDamageFactor = kStoredFactor;
              c.mRequiredAnima[0] = kAnima;
-             c.mMeleeRate[0] = c.mMeleeRate[1] = c.mProjPerSecond = kRate;
-             c.mAttackSpeed = c.mRunFactor = kFactor;
+             c.mMeleeRate[0] = c.mMeleeRate[1] = c.mProjPerSecond = kStoredRate;
+             c.mAttackSpeed = kStoredFactor;
+             c.mRunFactor = kFactor;
              c.mStrain = kStrain;
              c.SetVelocity(Vector3(kSpeed, -kSpeed, kSpeed));
              c.Mover::s.mMaxSpeed = Mover::kSpeedCap;
