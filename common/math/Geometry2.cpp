@@ -20,7 +20,48 @@ bool RangesApart(float a0, float a1, float b0, float b1)
     const float hiB = b0 < b1 ? b1 : b0;
     return hiA < loB || hiB < loA;
 }
+
+// The exact sign of a sum of doubles: the terms are gathered into a sum of parts that do not overlap
+// (each error of a two-term sum kept exactly), whose largest part carries the sign.
+int SignOfSum(const double* terms, int count)
+{
+    double parts[8];
+    int n = 0;
+    for (int t = 0; t < count; ++t)
+    {
+        double q = terms[t];
+        int kept = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double sum = q + parts[i];
+            const double virtualPart = sum - q;
+            const double error = (q - (sum - virtualPart)) + (parts[i] - virtualPart);
+            if (error != 0.0)
+                parts[kept++] = error;
+            q = sum;
+        }
+        if (q != 0.0)
+            parts[kept++] = q;
+        n = kept;
+    }
+    return n == 0 ? 0 : (parts[n - 1] > 0.0 ? 1 : -1);
+}
 }  // namespace
+
+int Orientation2(const Vector2& a, const Vector2& b, const Vector2& c)
+{
+    const double ax = a.x, ay = a.y, bx = b.x, by = b.y, cx = c.x, cy = c.y;
+    const double left = (ax - cx) * (by - cy);
+    const double right = (ay - cy) * (bx - cx);
+    const double det = left - right;
+    // Rounding cannot flip a result this far from zero.
+    const double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
+    if (det > bound || -det > bound)
+        return det > 0.0 ? 1 : -1;
+    // Each product of two floats is exact in double.
+    const double terms[6] = {bx * cy, -(bx * ay), -(ax * cy), -(by * cx), by * ax, ay * cx};
+    return SignOfSum(terms, 6);
+}
 
 int SegmentsIntersect2(const Vector2& a0, const Vector2& a1, const Vector2& b0, const Vector2& b1)
 {

@@ -16,6 +16,10 @@ int SegmentsIntersect2(const Vector2& a0, const Vector2& a1, const Vector2& b0, 
 int IntersectSegments2(const Vector2& a0, const Vector2& a1, const Vector2& b0, const Vector2& b1,
                        Vector2& point, float& t);
 
+// Which side of the line a-b the point c lies on: 1 to the left, -1 to the right, 0 on the line. Exact
+// for any finite floats.
+int Orientation2(const Vector2& a, const Vector2& b, const Vector2& c);
+
 // Squared distance of p from the segment a-b (to the nearer end beyond either end).
 float DistanceSquaredPointSegment2(const Vector2& p, const Vector2& a, const Vector2& b);
 

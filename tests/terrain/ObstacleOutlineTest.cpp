@@ -2,14 +2,18 @@
 // corrections, and the serial forms read back from our writer or refused when damaged.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/math/Geometry2.h"
 #include "tests/support/TempDir.h"
 #include "terrain/ObstacleView.h"
 #include "terrain/Polyline2.h"
@@ -434,6 +438,90 @@ void ExpectWholeHull(const Polyline2& outline, const std::string& what)
         EXPECT_GE(Side(at[i], at[i + 1], at[i + 2]), 0) << what << ": a right turn at entry " << i + 1;
 }
 
+int Sign(float a, float b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// How far q turns from the way into c (from p, or along (1, 0) without p): 0 straight on, 1 a left turn,
+// 2 straight back, 3 a right turn.
+int TurnClass(const Vector2* p, const Vector2& c, const Vector2& q)
+{
+    const int side = p ? Orientation2(*p, c, q) : Sign(q.y, c.y);
+    if (side != 0)
+        return side > 0 ? 1 : 3;
+    const int ahead = !p ? Sign(q.x, c.x)
+                      : p->x != c.x ? Sign(c.x, p->x) * Sign(q.x, c.x)
+                                    : Sign(c.y, p->y) * Sign(q.y, c.y);
+    return ahead > 0 ? 0 : 2;
+}
+
+// The hull as the gift-wrapping walk takes it, corner by corner over every corner: from the lowest corner
+// (the first of equals), first along (1, 0), the corner that turns least comes next, the first of those
+// in one direction; corners all on one line are walked to the far end, back to the other and home.
+// Slow, and the reference the hull keeps to.
+std::vector<int32_t> GiftWrappedHull(const std::vector<Vector2>& corners)
+{
+    const int32_t count = static_cast<int32_t>(corners.size());
+    const auto at = [&corners](int32_t i) -> const Vector2& { return corners[static_cast<std::size_t>(i)]; };
+    const auto same = [](const Vector2& a, const Vector2& b) { return a.x == b.x && a.y == b.y; };
+    int32_t start = 0;
+    for (int32_t i = 1; i < count; ++i)
+        if (at(i).y < at(start).y)
+            start = i;
+    std::vector<int32_t> hull = {start};
+    int32_t previous = -1;
+    int32_t current = start;
+    bool turnedBack = false;
+    while (static_cast<int32_t>(hull.size()) < count + 1)
+    {
+        const Vector2& c = at(current);
+        const Vector2* p = previous < 0 ? nullptr : &at(previous);
+        int32_t best = -1;
+        int bestClass = 0;
+        for (int32_t j = 0; j < count; ++j)
+        {
+            if (same(at(j), c))
+                continue;
+            const int turn = TurnClass(p, c, at(j));
+            if (best < 0 || turn < bestClass ||
+                (turn == bestClass && (turn == 1 || turn == 3) && Orientation2(c, at(best), at(j)) < 0))
+            {
+                best = j;
+                bestClass = turn;
+            }
+        }
+        if (best < 0)
+        {
+            if (current == start)
+                hull.push_back(start);
+            return hull;
+        }
+        if (bestClass == 2)
+        {
+            if (turnedBack)
+                best = start;
+            for (int32_t j = 0; !turnedBack && j < count; ++j)
+            {
+                // The farthest back along the line.
+                const Vector2& q = at(j);
+                const Vector2& b = at(best);
+                const bool farther = q.x != b.x ? (q.x < c.x ? q.x < b.x : q.x > b.x)
+                                                : (q.y != b.y && (q.y < c.y ? q.y < b.y : q.y > b.y));
+                if (!same(q, c) && TurnClass(p, c, q) == 2 && farther)
+                    best = j;
+            }
+            turnedBack = true;
+        }
+        hull.push_back(best);
+        if (best == start)
+            return hull;
+        previous = current;
+        current = best;
+    }
+    return hull;
+}
+
 Polyline2 ClosedOf(const std::vector<Vector2>& corners)
 {
     Polyline2 outline;
@@ -482,6 +570,7 @@ TEST(Outline, HostileOutlinesGetWholeHulls)
         const Polyline2 outline = ClosedOf(c.corners);
         EXPECT_FALSE(log.Has("convex hull is bad")) << c.what;
         EXPECT_EQ(outline.mHull, c.hull) << c.what;
+        EXPECT_EQ(outline.mHull, GiftWrappedHull(c.corners)) << c.what;
         if (c.exactInDouble)
             ExpectWholeHull(outline, c.what);
     }
@@ -509,7 +598,122 @@ TEST(Outline, LatticeOutlinesGetWholeHullsAtAnyScale)
             what << "scale " << scale << " round " << round;
             EXPECT_FALSE(log.Has("convex hull is bad")) << what.str();
             ExpectWholeHull(outline, what.str());
+            EXPECT_EQ(outline.mHull, GiftWrappedHull(corners)) << what.str();
         }
+}
+
+// Outlines of every kind of tie the walk decides, larger than the lattice above: crowded lattices,
+// corners on lines in index orders that skip along them, polygons with corners along their edges,
+// circles of rounded corners (nearly collinear runs) and clouds far from the origin. The hull is the
+// one the walk over every corner takes.
+TEST(Outline, HullsAreThoseOfTheWalkOverEveryCorner)
+{
+    uint32_t seed = 777;
+    const auto next = [&seed](uint32_t range)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    const auto uniform = [&next] { return static_cast<float>(next(1u << 20)) / static_cast<float>(1u << 20); };
+    struct Kind
+    {
+        const char* what;
+        std::function<std::vector<Vector2>()> make;
+    };
+    const std::vector<Kind> kinds = {
+        {"a crowded lattice",
+         [&]
+         {
+             const uint32_t side = 2 + next(7);
+             std::vector<Vector2> corners(1 + next(60));
+             for (Vector2& p : corners)
+                 p = Vector2(static_cast<float>(next(side)), static_cast<float>(next(side)));
+             return corners;
+         }},
+        {"corners on one line",
+         [&]
+         {
+             const float dx = static_cast<float>(static_cast<int>(next(5)) - 2);
+             const float dy = static_cast<float>(next(3));
+             std::vector<Vector2> corners(2 + next(30));
+             for (Vector2& p : corners)
+             {
+                 const float t = static_cast<float>(next(12));
+                 p = Vector2(3.0f + t * dx, -7.0f + t * dy);
+             }
+             return corners;
+         }},
+        {"a polygon with corners along its edges",
+         [&]
+         {
+             const std::vector<Vector2> ring = {{0, 0}, {12, 0}, {12, 6}, {6, 12}, {0, 12}, {-6, 6}};
+             std::vector<Vector2> corners;
+             for (int32_t i = 0; i < 1 + static_cast<int32_t>(next(40)); ++i)
+             {
+                 const Vector2& a = ring[next(6)];
+                 const Vector2& b = ring[(&a - ring.data() + 1) % 6];
+                 const float t = static_cast<float>(next(7)) / 6.0f;
+                 corners.push_back(next(3) == 0 ? Vector2(3, 4) : a + (b - a) * t);
+             }
+             return corners;
+         }},
+        {"a circle of rounded corners",
+         [&]
+         {
+             const int32_t count = 3 + static_cast<int32_t>(next(300));
+             const float radius = 1.0f + uniform() * 5000.0f;
+             std::vector<Vector2> corners;
+             for (int32_t i = 0; i < count; ++i)
+             {
+                 const float angle = 6.2831853f * static_cast<float>(next(4096)) / 4096.0f;
+                 corners.emplace_back(1000.0f + radius * std::cos(angle), -500.0f + radius * std::sin(angle));
+             }
+             return corners;
+         }},
+        {"a cloud far from the origin",
+         [&]
+         {
+             std::vector<Vector2> corners(1 + next(80));
+             for (Vector2& p : corners)
+                 p = Vector2(3.0e6f + uniform() * 0.5f, -2.0e5f + uniform() * 0.25f);
+             return corners;
+         }},
+    };
+    for (const Kind& kind : kinds)
+        for (int round = 0; round < 200; ++round)
+        {
+            const std::vector<Vector2> corners = kind.make();
+            LogCapture log;
+            const Polyline2 outline = ClosedOf(corners);
+            EXPECT_FALSE(log.Has("convex hull is bad")) << kind.what << " " << round;
+            ASSERT_EQ(outline.mHull, GiftWrappedHull(corners)) << kind.what << " " << round;
+        }
+}
+
+// The hull of an outline of 200,000 corners on a circle (a map's coastline, say) takes a moment, not
+// minutes: a child computes it within a few seconds of processor time or is stopped.
+TEST(OutlineDeathTest, TheHullOfAnOutlineOfManyCornersIsQuick)
+{
+    std::vector<Vector2> corners;
+    constexpr int32_t kCorners = 200000;
+    for (int32_t i = 0; i < kCorners; ++i)
+    {
+        const double angle = 6.283185307179586 * i / kCorners;
+        corners.emplace_back(static_cast<float>(30000.0 + 25000.0 * std::cos(angle)),
+                             static_cast<float>(30000.0 + 25000.0 * std::sin(angle)));
+    }
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            limit.rlim_cur = 10;
+            limit.rlim_max = 11;
+            setrlimit(RLIMIT_CPU, &limit);
+            const Polyline2 outline = ClosedOf(corners);
+            // A quarter of the corners stay on the hull (rounding puts the others a hair inside).
+            const bool whole = outline.mHull.size() > kCorners / 5 && outline.mHull.front() == outline.mHull.back();
+            std::_Exit(whole ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // A corner that is not a number, or infinite, gets no hull and one line in the log.
@@ -551,6 +755,7 @@ TEST(Outline, OrdinaryHullsStartLowAndRunCounterClockwise)
         LogCapture log;
         const Polyline2 outline = ClosedOf(c.corners);
         EXPECT_EQ(outline.mHull, c.hull) << c.what;
+        EXPECT_EQ(outline.mHull, GiftWrappedHull(c.corners)) << c.what;
         EXPECT_TRUE(log.capture.Text().empty()) << c.what;
     }
 }
