@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/math/Vector2.h"
@@ -54,10 +55,13 @@ struct PathSearchRecord
     uint8_t mVisited = 0;
 };
 
-// Dijkstra over a region's corners by linear scan; the records live here, so one search at a time.
+// Dijkstra over a region's corners: the unvisited node of least distance comes next, the lowest index
+// among equals; a link relaxes with the cost of the first link to its node. The records live here, so one
+// search at a time.
 class VisibilityGraph
 {
 public:
+    // Reads the nodes where they are; a change to them needs a new graph.
     VisibilityGraph(const VisibilityGraphNode* nodes, int32_t count);
 
     void ResetRecords();
@@ -72,9 +76,18 @@ public:
     const VisibilityGraphNode& GetNode(int32_t i) const { return mNodes[i]; }
 
 private:
+    using QueueEntry = std::pair<float, int32_t>;  // distance, node
+
     int32_t mNodeCount = 0;
     std::vector<PathSearchRecord> mRecords;
     const VisibilityGraphNode* mNodes = nullptr;
+    // The nodes in order of (outline, vertex, index).
+    std::vector<int32_t> mByPair;
+    // The search's reached nodes, least distance first; an entry whose node has since come nearer is
+    // passed over when it comes up.
+    std::vector<QueueEntry> mQueue;
+    // The node each node was last linked from in this search.
+    std::vector<int32_t> mLinkedFrom;
 };
 
 class Polyline2

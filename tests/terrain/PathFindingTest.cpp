@@ -2,6 +2,12 @@
 // trimming; the graph search; walkability; and the cases where a literal reading leaves free space.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include "terrain/PathFinding.h"
 #include "tests/terrain/PathFixtures.h"
 
@@ -79,6 +85,104 @@ TEST(PathFinding, GraphSearchSettlesTiesByIndexAndSkipsCornersWithoutLinks)
     EXPECT_EQ(cut.Search(0, 0, 0, 3), 0);
     EXPECT_EQ(nodes[0].GetLinkCost(1), 1e10f);
     EXPECT_EQ(nodes[2].GetLinkTarget(7), 0);
+}
+
+namespace
+{
+// The search node by node as the scan over every record makes it: the unvisited node of least distance
+// (below 1e10; the lowest index among equals) is settled and relaxes each of its links, in order, with
+// the cost of its first link to that node. Slow, and the reference the graph's search keeps to.
+int32_t ScannedSearch(const std::vector<VisibilityGraphNode>& nodes, std::vector<PathSearchRecord>& records,
+                      int32_t source, int32_t target)
+{
+    const auto find = [&nodes](int32_t node)
+    {
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].mOutline == nodes[static_cast<std::size_t>(node)].mOutline &&
+                nodes[i].mVertex == nodes[static_cast<std::size_t>(node)].mVertex)
+                return static_cast<int32_t>(i);
+        return -1;
+    };
+    source = find(source);
+    target = target < 0 ? -1 : find(target);
+    records[static_cast<std::size_t>(source)].mDistance = 0.0f;
+    for (int32_t settled = 1;; ++settled)
+    {
+        int32_t best = -1;
+        float least = 1e10f;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (!records[i].mVisited && records[i].mDistance < least)
+            {
+                best = static_cast<int32_t>(i);
+                least = records[i].mDistance;
+            }
+        if (best < 0)
+            return 0;
+        records[static_cast<std::size_t>(best)].mVisited = 1;
+        if (best == target)
+            return settled;
+        for (const VisibilityGraphLink& link : nodes[static_cast<std::size_t>(best)].mLinks)
+        {
+            if (link.mNode < 0 || link.mNode >= static_cast<int32_t>(nodes.size()))
+                continue;
+            PathSearchRecord& next = records[static_cast<std::size_t>(link.mNode)];
+            const float candidate = least + nodes[static_cast<std::size_t>(best)].GetLinkCost(link.mNode);
+            if (!next.mVisited && candidate < next.mDistance)
+            {
+                next.mDistance = candidate;
+                next.mPrevious = best;
+            }
+        }
+    }
+}
+}  // namespace
+
+// Graphs full of ties, corners listed twice, links repeated with other costs, links to nodes that are not
+// there and records left from a search before: the search settles the nodes the scan over every record
+// settles, and leaves the same records.
+TEST(PathFinding, GraphSearchesSettleAsTheScanOverEveryRecord)
+{
+    uint32_t seed = 4242;
+    const auto next = [&seed](uint32_t range)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    const float costs[] = {0.0f, 1.0f, 1.0f, 2.0f, 0.5f, 3.0f};
+    for (int round = 0; round < 400; ++round)
+    {
+        const int32_t count = 3 + static_cast<int32_t>(next(30));
+        std::vector<VisibilityGraphNode> nodes(static_cast<std::size_t>(count));
+        for (VisibilityGraphNode& node : nodes)
+        {
+            node.mOutline = static_cast<int32_t>(next(3));
+            node.mVertex = static_cast<int32_t>(next(static_cast<uint32_t>(count)));
+            node.mLinks.resize(next(6));
+            for (VisibilityGraphLink& link : node.mLinks)
+                link = {static_cast<int32_t>(next(static_cast<uint32_t>(count) + 2)) - 1, costs[next(6)]};
+        }
+        VisibilityGraph graph(nodes.data(), count);
+        std::vector<PathSearchRecord> records(static_cast<std::size_t>(count));
+        graph.ResetRecords();
+        for (int search = 0; search < 2; ++search)  // the second on the first one's records
+        {
+            const int32_t source = static_cast<int32_t>(next(static_cast<uint32_t>(count)));
+            const int32_t target = static_cast<int32_t>(next(static_cast<uint32_t>(count) + 1)) - 1;
+            const VisibilityGraphNode& s = nodes[static_cast<std::size_t>(source)];
+            const int32_t targetOutline = target < 0 ? 7 : nodes[static_cast<std::size_t>(target)].mOutline;
+            const int32_t targetVertex = target < 0 ? 0 : nodes[static_cast<std::size_t>(target)].mVertex;
+            const int32_t settled = graph.Search(s.mOutline, s.mVertex, targetOutline, targetVertex);
+            ASSERT_EQ(settled, ScannedSearch(nodes, records, source, target)) << "round " << round;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const PathSearchRecord& got = graph.GetRecord(i);
+                const PathSearchRecord& want = records[static_cast<std::size_t>(i)];
+                ASSERT_TRUE(got.mDistance == want.mDistance && got.mPrevious == want.mPrevious &&
+                            got.mVisited == want.mVisited)
+                    << "round " << round << " node " << i;
+            }
+        }
+    }
 }
 
 TEST(PathFinding, EndsAndCorrections)
@@ -250,4 +354,47 @@ TEST(PathFinding, TrimmingKeepsAWaypointSeenFromBothEnds)
     EXPECT_GT(path.mPoints[0].y, 900.0f) << "over the wall's end";
     ExpectNear(path.mPoints[1], goal);
     ExpectFreePath(spec, start, path);
+}
+
+namespace
+{
+// Runs `work` in a child that may use `seconds` of processor time; true when it finished in time and
+// `work` answered true.
+bool FinishesWithin(int seconds, const std::function<bool()>& work)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        rlimit limit{};
+        limit.rlim_cur = static_cast<rlim_t>(seconds);
+        limit.rlim_max = static_cast<rlim_t>(seconds + 1);
+        setrlimit(RLIMIT_CPU, &limit);
+        std::_Exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+}  // namespace
+
+// A graph whose corners all see each other: every settled node relaxes all its links once, so the search
+// takes a moment, not the cube of the node count.
+TEST(PathFinding, AGraphOfCornersThatAllSeeEachOtherIsSearchedInAMoment)
+{
+    constexpr int32_t kNodes = 2000;
+    EXPECT_TRUE(FinishesWithin(5, [] {
+        std::vector<VisibilityGraphNode> nodes(kNodes);
+        for (int32_t i = 0; i < kNodes; ++i)
+        {
+            VisibilityGraphNode& node = nodes[static_cast<std::size_t>(i)];
+            node.mVertex = i;
+            node.mLinks.reserve(kNodes);
+            for (int32_t j = 0; j < kNodes; ++j)
+                node.mLinks.push_back({j, 1.0f + static_cast<float>((i * 7 + j * 13) % 101)});
+        }
+        VisibilityGraph graph(nodes.data(), kNodes);
+        graph.ResetRecords();
+        // No such target: every node is settled.
+        return graph.Search(0, 0, 1, 0) == 0 && graph.GetRecord(kNodes - 1).mVisited;
+    }));
 }
