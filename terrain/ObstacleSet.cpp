@@ -269,14 +269,22 @@ bool ObstacleSet::Read(OutlineCursor& cursor)
     Clear();
     int32_t count = 0;
     bool ok = cursor.ReadI32(count) && count >= 0 && static_cast<std::size_t>(count) * 12 <= cursor.Remaining();
-    if (ok)
+    // Every outline but an empty one has a corner.
+    bool tooLarge = ok && count > kMaxCorners;
+    if (ok && !tooLarge)
     {
         mOutlines.resize(static_cast<std::size_t>(count));
-        for (int32_t i = 0; ok && i < count; ++i)
+        int32_t corners = 0;
+        for (int32_t i = 0; ok && !tooLarge && i < count; ++i)
+        {
             ok = mOutlines[static_cast<std::size_t>(i)].ReadStream(cursor);
+            corners += mOutlines[static_cast<std::size_t>(i)].CornerCount();
+            tooLarge = corners > kMaxCorners;
+        }
     }
+    ok = ok && !tooLarge;
     int32_t regions = 0;
-    ok = ok && cursor.ReadI32(regions) && regions >= 0 &&
+    ok = ok && cursor.ReadI32(regions) && regions >= 0 && regions <= count &&
          static_cast<std::size_t>(regions) * 4 <= cursor.Remaining();
     if (ok)
     {
@@ -292,7 +300,10 @@ bool ObstacleSet::Read(OutlineCursor& cursor)
     }
     if (!ok)
     {
-        LogLine("*** obstacle set is damaged, paths ignore it");
+        if (tooLarge)
+            LogLine("*** obstacle set has more than ", kMaxCorners, " corners, paths ignore it");
+        else
+            LogLine("*** obstacle set is damaged, paths ignore it");
         Clear();
     }
     return ok;
@@ -310,15 +321,21 @@ bool ObstacleSet::Validate() const
         const bool usedAsArea = outline.mIsRegion || !outline.mHoles.empty();
         if (usedAsArea && !IsClosedOutline(outline))
             return false;
+        // More holes than outlines, or more nodes than a set has corners, can only repeat them.
+        if (static_cast<int32_t>(outline.mHoles.size()) > count)
+            return false;
         for (int32_t h : outline.mHoles)
             if (!outlineIndex(h) || Outline(h).mIsRegion || !IsClosedOutline(Outline(h)))
                 return false;
         const std::vector<VisibilityGraphNode>& nodes = outline.GetNodes();
         const int32_t nodeCount = static_cast<int32_t>(nodes.size());
+        if (nodeCount > kMaxCorners)
+            return false;
         for (const VisibilityGraphNode& node : nodes)
         {
+            // A node links to each other node once; more links can only repeat them.
             if (!outlineIndex(node.mOutline) || node.mVertex < 0 ||
-                node.mVertex >= Outline(node.mOutline).CornerCount())
+                node.mVertex >= Outline(node.mOutline).CornerCount() || node.GetLinkCount() > nodeCount)
                 return false;
             for (const VisibilityGraphLink& link : node.mLinks)
                 if (link.mNode < 0 || link.mNode >= nodeCount || !(link.mCost >= 0.0f) || !std::isfinite(link.mCost))

@@ -414,7 +414,7 @@ bool Polyline2::ReadBody(OutlineCursor& cursor, bool logGraph)
         if (!cursor.ReadI32(h))
             return false;
     int32_t nodeCount = 0;
-    if (!cursor.ReadI32(nodeCount))
+    if (!cursor.ReadI32(nodeCount) || nodeCount > kMaxPoints)
         return false;
     std::vector<VisibilityGraphNode> nodes;
     if (nodeCount >= 1)

@@ -93,8 +93,9 @@ private:
 class Polyline2
 {
 public:
-    // Stream, saved-game and text forms refuse counts above these.
-    static constexpr int32_t kMaxPoints = 1 << 20;
+    // Stream, saved-game and text forms refuse counts above these (points, graph nodes, coordinates). An
+    // outline of the largest set, or a path through every corner of one, fits.
+    static constexpr int32_t kMaxPoints = 8192;
     static constexpr float kMaxCoordinate = 1.0e7f;
 
     Polyline2() = default;
@@ -186,6 +187,10 @@ class ObstacleSet
 public:
     // Point corrections move this far inside or outside.
     static constexpr float kCorrection = 0.5f;
+    // The most corners a set may hold, its outlines together (and so the most nodes of a region's graph,
+    // each a corner). A path query works through its region's corners and the waypoints of its route
+    // together, so at this bound the slowest take a few hundredths of a second; a larger set is refused.
+    static constexpr int32_t kMaxCorners = 4096;
 
     // Outline i, growing the list when i lies past its end.
     Polyline2& GetOutline(int32_t i);
@@ -215,7 +220,7 @@ public:
 
     void ClearGraphs();
     void Clear();
-    // The stream form; a damaged or inconsistent form logs a line and leaves the set empty.
+    // The stream form; a damaged, inconsistent or too large form logs a line and leaves the set empty.
     bool Read(std::string_view bytes);
     bool Read(OutlineCursor& cursor);
 

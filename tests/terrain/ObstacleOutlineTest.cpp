@@ -282,6 +282,22 @@ TEST(Outline, DamagedSetsAreRefusedWithALogLine)
     farCorner.vertex = 9;
     tools::GraphNodeSpec badLink;
     badLink.links = {{5, 1.0f}};
+    tools::GraphNodeSpec twiceLinked;
+    twiceLinked.links = {{0, 1.0f}, {0, 2.0f}};
+    const std::vector<tools::GraphNodeSpec> beyondTheBound(ObstacleSet::kMaxCorners + 1);
+    const auto regionAndSquare = [&square](const std::vector<int32_t>& holes, const std::vector<int32_t>& regions)
+    {
+        std::string out;
+        const auto put = [&out](int32_t word) { out.append(reinterpret_cast<const char*>(&word), 4); };
+        put(2);
+        out += tools::OutlineStreamBytes({{-50, -50}, {50, -50}, {50, 50}, {-50, 50}, {-50, -50}},
+                                         static_cast<int32_t>(holes.size()), holes, {});
+        out += tools::OutlineStreamBytes(square, 0, {}, {});
+        put(static_cast<int32_t>(regions.size()));
+        for (int32_t r : regions)
+            put(r);
+        return out;
+    };
     struct Case
     {
         const char* what;
@@ -298,6 +314,11 @@ TEST(Outline, DamagedSetsAreRefusedWithALogLine)
         {"link past the graph", outlineSet(tools::OutlineStreamBytes(square, -1, {}, {badLink}), 0)},
         {"point not a number", outlineSet(tools::OutlineStreamBytes({{0, 0}, {NAN, 0}, {10, 10}, {0, 0}}, -1, {}, {}), 0)},
         {"hole word below -1", outlineSet(tools::OutlineStreamBytes(square, -2, {}, {}), 0)},
+        {"holes listed more often than there are outlines", regionAndSquare({1, 1, 1}, {0})},
+        {"regions listed more often than there are outlines", regionAndSquare({1}, {0, 0, 0})},
+        {"a node linked to one node twice, past the graph's size",
+         outlineSet(tools::OutlineStreamBytes(square, -1, {}, {twiceLinked}), 0)},
+        {"more nodes than a set may have corners", outlineSet(tools::OutlineStreamBytes(square, -1, {}, beyondTheBound), 0)},
     };
     for (const Case& c : cases)
     {
@@ -309,6 +330,54 @@ TEST(Outline, DamagedSetsAreRefusedWithALogLine)
     }
     ObstacleSet set;
     EXPECT_TRUE(set.Read(good));
+    EXPECT_TRUE(set.Read(regionAndSquare({1}, {0})));
+}
+
+// A set holds at most kMaxCorners corners, its outlines together: beyond that its paths would take
+// seconds, so it is refused with its own log line, however its corners are shared out.
+TEST(Outline, SetsOfMoreCornersThanTheBoundAreRefused)
+{
+    constexpr int32_t kBound = ObstacleSet::kMaxCorners;
+    const auto round = [](int32_t corners, float x)
+    {
+        tools::OutlineSpec outline;
+        for (int32_t i = 0; i < corners; ++i)
+        {
+            const double angle = 6.283185307179586 * i / corners;
+            outline.corners.push_back({x + static_cast<float>(40.0 * std::cos(angle)),
+                                       500.0f + static_cast<float>(40.0 * std::sin(angle))});
+        }
+        return outline;
+    };
+    const auto set = [&round](std::vector<int32_t> obstacleCorners)
+    {
+        std::vector<tools::OutlineSpec> obstacles;
+        for (std::size_t i = 0; i < obstacleCorners.size(); ++i)
+            obstacles.push_back(round(obstacleCorners[i], 100.0f + 100.0f * static_cast<float>(i)));
+        tools::ObstacleSetSpec spec = pathtest::OneRegion(obstacles);
+        spec.withGraphs = false;
+        return tools::ObstacleSetBytes(spec);
+    };
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool read;
+    };
+    const Case cases[] = {
+        {"a region and one obstacle, at the bound", set({kBound - 4}), true},
+        {"a region and one obstacle, one corner more", set({kBound - 3}), false},
+        {"a region and three obstacles, one corner more", set({kBound / 2, kBound / 2 - 8, 5}), false},
+        {"one outline of the most points a path may have", set({Polyline2::kMaxPoints - 1}), false},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        ObstacleSet read;
+        EXPECT_EQ(read.Read(c.bytes), c.read) << c.what;
+        EXPECT_EQ(read.HasRegions(), c.read) << c.what;
+        EXPECT_EQ(log.Has("*** obstacle set has more than 4096 corners, paths ignore it"), !c.read) << c.what;
+    }
 }
 
 // Paths as units keep them in saved games and task messages, read back: their hull closes with no

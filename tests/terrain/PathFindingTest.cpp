@@ -377,6 +377,59 @@ bool FinishesWithin(int seconds, const std::function<bool()>& work)
 }
 }  // namespace
 
+// A set at the corner bound: a round obstacle of all but the region's four corners, its graph the ring
+// of its corners (each seeing its neighbours) joined to the region's corners. Paths round it settle
+// thousands of corners and keep a thousand waypoints, yet each takes a moment even in the checked build.
+TEST(PathFinding, ASetAtTheCornerBoundAnswersPathsInAMoment)
+{
+    constexpr int32_t kRound = ObstacleSet::kMaxCorners - 4;
+    tools::OutlineSpec round;
+    for (int32_t i = 0; i < kRound; ++i)
+    {
+        const double angle = 6.283185307179586 * i / kRound;
+        round.corners.push_back({static_cast<float>(50000.0 + 30000.0 * std::cos(angle)),
+                                 static_cast<float>(50000.0 + 30000.0 * std::sin(angle))});
+    }
+    tools::ObstacleSetSpec spec = pathtest::OneRegion({round});
+    spec.outlines[0] = pathtest::Box(0, 0, 100000, 100000, true);
+    spec.outlines[0].holes = {1};
+    spec.withGraphs = false;
+    EXPECT_TRUE(FinishesWithin(10, [&spec] {
+        ObstacleSet set = pathtest::ReadSet(spec);
+        std::vector<VisibilityGraphNode> nodes(4 + kRound);
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            nodes[static_cast<std::size_t>(i)].mVertex = i;
+            nodes[static_cast<std::size_t>(i)].mLinks = {{(i + 1) % 4, 100000.0f}, {(i + 3) % 4, 100000.0f},
+                                                        {4 + i * (kRound / 4), 30000.0f}};
+        }
+        for (int32_t i = 0; i < kRound; ++i)
+        {
+            VisibilityGraphNode& node = nodes[static_cast<std::size_t>(4 + i)];
+            node.mOutline = 1;
+            node.mVertex = i;
+            node.mLinks = {{4 + (i + 1) % kRound, 46.0f}, {4 + (i + kRound - 1) % kRound, 46.0f}};
+            if (i % (kRound / 4) == 0)
+                node.mLinks.push_back({i / (kRound / 4), 30000.0f});
+        }
+        set.GetOutline(0).SetNodes(std::move(nodes));
+        const std::pair<Vector2, Vector2> queries[] = {
+            {{10000, 50000}, {90000, 50000}},  // round the far side
+            {{50000, 5000}, {50000, 95000}},
+            {{40000, 50000}, {21000, 50000}},  // out of the obstacle
+        };
+        bool found = true;
+        int32_t settled = 0;
+        for (const auto& [start, goal] : queries)
+        {
+            Polyline2 path;
+            found = FindPath(set, start, goal, path) && found;
+            settled = std::max(settled, GetLastPathSearchSettled());
+        }
+        return found && settled > kRound / 2;
+    }));
+}
+
 // A graph whose corners all see each other: every settled node relaxes all its links once, so the search
 // takes a moment, not the cube of the node count.
 TEST(PathFinding, AGraphOfCornersThatAllSeeEachOtherIsSearchedInAMoment)
