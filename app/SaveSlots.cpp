@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <sstream>
 
 #include "core/ByteOrder.h"
@@ -55,6 +56,7 @@ std::string FolderOf(const std::string& dosPath)
 void SaveSlots::Load()
 {
     mSlots = {};
+    RemoveAbandonedSaveFiles();
     // Only the table is read: whatever follows it is no part of the index.
     const std::optional<std::string> bytes = platform::ReadFileStart(kIndexFile, kIndexSize);
     if (!bytes || bytes->size() < 4)
@@ -110,6 +112,27 @@ void SaveSlots::FinishPendingSave(int index)
         else
         {
             platform::RemoveFile(pending);
+        }
+    }
+}
+
+void SaveSlots::RemoveAbandonedSaveFiles()
+{
+    for (int index = 0; index < kSlotCount; ++index)
+    {
+        const std::string fileName = GetSaveFileName(index / kColumns, index % kColumns);
+        const std::string folder = FolderOf(fileName);
+        const std::size_t base = fileName.size() - folder.size();
+        for (const std::string& found : platform::ListDirectory(fileName + ".*"))
+        {
+            // The temporary of the saved game itself, or of one waiting for its index.
+            const std::optional<std::string> target = platform::StagedFileTarget(found);
+            if (!target || target->size() < base ||
+                (target->size() > base && ((*target)[base] != '.' || !IsPendingSuffix(target->substr(base + 1)))))
+                continue;
+            const std::string path = folder + found;
+            if (platform::RemoveAbandonedStagedFile(path))
+                LogLine("Removed ", path, ", left by a save that did not finish");
         }
     }
 }

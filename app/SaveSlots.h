@@ -42,7 +42,7 @@ public:
     SaveSlots(std::string savePath, SavedGameSource* source);
 
     // Reads the index; a slot whose saved game has gone is shown free, and a save stopped after its
-    // index was written is put in place. A damaged index is left as it is until the next save, the
+    // index was written is put in place. First removes what saves that never finished left behind. A damaged index is left as it is until the next save, the
     // slots then found from the saved games there are.
     void Load();
     // Writes the saved game whole, then the index; the slot is marked used only when both were
@@ -70,6 +70,9 @@ private:
     // A saved game of the slot left waiting by a save that stopped: put in place when the index
     // names it, else removed.
     void FinishPendingSave(int index);
+    // Removes the temporary files of the slots' saves (of a saved game or of one waiting for its index)
+    // left by saves that never finished: their process has ended, or they are long abandoned.
+    void RemoveAbandonedSaveFiles();
     // Every slot with a saved game, used, named after the game's scenario, at its file's time.
     void RebuildFromSaves(const std::string& why);
 

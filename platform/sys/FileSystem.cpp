@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace platform
@@ -289,28 +290,48 @@ bool CreateDirectory(std::string_view dosPath)
 
 namespace
 {
+// A staged file's temporary name "<target>.tmp<pid>-<n>" taken apart.
+struct StagedName
+{
+    std::string_view target;
+    pid_t pid;
+};
+
+std::optional<StagedName> ParseStagedName(std::string_view name)
+{
+    const std::size_t tmp = name.rfind(".tmp");
+    if (tmp == 0 || tmp == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view rest = name.substr(tmp + 4);
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == rest.size() ||
+        rest.find_first_not_of("0123456789", 0) != dash ||
+        rest.find_first_not_of("0123456789", dash + 1) != std::string_view::npos)
+        return std::nullopt;
+    return StagedName{name.substr(0, tmp), static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))))};
+}
+
+// Whether a process of that number runs (this one counts: another of its threads may be writing).
+bool ProcessRuns(pid_t pid)
+{
+    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
 // Removes "<name>.tmp<pid>-<n>" files beside `target` whose process no longer runs.
 void RemoveStaleTemporaries(const std::string& target)
 {
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp";
+    const std::string_view targetName = slash == std::string::npos ? std::string_view(target)
+                                                                    : std::string_view(target).substr(slash + 1);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
     while (const dirent* entry = ::readdir(dir))
     {
         const std::string_view name = entry->d_name;
-        if (name.size() <= prefix.size() || !EqualsNoCase(name.substr(0, prefix.size()), prefix))
-            continue;
-        const std::string_view rest = name.substr(prefix.size());
-        const std::size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == rest.size() ||
-            rest.find_first_not_of("0123456789", 0) != dash ||
-            rest.find_first_not_of("0123456789", dash + 1) != std::string_view::npos)
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+        const std::optional<StagedName> staged = ParseStagedName(name);
+        if (!staged || !EqualsNoCase(staged->target, targetName) || staged->pid <= 0 || ProcessRuns(staged->pid))
             continue;
         const std::string path = (slash == std::string::npos ? std::string() : folder) + std::string(name);
         ::unlink(path.c_str());
@@ -403,6 +424,31 @@ bool WriteFileAtomically(std::string_view dosPath, std::string_view bytes)
 {
     StagedFile file;
     return file.Write(dosPath, bytes) && file.Commit();
+}
+
+std::optional<std::string> StagedFileTarget(std::string_view name)
+{
+    const std::optional<StagedName> staged = ParseStagedName(name);
+    if (!staged)
+        return std::nullopt;
+    return std::string(staged->target);
+}
+
+bool RemoveAbandonedStagedFile(std::string_view dosPath)
+{
+    const std::optional<std::string> native = ResolveExistingPath(dosPath);
+    if (!native)
+        return false;
+    const std::size_t slash = native->rfind('/');
+    const std::optional<StagedName> staged =
+        ParseStagedName(std::string_view(*native).substr(slash == std::string::npos ? 0 : slash + 1));
+    struct stat st;
+    if (!staged || staged->pid <= 0 || ::lstat(native->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const bool old = static_cast<int64_t>(::time(nullptr)) - static_cast<int64_t>(st.st_mtime) > kStagedFileAbandonedAfter;
+    if (!old && ProcessRuns(staged->pid))
+        return false;
+    return ::unlink(native->c_str()) == 0;
 }
 
 namespace

@@ -66,6 +66,18 @@ private:
 // Writes a whole file or nothing: a staged file, committed. On failure the old file is left as it
 // was.
 bool WriteFileAtomically(std::string_view dosPath, std::string_view bytes);
+
+// The target that a staged file's temporary name ("<target>.tmp<pid>-<n>") stands for; nullopt for a name
+// of any other form.
+std::optional<std::string> StagedFileTarget(std::string_view name);
+// A staged file's temporary older than this (in seconds) belongs to no write still going on, whatever
+// process now has its number: a write puts its file in place moments after writing it.
+inline constexpr int64_t kStagedFileAbandonedAfter = 3600;
+// Removes a staged file's temporary left by a write that never finished: its process no longer runs, or
+// it was last written longer ago than kStagedFileAbandonedAfter. False (nothing removed) for a
+// temporary that a running process may still be writing, and for anything but a regular file with a
+// temporary's name.
+bool RemoveAbandonedStagedFile(std::string_view dosPath);
 // The bytes of a regular file of at most `maxBytes`; nullopt when missing, not a regular file,
 // longer than that or unreadable.
 std::optional<std::string> ReadWholeFile(std::string_view dosPath, std::size_t maxBytes);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -243,8 +247,8 @@ TEST_F(SaveSlotsTest, ASaveStoppedBetweenItsIndexAndItsGameIsFinishedOrDropped)
         std::ofstream(save, std::ios::binary | std::ios::trunc) << firstGame;
         mDir.Write("QR.svs", c.index);
         mDir.Write("Save/" + pending.substr(5), secondGame.str());
-        // Another process's temporary file is not the slot's to touch.
-        mDir.Write("Save/Save14.sav.tmp999999-0", "x");
+        // A running process's temporary file is not the slot's to touch.
+        mDir.Write("Save/Save14.sav.tmp1-0", "x");
 
         SaveSlots reloaded("Save\\", &parts);
         reloaded.Load();
@@ -256,7 +260,61 @@ TEST_F(SaveSlotsTest, ASaveStoppedBetweenItsIndexAndItsGameIsFinishedOrDropped)
         EXPECT_EQ(name, c.nameAfter) << c.what;
         EXPECT_EQ(ReadFile(save), c.gameAfter) << c.what;
         EXPECT_FALSE(std::filesystem::exists(mDir.Path() / "Save" / pending.substr(5))) << c.what;
-        EXPECT_TRUE(std::filesystem::exists(mDir.Path() / "Save" / "Save14.sav.tmp999999-0")) << c.what;
+        EXPECT_TRUE(std::filesystem::exists(mDir.Path() / "Save" / "Save14.sav.tmp1-0")) << c.what;
+    }
+}
+
+// A save cut off while its game was being written leaves the temporary file of the saved game waiting
+// for its index, under a name that changes with every save. The next start removes those whose process
+// has ended and those long abandoned, whatever the index holds; a temporary that a running process may
+// still be writing, and every file not of a slot's save, stay.
+TEST_F(SaveSlotsTest, AStartRemovesTheTemporaryFilesOfSavesThatNeverFinished)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        std::_Exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const auto now = std::filesystem::file_time_type::clock::now();
+    struct Case
+    {
+        std::string name;
+        std::filesystem::file_time_type written;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"Save10.sav.1700000000-0badcafe.tmp" + dead + "-3", now, true},
+        {"save07.SAV.1700000123-00c0ffee.tmp" + dead + "-0", now, true},
+        {"Save13.sav.tmp" + dead + "-12", now, true},
+        // Running processes: init, and this one (a thread of it may be saving); old, then new.
+        {"Save11.sav.1700000000-0badcafe.tmp1-4", now - std::chrono::hours(2), true},
+        {"Save11.sav.1700000000-0badcafe.tmp1-5", now, false},
+        {"Save12.sav.tmp" + std::to_string(getpid()) + "-0", now, false},
+        // Not a temporary of a slot's save.
+        {"Save10.sav.bak", now, false},
+        {"Save10.sav.1700000000-0badcafe.tmp" + dead, now, false},
+        {"Save10.sav.notasave.tmp" + dead + "-1", now, false},
+        {"Save99.sav.tmp" + dead + "-1", now, false},
+        {"Notes.txt.tmp" + dead + "-1", now, false},
+        {"QR.svs.tmp" + dead + "-1", now, false},
+    };
+    std::filesystem::create_directories(mDir.Path() / "Save" / ("Save15.sav.tmp" + dead + "-1"));
+    for (const bool withIndex : {false, true})
+    {
+        for (const Case& c : cases)
+        {
+            mDir.Write("Save/" + c.name, "part of a save");
+            std::filesystem::last_write_time(mDir.Path() / "Save" / c.name, c.written);
+        }
+        if (withIndex)
+            mDir.Write("QR.svs", SaveSlots::SerializeIndex({}));
+        SaveSlots slots("Save\\", &mParts);
+        slots.Load();
+        for (const Case& c : cases)
+            EXPECT_EQ(std::filesystem::exists(mDir.Path() / "Save" / c.name), !c.removed)
+                << c.name << (withIndex ? " with an index" : " without an index");
+        EXPECT_TRUE(std::filesystem::is_directory(mDir.Path() / "Save" / ("Save15.sav.tmp" + dead + "-1")));
     }
 }
 
