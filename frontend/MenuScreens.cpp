@@ -7,6 +7,7 @@
 #include "app/GameSetupBlock.h"
 #include "app/Program.h"
 #include "core/Debugger.h"
+#include "core/Filename.h"
 #include "core/Settings.h"
 #include "core/StringTable.h"
 #include "frontend/Menu.h"
@@ -14,6 +15,7 @@
 #include "frontend/OptionPages.h"
 #include "frontend/PlayScreens.h"
 #include "platform/sys/FileSystem.h"
+#include "world/ScenarioReader.h"
 
 bool BuildMenuScreen(const char* text)
 {
@@ -51,24 +53,38 @@ std::string Readable(const char* text)
     }
     return out;
 }
+
+// A map file there, or its compressed form beside it.
+bool MapThere(const std::string& path)
+{
+    Filename compressed(path.c_str());
+    compressed.SetExtension("tgz");
+    return platform::FileExists(path) || platform::FileExists(compressed.CStr());
+}
 }  // namespace
 
 std::string MissingSettingFolders(const Settings& settings)
 {
+    // The map is the one the default scenario names, when that can be read.
+    const std::string defaultMap = ReadKstTerrainName(std::string(settings.ScenarioPath) + kDefaultScenario);
     const struct
     {
         const char* key;
         const char* folder;
-    } folders[] = {{"ScenarioPath", settings.ScenarioPath}, {"TerrainPath", settings.TerrainPath}};
+        std::string wanted;
+        bool map;
+    } folders[] = {{"ScenarioPath", settings.ScenarioPath, kDefaultScenario, false},
+                   {"TerrainPath", settings.TerrainPath, defaultMap, true}};
     std::string text;
     for (const auto& f : folders)
     {
         const std::string named = std::string("\nThe setting ") + f.key + " of " + kSettingsFile +
                                   " names the folder \"" + Readable(f.folder) + "\", which ";
+        const std::string path = f.folder + f.wanted;
         if (*f.folder && !platform::IsDirectory(f.folder))
             text += named + "is not there.";
-        else if (f.folder == settings.ScenarioPath && !platform::FileExists(std::string(f.folder) + kDefaultScenario))
-            text += named + "holds no \"" + kDefaultScenario + "\".";
+        else if (!f.wanted.empty() && !(f.map ? MapThere(path) : platform::FileExists(path)))
+            text += named + "holds no \"" + Readable(f.wanted.c_str()) + "\".";
     }
     return text;
 }

@@ -9,9 +9,9 @@ class Settings;
 // Builds the menu from a screen's mark-up and hands the input to it; false without a menu.
 bool BuildMenuScreen(const char* text);
 
-// One line for each folder setting (ScenarioPath, TerrainPath) that names no folder, and for a
-// ScenarioPath whose folder holds no default scenario, each starting with a line break; empty when
-// nothing is amiss.
+// One line for each folder setting (ScenarioPath, TerrainPath) that names no folder, or whose folder
+// holds no default scenario (ScenarioPath) or not the map that scenario names (TerrainPath; an empty
+// setting is the current folder), each starting with a line break; empty when nothing is amiss.
 std::string MissingSettingFolders(const Settings& settings);
 
 void EnterMainMenu(int previous);

@@ -8,6 +8,7 @@
 
 #include "common/math/Matrix4.h"
 #include "core/BinaryStream.h"
+#include "core/ByteOrder.h"
 #include "core/Debugger.h"
 #include "core/Filename.h"
 #include "core/LoadingProgress.h"
@@ -179,6 +180,22 @@ bool Fail(const char* line)
     return false;
 }
 }  // namespace
+
+std::string ReadKstTerrainName(const std::string& path)
+{
+    // Signature, version, the environment (name, script value, record, victory condition), signature,
+    // then the terrain's name field.
+    constexpr std::size_t kNameAt = 4 + 4 + GameThing::kNameFieldSize + 4 + kKstEnvironmentBytes + 4 + 4;
+    constexpr std::size_t kNameField = 256;
+    const std::optional<std::string> head = platform::ReadFileStart(path, kNameAt + kNameField);
+    if (!head || head->size() < kNameAt + kNameField || std::memcmp(head->data(), kSignature, 4) != 0 ||
+        std::memcmp(head->data() + kNameAt - 4, kSignature, 4) != 0)
+        return "";
+    if (LoadU32(*head, 4) != static_cast<uint32_t>(kKstVersion))
+        return "";
+    const char* name = head->data() + kNameAt;
+    return std::string(name, strnlen(name, kNameField - 1));
+}
 
 bool CheckKstSignature(std::istream& file)
 {

@@ -29,6 +29,11 @@ using KstEnvironmentRecord = std::array<uint8_t, kKstEnvironmentBytes>;
 bool LoadKstFile(const char* name, World* world, Terrain** terrainOut, ScenarioScript** scriptOut,
                  bool readLayers, bool readScript);
 
+// The name of the quadrant file that the scenario file at `path` (a path as it stands, no folder
+// added) gives its terrain, as the file writes it; empty when the file cannot be read that far, is not a
+// scenario of this version or names none. Nothing is logged.
+std::string ReadKstTerrainName(const std::string& path);
+
 // Four bytes "KST "; logs why not.
 bool CheckKstSignature(std::istream& file);
 // The environment's name, the script value, the 396-byte record and the victory condition, which

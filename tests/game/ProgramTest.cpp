@@ -112,6 +112,9 @@ TEST(Program, AFolderSettingNamingNoFolderIsNamedWhenTheStartFails)
         {"ScenarioPath", ".\\Scenar\x01os\\", ".\\Scenar\\x01os\\", "is not there."},
         {"TerrainPath", ".\\Terrqin\\", ".\\Terrqin\\", "is not there."},
         {"ScenarioPath", ".\\Terrain\\", ".\\Terrain\\", "holds no \"Kestrune.kst\"."},
+        // Empty: the current folder, which holds no map.
+        {"TerrainPath", "", "", "holds no \"kestrune.tgf\"."},
+        {"TerrainPath", ".\\Scenarios\\", ".\\Scenarios\\", "holds no \"kestrune.tgf\"."},
     };
     for (const auto& c : cases)
     {

@@ -447,6 +447,41 @@ TEST_F(ScenarioReaderTest, FailuresEndTheLoad)
     }
 }
 
+// The map a scenario names is read from the file's head alone, without a log line; a file that is no
+// scenario of this version, or ends before the name, names none.
+TEST_F(ScenarioReaderTest, TheMapAScenarioNamesIsReadFromItsHead)
+{
+    const std::string whole = tools::KstFileBytes(SmallScenario());
+    const std::size_t nameEnd = 4 + 4 + 32 + 4 + 396 + 4 + 4 + 256;
+    tools::KstScenario otherVersion = SmallScenario();
+    otherVersion.version = 7;
+    tools::KstScenario noTerrain = SmallScenario();
+    noTerrain.terrain.quadrantFile.clear();
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::string map;
+    };
+    const Case cases[] = {
+        {"whole", whole, "small.tgf"},
+        {"the head alone", whole.substr(0, nameEnd), "small.tgf"},
+        {"cut in the name", whole.substr(0, nameEnd - 1), ""},
+        {"bad signature", "KSX " + whole.substr(4), ""},
+        {"bad second signature", whole.substr(0, nameEnd - 260) + "XXXX" + whole.substr(nameEnd - 256), ""},
+        {"other version", tools::KstFileBytes(otherVersion), ""},
+        {"no terrain named", tools::KstFileBytes(noTerrain), ""},
+    };
+    for (const Case& c : cases)
+    {
+        mDir.Write("scenarios/head.kst", c.bytes);
+        mLog.Reset();
+        EXPECT_EQ(ReadKstTerrainName("Scenarios\\Head.kst"), c.map) << c.what;
+        EXPECT_EQ(mLog.Text(), "") << c.what;
+    }
+    EXPECT_EQ(ReadKstTerrainName("scenarios\\none.kst"), "");
+}
+
 TEST_F(ScenarioReaderTest, MissingScenarioFile)
 {
     EXPECT_FALSE(LoadKst("absent.kst", true, true));
