@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,6 +15,7 @@
 
 #include "app/SaveSlots.h"
 #include "app/SavedGame.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
 
 namespace
@@ -270,11 +270,8 @@ TEST_F(SaveSlotsTest, ASaveStoppedBetweenItsIndexAndItsGameIsFinishedOrDropped)
 // still be writing, and every file not of a slot's save, stay.
 TEST_F(SaveSlotsTest, AStartRemovesTheTemporaryFilesOfSavesThatNeverFinished)
 {
-    const pid_t child = fork();
-    if (child == 0)
-        std::_Exit(0);
+    const int child = testsupport::EndedProcessId();
     ASSERT_GT(child, 0);
-    waitpid(child, nullptr, 0);
     const std::string dead = std::to_string(child);
     const auto now = std::filesystem::file_time_type::clock::now();
     struct Case

@@ -2,7 +2,6 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "platform/sys/FileSystem.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -163,11 +163,8 @@ TEST_F(FileSystemTree, WriteIntoMissingFolderFails)
 TEST_F(FileSystemTree, WritingRemovesTheTemporaryFilesOfDeadProcessesOnly)
 {
     // A process that has ended: its pid is free.
-    const pid_t child = fork();
-    if (child == 0)
-        std::_Exit(0);
+    const int child = testsupport::EndedProcessId();
     ASSERT_GT(child, 0);
-    waitpid(child, nullptr, 0);
     const std::string dead = std::to_string(child);
     const std::vector<std::string> stale = {"save.dat.tmp" + dead + "-0", "save.dat.tmp" + dead + "-17"};
     const std::vector<std::string> kept = {

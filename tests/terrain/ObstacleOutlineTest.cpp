@@ -2,8 +2,6 @@
 // corrections, and the serial forms read back from our writer or refused when damaged.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "common/math/Geometry2.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
 #include "terrain/ObstacleView.h"
 #include "terrain/Polyline2.h"
@@ -761,7 +760,7 @@ TEST(Outline, HullsAreThoseOfTheWalkOverEveryCorner)
 
 // The hull of an outline of 200,000 corners on a circle (a map's coastline, say) takes a moment, not
 // minutes: a child computes it within a few seconds of processor time or is stopped.
-TEST(OutlineDeathTest, TheHullOfAnOutlineOfManyCornersIsQuick)
+TEST(Outline, TheHullOfAnOutlineOfManyCornersIsQuick)
 {
     std::vector<Vector2> corners;
     constexpr int32_t kCorners = 200000;
@@ -771,18 +770,11 @@ TEST(OutlineDeathTest, TheHullOfAnOutlineOfManyCornersIsQuick)
         corners.emplace_back(static_cast<float>(30000.0 + 25000.0 * std::cos(angle)),
                              static_cast<float>(30000.0 + 25000.0 * std::sin(angle)));
     }
-    EXPECT_EXIT(
-        {
-            rlimit limit{};
-            limit.rlim_cur = 10;
-            limit.rlim_max = 11;
-            setrlimit(RLIMIT_CPU, &limit);
-            const Polyline2 outline = ClosedOf(corners);
-            // A quarter of the corners stay on the hull (rounding puts the others a hair inside).
-            const bool whole = outline.mHull.size() > kCorners / 5 && outline.mHull.front() == outline.mHull.back();
-            std::_Exit(whole ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(testsupport::FinishesWithin(10, [&corners] {
+        const Polyline2 outline = ClosedOf(corners);
+        // A quarter of the corners stay on the hull (rounding puts the others a hair inside).
+        return outline.mHull.size() > kCorners / 5 && outline.mHull.front() == outline.mHull.back();
+    }));
 }
 
 // A corner that is not a number, or infinite, gets no hull and one line in the log.
