@@ -71,9 +71,10 @@ void AppendChain(const std::vector<Place>& places, bool forward, std::vector<int
     cycle.pop_back();
 }
 
-// The walk along places that all lie on one line, `line` ordered from the start's end: forward to the far
-// end, each step to the lowest corner among the places ahead, then straight back to the lowest corner
-// of the first place, and from there to the start.
+// The walk along places that all lie on one line, `line` in the order the walk first goes (from the
+// lowest end, or left to right on a level line) and `at` the start's place: forward to the far end, each
+// step to the lowest corner among the places ahead, then straight back to the lowest corner of the first
+// place, and from there to the start.
 void WalkLine(const std::vector<Place>& line, int32_t at, int32_t start, std::vector<int32_t>& hull)
 {
     const int32_t last = static_cast<int32_t>(line.size()) - 1;

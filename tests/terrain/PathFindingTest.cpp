@@ -2,13 +2,8 @@
 // trimming; the graph search; walkability; and the cases where a literal reading leaves free space.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <functional>
-
 #include "terrain/PathFinding.h"
+#include "tests/support/Processes.h"
 #include "tests/terrain/PathFixtures.h"
 
 namespace
@@ -356,63 +351,12 @@ TEST(PathFinding, TrimmingKeepsAWaypointSeenFromBothEnds)
     ExpectFreePath(spec, start, path);
 }
 
-namespace
-{
-// Runs `work` in a child that may use `seconds` of processor time; true when it finished in time and
-// `work` answered true.
-bool FinishesWithin(int seconds, const std::function<bool()>& work)
-{
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        rlimit limit{};
-        limit.rlim_cur = static_cast<rlim_t>(seconds);
-        limit.rlim_max = static_cast<rlim_t>(seconds + 1);
-        setrlimit(RLIMIT_CPU, &limit);
-        std::_Exit(work() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-}  // namespace
-
-// A set at the corner bound: a round obstacle of all but the region's four corners, its graph the ring
-// of its corners (each seeing its neighbours) joined to the region's corners. Paths round it settle
-// thousands of corners and keep a thousand waypoints, yet each takes a moment even in the checked build.
+// A set at the corner bound, its paths round a round obstacle settling thousands of corners and keeping a
+// thousand waypoints: each takes a moment even in the checked build.
 TEST(PathFinding, ASetAtTheCornerBoundAnswersPathsInAMoment)
 {
-    constexpr int32_t kRound = ObstacleSet::kMaxCorners - 4;
-    tools::OutlineSpec round;
-    for (int32_t i = 0; i < kRound; ++i)
-    {
-        const double angle = 6.283185307179586 * i / kRound;
-        round.corners.push_back({static_cast<float>(50000.0 + 30000.0 * std::cos(angle)),
-                                 static_cast<float>(50000.0 + 30000.0 * std::sin(angle))});
-    }
-    tools::ObstacleSetSpec spec = pathtest::OneRegion({round});
-    spec.outlines[0] = pathtest::Box(0, 0, 100000, 100000, true);
-    spec.outlines[0].holes = {1};
-    spec.withGraphs = false;
-    EXPECT_TRUE(FinishesWithin(10, [&spec] {
-        ObstacleSet set = pathtest::ReadSet(spec);
-        std::vector<VisibilityGraphNode> nodes(4 + kRound);
-        for (int32_t i = 0; i < 4; ++i)
-        {
-            nodes[static_cast<std::size_t>(i)].mVertex = i;
-            nodes[static_cast<std::size_t>(i)].mLinks = {{(i + 1) % 4, 100000.0f}, {(i + 3) % 4, 100000.0f},
-                                                        {4 + i * (kRound / 4), 30000.0f}};
-        }
-        for (int32_t i = 0; i < kRound; ++i)
-        {
-            VisibilityGraphNode& node = nodes[static_cast<std::size_t>(4 + i)];
-            node.mOutline = 1;
-            node.mVertex = i;
-            node.mLinks = {{4 + (i + 1) % kRound, 46.0f}, {4 + (i + kRound - 1) % kRound, 46.0f}};
-            if (i % (kRound / 4) == 0)
-                node.mLinks.push_back({i / (kRound / 4), 30000.0f});
-        }
-        set.GetOutline(0).SetNodes(std::move(nodes));
+    EXPECT_TRUE(testsupport::FinishesWithin(10, [] {
+        ObstacleSet set = pathtest::RoundObstacleAtTheCornerBound();
         const std::pair<Vector2, Vector2> queries[] = {
             {{10000, 50000}, {90000, 50000}},  // round the far side
             {{50000, 5000}, {50000, 95000}},
@@ -426,7 +370,7 @@ TEST(PathFinding, ASetAtTheCornerBoundAnswersPathsInAMoment)
             found = FindPath(set, start, goal, path) && found;
             settled = std::max(settled, GetLastPathSearchSettled());
         }
-        return found && settled > kRound / 2;
+        return found && settled > ObstacleSet::kMaxCorners / 2;
     }));
 }
 
@@ -435,7 +379,7 @@ TEST(PathFinding, ASetAtTheCornerBoundAnswersPathsInAMoment)
 TEST(PathFinding, AGraphOfCornersThatAllSeeEachOtherIsSearchedInAMoment)
 {
     constexpr int32_t kNodes = 2000;
-    EXPECT_TRUE(FinishesWithin(5, [] {
+    EXPECT_TRUE(testsupport::FinishesWithin(5, [] {
         std::vector<VisibilityGraphNode> nodes(kNodes);
         for (int32_t i = 0; i < kNodes; ++i)
         {

@@ -70,6 +70,16 @@ inline ObstacleSet ReadSet(const tools::ObstacleSetSpec& spec)
     return set;
 }
 
+// A set at the corner bound: a round obstacle of all but the region's four corners, its graph the ring of
+// its corners (tools::RoundObstacleSetBytes). Paths round it settle thousands of nodes and keep a
+// thousand waypoints.
+inline ObstacleSet RoundObstacleAtTheCornerBound()
+{
+    ObstacleSet set;
+    set.Read(tools::RoundObstacleSetBytes(ObstacleSet::kMaxCorners - 4));
+    return set;
+}
+
 struct D2
 {
     double x;

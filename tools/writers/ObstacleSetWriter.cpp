@@ -265,6 +265,58 @@ std::string ObstacleSetBytes(const ObstacleSetSpec& set)
     return out;
 }
 
+std::string RoundObstacleSetBytes(int32_t corners)
+{
+    std::vector<Point2> round;
+    for (int32_t i = 0; i < corners; ++i)
+    {
+        const double angle = 6.283185307179586 * i / corners;
+        round.push_back({static_cast<float>(50000.0 + 30000.0 * std::cos(angle)),
+                         static_cast<float>(50000.0 + 30000.0 * std::sin(angle))});
+    }
+    const std::vector<Point2> region = {{0, 0}, {100000, 0}, {100000, 100000}, {0, 100000}};
+    const auto distance = [](const Point2& a, const Point2& b)
+    { return static_cast<float>(std::hypot(double(a[0]) - b[0], double(a[1]) - b[1])); };
+    // Nodes 0-3 are the region's corners, node 4 + i the obstacle's corner i; corner k of the region
+    // is joined to the ring at corner k * corners / 4.
+    const int32_t step = std::max(corners / 4, 1);
+    std::vector<GraphNodeSpec> nodes;
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        GraphNodeSpec node{0, k, {}};
+        for (const int32_t other : {(k + 1) % 4, (k + 3) % 4})
+            node.links.emplace_back(other, distance(region[static_cast<std::size_t>(k)],
+                                                     region[static_cast<std::size_t>(other)]));
+        if (k * step < corners)
+            node.links.emplace_back(4 + k * step, distance(region[static_cast<std::size_t>(k)],
+                                                           round[static_cast<std::size_t>(k * step)]));
+        nodes.push_back(node);
+    }
+    for (int32_t i = 0; i < corners; ++i)
+    {
+        GraphNodeSpec node{1, i, {}};
+        for (const int32_t other : {(i + 1) % corners, (i + corners - 1) % corners})
+            node.links.emplace_back(4 + other, distance(round[static_cast<std::size_t>(i)],
+                                                         round[static_cast<std::size_t>(other)]));
+        if (i % step == 0 && i / step < 4)
+            node.links.emplace_back(i / step, distance(round[static_cast<std::size_t>(i)],
+                                                       region[static_cast<std::size_t>(i / step)]));
+        nodes.push_back(node);
+    }
+    std::vector<Point2> closedRegion = region;
+    closedRegion.push_back(region.front());
+    std::vector<Point2> closedRound = round;
+    if (!round.empty())
+        closedRound.push_back(round.front());
+    std::string out;
+    AppendI32(out, 2);
+    out += OutlineStreamBytes(closedRegion, 1, {1}, nodes);
+    out += OutlineStreamBytes(closedRound, 0, {}, {});
+    AppendI32(out, 1);
+    AppendI32(out, 0);
+    return out;
+}
+
 ObstacleSetSpec ObstacleSetFromMask(float side, float cell, const std::function<bool(float x, float y)>& blocked)
 {
     const int n = std::max(static_cast<int>(side / cell), 1);

@@ -51,6 +51,12 @@ std::string OutlineStreamBytes(const std::vector<Point2>& points, int32_t holeWo
 // The whole set: closed outlines, hole words, graphs, then the region list.
 std::string ObstacleSetBytes(const ObstacleSetSpec& set);
 
+// A set of many corners whose graph needs no working out: in the region (0,0)-(100000,100000) one round
+// obstacle of `corners` corners, radius 30000 about the middle; the region's graph links each of the
+// obstacle's corners to its neighbours on the ring, and joins the ring at four places to the region's
+// corners, which are linked round the region too. The costs are the distances between the corners.
+std::string RoundObstacleSetBytes(int32_t corners);
+
 // Outlines of a map from its heights: the region is the map inset by one cell of `cell` units; cells
 // whose centre fails `blocked` become obstacles (blocked ground touching only at a corner is joined,
 // pockets of free ground inside blocked ground are filled), kept a cell away from the region's edge.
