@@ -3,6 +3,7 @@
 // Each target gets files from our writers and, by extension, the demo content made by the content
 // programs in the content folder.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,7 @@
 #include "tools/writers/MaterialScriptWriter.h"
 #include "tools/writers/Model3dsWriter.h"
 #include "tools/writers/ModelCacheWriter.h"
+#include "tools/writers/ObstacleSetWriter.h"
 #include "tools/writers/PolylineSetWriter.h"
 #include "tools/writers/QuadrantFileWriter.h"
 #include "tools/writers/SavedCameraWriter.h"
@@ -294,6 +296,23 @@ bool SeedObstaclesAndConsoleFiles()
         {{5.0f, 0.0f}, {0.0f, 0.0f}, {10.0f, 0.0f}, {7.0f, 0.0f}, {5.0f, 0.0f}},
     };
     Seed("console_files", "hostile-outlines.pts", tools::PolylineSetText(hostile));
+
+    // Many corners: a set at the corner bound with its graph (and the small map carrying it), one past the
+    // bound, and the console's outline file of one round outline of thousands of points.
+    const std::string round = tools::RoundObstacleSetBytes(ObstacleSet::kMaxCorners - 4);
+    Seed("obstacle_paths", "round-at-the-bound", round);
+    Seed("obstacle_paths", "round-past-the-bound", tools::RoundObstacleSetBytes(ObstacleSet::kMaxCorners * 3 / 2));
+    tools::QuadrantMap roundMap = small;
+    roundMap.firstObstacles = round;
+    Seed("quadrant_file", "round.tgf", tools::QuadrantFileBytes(roundMap));
+    tools::PolylinePoints ring;
+    for (int i = 0; i <= 6000; ++i)
+    {
+        const double angle = 6.283185307179586 * (i % 6000) / 6000.0;
+        ring.emplace_back(static_cast<float>(1536.0 + 1000.0 * std::cos(angle)),
+                          static_cast<float>(1536.0 + 1000.0 * std::sin(angle)));
+    }
+    Seed("console_files", "round-outline.pts", tools::PolylineSetText({ring}));
     tools::SavedCamera camera;
     camera.position[0] = camera.position[1] = 1536.0f;
     camera.position[2] = 400.0f;
