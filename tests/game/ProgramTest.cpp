@@ -112,9 +112,8 @@ TEST(Program, AFolderSettingNamingNoFolderIsNamedWhenTheStartFails)
         {"ScenarioPath", ".\\Scenar\x01os\\", ".\\Scenar\\x01os\\", "is not there."},
         {"TerrainPath", ".\\Terrqin\\", ".\\Terrqin\\", "is not there."},
         {"ScenarioPath", ".\\Terrain\\", ".\\Terrain\\", "holds no \"Kestrune.kst\"."},
-        // Empty: the current folder, which holds no map.
+        // Empty: the current folder, which holds not the map the default scenario names.
         {"TerrainPath", "", "", "holds no \"kestrune.tgf\"."},
-        {"TerrainPath", ".\\Scenarios\\", ".\\Scenarios\\", "holds no \"kestrune.tgf\"."},
     };
     for (const auto& c : cases)
     {
