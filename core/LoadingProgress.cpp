@@ -4,6 +4,7 @@ namespace
 {
 LoadingProgressSetter gSetter = nullptr;
 LoadingProgressGetter gGetter = nullptr;
+int gMutes = 0;
 }  // namespace
 
 void InstallLoadingProgress(LoadingProgressSetter set, LoadingProgressGetter get)
@@ -14,7 +15,7 @@ void InstallLoadingProgress(LoadingProgressSetter set, LoadingProgressGetter get
 
 void SetLoadingProgress(int stage, float fraction)
 {
-    if (gSetter)
+    if (gSetter && gMutes == 0)
         gSetter(stage, fraction);
 }
 
@@ -29,4 +30,14 @@ void GetLoadingProgress(int* stage, float* fraction)
         *stage = 0;
     if (fraction)
         *fraction = 0.0f;
+}
+
+MutedLoadingProgress::MutedLoadingProgress()
+{
+    ++gMutes;
+}
+
+MutedLoadingProgress::~MutedLoadingProgress()
+{
+    --gMutes;
 }

@@ -13,3 +13,14 @@ void InstallLoadingProgress(LoadingProgressSetter set, LoadingProgressGetter get
 void SetLoadingProgress(int stage, float fraction);
 // The stage and the fraction of the whole load (0 and 0 with nothing installed); either output may be null.
 void GetLoadingProgress(int* stage, float* fraction);
+
+// While one lives, reports go nowhere: readers run aside from the load the screen shows (a saved game
+// checked against its scenario) leave the screen as it is.
+class MutedLoadingProgress
+{
+public:
+    MutedLoadingProgress();
+    ~MutedLoadingProgress();
+    MutedLoadingProgress(const MutedLoadingProgress&) = delete;
+    MutedLoadingProgress& operator=(const MutedLoadingProgress&) = delete;
+};

@@ -22,6 +22,14 @@ const char* TemporaryFolder()
     return settings ? settings->TempPath : "";
 }
 
+// The name of a quadrant file's compressed form.
+Filename CompressedForm(const Filename& name)
+{
+    Filename compressed(name);
+    compressed.SetExtension("tgz");
+    return compressed;
+}
+
 // Nearest integer of v clamped to 0..hi; NaN gives 0.
 int RoundedIndex(float v, int hi)
 {
@@ -70,24 +78,14 @@ int TerrainAtlas::Initialize(const char* name, uint8_t* textureIndexGrid, std::s
         DeleteTemporaryFile();
         return 1;
     }
-    const int32_t cells = file->GetCellsPerRow();
-    bool ok = false;
-    if (file->GetCellsPerColumn() != cells)
-        LogLine("ERROR: map is not square.");
-    else if (cells % QuadrantFile::kQuadrantCells != 0)
-        LogLine("ERROR: map is not a multiple of quadrant size: ", cells, ":", QuadrantFile::kQuadrantCells);
-    else if (cells / QuadrantFile::kQuadrantCells > kMaxSide)
-        LogLine("ERROR: map is too big:", cells);
-    else if (cells / QuadrantFile::kQuadrantCells < 3)
-        LogLine("ERROR: map is too small:", cells);
-    else
-        ok = true;
-    if (!ok)
+    const int32_t quadrants = QuadrantsPerSideOf(*file);
+    if (quadrants == 0)
     {
         file.reset();
         DeleteTemporaryFile();
         return 1;
     }
+    const int32_t cells = quadrants * QuadrantFile::kQuadrantCells;
 
     // A new map starts with nothing resident.
     for (int16_t& entry : mSlotTable)
@@ -102,7 +100,7 @@ int TerrainAtlas::Initialize(const char* name, uint8_t* textureIndexGrid, std::s
 
     mFile = std::move(file);
     mCellsPerSide = cells;
-    mQuadrantsPerSide = cells / QuadrantFile::kQuadrantCells;
+    mQuadrantsPerSide = quadrants;
     mWorldSize = mQuadrantsPerSide * 1024;
     mEyeMinX = 1024.0f;
     mEyeMinY = 1024.0f;
@@ -122,6 +120,39 @@ int TerrainAtlas::Initialize(const char* name, uint8_t* textureIndexGrid, std::s
     return 0;
 }
 
+int32_t TerrainAtlas::QuadrantsPerSideOf(const QuadrantFile& file)
+{
+    const int32_t cells = file.GetCellsPerRow();
+    if (file.GetCellsPerColumn() != cells)
+        LogLine("ERROR: map is not square.");
+    else if (cells % QuadrantFile::kQuadrantCells != 0)
+        LogLine("ERROR: map is not a multiple of quadrant size: ", cells, ":", QuadrantFile::kQuadrantCells);
+    else if (cells / QuadrantFile::kQuadrantCells > kMaxSide)
+        LogLine("ERROR: map is too big:", cells);
+    else if (cells / QuadrantFile::kQuadrantCells < 3)
+        LogLine("ERROR: map is too small:", cells);
+    else
+        return cells / QuadrantFile::kQuadrantCells;
+    return 0;
+}
+
+bool TerrainAtlas::ReadWorldSizeAside(const char* name, int32_t& worldSize)
+{
+    worldSize = 0;
+    const Filename path(name ? name : "");
+    if (platform::FileExists(path.CStr()))
+    {
+        QuadrantFile file;
+        const int32_t quadrants = file.Open(path) ? QuadrantsPerSideOf(file) : 0;
+        worldSize = quadrants * 1024;
+        return quadrants != 0;
+    }
+    if (platform::ResolveExistingPath(CompressedForm(path).CStr()))
+        return true;
+    LogLine("*** no quadrant file ", path.CStr());
+    return false;
+}
+
 bool TerrainAtlas::FindQuadrantFile(const Filename& name, Filename& found)
 {
     if (platform::FileExists(name.CStr()))
@@ -129,8 +160,7 @@ bool TerrainAtlas::FindQuadrantFile(const Filename& name, Filename& found)
         found = name;
         return true;
     }
-    Filename compressed(name);
-    compressed.SetExtension("tgz");
+    const Filename compressed = CompressedForm(name);
     const std::optional<std::string> input = platform::ResolveExistingPath(compressed.CStr());
     if (!input)
         return false;

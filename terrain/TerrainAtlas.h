@@ -30,6 +30,13 @@ public:
     int Initialize(const char* name, uint8_t* textureIndexGrid, std::size_t gridBytes = kGridSizeUnknown);
     // The file to map: the name itself, else its ".tgz" form expanded into the temporary folder.
     bool FindQuadrantFile(const Filename& name, Filename& found);
+    // The map's side in quadrants as Initialize takes it from an open file (square, 3 to kMaxSide
+    // quadrants); 0, logged, when it cannot be used.
+    static int32_t QuadrantsPerSideOf(const QuadrantFile& file);
+    // The side in world units of the map Initialize would open for `name`, read aside: nothing expanded,
+    // no terrain made. 0 when only the ".tgz" form is there, whose side cannot be told without expanding
+    // it. False, logged, when neither can be used.
+    static bool ReadWorldSizeAside(const char* name, int32_t& worldSize);
     void DeleteTemporaryFile();
 
     int16_t QuadrantIndex(float coordinate) const;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/math/Matrix4.h"
 #include "core/BinaryStream.h"
@@ -15,10 +16,14 @@
 #include "core/Settings.h"
 #include "platform/sys/FileSystem.h"
 #include "sound/SoundManager.h"
+#include "terrain/DayNightCycle.h"
 #include "terrain/Terrain.h"
+#include "terrain/TerrainAtlas.h"
 #include "world/GameThing.h"
 #include "world/InterfaceView.h"
 #include "world/ServerLink.h"
+#include "world/Spectre.h"
+#include "world/ThingSounds.h"
 #include "world/World.h"
 #include "world/WorldContext.h"
 
@@ -105,6 +110,22 @@ bool EnvironmentColorsInRange(const KstEnvironmentRecord& record)
     return true;
 }
 
+// The day/night cycle's keys from the environment record.
+bool BuildDayNightKeys(DayNightCycle& cycle, const KstEnvironmentRecord& record)
+{
+    int32_t background[12];
+    int32_t light[12];
+    float intensities[8];
+    for (int k = 0; k < 12; ++k)
+    {
+        background[k] = RecordI32(record, 92 + 4 * static_cast<std::size_t>(k));
+        light[k] = RecordI32(record, 44 + 4 * static_cast<std::size_t>(k));
+    }
+    for (int k = 0; k < 8; ++k)
+        intensities[k] = RecordF32(record, 12 + 4 * static_cast<std::size_t>(k));
+    return cycle.BuildKeys(RecordU32(record, 4), RecordU32(record, 8), background, light, intensities);
+}
+
 // The environment record's sky, water and day/night settings on the new terrain.
 bool ApplyEnvironment(Terrain& terrain, const KstEnvironmentRecord& record)
 {
@@ -128,33 +149,28 @@ bool ApplyEnvironment(Terrain& terrain, const KstEnvironmentRecord& record)
     terrain.LoadTextures(3, waterNames);
 
     DayNightCycle* cycle = terrain.GetDayNightCycle();
-    if (!cycle)
+    if (!cycle || !BuildDayNightKeys(*cycle, record))
         return false;
-    int32_t background[12];
-    int32_t light[12];
-    float intensities[8];
-    for (int k = 0; k < 12; ++k)
-    {
-        background[k] = RecordI32(record, 92 + 4 * static_cast<std::size_t>(k));
-        light[k] = RecordI32(record, 44 + 4 * static_cast<std::size_t>(k));
-    }
-    for (int k = 0; k < 8; ++k)
-        intensities[k] = RecordF32(record, 12 + 4 * static_cast<std::size_t>(k));
     const uint32_t period = RecordU32(record, 4);
-    if (!cycle->BuildKeys(period, RecordU32(record, 8), background, light, intensities))
-        return false;
     cycle->SetTime(
         static_cast<float>(static_cast<double>(RecordU32(record, 0)) / static_cast<double>(period)));
     return true;
 }
 
-// The folder of scenario files: the campaign's for a campaign game.
-std::string ScenarioFolder()
+// Whether ApplyEnvironment would take the record, told without a terrain.
+bool EnvironmentUsable(const KstEnvironmentRecord& record)
 {
-    const WorldContext& game = TheWorldContext();
-    if (!game.mSettings)
+    DayNightCycle cycle;
+    return EnvironmentColorsInRange(record) && BuildDayNightKeys(cycle, record);
+}
+
+// The folder of scenario files: the campaign's for a campaign game.
+std::string ScenarioFolder(bool campaign)
+{
+    const Settings* settings = TheWorldContext().mSettings;
+    if (!settings)
         return "";
-    return game.mSetup.mbCampaign ? game.mSettings->CampaignPath : game.mSettings->ScenarioPath;
+    return campaign ? settings->CampaignPath : settings->ScenarioPath;
 }
 
 std::string TerrainFolder()
@@ -179,49 +195,63 @@ bool Fail(const char* line)
     LogLine(line);
     return false;
 }
-}  // namespace
 
-std::string ReadKstTerrainName(const std::string& path)
-{
-    // Signature, version, the environment (name, script value, record, victory condition), signature,
-    // then the terrain's name field.
-    constexpr std::size_t kNameAt = 4 + 4 + GameThing::kNameFieldSize + 4 + kKstEnvironmentBytes + 4 + 4;
-    constexpr std::size_t kNameField = 256;
-    const std::optional<std::string> head = platform::ReadFileStart(path, kNameAt + kNameField);
-    if (!head || head->size() < kNameAt + kNameField || std::memcmp(head->data(), kSignature, 4) != 0 ||
-        std::memcmp(head->data() + kNameAt - 4, kSignature, 4) != 0)
-        return "";
-    if (LoadU32(*head, 4) != static_cast<uint32_t>(kKstVersion))
-        return "";
-    const char* name = head->data() + kNameAt;
-    return std::string(name, strnlen(name, kNameField - 1));
-}
-
-bool CheckKstSignature(std::istream& file)
-{
-    char bytes[4] = {};
-    if (!binio::ReadBytes(file, bytes, sizeof bytes))
-        return Fail("*** couldn't read KST signature!");
-    if (std::memcmp(bytes, kSignature, sizeof bytes) != 0)
-        return Fail(".KST file signature is incorrect!");
-    return true;
-}
-
-bool ReadKstEnvironment(std::istream& file, KstEnvironmentRecord& record, int32_t& scriptValue)
+// The environment's name, the script value, the record and the victory condition, as they stand.
+bool ReadKstEnvironmentFields(std::istream& file, KstEnvironmentRecord& record, int32_t& scriptValue,
+                              int32_t& victory)
 {
     String name;
     if (!ReadFixedString32(file, name))
         return false;
     LogLine("reading ", name);
-    int32_t victory = 0;
-    if (!binio::ReadI32(file, scriptValue) || !binio::ReadBytes(file, record.data(), record.size()) ||
-        !binio::ReadI32(file, victory))
-        return false;
-    ApplyVictoryCondition(victory);
+    return binio::ReadI32(file, scriptValue) && binio::ReadBytes(file, record.data(), record.size()) &&
+           binio::ReadI32(file, victory);
+}
+
+// The scenario file read whole from its folder (the campaign's for a campaign game); logs when it
+// cannot be read.
+bool OpenKstFile(const char* scenario, bool campaign, std::istringstream& file)
+{
+    const std::optional<std::string> bytes =
+        platform::ReadWholeFile(ScenarioFolder(campaign) + scenario, kMaxKstFileBytes);
+    if (!bytes)
+        return Fail((std::string("Cannot open .KST file ") + scenario).c_str());
+    file.str(*bytes);
     return true;
 }
 
-bool LoadKstTerrain(std::istream& file, Terrain** terrainOut, World* world)
+// What the file says before its terrain section.
+struct KstHead
+{
+    KstEnvironmentRecord environment{};
+    int32_t scriptValue = 0;
+    int32_t victory = 0;
+};
+
+// The file up to its terrain section: signature, version, environment and the signature after them.
+// What the environment asks of the game is left to the caller.
+bool ReadKstHead(std::istream& file, KstHead& head)
+{
+    if (!CheckKstSignature(file))
+        return false;
+    int32_t version = 0;
+    if (!binio::ReadI32(file, version))
+        return Fail("*** couldn't read KST version number.");
+    if (version != kKstVersion)
+        return Fail(".KST file version is incorrect!");
+    SetLoadingProgress(0, 0.05f);
+    if (!ReadKstEnvironmentFields(file, head.environment, head.scriptValue, head.victory))
+        return Fail("*** couldn't read environment info!");
+    SetLoadingProgress(0, 0.15f);
+    if (!CheckKstSignature(file))
+        return false;
+    SetLoadingProgress(0, 0.25f);
+    return true;
+}
+
+// The terrain section up to its grid, with nothing made: false when it ends first or a count is out of
+// range. A section whose quadrant file name is empty ends after the grid's size (`named` false).
+bool ReadKstTerrainSection(std::istream& file, KstTerrainSection& section, bool& named)
 {
     SetLoadingProgress(0, 0.35f);
     char nameField[256] = {};
@@ -231,10 +261,10 @@ bool LoadKstTerrain(std::istream& file, Terrain** terrainOut, World* world)
         !binio::ReadI32(file, gridB))
         return false;
     const std::string name(nameField, strnlen(nameField, sizeof nameField - 1));
-    if (name.empty())
+    named = !name.empty();
+    if (!named)
         return true;
 
-    KstTerrainSection section;
     if (!binio::ReadI32(file, section.textureSetCount))
         return false;
     const int32_t setCount = section.textureSetCount;
@@ -271,8 +301,79 @@ bool LoadKstTerrain(std::istream& file, Terrain** terrainOut, World* world)
     section.textureIndexGrid.reset(new uint8_t[section.textureIndexGridBytes]);
     if (!binio::ReadBytes(file, section.textureIndexGrid.get(), section.textureIndexGridBytes))
         return false;
-
     section.quadrantPath = TerrainFolder() + name;
+    return true;
+}
+
+// A scenario's templates read aside from the game: a world of their own, made and let go of while
+// things see no sound manager, and the quake list put back as it was once they are gone (their
+// farewells take their ids off it).
+class TemplatesAside
+{
+public:
+    TemplatesAside() : mQuakeList(GetAvoidedThings()) {}
+    ~TemplatesAside()
+    {
+        mWorld.DeleteAllThings();
+        ClearAvoidedThings();
+        for (int32_t id : mQuakeList)
+            AddAvoidedThing(id);
+    }
+    TemplatesAside(const TemplatesAside&) = delete;
+    TemplatesAside& operator=(const TemplatesAside&) = delete;
+
+    World& Get() { return mWorld; }
+
+private:
+    thingsound::Silence mSilence;
+    std::vector<int32_t> mQuakeList;
+    World mWorld;
+};
+}  // namespace
+
+std::string ReadKstTerrainName(const std::string& path)
+{
+    // Signature, version, the environment (name, script value, record, victory condition), signature,
+    // then the terrain's name field.
+    constexpr std::size_t kNameAt = 4 + 4 + GameThing::kNameFieldSize + 4 + kKstEnvironmentBytes + 4 + 4;
+    constexpr std::size_t kNameField = 256;
+    const std::optional<std::string> head = platform::ReadFileStart(path, kNameAt + kNameField);
+    if (!head || head->size() < kNameAt + kNameField || std::memcmp(head->data(), kSignature, 4) != 0 ||
+        std::memcmp(head->data() + kNameAt - 4, kSignature, 4) != 0)
+        return "";
+    if (LoadU32(*head, 4) != static_cast<uint32_t>(kKstVersion))
+        return "";
+    const char* name = head->data() + kNameAt;
+    return std::string(name, strnlen(name, kNameField - 1));
+}
+
+bool CheckKstSignature(std::istream& file)
+{
+    char bytes[4] = {};
+    if (!binio::ReadBytes(file, bytes, sizeof bytes))
+        return Fail("*** couldn't read KST signature!");
+    if (std::memcmp(bytes, kSignature, sizeof bytes) != 0)
+        return Fail(".KST file signature is incorrect!");
+    return true;
+}
+
+bool ReadKstEnvironment(std::istream& file, KstEnvironmentRecord& record, int32_t& scriptValue)
+{
+    int32_t victory = 0;
+    if (!ReadKstEnvironmentFields(file, record, scriptValue, victory))
+        return false;
+    ApplyVictoryCondition(victory);
+    return true;
+}
+
+bool LoadKstTerrain(std::istream& file, Terrain** terrainOut, World* world)
+{
+    KstTerrainSection section;
+    bool named = false;
+    if (!ReadKstTerrainSection(file, section, named))
+        return false;
+    if (!named)
+        return true;
     if (!gTerrainMaker(section, terrainOut) || !*terrainOut)
         return false;
     if (world)
@@ -311,38 +412,22 @@ bool LoadKstFile(const char* name, World* world, Terrain** terrainOut, ScenarioS
     const char* scenario = name ? name : "";
     LogLine("Reading KST file ", scenario);
     SetLoadingProgress(0, 0.0f);
-    const std::optional<std::string> bytes =
-        platform::ReadWholeFile(ScenarioFolder() + scenario, kMaxKstFileBytes);
-    if (!bytes || !world || !terrainOut)
+    std::istringstream file(std::ios::binary);
+    if (!world || !terrainOut)
         return Fail((std::string("Cannot open .KST file ") + scenario).c_str());
-    std::istringstream file(*bytes, std::ios::binary);
-
-    if (!CheckKstSignature(file))
+    KstHead head;
+    if (!OpenKstFile(scenario, TheWorldContext().mSetup.mbCampaign != 0, file) || !ReadKstHead(file, head))
         return false;
-    int32_t version = 0;
-    if (!binio::ReadI32(file, version))
-        return Fail("*** couldn't read KST version number.");
-    if (version != kKstVersion)
-        return Fail(".KST file version is incorrect!");
-    SetLoadingProgress(0, 0.05f);
-
-    KstEnvironmentRecord environment{};
-    int32_t scriptValue = 0;
-    if (!ReadKstEnvironment(file, environment, scriptValue))
-        return Fail("*** couldn't read environment info!");
-    std::memcpy(world->mAmbientSound.data(), environment.data() + kAmbientOffset,
+    ApplyVictoryCondition(head.victory);
+    std::memcpy(world->mAmbientSound.data(), head.environment.data() + kAmbientOffset,
                 world->mAmbientSound.size());
     if (SoundManager* sound = TheWorldContext().mSoundManager)
-        std::memcpy(sound->mAmbientSettings.data(), environment.data() + kAmbientOffset,
+        std::memcpy(sound->mAmbientSettings.data(), head.environment.data() + kAmbientOffset,
                     sizeof(sound->mAmbientSettings));
-    SetLoadingProgress(0, 0.15f);
-    if (!CheckKstSignature(file))
-        return false;
-    SetLoadingProgress(0, 0.25f);
 
     if (!LoadKstTerrain(file, terrainOut, world) || !*terrainOut)
         return Fail("*** couldn't read elevation layer!");
-    if (!ApplyEnvironment(**terrainOut, environment))
+    if (!ApplyEnvironment(**terrainOut, head.environment))
         return Fail("*** couldn't set up the day/night cycle");
 
     LogLine("Reading KST templates...");
@@ -353,7 +438,7 @@ bool LoadKstFile(const char* name, World* world, Terrain** terrainOut, ScenarioS
 
     if (readScript && scriptOut)
     {
-        if (!ReadScenarioScript(file, scriptValue, scriptOut))
+        if (!ReadScenarioScript(file, head.scriptValue, scriptOut))
             return Fail("*** error reading the script section");
     }
 
@@ -378,5 +463,35 @@ bool LoadKstFile(const char* name, World* world, Terrain** terrainOut, ScenarioS
 
     if (InterfaceView* interface = TheWorldContext().GetInterfaceView())
         interface->CreateMapGrid(MapBitmapName(scenario).c_str());
+    return true;
+}
+
+bool ReadKstFileAside(const char* name, bool campaign, ScenarioScript** scriptOut, int32_t& worldSize)
+{
+    MutedLoadingProgress muted;
+    worldSize = 0;
+    const char* scenario = name ? name : "";
+    LogLine("Reading KST file ", scenario, " aside");
+    std::istringstream file(std::ios::binary);
+    KstHead head;
+    if (!scriptOut || !OpenKstFile(scenario, campaign, file) || !ReadKstHead(file, head))
+        return false;
+    KstTerrainSection section;
+    bool named = false;
+    if (!ReadKstTerrainSection(file, section, named) || !named ||
+        !TerrainAtlas::ReadWorldSizeAside(section.quadrantPath.c_str(), worldSize) ||
+        !CheckKstSignature(file))
+        return Fail("*** couldn't read elevation layer!");
+    if (!EnvironmentUsable(head.environment))
+        return Fail("*** couldn't set up the day/night cycle");
+
+    TemplatesAside templates;
+    LogLine("Reading KST templates...");
+    if (!templates.Get().ReadTemplateList(file))
+        return Fail("*** error reading templates");
+    if (!CheckKstSignature(file))
+        return false;
+    if (!ReadScenarioScript(file, head.scriptValue, scriptOut))
+        return Fail("*** error reading the script section");
     return true;
 }

@@ -34,6 +34,14 @@ bool LoadKstFile(const char* name, World* world, Terrain** terrainOut, ScenarioS
 // scenario of this version or names none. Nothing is logged.
 std::string ReadKstTerrainName(const std::string& path);
 
+// What a saved game over the scenario `name` is read against, told from the scenario file alone with
+// nothing of the game in play built or changed: the script section (into a new script stored in
+// *scriptOut, the caller's) and the side of the map in world units (0 when only the compressed form of
+// its quadrant file is there). The templates are read into a world of their own and let go of; no
+// loading progress is reported. `campaign` picks the campaign folder. False, with the reader's log
+// line, where LoadKstFile would fail before the layers.
+bool ReadKstFileAside(const char* name, bool campaign, ScenarioScript** scriptOut, int32_t& worldSize);
+
 // Four bytes "KST "; logs why not.
 bool CheckKstSignature(std::istream& file);
 // The environment's name, the script value, the 396-byte record and the victory condition, which

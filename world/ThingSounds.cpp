@@ -8,9 +8,11 @@ namespace thingsound
 {
 namespace
 {
+int gSilences = 0;
+
 SoundManager* Manager()
 {
-    return TheWorldContext().mSoundManager;
+    return gSilences == 0 ? TheWorldContext().mSoundManager : nullptr;
 }
 }  // namespace
 
@@ -82,5 +84,15 @@ bool ReadCue(std::istream& in, SoundCueId& cue)
         return false;
     cue = Register(name.CStr());
     return true;
+}
+
+Silence::Silence()
+{
+    ++gSilences;
+}
+
+Silence::~Silence()
+{
+    --gSilences;
 }
 }  // namespace thingsound

@@ -27,4 +27,15 @@ void StopLoop(SoundCueId cue, int32_t emitter);
 const char* Name(SoundCueId cue);
 // Reads a class record's 32-byte cue name and registers it; false when the record ends first.
 bool ReadCue(std::istream& in, SoundCueId& cue);
+
+// While one lives, things see no sound manager: their cues are 0 and nothing is registered, acquired,
+// played or released (things read aside from the game, which must leave its cues as they are).
+class Silence
+{
+public:
+    Silence();
+    ~Silence();
+    Silence(const Silence&) = delete;
+    Silence& operator=(const Silence&) = delete;
+};
 }  // namespace thingsound

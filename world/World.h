@@ -116,8 +116,10 @@ public:
     bool IsThingVisible(const GameThing* thing) const;
 
     // Scenario file: the template list and one layer of instances (the rest of the reader is
-    // LoadKstFile, world/ScenarioReader.h).
+    // LoadKstFile, world/ScenarioReader.h). ReadTemplates gives the templates message 130 once all are
+    // read; ReadTemplateList only reads them (a scenario read aside from the game).
     bool ReadTemplates(std::istream& file);
+    bool ReadTemplateList(std::istream& file);
     bool ReadTemplate(std::istream& file);
     // The message to every template, in list order.
     void SendAfterLoad(uint32_t id, void* payload, intptr_t extra);

@@ -22,25 +22,32 @@ bool SkippedInLowMemory(const GameThing* thing)
 
 bool World::ReadTemplates(std::istream& file)
 {
-    mLoadFlags |= kLoadingTemplates;
-    int32_t count = 0;
-    if (!binio::ReadI32(file, count))
-    {
-        mLoadFlags &= ~kLoadingTemplates;
+    if (!ReadTemplateList(file))
         return false;
-    }
-    for (int32_t i = 0; i < count; ++i)
-    {
-        SetLoadingProgress(1, static_cast<float>(i) / static_cast<float>(count));
-        if (!ReadTemplate(file))
-        {
-            mLoadFlags &= ~kLoadingTemplates;
-            return false;
-        }
-    }
+    mLoadFlags |= kLoadingTemplates;
     SendAfterLoad(ThingMsgAfterLoad, nullptr, 0);
     mLoadFlags &= ~kLoadingTemplates;
     return true;
+}
+
+bool World::ReadTemplateList(std::istream& file)
+{
+    mLoadFlags |= kLoadingTemplates;
+    const bool read = [&]
+    {
+        int32_t count = 0;
+        if (!binio::ReadI32(file, count))
+            return false;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            SetLoadingProgress(1, static_cast<float>(i) / static_cast<float>(count));
+            if (!ReadTemplate(file))
+                return false;
+        }
+        return true;
+    }();
+    mLoadFlags &= ~kLoadingTemplates;
+    return read;
 }
 
 bool World::ReadTemplate(std::istream& file)

@@ -1,25 +1,34 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "core/LoadingProgress.h"
 #include "core/Settings.h"
 #include "interface/GameInterface.h"
 #include "server/ScenarioScript.h"
 #include "server/ServerFacade.h"
+#include "sound/SoundManager.h"
 #include "terrain/Terrain.h"
 #include "tests/interface/InterfaceTestContext.h"
 #include "tests/support/TempDir.h"
+#include "tools/writers/HuffmanWriter.h"
 #include "tools/writers/KstWriter.h"
 #include "tools/writers/QuadrantFileWriter.h"
 #include "tools/writers/ScriptSectionWriter.h"
 #include "tools/writers/ThingRecordWriters.h"
+#include "tools/writers/UnitRecordWriters.h"
 #include "world/GameThing.h"
 #include "world/ScenarioReader.h"
+#include "world/Spectre.h"
 #include "world/World.h"
 
 namespace
@@ -358,6 +367,7 @@ TEST_F(ScenarioReaderTest, FailuresEndTheLoad)
         const char* what;
         std::string bytes;
         const char* line;
+        bool inLayers = false;  // past what a read aside reads
     };
     const Case cases[] = {
         {"empty", "", "*** couldn't read KST signature!"},
@@ -399,16 +409,17 @@ TEST_F(ScenarioReaderTest, FailuresEndTheLoad)
          "*** error reading templates"},
         {"unknown instance class",
          scenarioWith([](tools::KstScenario& s) { s.layers[0].instances[1].className = "Dragon"; }),
-         "Error reading instance information. Aborting with load incomplete! "},
+         "Error reading instance information. Aborting with load incomplete! ", true},
         {"template index out of range",
          scenarioWith([](tools::KstScenario& s) { s.layers[0].instances[2].templateIndex = 3; }),
-         "Error reading instance information. Aborting with load incomplete! "},
+         "Error reading instance information. Aborting with load incomplete! ", true},
         {"negative template index",
          scenarioWith([](tools::KstScenario& s) { s.layers[0].instances[0].templateIndex = -1; }),
-         "*** error reading instances"},
+         "*** error reading instances", true},
         {"no layer count", scenarioWith([](tools::KstScenario& s) { s.writeLayers = false; }),
-         "*** error reading numlayers from kst file"},
-        {"layer signature", whole.substr(0, whole.size() - 4) + "KS", "*** couldn't read KST signature!"},
+         "*** error reading numlayers from kst file", true},
+        {"layer signature", whole.substr(0, whole.size() - 4) + "KS", "*** couldn't read KST signature!",
+         true},
         {"light colour above 255",
          scenarioWith([](tools::KstScenario& s) { s.environment.lightColors[2][1] = 256; }),
          "*** environment colour out of range"},
@@ -429,7 +440,8 @@ TEST_F(ScenarioReaderTest, FailuresEndTheLoad)
         {"bad script section",
          scenarioWith([](tools::KstScenario& s) { s.scriptSection = std::string("\xfe\xff\xff\xff", 4); }),
          "*** error reading the script section"},
-        {"cut in a layer name", whole.substr(0, whole.rfind("Things") + 3), "*** error reading a layer name"},
+        {"cut in a layer name", whole.substr(0, whole.rfind("Things") + 3), "*** error reading a layer name",
+         true},
     };
     for (const Case& c : cases)
     {
@@ -444,6 +456,17 @@ TEST_F(ScenarioReaderTest, FailuresEndTheLoad)
         delete terrain;
         delete script;
         interfacetest::TestInterface().mWorld = &mWorld;
+
+        // Read aside, the scenario fails where the load does before its layers.
+        mLog.Reset();
+        ScenarioScript* asideScript = nullptr;
+        int32_t worldSize = 0;
+        EXPECT_EQ(ReadKstFileAside("test.kst", false, &asideScript, worldSize), c.inLayers) << c.what;
+        if (!c.inLayers)
+        {
+            EXPECT_TRUE(mLog.Contains(c.line)) << c.what << "\n" << mLog.Text();
+        }
+        delete asideScript;
     }
 }
 
@@ -553,4 +576,99 @@ TEST_F(ScenarioReaderTest, CampaignScenariosComeFromTheCampaignFolder)
     interfacetest::TestInterface().mSetup.mbCampaign = 1;
     EXPECT_TRUE(LoadKst("first.kst", true, true)) << mLog.Text();
     interfacetest::TestInterface().mSetup.mbCampaign = 0;
+}
+
+namespace
+{
+// The templates of a scenario read aside hold the cues and the ids of things in play.
+tools::KstScenario ScenarioWithSoundingTemplates()
+{
+    tools::KstScenario scenario = SmallScenario();
+    tools::GameThingRecord thing;
+    thing.id = 41;
+    tools::SceneryRecord scenery;
+    scenery.ambientSound = "wind.wav";
+    scenery.selectSound = "rustle.wav";
+    scenario.templates.push_back({"Tree", "Scenery", tools::SceneryClassRecordBytes(thing, {}, scenery)});
+    thing.id = 42;
+    tools::FountainRecord fountain;
+    fountain.eruptSound = "erupt.wav";
+    scenario.templates.push_back(
+        {"Geyser", "Fountain",
+         tools::SceneryClassRecordBytes(thing, {}, scenery, tools::FountainRecordBytes(fountain))});
+    tools::ScriptSectionSpec section;
+    section.globalTypes = {ScriptValue::kInt, ScriptValue::kString};
+    scenario.scriptSection = tools::ScriptSectionBytes(section);
+    return scenario;
+}
+
+int gProgressReports = 0;
+
+void CountProgress(int, float)
+{
+    ++gProgressReports;
+}
+}  // namespace
+
+TEST_F(ScenarioReaderTest, AScenarioReadAsideTellsItsScriptAndMapAndChangesNothingOfTheGame)
+{
+    ASSERT_TRUE(tools::WriteKstFile("scenarios\\test.kst", ScenarioWithSoundingTemplates()));
+    // The game in play: its things hold the cues the templates name, and two quake.
+    SoundSettings settings;
+    SoundManager sounds(settings);
+    ASSERT_TRUE(sounds.Init(nullptr));
+    InterfaceContext& game = interfacetest::TestInterface();
+    game.mSoundManager = &sounds;
+    const SoundCueId wind = sounds.RegisterCue("wind.wav");
+    sounds.AcquireCue(wind);
+    sounds.AcquireCue(wind);
+    AddAvoidedThing(41);
+    AddAvoidedThing(42);
+    GameInterface interface;
+    game.mInterface = &interface;
+    InstallLoadingProgress(CountProgress, nullptr);
+    gProgressReports = 0;
+
+    ScenarioScript* script = nullptr;
+    int32_t worldSize = 0;
+    const bool read = ReadKstFileAside("test.kst", false, &script, worldSize);
+    const std::unique_ptr<ScenarioScript> owned(script);
+    InstallLoadingProgress(nullptr, nullptr);
+    EXPECT_TRUE(read) << mLog.Text();
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetGlobalCount(), 2);
+    EXPECT_EQ(worldSize, kQuadrants * 1024);
+
+    EXPECT_EQ(sounds.GetCue(wind)->refCount, 2u) << "the templates let go of no cue they did not hold";
+    EXPECT_EQ(sounds.GetCue(wind + 1), nullptr) << "nor registered any";
+    EXPECT_EQ(GetAvoidedThings(), (std::vector<int32_t>{41, 42}));
+    EXPECT_EQ(gProgressReports, 0);
+    EXPECT_EQ(game.mSetup.mVictoryConditions, 3);
+    EXPECT_EQ(sounds.mAmbientSettings, (std::array<uint32_t, 16>{}));
+    EXPECT_EQ(interface.GetMapGrid(), nullptr);
+    EXPECT_EQ(mWorld.GetPrototypeCount(), 0);
+    EXPECT_EQ(mWorld.GetWorldSide(), 0.0f);
+
+    ClearAvoidedThings();
+    game.mInterface = nullptr;
+    game.mSoundManager = nullptr;
+}
+
+TEST_F(ScenarioReaderTest, AMapKeptOnlyCompressedLeavesItsSideUntoldAside)
+{
+    ASSERT_TRUE(tools::WriteKstFile("scenarios\\test.kst", SmallScenario()));
+    const std::filesystem::path map = mDir.Path() / "terrain" / "small.tgf";
+    std::ifstream in(map, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    ASSERT_TRUE(tools::WriteHuffmanFile(
+        "terrain\\small.tgz",
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+    std::filesystem::remove(map);
+
+    ScenarioScript* script = nullptr;
+    int32_t worldSize = -1;
+    EXPECT_TRUE(ReadKstFileAside("test.kst", false, &script, worldSize)) << mLog.Text();
+    EXPECT_EQ(worldSize, 0);
+    delete script;
 }
