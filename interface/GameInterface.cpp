@@ -1752,6 +1752,13 @@ bool GameInterface::Load(std::istream& file)
     return mMapGrid->Load(file) && mMessages->Load(file);
 }
 
+bool GameInterface::ReadAside(std::istream& file, int terrainSize)
+{
+    MapGrid grid(terrainSize);
+    ScreenMessageList messages;
+    return grid.Load(file) && messages.Load(file);
+}
+
 void GameInterface::CreateMapGrid(const char* bitmapName)
 {
     const World* world = TheInterfaceContext().mWorld;

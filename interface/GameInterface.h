@@ -101,6 +101,9 @@ public:
     // The interface's part of a saved game: the exploration grid, then the message list.
     bool Save(std::ostream& file);
     bool Load(std::istream& file);
+    // The same read into a grid and a list of its own, for a map `terrainSize` units a side: false where
+    // Load would be, with no interface touched.
+    static bool ReadAside(std::istream& file, int terrainSize);
 
     // Called once the scenario's terrain is read: makes the exploration grid sized from the game's
     // terrain and the message list. `bitmapName` names the scenario's map picture.

@@ -463,24 +463,46 @@ bool Terrain::WriteState(std::ostream& out) const
     return true;
 }
 
-bool Terrain::ReadState(std::istream& in)
+namespace
 {
-    float time = 0.0f;
-    float u = 0.0f;
-    float v = 0.0f;
-    if (!binio::ReadF32(in, time) || !binio::ReadF32(in, u) || !binio::ReadF32(in, v))
+struct SavedTerrainState
+{
+    float mTime = 0.0f;
+    float mSkyOffsetU = 0.0f;
+    float mSkyOffsetV = 0.0f;
+};
+
+bool ReadSavedTerrainState(std::istream& in, SavedTerrainState& state)
+{
+    if (!binio::ReadF32(in, state.mTime) || !binio::ReadF32(in, state.mSkyOffsetU) ||
+        !binio::ReadF32(in, state.mSkyOffsetV))
     {
         LogLine("*** couldn't read the terrain state");
         return false;
     }
-    if (!std::isfinite(time) || !std::isfinite(u) || !std::isfinite(v))
+    if (!std::isfinite(state.mTime) || !std::isfinite(state.mSkyOffsetU) || !std::isfinite(state.mSkyOffsetV))
     {
         LogLine("*** terrain state is damaged");
         return false;
     }
-    mSkyOffsetU = u;
-    mSkyOffsetV = v;
-    if (mDayNight)
-        mDayNight->SetTime(time);
     return true;
+}
+}  // namespace
+
+bool Terrain::ReadState(std::istream& in)
+{
+    SavedTerrainState state;
+    if (!ReadSavedTerrainState(in, state))
+        return false;
+    mSkyOffsetU = state.mSkyOffsetU;
+    mSkyOffsetV = state.mSkyOffsetV;
+    if (mDayNight)
+        mDayNight->SetTime(state.mTime);
+    return true;
+}
+
+bool Terrain::ReadStateAside(std::istream& in)
+{
+    SavedTerrainState state;
+    return ReadSavedTerrainState(in, state);
 }

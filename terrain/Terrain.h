@@ -321,6 +321,8 @@ public:
     // The saved-game part: time of day, sky offset u, sky offset v (three 32-bit floats).
     bool WriteState(std::ostream& out) const;
     bool ReadState(std::istream& in);
+    // The same read with no terrain to take it: false where ReadState would be.
+    static bool ReadStateAside(std::istream& in);
 
     // What loading and the per-tick update left behind.
     int GetTextureSetCount() const { return static_cast<int>(mTextureSets.size()); }

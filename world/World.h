@@ -132,6 +132,9 @@ public:
     bool SaveThing(GameThing* thing, std::ostream& file);
     bool LoadThings(std::istream& file);
     void LoadThing(Buffer& record);
+    // The section walked as LoadThings walks it, with no world to take the things: false where
+    // LoadThings would be.
+    static bool ReadThingsAside(std::istream& file);
 
     // The side of the map in world units (quadrants per side x 1024): instances' y is stored flipped
     // against it. The scenario reader sets it from the terrain.

@@ -1,6 +1,7 @@
 // The world's section of a saved game: the things with ids of 0 or more, each re-created from its
 // template and then given its own saved state.
 #include <cstring>
+#include <functional>
 #include <istream>
 #include <ostream>
 
@@ -47,7 +48,13 @@ bool World::SaveThing(GameThing* thing, std::ostream& file)
     return static_cast<bool>(file);
 }
 
-bool World::LoadThings(std::istream& file)
+namespace
+{
+// The section as the load and the check before it walk it: the head (the world counter, handed to
+// `head`, and the count), then each record, its length within the largest a record may be and all its
+// bytes there, handed to `take` with its index and the count. False, logged, at the first that is not.
+bool WalkSavedThings(std::istream& file, const std::function<void(int32_t counter)>& head,
+                     const std::function<void(Buffer& record, int32_t index, int32_t count)>& take)
 {
     int32_t counter = 0;
     int32_t count = 0;
@@ -56,7 +63,8 @@ bool World::LoadThings(std::istream& file)
         LogLine("World: the saved things' head is cut short");
         return false;
     }
-    mWorldCounter = counter;
+    if (head)
+        head(counter);
     for (int32_t i = 0; i < count; ++i)
     {
         int32_t length = 0;
@@ -65,10 +73,10 @@ bool World::LoadThings(std::istream& file)
             LogLine("World: saved thing ", i, " of ", count, " is missing");
             return false;
         }
-        if (length < 0 || length > kSavedRecordBytes)
+        if (length < 0 || length > World::kSavedRecordBytes)
         {
             LogLine("World: saved thing ", i, " has a length of ", length, " bytes (at most ",
-                    kSavedRecordBytes, ")");
+                    World::kSavedRecordBytes, ")");
             return false;
         }
         // The record's own bytes only: its state cannot read beyond them.
@@ -78,11 +86,30 @@ bool World::LoadThings(std::istream& file)
             LogLine("World: saved thing ", i, " is cut short");
             return false;
         }
-        LoadThing(record);
-        SetLoadingProgress(3, 0.3f + static_cast<float>(i) * 0.7f / static_cast<float>(count));
+        if (take)
+            take(record, i, count);
     }
-    ResetCounterFromIds();
     return true;
+}
+}  // namespace
+
+bool World::LoadThings(std::istream& file)
+{
+    const bool read = WalkSavedThings(
+        file, [this](int32_t counter) { mWorldCounter = counter; },
+        [this](Buffer& record, int32_t index, int32_t count)
+        {
+            LoadThing(record);
+            SetLoadingProgress(3, 0.3f + static_cast<float>(index) * 0.7f / static_cast<float>(count));
+        });
+    if (read)
+        ResetCounterFromIds();
+    return read;
+}
+
+bool World::ReadThingsAside(std::istream& file)
+{
+    return WalkSavedThings(file, nullptr, nullptr);
 }
 
 void World::LoadThing(Buffer& record)

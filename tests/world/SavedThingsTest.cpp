@@ -277,6 +277,10 @@ TEST(SavedThingsTest, DamagedSections)
         EXPECT_EQ(world.mThingTable.GetCount(), c.things);
         EXPECT_EQ(world.mWorldCounter, c.counter);
         EXPECT_TRUE(log.Contains(c.line)) << log.Text();
+
+        // Walked aside, with no world to take the things, the section is refused where the load refuses it.
+        std::istringstream aside = BinaryStream(c.bytes);
+        EXPECT_EQ(World::ReadThingsAside(aside), c.ok);
     }
 }
 
