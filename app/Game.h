@@ -140,6 +140,11 @@ public:
     // Game start: the scenario of the set-up block read into a new world (a saved game laid over it
     // when resuming), the game server started and the starting anima handed out.
     void StartGame();
+    // The files of a start, read into the game objects just made: the set-up block's scenario (its script
+    // into `script`, the caller's until the server takes it) and, when resuming, the saved game laid over
+    // it (its header into `saved`). Null when all was read, else the string-table key of the error
+    // screen's text.
+    const char* ReadGameFiles(bool resuming, std::unique_ptr<ScenarioScript>& script, SavedGameHeader& saved);
     // The first frame of a loaded game: things told, clock reset, script started, avatar taken.
     void BeginPlay();
     // Takes the local player's Spectre from the game server and gives it the terrain's start view.

@@ -60,32 +60,16 @@ void Game::StartGame()
             return;
         }
     }
-    ScenarioScript* loadedScript = nullptr;
-    const bool loaded = LoadKstFile(mSetup.mScenario, mWorld, &mTerrain, &loadedScript, !resuming, true);
     // Until the server takes it over, the script is ours.
-    std::unique_ptr<ScenarioScript> script(loadedScript);
-    mScript = script.get();
-    // The things stand on this map's ground from now on.
-    UseTerrainAsGround(mTerrain);
-    if (!loaded)
+    std::unique_ptr<ScenarioScript> script;
+    SavedGameHeader saved;
+    if (const char* failure = ReadGameFiles(resuming, script, saved))
     {
-        FailStart(*this, "ERR_KSTReaderFailed");
+        FailStart(*this, failure);
         return;
     }
-
-    SavedGameHeader saved;
     if (resuming)
-    {
-        const bool read = ReadSavedGameFile(mSetup.mSaveFile, saved, mRunningGameParts,
-                                            [](float fraction) { SetLoadingProgress(0, fraction); });
-        if (!read)
-        {
-            // An unreadable save is reported like an unreadable scenario, not left on the loading screen.
-            FailStart(*this, "ERR_SavedGameFailed");
-            return;
-        }
         mClock.SetElapsedMs(saved.mElapsedMs);
-    }
     else if (mSetup.mGameType == kGameTypeNetwork)
     {
         PruneArmies(mSetup.mArmies);
@@ -129,6 +113,24 @@ void Game::StartGame()
             SetPlayerSetup(player, table.mSetup.data());
         }
     }
+}
+
+const char* Game::ReadGameFiles(bool resuming, std::unique_ptr<ScenarioScript>& script,
+                                SavedGameHeader& saved)
+{
+    ScenarioScript* loadedScript = nullptr;
+    const bool loaded = LoadKstFile(mSetup.mScenario, mWorld, &mTerrain, &loadedScript, !resuming, true);
+    script.reset(loadedScript);
+    mScript = loadedScript;
+    // The things stand on this map's ground from now on.
+    UseTerrainAsGround(mTerrain);
+    if (!loaded)
+        return "ERR_KSTReaderFailed";
+    // An unreadable save is reported like an unreadable scenario, not left on the loading screen.
+    if (resuming && !ReadSavedGameFile(mSetup.mSaveFile, saved, mRunningGameParts,
+                                       [](float fraction) { SetLoadingProgress(0, fraction); }))
+        return "ERR_SavedGameFailed";
+    return nullptr;
 }
 
 void Game::PruneArmies(int armies)

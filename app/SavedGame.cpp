@@ -1,13 +1,19 @@
 #include "app/SavedGame.h"
 
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
 #include "core/BinaryStream.h"
 #include "core/ByteOrder.h"
 #include "core/Debugger.h"
+#include "interface/GameInterface.h"
 #include "platform/sys/FileSystem.h"
+#include "server/ScenarioScript.h"
+#include "terrain/Terrain.h"
+#include "world/ScenarioReader.h"
+#include "world/World.h"
 
 using binio::ReadU32;
 using binio::WriteU32;
@@ -96,12 +102,52 @@ bool ReadSavedGame(std::istream& in, SavedGameHeader& header, SavedGameParts& pa
     return true;
 }
 
+namespace
+{
+// The parts after the player tables, each read by its own reader into objects of the check's own, over
+// the scenario the save names read aside: false with what is wrong in `why`.
+bool CheckSavedParts(std::istream& in, const GameSetup& setup, std::string& why)
+{
+    ScenarioScript* readScript = nullptr;
+    int32_t worldSize = 0;
+    const bool scenarioRead =
+        ReadKstFileAside(setup.mScenario, setup.mbCampaign != 0, &readScript, worldSize);
+    const std::unique_ptr<ScenarioScript> script(readScript);
+    if (!scenarioRead)
+    {
+        why = std::string("its scenario ") + setup.mScenario + " cannot be read";
+        return false;
+    }
+    if (!script->Load(in))
+    {
+        why = "its script state cannot be read";
+        return false;
+    }
+    if (!Terrain::ReadStateAside(in))
+    {
+        why = "its terrain state cannot be read";
+        return false;
+    }
+    if (!World::ReadThingsAside(in))
+    {
+        why = "its things cannot be read";
+        return false;
+    }
+    // A map kept only compressed does not tell its side: the grid is then left to the load.
+    if (worldSize > 0 && !GameInterface::ReadAside(in, worldSize))
+    {
+        why = "its interface state cannot be read";
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
 bool CheckSavedGame(std::string_view bytes, GameSetup& setup, std::string& why)
 {
-    // The terrain's three values and the things' counter and count.
-    constexpr std::size_t kFixedTail = 3 * 4 + 2 * 4;
     constexpr std::size_t kBlockAt = 4;
     constexpr std::size_t kPlayersAt = kBlockAt + kGameSetupSize + 4;
+    constexpr std::size_t kPartsAt = kPlayersAt + kPlayerTablesSize;
     if (bytes.size() < kBlockAt)
     {
         why = "it has no format number";
@@ -126,16 +172,14 @@ bool CheckSavedGame(std::string_view bytes, GameSetup& setup, std::string& why)
         why = "it ends before the game time";
         return false;
     }
-    if (bytes.size() < kPlayersAt + kPlayerTablesSize)
+    if (bytes.size() < kPartsAt)
     {
         why = "it ends within the player tables";
         return false;
     }
-    if (bytes.size() < kPlayersAt + kPlayerTablesSize + kFixedTail)
-    {
-        why = "it ends before the terrain's state and the things";
+    std::istringstream parts(std::string(bytes.substr(kPartsAt)), std::ios::binary);
+    if (!CheckSavedParts(parts, read, why))
         return false;
-    }
     setup = read;
     return true;
 }

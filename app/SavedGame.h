@@ -63,10 +63,12 @@ bool WriteSavedGame(std::ostream& out, const GameSetup& setup, uint32_t elapsedM
 bool ReadSavedGame(std::istream& in, SavedGameHeader& header, SavedGameParts& parts,
                    const std::function<void(float)>& progress);
 
-// What can be told of a saved game before a game is let go for it: the format number, the set-up block
-// (into `setup`), the game time, the whole player tables, and room after them for the terrain's state
-// and the things' head. The script state's length depends on the scenario's script, so the parts from
-// there on are only read by ReadSavedGame. False with what is wrong in `why`.
+// What can be told of a saved game before a game is let go for it, with nothing of the game in play
+// changed: the format number, the set-up block (into `setup`), the game time, the whole player tables,
+// then the scenario it names, read aside (ReadKstFileAside), and each later part read by its own
+// reader into objects of the check's own: the script state against that scenario's script, the
+// terrain's state, the things' records and the interface's state against the scenario's map. False
+// with what is wrong in `why` where ReadSavedGame over that scenario would fail.
 bool CheckSavedGame(std::string_view bytes, GameSetup& setup, std::string& why);
 // The same for a file of at most kMaxSavedGameSize bytes.
 bool CheckSavedGameFile(std::string_view dosPath, GameSetup& setup, std::string& why);

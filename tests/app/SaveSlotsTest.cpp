@@ -483,33 +483,28 @@ TEST_F(SaveSlotsTest, TheCheckBeforeLoadingRefusesWhatItCanTellAndSaysWhy)
     {
         const char* what;
         std::string bytes;
-        const char* why;  // null: passes the check
+        const char* why;
     } cases[] = {
-        {"whole", whole, nullptr},
-        // The parts after the script state are only read by the load itself.
-        {"cut within the interface", whole.substr(0, whole.size() - 1), nullptr},
+        // The parts after the player tables are read against the scenario named: here there is none.
+        {"whole", whole, "its scenario Hills.kst cannot be read"},
         {"empty", "", "it has no format number"},
         {"another format", foreign, "it has format 2"},
         {"cut within the set-up block", whole.substr(0, 100), "it ends within the set-up block"},
         {"a damaged set-up block", damagedBlock, "the set-up block is damaged (the game type 9)"},
         {"cut before the game time", whole.substr(0, kPlayersAt - 1), "it ends before the game time"},
-        {"cut within the player tables", whole.substr(0, kPlayersAt + 1000), "it ends within the player tables"},
+        {"cut within the player tables", whole.substr(0, kPlayersAt + 1000),
+         "it ends within the player tables"},
         {"nothing after the player tables", whole.substr(0, kPlayersAt + kPlayerTablesSize),
-         "it ends before the terrain's state and the things"},
+         "its scenario Hills.kst cannot be read"},
     };
     for (const auto& c : cases)
     {
         GameSetup setup;
+        SetSetupText(setup.mScenario, "kept");
         std::string why;
-        EXPECT_EQ(CheckSavedGame(c.bytes, setup, why), c.why == nullptr) << c.what << ": " << why;
-        if (c.why)
-        {
-            EXPECT_EQ(why, c.why) << c.what;
-        }
-        else
-        {
-            EXPECT_STREQ(setup.mScenario, "Hills.kst") << c.what;
-        }
+        EXPECT_FALSE(CheckSavedGame(c.bytes, setup, why)) << c.what;
+        EXPECT_EQ(why, c.why) << c.what;
+        EXPECT_STREQ(setup.mScenario, "kept") << c.what << ": a refused save leaves the set-up as it was";
     }
     GameSetup setup;
     std::string why;

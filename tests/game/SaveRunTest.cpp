@@ -112,10 +112,12 @@ TEST(SaveRun, ASaveThatCannotBeWrittenKeepsTheSavePageUp)
 }
 
 // The front of a saved game as the writer makes it: format number, set-up block and game time.
-std::string SavedGameFront()
+std::string SavedGameFront(const char* scenario = nullptr)
 {
     GameSetup setup;
     ResetGameSetup(setup);
+    if (scenario)
+        SetSetupText(setup.mScenario, scenario);
     std::string bytes("\x01\0\0\0", 4);
     bytes += SerializeGameSetup(setup);
     bytes += std::string(4, '\0');
@@ -129,6 +131,8 @@ TEST(SaveRun, ASaveThatCannotBeReadKeepsTheLoadPageAndTheGameInPlay)
     std::string damagedBlock = SavedGameFront();
     damagedBlock.replace(4, 260, 260, '\xFF');  // the scenario's name without its end
     damagedBlock += std::string(kPlayerTablesSize + 64, '\0');
+    // Whole up to its parts, which are read against a scenario that is not there.
+    const std::string noScenario = SavedGameFront("kestruxe.kst") + std::string(kPlayerTablesSize + 64, '\0');
     const struct
     {
         const char* what;
@@ -139,6 +143,7 @@ TEST(SaveRun, ASaveThatCannotBeReadKeepsTheLoadPageAndTheGameInPlay)
         {"another version", "QRN? is not a saved game of this version", "it has format 1062097489",
          "load_refused"},
         {"a damaged set-up block", damagedBlock, "the set-up block is damaged (the scenario name)", nullptr},
+        {"a scenario that is not there", noScenario, "its scenario kestruxe.kst cannot be read", nullptr},
     };
     const std::vector<std::pair<uint32_t, uint32_t>> keys = {
         {30, kEscape}, {40, kDown}, {42, kDown}, {44, kDown}, {46, kEnter},  // the game menu: Load game
