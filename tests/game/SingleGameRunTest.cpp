@@ -1,13 +1,16 @@
 // A single-player game through the menus, driven by the keys of the journal: a new campaign from
 // its first mission, the briefing, play, the in-game menu, a save, leaving for the main menu and
 // loading that save again, which holds the game as it was saved; and the same save damaged, which
-// the load page refuses, or, damaged past what the page checks, the error screen reports before it
+// the load page refuses, or, damaged where the page cannot check it, the error screen reports before it
 // leads back to the main menu. Escape in the in-game menu leads back into
 // play, which stays there and goes on with its game time. On the 320 x 240 screen the panel is the
 // 640 x 480 one at half its size.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -17,6 +20,7 @@
 #include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
+#include "tools/writers/HuffmanWriter.h"
 
 namespace
 {
@@ -24,6 +28,25 @@ using platform::WindowMessage;
 using platform::WindowMessageType;
 
 constexpr uint32_t kEscape = 1, kEnter = 28, kDown = 208, kX = 45;
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The quadrant file replaced by its compressed form ("tgz"), which the terrain expands into the temporary
+// folder when it loads.
+void KeepOnlyCompressed(const std::filesystem::path& map)
+{
+    std::filesystem::create_directories(map.parent_path().parent_path() / "temp");
+    const std::string bytes = ReadFile(map);
+    std::filesystem::path compressed = map;
+    compressed.replace_extension("tgz");
+    std::ofstream(compressed, std::ios::binary) << tools::HuffmanCompress(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    std::filesystem::remove(map);
+}
 
 TEST(SingleGameRun, ACampaignGameIsSavedLeftAndLoadedAgain)
 {
@@ -75,10 +98,10 @@ TEST(SingleGameRun, ACampaignGameIsSavedLeftAndLoadedAgain)
     EXPECT_NE(saved, "") << result.mLog;
     EXPECT_EQ(stateAfter("Resuming a saved game: "), saved) << result.mLog;
 
-    // The same save cut short. Cut near its end it passes what the load page checks, and only the load
-    // finds the game cannot be read from it: the error screen says so, and a click leads back to the main
-    // menu. Cut within its player tables or its set-up record it is refused on the load page, which stays
-    // with the menu's game behind it.
+    // The same save cut short is refused on the load page, which stays with the menu's game behind it.
+    // Only where the page cannot check the cut part (the interface's, over a map kept compressed, whose
+    // side the page does not expand) does the load find the game cannot be read from it: the error
+    // screen says so, and a click leads back to the main menu.
     const std::filesystem::path save = dir.Path() / "save" / "Save10.sav";
     std::string damaged = "QuorrinJournal 1\n";
     const auto add = [&damaged](uint32_t frame, WindowMessageType type, uint32_t code)
@@ -105,22 +128,30 @@ TEST(SingleGameRun, ACampaignGameIsSavedLeftAndLoadedAgain)
         std::uintmax_t size;
         std::vector<std::string> log;
         bool refused;  // on the load page, before the menu's game is let go
+        bool compressedMap = false;
     };
     const std::vector<Damage> damages = {
         {"cut near its end", std::filesystem::file_size(save) - 8,
-         {"Game state 6 -> 11\n", "Game state 11 -> 36\n", "Game state 36 -> 35\n",
-          "Error screen: The saved game could not be read.", "Game state 35 -> 3\n"},
-         false},
+         {"Game state 6 -> 11\n",
+          "Cannot load the saved game .\\Save\\Save10.sav: its interface state cannot be read\n"},
+         true},
         {"cut within the player tables", 4 + 632 + 4 + 16,
          {"Game state 6 -> 11\n", "Cannot load the saved game .\\Save\\Save10.sav: it ends within the player tables\n"},
          true},
         {"cut within the set-up record", 100,
          {"Game state 6 -> 11\n", "Cannot load the saved game .\\Save\\Save10.sav: it ends within the set-up block\n"},
          true},
+        {"cut near its end, over a map kept compressed", std::filesystem::file_size(save) - 8,
+         {"Game state 6 -> 11\n", "Game state 11 -> 36\n", "Game state 36 -> 35\n",
+          "Error screen: The saved game could not be read.", "Game state 35 -> 3\n"},
+         false, true},
     };
+    const std::string whole = ReadFile(save);
     for (const Damage& damage : damages)
     {
-        std::filesystem::resize_file(save, damage.size);
+        if (damage.compressedMap)
+            KeepOnlyCompressed(dir.Path() / "terrain" / "kestrune.tgf");
+        dir.Write("save/Save10.sav", whole.substr(0, damage.size));
         gametest::UseHeadlessEnvironment(80, dir.Path());
         setenv("QUORRIN_JOURNAL", ("replay:" + (dir.Path() / "damaged.journal").string()).c_str(), 1);
         setenv("QUORRIN_DUMP_FRAMES", "50", 1);
