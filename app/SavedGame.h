@@ -67,8 +67,9 @@ bool ReadSavedGame(std::istream& in, SavedGameHeader& header, SavedGameParts& pa
 // changed: the format number, the set-up block (into `setup`), the game time, the whole player tables,
 // then the scenario it names, read aside (ReadKstFileAside), and each later part read by its own
 // reader into objects of the check's own: the script state against that scenario's script, the
-// terrain's state, the things' records and the interface's state against the scenario's map. False
-// with what is wrong in `why` where ReadSavedGame over that scenario would fail.
+// terrain's state, the things' records and the interface's state against the scenario's map (unless
+// the map is kept only compressed, which the check does not expand). False with what is wrong in `why`
+// where ReadSavedGame over that scenario would fail.
 bool CheckSavedGame(std::string_view bytes, GameSetup& setup, std::string& why);
 // The same for a file of at most kMaxSavedGameSize bytes.
 bool CheckSavedGameFile(std::string_view dosPath, GameSetup& setup, std::string& why);
