@@ -808,17 +808,46 @@ MessageLogPane::MessageLogPane(PaneContext& context, ScreenMessageList* messages
 
 void MessageLogPane::LayOut()
 {
+    if (!mMessages)
+        return;
+    const uint64_t first = mMessages->GetForgottenCount();
+    const auto kept = std::find_if(mLines.begin(), mLines.end(), [first](const Line& line)
+                                   { return line.message >= first; });
+    const int gone = static_cast<int>(kept - mLines.begin());
+    if (gone > 0)
+    {
+        mLines.erase(mLines.begin(), kept);
+        mFirstLine = std::max(mFirstLine - gone, 0);
+    }
     BitmapFont* font = ListFont();
-    if (!mMessages || !font)
+    if (!font)
         return;
     const int width = mContext.width - (mContext.hiRes ? 4 : 2);
-    for (; mLaidOut < mMessages->GetCount(); ++mLaidOut)
+    for (mLaidOut = std::max(mLaidOut, first); mLaidOut < mMessages->GetAddedCount(); ++mLaidOut)
     {
         uint32_t colour = 0;
-        const char* text = mMessages->Get(mLaidOut, colour);
+        const char* text = mMessages->Get(static_cast<int>(mLaidOut - first), colour);
         for (const auto& [start, length] : WrapText(*font, text ? text : "", width))
             mLines.push_back({mLaidOut, start, length});
     }
+}
+
+const char* MessageLogPane::MessageOf(const Line& line, uint32_t& colour) const
+{
+    const uint64_t first = mMessages ? mMessages->GetForgottenCount() : 0;
+    if (!mMessages || line.message < first)
+        return nullptr;
+    return mMessages->Get(static_cast<int>(line.message - first), colour);
+}
+
+std::string MessageLogPane::GetLineText(int line) const
+{
+    if (line < 0 || line >= GetLineCount())
+        return {};
+    const Line& laidOut = mLines[static_cast<size_t>(line)];
+    uint32_t colour = 0;
+    const char* text = MessageOf(laidOut, colour);
+    return text ? std::string(text + laidOut.start, static_cast<size_t>(laidOut.length)) : std::string();
 }
 
 void MessageLogPane::Refresh()
@@ -842,7 +871,7 @@ void MessageLogPane::Refresh()
     {
         const Line& line = mLines[static_cast<size_t>(i)];
         uint32_t colour = 0;
-        const char* message = mMessages->Get(line.message, colour);
+        const char* message = MessageOf(line, colour);
         if (!message)
             continue;
         const int length = std::min(line.length, static_cast<int>(sizeof(text)) - 1);
@@ -857,7 +886,7 @@ void MessageLogPane::Refresh()
 
 void MessageLogPane::Draw(Surface& surface, int x, int y)
 {
-    if (mbNeedsRefresh || (mbFollow && mMessages && mLaidOut < mMessages->GetCount()))
+    if (mbNeedsRefresh || (mbFollow && mMessages && mLaidOut < mMessages->GetAddedCount()))
         Refresh();
     BlitView(surface, x, y);
 }

@@ -158,21 +158,26 @@ public:
     void Draw(Surface& surface, int x, int y) override;
 
     int GetLineCount() const { return static_cast<int>(mLines.size()); }
+    // The text of a laid-out line; empty outside them or when its message is forgotten.
+    std::string GetLineText(int line) const;
     int GetFirstLine() const { return mFirstLine; }
     bool IsFollowing() const { return mbFollow; }
 
 private:
     struct Line
     {
-        int message;
+        uint64_t message;  // the line's number in the message list
         int start;
         int length;
     };
+    // Drops the lines of messages the list has forgotten, then lays out the messages added since.
     void LayOut();
+    // The whole text of the line's message; null when the list has forgotten it.
+    const char* MessageOf(const Line& line, uint32_t& colour) const;
 
     ScreenMessageList* mMessages;
     std::vector<Line> mLines;
-    int mLaidOut = 0;
+    uint64_t mLaidOut = 0;
     int mFirstLine = 0;
     bool mbFollow = true;
 };

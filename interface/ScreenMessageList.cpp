@@ -21,16 +21,39 @@ bool HasExpired(uint32_t expiry, uint32_t now)
 
 void ScreenMessageList::Add(const char* text, uint32_t colour)
 {
-    mRecords.push_back(Record{text ? text : "", platform::GetTickCount() + kShowMs, colour});
-    if (static_cast<int>(mRecords.size()) - mFirstVisible > kMaxVisible)
+    Append(text ? text : "", platform::GetTickCount() + kShowMs, colour);
+    if (GetCount() - mFirstVisible > kMaxVisible)
         ++mFirstVisible;
+}
+
+void ScreenMessageList::Append(std::string_view text, uint32_t expiry, uint32_t colour)
+{
+    if (mRecords.size() < static_cast<size_t>(kMaxHistory))
+    {
+        mRecords.push_back(Record{std::string(text), expiry, colour});
+        return;
+    }
+    // The oldest line's record takes the new one.
+    Record& record = mRecords[mOldest];
+    record.mText.assign(text);
+    record.mExpiry = expiry;
+    record.mColour = colour;
+    mOldest = (mOldest + 1) % mRecords.size();
+    ++mForgotten;
+    if (mFirstVisible > 0)
+        --mFirstVisible;
+}
+
+const ScreenMessageList::Record& ScreenMessageList::At(int i) const
+{
+    return mRecords[(mOldest + static_cast<size_t>(i)) % mRecords.size()];
 }
 
 int ScreenMessageList::GetVisibleCount()
 {
     const uint32_t now = platform::GetTickCount();
     const int count = GetCount();
-    while (mFirstVisible < count && HasExpired(mRecords[mFirstVisible].mExpiry, now))
+    while (mFirstVisible < count && HasExpired(At(mFirstVisible).mExpiry, now))
         ++mFirstVisible;
     return mFirstVisible < count ? count - mFirstVisible : 0;
 }
@@ -46,15 +69,17 @@ const char* ScreenMessageList::Get(int i, uint32_t& colour) const
 {
     if (i < 0 || i >= GetCount())
         return nullptr;
-    colour = mRecords[i].mColour;
-    return mRecords[i].mText.c_str();
+    const Record& record = At(i);
+    colour = record.mColour;
+    return record.mText.c_str();
 }
 
 bool ScreenMessageList::Save(std::ostream& file) const
 {
     binio::WriteU32(file, static_cast<uint32_t>(mRecords.size()));
-    for (const Record& record : mRecords)
+    for (int i = 0; i < GetCount(); ++i)
     {
+        const Record& record = At(i);
         binio::WriteU32(file, static_cast<uint32_t>(record.mText.size()));
         file.write(record.mText.data(), static_cast<std::streamsize>(record.mText.size()));
         binio::WriteU32(file, record.mColour);
@@ -109,7 +134,7 @@ bool ScreenMessageList::Load(std::istream& file)
             ok = false;
             break;
         }
-        mRecords.push_back(Record{std::move(text), platform::GetTickCount() + kShowMs, colour});
+        Append(text, platform::GetTickCount() + kShowMs, colour);
     }
     // Nothing loaded shows on screen; the history keeps it all.
     mFirstVisible = GetCount();

@@ -198,6 +198,43 @@ TEST_F(InfoViewTest, TheMessageLogFollowsTheEndUntilScrolledBack)
     EXPECT_TRUE(log.IsFollowing());
 }
 
+// Once the history is full each new message forgets the oldest: the log drops its lines, keeps showing
+// what the player scrolled back to while it is kept, and goes on laying out the new ones.
+TEST_F(InfoViewTest, TheMessageLogGoesOnWhenTheHistoryForgetsItsOldestLines)
+{
+    constexpr int kMax = ScreenMessageList::kMaxHistory;
+    auto& log = *static_cast<MessageLogPane*>(mView->GetPane(3));
+    for (int i = 0; i < kMax; ++i)
+        mMessages.Add(("line " + std::to_string(i)).c_str(), 1);
+    log.Refresh();
+    ASSERT_EQ(log.GetLineCount(), kMax);
+    log.Scroll(0, 0, true);
+    const int shown = log.GetFirstLine();
+    ASSERT_EQ(log.GetLineText(shown), "line " + std::to_string(shown));
+
+    for (int i = kMax; i < kMax + 20; ++i)
+        mMessages.Add(("line " + std::to_string(i)).c_str(), 1);
+    log.Refresh();
+    ASSERT_EQ(log.GetLineCount(), kMax);
+    EXPECT_EQ(log.GetLineText(0), "line 20");
+    EXPECT_EQ(log.GetLineText(log.GetFirstLine()), "line " + std::to_string(shown)) << "the same lines stay shown";
+    EXPECT_EQ(log.GetLineText(kMax - 1), "line " + std::to_string(kMax + 19));
+
+    // Scrolled back past what is kept, the log shows its first line kept; at the end it follows again.
+    for (int i = kMax + 20; i < 2 * kMax; ++i)
+        mMessages.Add(("line " + std::to_string(i)).c_str(), 1);
+    log.Refresh();
+    EXPECT_EQ(log.GetFirstLine(), 0);
+    EXPECT_EQ(log.GetLineText(0), "line " + std::to_string(kMax));
+    while (!log.IsFollowing())
+        log.Scroll(1, 1, true);
+    mMessages.Add("newest", 1);
+    log.Refresh();
+    EXPECT_EQ(log.GetLineCount(), kMax);
+    EXPECT_EQ(log.GetLineText(kMax - 1), "newest");
+    EXPECT_GE(log.GetFirstLine() + MessageLogPane::kShownLines, kMax) << "the newest line is shown";
+}
+
 TEST_F(InfoViewTest, ObjectivesHaveADefaultAndAClock)
 {
     TheStringTable().Add("InfoViewDefObj0", "Survive.");

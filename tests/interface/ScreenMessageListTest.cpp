@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,5 +212,68 @@ TEST_F(ScreenMessageListTest, LongSavedTextsAreCutToTheLoadBufferAndTheRestSkipp
     EXPECT_EQ(colour, 1u);
     EXPECT_STREQ(loaded.Get(1, colour), "next");
     EXPECT_EQ(colour, 2u);
+}
+
+std::string Numbered(const char* prefix, int i)
+{
+    return prefix + std::to_string(i);
+}
+
+// The history holds its latest lines and no more, however many were added; what it holds goes into a
+// save and comes back from it.
+TEST_F(ScreenMessageListTest, TheHistoryKeepsItsLatestLinesUpToItsBound)
+{
+    constexpr int kMax = ScreenMessageList::kMaxHistory;
+    for (const int added : {kMax - 1, kMax, kMax + 1, 3 * kMax + 7})
+    {
+        SCOPED_TRACE(added);
+        ScreenMessageList list;
+        for (int i = 0; i < added; ++i)
+            list.Add(Numbered("line ", i).c_str(), static_cast<uint32_t>(i));
+        const int kept = std::min(added, kMax);
+        ASSERT_EQ(list.GetCount(), kept);
+        EXPECT_EQ(list.GetForgottenCount(), static_cast<uint64_t>(added - kept));
+        EXPECT_EQ(list.GetAddedCount(), static_cast<uint64_t>(added));
+        uint32_t colour = 0;
+        EXPECT_EQ(std::string(list.Get(0, colour)), Numbered("line ", added - kept));
+        EXPECT_EQ(colour, static_cast<uint32_t>(added - kept));
+        EXPECT_EQ(std::string(list.Get(kept - 1, colour)), Numbered("line ", added - 1));
+        EXPECT_EQ(list.Get(kept, colour), nullptr);
+        EXPECT_EQ(Visible(list),
+                  (Lines{Numbered("line ", added - 3), Numbered("line ", added - 2), Numbered("line ", added - 1)}));
+
+        std::stringstream file;
+        ASSERT_TRUE(list.Save(file));
+        ScreenMessageList loaded;
+        ASSERT_TRUE(loaded.Load(file));
+        ASSERT_EQ(loaded.GetCount(), kept);
+        for (int i = 0; i < kept; i += kept / 7)
+            EXPECT_EQ(std::string(loaded.Get(i, colour)), Numbered("line ", added - kept + i));
+    }
+}
+
+TEST_F(ScreenMessageListTest, ASaveOfMoreLinesThanTheHistoryHoldsLeavesItsLatest)
+{
+    constexpr int kMax = ScreenMessageList::kMaxHistory;
+    constexpr int kSaved = 2 * kMax + 5;
+    std::stringstream file;
+    binio::WriteU32(file, kSaved);
+    for (int i = 0; i < kSaved; ++i)
+    {
+        const std::string text = Numbered("saved ", i);
+        binio::WriteU32(file, static_cast<uint32_t>(text.size()));
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        binio::WriteU32(file, 1);
+    }
+    ScreenMessageList list;
+    list.Add("already here", 2);
+    ASSERT_TRUE(list.Load(file));
+    ASSERT_EQ(list.GetCount(), kMax);
+    uint32_t colour = 0;
+    EXPECT_EQ(std::string(list.Get(0, colour)), Numbered("saved ", kSaved - kMax));
+    EXPECT_EQ(std::string(list.Get(kMax - 1, colour)), Numbered("saved ", kSaved - 1));
+    EXPECT_EQ(Visible(list), Lines{});
+    list.Add("after", 3);
+    EXPECT_EQ(Visible(list), (Lines{"after"}));
 }
 }  // namespace
