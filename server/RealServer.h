@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/LimitedLog.h"
+#include "server/ChatAllowance.h"
 #include "server/GServer.h"
 #include "server/OrderMessages.h"
 #include "server/PlayerRecord.h"
@@ -148,6 +149,9 @@ private:
     void HandleControl(uint8_t type, Buffer& message, PlayerRecord& sender);
     void HandleRequest(uint8_t type, Buffer& message, PlayerRecord& sender, int depth);
     void HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sender);
+    // A joining machine's chat line (message 16), shown here; false when refused (another player's
+    // text, or a line beyond the machine's allowance), so that it goes to nobody else either.
+    bool HandleChat(Buffer& message, PlayerRecord& sender);
 
     std::unique_ptr<ScenarioScript> mScript;
     int64_t mLastAnnounce = -1;
@@ -169,4 +173,5 @@ private:
     };
     std::array<Rename, kPlayerCount> mRenames;
     std::map<uint32_t, LimitedLog> mPeerLogs;
+    std::array<ChatAllowance, kPlayerCount> mChatAllowances;
 };

@@ -269,21 +269,7 @@ void RealServer::HandleControl(uint8_t type, Buffer& message, PlayerRecord& send
     switch (type)
     {
     case 3: StartThingStates(sender); break;
-    case 16:
-    {
-        int16_t player = 0;
-        std::string text;
-        if (!Read(message, player) || !ReadCString(message, text, 255))
-            break;
-        if (player != static_cast<int16_t>(sender.index))
-        {
-            LogLine("RealServer: refused text of player ", player, " from player ", sender.index);
-            break;
-        }
-        if (InterfaceView* ui = TheServerContext().GetInterfaceView())
-            ui->AddScreenMessage(text.c_str(), player);
-        break;
-    }
+    case 16: HandleChat(message, sender); break;
     case 25:
         sender.busy = 0;
         MarkAnimaChanged(static_cast<int32_t>(sender.index));
@@ -356,10 +342,7 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
         bool accepted = false;
         if (innerType < 32)
         {
-            int16_t player = 0;
-            accepted = Read(copy, player) && player == static_cast<int16_t>(sender.index);
-            copy.cursor = copy.data + 1;
-            HandleControl(innerType, copy, sender);
+            accepted = HandleChat(copy, sender);
         }
         else
         {
@@ -514,6 +497,7 @@ void RealServer::OnPlayerDropped(uint32_t connection)
         return;
     const int32_t player = static_cast<int32_t>(record->index);
     mThingStateSends[record->index] = ThingStateSend{};
+    mChatAllowances[record->index] = ChatAllowance{};
     record->busy = 0;
     record->connection = 0;
     record->openForJoining = 1;

@@ -100,6 +100,22 @@ Bytes MoveOrder(OrderKind kind, const std::vector<uint32_t>& ids)
     return Bytes(bytes.begin(), bytes.end());
 }
 
+Bytes Chat(int16_t player, const std::string& text)
+{
+    Bytes bytes{16};
+    Put<int16_t>(bytes, player);
+    PutText(bytes, text);
+    return bytes;
+}
+
+// The message a joining machine sends for every other machine.
+Bytes ForAll(const Bytes& inner)
+{
+    Bytes bytes{33};
+    bytes.insert(bytes.end(), inner.begin(), inner.end());
+    return bytes;
+}
+
 // The program's clock stands still for the test; each Step moves it on by the given step.
 struct FixedClock
 {
@@ -290,6 +306,56 @@ TEST_F(HostingServer, RenamesAreLimitedAndTheFloodDoesNotPileUpForASlowReader)
     EXPECT_TRUE(log.Contains("dropped a rename from player 2: renamed again too soon"));
     EXPECT_LT(mostWaiting, 4096u);
     EXPECT_EQ(mServer->GetRecord(3)->connection, slowConnection);
+}
+
+// A joiner's chat, for the host alone (16) or for every machine (33 around 16): a few lines at once and
+// then four a second are shown and passed on; the rest are dropped, never kept for later.
+TEST_F(HostingServer, ChatIsTakenNoFasterThanAnyoneTypes)
+{
+    FixedClock clock(ChatAllowance::kLineIntervalMs);
+    mServer->GetRecord(3)->active = 1;
+    mServer->GetRecord(3)->openForJoining = 1;
+    auto ann = Peer("Ann");
+    auto bob = Peer("Bob");
+    int sent = 0;
+    std::vector<std::string> passedOn;
+    const auto flood = [&](int lines, bool forAll)
+    {
+        for (int i = 0; i < lines; ++i, ++sent)
+        {
+            const Bytes line = Chat(2, "line " + std::to_string(sent));
+            ann->Send(3002, forAll ? ForAll(line) : line);
+        }
+        Run(*ann, 10);
+        Run(*bob, 10);
+        passedOn.clear();
+        for (const Bytes& message : bob->mMessages)
+            if (message[0] == 16)
+                passedOn.emplace_back(reinterpret_cast<const char*>(message.data() + 3));
+    };
+    const std::vector<std::string> burst = {"line 0", "line 1", "line 2", "line 3",
+                                            "line 4", "line 5", "line 6", "line 7"};
+    flood(100, true);
+    EXPECT_EQ(passedOn, burst);
+    // A second later: four more, the first ones sent then.
+    for (int step = 0; step < 4; ++step)
+        clock.Step();
+    flood(100, true);
+    std::vector<std::string> expected = burst;
+    for (const char* line : {"line 100", "line 101", "line 102", "line 103"})
+        expected.emplace_back(line);
+    EXPECT_EQ(passedOn, expected);
+    // Nothing waits: with no new line nothing more comes, however long.
+    for (int step = 0; step < 40; ++step)
+        clock.Step();
+    flood(0, true);
+    EXPECT_EQ(passedOn, expected);
+    // The lines for the host alone take from the same allowance: after the burst nothing is passed on.
+    flood(ChatAllowance::kBurstLines, false);
+    flood(10, true);
+    EXPECT_EQ(passedOn, expected);
+    EXPECT_FALSE(ann->mClosed);
+    EXPECT_FALSE(bob->mClosed);
 }
 
 // A joiner's request for the world's state is served in pieces as it reads, however big the world, and

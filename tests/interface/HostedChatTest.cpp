@@ -1,0 +1,82 @@
+// A host whose on-screen messages are the interface's, with a peer of the test's own joined as player 2
+// that talks as fast as its socket takes it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/GameStateMachine.h"
+#include "interface/GameInterface.h"
+#include "interface/ScreenMessageList.h"
+#include "platform/sys/Clock.h"
+#include "server/NetGlue.h"
+#include "tests/interface/InterfaceTestContext.h"
+#include "tests/support/HeapInUse.h"
+#include "tests/support/LiveServer.h"
+#include "tests/support/LoopbackHosting.h"
+#include "tests/support/NetTestSupport.h"
+#include "world/World.h"
+
+namespace
+{
+class HostedChat : private testsupport::RecordFirst<interfacetest::TestInterface>, public testing::Test
+{
+protected:
+    HostedChat()
+    {
+        mInterface.CreateMapGrid("demo.bmp", 4096);
+        interfacetest::TestInterface().mInterface = &mInterface;
+    }
+    ~HostedChat() override
+    {
+        interfacetest::TestInterface().mInterface = nullptr;
+        platform::UseRealClock();
+    }
+    void SetUp() override { ASSERT_TRUE(testsupport::HostWithOneJoiner(mMachine, mServer.Get(), mPeer)); }
+    void TearDown() override { testsupport::EndHosting(mPeer); }
+
+    // Message 33 around a chat line of player 2, as a joining machine sends it.
+    static std::vector<uint8_t> ChatForAll(const std::string& text)
+    {
+        std::vector<uint8_t> bytes = {33, 16, 2, 0};
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        bytes.push_back(0);
+        return bytes;
+    }
+
+    GameInterface mInterface;
+    World mWorld;
+    testsupport::LiveServer mServer{mWorld};
+    GameStateMachine mMachine;
+    nettest::GamePeer mPeer;
+};
+}  // namespace
+
+// A minute of the program's clock with a hundred lines each quarter second: the host shows what someone
+// typing could send, and its heap ends where it began.
+TEST_F(HostedChat, AChatFloodLeavesTheHostsHeapFlat)
+{
+    platform::UseFixedClock(250, 1000);
+    const std::vector<uint8_t> line = ChatForAll(std::string(200, 'x'));
+    for (int i = 0; i < 20; ++i)
+        mPeer.Send(3002, line);
+    nettest::PumpFor(5, [] { gnet::update(); });
+    const ScreenMessageList& messages = *mInterface.GetMessages();
+    const uint64_t shownBefore = messages.GetAddedCount();
+    const size_t before = testsupport::HeapInUse();
+    size_t most = before;
+    constexpr int kQuarters = 240;
+    for (int quarter = 0; quarter < kQuarters; ++quarter)
+    {
+        platform::AdvanceFrame();
+        for (int i = 0; i < 100; ++i)
+            mPeer.Send(3002, line);
+        nettest::PumpFor(3, [] { gnet::update(); });
+        most = std::max(most, testsupport::HeapInUse());
+    }
+    EXPECT_EQ(mServer->GetRecord(2)->connection, 1u);
+    EXPECT_LE(messages.GetAddedCount() - shownBefore, static_cast<uint64_t>(kQuarters));
+    EXPECT_GE(messages.GetAddedCount() - shownBefore, static_cast<uint64_t>(kQuarters - 1));
+    EXPECT_LT(most - before, size_t{256} * 1024);
+}
