@@ -342,7 +342,10 @@ void update()
         state.mNode->Update();
     if (state.mbHost && NodeIsActive())
         if (RealServer* server = GetDecidingServer())
+        {
             server->SendDueThingStates();
+            server->ApplyDueRenames();
+        }
     if (state.mBrowser && state.mBrowser->IsActive())
         state.mBrowser->Update();
 }

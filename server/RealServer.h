@@ -102,8 +102,12 @@ public:
     static constexpr uint32_t kThingStateWindowBytes = 64 * 1024;
     // One request for the world's state per machine in this time; the rest are refused.
     static constexpr uint32_t kThingStateRequestIntervalMs = 10000;
-    // One rename per machine in this time; the rest are dropped (each sends the player list to all).
+    // One rename per machine in this time (each sends the player list to all); of those that come sooner
+    // the latest is applied once the time has passed.
     static constexpr uint32_t kRenameIntervalMs = 1000;
+    // Applies the names that waited for the end of their machine's rename interval; called every frame
+    // the network is updated.
+    void ApplyDueRenames();
     // Tells the joining machines the game is over for them and waits for nobody.
     void LeaveNetworkGame();
     // Players that nobody took when the network game starts leave the game.
@@ -152,6 +156,9 @@ private:
     // A joining machine's chat line (message 16), shown here; false when refused (another player's
     // text, or a line beyond the machine's allowance), so that it goes to nobody else either.
     bool HandleChat(Buffer& message, PlayerRecord& sender);
+    // A joining machine's new name (message 26): applied at once, or kept until its interval has passed.
+    void HandleRename(Buffer& message, PlayerRecord& sender);
+    void ApplyRename(PlayerRecord& record, const String& name, uint32_t now);
 
     std::unique_ptr<ScenarioScript> mScript;
     int64_t mLastAnnounce = -1;
@@ -165,11 +172,14 @@ private:
         size_t next = 0;
     };
     std::array<ThingStateSend, kPlayerCount> mThingStateSends;
-    // The last rename taken from a joining machine, by player.
+    // The last rename applied for a joining machine, and the latest name that came too soon after it,
+    // by player.
     struct Rename
     {
         uint32_t connection = 0;
         uint32_t at = 0;
+        bool waiting = false;
+        std::string name;
     };
     std::array<Rename, kPlayerCount> mRenames;
     std::map<uint32_t, LimitedLog> mPeerLogs;

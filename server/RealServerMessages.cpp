@@ -274,30 +274,7 @@ void RealServer::HandleControl(uint8_t type, Buffer& message, PlayerRecord& send
         sender.busy = 0;
         MarkAnimaChanged(static_cast<int32_t>(sender.index));
         break;
-    case 26:
-    {
-        int16_t player = 0;
-        std::string name;
-        if (!Read(message, player) || !ReadCString(message, name, PlayerRecord::kNameSize - 1))
-            break;
-        if (player != static_cast<int16_t>(sender.index))
-        {
-            LogLine("RealServer: refused the name of player ", player, " from player ", sender.index);
-            break;
-        }
-        Rename& last = mRenames[sender.index];
-        const uint32_t now = platform::GetTickCount();
-        if (last.connection == sender.connection && now - last.at < kRenameIntervalMs)
-        {
-            LogLine("RealServer: dropped a rename from player ", sender.index, ": renamed again too soon");
-            break;
-        }
-        last.connection = sender.connection;
-        last.at = now;
-        SetPlayerName(player, String(name.c_str()));
-        SendPlayerList();
-        break;
-    }
+    case 26: HandleRename(message, sender); break;
     case 28: sender.busy = 0; break;
     default: break;
     }
@@ -497,6 +474,8 @@ void RealServer::OnPlayerDropped(uint32_t connection)
         return;
     const int32_t player = static_cast<int32_t>(record->index);
     mThingStateSends[record->index] = ThingStateSend{};
+    // A name that waited leaves with its machine.
+    mRenames[record->index] = Rename{};
     mChatAllowances[record->index] = ChatAllowance{};
     record->busy = 0;
     record->connection = 0;

@@ -274,8 +274,8 @@ TEST_F(HostingServer, PlayerNamesAreKeptAsTheyMayBeShown)
     EXPECT_STREQ(mServer->GetPlayerName(3), "[2J");
 }
 
-// A joiner renaming itself as fast as it can: one rename a second is taken and sent to all, the rest are
-// dropped with a log line, and what waits for a player that hardly reads stays small.
+// A joiner renaming itself as fast as it can: one rename a second is taken and sent to all, the latest of
+// the rest when its second has passed, and what waits for a player that hardly reads stays small.
 TEST_F(HostingServer, RenamesAreLimitedAndTheFloodDoesNotPileUpForASlowReader)
 {
     FixedClock clock(RealServer::kRenameIntervalMs / 4);
@@ -286,7 +286,6 @@ TEST_F(HostingServer, RenamesAreLimitedAndTheFloodDoesNotPileUpForASlowReader)
     const uint32_t slowConnection = mServer->GetRecord(3)->connection;
     ASSERT_NE(slowConnection, 0u);
     Run(*renamer, 10);
-    LogCapture log;
     const int lists = renamer->Count(7);
     uint32_t mostWaiting = 0;
     // Eight seconds of the program's clock, 500 renames in each quarter.
@@ -303,9 +302,70 @@ TEST_F(HostingServer, RenamesAreLimitedAndTheFloodDoesNotPileUpForASlowReader)
     // One a second of the eight, and perhaps one more for the last few taken at the end.
     EXPECT_GE(renamer->Count(7) - lists, 8);
     EXPECT_LE(renamer->Count(7) - lists, 9);
-    EXPECT_TRUE(log.Contains("dropped a rename from player 2: renamed again too soon"));
     EXPECT_LT(mostWaiting, 4096u);
     EXPECT_EQ(mServer->GetRecord(3)->connection, slowConnection);
+    // The last name sent is the one that stays.
+    for (int quarter = 0; quarter < 4; ++quarter)
+        clock.Step();
+    Run(*renamer, 10);
+    EXPECT_STREQ(mServer->GetPlayerName(2), "Ann15999");
+}
+
+// A rename sooner than a second after the last is not lost: the latest of those is applied once the second
+// has passed, here and for the others. One of a machine that left goes with it.
+TEST_F(HostingServer, ARenameTooSoonIsAppliedWhenItsSecondHasPassed)
+{
+    FixedClock clock(RealServer::kRenameIntervalMs / 4);
+    mServer->GetRecord(3)->active = 1;
+    mServer->GetRecord(3)->openForJoining = 1;
+    auto ann = Peer("Ann");
+    auto bob = Peer("Bob");
+    const auto run = [&]
+    {
+        Run(*ann, 10);
+        Run(*bob, 10);
+    };
+    ann->Send(3002, Rename(2, "Ann1"));
+    run();
+    EXPECT_STREQ(mServer->GetPlayerName(2), "Ann1");
+    ann->Send(3002, Rename(2, "Ann2"));
+    ann->Send(3002, Rename(2, "Ann3"));
+    for (int quarter = 1; quarter < 4; ++quarter)
+    {
+        clock.Step();
+        run();
+        EXPECT_STREQ(mServer->GetPlayerName(2), "Ann1") << quarter;
+    }
+    const int names = bob->Count(27);
+    clock.Step();
+    run();
+    EXPECT_STREQ(mServer->GetPlayerName(2), "Ann3");
+    ASSERT_EQ(bob->Count(27), names + 1) << "one rename, the latest";
+    const Bytes told = [&]
+    {
+        for (auto message = bob->mMessages.rbegin(); message != bob->mMessages.rend(); ++message)
+            if ((*message)[0] == 27)
+                return *message;
+        return Bytes{};
+    }();
+    EXPECT_EQ(std::string(told.begin() + 3, told.end()), std::string("Ann3", 5));
+    const Bytes list = bob->mMessages.back();
+    ASSERT_EQ(list[0], 7);
+    EXPECT_NE(std::string(list.begin(), list.end()).find(std::string("Ann3", 5)), std::string::npos);
+
+    // Ann leaves with a name waiting; the machine that takes its place keeps its own.
+    ann->Send(3002, Rename(2, "Ann4"));
+    run();
+    ann->Close();
+    ASSERT_TRUE(Until([&] { return mServer->GetRecord(2)->connection == 0; }, *bob));
+    auto cy = Peer("Cy");
+    ASSERT_NE(mServer->GetRecord(2)->connection, 0u);
+    for (int quarter = 0; quarter < 8; ++quarter)
+    {
+        clock.Step();
+        Run(*cy, 5);
+    }
+    EXPECT_STREQ(mServer->GetPlayerName(2), "Cy");
 }
 
 // A joiner's chat, for the host alone (16) or for every machine (33 around 16): a few lines at once and
