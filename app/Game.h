@@ -260,8 +260,8 @@ Game& TheGame();
 // Set by the front end when a confirmed graphics change needs the program to start again.
 extern uint8_t gRestart;
 // A new run of the program in this process (not a restart): the main loop's test switches
-// (QUORRIN_DRAW_EVERY, QUORRIN_STATE_STEPS, QUORRIN_PLAY_CONSOLE, QUORRIN_THING_DIGEST, QUORRIN_NET_TRACE)
-// are read again and their steps start from the first.
+// (QUORRIN_DRAW_EVERY, QUORRIN_STATE_STEPS, QUORRIN_PLAY_CONSOLE, QUORRIN_THING_DIGEST, QUORRIN_NET_TRACE,
+// QUORRIN_HEAP_TRACE) are read again and their steps start from the first.
 void StartProgramRun();
 // +1 per tick.
 extern uint32_t gFrameCount;

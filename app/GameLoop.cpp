@@ -19,6 +19,7 @@
 #include "core/Console.h"
 #include "core/Debugger.h"
 #include "platform/sys/Clock.h"
+#include "platform/sys/Memory.h"
 #include "server/NetGlue.h"
 #include "server/ServerFacade.h"
 #include "sound/SoundManager.h"
@@ -85,6 +86,30 @@ void RecordThingDigest(const Game& game)
     lastSecond = second;
     *file << second << ' ' << game.mWorld->GetThingTable().GetCount() << ' ' << std::hex
           << game.mWorld->StateDigest() << std::dec << '\n' << std::flush;
+}
+
+// QUORRIN_HEAP_TRACE=1: once a second of game time in play, a line "At <s> s the heap holds <n> bytes and
+// the world <m> things" goes to the log, so that a run can show what it costs the program to keep.
+void RecordHeapUse(const Game& game)
+{
+    static uint32_t run = UINT32_MAX;
+    static bool trace = false;
+    static uint32_t lastSecond = 0;
+    if (IsNewRun(run))
+    {
+        const char* text = std::getenv("QUORRIN_HEAP_TRACE");
+        trace = text && std::string(text) == "1";
+        lastSecond = 0;
+    }
+    const int state = game.mStateMachine ? game.mStateMachine->GetState() : 0;
+    if (!trace || !game.mWorld || (state != PlayMultiplayer && state != PlaySingle && state != ResumeSingle))
+        return;
+    const uint32_t second = game.GetElapsedMs() / 1000;
+    if (second == lastSecond)
+        return;
+    lastSecond = second;
+    LogLine("At ", second, " s the heap holds ", platform::HeapBytesInUse(), " bytes and the world ",
+            game.mWorld->GetThingTable().GetCount(), " things");
 }
 
 // QUORRIN_THING_CENSUS=<file>: when the frame limit ends the run, a line "name count" for each template
@@ -576,6 +601,7 @@ void Game::CommonWork()
     if (mSpectre != GetLocalSpectre())
         mSpectre = nullptr;
     RecordThingDigest(*this);
+    RecordHeapUse(*this);
     RecordNetworkPlay(*this);
     if (TextureManager* textures = TheRenderer().mTextureManager.get())
         textures->UpdateAnimatedTextures(step);

@@ -9,10 +9,10 @@
 
 #include "core/GameStateMachine.h"
 #include "core/LimitedLog.h"
+#include "platform/sys/Memory.h"
 #include "server/NetGlue.h"
 #include "server/OrderMessages.h"
 #include "tests/ai/AIFixture.h"
-#include "tests/support/HeapInUse.h"
 #include "tests/support/LoopbackHosting.h"
 #include "tests/support/NetTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -90,14 +90,14 @@ TEST_F(NetworkOrders, AFloodOfAppendsStopsAtEachUnitsBound)
     EXPECT_EQ(Brain(second).GetOrders().size(), 1u);
 
     testsupport::LogCapture log;
-    const size_t before = testsupport::HeapInUse();
-    size_t most = before;
+    const uint64_t before = platform::HeapBytesInUse();
+    uint64_t most = before;
     for (int batch = 0; batch < 15; ++batch)
     {
         for (int i = 0; i < 20; ++i)
             mPeer.Send(3002, std::vector<uint8_t>(bytes.begin(), bytes.end()));
         nettest::PumpFor(5, [] { gnet::update(); });
-        most = std::max(most, testsupport::HeapInUse());
+        most = std::max(most, platform::HeapBytesInUse());
     }
     EXPECT_EQ(Brain(first).GetOrders().size(), AI::kMaxQueuedOrders);
     EXPECT_EQ(Brain(second).GetOrders().size(), AI::kMaxQueuedOrders);

@@ -10,9 +10,9 @@
 #include "interface/GameInterface.h"
 #include "interface/ScreenMessageList.h"
 #include "platform/sys/Clock.h"
+#include "platform/sys/Memory.h"
 #include "server/NetGlue.h"
 #include "tests/interface/InterfaceTestContext.h"
-#include "tests/support/HeapInUse.h"
 #include "tests/support/LiveServer.h"
 #include "tests/support/LoopbackHosting.h"
 #include "tests/support/NetTestSupport.h"
@@ -64,8 +64,8 @@ TEST_F(HostedChat, AChatFloodLeavesTheHostsHeapFlat)
     nettest::PumpFor(5, [] { gnet::update(); });
     const ScreenMessageList& messages = *mInterface.GetMessages();
     const uint64_t shownBefore = messages.GetAddedCount();
-    const size_t before = testsupport::HeapInUse();
-    size_t most = before;
+    const uint64_t before = platform::HeapBytesInUse();
+    uint64_t most = before;
     constexpr int kQuarters = 240;
     for (int quarter = 0; quarter < kQuarters; ++quarter)
     {
@@ -73,10 +73,10 @@ TEST_F(HostedChat, AChatFloodLeavesTheHostsHeapFlat)
         for (int i = 0; i < 100; ++i)
             mPeer.Send(3002, line);
         nettest::PumpFor(3, [] { gnet::update(); });
-        most = std::max(most, testsupport::HeapInUse());
+        most = std::max(most, platform::HeapBytesInUse());
     }
     EXPECT_EQ(mServer->GetRecord(2)->connection, 1u);
     EXPECT_LE(messages.GetAddedCount() - shownBefore, static_cast<uint64_t>(kQuarters));
     EXPECT_GE(messages.GetAddedCount() - shownBefore, static_cast<uint64_t>(kQuarters - 1));
-    EXPECT_LT(most - before, size_t{256} * 1024);
+    EXPECT_LT(most - before, uint64_t{256} * 1024);
 }

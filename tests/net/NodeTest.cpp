@@ -10,7 +10,7 @@
 #include "core/LimitedLog.h"
 #include "net/Node.h"
 #include "platform/sys/Clock.h"
-#include "tests/support/HeapInUse.h"
+#include "platform/sys/Memory.h"
 #include "tests/support/NetTestSupport.h"
 
 using namespace nettest;
@@ -18,8 +18,6 @@ using net::Address;
 
 namespace
 {
-using testsupport::HeapInUse;
-
 struct Event
 {
     std::string mWhat;
@@ -401,8 +399,8 @@ TEST_F(ClockedNodeFixture, AFloodForASlowReaderHoldsNoMoreThanTheCapAndIsGivenBa
     ASSERT_TRUE(PumpUntil([&] { return mHost.UsedSlots() == 1; }, [&] { mHost.Update(); }));
     ASSERT_TRUE(mHost.SendToClient(*Envelope(net::MsgClientEnvelope, std::vector<uint8_t>(4000, 1)), 1));
     mHost.Update();
-    const size_t before = HeapInUse();
-    size_t most = before;
+    const uint64_t before = platform::HeapBytesInUse();
+    uint64_t most = before;
     const std::vector<uint8_t> small(24, 2);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     // A hundred messages a round, twenty rounds a second; a byte read every five seconds.
@@ -412,7 +410,7 @@ TEST_F(ClockedNodeFixture, AFloodForASlowReaderHoldsNoMoreThanTheCapAndIsGivenBa
         for (int i = 0; i < 100; ++i)
             mHost.SendToClient(*Envelope(net::MsgClientEnvelope, small), 1);
         mHost.Update();
-        most = std::max(most, HeapInUse());
+        most = std::max(most, platform::HeapBytesInUse());
         if (round % 20 == 19)
             ++gTestSeconds;
         if (round % 100 == 99)
@@ -425,7 +423,7 @@ TEST_F(ClockedNodeFixture, AFloodForASlowReaderHoldsNoMoreThanTheCapAndIsGivenBa
     EXPECT_FALSE(mHost.IsSlotUsed(1));
     EXPECT_TRUE(log.Contains("closing"));
     EXPECT_LT(most - before, size_t{2} * net::Connection::kMaxQueuedBytesHard);
-    EXPECT_LT(HeapInUse(), before + 256 * 1024);
+    EXPECT_LT(platform::HeapBytesInUse(), before + 256 * 1024);
 }
 
 // Far more than the limit queued at once for a peer that reads: it all arrives, nobody is closed.

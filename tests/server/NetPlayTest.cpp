@@ -17,6 +17,7 @@
 #include "core/LimitedLog.h"
 #include "core/StringTable.h"
 #include "platform/sys/Clock.h"
+#include "platform/sys/Memory.h"
 #include "server/FakeServer.h"
 #include "server/NetGlue.h"
 #include "server/OrderMessages.h"
@@ -25,7 +26,6 @@
 #include "server/ServerFacade.h"
 #include "server/ThingUpdates.h"
 #include "tests/server/ServerFixtures.h"
-#include "tests/support/HeapInUse.h"
 #include "tests/support/NetTestSupport.h"
 #include "world/CollisionDetector.h"
 #include "world/Fountain.h"
@@ -647,8 +647,8 @@ TEST_F(HostingServer, AFloodOfCreatesMakesNothingAndTheHostHoldsNoMore)
     Run(*flooder, 10);
     const int things = mWorld.GetThingTable().GetCount();
     LogCapture log;
-    const size_t before = testsupport::HeapInUse();
-    size_t most = before;
+    const uint64_t before = platform::HeapBytesInUse();
+    uint64_t most = before;
     uint32_t mostWaiting = 0;
     // Forty seconds of the program's clock, 500 requests in each.
     for (int second = 0; second < 40; ++second)
@@ -657,7 +657,7 @@ TEST_F(HostingServer, AFloodOfCreatesMakesNothingAndTheHostHoldsNoMore)
             flooder->Send(3002, Create(2, i % 2 ? "Crawler" : "HiveBld1",
                                        {200.0f + static_cast<float>(i) * 5.0f, 300.0f + second * 50.0f, 0.0f}));
         Run(*flooder, 3);
-        most = std::max(most, testsupport::HeapInUse());
+        most = std::max(most, platform::HeapBytesInUse());
         mostWaiting = std::max(mostWaiting, gnet::waiting_bytes(static_cast<int32_t>(slowConnection)));
         clock.Step();
     }
