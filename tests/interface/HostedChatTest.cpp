@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "core/GameStateMachine.h"
 #include "interface/GameInterface.h"
@@ -13,6 +12,7 @@
 #include "platform/sys/Memory.h"
 #include "server/NetGlue.h"
 #include "tests/interface/InterfaceTestContext.h"
+#include "tests/support/GameMessageBytes.h"
 #include "tests/support/LiveServer.h"
 #include "tests/support/LoopbackHosting.h"
 #include "tests/support/NetTestSupport.h"
@@ -36,15 +36,6 @@ protected:
     void SetUp() override { ASSERT_TRUE(testsupport::HostWithOneJoiner(mMachine, mServer.Get(), mPeer)); }
     void TearDown() override { testsupport::EndHosting(mPeer); }
 
-    // Message 33 around a chat line of player 2, as a joining machine sends it.
-    static std::vector<uint8_t> ChatForAll(const std::string& text)
-    {
-        std::vector<uint8_t> bytes = {33, 16, 2, 0};
-        bytes.insert(bytes.end(), text.begin(), text.end());
-        bytes.push_back(0);
-        return bytes;
-    }
-
     GameInterface mInterface;
     World mWorld;
     testsupport::LiveServer mServer{mWorld};
@@ -58,7 +49,7 @@ protected:
 TEST_F(HostedChat, AChatFloodLeavesTheHostsHeapFlat)
 {
     platform::UseFixedClock(250, 1000);
-    const std::vector<uint8_t> line = ChatForAll(std::string(200, 'x'));
+    const nettest::Bytes line = nettest::ForAll(nettest::Chat(2, std::string(200, 'x')));
     for (int i = 0; i < 20; ++i)
         mPeer.Send(3002, line);
     nettest::PumpFor(5, [] { gnet::update(); });

@@ -26,6 +26,7 @@
 #include "server/ServerFacade.h"
 #include "server/ThingUpdates.h"
 #include "tests/server/ServerFixtures.h"
+#include "tests/support/GameMessageBytes.h"
 #include "tests/support/NetTestSupport.h"
 #include "world/CollisionDetector.h"
 #include "world/Fountain.h"
@@ -40,44 +41,6 @@ using namespace servertest;
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
-
-template <typename T>
-void Put(Bytes& bytes, T value)
-{
-    const auto* raw = reinterpret_cast<const uint8_t*>(&value);
-    bytes.insert(bytes.end(), raw, raw + sizeof(T));
-}
-
-void PutText(Bytes& bytes, const std::string& text)
-{
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    bytes.push_back(0);
-}
-
-template <typename T>
-T Get(const Bytes& bytes, size_t offset)
-{
-    T value{};
-    std::memcpy(&value, bytes.data() + offset, sizeof(T));
-    return value;
-}
-
-Bytes Join(const std::string& name)
-{
-    Bytes bytes{18};
-    PutText(bytes, name);
-    return bytes;
-}
-
-Bytes Rename(int16_t player, const std::string& name)
-{
-    Bytes bytes{26};
-    Put<int16_t>(bytes, player);
-    PutText(bytes, name);
-    return bytes;
-}
-
 // Message 39: a thing of that template for the player at the point.
 Bytes Create(uint32_t player, const std::string& name, const Vector3& at)
 {
@@ -98,22 +61,6 @@ Bytes MoveOrder(OrderKind kind, const std::vector<uint32_t>& ids)
     move.code = OrderMove;
     const std::string bytes = EncodeOrderMessage(kind, ids.data(), static_cast<int32_t>(ids.size()), move);
     return Bytes(bytes.begin(), bytes.end());
-}
-
-Bytes Chat(int16_t player, const std::string& text)
-{
-    Bytes bytes{16};
-    Put<int16_t>(bytes, player);
-    PutText(bytes, text);
-    return bytes;
-}
-
-// The message a joining machine sends for every other machine.
-Bytes ForAll(const Bytes& inner)
-{
-    Bytes bytes{33};
-    bytes.insert(bytes.end(), inner.begin(), inner.end());
-    return bytes;
 }
 
 // The program's clock stands still for the test; each Step moves it on by the given step.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -309,6 +310,37 @@ inline std::vector<uint8_t> EnvelopeFrame(uint16_t id, const std::vector<uint8_t
     return MessageFrame(payload);
 }
 
+// Splits the bytes of a stream into the game messages of its envelopes (keep-alive bytes and frames too
+// short for an envelope are passed over).
+class EnvelopeReader
+{
+public:
+    // Takes the bytes that came; `take` gets each whole game message (pointer and length) in order.
+    template <typename Take>
+    void Add(const std::vector<uint8_t>& bytes, Take take)
+    {
+        mPending.insert(mPending.end(), bytes.begin(), bytes.end());
+        size_t at = 0;
+        for (;;)
+        {
+            while (at < mPending.size() && mPending[at] == 0x20)
+                ++at;
+            if (mPending.size() - at < 3)
+                break;
+            const size_t length = mPending[at + 1] | (mPending[at + 2] << 8);
+            if (mPending.size() - at < 3 + length)
+                break;
+            if (length >= 4)
+                take(mPending.data() + at + 7, length - 4);
+            at += 3 + length;
+        }
+        mPending.erase(mPending.begin(), mPending.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+
+private:
+    std::vector<uint8_t> mPending;
+};
+
 // A peer of the test's own on a raw stream: it sends game messages in envelopes and collects the
 // game messages that come back.
 class GamePeer
@@ -330,20 +362,8 @@ public:
         bool closed = false;
         const std::vector<uint8_t> more = mStream.ReadAvailable(&closed);
         mClosed = mClosed || closed;
-        mPending.insert(mPending.end(), more.begin(), more.end());
-        for (;;)
-        {
-            while (!mPending.empty() && mPending[0] == 0x20)
-                mPending.erase(mPending.begin());
-            if (mPending.size() < 3)
-                return;
-            const size_t length = mPending[1] | (mPending[2] << 8);
-            if (mPending.size() < 3 + length)
-                return;
-            if (length >= 4)
-                mMessages.emplace_back(mPending.begin() + 7, mPending.begin() + 3 + length);
-            mPending.erase(mPending.begin(), mPending.begin() + 3 + length);
-        }
+        mReader.Add(more, [this](const uint8_t* message, size_t length)
+                    { mMessages.emplace_back(message, message + length); });
     }
     // The first game message of that type received so far, or empty.
     std::vector<uint8_t> Find(uint8_t type) const
@@ -366,6 +386,6 @@ public:
 
 private:
     RawStream mStream;
-    std::vector<uint8_t> mPending;
+    EnvelopeReader mReader;
 };
 }  // namespace nettest
