@@ -3,30 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/math/Vector3.h"
-#include "platform/sys/Process.h"
 #include "platform/window/EventJournal.h"
 #include "tests/game/GoldenScreen.h"
+#include "tests/game/LoopbackPlay.h"
 #include "tests/game/NetTrace.h"
 #include "tests/game/ProgramRun.h"
-#include "tests/support/NetTestSupport.h"
-#include "tests/support/TempDir.h"
 #include "tools/writers/SavedCameraWriter.h"
 
 namespace
 {
 using gametest::ContainsInOrder;
-using gametest::ReadText;
 
 // The places the trace of network play gave the player's avatar, in the order logged.
 std::vector<Vector3> AvatarPlaces(const std::string& log, int player)
@@ -91,83 +85,10 @@ int TextPixelsTopLeft(const std::filesystem::path& dump)
     return count;
 }
 
-// One copy of the program in a folder of its own with the demo data.
-class Machine
+using gametest::Machine;
+
+class NetworkRun : public gametest::LoopbackPlay
 {
-public:
-    explicit Machine(const std::string& name) : mName(name)
-    {
-        gametest::CopyDemoData(mDir.Path());
-    }
-
-    void Start(unsigned frames, const std::vector<std::string>& arguments, const std::string& extraEnvironment = "")
-    {
-        std::string command = "cd '" + mDir.Path().string() + "' && QUORRIN_INSTANCE=quorrin-net-" + mName +
-                              "-" + mDir.Path().filename().string() + " QUORRIN_FRAMES=" + std::to_string(frames) +
-                              " " + extraEnvironment + " exec '" QUORRIN_PROGRAM_PATH "'";
-        for (const std::string& argument : arguments)
-            command += " '" + argument + "'";
-        command += " 2> stderr.txt";
-        mProcess = platform::StartProgram("/bin/sh", {"-c", command});
-        ASSERT_TRUE(mProcess.has_value());
-    }
-
-    // Waits (at most two minutes) until the log holds the text.
-    bool WaitForLog(const std::string& text)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            if (Log().find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-    int Wait()
-    {
-        const std::optional<int> code = mProcess ? mProcess->Wait() : std::nullopt;
-        return code ? *code : -1;
-    }
-
-    std::string Log() const { return ReadText(mDir.Path() / "Quorrin.log"); }
-    std::string Errors() const { return ReadText(mDir.Path() / "stderr.txt"); }
-    const testsupport::TempDir& Dir() const { return mDir; }
-
-private:
-    std::string mName;
-    testsupport::TempDir mDir;
-    std::optional<platform::Process> mProcess;
-};
-
-class NetworkRun : public ::testing::Test
-{
-protected:
-    NetworkRun()
-    {
-        setenv("QUORRIN_VIDEO", "null", 1);
-        setenv("QUORRIN_AUDIO", "null", 1);
-        setenv("QUORRIN_CLOCK", "real", 1);
-        setenv("QUORRIN_NET_LOOPBACK", "1", 1);
-        unsetenv("QUORRIN_JOURNAL");
-    }
-    ~NetworkRun() override { unsetenv("QUORRIN_NET_LOOPBACK"); }
-
-    // No victory check (vc=2): a game left by all but one player goes on.
-    std::vector<std::string> HostArguments() const
-    {
-        return {"kst=kestrune.kst", "server", "window", "vc=2", "cport=" + std::to_string(mConnectPort),
-                "aport=" + std::to_string(mAnnouncePort)};
-    }
-    std::vector<std::string> JoinArguments() const
-    {
-        return {"addr=127.0.0.1", "window", "cport=" + std::to_string(mConnectPort),
-                "aport=" + std::to_string(mAnnouncePort)};
-    }
-
-    uint16_t mConnectPort = nettest::FreePort(false);
-    uint16_t mAnnouncePort = nettest::FreePort(true);
 };
 
 // Play lasts a set time on each side (QUORRIN_PLAY_CONSOLE): the host puts a house for player 1 where
