@@ -1,0 +1,511 @@
+// Two copies of the program play the skirmish over the loopback while a third machine, a peer of the
+// test's own, sends one kind of message after another as fast as its socket takes them, each kind both as
+// the host takes it and as it must refuse it, and reads (and forgets) what the host sends. Each kind leaves
+// the host's heap, log and world about where they were, and the two play on to the end of their game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/OrderMessages.h"
+#include "tests/game/LoopbackPlay.h"
+#include "tests/game/ProgramRun.h"
+#include "tests/support/GameMessageBytes.h"
+#include "tests/support/NetTestSupport.h"
+#include "world/Order.h"
+#include "world/ThingMessage.h"
+
+namespace
+{
+using gametest::Machine;
+using nettest::Bytes;
+using nettest::Put;
+using nettest::PutText;
+
+// What the peer learnt while it joined: its player, and things of its own and of the host's to speak of.
+struct Known
+{
+    int16_t player = -1;
+    std::vector<uint32_t> creatures;
+    uint32_t hive = 0;
+    uint32_t avatar = 0;
+    std::vector<uint32_t> hostCreatures;
+    uint32_t hostHive = 0;
+};
+
+Bytes ThingMessage(uint32_t id, uint32_t message, uint32_t payload)
+{
+    Bytes bytes{77};
+    for (uint32_t field : {id, message, payload, 0u})
+        Put(bytes, field);
+    return bytes;
+}
+
+Bytes MoveUpdate(uint32_t id, int n)
+{
+    Bytes bytes{80};
+    Put(bytes, id);
+    for (float value : {2000.0f + static_cast<float>(n % 100), 2000.0f, 400.0f, 1.0f, 0.0f, 0.0f})
+        Put(bytes, value);
+    return bytes;
+}
+
+// An order for all those creatures at once.
+Bytes OrderFor(OrderKind kind, const std::vector<uint32_t>& ids, int n)
+{
+    Order order;
+    order.code = OrderMove;
+    order.position = Vector3(1500.0f + static_cast<float>(n % 200), 1500.0f, 0.0f);
+    const std::string bytes = EncodeOrderMessage(kind, ids.data(), static_cast<int32_t>(ids.size()), order);
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+Bytes Power(uint32_t player)
+{
+    Bytes bytes{38};
+    Put(bytes, 0u);
+    for (float value : {2000.0f, 2000.0f, 0.0f})
+        Put(bytes, value);
+    for (uint32_t field : {0u, 0u, player})
+        Put(bytes, field);
+    return bytes;
+}
+
+Bytes Create(uint32_t player)
+{
+    Bytes bytes{39};
+    Put(bytes, player);
+    PutText(bytes, "AAA");
+    for (float value : {2000.0f, 2000.0f, 0.0f})
+        Put(bytes, value);
+    return bytes;
+}
+
+Bytes AboutThing(uint8_t type, uint32_t id)
+{
+    Bytes bytes{type};
+    Put(bytes, id);
+    if (type == 41)
+        bytes.push_back(0);
+    return bytes;
+}
+
+std::string Text(int n)
+{
+    return std::string(250, 'x') + std::to_string(n % 10000);
+}
+
+int16_t Other(const Known& known)
+{
+    return static_cast<int16_t>(known.player == 2 ? 3 : 2);
+}
+
+// One kind of message, as the peer may send it (`taken`) and as the host must refuse it (`refused`).
+struct FloodKind
+{
+    const char* name;
+    Bytes (*taken)(const Known&, int);
+    Bytes (*refused)(const Known&, int);
+};
+
+const FloodKind kKinds[] = {
+    {"16 chat", [](const Known& k, int n) { return nettest::Chat(k.player, Text(n)); },
+     [](const Known& k, int n) { return nettest::Chat(Other(k), Text(n)); }},
+    {"26 rename", [](const Known& k, int n) { return nettest::Rename(k.player, "Flood" + std::to_string(n)); },
+     [](const Known& k, int n) { return nettest::Rename(Other(k), "Flood" + std::to_string(n)); }},
+    {"33 around 16", [](const Known& k, int n) { return nettest::ForAll(nettest::Chat(k.player, Text(n))); },
+     [](const Known& k, int n) { return nettest::ForAll(nettest::Chat(Other(k), Text(n))); }},
+    {"33 around 77",
+     [](const Known& k, int) { return nettest::ForAll(ThingMessage(k.creatures.front(), ThingMsgExperience, 0)); },
+     [](const Known& k, int) { return nettest::ForAll(ThingMessage(k.hostCreatures.front(), ThingMsgExperience, 0)); }},
+    {"33 around 80", [](const Known& k, int n) { return nettest::ForAll(MoveUpdate(k.avatar, n)); },
+     [](const Known& k, int n) { return nettest::ForAll(MoveUpdate(k.hostCreatures.front(), n)); }},
+    {"36 set order", [](const Known& k, int n) { return OrderFor(OrderKind::Set, k.creatures, n); },
+     [](const Known& k, int n) { return OrderFor(OrderKind::Set, k.hostCreatures, n); }},
+    {"38 power", [](const Known& k, int) { return Power(static_cast<uint32_t>(k.player)); },
+     [](const Known& k, int) { return Power(static_cast<uint32_t>(Other(k))); }},
+    {"40 upgrade", [](const Known& k, int) { return AboutThing(40, k.hive); },
+     [](const Known& k, int) { return AboutThing(40, k.hostHive); }},
+    {"41 object command", [](const Known& k, int) { return AboutThing(41, k.creatures.front()); },
+     [](const Known& k, int) { return AboutThing(41, k.hostCreatures.front()); }},
+    {"unknown type", [](const Known&, int) { return Bytes{60, 1, 2, 3, 4}; },
+     [](const Known&, int) { return Bytes{200, 1, 2, 3, 4}; }},
+    {"35 append order", [](const Known& k, int n) { return OrderFor(OrderKind::Append, k.creatures, n); },
+     [](const Known& k, int n) { return OrderFor(OrderKind::Append, k.hostCreatures, n); }},
+    {"39 create", [](const Known& k, int) { return Create(static_cast<uint32_t>(k.player)); },
+     [](const Known& k, int) { return Create(static_cast<uint32_t>(Other(k))); }},
+};
+constexpr int kKindCount = static_cast<int>(std::size(kKinds));
+
+// The flooding machine: game messages go out as fast as the host takes them; what comes is read. A
+// version request (23) follows every kMarkBytes of them and at most kMarksAhead wait for the host's
+// answer, so that what the host has not read yet stays small and a kind's flood ends with the host
+// done with it.
+class FloodPeer
+{
+public:
+    static constexpr size_t kMarkBytes = 8 * 1024;
+    // Most of what is sent is taken, so that what the host keeps of it shows.
+    static constexpr int kTakenPerRefused = 3;
+    static constexpr int kMarksAhead = 4;
+
+    bool Connect(uint16_t port) { return mStream.Connect(port); }
+    bool IsClosed() const { return mbClosed; }
+    void Close() { mStream.Close(); }
+
+    void Queue(const Bytes& game)
+    {
+        const Bytes frame = nettest::EnvelopeFrame(3002, game);
+        mOut.insert(mOut.end(), frame.begin(), frame.end());
+    }
+
+    // Sends what the socket takes and reads what came, each whole message to `take`.
+    template <typename Take>
+    void Pump(Take take)
+    {
+        if (mSent < mOut.size())
+        {
+            size_t count = 0;
+            if (nettest::sock::Send(mStream.Handle(), mOut.data() + mSent, mOut.size() - mSent, count) ==
+                nettest::sock::SocketResult::Ok)
+                mSent += count;
+            if (mSent == mOut.size())
+            {
+                mOut.clear();
+                mSent = 0;
+            }
+        }
+        bool closed = false;
+        const std::vector<uint8_t> came = mStream.ReadAvailable(&closed);
+        mbClosed = mbClosed || closed;
+        mReader.Add(came,
+                    [&](const uint8_t* message, size_t length)
+                    {
+                        mMarksAhead -= message[0] == 23 && mMarksAhead > 0 ? 1 : 0;
+                        take(message, length);
+                    });
+    }
+    void Pump()
+    {
+        Pump([](const uint8_t*, size_t) {});
+    }
+
+    // Sends the kind for that long, now as taken, now as refused; the bytes sent.
+    uint64_t Flood(const FloodKind& kind, const Known& known, std::chrono::milliseconds length)
+    {
+        uint64_t sent = 0;
+        size_t sinceMark = 0;
+        const auto end = std::chrono::steady_clock::now() + length;
+        while (!mbClosed && std::chrono::steady_clock::now() < end)
+        {
+            while (mMarksAhead < kMarksAhead)
+            {
+                const size_t before = mOut.size();
+                for (int i = 0; i < kTakenPerRefused; ++i, ++mCount)
+                    Queue(kind.taken(known, mCount));
+                Queue(kind.refused(known, mCount));
+                sinceMark += mOut.size() - before;
+                sent += mOut.size() - before;
+                if (sinceMark >= kMarkBytes)
+                {
+                    Queue({23});
+                    ++mMarksAhead;
+                    sinceMark = 0;
+                }
+            }
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return sent;
+    }
+
+    // Waits until the host has answered every version request: it has handled all that was sent.
+    bool Drain()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!mbClosed && mMarksAhead > 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return mMarksAhead == 0;
+    }
+
+private:
+    nettest::RawStream mStream;
+    nettest::EnvelopeReader mReader;
+    std::vector<uint8_t> mOut;
+    size_t mSent = 0;
+    bool mbClosed = false;
+    int mMarksAhead = 0;
+    int mCount = 0;
+};
+
+// Joins as a loading machine does: the handshake, the world's state (answered with 25 when it ends), the
+// start. False when the host did not let it in time.
+bool JoinAndLoad(FloodPeer& peer, Known& known)
+{
+    bool setUp = false, loaded = false, started = false;
+    const auto take = [&](const uint8_t* data, size_t length)
+    {
+        const Bytes message(data, data + length);
+        switch (message[0])
+        {
+        case 6: known.player = static_cast<int16_t>(nettest::Get<uint32_t>(message, 1)); break;
+        case 20: setUp = true; break;
+        case 24: loaded = true; break;
+        case 4: started = true; break;
+        case 1:
+        {
+            if (length < 6)
+                break;
+            const uint32_t id = nettest::Get<uint32_t>(message, 1);
+            const std::string name(reinterpret_cast<const char*>(message.data() + 5),
+                                   strnlen(reinterpret_cast<const char*>(message.data() + 5), length - 5));
+            const auto owner = static_cast<int16_t>(nettest::Get<uint32_t>(message, 5 + name.size() + 1));
+            const bool creature = name == "AAA" || name == "Strider1" || name == "Floater1" || name == "Crawler1";
+            const bool hive = name.rfind("HiveBld", 0) == 0;
+            if (owner == known.player)
+            {
+                if (creature)
+                    known.creatures.push_back(id);
+                known.hive = hive ? id : known.hive;
+                known.avatar = name == "Spectre" ? id : known.avatar;
+            }
+            else if (owner == 1)
+            {
+                if (creature)
+                    known.hostCreatures.push_back(id);
+                known.hostHive = hive ? id : known.hostHive;
+            }
+            break;
+        }
+        default: break;
+        }
+    };
+    const auto until = [&](const bool& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!done && !peer.IsClosed() && std::chrono::steady_clock::now() < deadline)
+        {
+            peer.Pump(take);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done;
+    };
+    peer.Queue({23});
+    peer.Queue(nettest::Join("Flood"));
+    if (!until(setUp))
+        return false;
+    peer.Queue({3});
+    if (!until(loaded))
+        return false;
+    peer.Queue({25});
+    return until(started);
+}
+
+// A line "At <s> s the heap holds <n> bytes and the world <m> things" of the host's log, and where it
+// starts in the log.
+struct HeapLine
+{
+    int second = 0;
+    uint64_t heap = 0;
+    int things = 0;
+    uint64_t at = 0;
+};
+
+// The host's heap lines as its log grows.
+class HeapLines
+{
+public:
+    explicit HeapLines(std::filesystem::path log) : mPath(std::move(log)) {}
+
+    // Takes the whole lines written since the last call; the log's length read so far.
+    uint64_t Read()
+    {
+        std::ifstream file(mPath, std::ios::binary);
+        if (!file.seekg(static_cast<std::streamoff>(mRead)))
+            return mRead;
+        std::string line;
+        while (std::getline(file, line) && !file.eof())
+        {
+            HeapLine heap;
+            heap.at = mRead;
+            unsigned long long bytes = 0;
+            if (std::sscanf(line.c_str(), "At %d s the heap holds %llu bytes and the world %d things", &heap.second,
+                            &bytes, &heap.things) == 3)
+            {
+                heap.heap = bytes;
+                mLines.push_back(heap);
+            }
+            mRead += line.size() + 1;
+        }
+        return mRead;
+    }
+
+    // The first line of at least that second written at or after `from` in the log, waited for (at most
+    // 20 s) while the peer reads.
+    std::optional<HeapLine> WaitFor(int second, uint64_t from, FloodPeer& peer)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;)
+        {
+            Read();
+            for (const HeapLine& line : mLines)
+                if (line.second >= second && line.at >= from)
+                    return line;
+            if (std::chrono::steady_clock::now() > deadline || peer.IsClosed())
+                return std::nullopt;
+            for (int i = 0; i < 20; ++i)
+            {
+                peer.Pump();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+    }
+
+private:
+    std::filesystem::path mPath;
+    uint64_t mRead = 0;
+    std::vector<HeapLine> mLines;
+};
+
+// The line written most often in that part of the log, and how often.
+std::string MostWritten(const std::string& log, size_t from, size_t to)
+{
+    std::map<std::string, int> counts;
+    for (size_t at = from; at < to && at < log.size();)
+    {
+        const size_t end = std::min(log.find('\n', at), log.size());
+        ++counts[log.substr(at, std::min<size_t>(end - at, 60))];
+        at = end + 1;
+    }
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? "" : std::to_string(most->second) + " x \"" + most->first + "\"";
+}
+
+// The last lines of the log that do not hold the text.
+std::string TailWithout(const std::string& log, const std::string& text, size_t lines = 40)
+{
+    std::vector<std::string> kept;
+    for (size_t end = log.size(); end > 0 && kept.size() < lines;)
+    {
+        const size_t start = log.rfind('\n', end - 1);
+        const size_t from = start == std::string::npos ? 0 : start + 1;
+        const std::string line = log.substr(from, end - from);
+        if (line.find(text) == std::string::npos)
+            kept.push_back(line);
+        end = start == std::string::npos ? 0 : start;
+    }
+    std::string tail;
+    for (auto line = kept.rbegin(); line != kept.rend(); ++line)
+        tail += *line + "\n";
+    return tail;
+}
+
+class FloodRun : public gametest::LoopbackPlay
+{
+};
+}  // namespace
+
+TEST_F(FloodRun, EachKindOfMessageFloodedByAJoinedMachineLeavesTheHostBoundedAndThePlayGoesOn)
+{
+    // Each kind floods for kFlood, then the test waits until the host has handled it all and logged its
+    // heap once more; a kind has kSlot seconds of the host's play for that, from kFloodStart on. Both
+    // copies quit a little after the last.
+    constexpr int kFloodStart = 2;
+    constexpr int kSlot = 2;
+    constexpr auto kFlood = std::chrono::milliseconds(1000);
+    constexpr int kFloodEnd = kFloodStart + kKindCount * kSlot;
+    // What one kind may add. The battle itself moves the heap by much less, and logs a heap line a second.
+    constexpr uint64_t kHeapBytes = 512 * 1024;
+    constexpr uint64_t kLogBytes = 2 * 1024;
+    constexpr int kThings = 100;
+
+    Machine host("host");
+    Machine joiner("joiner");
+    joiner.Dir().Write("Quorrin.ini", "[Quorrin]\nPlayerName=Bo\n");
+    std::vector<std::string> hostArguments = HostArguments();
+    hostArguments[0] = "kst=hollowmere.kst";
+    host.Start(9000, hostArguments,
+               "QUORRIN_DRAW_EVERY=0 QUORRIN_LOBBY_START=3 QUORRIN_HEAP_TRACE=1 QUORRIN_PLAY_CONSOLE='" +
+                   std::to_string(kFloodEnd + 5) + ":quit'");
+    ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
+    joiner.Start(9000, JoinArguments(),
+                 "QUORRIN_DRAW_EVERY=0 QUORRIN_PLAY_CONSOLE='" + std::to_string(kFloodEnd + 3) + ":quit'");
+    FloodPeer peer;
+    ASSERT_TRUE(peer.Connect(mConnectPort));
+    Known known;
+    ASSERT_TRUE(JoinAndLoad(peer, known)) << host.Log();
+    ASSERT_GT(known.player, 1);
+    ASSERT_FALSE(known.creatures.empty());
+    ASSERT_FALSE(known.hostCreatures.empty());
+    for (uint32_t id : {known.hive, known.avatar, known.hostHive})
+        ASSERT_NE(id, 0u);
+
+    struct Measured
+    {
+        HeapLine start;
+        HeapLine end;
+        uint64_t sent = 0;
+    };
+    std::vector<Measured> measured;
+    HeapLines heap(host.Dir().Path() / "Quorrin.log");
+    std::optional<HeapLine> start = heap.WaitFor(kFloodStart, 0, peer);
+    ASSERT_TRUE(start.has_value()) << host.Log();
+    for (int k = 0; k < kKindCount && start; ++k)
+    {
+        const uint64_t sent = peer.Flood(kKinds[k], known, kFlood);
+        EXPECT_TRUE(peer.Drain()) << kKinds[k].name << ": the host handled what was sent";
+        const std::optional<HeapLine> end =
+            heap.WaitFor(kFloodStart + (k + 1) * kSlot, heap.Read(), peer);
+        if (end)
+            measured.push_back({*start, *end, sent});
+        start = end;
+    }
+    const bool stayed = !peer.IsClosed();
+    peer.Close();
+    EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
+    EXPECT_EQ(host.Wait(), 0) << host.Errors();
+    const std::string hosted = host.Log();
+    EXPECT_TRUE(stayed) << "the host let the flooding machine stay\n" << TailWithout(hosted, "refused");
+    EXPECT_EQ(measured.size(), static_cast<size_t>(kKindCount)) << "every kind had its turn";
+
+    for (int k = 0; k < static_cast<int>(measured.size()); ++k)
+    {
+        const Measured& m = measured[static_cast<size_t>(k)];
+        SCOPED_TRACE(std::string(kKinds[k].name) + ", " + std::to_string(m.sent) + " bytes sent, heap " +
+                     std::to_string(m.start.heap) + " -> " + std::to_string(m.end.heap) + ", things " +
+                     std::to_string(m.start.things) + " -> " + std::to_string(m.end.things) + ", log most " +
+                     MostWritten(hosted, m.start.at, m.end.at));
+        EXPECT_GT(m.sent, uint64_t{64 * 1024}) << "the kind was flooded";
+        EXPECT_LT(m.end.heap, m.start.heap + kHeapBytes);
+        EXPECT_LT(m.end.things, m.start.things + kThings);
+        EXPECT_LT(m.end.at - m.start.at, kLogBytes + 128 * static_cast<uint64_t>(m.end.second - m.start.second));
+    }
+
+    // The joiner stayed until it quit at its time, after the flood.
+    const std::string joined = joiner.Log();
+    const size_t dropped = hosted.find("PlayerDropped Bo");
+    ASSERT_NE(dropped, std::string::npos) << TailWithout(hosted, "refused");
+    ASSERT_FALSE(measured.empty());
+    EXPECT_GT(dropped, measured.back().end.at);
+    EXPECT_TRUE(gametest::ContainsInOrder(
+        joined, {"Game state 32 -> 23", "Console line after " + std::to_string(kFloodEnd + 3) + " s of play: quit"}))
+        << joined.substr(0, 20000);
+    EXPECT_EQ(joined.find("Error screen"), std::string::npos);
+    EXPECT_EQ(hosted.find("Frame limit"), std::string::npos);
+    EXPECT_EQ(joined.find("Frame limit"), std::string::npos);
+}
