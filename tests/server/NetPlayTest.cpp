@@ -117,6 +117,13 @@ protected:
         return peer;
     }
 
+    // The world has two armies; a second joiner takes a third.
+    void OpenThirdArmy()
+    {
+        mServer->GetRecord(3)->active = 1;
+        mServer->GetRecord(3)->openForJoining = 1;
+    }
+
     bool Until(const std::function<bool()>& done, GamePeer& peer)
     {
         return PumpUntil(done,
@@ -214,8 +221,7 @@ TEST_F(HostingServer, PlayerNamesAreKeptAsTheyMayBeShown)
     }
     // The join's name goes the same way.
     auto second = Peer();
-    mServer->GetRecord(3)->active = 1;
-    mServer->GetRecord(3)->openForJoining = 1;
+    OpenThirdArmy();
     second->Send(3002, Join("\x1b[2J"));
     ASSERT_TRUE(Until([&] { return !second->Find(20).empty(); }, *second));
     EXPECT_STREQ(mServer->GetPlayerName(3), "[2J");
@@ -226,8 +232,7 @@ TEST_F(HostingServer, PlayerNamesAreKeptAsTheyMayBeShown)
 TEST_F(HostingServer, RenamesAreLimitedAndTheFloodDoesNotPileUpForASlowReader)
 {
     FixedClock clock(RealServer::kRenameIntervalMs / 4);
-    mServer->GetRecord(3)->active = 1;
-    mServer->GetRecord(3)->openForJoining = 1;
+    OpenThirdArmy();
     auto renamer = Peer("Ann");
     auto slow = Peer("Bob");
     const uint32_t slowConnection = mServer->GetRecord(3)->connection;
@@ -263,8 +268,7 @@ TEST_F(HostingServer, RenamesAreLimitedAndTheFloodDoesNotPileUpForASlowReader)
 TEST_F(HostingServer, ARenameTooSoonIsAppliedWhenItsSecondHasPassed)
 {
     FixedClock clock(RealServer::kRenameIntervalMs / 4);
-    mServer->GetRecord(3)->active = 1;
-    mServer->GetRecord(3)->openForJoining = 1;
+    OpenThirdArmy();
     auto ann = Peer("Ann");
     auto bob = Peer("Bob");
     const auto run = [&]
@@ -320,8 +324,7 @@ TEST_F(HostingServer, ARenameTooSoonIsAppliedWhenItsSecondHasPassed)
 TEST_F(HostingServer, ChatIsTakenNoFasterThanAnyoneTypes)
 {
     FixedClock clock(ChatAllowance::kLineIntervalMs);
-    mServer->GetRecord(3)->active = 1;
-    mServer->GetRecord(3)->openForJoining = 1;
+    OpenThirdArmy();
     auto ann = Peer("Ann");
     auto bob = Peer("Bob");
     int sent = 0;
