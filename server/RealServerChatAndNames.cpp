@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/Buffer.h"
-#include "core/Debugger.h"
 #include "platform/sys/Clock.h"
 #include "server/MessageFields.h"
 #include "server/RealServer.h"
@@ -21,7 +20,7 @@ bool RealServer::HandleChat(Buffer& message, PlayerRecord& sender)
         return false;
     if (player != static_cast<int16_t>(sender.index))
     {
-        LogLine("RealServer: refused text of player ", player, " from player ", sender.index);
+        PeerLog(sender.connection).Line("RealServer: refused text of player ", player, " from player ", sender.index);
         return false;
     }
     if (!mChatAllowances[sender.index].Take(sender.connection, platform::GetTickCount()))
@@ -39,7 +38,8 @@ void RealServer::HandleRename(Buffer& message, PlayerRecord& sender)
         return;
     if (player != static_cast<int16_t>(sender.index))
     {
-        LogLine("RealServer: refused the name of player ", player, " from player ", sender.index);
+        PeerLog(sender.connection)
+            .Line("RealServer: refused the name of player ", player, " from player ", sender.index);
         return;
     }
     Rename& rename = mRenames[sender.index];

@@ -370,9 +370,16 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
                 .Line("RealServer: refused a power of player ", power.player, " from player ", sender.index);
             break;
         }
-        // A player pays with its own runes only; an unknown rune is the power's own business.
+        // A player pays with its own runes only.
         GameThing* rune = mWorld ? mWorld->FindThing(static_cast<int32_t>(power.runeId)) : nullptr;
-        if (rune && rune->GetPlayerId() != static_cast<int32_t>(sender.index))
+        if (!rune || !rune->IsKind(ThingKind::Rune))
+        {
+            PeerLog(sender.connection)
+                .Line("RealServer: refused a power of player ", sender.index, " paid by thing ", power.runeId,
+                      ", which is no rune");
+            break;
+        }
+        if (rune->GetPlayerId() != static_cast<int32_t>(sender.index))
         {
             PeerLog(sender.connection)
                 .Line("RealServer: refused a power of player ", sender.index, " paid by rune ", power.runeId,

@@ -12,7 +12,7 @@ class HiveBld;
 class Rune : public Scenery
 {
 public:
-    static constexpr uint32_t kKindBit = 0x800000;
+    static constexpr uint32_t kKindBit = ThingKind::Rune;
     static constexpr int kStateBytes = 36;
     static constexpr float kOrbitRadius = 20.0f;
     static constexpr float kRestHeight = 5.0f;

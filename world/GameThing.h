@@ -33,6 +33,7 @@ constexpr uint32_t KeyRadius = 0x20000;
 constexpr uint32_t KeyPath = 0x40000;
 constexpr uint32_t BuildingProj = 0x80000000;
 constexpr uint32_t Projectile = 0x400000;
+constexpr uint32_t Rune = 0x800000;
 constexpr uint32_t Scenery = 0x1000000;
 constexpr uint32_t LowMemorySkipped = 0x2000000;  // left out of the world in low-memory mode
 constexpr uint32_t MarkerRelic = 0x8000000;

@@ -634,15 +634,20 @@ TEST_F(HostingServer, AFloodOfRefusedMessagesTakesAFewLinesOfTheLogAMinute)
     Bytes command{41};
     Put<uint32_t>(command, 11);
     command.push_back(1);
-    Bytes power{38};
-    for (uint32_t word : {4u, 0u, 0u, 0u, 0u, 0u, 1u})
-        Put<uint32_t>(power, word);
+    const auto power = [](uint32_t rune, uint32_t player)
+    {
+        Bytes bytes{38};
+        for (uint32_t word : {4u, 0u, 0u, 0u, 0u, rune, player})
+            Put<uint32_t>(bytes, word);
+        return bytes;
+    };
     const Bytes refused[] = {
-        hostThing, wrapped, command, power, MoveOrder(OrderKind::Append, {11, 11, 10}), Bytes{36, 200},
-        Bytes{33, 39}, Create(1, "HiveBld1", {}), Create(2, "Anything", {}), Bytes{3}, Bytes{3},
+        hostThing, wrapped, command, power(0, 1), power(999, 2), MoveOrder(OrderKind::Append, {11, 11, 10}),
+        Bytes{36, 200}, Bytes{33, 39}, Create(1, "HiveBld1", {}), Create(2, "Anything", {}), Bytes{3}, Bytes{3},
+        Chat(1, "not mine"), ForAll(Chat(1, "not mine")), Rename(1, "Not mine"),
     };
     LogCapture log;
-    // Twenty steps of fifteen seconds, 330 refused messages in each.
+    // Twenty steps of fifteen seconds, 450 refused messages in each.
     for (int step = 0; step < 20; ++step)
     {
         for (int i = 0; i < 30; ++i)
@@ -659,6 +664,7 @@ TEST_F(HostingServer, AFloodOfRefusedMessagesTakesAFewLinesOfTheLogAMinute)
         counts += line.find("dropped") != std::string::npos && line.find("more log lines about") != std::string::npos;
     }
     EXPECT_FALSE(peer->mClosed);
+    EXPECT_EQ(peer->Count(90), 0) << "a power paid by no rune goes to nobody";
     EXPECT_GE(counts, 4);
     EXPECT_LE(log.Lines().size(), 5u * (LimitedLog::kLinesPerPeriod + 1) + 2);
     EXPECT_LT(bytes, size_t{8} * 1024);
@@ -750,7 +756,7 @@ TEST_F(HostingServer, ThingsSpawnedOnTheHostAreAnnouncedWithTheirIds)
 TEST_F(HostingServer, AJoinersPowerIsCastOnTheHostAndSentBackToTheJoiners)
 {
     auto peer = Peer("Ann");
-    AddThing(mWorld, 42, 2);  // the rune that pays
+    AddThing(mWorld, 42, 2, ThingKind::Rune);  // the rune that pays
     Bytes power{38};
     for (uint32_t word : {4u, 0x42C80000u, 0u, 0u, 21u, 42u, 2u})
         Put<uint32_t>(power, word);

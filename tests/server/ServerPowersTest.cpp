@@ -2,6 +2,7 @@
 // the deciding server's area messages and area damage.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "server/FakeServer.h"
@@ -126,8 +127,9 @@ TEST_F(ServerPowersTest, ThePowerRecordIsTwentyEightBytesAndAShortOneIsRefused)
 
 TEST_F(ServerPowersTest, TheHostCastsAJoinersPowerOnlyForItsOwnPlayerAndRunes)
 {
-    AddThing(mWorld, 42, 2);  // player 2's rune
-    AddThing(mWorld, 43, 3);  // player 3's
+    AddThing(mWorld, 42, 2, ThingKind::Rune);  // player 2's rune
+    AddThing(mWorld, 43, 3, ThingKind::Rune);  // player 3's
+    AddThing(mWorld, 44, 2, ThingKind::Creature);
     RealServer server(&mWorld, nullptr);
     ASSERT_TRUE(server.Start());
     server.GetRecord(2)->connection = 77;
@@ -144,11 +146,18 @@ TEST_F(ServerPowersTest, TheHostCastsAJoinersPowerOnlyForItsOwnPlayerAndRunes)
     EXPECT_TRUE(log.Contains("refused a power of player 3 from player 2"));
     EXPECT_TRUE(log.Contains("paid by rune 43 of player 3"));
 
+    // Paid by no thing, or by a thing of its own that is no rune: refused before anything is cast.
+    for (uint32_t rune : {999u, 44u})
+    {
+        PowerRecord unpaid = Sample();
+        unpaid.runeId = rune;
+        SendPower(server, 38, unpaid, 77);
+        EXPECT_TRUE(log.Contains("paid by thing " + std::to_string(rune) + ", which is no rune"));
+    }
+    EXPECT_TRUE(AppliedPowers().empty());
+
     SendPower(server, 38, Sample(), 77);
-    PowerRecord unknownRune = Sample();
-    unknownRune.runeId = 999;  // its own business: the effect logs it
-    SendPower(server, 38, unknownRune, 77);
-    ASSERT_EQ(AppliedPowers().size(), 2u);
+    ASSERT_EQ(AppliedPowers().size(), 1u);
     EXPECT_TRUE(AppliedPowers()[0].decides);
     EXPECT_EQ(AppliedPowers()[0].power.point.x, 1.5f);
 
