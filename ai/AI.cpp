@@ -103,6 +103,12 @@ GameThing* AI::GetOwner() const
     return Find(mOwnerId);
 }
 
+int32_t AI::GetOwnerPlayer() const
+{
+    const GameThing* owner = GetOwner();
+    return owner ? owner->GetPlayerId() : 0;
+}
+
 // ---- The think loop
 
 void AI::Update(float dt)
@@ -407,8 +413,8 @@ bool AI::Load(ai::RecordReader& in)
         return in.Fail();
     // A longer queue (a record of before the bound) keeps its oldest orders.
     if (orderCount > kMaxQueuedOrders)
-        LogLine("AI: thing ", mOwnerId, " keeps the first ", kMaxQueuedOrders, " of its ", orderCount,
-                " queued orders");
+        PlayerLogLine(GetOwnerPlayer(), "AI: thing ", mOwnerId, " keeps the first ", kMaxQueuedOrders, " of its ",
+                      orderCount, " queued orders");
     for (uint16_t i = 0; i < orderCount; ++i)
     {
         auto order = std::make_unique<Order>();
@@ -443,7 +449,7 @@ bool AI::Load(Buffer& in)
     ai::RecordReader reader(std::string_view(reinterpret_cast<const char*>(in.cursor), left));
     if (!Load(reader))
     {
-        LogLine("AI: the brain's record of thing ", mOwnerId, " is damaged");
+        PlayerLogLine(GetOwnerPlayer(), "AI: the brain's record of thing ", mOwnerId, " is damaged");
         return false;
     }
     in.cursor += reader.Offset();
@@ -519,7 +525,7 @@ bool AI::ApplyTaskMessage(World& world, Buffer& message)
         std::unique_ptr<Task> task = Task::CreateFromBuffer(brain, in);
         if (!task)
         {
-            LogLine("AI: refused a copied task for thing ", id);
+            PlayerLogLine(thing->GetPlayerId(), "AI: refused a copied task for thing ", id);
             return false;
         }
         if (subCode == TaskMessageInterrupt)

@@ -92,6 +92,9 @@ public:
     static bool ShouldReplicate(bool networkGame, bool server, bool ownerExists, bool ownerIsLocal);
 
     GameThing* GetOwner() const;
+    // The player of the owner in this world (0 while it is not there): the lines about the records read
+    // into this brain go through the log of that player's machine.
+    int32_t GetOwnerPlayer() const;
     GameThing* Find(int32_t id) const;
     World* GetWorld() const { return mWorld; }
     int32_t GetOwnerId() const { return mOwnerId; }

@@ -1,8 +1,8 @@
 #include "ai/Task.h"
 
 #include "ai/AI.h"
-#include "core/Debugger.h"
 #include "core/ProgramContext.h"
+#include "server/ServerFacade.h"
 #include "world/GameThing.h"
 #include "world/InterfaceNotes.h"
 #include "world/VObject.h"
@@ -99,14 +99,14 @@ std::unique_ptr<Task> Task::CreateFromBuffer(AI* ai, ai::RecordReader& in)
         return nullptr;
     if (type >= TaskTypeCount || in.mDepth >= ai::RecordReader::kMaxDepth)
     {
-        LogLine("AI: refused a task record of type ", type);
+        PlayerLogLine(ai ? ai->GetOwnerPlayer() : 0, "AI: refused a task record of type ", type);
         in.Fail();
         return nullptr;
     }
     std::unique_ptr<Task> task = Make(ai, static_cast<TaskType>(type));
     if (!task)
     {
-        LogLine("AI: no task of type ", type, " in this build");
+        PlayerLogLine(ai ? ai->GetOwnerPlayer() : 0, "AI: no task of type ", type, " in this build");
         in.Fail();
         return nullptr;
     }

@@ -72,6 +72,8 @@ public:
     void AppendOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
     void CancelOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
     void SetOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
+    // What this machine does to its world comes from the host, whoever's it is.
+    LimitedLog* LogOfPlayer(int32_t) override { return &mHostLog; }
     void SendOrder(OrderKind kind, const uint32_t* ids, int32_t count, const Order& order);
 
     // The connection to the host is up: the hello.

@@ -10,6 +10,7 @@
 
 class Buffer;
 class GameThing;
+class LimitedLog;
 struct Order;
 class Spectre;
 class String;
@@ -97,6 +98,9 @@ public:
     virtual void AppendOrder(int32_t /*player*/, const uint32_t* /*ids*/, int32_t /*count*/, const Order&) {}
     virtual void CancelOrder(int32_t /*player*/, const uint32_t* /*ids*/, int32_t /*count*/, const Order&) {}
     virtual void SetOrder(int32_t /*player*/, const uint32_t* /*ids*/, int32_t /*count*/, const Order&) {}
+    // The log of the lines another player's machine causes here, limited as that machine is; null for
+    // this machine's own player, whose lines are written in full.
+    virtual LimitedLog* LogOfPlayer(int32_t /*player*/) { return nullptr; }
 
     // The player's level raised to the level exponent, times 0.001.
     float GetPlayerLevelFactor(int32_t player);

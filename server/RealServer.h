@@ -56,6 +56,7 @@ public:
     void AppendOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
     void CancelOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
     void SetOrder(int32_t player, const uint32_t* ids, int32_t count, const Order& order) override;
+    LimitedLog* LogOfPlayer(int32_t player) override;
     // Each of the ids that the player may command hands a copy of the order to its brain.
     void ApplyOrder(OrderKind kind, int32_t player, const uint32_t* ids, int32_t count, const Order& order);
 

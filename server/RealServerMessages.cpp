@@ -62,6 +62,12 @@ LimitedLog& RealServer::PlayerLog(int32_t player)
     return PeerLog(record ? record->connection : 0);
 }
 
+LimitedLog* RealServer::LogOfPlayer(int32_t player)
+{
+    const PlayerRecord* record = GetRecord(player);
+    return record && record->IsLocal() ? nullptr : &PlayerLog(player);
+}
+
 void RealServer::SendToConnection(uint32_t connection, Buffer& message)
 {
     gnet::send_to_client(&message, static_cast<int32_t>(connection));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/LimitedLog.h"
 #include "server/GServer.h"
 #include "world/ServerLink.h"
 
@@ -45,6 +46,16 @@ void DestroyServer();
 void UpdateServer(float seconds);
 // The deciding server; null on a joining machine and without a server.
 RealServer* GetDecidingServer();
+// A log line that the player's machine causes: limited as the server limits that machine (on the host
+// by its connection, on a joining machine as the host is); in full for this machine's own player and
+// without a server.
+template <typename... Parts>
+void PlayerLogLine(int32_t player, const Parts&... parts)
+{
+    LimitedLog* log = gServer ? gServer->LogOfPlayer(player) : nullptr;
+    if (!log || log->Admit())
+        LogLine(parts...);
+}
 
 
 // Questions about the players: 0, null or false without a server or for an index outside 0-7.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <memory>
 
-#include "core/Debugger.h"
 #include "core/Random.h"
 #include "server/PowerRecord.h"
 #include "server/ServerFacade.h"
@@ -135,7 +134,7 @@ void RaiseFountain(World& world, const char* templateName, int32_t player)
     SpawnPlace* place = AsSpawnPlace(point);
     if (!place || place->mTaken)
     {
-        LogLine("couldn't find a free spawn point, forget it.");
+        PlayerLogLine(player, "couldn't find a free spawn point, forget it.");
         return;
     }
     place->mTaken = 1;
@@ -163,7 +162,8 @@ void ApplyRunePower(World& world, const PowerRecord& power, bool decides)
     Rune* rune = power.runeId ? AsRune(world.FindThing(static_cast<int32_t>(power.runeId))) : nullptr;
     if (!rune)
     {
-        LogLine("Rune not found. This is valid, but unusual. Be warned!!!! ");
+        PlayerLogLine(static_cast<int32_t>(power.player),
+                      "Rune not found. This is valid, but unusual. Be warned!!!! ");
         return;
     }
     if (power.kind >= PowerRecord::kKindCount)

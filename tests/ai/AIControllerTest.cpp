@@ -4,8 +4,11 @@
 #include "ai/BuildingBrains.h"
 #include "ai/MoveTasks.h"
 #include "core/Buffer.h"
+#include "core/LimitedLog.h"
 #include "tests/ai/AIFixture.h"
+#include "tests/support/NetTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/things/JoiningMachine.h"
 
 using namespace aitest;
 
@@ -124,14 +127,8 @@ TEST_F(AITest, AnOrderQueueStopsAtItsBound)
     brain.SetOrder(MakeOrder(OrderMove));
     EXPECT_EQ(brain.GetOrders().size(), 1u) << "a set order replaces the queue";
 
-    // The record of a queue half as long again: the header, the order count and orders, then the rest.
-    constexpr size_t kCountAt = AI::kEmptyRecordBytes - 3;
-    const size_t longer = AI::kMaxQueuedOrders * 3 / 2;
-    ai::RecordWriter orders;
-    orders.PutU16(static_cast<uint16_t>(longer));
-    for (size_t i = 0; i < longer; ++i)
-        MakeOrder(OrderMove, static_cast<int32_t>(i))->Save(orders);
-    const std::string record = empty.substr(0, kCountAt) + orders.Bytes() + empty.substr(kCountAt + 2);
+    // The record of a queue half as long again.
+    const std::string record = WithQueue(empty, AI::kMaxQueuedOrders * 3 / 2);
     std::unique_ptr<AI> copy = CreateAI(unit);
     ai::RecordReader in(record);
     ASSERT_TRUE(copy->Load(in));
@@ -139,6 +136,27 @@ TEST_F(AITest, AnOrderQueueStopsAtItsBound)
     ASSERT_EQ(copy->GetOrders().size(), AI::kMaxQueuedOrders);
     EXPECT_EQ(copy->GetOrders().back()->target, static_cast<int32_t>(AI::kMaxQueuedOrders) - 1);
     EXPECT_TRUE(log.Contains("keeps the first " + std::to_string(AI::kMaxQueuedOrders)));
+}
+
+// On a joining machine the brains' records come from the host: a host sending longer queues than the bound,
+// or damaged records, takes a few lines of the log a minute.
+TEST_F(AITest, RecordsFromTheHostTakeAFewLinesOfTheLogAMinute)
+{
+    Creature* unit = Unit();
+    const std::string longer = WithQueue(RecordOf(Still(unit)), AI::kMaxQueuedOrders + 1);
+    const uint8_t damaged[] = {1, 2, 3};
+    thingstest::JoiningMachine joining(mWorld);
+    nettest::LogCapture log;
+    for (int i = 0; i < 40; ++i)
+    {
+        std::unique_ptr<AI> copy = CreateAI(unit);
+        ai::RecordReader in(longer);
+        EXPECT_TRUE(copy->Load(in));
+        Buffer cut(damaged, sizeof(damaged));
+        EXPECT_FALSE(copy->Load(cut));
+    }
+    EXPECT_TRUE(log.Contains("keeps the first " + std::to_string(AI::kMaxQueuedOrders)));
+    EXPECT_LE(log.Lines().size(), LimitedLog::kLinesPerPeriod);
 }
 
 TEST_F(AITest, AbortOrderAbortsTheRunningTaskAndLeavesNothingQueued)

@@ -134,5 +134,16 @@ protected:
         brain.Save(out);
         return out.Bytes();
     }
+    // The record of an idle brain (`empty`) with a queue of that many move orders, as one written before the
+    // queue's bound may hold: the header, the order count and orders, then the rest.
+    static std::string WithQueue(const std::string& empty, size_t orders)
+    {
+        constexpr size_t kCountAt = AI::kEmptyRecordBytes - 3;
+        ai::RecordWriter queue;
+        queue.PutU16(static_cast<uint16_t>(orders));
+        for (size_t i = 0; i < orders; ++i)
+            MakeOrder(OrderMove, static_cast<int32_t>(i))->Save(queue);
+        return empty.substr(0, kCountAt) + queue.Bytes() + empty.substr(kCountAt + 2);
+    }
 };
 }  // namespace aitest

@@ -2,15 +2,21 @@
 // made before a rune pays, what a joining machine leaves to the host, and a hive's next stage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "ai/AI.h"
 #include "ai/SlaveCreatureAI.h"
+#include "core/Buffer.h"
+#include "core/LimitedLog.h"
 #include "server/PowerRecord.h"
 #include "server/ScenarioScript.h"
+#include "tests/support/NetTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/things/JoiningMachine.h"
 #include "tests/things/ThingsFixture.h"
 #include "tools/writers/ScriptSectionWriter.h"
 #include "things/BuildingKinds.h"
@@ -251,6 +257,44 @@ TEST_F(RunePowersTest, ProsperityPlantsAFreePlantAndRaisesFountainsAtFreeSpawnPo
     UseSpectrePower(nowhere);
     EXPECT_TRUE(log.Contains("couldn't find a free spawn point, forget it."));
     EXPECT_EQ(rune->mCharges, 12 - 1 - 2 - 3);
+}
+
+// What another machine's powers make the powers say takes a few lines of the log a minute: a joined
+// player's prosperity with no spawn point to raise its fountain at, paid every time, on the host; the
+// host's powers paid by no rune on a joining machine.
+TEST_F(RunePowersTest, AnotherMachinesPowersTakeAFewLinesOfTheLogAMinute)
+{
+    constexpr int kPowers = 40;
+    const auto linesWith = [](const nettest::LogCapture& log, const char* text)
+    {
+        return std::count_if(log.Lines().begin(), log.Lines().end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    // Player 3 plays on another machine and has nothing near which a fountain could rise.
+    mServer->GetRecord(3)->connection = 7;
+    Rune* rune = HeldRune(5, 3 * kPowers);
+    PowerRecord nowhere = Power(17, nullptr, rune);
+    nowhere.player = 3;
+    {
+        nettest::LogCapture log;
+        for (int i = 0; i < kPowers; ++i)
+            UseSpectrePower(nowhere);
+        EXPECT_EQ(rune->mCharges, 0);
+        EXPECT_GE(linesWith(log, "couldn't find a free spawn point"), 1);
+        EXPECT_LE(log.Lines().size(), LimitedLog::kLinesPerPeriod);
+    }
+    thingstest::JoiningMachine joining(mWorld);
+    PowerRecord unpaid = Power(4, mTarget, nullptr);
+    unpaid.runeId = 654321;
+    Buffer told(PowerRecord::kBytes + 1);
+    told.WriteU8(90);
+    unpaid.Write(told);
+    const std::vector<uint8_t> message(told.GetData(), told.GetData() + told.GetLength());
+    nettest::LogCapture log;
+    for (int i = 0; i < kPowers; ++i)
+        joining.Hear(message);
+    EXPECT_GE(linesWith(log, "Rune not found"), 1);
+    EXPECT_LE(log.Lines().size(), LimitedLog::kLinesPerPeriod);
 }
 
 TEST_F(RunePowersTest, AHiveGrowsIntoItsNextStageWithItsRunesAnimaAndPlace)
