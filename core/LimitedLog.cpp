@@ -30,8 +30,19 @@ bool LimitedLog::Admit()
 
 void LimitedLog::Flush()
 {
+    WriteCount();
+    mbInPeriod = false;
+}
+
+void LimitedLog::TellOnLeaving(LimitedLog* events)
+{
+    if (mHeldBack > 0 && (!events || events->Admit()))
+        WriteCount();
+}
+
+void LimitedLog::WriteCount()
+{
     if (mHeldBack > 0)
         LogLine(mSource, ": dropped ", mHeldBack, " more log lines about ", mAbout);
     mHeldBack = 0;
-    mbInPeriod = false;
 }

@@ -29,9 +29,16 @@ public:
     bool Admit();
     // Writes the count of the lines held back, if any; the next line begins a new period.
     void Flush();
+    // The machine this limiter counted for left, and the next to take its place (its slot, its connection
+    // id) goes on in the same period, so coming back gives no fresh lines. The count of the lines held back
+    // is written when `events` (the log of machines coming and going; null: none) admits a line, else it
+    // waits for a later period.
+    void TellOnLeaving(LimitedLog* events);
     uint64_t HeldBack() const { return mHeldBack; }
 
 private:
+    void WriteCount();
+
     std::string mSource;
     std::string mAbout;
     bool mbInPeriod = false;
@@ -39,3 +46,11 @@ private:
     uint32_t mWritten = 0;
     uint64_t mHeldBack = 0;
 };
+
+// A line through the limiter, or in full without one.
+template <typename... Parts>
+void LimitedLine(LimitedLog* log, const Parts&... parts)
+{
+    if (!log || log->Admit())
+        LogLine(parts...);
+}

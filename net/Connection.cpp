@@ -7,7 +7,7 @@
 
 namespace net
 {
-Connection::Connection(int8_t id) : mId(id), mPeerLog("Connection", "connection " + std::to_string(id))
+Connection::Connection(int8_t id) : mId(id), mOwnLog("Connection", "connection " + std::to_string(id))
 {
     if (id == kSourceHostUdp)
         mbInput = false;
@@ -22,7 +22,15 @@ Connection::Connection(std::unique_ptr<Transport> transport, int8_t id) : Connec
 void Connection::Attach(std::unique_ptr<Transport> transport)
 {
     mTransport = std::move(transport);
-    mTransport->SetPeerLog(&mPeerLog);
+    mTransport->SetLogs(mPeerLog, mEventLog);
+}
+
+void Connection::UseLogs(LimitedLog& peer, LimitedLog& events)
+{
+    mPeerLog = &peer;
+    mEventLog = &events;
+    if (mTransport)
+        mTransport->SetLogs(mPeerLog, mEventLog);
 }
 
 Connection::~Connection()
@@ -106,8 +114,8 @@ bool Connection::Queue(const NetMessage* message, const Address* destination)
     const uint32_t held = HeldBytes(outgoing);
     if (mQueuedBytes + held > kMaxQueuedBytesHard)
     {
-        LogLine("Connection (", static_cast<int>(mId), "): more than ", kMaxQueuedBytesHard,
-                " bytes wait for the peer ", PeerAddress().Describe(), "; closing");
+        LimitedLine(mEventLog, "Connection (", static_cast<int>(mId), "): more than ", kMaxQueuedBytesHard,
+                    " bytes wait for the peer ", PeerAddress().Describe(), "; closing");
         mTransport->Close();
         DropQueue();
         mLastError = ConnNotOpen;
@@ -133,8 +141,9 @@ bool Connection::CloseIfNotReading()
 {
     if (mQueuedBytes <= kMaxQueuedBytes || NowSeconds() - mLastProgress < kStalledSeconds)
         return false;
-    LogLine("Connection (", static_cast<int>(mId), "): ", mQueuedBytes, " bytes wait and the peer ",
-            PeerAddress().Describe(), " has taken nothing for ", kStalledSeconds, " seconds: it does not read; closing");
+    LimitedLine(mEventLog, "Connection (", static_cast<int>(mId), "): ", mQueuedBytes, " bytes wait and the peer ",
+                PeerAddress().Describe(), " has taken nothing for ", kStalledSeconds,
+                " seconds: it does not read; closing");
     mTransport->Close();
     DropQueue();
     mLastError = ConnNotOpen;
@@ -184,7 +193,7 @@ uint32_t Connection::TakeFrames(uint32_t budget)
         {
             // Keep-alives and frames of no known kind carry nothing for the node.
             if (kind == FrameKind::Unknown)
-                mPeerLog.Line("Connection (", static_cast<int>(mId), "): skipped a frame of unknown kind from ",
+                mPeerLog->Line("Connection (", static_cast<int>(mId), "): skipped a frame of unknown kind from ",
                               mTransport->FrontSource().Describe());
             mTransport->PopFrame();
             continue;
@@ -238,7 +247,7 @@ void Connection::Update()
 
 void Connection::Close()
 {
-    mPeerLog.Flush();
+    mOwnLog.Flush();
     if (!mTransport)
         return;
     mTransport->Close();

@@ -92,7 +92,11 @@ public:
     }
     std::string Describe() const;
     // The lines about what the peer sends go through this, and through it those of the transport.
-    LimitedLog& PeerLog() { return mPeerLog; }
+    LimitedLog& PeerLog() { return *mPeerLog; }
+    // A host's connection: the lines about what the peer sends go to `peer` (the log of its slot, which
+    // outlives the connection), the lines of its closing to `events` (the host's log of machines coming
+    // and going).
+    void UseLogs(LimitedLog& peer, LimitedLog& events);
 
 private:
     // Takes the transport and lends it the peer's log.
@@ -132,6 +136,8 @@ private:
     uint64_t mBytesOut = 0;
     uint64_t mBytesIn = 0;
     std::deque<IncomingRecord> mReceived;
-    LimitedLog mPeerLog;
+    LimitedLog mOwnLog;
+    LimitedLog* mPeerLog = &mOwnLog;
+    LimitedLog* mEventLog = nullptr;
 };
 }  // namespace net

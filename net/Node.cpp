@@ -1,5 +1,7 @@
 #include "net/Node.h"
 
+#include <string>
+
 #include "core/Debugger.h"
 
 namespace net
@@ -50,6 +52,8 @@ void NetNode::Pump(Connection* connection, bool dispatch)
 Host::Host(const LocalHost& localHost) : NetNode(localHost)
 {
     RegisterMessageFactory(MsgClientUdpAddress, MakeClientUdpAddress);
+    for (int i = 0; i < kMaxSlots; ++i)
+        mSlots[i].mPeerLog = LimitedLog("Connection", "connection " + std::to_string(i + 1));
 }
 
 Host::~Host()
@@ -124,6 +128,7 @@ void Host::AcceptPending()
     if (!connection->IsOpen())
         return;
     Slot& slot = mSlots[free];
+    connection->UseLogs(slot.mPeerLog, mConnectionLog);
     slot.mUsed = true;
     slot.mConnection = std::move(connection);
     slot.mDataPort = Address();
@@ -136,6 +141,7 @@ void Host::FreeSlot(Slot& slot)
 {
     slot.mUsed = false;
     slot.mConnection.reset();
+    slot.mPeerLog.TellOnLeaving(&mConnectionLog);
     slot.mDataPort = Address();
     slot.mHasDataPort = false;
 }

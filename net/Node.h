@@ -95,6 +95,10 @@ public:
     void HandleClientUdpAddress(int8_t source, const Address& address) override;
     void HandleEnvelope(uint16_t id, int8_t source, const uint8_t* bytes, uint16_t length) override;
 
+    // The lines about machines coming and going, one log for them all: each new connection would
+    // otherwise bring fresh lines.
+    LimitedLog& ConnectionLog() { return mConnectionLog; }
+
 private:
     struct Slot
     {
@@ -102,6 +106,8 @@ private:
         std::unique_ptr<Connection> mConnection;
         Address mDataPort;
         bool mHasDataPort = false;
+        // The lines about what the slot's machines send; it outlives each connection.
+        LimitedLog mPeerLog{"Connection", ""};
     };
     void AcceptPending();
     void FreeSlot(Slot& slot);
@@ -116,6 +122,7 @@ private:
     int mMaxClients = kMaxSlots;
     bool mbOpen = false;
     LimitedLog mOthersLog{"Host", "machines without a slot"};
+    LimitedLog mConnectionLog{"Host", "machines coming and going"};
 };
 
 class Client : public NetNode

@@ -220,14 +220,14 @@ void TcpStream::KeepAliveStep()
     const int64_t now = NowSeconds();
     if (now - mLastSend > kDeadPeerSeconds || now - mLastReceive > kDeadPeerSeconds)
     {
-        LogLine("TcpStream: closing the stream to ", mPeer.Describe(), ": nothing heard or sent for ",
-                kDeadPeerSeconds, " seconds");
+        EventLine("TcpStream: closing the stream to ", mPeer.Describe(), ": nothing heard or sent for ",
+                  kDeadPeerSeconds, " seconds");
         Close();
         return;
     }
     if (mFrames.HasError())
     {
-        LogLine("TcpStream: closing the stream to ", mPeer.Describe(), ": ", mFrames.ErrorText());
+        EventLine("TcpStream: closing the stream to ", mPeer.Describe(), ": ", mFrames.ErrorText());
         Close();
         return;
     }

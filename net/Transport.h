@@ -86,15 +86,24 @@ public:
     const Address& GetLocalAddress() const { return mLocal; }
     uint16_t SendCapacity() const { return mSend.Capacity(); }
     static constexpr uint8_t MessageFlags() { return frame::kMessageFlags; }
-    // The lines about what the peer sends go through the log of the connection holding the transport.
-    void SetPeerLog(LimitedLog* log) { mPeerLog = log; }
+    // The lines about what the peer sends go through the log of the connection holding the transport,
+    // the lines of its closing through the log of machines coming and going (null: in full).
+    void SetLogs(LimitedLog* peer, LimitedLog* events)
+    {
+        mPeerLog = peer;
+        mEventLog = events;
+    }
 
 protected:
     template <typename... Parts>
     void PeerLine(const Parts&... parts)
     {
-        if (!mPeerLog || mPeerLog->Admit())
-            LogLine(parts...);
+        LimitedLine(mPeerLog, parts...);
+    }
+    template <typename... Parts>
+    void EventLine(const Parts&... parts)
+    {
+        LimitedLine(mEventLog, parts...);
     }
     void Activate();
     void Deactivate() { mbActive = false; }
@@ -111,6 +120,7 @@ protected:
     int64_t mLastSend = 0;
     int64_t mLastReceive = 0;
     LimitedLog* mPeerLog = nullptr;
+    LimitedLog* mEventLog = nullptr;
 };
 
 class TcpStream : public Transport

@@ -11,6 +11,7 @@
 #include "core/Buffer.h"
 #include "core/Debugger.h"
 #include "core/GameState.h"
+#include "core/LimitedLog.h"
 #include "core/String.h"
 #include "core/StringTable.h"
 #include "net/Discovery.h"
@@ -396,6 +397,11 @@ uint16_t host_port()
     return is_host() ? static_cast<net::Host&>(*State().mNode).ListeningPort() : 0;
 }
 
+LimitedLog* connection_log()
+{
+    return is_host() ? &static_cast<net::Host&>(*State().mNode).ConnectionLog() : nullptr;
+}
+
 bool find_games(int32_t queryPeriodMs, int32_t announcePort)
 {
     NetState& state = State();
@@ -491,7 +497,7 @@ namespace SNI
 {
 void UserDisconnected(int32_t id)
 {
-    LogLine("SNI::UserDisconnected ", id);
+    LimitedLine(gnet::connection_log(), "SNI::UserDisconnected ", id);
     if (RealServer* server = GetDecidingServer())
         server->OnPlayerDropped(static_cast<uint32_t>(id));
 }

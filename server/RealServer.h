@@ -129,7 +129,8 @@ public:
 private:
     PlayerRecord* RecordOfConnection(uint32_t connection);
     // The lines another machine's messages cause go through the log of its connection (a player's,
-    // through the player's connection); it goes when the connection does.
+    // through the player's connection); it stays for the next machine on that connection, which gets
+    // no fresh lines by coming back.
     LimitedLog& PeerLog(uint32_t connection);
     LimitedLog& PlayerLog(int32_t player);
     // Buildings, creatures and player-5 scenery take part in a player's objects.

@@ -477,11 +477,9 @@ void RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sende
 
 void RealServer::OnPlayerDropped(uint32_t connection)
 {
+    LimitedLog* events = gnet::connection_log();
     if (auto log = mPeerLogs.find(connection); log != mPeerLogs.end())
-    {
-        log->second.Flush();
-        mPeerLogs.erase(log);
-    }
+        log->second.TellOnLeaving(events);
     PlayerRecord* record = RecordOfConnection(connection);
     if (!record || record->IsLocal())
         return;
@@ -507,7 +505,7 @@ void RealServer::OnPlayerDropped(uint32_t connection)
             Broadcast(dropped);
         }
     }
-    LogLine("PlayerDropped ", record->name);
+    LimitedLine(events, "PlayerDropped ", record->name);
     if (InterfaceView* ui = TheServerContext().GetInterfaceView())
         ui->AddScreenMessage(GetLocalizedString("PlayerDropped", record->name));
     TheServerContext().ShowLobby();

@@ -52,9 +52,7 @@ RealServer* GetDecidingServer();
 template <typename... Parts>
 void PlayerLogLine(int32_t player, const Parts&... parts)
 {
-    LimitedLog* log = gServer ? gServer->LogOfPlayer(player) : nullptr;
-    if (!log || log->Admit())
-        LogLine(parts...);
+    LimitedLine(gServer ? gServer->LogOfPlayer(player) : nullptr, parts...);
 }
 
 

@@ -71,4 +71,30 @@ TEST_F(LimitedLogTest, AFlushWritesACountOnlyForLinesHeldBack)
     mLog.Flush();
     EXPECT_EQ(Count("dropped"), 1);
 }
+
+// Machines that take the same place in turn, each sending ten lines and leaving: the place's first few
+// lines of the minute are all that is written in full; each count is told on leaving while the log of
+// comings and goings has room, the rest with the first line of a later minute.
+TEST_F(LimitedLogTest, MachinesTakingThePlaceInTurnShareItsMinute)
+{
+    LimitedLog events{"Host", "machines coming and going"};
+    for (int machine = 0; machine < 20; ++machine)
+    {
+        Write(10);
+        mLog.TellOnLeaving(&events);
+    }
+    EXPECT_EQ(Count("Peer: line "), 8);
+    EXPECT_EQ(Count("Peer: dropped 2 more log lines about connection 3"), 1);
+    EXPECT_EQ(Count("Peer: dropped 10 more log lines about connection 3"), 7);
+    EXPECT_EQ(events.HeldBack(), 12u);
+    EXPECT_EQ(mLog.HeldBack(), 120u);
+    for (int s = 0; s < 60; ++s)
+        platform::AdvanceFrame();
+    Write(1);
+    EXPECT_TRUE(mCapture.Contains("Peer: dropped 120 more log lines about connection 3\nPeer: line 200\n"));
+    // Without a log of comings and goings the count is told at once.
+    Write(10);
+    mLog.TellOnLeaving(nullptr);
+    EXPECT_EQ(Count("Peer: dropped 3 more log lines about connection 3"), 1);
+}
 }  // namespace

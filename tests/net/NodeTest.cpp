@@ -488,3 +488,30 @@ TEST_F(NodeFixture, APeerSendingOnlyRubbishDoesNotFloodTheLog)
     ASSERT_TRUE(PumpUntil([&] { return !mHost.IsSlotUsed(1); }, [&] { mHost.Update(); }));
     EXPECT_EQ(counts(), 3);
 }
+
+// A machine that keeps coming back, each time with rubbish and then a frame that closes its stream: its
+// slot keeps the lines of the minute it has used, and the closings share one log of machines coming and
+// going, so the log grows by a few lines a minute however often it comes.
+TEST_F(NodeFixture, AMachineComingBackAgainAndAgainDoesNotFloodTheLog)
+{
+    std::vector<uint8_t> rubbish;
+    for (int i = 0; i < 20; ++i)
+    {
+        const std::vector<uint8_t> frame = MessageFrame({0x77, 0x77, 1, 2});
+        rubbish.insert(rubbish.end(), frame.begin(), frame.end());
+    }
+    LogCapture log;
+    for (int visit = 0; visit < 40; ++visit)
+    {
+        RawStream rogue;
+        ASSERT_TRUE(rogue.Connect(mHost.ListeningPort()));
+        ASSERT_TRUE(PumpUntil([&] { return mHost.UsedSlots() == 1; }, [&] { mHost.Update(); }));
+        ASSERT_TRUE(rogue.Write(rubbish));
+        PumpFor(5, [&] { mHost.Update(); });
+        ASSERT_TRUE(rogue.Write({0x04}));
+        ASSERT_TRUE(PumpUntil([&] { return mHost.UsedSlots() == 0; }, [&] { mHost.Update(); }));
+    }
+    EXPECT_TRUE(log.Contains("dropped a message of id"));
+    EXPECT_TRUE(log.Contains("closing the stream"));
+    EXPECT_LE(log.Lines().size(), 2 * (LimitedLog::kLinesPerPeriod + 1));
+}

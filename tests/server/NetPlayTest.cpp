@@ -674,6 +674,26 @@ TEST_F(HostingServer, AFloodOfRefusedMessagesTakesAFewLinesOfTheLogAMinute)
     EXPECT_TRUE(log.Contains("RealServer: dropped "));
 }
 
+// A machine that keeps joining the lobby, saying what it may not and leaving: its connection keeps the lines
+// of the minute it has used, and its comings and goings share the host's log of them, so the log grows by a
+// few lines a minute however often it comes.
+TEST_F(HostingServer, AMachineJoiningAgainAndAgainDoesNotFloodTheLog)
+{
+    LogCapture log;
+    for (int visit = 0; visit < 30; ++visit)
+    {
+        auto peer = Peer("Ann");
+        for (int i = 0; i < 20; ++i)
+            peer->Send(3002, Chat(1, "not mine"));
+        Run(*peer, 5);
+        peer->Close();
+        ASSERT_TRUE(PumpUntil([&] { return mServer->GetRecord(2)->connection == 0; }, [] { gnet::update(); }));
+    }
+    EXPECT_TRUE(log.Contains("refused text of player 1 from player 2"));
+    EXPECT_TRUE(log.Contains("PlayerDropped Ann"));
+    EXPECT_LE(log.Lines().size(), 2 * (LimitedLog::kLinesPerPeriod + 1));
+}
+
 // A game message longer than an envelope holds is not sent, with a log line, and the connection carries
 // the next message as before.
 TEST_F(HostingServer, AGameMessageTooLongForAnEnvelopeIsNotSent)
