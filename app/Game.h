@@ -261,7 +261,7 @@ Game& TheGame();
 extern uint8_t gRestart;
 // A new run of the program in this process (not a restart): the main loop's test switches
 // (QUORRIN_DRAW_EVERY, QUORRIN_STATE_STEPS, QUORRIN_PLAY_CONSOLE, QUORRIN_THING_DIGEST, QUORRIN_NET_TRACE,
-// QUORRIN_HEAP_TRACE) are read again and their steps start from the first.
+// QUORRIN_HEAP_TRACE, QUORRIN_QUIT_FILE) are read again and their steps start from the first.
 void StartProgramRun();
 // +1 per tick.
 extern uint32_t gFrameCount;

@@ -19,6 +19,7 @@
 #include "core/Console.h"
 #include "core/Debugger.h"
 #include "platform/sys/Clock.h"
+#include "platform/sys/FileSystem.h"
 #include "platform/sys/Memory.h"
 #include "server/NetGlue.h"
 #include "server/ServerFacade.h"
@@ -88,27 +89,33 @@ void RecordThingDigest(const Game& game)
           << game.mWorld->StateDigest() << std::dec << '\n' << std::flush;
 }
 
-// QUORRIN_HEAP_TRACE=1: once a second of game time in play, a line "At <s> s the heap holds <n> bytes and
-// the world <m> things" goes to the log, so that a run can show what it costs the program to keep.
+// QUORRIN_HEAP_TRACE=<n>: n times a second of game time in play (1 to 10), a line "At <ms> ms of play the heap
+// holds <bytes> bytes and the world <count> things" goes to the log, so that a run can show what it costs
+// the program to keep.
 void RecordHeapUse(const Game& game)
 {
     static uint32_t run = UINT32_MAX;
-    static bool trace = false;
-    static uint32_t lastSecond = 0;
+    static uint32_t perSecond = 0;
+    static uint32_t lastTrace = 0;
     if (IsNewRun(run))
     {
         const char* text = std::getenv("QUORRIN_HEAP_TRACE");
-        trace = text && std::string(text) == "1";
-        lastSecond = 0;
+        const unsigned long value = text ? std::strtoul(text, nullptr, 10) : 0;
+        perSecond = value <= 10 ? static_cast<uint32_t>(value) : 0;
+        if (text && perSecond == 0)
+            LogLine("QUORRIN_HEAP_TRACE ignored: ", text);
+        lastTrace = 0;
     }
     const int state = game.mStateMachine ? game.mStateMachine->GetState() : 0;
-    if (!trace || !game.mWorld || (state != PlayMultiplayer && state != PlaySingle && state != ResumeSingle))
+    if (perSecond == 0 || !game.mWorld ||
+        (state != PlayMultiplayer && state != PlaySingle && state != ResumeSingle))
         return;
-    const uint32_t second = game.GetElapsedMs() / 1000;
-    if (second == lastSecond)
+    const uint32_t elapsedMs = game.GetElapsedMs();
+    const uint32_t trace = static_cast<uint32_t>(uint64_t{elapsedMs} * perSecond / 1000);
+    if (trace == lastTrace)
         return;
-    lastSecond = second;
-    LogLine("At ", second, " s the heap holds ", platform::HeapBytesInUse(), " bytes and the world ",
+    lastTrace = trace;
+    LogLine("At ", elapsedMs, " ms of play the heap holds ", platform::HeapBytesInUse(), " bytes and the world ",
             game.mWorld->GetThingTable().GetCount(), " things");
 }
 
@@ -195,6 +202,34 @@ std::vector<PlayLine> ReadPlayLines()
         lines.push_back({static_cast<uint32_t>(seconds * 1000), entry.substr(colon + 1)});
     }
     return lines;
+}
+
+// QUORRIN_QUIT_FILE=<name>: in play, the program quits cleanly once a file of that name stands in its
+// folder (looked for five times a second of game time), so that a test ends a run when it has seen what
+// it waited for.
+void QuitOnFile(Game& game)
+{
+    static uint32_t run = UINT32_MAX;
+    static std::string name;
+    static uint32_t lastLook = 0;
+    if (IsNewRun(run))
+    {
+        const char* text = std::getenv("QUORRIN_QUIT_FILE");
+        name = text ? text : "";
+        lastLook = 0;
+    }
+    const int state = game.mStateMachine ? game.mStateMachine->GetState() : 0;
+    if (name.empty() || (state != PlayMultiplayer && state != PlaySingle && state != ResumeSingle))
+        return;
+    const uint32_t look = game.GetElapsedMs() / 200;
+    if (look == lastLook)
+        return;
+    lastLook = look;
+    if (!platform::FileExists(name))
+        return;
+    LogLine("Quit file ", name, " found after ", game.GetElapsedMs() / 1000, " s of play");
+    name.clear();
+    game.mStateMachine->SetState(Quit, true);
 }
 
 void RecordNetworkPlay(Game& game)
@@ -603,6 +638,7 @@ void Game::CommonWork()
     RecordThingDigest(*this);
     RecordHeapUse(*this);
     RecordNetworkPlay(*this);
+    QuitOnFile(*this);
     if (TextureManager* textures = TheRenderer().mTextureManager.get())
         textures->UpdateAnimatedTextures(step);
     if (!mMoviePlayer && mActive && IsGameFrameDrawn())
