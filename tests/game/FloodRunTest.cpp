@@ -1,7 +1,8 @@
 // Two copies of the program play the skirmish over the loopback while a third machine, a peer of the
 // test's own, sends one kind of message after another as fast as its socket takes them, each kind both as
 // the host takes it and as it must refuse it, and reads (and forgets) what the host sends. Each kind leaves
-// the host's heap, log and world about where they were, and the two play on to the end of their game.
+// the host's heap, log and world about where they were, and the two play on until the test has seen every
+// kind and tells them to quit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -201,13 +203,14 @@ public:
         Pump([](const uint8_t*, size_t) {});
     }
 
-    // Sends the kind for that long, now as taken, now as refused; the bytes sent.
-    uint64_t Flood(const FloodKind& kind, const Known& known, std::chrono::milliseconds length)
+    // Sends the kind, now as taken, now as refused, until `messages` have gone or for `most` at the
+    // longest; the messages sent.
+    int Flood(const FloodKind& kind, const Known& known, int messages, std::chrono::milliseconds most)
     {
-        uint64_t sent = 0;
+        int sent = 0;
         size_t sinceMark = 0;
-        const auto end = std::chrono::steady_clock::now() + length;
-        while (!mbClosed && std::chrono::steady_clock::now() < end)
+        const auto end = std::chrono::steady_clock::now() + most;
+        while (!mbClosed && sent < messages && std::chrono::steady_clock::now() < end)
         {
             while (mMarksAhead < kMarksAhead)
             {
@@ -216,7 +219,7 @@ public:
                     Queue(kind.taken(known, mCount));
                 Queue(kind.refused(known, mCount));
                 sinceMark += mOut.size() - before;
-                sent += mOut.size() - before;
+                sent += kTakenPerRefused + 1;
                 if (sinceMark >= kMarkBytes)
                 {
                     Queue({23});
@@ -226,6 +229,12 @@ public:
             }
             Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // The last of them are answered too.
+        if (sinceMark > 0)
+        {
+            Queue({23});
+            ++mMarksAhead;
         }
         return sent;
     }
@@ -315,15 +324,16 @@ bool JoinAndLoad(FloodPeer& peer, Known& known)
     return until(started);
 }
 
-// A line "At <s> s the heap holds <n> bytes and the world <m> things" of the host's log, and where it
-// starts in the log.
+// A line "At <ms> ms of play the heap holds <n> bytes and the world <m> things" of the host's log, and
+// where it starts in the log.
 struct HeapLine
 {
-    int second = 0;
+    uint32_t ms = 0;
     uint64_t heap = 0;
     int things = 0;
     uint64_t at = 0;
 };
+constexpr const char* kHeapLineText = " ms of play the heap holds ";
 
 // The host's heap lines as its log grows.
 class HeapLines
@@ -343,8 +353,8 @@ public:
             HeapLine heap;
             heap.at = mRead;
             unsigned long long bytes = 0;
-            if (std::sscanf(line.c_str(), "At %d s the heap holds %llu bytes and the world %d things", &heap.second,
-                            &bytes, &heap.things) == 3)
+            if (std::sscanf(line.c_str(), "At %u ms of play the heap holds %llu bytes and the world %d things",
+                            &heap.ms, &bytes, &heap.things) == 3)
             {
                 heap.heap = bytes;
                 mLines.push_back(heap);
@@ -354,20 +364,20 @@ public:
         return mRead;
     }
 
-    // The first line of at least that second written at or after `from` in the log, waited for (at most
+    // The first line of at least that much play written at or after `from` in the log, waited for (at most
     // 20 s) while the peer reads.
-    std::optional<HeapLine> WaitFor(int second, uint64_t from, FloodPeer& peer)
+    std::optional<HeapLine> WaitFor(uint32_t ms, uint64_t from, FloodPeer& peer)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (;;)
         {
             Read();
             for (const HeapLine& line : mLines)
-                if (line.second >= second && line.at >= from)
+                if (line.ms >= ms && line.at >= from)
                     return line;
             if (std::chrono::steady_clock::now() > deadline || peer.IsClosed())
                 return std::nullopt;
-            for (int i = 0; i < 20; ++i)
+            for (int i = 0; i < 10; ++i)
             {
                 peer.Pump();
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -381,16 +391,33 @@ private:
     std::vector<HeapLine> mLines;
 };
 
-// The line written most often in that part of the log, and how often.
-std::string MostWritten(const std::string& log, size_t from, size_t to)
+// Each line of that part of the log but the heap lines.
+template <typename Take>
+void ForEachLineBesideHeapLines(const std::string& log, size_t from, size_t to, Take take)
 {
-    std::map<std::string, int> counts;
     for (size_t at = from; at < to && at < log.size();)
     {
         const size_t end = std::min(log.find('\n', at), log.size());
-        ++counts[log.substr(at, std::min<size_t>(end - at, 60))];
+        const std::string_view line(log.data() + at, end - at);
+        if (line.find(kHeapLineText) == std::string_view::npos)
+            take(line);
         at = end + 1;
     }
+}
+
+uint64_t LogBytesBesideHeapLines(const std::string& log, size_t from, size_t to)
+{
+    uint64_t bytes = 0;
+    ForEachLineBesideHeapLines(log, from, to, [&](std::string_view line) { bytes += line.size() + 1; });
+    return bytes;
+}
+
+// The line written most often in that part of the log (the heap lines left out), and how often.
+std::string MostWritten(const std::string& log, size_t from, size_t to)
+{
+    std::map<std::string, int> counts;
+    ForEachLineBesideHeapLines(log, from, to,
+                               [&](std::string_view line) { ++counts[std::string(line.substr(0, 60))]; });
     const auto most = std::max_element(counts.begin(), counts.end(),
                                        [](const auto& a, const auto& b) { return a.second < b.second; });
     return most == counts.end() ? "" : std::to_string(most->second) + " x \"" + most->first + "\"";
@@ -422,29 +449,39 @@ class FloodRun : public gametest::LoopbackPlay
 
 TEST_F(FloodRun, EachKindOfMessageFloodedByAJoinedMachineLeavesTheHostBoundedAndThePlayGoesOn)
 {
-    // Each kind floods for kFlood, then the test waits until the host has handled it all and logged its
-    // heap once more; a kind has kSlot seconds of the host's play for that, from kFloodStart on. Both
-    // copies quit a little after the last.
-    constexpr int kFloodStart = 2;
-    constexpr int kSlot = 2;
-    constexpr auto kFlood = std::chrono::milliseconds(1000);
-    constexpr int kFloodEnd = kFloodStart + kKindCount * kSlot;
-    // What one kind may add. The battle itself moves the heap by much less, and logs a heap line a second.
-    constexpr uint64_t kHeapBytes = 512 * 1024;
+    // Each kind floods kFloodMessages, then the test waits until the host has handled it all and logged its
+    // heap once more; the next kind starts from that line. Then the joiner is told to quit, and after it
+    // the host.
+    constexpr uint32_t kFloodStartMs = 2000;
+    constexpr int kFloodMessages = 2000;
+    constexpr auto kFloodMost = std::chrono::seconds(10);
+    // What one kind may add. The battle itself moves the heap by much less.
+    constexpr uint64_t kHeapBytes = 256 * 1024;
     constexpr uint64_t kLogBytes = 2 * 1024;
     constexpr int kThings = 100;
+    const std::string kQuitFile = "quit.now";
 
     Machine host("host");
     Machine joiner("joiner");
     joiner.Dir().Write("Quorrin.ini", "[Quorrin]\nPlayerName=Bo\n");
+    // However the test ends, both copies quit.
+    struct QuitAtTheEnd
+    {
+        ~QuitAtTheEnd()
+        {
+            for (const Machine* machine : {&joiner, &host})
+                machine->Dir().Write(file, "");
+        }
+        const Machine& joiner;
+        const Machine& host;
+        const std::string& file;
+    } quitAtTheEnd{joiner, host, kQuitFile};
     std::vector<std::string> hostArguments = HostArguments();
     hostArguments[0] = "kst=hollowmere.kst";
     host.Start(9000, hostArguments,
-               "QUORRIN_DRAW_EVERY=0 QUORRIN_LOBBY_START=3 QUORRIN_HEAP_TRACE=1 QUORRIN_PLAY_CONSOLE='" +
-                   std::to_string(kFloodEnd + 5) + ":quit'");
+               "QUORRIN_DRAW_EVERY=0 QUORRIN_LOBBY_START=3 QUORRIN_HEAP_TRACE=5 QUORRIN_QUIT_FILE=" + kQuitFile);
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
-    joiner.Start(9000, JoinArguments(),
-                 "QUORRIN_DRAW_EVERY=0 QUORRIN_PLAY_CONSOLE='" + std::to_string(kFloodEnd + 3) + ":quit'");
+    joiner.Start(9000, JoinArguments(), "QUORRIN_DRAW_EVERY=0 QUORRIN_QUIT_FILE=" + kQuitFile);
     FloodPeer peer;
     ASSERT_TRUE(peer.Connect(mConnectPort));
     Known known;
@@ -459,25 +496,27 @@ TEST_F(FloodRun, EachKindOfMessageFloodedByAJoinedMachineLeavesTheHostBoundedAnd
     {
         HeapLine start;
         HeapLine end;
-        uint64_t sent = 0;
+        int sent = 0;
     };
     std::vector<Measured> measured;
     HeapLines heap(host.Dir().Path() / "Quorrin.log");
-    std::optional<HeapLine> start = heap.WaitFor(kFloodStart, 0, peer);
+    std::optional<HeapLine> start = heap.WaitFor(kFloodStartMs, 0, peer);
     ASSERT_TRUE(start.has_value()) << host.Log();
     for (int k = 0; k < kKindCount && start; ++k)
     {
-        const uint64_t sent = peer.Flood(kKinds[k], known, kFlood);
+        const int sent = peer.Flood(kKinds[k], known, kFloodMessages, kFloodMost);
         EXPECT_TRUE(peer.Drain()) << kKinds[k].name << ": the host handled what was sent";
-        const std::optional<HeapLine> end =
-            heap.WaitFor(kFloodStart + (k + 1) * kSlot, heap.Read(), peer);
+        const std::optional<HeapLine> end = heap.WaitFor(0, heap.Read(), peer);
         if (end)
             measured.push_back({*start, *end, sent});
         start = end;
     }
     const bool stayed = !peer.IsClosed();
-    peer.Close();
+    joiner.Dir().Write(kQuitFile, "");
     EXPECT_EQ(joiner.Wait(), 0) << joiner.Errors();
+    EXPECT_TRUE(host.WaitForLog("PlayerDropped Bo"));
+    peer.Close();
+    host.Dir().Write(kQuitFile, "");
     EXPECT_EQ(host.Wait(), 0) << host.Errors();
     const std::string hosted = host.Log();
     EXPECT_TRUE(stayed) << "the host let the flooding machine stay\n" << TailWithout(hosted, "refused");
@@ -486,24 +525,23 @@ TEST_F(FloodRun, EachKindOfMessageFloodedByAJoinedMachineLeavesTheHostBoundedAnd
     for (int k = 0; k < static_cast<int>(measured.size()); ++k)
     {
         const Measured& m = measured[static_cast<size_t>(k)];
-        SCOPED_TRACE(std::string(kKinds[k].name) + ", " + std::to_string(m.sent) + " bytes sent, heap " +
+        SCOPED_TRACE(std::string(kKinds[k].name) + ", " + std::to_string(m.sent) + " messages sent, heap " +
                      std::to_string(m.start.heap) + " -> " + std::to_string(m.end.heap) + ", things " +
                      std::to_string(m.start.things) + " -> " + std::to_string(m.end.things) + ", log most " +
                      MostWritten(hosted, m.start.at, m.end.at));
-        EXPECT_GT(m.sent, uint64_t{64 * 1024}) << "the kind was flooded";
+        EXPECT_GE(m.sent, kFloodMessages) << "the kind was flooded";
         EXPECT_LT(m.end.heap, m.start.heap + kHeapBytes);
         EXPECT_LT(m.end.things, m.start.things + kThings);
-        EXPECT_LT(m.end.at - m.start.at, kLogBytes + 128 * static_cast<uint64_t>(m.end.second - m.start.second));
+        EXPECT_LT(LogBytesBesideHeapLines(hosted, m.start.at, m.end.at), kLogBytes);
     }
 
-    // The joiner stayed until it quit at its time, after the flood.
+    // The joiner stayed until it was told to quit, after the flood.
     const std::string joined = joiner.Log();
     const size_t dropped = hosted.find("PlayerDropped Bo");
     ASSERT_NE(dropped, std::string::npos) << TailWithout(hosted, "refused");
     ASSERT_FALSE(measured.empty());
     EXPECT_GT(dropped, measured.back().end.at);
-    EXPECT_TRUE(gametest::ContainsInOrder(
-        joined, {"Game state 32 -> 23", "Console line after " + std::to_string(kFloodEnd + 3) + " s of play: quit"}))
+    EXPECT_TRUE(gametest::ContainsInOrder(joined, {"Game state 32 -> 23", "Quit file " + kQuitFile + " found"}))
         << joined.substr(0, 20000);
     EXPECT_EQ(joined.find("Error screen"), std::string::npos);
     EXPECT_EQ(hosted.find("Frame limit"), std::string::npos);
