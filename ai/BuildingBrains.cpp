@@ -1,7 +1,7 @@
 #include "ai/BuildingBrains.h"
 
 #include "ai/MoveTasks.h"
-#include "core/Debugger.h"
+#include "server/ServerFacade.h"
 #include "things/Building.h"
 #include "things/BuildingKinds.h"
 #include "world/GameThing.h"
@@ -147,7 +147,7 @@ void GunTowerAI::Think()
             InterruptWithTask(std::move(attack));
         }
         else
-            LogLine("GunTower ai received order that it ignored");
+            PlayerLogLine(GetOwnerPlayer(), "GunTower ai received order that it ignored");
         return;
     }
     if (!mContacts.Has(ContactInfo::HostileTargets))

@@ -299,7 +299,7 @@ AcquireRuneTask::AcquireRuneTask(AI* ai, int32_t ownerId, const Vector3& at, int
     GameThing* rune = Find(runeId);
     if (!rune || !rune->IsKind(kRuneKind))
     {
-        LogLine("AcquireRune():  ", runeId, " is not a rune.  Aborting.");
+        PlayerLogLine(ai ? ai->GetOwnerPlayer() : 0, "AcquireRune():  ", runeId, " is not a rune.  Aborting.");
         mAborted = 1;
         return;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "tests/support/LoopbackHosting.h"
 #include "tests/support/NetTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "things/Building.h"
 
 using namespace aitest;
 
@@ -38,7 +40,53 @@ protected:
     GameStateMachine mMachine;
     nettest::GamePeer mPeer;
 };
+
+// An order a unit takes and then cannot carry out, and the line it writes about it.
+struct UndoneOrder
+{
+    const char* unit;
+    int32_t code;
+    const char* line;
+};
+
+void PrintTo(const UndoneOrder& order, std::ostream* out)
+{
+    *out << order.unit << " ordered " << order.code;
+}
+
+class UndoneOrders : public NetworkOrders, public ::testing::WithParamInterface<UndoneOrder>
+{
+};
+
+const UndoneOrder kUndoneOrders[] = {
+    {"GunTower1", OrderHoldPosition, "GunTower ai received order that it ignored"},
+    {"AAA", OrderGetRune, "is not a rune"},
+};
 }  // namespace
+
+// A joiner giving a unit of its own, as fast as it can, an order the unit takes and cannot carry out: each
+// order takes a line of the log only while the joiner's few lines of the minute last.
+TEST_P(UndoneOrders, TakeAFewLinesOfTheLog)
+{
+    auto* unit = Spawn<VObject>(GetParam().unit, 2);
+    ASSERT_NE(unit, nullptr);
+    if (auto* building = dynamic_cast<Building*>(unit))
+        building->mBuildProgress = Building::kDone;
+    const std::vector<uint32_t> ids = {static_cast<uint32_t>(unit->GetId())};
+    Order order;
+    order.code = GetParam().code;
+    order.target = unit->GetId();
+    nettest::LogCapture log;
+    for (int i = 0; i < 40; ++i)
+    {
+        Send(OrderKind::Set, ids, order);
+        Brain(unit).Update(0.05f);
+    }
+    EXPECT_TRUE(log.Contains(GetParam().line));
+    EXPECT_LE(log.Lines().size(), LimitedLog::kLinesPerPeriod);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, UndoneOrders, ::testing::ValuesIn(kUndoneOrders));
 
 TEST_F(NetworkOrders, AJoinersOrdersReachItsOwnUnitsOnTheHost)
 {
