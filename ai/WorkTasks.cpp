@@ -126,7 +126,8 @@ bool SubTaskQueue::LoadQueue(ai::RecordReader& in, TaskType first, TaskType seco
         const TaskType type = task->GetType();
         if (type != first && type != second && type != third)
         {
-            LogLine("AI: a task of type ", static_cast<int>(type), " in the queue of a ", GetName());
+            PlayerLogLine(mAI ? mAI->GetOwnerPlayer() : 0, "AI: a task of type ", static_cast<int>(type),
+                          " in the queue of a ", GetName());
             return in.Fail();
         }
         mQueue.push_back(std::move(task));

@@ -138,13 +138,24 @@ TEST_F(AITest, AnOrderQueueStopsAtItsBound)
     EXPECT_TRUE(log.Contains("keeps the first " + std::to_string(AI::kMaxQueuedOrders)));
 }
 
-// On a joining machine the brains' records come from the host: a host sending longer queues than the bound,
-// or damaged records, takes a few lines of the log a minute.
+// On a joining machine the brains' records come from the host, in its states and its task messages: a host
+// sending longer queues than the bound, damaged records, tasks of no kind or queues holding a task they
+// cannot hold takes a few lines of the log a minute.
 TEST_F(AITest, RecordsFromTheHostTakeAFewLinesOfTheLogAMinute)
 {
     Creature* unit = Unit();
     const std::string longer = WithQueue(RecordOf(Still(unit)), AI::kMaxQueuedOrders + 1);
     const uint8_t damaged[] = {1, 2, 3};
+    const std::string added = AI::EncodeTaskMessage(unit->GetId(), AI::TaskMessageAdd, nullptr, 0);
+    ai::RecordWriter noKind;
+    noKind.PutU16(TaskTypeCount);
+    // A fetch of a rune whose queue (its record's last field) holds a follow.
+    ai::RecordWriter fetch;
+    Task::Make(&Brain(unit), TaskAcquireRune)->Save(fetch);
+    ai::RecordWriter stray;
+    stray.PutU16(1);
+    Task::Make(&Brain(unit), TaskFollow)->Save(stray);
+    const std::string strayInQueue = fetch.Bytes().substr(0, fetch.Bytes().size() - 2) + stray.Bytes();
     thingstest::JoiningMachine joining(mWorld);
     nettest::LogCapture log;
     for (int i = 0; i < 40; ++i)
@@ -154,8 +165,17 @@ TEST_F(AITest, RecordsFromTheHostTakeAFewLinesOfTheLogAMinute)
         EXPECT_TRUE(copy->Load(in));
         Buffer cut(damaged, sizeof(damaged));
         EXPECT_FALSE(copy->Load(cut));
+        for (const std::string& task : {noKind.Bytes(), strayInQueue})
+        {
+            const std::string message = added + task;
+            joining.Hear(std::vector<uint8_t>(message.begin(), message.end()));
+        }
     }
-    EXPECT_TRUE(log.Contains("keeps the first " + std::to_string(AI::kMaxQueuedOrders)));
+    for (const std::string& line : {"keeps the first " + std::to_string(AI::kMaxQueuedOrders),
+                                    std::string("record of thing ") + std::to_string(unit->GetId()) + " is damaged",
+                                    std::string("refused a task record of type"), std::string("in the queue of a"),
+                                    std::string("refused a copied task")})
+        EXPECT_TRUE(log.Contains(line)) << line;
     EXPECT_LE(log.Lines().size(), LimitedLog::kLinesPerPeriod);
 }
 
