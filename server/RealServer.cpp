@@ -58,7 +58,12 @@ RealServer::RealServer(World* world, ScenarioScript* script)
         world->GetCollisionDetector()->Rebuild();
 }
 
-RealServer::~RealServer() = default;
+RealServer::~RealServer()
+{
+    // Lines held back for machines still here are counted in the log before the game ends.
+    for (auto& [connection, log] : mPeerLogs)
+        log.Flush();
+}
 
 PlayerRecord* RealServer::RecordOfConnection(uint32_t connection)
 {

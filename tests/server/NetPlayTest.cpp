@@ -674,6 +674,19 @@ TEST_F(HostingServer, AFloodOfRefusedMessagesTakesAFewLinesOfTheLogAMinute)
     EXPECT_TRUE(log.Contains("RealServer: dropped "));
 }
 
+// A game that ends while a machine is still joined writes the count of that machine's lines held back.
+TEST_F(HostingServer, TheLinesHeldBackForAMachineStillJoinedAreCountedWhenTheGameEnds)
+{
+    auto peer = Peer("Ann");
+    LogCapture log;
+    for (int i = 0; i < 3 * static_cast<int>(LimitedLog::kLinesPerPeriod); ++i)
+        peer->Send(3002, Chat(1, "not mine"));
+    Run(*peer, 5);
+    ASSERT_FALSE(log.Contains("RealServer: dropped "));
+    DestroyServer();
+    EXPECT_TRUE(log.Contains("RealServer: dropped "));
+}
+
 // A machine that keeps joining the lobby, saying what it may not and leaving: its connection keeps the lines
 // of the minute it has used, and its comings and goings share the host's log of them, so the log grows by a
 // few lines a minute however often it comes.
