@@ -41,9 +41,10 @@ public:
     // (null: nothing can be saved).
     SaveSlots(std::string savePath, SavedGameSource* source);
 
-    // Reads the index; a slot whose saved game has gone is shown free, and a save stopped after its
-    // index was written is put in place. First removes what saves that never finished left behind. A damaged index is left as it is until the next save, the
-    // slots then found from the saved games there are.
+    // First removes what saves that never finished left behind. Then reads the index; a slot whose saved
+    // game has gone is shown free, and a save stopped after its index was written is put in place. A
+    // damaged index is left as it is until the next save, the slots then found from the saved games there
+    // are.
     void Load();
     // Writes the saved game whole, then the index; the slot is marked used only when both were
     // written. False (with a log line) otherwise, the old save and index left as they were.

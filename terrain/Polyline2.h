@@ -67,7 +67,6 @@ public:
     void ResetRecords();
     // Nodes settled until the target was reached; 0 when there is no path.
     int32_t Search(int32_t sourceOutline, int32_t sourceVertex, int32_t targetOutline, int32_t targetVertex);
-    void Relax(int32_t from, int32_t to);
     // The first node with that pair; -1 when none.
     int32_t FindNode(int32_t outline, int32_t vertex) const;
 

@@ -65,22 +65,6 @@ int32_t VisibilityGraph::FindNode(int32_t outline, int32_t vertex) const
     return *found;
 }
 
-void VisibilityGraph::Relax(int32_t from, int32_t to)
-{
-    if (to < 0 || to >= mNodeCount)
-        return;
-    PathSearchRecord& next = mRecords[static_cast<std::size_t>(to)];
-    if (next.mVisited)
-        return;
-    const float candidate =
-        mRecords[static_cast<std::size_t>(from)].mDistance + mNodes[from].GetLinkCost(to);
-    if (candidate < next.mDistance)
-    {
-        next.mDistance = candidate;
-        next.mPrevious = from;
-    }
-}
-
 int32_t VisibilityGraph::Search(int32_t sourceOutline, int32_t sourceVertex, int32_t targetOutline,
                                 int32_t targetVertex)
 {
