@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <numbers>
 
 #include "ai/AI.h"
 #include "ai/MoveTasks.h"
@@ -522,8 +524,12 @@ TEST_F(AIRun, ACreatureThatABarracksBuildsWalksOutOfIt)
     ASSERT_EQ(world->FindThing(madeId), made);
     const Vector3 at = made->GetPosition();
     const Vector3 door = barracks->GetPosition();
+    // Its last leg ends at least 50 on from a point clear of the door, turned at most 45 degrees, and the
+    // walk stops within its reach of that end.
+    const float clear = barracks->GetCollisionRadius() + made->GetCollisionRadius();
+    const float reach = MoveToPosition::kReachFactor * made->GetCollisionRadius();
     EXPECT_GT((Vector2(at.x, at.y) - Vector2(door.x, door.y)).Length(),
-              barracks->GetCollisionRadius() + made->GetCollisionRadius() + 40.0f)
+              clear + 50.0f * std::cos(0.25f * std::numbers::pi_v<float>) - reach)
         << "out of the door and a little further";
     game.EndGame();
 }
