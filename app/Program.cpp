@@ -96,9 +96,11 @@ int WinMain(const char* commandLine)
         sinkInstalled = true;
     }
 
-    // The guard stays held until the process ends, restarts included.
+    // The guards stay held until the process ends, restarts included. The data folder (the current one)
+    // is refused to a copy under another guard too: two copies would overwrite each other's saves.
     if (platform::AcquireInstanceGuard(platform::InstanceGuardName(kInstanceGuard)) ==
-        platform::InstanceGuard::AnotherRunning)
+            platform::InstanceGuard::AnotherRunning ||
+        platform::AcquireFolderGuard(".") == platform::InstanceGuard::AnotherRunning)
     {
         ShowErrorBox("An instance of this game is already running!");
         return kExitAnotherInstance;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
+#include <utility>
 
 namespace platform
 {
@@ -38,6 +40,29 @@ std::string InstanceLockPath(std::string_view guardName)
     return folder + "/quorrin-" + std::to_string(::getuid()) + "-" + name + ".lock";
 }
 
+namespace
+{
+// Locks the open lock file for the life of the process; a descriptor that cannot be locked is closed.
+InstanceGuard LockForLife(int fd)
+{
+    int result;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return InstanceGuard::Acquired;  // the descriptor stays open, and locked, until exit
+    const InstanceGuard answer = errno == EWOULDBLOCK ? InstanceGuard::AnotherRunning : InstanceGuard::Failed;
+    ::close(fd);
+    return answer;
+}
+
+// Close-on-exec, so a program started from here does not keep the guard after we end.
+int OpenLockFile(const std::string& path)
+{
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+}  // namespace
+
 InstanceGuard AcquireInstanceGuard(std::string_view guardName)
 {
     static std::mutex sLock;
@@ -46,25 +71,33 @@ InstanceGuard AcquireInstanceGuard(std::string_view guardName)
     if (const auto known = sAnswers.find(guardName); known != sAnswers.end())
         return known->second;
     InstanceGuard& answer = sAnswers[std::string(guardName)];
-    // Close-on-exec, so a program started from here does not keep the guard after we end.
-    const std::string path = InstanceLockPath(guardName);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    const int fd = OpenLockFile(InstanceLockPath(guardName));
+    answer = fd < 0 ? InstanceGuard::Failed : LockForLife(fd);
+    return answer;
+}
+
+InstanceGuard AcquireFolderGuard(const std::string& folder)
+{
+    // The lock files held, known by their file: a held file stays open, so its number is not reused.
+    static std::mutex sLock;
+    static std::set<std::pair<dev_t, ino_t>> sHeld;
+    std::lock_guard<std::mutex> lock(sLock);
+    const int fd = OpenLockFile(folder + "/" + kFolderLockFile);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0)
     {
-        answer = InstanceGuard::Failed;
-        return answer;
+        if (fd >= 0)
+            ::close(fd);
+        return InstanceGuard::Failed;
     }
-    int result;
-    do
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    if (result == 0)
-        answer = InstanceGuard::Acquired;  // the descriptor stays open, and locked, until exit
-    else
+    if (sHeld.count({st.st_dev, st.st_ino}))
     {
-        answer = errno == EWOULDBLOCK ? InstanceGuard::AnotherRunning : InstanceGuard::Failed;
         ::close(fd);
+        return InstanceGuard::Acquired;
     }
+    const InstanceGuard answer = LockForLife(fd);
+    if (answer == InstanceGuard::Acquired)
+        sHeld.insert({st.st_dev, st.st_ino});
     return answer;
 }
 }  // namespace platform

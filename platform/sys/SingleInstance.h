@@ -1,6 +1,7 @@
 // The guard that keeps a second copy of the program from running: a lock on a file named after
 // the guard, held from the first Acquire until the process ends. QUORRIN_INSTANCE=<name> picks
-// another guard, so test runs and a played game do not meet.
+// another guard, so test runs and a played game do not meet. The data folder has a guard of its own,
+// so that copies under other guards never share one folder's settings and saves.
 #pragma once
 
 #include <string>
@@ -25,4 +26,11 @@ std::string InstanceLockPath(std::string_view guardName);
 // Takes the named guard for the life of the process. Asking again for the same name answers as
 // the first time.
 InstanceGuard AcquireInstanceGuard(std::string_view guardName);
+
+// The lock file that guards a data folder, in the folder itself.
+inline constexpr const char* kFolderLockFile = "Quorrin.lock";
+
+// Takes the guard of a data folder (a lock on its kFolderLockFile) for the life of the process. Asking
+// again for a folder this process holds answers Acquired, under whatever path it is named.
+InstanceGuard AcquireFolderGuard(const std::string& folder);
 }  // namespace platform

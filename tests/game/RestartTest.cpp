@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/Game.h"
@@ -14,8 +16,39 @@
 namespace
 {
 std::vector<int> gEntered;
-std::filesystem::path gSecondFolder;
-gametest::ProgramResult gSecondCopy;
+std::filesystem::path gFolder;
+
+// Other copies started while the first runs: in its folder or another, under its guard or another.
+struct OtherCopy
+{
+    const char* what;
+    const char* folder;  // below the first copy's; empty for its own
+    bool ownGuard;
+    int exitCode;
+    gametest::ProgramResult result;
+} gOtherCopies[] = {
+    {"another folder, the same guard", "second", false, kExitAnotherInstance, {}},
+    {"the same folder, another guard", "", true, kExitAnotherInstance, {}},
+    {"another folder, another guard", "third", true, kExitOk, {}},
+};
+
+void RunOtherCopies()
+{
+    const std::string guard = std::getenv("QUORRIN_INSTANCE");
+    const std::string frames = std::getenv("QUORRIN_FRAMES");
+    for (OtherCopy& copy : gOtherCopies)
+    {
+        const std::filesystem::path folder = gFolder / copy.folder;
+        std::filesystem::create_directories(folder);
+        if (copy.ownGuard)
+            setenv("QUORRIN_INSTANCE", (guard + "-" + copy.folder + "-own").c_str(), 1);
+        // One frame is enough for a copy that runs: it ends cleanly.
+        setenv("QUORRIN_FRAMES", "1", 1);
+        copy.result = gametest::RunProgram(folder);
+        setenv("QUORRIN_INSTANCE", guard.c_str(), 1);
+    }
+    setenv("QUORRIN_FRAMES", frames.c_str(), 1);
+}
 
 void EnterMovie(int)
 {
@@ -23,7 +56,7 @@ void EnterMovie(int)
 }
 
 // The main menu of the first pass asks for a restart with the hardware renderer turned off, as
-// the graphics options do; in the second pass it starts a second copy of the program and quits.
+// the graphics options do; in the second pass it starts other copies of the program and quits.
 void EnterMainMenu(int)
 {
     gEntered.push_back(MainMenu);
@@ -37,7 +70,7 @@ void EnterMainMenu(int)
     }
     else
     {
-        gSecondCopy = gametest::RunProgram(gSecondFolder);
+        RunOtherCopies();
     }
     game.mStateMachine->RequestState(Quit);
 }
@@ -46,8 +79,7 @@ TEST(Restart, SecondPassSkipsTheMoviesAppliesTheChoicesAndKeepsOtherCopiesOut)
 {
     testsupport::TempDir dir;
     testsupport::ScopedCurrentDir current(dir.Path());
-    gSecondFolder = dir.Path() / "second";
-    std::filesystem::create_directories(gSecondFolder);
+    gFolder = dir.Path();
     gametest::UseHeadlessEnvironment(1000, dir.Path());
     // The log file is the first run's when several share a process: read what this run logs.
     testsupport::LogCapture capture;
@@ -62,9 +94,13 @@ TEST(Restart, SecondPassSkipsTheMoviesAppliesTheChoicesAndKeepsOtherCopiesOut)
     EXPECT_EQ(gEntered, (std::vector<int>{LogoMovie, IntroMovie, MainMenu, MainMenu}));
     EXPECT_EQ(gRestart, 0);
 
-    EXPECT_EQ(gSecondCopy.mExitCode, kExitAnotherInstance);
-    EXPECT_NE(gSecondCopy.mErrors.find("An instance of this game is already running!"), std::string::npos)
-        << gSecondCopy.mErrors;
+    for (const OtherCopy& copy : gOtherCopies)
+    {
+        EXPECT_EQ(copy.result.mExitCode, copy.exitCode) << copy.what << ": " << copy.result.mErrors;
+        EXPECT_EQ(copy.result.mErrors.find("An instance of this game is already running!") != std::string::npos,
+                  copy.exitCode == kExitAnotherInstance)
+            << copy.what << ": " << copy.result.mErrors;
+    }
 
     const std::string log = capture.Text();
     EXPECT_TRUE(gametest::ContainsInOrder(

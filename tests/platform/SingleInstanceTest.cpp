@@ -9,6 +9,7 @@
 
 #include "platform/sys/Process.h"
 #include "platform/sys/SingleInstance.h"
+#include "tests/support/TempDir.h"
 
 namespace
 {
@@ -18,6 +19,15 @@ std::optional<int> ProbeWithGuard(const std::string& name)
     setenv("QUORRIN_INSTANCE", name.c_str(), 1);
     std::optional<platform::Process> probe = platform::StartProgram(QUORRIN_INSTANCE_PROBE);
     unsetenv("QUORRIN_INSTANCE");
+    if (!probe)
+        return std::nullopt;
+    return probe->Wait();
+}
+
+// Runs the probe program on a data folder's guard.
+std::optional<int> ProbeFolder(const std::filesystem::path& folder)
+{
+    std::optional<platform::Process> probe = platform::StartProgram(QUORRIN_INSTANCE_PROBE, {folder.string()});
     if (!probe)
         return std::nullopt;
     return probe->Wait();
@@ -55,6 +65,24 @@ TEST(SingleInstance, GuardEndsWithItsProcess)
     EXPECT_EQ(ProbeWithGuard(guard.Name()), 0);
     EXPECT_EQ(ProbeWithGuard(guard.Name()), 0);
     EXPECT_EQ(platform::AcquireInstanceGuard(guard.Name()), platform::InstanceGuard::Acquired);
+}
+
+// A data folder held here is refused to another process whatever guard name it runs under; the hold ends
+// with the process that had it.
+TEST(SingleInstance, ADataFolderIsHeldByOneProcessAtATime)
+{
+    const testsupport::TempDir held, free;
+    EXPECT_EQ(ProbeFolder(free.Path()), 0);
+    EXPECT_EQ(ProbeFolder(free.Path()), 0);
+    ASSERT_EQ(platform::AcquireFolderGuard(held.Path().string()), platform::InstanceGuard::Acquired);
+    // Asked again, under another spelling of the same folder.
+    std::filesystem::create_directory(held.Path() / "inner");
+    EXPECT_EQ(platform::AcquireFolderGuard((held.Path() / "inner" / "..").string()), platform::InstanceGuard::Acquired);
+
+    EXPECT_EQ(ProbeFolder(held.Path()), 1);
+    EXPECT_EQ(ProbeFolder(held.Path() / "inner" / ".."), 1);
+    EXPECT_EQ(ProbeFolder(held.Path() / "inner"), 0);
+    EXPECT_EQ(ProbeFolder(free.Path()), 0);
 }
 
 TEST(SingleInstance, GuardNameAndLockFile)
