@@ -1,6 +1,7 @@
 #include "app/SaveSlots.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -10,6 +11,7 @@
 #include "core/ByteOrder.h"
 #include "core/Debugger.h"
 #include "platform/sys/FileSystem.h"
+#include "platform/sys/Process.h"
 
 SaveSlots::SaveSlots(std::string savePath, SavedGameSource* source)
     : mSavePath(std::move(savePath)), mSource(source)
@@ -23,9 +25,10 @@ bool SaveSlots::IsInRange(int row, int column)
 
 namespace
 {
-// The suffix of a saved game waiting to be put in place: its slot record's time and name, which the
-// index names once the save is committed ("<save>.<time>-<hash of the name>").
-std::string PendingSuffix(const SaveSlots::Record& record)
+// A saved game waits to be put in place as "<save>.<time>-<hash of the name>.<process>": its slot
+// record's time and name, which the index names once the save is committed, and the number of the
+// process writing it. The record's part:
+std::string RecordSuffix(const SaveSlots::Record& record)
 {
     uint32_t hash = 2166136261u;
     for (const char c : record.mName)
@@ -35,15 +38,29 @@ std::string PendingSuffix(const SaveSlots::Record& record)
     return text;
 }
 
-bool IsPendingSuffix(std::string_view suffix)
+struct PendingSuffix
 {
-    const std::size_t dash = suffix.find('-');
-    if (dash == 0 || dash == std::string_view::npos || suffix.size() - dash - 1 != 8)
-        return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i)
-        if (i != dash && !std::isxdigit(static_cast<unsigned char>(suffix[i])))
-            return false;
-    return true;
+    std::string_view record;  // "<time>-<hash>"
+    int writer = 0;           // 0 when the name carries none (a save of an older build)
+};
+
+std::optional<PendingSuffix> ParsePendingSuffix(std::string_view suffix)
+{
+    const std::size_t dot = suffix.find('.');
+    PendingSuffix parts{suffix.substr(0, dot)};
+    const std::size_t dash = parts.record.find('-');
+    if (dash == 0 || dash == std::string_view::npos || parts.record.size() - dash - 1 != 8)
+        return std::nullopt;
+    for (std::size_t i = 0; i < parts.record.size(); ++i)
+        if (i != dash && !std::isxdigit(static_cast<unsigned char>(parts.record[i])))
+            return std::nullopt;
+    if (dot == std::string_view::npos)
+        return parts;
+    const std::string_view writer = suffix.substr(dot + 1);
+    const auto [end, error] = std::from_chars(writer.data(), writer.data() + writer.size(), parts.writer);
+    if (error != std::errc() || end != writer.data() + writer.size() || writer.size() > 9 || parts.writer <= 0)
+        return std::nullopt;
+    return parts;
 }
 
 std::string FolderOf(const std::string& dosPath)
@@ -95,15 +112,17 @@ void SaveSlots::FinishPendingSave(int index)
     const std::string fileName = GetSaveFileName(index / kColumns, index % kColumns);
     const std::string folder = FolderOf(fileName);
     const std::string base = fileName.substr(folder.size()) + ".";
-    const std::string wanted = PendingSuffix(mSlots[index]);
+    const std::string wanted = RecordSuffix(mSlots[index]);
     for (const std::string& found : platform::ListDirectory(fileName + ".*"))
     {
-        const std::string_view suffix = std::string_view(found).substr(std::min(base.size(), found.size()));
-        if (!IsPendingSuffix(suffix))
-            continue;
+        const std::optional<PendingSuffix> suffix =
+            ParsePendingSuffix(std::string_view(found).substr(std::min(base.size(), found.size())));
         const std::string pending = folder + found;
+        // A save still going on, here or in another copy, puts its game in place itself or takes it away.
+        if (!suffix || platform::WriterMayStillRun(pending, suffix->writer))
+            continue;
         // The index names the waiting game: the save stopped after its index was written.
-        if (mSlots[index].mbUsed && suffix == wanted)
+        if (mSlots[index].mbUsed && suffix->record == wanted)
         {
             LogLine("Finishing the save of ", fileName);
             if (!platform::RenameFile(pending, fileName))
@@ -128,7 +147,7 @@ void SaveSlots::RemoveAbandonedSaveFiles()
             // The temporary of the saved game itself, or of one waiting for its index.
             const std::optional<std::string> target = platform::StagedFileTarget(found);
             if (!target || target->size() < base ||
-                (target->size() > base && ((*target)[base] != '.' || !IsPendingSuffix(target->substr(base + 1)))))
+                (target->size() > base && ((*target)[base] != '.' || !ParsePendingSuffix(target->substr(base + 1)))))
                 continue;
             const std::string path = folder + found;
             if (platform::RemoveAbandonedStagedFile(path))
@@ -168,9 +187,9 @@ void SaveSlots::RebuildFromSaves(const std::string& why)
     }
 }
 
-std::string SaveSlots::PendingSaveName(const std::string& fileName, const Record& record)
+std::string SaveSlots::PendingSaveName(const std::string& fileName, const Record& record, int writer)
 {
-    return fileName + "." + PendingSuffix(record);
+    return fileName + "." + RecordSuffix(record) + "." + std::to_string(writer);
 }
 
 std::string SaveSlots::SerializeIndex(const std::array<Record, kSlotCount>& slots)
@@ -217,7 +236,7 @@ bool SaveSlots::SaveGame(int row, int column, const String& name)
     // The saved game waits beside the old one, named after its slot record, until the index naming it
     // is written: a failure at any step leaves the old save and the old index, and a save stopped
     // between the index and its game is finished by the next Load.
-    const std::string pending = PendingSaveName(fileName, slot);
+    const std::string pending = PendingSaveName(fileName, slot, platform::CurrentProcessId());
     if (!platform::WriteFileAtomically(pending, file.str()))
     {
         platform::RemoveFile(pending);

@@ -60,8 +60,8 @@ public:
     void SetSource(SavedGameSource* source) { mSource = source; }
 
     // Where a save waits, beside its file, until the index names it: the file's name, a dot and the
-    // record's time and a hash of its name.
-    static std::string PendingSaveName(const std::string& fileName, const Record& record);
+    // record's time and a hash of its name, a dot and the number of the process `writer` writing it.
+    static std::string PendingSaveName(const std::string& fileName, const Record& record, int writer);
 
     // The 804-byte index of these records.
     static std::string SerializeIndex(const std::array<Record, kSlotCount>& slots);
@@ -69,7 +69,7 @@ public:
 private:
     static bool IsInRange(int row, int column);
     // A saved game of the slot left waiting by a save that stopped: put in place when the index
-    // names it, else removed.
+    // names it, else removed. One whose writer may still be at work is left to it.
     void FinishPendingSave(int index);
     // Removes the temporary files of the slots' saves (of a saved game or of one waiting for its index)
     // left by saves that never finished: their process has ended, or they are long abandoned.

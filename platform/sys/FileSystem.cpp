@@ -317,6 +317,14 @@ bool ProcessRuns(pid_t pid)
     return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
+// Whether the process that wrote a file of this state may still be writing it: it runs, and the file is
+// not long abandoned (a write puts its file in place moments after writing it).
+bool WriterMayStillRunOn(const struct stat& st, pid_t writer)
+{
+    const bool old = static_cast<int64_t>(::time(nullptr)) - static_cast<int64_t>(st.st_mtime) > kStagedFileAbandonedAfter;
+    return !old && ProcessRuns(writer);
+}
+
 // Removes "<name>.tmp<pid>-<n>" files beside `target` whose process no longer runs.
 void RemoveStaleTemporaries(const std::string& target)
 {
@@ -443,12 +451,17 @@ bool RemoveAbandonedStagedFile(std::string_view dosPath)
     const std::optional<StagedName> staged =
         ParseStagedName(std::string_view(*native).substr(slash == std::string::npos ? 0 : slash + 1));
     struct stat st;
-    if (!staged || staged->pid <= 0 || ::lstat(native->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const bool old = static_cast<int64_t>(::time(nullptr)) - static_cast<int64_t>(st.st_mtime) > kStagedFileAbandonedAfter;
-    if (!old && ProcessRuns(staged->pid))
+    if (!staged || staged->pid <= 0 || ::lstat(native->c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        WriterMayStillRunOn(st, staged->pid))
         return false;
     return ::unlink(native->c_str()) == 0;
+}
+
+bool WriterMayStillRun(std::string_view dosPath, int writer)
+{
+    const std::optional<std::string> native = ResolveExistingPath(dosPath);
+    struct stat st;
+    return native && writer > 0 && ::lstat(native->c_str(), &st) == 0 && WriterMayStillRunOn(st, writer);
 }
 
 namespace

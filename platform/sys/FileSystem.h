@@ -78,6 +78,11 @@ inline constexpr int64_t kStagedFileAbandonedAfter = 3600;
 // temporary that a running process may still be writing, and for anything but a regular file with a
 // temporary's name.
 bool RemoveAbandonedStagedFile(std::string_view dosPath);
+// Whether the process numbered `writer`, which wrote the file and named it after itself, may still be at
+// work on it, as for a staged file's temporary: it runs (this one counts: another of its threads may be
+// writing) and the file was last written no longer ago than kStagedFileAbandonedAfter. False for a
+// missing file.
+bool WriterMayStillRun(std::string_view dosPath, int writer);
 // The bytes of a regular file of at most `maxBytes`; nullopt when missing, not a regular file,
 // longer than that or unreadable.
 std::optional<std::string> ReadWholeFile(std::string_view dosPath, std::size_t maxBytes);

@@ -61,4 +61,8 @@ std::optional<Process> StartProgram(std::string_view dosPath, const std::vector<
     process.mPid = pid;
     return process;
 }
+int CurrentProcessId()
+{
+    return static_cast<int>(::getpid());
+}
 }  // namespace platform

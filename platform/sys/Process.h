@@ -33,4 +33,7 @@ private:
 // Starts the program at a DOS-style path with these arguments, in the current folder and with this
 // process's environment; nullopt when it cannot be started (missing, not executable).
 std::optional<Process> StartProgram(std::string_view dosPath, const std::vector<std::string>& arguments = {});
+
+// This process's number.
+int CurrentProcessId();
 }  // namespace platform

@@ -198,7 +198,10 @@ TEST_F(SaveSlotsTest, ADamagedIndexIsKeptAndTheSlotsAreFoundFromTheirSaves)
     }
 }
 
-TEST_F(SaveSlotsTest, ASaveStoppedBetweenItsIndexAndItsGameIsFinishedOrDropped)
+// A save's game waits beside the slot's old one, named after the save's record and its writer. Once the writer
+// has ended the next load puts it in place when the index names it, or drops it; while the writer may still
+// be at work (another copy saving now) it is left to the writer.
+TEST_F(SaveSlotsTest, ASaveStoppedBetweenItsIndexAndItsGameIsFinishedOrDroppedOnceItsWriterHasEnded)
 {
     // Each save's things part names the save, so the slot's game can be matched with the index's name.
     class NamedParts : public MarkerParts
@@ -230,7 +233,6 @@ TEST_F(SaveSlotsTest, ASaveStoppedBetweenItsIndexAndItsGameIsFinishedOrDropped)
     second.mTime = 2000000000;
     std::array<SaveSlots::Record, SaveSlots::kSlotCount> secondSlots{};
     secondSlots[9] = second;
-    const std::string pending = SaveSlots::PendingSaveName("Save\\Save14.sav", second);
 
     struct Case
     {
@@ -242,25 +244,44 @@ TEST_F(SaveSlotsTest, ASaveStoppedBetweenItsIndexAndItsGameIsFinishedOrDropped)
         {"stopped after the index", SaveSlots::SerializeIndex(secondSlots), "second", secondGame.str()},
         {"stopped before the index", firstIndex, "first", firstGame},
     };
-    for (const Case& c : cases)
+    const struct
     {
-        std::ofstream(save, std::ios::binary | std::ios::trunc) << firstGame;
-        mDir.Write("QR.svs", c.index);
-        mDir.Write("Save/" + pending.substr(5), secondGame.str());
-        // A running process's temporary file is not the slot's to touch.
-        mDir.Write("Save/Save14.sav.tmp1-0", "x");
+        const char* what;
+        int pid;  // 0: a name of an older build, without its writer
+        bool running;
+    } writers[] = {
+        {"its writer has ended", testsupport::EndedProcessId(), false},
+        {"no writer named", 0, false},
+        {"its writer runs (init)", 1, true},
+        {"this process writes it", static_cast<int>(getpid()), true},
+    };
+    for (const auto& writer : writers)
+    {
+        std::string pending = SaveSlots::PendingSaveName("Save\\Save14.sav", second, writer.pid).substr(5);
+        if (writer.pid == 0)
+            pending.erase(pending.rfind('.'));
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + ", " + writer.what);
+            std::ofstream(save, std::ios::binary | std::ios::trunc) << firstGame;
+            mDir.Write("QR.svs", c.index);
+            mDir.Write("Save/" + pending, secondGame.str());
+            // A running process's temporary file is not the slot's to touch.
+            mDir.Write("Save/Save14.sav.tmp1-0", "x");
 
-        SaveSlots reloaded("Save\\", &parts);
-        reloaded.Load();
-        bool used = false;
-        std::string name;
-        uint32_t time = 0;
-        reloaded.GetSlotInfo(4, 1, used, name, time);
-        EXPECT_TRUE(used) << c.what;
-        EXPECT_EQ(name, c.nameAfter) << c.what;
-        EXPECT_EQ(ReadFile(save), c.gameAfter) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(mDir.Path() / "Save" / pending.substr(5))) << c.what;
-        EXPECT_TRUE(std::filesystem::exists(mDir.Path() / "Save" / "Save14.sav.tmp1-0")) << c.what;
+            SaveSlots reloaded("Save\\", &parts);
+            reloaded.Load();
+            bool used = false;
+            std::string name;
+            uint32_t time = 0;
+            reloaded.GetSlotInfo(4, 1, used, name, time);
+            EXPECT_TRUE(used);
+            EXPECT_EQ(name, c.nameAfter);
+            EXPECT_EQ(ReadFile(save), writer.running ? firstGame : c.gameAfter);
+            EXPECT_EQ(ReadFile(mDir.Path() / "Save" / pending), writer.running ? secondGame.str() : "");
+            EXPECT_TRUE(std::filesystem::exists(mDir.Path() / "Save" / "Save14.sav.tmp1-0"));
+            std::filesystem::remove(mDir.Path() / "Save" / pending);
+        }
     }
 }
 
@@ -284,6 +305,7 @@ TEST_F(SaveSlotsTest, AStartRemovesTheTemporaryFilesOfSavesThatNeverFinished)
         {"Save10.sav.1700000000-0badcafe.tmp" + dead + "-3", now, true},
         {"save07.SAV.1700000123-00c0ffee.tmp" + dead + "-0", now, true},
         {"Save13.sav.tmp" + dead + "-12", now, true},
+        {"Save16.sav.1700000000-0badcafe.4242.tmp" + dead + "-1", now, true},
         // Running processes: init, and this one (a thread of it may be saving); old, then new.
         {"Save11.sav.1700000000-0badcafe.tmp1-4", now - std::chrono::hours(2), true},
         {"Save11.sav.1700000000-0badcafe.tmp1-5", now, false},
