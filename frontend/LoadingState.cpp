@@ -4,6 +4,7 @@
 #include "core/Input.h"
 #include "frontend/LoadingScreen.h"
 #include "frontend/Menu.h"
+#include "frontend/MenuScreens.h"
 
 namespace
 {
@@ -52,6 +53,7 @@ void EnterLoading(int)
     if (!game.IsGameLoaded())
     {
         game.EndGame();
+        EndIfASettingFolderIsAmiss();
         if (game.mStateMachine)
             game.mStateMachine->SetState(ErrorScreen, true);
         game.SetCursorMode(true);

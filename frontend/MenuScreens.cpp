@@ -89,6 +89,19 @@ std::string MissingSettingFolders(const Settings& settings)
     return text;
 }
 
+void EndIfASettingFolderIsAmiss()
+{
+    const Game& game = TheGame();
+    if (!game.mSettings)
+        return;
+    const std::string missing = MissingSettingFolders(*game.mSettings);
+    if (missing.empty())
+        return;
+    const std::string text = game.mErrorText.CStr() + missing;
+    LogLine(text);
+    FatalError(text.c_str());
+}
+
 void EnterMainMenu(int)
 {
     Game& game = TheGame();

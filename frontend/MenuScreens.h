@@ -13,6 +13,10 @@ bool BuildMenuScreen(const char* text);
 // holds no default scenario (ScenarioPath) or not the map that scenario names (TerrainPath; an empty
 // setting is the current folder), each starting with a line break; empty when nothing is amiss.
 std::string MissingSettingFolders(const Settings& settings);
+// After a game that could not start: where a folder setting is amiss (MissingSettingFolders), ends the
+// program with the start's error text and the settings named, since the main menu that the error screen
+// goes back to could not start its game either. Otherwise nothing.
+void EndIfASettingFolderIsAmiss();
 
 void EnterMainMenu(int previous);
 void EnterOptions(int previous);

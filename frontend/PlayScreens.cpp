@@ -12,6 +12,7 @@
 #include "core/Input.h"
 #include "frontend/InGameKeys.h"
 #include "frontend/Menu.h"
+#include "frontend/MenuScreens.h"
 #include "terrain/DayNightCycle.h"
 #include "terrain/Terrain.h"
 #include "world/GameThing.h"
@@ -87,6 +88,7 @@ void EnterPlaySingle(int)
     if (!game.IsGameLoaded())
     {
         game.EndGame();
+        EndIfASettingFolderIsAmiss();
         if (game.mStateMachine)
             game.mStateMachine->SetState(ErrorScreen, true);
         game.SetCursorMode(true);

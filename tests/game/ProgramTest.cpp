@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/Program.h"
 #include "core/GameState.h"
@@ -97,9 +98,9 @@ TEST(Program, FailedStartShowsItsBoxAndExitsWithFive)
     EXPECT_NE(result.mErrors.find("Kestrune : Major error!"), std::string::npos) << result.mErrors;
 }
 
-// A folder setting damaged in the settings file leaves the main menu without its game: the start ends
-// as before, and the box and the log name the setting, the folder it names and what is wrong with it, so
-// the file can be mended.
+// A folder setting damaged in the settings file leaves the main menu without its game, and a scenario
+// named on the command line unread: the start ends as before, and the box and the log name the setting,
+// the folder it names and what is wrong with it, so the file can be mended.
 TEST(Program, AFolderSettingNamingNoFolderIsNamedWhenTheStartFails)
 {
     const struct
@@ -115,20 +116,32 @@ TEST(Program, AFolderSettingNamingNoFolderIsNamedWhenTheStartFails)
         // Empty: the current folder, which holds not the map the default scenario names.
         {"TerrainPath", "", "", "holds no \"kestrune.tgf\"."},
     };
-    for (const auto& c : cases)
+    const struct
     {
-        SCOPED_TRACE(c.key);
-        testsupport::TempDir dir;
-        gametest::CopyDemoData(dir.Path());
-        dir.Write("Quorrin.ini", std::string("[Quorrin]\n") + c.key + "=" + c.value + "\n");
-        gametest::UseHeadlessEnvironment(10, dir.Path());
-        const gametest::ProgramResult result = RunProgram(dir.Path());
-        EXPECT_EQ(result.mExitCode, 3) << result.mErrors;
-        const std::string line = std::string("The setting ") + c.key + " of Quorrin.ini names the folder \"" +
-                                 c.shown + "\", which " + c.fault;
-        EXPECT_NE(result.mLog.find(line), std::string::npos) << result.mLog;
-        EXPECT_NE(result.mErrors.find("Fatal Error: Unable to initialize game."), std::string::npos) << result.mErrors;
-        EXPECT_NE(result.mErrors.find(line), std::string::npos) << result.mErrors;
+        std::vector<std::string> arguments;
+        const char* failure;
+    } starts[] = {
+        {{}, "Unable to initialize game."},
+        {{"kst=Kestrune.kst"}, "The scenario could not be read."},
+    };
+    for (const auto& start : starts)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.key) + ", " + start.failure);
+            testsupport::TempDir dir;
+            gametest::CopyDemoData(dir.Path());
+            dir.Write("Quorrin.ini", std::string("[Quorrin]\n") + c.key + "=" + c.value + "\n");
+            gametest::UseHeadlessEnvironment(10, dir.Path());
+            const gametest::ProgramResult result = RunProgram(dir.Path(), start.arguments);
+            EXPECT_EQ(result.mExitCode, 3) << result.mErrors;
+            const std::string line = std::string("The setting ") + c.key + " of Quorrin.ini names the folder \"" +
+                                     c.shown + "\", which " + c.fault;
+            EXPECT_NE(result.mLog.find(line), std::string::npos) << result.mLog;
+            EXPECT_NE(result.mErrors.find(std::string("Fatal Error: ") + start.failure), std::string::npos)
+                << result.mErrors;
+            EXPECT_NE(result.mErrors.find(line), std::string::npos) << result.mErrors;
+        }
     }
 }
 
