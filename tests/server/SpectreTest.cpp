@@ -279,6 +279,24 @@ TEST_F(SpectreTest, PitchStaysWithinItsLimits)
     EXPECT_NEAR(Elevation(View()), 100.0f * kPi / 2880.0f, 1e-5f);
 }
 
+// The pitch keys (Shift+Up pitches down, Shift+Down up) turn the view the way they are named.
+TEST_F(SpectreTest, ThePitchKeysLookDownAndUp)
+{
+    const struct
+    {
+        void (Spectre::*press)();
+        float sign;
+    } cases[] = {{&Spectre::PitchDown, -1.0f}, {&Spectre::PitchUp, 1.0f}};
+    for (const auto& c : cases)
+    {
+        mSpectre->VObject::s.mOrientation = Quat();
+        (mSpectre->*c.press)();
+        Fly(3);
+        mSpectre->StopPitch();
+        EXPECT_GT(c.sign * Elevation(View()), 0.1f) << c.sign;
+    }
+}
+
 TEST_F(SpectreTest, ViewFrameMapsTheEyeToTheOriginAlongItsAxes)
 {
     mSpectre->SetPosition(Vector3(10.0f, 20.0f, 30.0f));
