@@ -178,7 +178,10 @@ void Building::NoteConstructing(bool before)
 {
     if (!IsServer() || before == mbConstructing)
         return;
-    PostThingMessage(this, mbConstructing ? ThingMsgBuildingOn : ThingMsgBuildingOff, 0, 0);
+    if (mbConstructing)
+        PostThingMessage(this, ThingMsgBuildingOn, 0, 0);
+    else
+        PostThingMessage(this, ThingMsgBuildingOff, IsFinished() ? 1 : 0, 0);
 }
 
 void Building::ConstructionStep(float seconds)
@@ -236,30 +239,38 @@ void Building::ConstructionStep(float seconds)
             StartDebris();
         }
         else
-        {
-            std::fill(std::begin(mAnimaPaid), std::end(mAnimaPaid), 0.0f);
-            s.mCurHitPoints = s.mTotalHitPoints;
-            // The other machines build along only until they are told to stop; the finished building's
-            // hit points follow.
-            SendHitPoints();
-            if (mBuildProgress < kFinished)
-                QueueThingEvent(this, 7, GameThing::s.mId, GameThing::s.mPlayerId);
-            mBuildProgress = kDone;
-            mbConstructing = server ? false : mbConstructing;
-            thingsound::PlayAt(mCompleteSound, GameThing::s.mPosition);
-            if (thingui::IsSelected(GameThing::s.mId))
-                thingui::RefreshSelection(GameThing::s.mId);
-            StopDebris();
-            if (mDustId != 0)
-                RemoveObject(static_cast<uint32_t>(GetLocalPlayerIndex()), static_cast<uint32_t>(mDustId));
-            mDustId = 0;
-        }
+            FinishConstruction();
     }
+    ScaleToProgress();
+    NoteConstructing(before);
+}
+
+void Building::FinishConstruction()
+{
+    std::fill(std::begin(mAnimaPaid), std::end(mAnimaPaid), 0.0f);
+    s.mCurHitPoints = s.mTotalHitPoints;
+    // The other machines build along until they are told to stop; the finished building's hit points
+    // follow.
+    SendHitPoints();
+    if (mBuildProgress < kFinished)
+        QueueThingEvent(this, 7, GameThing::s.mId, GameThing::s.mPlayerId);
+    mBuildProgress = kDone;
+    mbConstructing = IsServer() ? false : mbConstructing;
+    thingsound::PlayAt(mCompleteSound, GameThing::s.mPosition);
+    if (thingui::IsSelected(GameThing::s.mId))
+        thingui::RefreshSelection(GameThing::s.mId);
+    StopDebris();
+    if (mDustId != 0)
+        RemoveObject(static_cast<uint32_t>(GetLocalPlayerIndex()), static_cast<uint32_t>(mDustId));
+    mDustId = 0;
+}
+
+void Building::ScaleToProgress()
+{
     const float size = mBuildProgress < mGrowThreshold
                            ? mBuildProgress / mGrowThreshold * (1.0f - mStartSize) + mStartSize
                            : 1.0f;
     SetScale(Vector3(mFullScale.x * size, mFullScale.y * size, mFullScale.z * size));
-    NoteConstructing(before);
 }
 
 void Building::CreatureBuildStep(float seconds)
@@ -554,7 +565,20 @@ int32_t Building::HandleMessage(uint32_t id, void* payload, intptr_t extra)
         return read ? 1 : 0;
     }
     case ThingMsgBuildingOn: mbConstructing = true; break;
-    case ThingMsgBuildingOff: mbConstructing = false; break;
+    case ThingMsgBuildingOff:
+        mbConstructing = false;
+        // A machine that builds along may be told the building is done before it got there itself: it
+        // finishes it as the host did, its dust with it. Out of anima, the dust stops as on the host.
+        if (IsServer())
+            break;
+        if (ThingPayloadValue(payload) != 0 && !IsFinished())
+        {
+            FinishConstruction();
+            ScaleToProgress();
+        }
+        else
+            StopDebris();
+        break;
     case ThingMsgRemoveSelf:
         if (IsServer())
             mDecayTimer = ThingPayloadValue(payload) != 0 ? kDecayPeriod : -1.0f;

@@ -118,8 +118,13 @@ protected:
     void ClientTick(float seconds);
     // Tells the owner's machine how far the creature build is.
     void SendBuildUpdate() const;
-    // On the deciding machine: messages 93/94 mirror the constructing flag to the joining machines.
+    // On the deciding machine: messages 93/94 mirror the constructing flag to the joining machines (94
+    // with 1 once the building is finished).
     void NoteConstructing(bool before);
+    // Full hit points, the finished mark, the dust gone.
+    void FinishConstruction();
+    // The size the build progress gives.
+    void ScaleToProgress();
 
 private:
     bool mbCuesAcquired = false;

@@ -29,7 +29,7 @@ enum ThingMessage : uint32_t
     ThingMsgRefreshModel = 89,     // none
     ThingMsgExperience = 91,       // int32 experience points
     ThingMsgBuildingOn = 93,       // none
-    ThingMsgBuildingOff = 94,      // none
+    ThingMsgBuildingOff = 94,      // int32 1 when the building is finished, else 0
     ThingMsgMotionFinished = 98,   // none
     ThingMsgMotionTrigger = 99,    // int32 motion index; extra 1 or 2
     ThingMsgPlayMotion = 100,      // int32* motion index; extra bool* interruptible
