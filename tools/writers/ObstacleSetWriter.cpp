@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 
 #include "core/ByteOrder.h"
 
@@ -91,21 +92,68 @@ bool InsidePolygon(const std::vector<P2>& poly, P2 p)
     return inside;
 }
 
-// The free space of one region: inside the region (its edge included), outside its holes (their edges
-// included).
-struct FreeSpace
+struct Box
 {
-    std::vector<P2> region;
-    std::vector<std::vector<P2>> holes;
+    P2 low;
+    P2 high;
+};
+
+bool BoxesMeet(const Box& a, const Box& b)
+{
+    return a.low.x <= b.high.x && b.low.x <= a.high.x && a.low.y <= b.high.y && b.low.y <= a.high.y;
+}
+
+// The box of a segment or a point, widened by kOnEdge: every outline it may meet overlaps it.
+Box Around(P2 a, P2 b)
+{
+    return {{std::min(a.x, b.x) - 2.0 * kOnEdge, std::min(a.y, b.y) - 2.0 * kOnEdge},
+            {std::max(a.x, b.x) + 2.0 * kOnEdge, std::max(a.y, b.y) + 2.0 * kOnEdge}};
+}
+
+// The free space of one region: inside the region (its edge included), outside its holes (their edges
+// included). The holes are filed in a grid of their boxes, so a question near a point looks only at the
+// holes about it.
+class FreeSpace
+{
+public:
+    FreeSpace(std::vector<P2> region, std::vector<std::vector<P2>> holes)
+        : mRegion(std::move(region)), mHoles(std::move(holes)), mSeen(mHoles.size(), 0)
+    {
+        Box all{{1e300, 1e300}, {-1e300, -1e300}};
+        for (const std::vector<P2>& hole : mHoles)
+        {
+            Box box{{1e300, 1e300}, {-1e300, -1e300}};
+            for (const P2& p : hole)
+                box = {{std::min(box.low.x, p.x), std::min(box.low.y, p.y)},
+                       {std::max(box.high.x, p.x), std::max(box.high.y, p.y)}};
+            mBoxes.push_back(box);
+            all = {{std::min(all.low.x, box.low.x), std::min(all.low.y, box.low.y)},
+                   {std::max(all.high.x, box.high.x), std::max(all.high.y, box.high.y)}};
+        }
+        // About one hole a cell.
+        mSide = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(mHoles.size()))), 1, 1024);
+        mLow = all.low;
+        mCell = std::max(std::max(all.high.x - all.low.x, all.high.y - all.low.y) / mSide, 1e-3);
+        mCells.resize(static_cast<std::size_t>(mSide) * mSide);
+        for (std::size_t h = 0; h < mBoxes.size(); ++h)
+        {
+            const auto [x0, y0, x1, y1] = CellsOf(mBoxes[h]);
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    mCells[static_cast<std::size_t>(y) * mSide + x].push_back(static_cast<int32_t>(h));
+        }
+    }
 
     bool Free(P2 p) const
     {
-        if (!InsidePolygon(region, p) && BoundaryDistance(region, p) > kOnEdge)
+        if (!InsidePolygon(mRegion, p) && BoundaryDistance(mRegion, p) > kOnEdge)
             return false;
-        for (const std::vector<P2>& hole : holes)
-            if (InsidePolygon(hole, p) && BoundaryDistance(hole, p) > kOnEdge)
-                return false;
-        return true;
+        bool free = true;
+        ForHolesMeeting(Around(p, p), [&](const std::vector<P2>& hole) {
+            if (free && InsidePolygon(hole, p) && BoundaryDistance(hole, p) > kOnEdge)
+                free = false;
+        });
+        return free;
     }
 
     // Cut a-b wherever it meets an outline; every piece between must lie in free space.
@@ -133,9 +181,8 @@ struct FreeSpace
                     cuts.push_back(t);
             }
         };
-        meet(region);
-        for (const std::vector<P2>& hole : holes)
-            meet(hole);
+        meet(mRegion);
+        ForHolesMeeting(Around(a, b), meet);
         std::sort(cuts.begin(), cuts.end());
         for (std::size_t i = 0; i + 1 < cuts.size(); ++i)
         {
@@ -148,6 +195,47 @@ struct FreeSpace
         }
         return true;
     }
+
+private:
+    struct CellRange
+    {
+        int x0, y0, x1, y1;
+    };
+
+    CellRange CellsOf(const Box& box) const
+    {
+        const auto cell = [this](double v, double low)
+        { return static_cast<int>(std::clamp(std::floor((v - low) / mCell), 0.0, static_cast<double>(mSide - 1))); };
+        return {cell(box.low.x, mLow.x), cell(box.low.y, mLow.y), cell(box.high.x, mLow.x), cell(box.high.y, mLow.y)};
+    }
+
+    // Each hole whose box meets `box`, once.
+    template <class Visit>
+    void ForHolesMeeting(const Box& box, Visit&& visit) const
+    {
+        ++mRound;
+        const auto [x0, y0, x1, y1] = CellsOf(box);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                for (int32_t h : mCells[static_cast<std::size_t>(y) * mSide + x])
+                {
+                    const std::size_t k = static_cast<std::size_t>(h);
+                    if (mSeen[k] == mRound || !BoxesMeet(mBoxes[k], box))
+                        continue;
+                    mSeen[k] = mRound;
+                    visit(mHoles[k]);
+                }
+    }
+
+    std::vector<P2> mRegion;
+    std::vector<std::vector<P2>> mHoles;
+    std::vector<Box> mBoxes;
+    P2 mLow{0.0, 0.0};
+    double mCell = 1.0;
+    int mSide = 1;
+    std::vector<std::vector<int32_t>> mCells;
+    mutable std::vector<uint64_t> mSeen;
+    mutable uint64_t mRound = 0;
 };
 
 // The corner's waypoint: out along the corner normal (outward for obstacles, inward for regions).
@@ -168,14 +256,14 @@ P2 OffsetCorner(const std::vector<P2>& poly, std::size_t i, bool region, double 
 std::vector<GraphNodeSpec> BuildVisibilityGraph(const ObstacleSetSpec& set, int32_t region)
 {
     const OutlineSpec& area = set.outlines[static_cast<std::size_t>(region)];
-    FreeSpace space;
-    space.region = Corners(area);
     std::vector<int32_t> order{region};
+    std::vector<std::vector<P2>> holes;
     for (int32_t h : area.holes)
     {
-        space.holes.push_back(Corners(set.outlines[static_cast<std::size_t>(h)]));
+        holes.push_back(Corners(set.outlines[static_cast<std::size_t>(h)]));
         order.push_back(h);
     }
+    const FreeSpace space(Corners(area), std::move(holes));
     std::vector<GraphNodeSpec> nodes;
     std::vector<P2> waypoints;
     std::vector<bool> usable;
@@ -196,16 +284,29 @@ std::vector<GraphNodeSpec> BuildVisibilityGraph(const ObstacleSetSpec& set, int3
             usable.push_back(space.Free(wf));
         }
     }
-    for (std::size_t i = 0; i < nodes.size(); ++i)
+    const auto link = [&](std::size_t i, std::size_t j) {
+        if (!usable[i] || !usable[j] || !space.SegmentFree(waypoints[i], waypoints[j]))
+            return;
+        const float cost = static_cast<float>(Length(waypoints[j] - waypoints[i]));
+        nodes[i].links.push_back({static_cast<int32_t>(j), cost});
+        nodes[j].links.push_back({static_cast<int32_t>(i), cost});
+    };
+    if (set.linkReach <= 0.0f)
     {
-        for (std::size_t j = i + 1; j < nodes.size(); ++j)
-        {
-            if (!usable[i] || !usable[j] || !space.SegmentFree(waypoints[i], waypoints[j]))
-                continue;
-            const float cost = static_cast<float>(Length(waypoints[j] - waypoints[i]));
-            nodes[i].links.push_back({static_cast<int32_t>(j), cost});
-            nodes[j].links.push_back({static_cast<int32_t>(i), cost});
-        }
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            for (std::size_t j = i + 1; j < nodes.size(); ++j)
+                link(i, j);
+    }
+    else
+    {
+        // The pairs within reach, found along the waypoints sorted by x.
+        std::vector<std::size_t> byX(nodes.size());
+        std::iota(byX.begin(), byX.end(), std::size_t{0});
+        std::sort(byX.begin(), byX.end(), [&](std::size_t a, std::size_t b) { return waypoints[a].x < waypoints[b].x; });
+        for (std::size_t k = 0; k < byX.size(); ++k)
+            for (std::size_t m = k + 1; m < byX.size() && waypoints[byX[m]].x - waypoints[byX[k]].x <= set.linkReach; ++m)
+                if (Length(waypoints[byX[m]] - waypoints[byX[k]]) <= set.linkReach)
+                    link(byX[k], byX[m]);
     }
     for (GraphNodeSpec& node : nodes)
         std::sort(node.links.begin(), node.links.end());

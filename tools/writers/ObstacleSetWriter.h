@@ -28,6 +28,10 @@ struct ObstacleSetSpec
     std::vector<int32_t> regions;
     // Regions get their visibility graphs.
     bool withGraphs = true;
+    // Graph links join waypoints at most this far apart; 0 joins any two. A map of many thousand corners
+    // needs a reach: every pair of a large open map sees each other by the hundred, more links than a
+    // file holds. Waypoints farther apart than the reach with no corner between are left unlinked.
+    float linkReach = 0.0f;
 };
 
 struct GraphNodeSpec
@@ -41,8 +45,8 @@ struct GraphNodeSpec
 inline constexpr float kWaypointOffset = 16.0f;
 
 // A region's graph: a node for every corner of the region and of its holes (in that order); two nodes
-// are linked when the waypoints of both lie in free space and the segment between them stays in free
-// space; the cost is the distance between the waypoints.
+// are linked when the waypoints of both lie in free space, no farther apart than the set's link reach,
+// and the segment between them stays in free space; the cost is the distance between the waypoints.
 std::vector<GraphNodeSpec> BuildVisibilityGraph(const ObstacleSetSpec& set, int32_t region);
 
 // One outline in the stream form exactly as given (points as listed, hole word, nodes).
