@@ -7,6 +7,31 @@
 
 namespace
 {
+// Outlines of fewer holes than this are not filed in a grid: their holes are all looked at.
+constexpr std::size_t kFewHoles = 64;
+// A hole over more cells than this is looked at by every question.
+constexpr int32_t kMostCellsOfAHole = 16;
+// Segments are looked at against the holes whose bounds come this near; crossings and corner entries
+// lie within a hair of both, passing through within kEdgeMargin.
+constexpr float kNearMargin = 1.0f;
+
+struct CellRange
+{
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+};
+
+// The cells that the box (x0, y0)-(x1, y1) meets of a grid of side x side cells from (minX, minY),
+// clamped to the grid.
+CellRange Cells(float minX, float minY, float cell, int32_t side, float x0, float y0, float x1, float y1)
+{
+    const auto at = [cell, side](float v, float low)
+    { return static_cast<int32_t>(std::clamp(std::floor((v - low) / cell), 0.0f, static_cast<float>(side - 1))); };
+    return {at(x0, minX), at(y0, minY), at(x1, minX), at(y1, minY)};
+}
+
 // Drops points equal to the one before them (they give corners without a direction); node corners are
 // renumbered to match.
 void DropRepeatedPoints(Polyline2& outline)
@@ -85,8 +110,10 @@ bool ObstacleSet::FindRegion(const Vector2& p, int32_t& region) const
 
 bool ObstacleSet::FindObstacle(const Vector2& p, int32_t region, int32_t& obstacle) const
 {
-    for (int32_t h : Outline(region).mHoles)
+    const std::vector<int32_t>& holes = Outline(region).mHoles;
+    for (int32_t k : HolesNear(region, p, p, 0.0f))
     {
+        const int32_t h = holes[static_cast<std::size_t>(k)];
         if (Outline(h).Contains(p))
         {
             obstacle = h;
@@ -126,8 +153,9 @@ bool ObstacleSet::FirstHit(int32_t region, const Vector2& a, const Vector2& b, i
         }
     };
     consider(region);
-    for (int32_t h : Outline(region).mHoles)
-        consider(h);
+    const std::vector<int32_t>& holes = Outline(region).mHoles;
+    for (int32_t k : HolesNear(region, a, b, kNearMargin))
+        consider(holes[static_cast<std::size_t>(k)]);
     return best <= 1.0f;
 }
 
@@ -135,8 +163,9 @@ bool ObstacleSet::IsSegmentClear(int32_t region, const Vector2& a, const Vector2
 {
     if (Outline(region).IsPassedThrough(a, b))
         return false;
-    for (int32_t h : Outline(region).mHoles)
-        if (Outline(h).IsPassedThrough(a, b))
+    const std::vector<int32_t>& holes = Outline(region).mHoles;
+    for (int32_t k : HolesNear(region, a, b, kNearMargin))
+        if (Outline(holes[static_cast<std::size_t>(k)]).IsPassedThrough(a, b))
             return false;
     return true;
 }
@@ -146,8 +175,8 @@ bool ObstacleSet::IsPointFree(int32_t region, const Vector2& p) const
     const Polyline2& area = Outline(region);
     if (!area.Contains(p) && area.EdgeDistanceSquared(p) > 1e-4f)
         return false;
-    for (int32_t h : area.mHoles)
-        if (Outline(h).ContainsStrictly(p, 0.01f))
+    for (int32_t k : HolesNear(region, p, p, 0.0f))
+        if (Outline(area.mHoles[static_cast<std::size_t>(k)]).ContainsStrictly(p, 0.01f))
             return false;
     return true;
 }
@@ -240,8 +269,9 @@ bool ObstacleSet::HasClearance(const Vector2& p, float radius, int32_t region) c
     };
     if (near(Outline(region)))
         return false;
-    for (int32_t h : Outline(region).mHoles)
-        if (near(Outline(h)))
+    const std::vector<int32_t>& holes = Outline(region).mHoles;
+    for (int32_t k : HolesNear(region, p, p, radius + kNearMargin))
+        if (near(Outline(holes[static_cast<std::size_t>(k)])))
             return false;
     return true;
 }
@@ -256,6 +286,7 @@ void ObstacleSet::Clear()
 {
     mOutlines.clear();
     mRegions.clear();
+    mHoleGrids.clear();
 }
 
 bool ObstacleSet::Read(std::string_view bytes)
@@ -298,6 +329,8 @@ bool ObstacleSet::Read(OutlineCursor& cursor)
             DropRepeatedPoints(outline);
         ok = Validate();
     }
+    if (ok)
+        FileHoles();
     if (!ok)
     {
         if (tooLarge)
@@ -307,6 +340,101 @@ bool ObstacleSet::Read(OutlineCursor& cursor)
         Clear();
     }
     return ok;
+}
+
+void ObstacleSet::FileHoles()
+{
+    mHoleGrids.assign(mOutlines.size(), HoleGrid{});
+    for (std::size_t i = 0; i < mOutlines.size(); ++i)
+    {
+        const std::vector<int32_t>& holes = mOutlines[i].mHoles;
+        if (holes.size() < kFewHoles)
+            continue;
+        HoleGrid& grid = mHoleGrids[i];
+        float maxX = Outline(holes[0]).mMaxX;
+        float maxY = Outline(holes[0]).mMaxY;
+        grid.mMinX = Outline(holes[0]).mMinX;
+        grid.mMinY = Outline(holes[0]).mMinY;
+        for (int32_t h : holes)
+        {
+            grid.mMinX = std::min(grid.mMinX, Outline(h).mMinX);
+            grid.mMinY = std::min(grid.mMinY, Outline(h).mMinY);
+            maxX = std::max(maxX, Outline(h).mMaxX);
+            maxY = std::max(maxY, Outline(h).mMaxY);
+        }
+        // About one hole a cell.
+        grid.mSide = std::clamp(static_cast<int32_t>(std::sqrt(static_cast<double>(holes.size()))), 1, 1024);
+        grid.mCell = std::max(std::max(maxX - grid.mMinX, maxY - grid.mMinY) / static_cast<float>(grid.mSide), 1.0f);
+        const std::size_t cells = static_cast<std::size_t>(grid.mSide) * static_cast<std::size_t>(grid.mSide);
+        // Each hole's cells, counted first, then its place written into each.
+        std::vector<CellRange> ranges(holes.size());
+        std::vector<int32_t> counts(cells + 1, 0);
+        for (std::size_t k = 0; k < holes.size(); ++k)
+        {
+            const Polyline2& hole = Outline(holes[k]);
+            ranges[k] = Cells(grid.mMinX, grid.mMinY, grid.mCell, grid.mSide, hole.mMinX, hole.mMinY, hole.mMaxX, hole.mMaxY);
+            const CellRange& r = ranges[k];
+            if ((r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1) > kMostCellsOfAHole)
+            {
+                grid.mWide.push_back(static_cast<int32_t>(k));
+                continue;
+            }
+            for (int32_t y = r.y0; y <= r.y1; ++y)
+                for (int32_t x = r.x0; x <= r.x1; ++x)
+                    ++counts[static_cast<std::size_t>(y * grid.mSide + x) + 1];
+        }
+        for (std::size_t c = 0; c < cells; ++c)
+            counts[c + 1] += counts[c];
+        grid.mFirst = counts;
+        grid.mPlaces.resize(static_cast<std::size_t>(counts[cells]));
+        for (std::size_t k = 0; k < holes.size(); ++k)
+        {
+            const CellRange& r = ranges[k];
+            if ((r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1) > kMostCellsOfAHole)
+                continue;
+            for (int32_t y = r.y0; y <= r.y1; ++y)
+                for (int32_t x = r.x0; x <= r.x1; ++x)
+                    grid.mPlaces[static_cast<std::size_t>(counts[static_cast<std::size_t>(y * grid.mSide + x)]++)] =
+                        static_cast<int32_t>(k);
+        }
+    }
+}
+
+const std::vector<int32_t>& ObstacleSet::HolesNear(int32_t area, const Vector2& a, const Vector2& b, float margin) const
+{
+    return HolesNear(area, std::min(a.x, b.x) - margin, std::min(a.y, b.y) - margin, std::max(a.x, b.x) + margin,
+                     std::max(a.y, b.y) + margin);
+}
+
+const std::vector<int32_t>& ObstacleSet::HolesNear(int32_t area, float x0, float y0, float x1, float y1) const
+{
+    const std::size_t count = Outline(area).mHoles.size();
+    mNear.clear();
+    const HoleGrid* grid =
+        static_cast<std::size_t>(area) < mHoleGrids.size() ? &mHoleGrids[static_cast<std::size_t>(area)] : nullptr;
+    // A box that is not a number, or lies over a quarter of the grid, takes every hole.
+    const bool box = x0 <= x1 && y0 <= y1;
+    const CellRange r = grid && grid->mSide > 0 && box ? Cells(grid->mMinX, grid->mMinY, grid->mCell, grid->mSide, x0, y0, x1, y1) : CellRange{};
+    if (!grid || grid->mSide == 0 || !box ||
+        (r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1) > grid->mSide * grid->mSide / 4)
+    {
+        for (std::size_t k = 0; k < count; ++k)
+            mNear.push_back(static_cast<int32_t>(k));
+        return mNear;
+    }
+    mNear = grid->mWide;
+    for (int32_t y = r.y0; y <= r.y1; ++y)
+    {
+        for (int32_t x = r.x0; x <= r.x1; ++x)
+        {
+            const std::size_t cell = static_cast<std::size_t>(y * grid->mSide + x);
+            mNear.insert(mNear.end(), grid->mPlaces.begin() + grid->mFirst[cell],
+                         grid->mPlaces.begin() + grid->mFirst[cell + 1]);
+        }
+    }
+    std::sort(mNear.begin(), mNear.end());
+    mNear.erase(std::unique(mNear.begin(), mNear.end()), mNear.end());
+    return mNear;
 }
 
 bool ObstacleSet::Validate() const

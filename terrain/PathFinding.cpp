@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "common/math/Geometry2.h"
@@ -23,6 +25,12 @@ int32_t gLastSettled = 0;
 std::vector<Vector2>& WaypointScratch()
 {
     static std::vector<Vector2> scratch;
+    return scratch;
+}
+
+std::vector<std::pair<float, int32_t>>& CandidateScratch()
+{
+    static std::vector<std::pair<float, int32_t>> scratch;
     return scratch;
 }
 
@@ -144,22 +152,42 @@ bool ChooseCorner(const ObstacleSet& set, int32_t region, const VisibilityGraph*
         chosen = nearer;
         return true;
     }
-    float best = 1e30f;
-    bool any = false;
+    // A waypoint lies within the largest offset of its corner, so the corner's own detour less twice that
+    // (and a little for rounding) bounds the waypoint's from below: the corners are taken least bound
+    // first, and those bound beyond the best detour found need no waypoint worked out. Of equal detours
+    // the lowest node wins.
+    std::vector<std::pair<float, int32_t>>& candidates = CandidateScratch();
+    candidates.clear();
     for (int32_t i = 0; i < graph->GetNodeCount(); ++i)
     {
+        const VisibilityGraphNode& node = graph->GetNode(i);
+        const Vector2& c = set.Outline(node.mOutline).GetPoint(node.mVertex);
+        const float detour = (c - from).Length() + (toward - c).Length();
+        candidates.emplace_back(detour * (1.0f - 1e-5f) - 2.0f * kCornerOffsets[0] - 1.0f, i);
+    }
+    const auto later = std::greater<std::pair<float, int32_t>>();
+    std::make_heap(candidates.begin(), candidates.end(), later);
+    float best = 1e30f;
+    int32_t bestNode = -1;
+    while (!candidates.empty())
+    {
+        std::pop_heap(candidates.begin(), candidates.end(), later);
+        const auto [bound, i] = candidates.back();
+        candidates.pop_back();
+        if (bound > best)
+            break;
         const VisibilityGraphNode& node = graph->GetNode(i);
         const Corner corner{node.mOutline, node.mVertex};
         const Vector2 w = Waypoint(set, region, corner.outline, corner.vertex);
         const float detour = (w - from).Length() + (toward - w).Length();
-        if (detour < best && UsableCorner(set, region, graph, corner, from))
+        if ((detour < best || (detour == best && i < bestNode)) && UsableCorner(set, region, graph, corner, from))
         {
             best = detour;
+            bestNode = i;
             chosen = corner;
-            any = true;
         }
     }
-    return any;
+    return bestNode >= 0;
 }
 
 // From a free start to a free goal in one region: the straight segment when nothing blocks it, else the

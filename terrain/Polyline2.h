@@ -227,5 +227,28 @@ public:
     std::vector<int32_t> mRegions;
 
 private:
+    // The holes of an outline with many of them, filed in a square grid over their bounds: each cell lists
+    // the places in the hole list of the holes whose bounds meet it.
+    struct HoleGrid
+    {
+        float mMinX = 0.0f;
+        float mMinY = 0.0f;
+        float mCell = 1.0f;
+        int32_t mSide = 0;
+        std::vector<int32_t> mFirst;  // cell i's places are mPlaces[mFirst[i]] to mPlaces[mFirst[i + 1]]
+        std::vector<int32_t> mPlaces;
+        // Holes over more cells than kMostCellsOfAHole, met by every box.
+        std::vector<int32_t> mWide;
+    };
+
     bool Validate() const;
+    void FileHoles();
+    // The holes of outline `area` whose bounds may meet the box (x0, y0)-(x1, y1), in the order of its
+    // hole list; every hole for an outline of few holes or a box over much of the grid. Good until the
+    // next call.
+    const std::vector<int32_t>& HolesNear(int32_t area, float x0, float y0, float x1, float y1) const;
+    const std::vector<int32_t>& HolesNear(int32_t area, const Vector2& a, const Vector2& b, float margin) const;
+
+    std::vector<HoleGrid> mHoleGrids;
+    mutable std::vector<int32_t> mNear;
 };
