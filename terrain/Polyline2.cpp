@@ -393,10 +393,10 @@ Vector2 Polyline2::OffsetVertex(int32_t i, float distance) const
     return GetPoint(i) + CornerNormal(i) * distance;
 }
 
-bool Polyline2::ReadBody(OutlineCursor& cursor, bool logGraph)
+bool Polyline2::ReadBody(OutlineCursor& cursor, int32_t maxPoints, bool logGraph)
 {
     int32_t count = 0;
-    if (!cursor.ReadI32(count) || count < 0 || count > kMaxPoints ||
+    if (!cursor.ReadI32(count) || count < 0 || count > maxPoints ||
         static_cast<std::size_t>(count) * 8 > cursor.Remaining())
         return false;
     std::vector<Vector2> points(static_cast<std::size_t>(count));
@@ -414,7 +414,7 @@ bool Polyline2::ReadBody(OutlineCursor& cursor, bool logGraph)
         if (!cursor.ReadI32(h))
             return false;
     int32_t nodeCount = 0;
-    if (!cursor.ReadI32(nodeCount) || nodeCount > kMaxPoints)
+    if (!cursor.ReadI32(nodeCount) || nodeCount > ObstacleSet::kMaxCorners)
         return false;
     std::vector<VisibilityGraphNode> nodes;
     if (nodeCount >= 1)
@@ -446,12 +446,12 @@ bool Polyline2::ReadBody(OutlineCursor& cursor, bool logGraph)
 
 bool Polyline2::ReadStream(OutlineCursor& cursor)
 {
-    return ReadBody(cursor, true);
+    return ReadBody(cursor, kMaxOutlinePoints, true);
 }
 
 bool Polyline2::Read(OutlineCursor& cursor)
 {
-    return ReadBody(cursor, false);
+    return ReadBody(cursor, kMaxPathPoints, false);
 }
 
 void Polyline2::Write(std::string* out) const
@@ -493,7 +493,7 @@ void Polyline2::Write(std::string* out) const
 bool Polyline2::ReadText(std::istream& in)
 {
     int32_t count = 0;
-    if (!(in >> count) || count < 0 || count > kMaxPoints)
+    if (!(in >> count) || count < 0 || count > kMaxOutlinePoints)
         return false;
     std::vector<Vector2> points;
     for (int32_t i = 0; i < count; ++i)

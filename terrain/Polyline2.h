@@ -92,9 +92,15 @@ private:
 class Polyline2
 {
 public:
-    // Stream, saved-game and text forms refuse counts above these (points, graph nodes, coordinates). An
-    // outline of the largest set, or a path through every corner of one, fits.
-    static constexpr int32_t kMaxPoints = 8192;
+    // The stream form (a quadrant file's outlines) and the text form (the console's outline files) hold
+    // at most kMaxOutlinePoints points: an outline round the whole largest map (64 x 64 quadrants of 16
+    // by 16 of the map writer's 64-unit cells) with a corner at every cell. A path round one outline looks
+    // at every corner of it for each waypoint it keeps, so one of this many takes a few hundredths of a
+    // second. The saved-game form (units' paths) holds at most kMaxPathPoints: a path through every corner
+    // of the largest set fits. Graph nodes are at most ObstacleSet::kMaxCorners; coordinates at most
+    // kMaxCoordinate.
+    static constexpr int32_t kMaxOutlinePoints = 4096;
+    static constexpr int32_t kMaxPathPoints = 262144;
     static constexpr float kMaxCoordinate = 1.0e7f;
 
     Polyline2() = default;
@@ -172,7 +178,7 @@ public:
     float mLength = 0.0f;
 
 private:
-    bool ReadBody(OutlineCursor& cursor, bool logGraph);
+    bool ReadBody(OutlineCursor& cursor, int32_t maxPoints, bool logGraph);
     void RebuildGraph();
 
     std::unique_ptr<VisibilityGraph> mGraph;
@@ -187,9 +193,9 @@ public:
     // Point corrections move this far inside or outside.
     static constexpr float kCorrection = 0.5f;
     // The most corners a set may hold, its outlines together (and so the most nodes of a region's graph,
-    // each a corner). A path query works through its region's corners and the waypoints of its route
-    // together, so at this bound the slowest take a few hundredths of a second; a larger set is refused.
-    static constexpr int32_t kMaxCorners = 4096;
+    // each a corner): the largest map, 64 x 64 quadrants, at 32 corners a quadrant, over three times the
+    // demo map's 9. A larger set is refused. What a set's graph links is bounded by its file's size.
+    static constexpr int32_t kMaxCorners = 64 * 64 * 32;
 
     // Outline i, growing the list when i lies past its end.
     Polyline2& GetOutline(int32_t i);
@@ -252,3 +258,5 @@ private:
     std::vector<HoleGrid> mHoleGrids;
     mutable std::vector<int32_t> mNear;
 };
+
+static_assert(Polyline2::kMaxPathPoints >= 2 * ObstacleSet::kMaxCorners, "a path through every corner fits");

@@ -1,5 +1,5 @@
-// Outlines of many corners: the hull of a round outline as every read computes it, an obstacle set at the
-// corner bound read whole, and the slowest kinds of path query on such a set.
+// Outlines of many corners: the hull of a round outline as every read computes it, an obstacle set of one
+// outline of the most points an outline may have read whole, and the slowest kinds of path query on it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -38,25 +38,25 @@ void BM_OutlineHull(benchmark::State& state)
 }
 BENCHMARK(BM_OutlineHull)->Arg(4096)->Arg(200000)->Unit(benchmark::kMillisecond);
 
-// The set at the corner bound read whole, its region's graph with it.
-void BM_ObstacleSetReadAtTheCornerBound(benchmark::State& state)
+// The set of an outline at the bound read whole, its region's graph with it.
+void BM_ObstacleSetReadAtTheOutlineBound(benchmark::State& state)
 {
     TheDebugger().SetEcho(false);
-    const std::string bytes = tools::RoundObstacleSetBytes(ObstacleSet::kMaxCorners - 4);
+    const std::string bytes = tools::RoundObstacleSetBytes(Polyline2::kMaxOutlinePoints - 1);
     for (auto _ : state)
     {
         ObstacleSet set;
         benchmark::DoNotOptimize(set.Read(bytes));
     }
 }
-BENCHMARK(BM_ObstacleSetReadAtTheCornerBound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObstacleSetReadAtTheOutlineBound)->Unit(benchmark::kMillisecond);
 
-// Paths on the set at the corner bound: round the obstacle's far side (the search settles every corner
-// and the route keeps a thousand waypoints), and out of the obstacle (every edge's way out is tried).
-void BM_PathQueryAtTheCornerBound(benchmark::State& state)
+// Paths on that set: round the obstacle's far side (the search settles every corner and the route keeps
+// a thousand waypoints), and out of the obstacle (every edge's way out is tried).
+void BM_PathQueryAtTheOutlineBound(benchmark::State& state)
 {
     TheDebugger().SetEcho(false);
-    ObstacleSet set = pathtest::RoundObstacleAtTheCornerBound();
+    ObstacleSet set = pathtest::RoundObstacleAtTheOutlineBound();
     const bool around = state.range(0) == 0;
     state.SetLabel(around ? "round the far side" : "out of the obstacle");
     const Vector2 start = around ? Vector2(10000, 50000) : Vector2(40000, 50000);
@@ -70,5 +70,5 @@ void BM_PathQueryAtTheCornerBound(benchmark::State& state)
     state.counters["waypoints"] = static_cast<double>(path.GetPointCount());
     state.counters["settled"] = static_cast<double>(GetLastPathSearchSettled());
 }
-BENCHMARK(BM_PathQueryAtTheCornerBound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathQueryAtTheOutlineBound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace

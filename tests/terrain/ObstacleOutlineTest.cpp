@@ -332,8 +332,9 @@ TEST(Outline, DamagedSetsAreRefusedWithALogLine)
     EXPECT_TRUE(set.Read(regionAndSquare({1}, {0})));
 }
 
-// A set holds at most kMaxCorners corners, its outlines together: beyond that its paths would take
-// seconds, so it is refused with its own log line, however its corners are shared out.
+// A set holds at most kMaxCorners corners, its outlines together (the largest map at several times the
+// demo's density), and an outline at most kMaxOutlinePoints points; a larger set is refused with its own
+// log line, however its corners are shared out.
 TEST(Outline, SetsOfMoreCornersThanTheBoundAreRefused)
 {
     constexpr int32_t kBound = ObstacleSet::kMaxCorners;
@@ -348,34 +349,41 @@ TEST(Outline, SetsOfMoreCornersThanTheBoundAreRefused)
         }
         return outline;
     };
-    const auto set = [&round](std::vector<int32_t> obstacleCorners)
+    // Obstacles of `each` corners (the last of what is left) holding `corners` together.
+    const auto set = [&round](int32_t corners, int32_t each)
     {
         std::vector<tools::OutlineSpec> obstacles;
-        for (std::size_t i = 0; i < obstacleCorners.size(); ++i)
-            obstacles.push_back(round(obstacleCorners[i], 100.0f + 100.0f * static_cast<float>(i)));
+        for (int32_t left = corners; left > 0; left -= each)
+            obstacles.push_back(round(std::min(left, each), 100.0f + static_cast<float>(obstacles.size() % 8) * 100.0f));
         tools::ObstacleSetSpec spec = pathtest::OneRegion(obstacles);
         spec.withGraphs = false;
         return tools::ObstacleSetBytes(spec);
     };
+    const std::string tooMany = "*** obstacle set has more than " + std::to_string(kBound) + " corners, paths ignore it";
+    const std::string damaged = "*** obstacle set is damaged, paths ignore it";
+    const int32_t mostOfAnOutline = Polyline2::kMaxOutlinePoints - 1;
     struct Case
     {
         const char* what;
         std::string bytes;
-        bool read;
+        const std::string* log;  // null: read
     };
     const Case cases[] = {
-        {"a region and one obstacle, at the bound", set({kBound - 4}), true},
-        {"a region and one obstacle, one corner more", set({kBound - 3}), false},
-        {"a region and three obstacles, one corner more", set({kBound / 2, kBound / 2 - 8, 5}), false},
-        {"one outline of the most points a path may have", set({Polyline2::kMaxPoints - 1}), false},
+        {"a region and obstacles at the most an outline may have, at the bound", set(kBound - 4, mostOfAnOutline),
+         nullptr},
+        {"the same, one corner more", set(kBound - 3, mostOfAnOutline), &tooMany},
+        {"a region and small obstacles, one corner more", set(kBound - 3, 1000), &tooMany},
+        {"an obstacle of one point more than an outline may have", set(mostOfAnOutline + 1, mostOfAnOutline + 1),
+         &damaged},
     };
     for (const Case& c : cases)
     {
         LogCapture log;
         ObstacleSet read;
-        EXPECT_EQ(read.Read(c.bytes), c.read) << c.what;
-        EXPECT_EQ(read.HasRegions(), c.read) << c.what;
-        EXPECT_EQ(log.Has("*** obstacle set has more than 4096 corners, paths ignore it"), !c.read) << c.what;
+        EXPECT_EQ(read.Read(c.bytes), !c.log) << c.what;
+        EXPECT_EQ(read.HasRegions(), !c.log) << c.what;
+        EXPECT_EQ(log.Has(tooMany), c.log == &tooMany) << c.what;
+        EXPECT_EQ(log.Has(damaged), c.log == &damaged) << c.what;
     }
 }
 

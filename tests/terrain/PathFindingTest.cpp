@@ -351,12 +351,12 @@ TEST(PathFinding, TrimmingKeepsAWaypointSeenFromBothEnds)
     ExpectFreePath(spec, start, path);
 }
 
-// A set at the corner bound, its paths round a round obstacle settling thousands of corners and keeping a
-// thousand waypoints: each takes a moment even in the checked build.
-TEST(PathFinding, ASetAtTheCornerBoundAnswersPathsInAMoment)
+// A round obstacle of the most points an outline may have, its paths settling thousands of corners and
+// keeping a thousand waypoints: each takes a moment even in the checked build.
+TEST(PathFinding, AnOutlineAtTheBoundAnswersPathsInAMoment)
 {
     EXPECT_TRUE(testsupport::FinishesWithin(10, [] {
-        ObstacleSet set = pathtest::RoundObstacleAtTheCornerBound();
+        ObstacleSet set = pathtest::RoundObstacleAtTheOutlineBound();
         const std::pair<Vector2, Vector2> queries[] = {
             {{10000, 50000}, {90000, 50000}},  // round the far side
             {{50000, 5000}, {50000, 95000}},
@@ -370,8 +370,52 @@ TEST(PathFinding, ASetAtTheCornerBoundAnswersPathsInAMoment)
             found = FindPath(set, start, goal, path) && found;
             settled = std::max(settled, GetLastPathSearchSettled());
         }
-        return found && settled > ObstacleSet::kMaxCorners / 2;
+        return found && settled > Polyline2::kMaxOutlinePoints / 2;
     }));
+}
+
+// The largest map strewn with 10,000 small obstacles (40,004 corners) as the map writer makes them keeps
+// them all: its units may not stand in them, and paths across the map go round them in free space.
+TEST(PathFinding, AMapOfTenThousandSmallObstaclesKeepsThem)
+{
+    const tools::ObstacleSetSpec spec = pathtest::StrewnObstacles(100);
+    ASSERT_EQ(spec.outlines.size(), 10001u);
+    ObstacleSet set;
+    ASSERT_TRUE(set.Read(tools::ObstacleSetBytes(spec)));
+    int32_t corners = 0;
+    for (const Polyline2& outline : set.mOutlines)
+        corners += outline.CornerCount();
+    EXPECT_EQ(corners, 40004);
+    // The middle of obstacle (i, j) and the ground between it and the next.
+    const auto middle = [](int i, int j, float off)
+    {
+        return Vector2(5.5f * pathtest::kStrewnCell + static_cast<float>(i) * pathtest::kStrewnSpacing + off,
+                       5.5f * pathtest::kStrewnCell + static_cast<float>(j) * pathtest::kStrewnSpacing);
+    };
+    EXPECT_FALSE(IsPointWalkable(set, middle(0, 0, 0.0f), 8.0f));
+    EXPECT_FALSE(IsPointWalkable(set, middle(99, 99, 0.0f), 8.0f));
+    EXPECT_TRUE(IsPointWalkable(set, middle(50, 50, 0.5f * pathtest::kStrewnSpacing), 8.0f));
+    const pathtest::Judge judge(spec);
+    const float far = pathtest::kLargestMapSide - 200.0f;
+    const std::pair<Vector2, Vector2> queries[] = {
+        {{200.0f, middle(0, 50, 0.0f).y}, {far, middle(0, 50, 0.0f).y}},  // along a row, through a hundred
+        {{200.0f, 200.0f}, {far, far}},                                    // corner to corner
+        {middle(10, 20, 100.0f), middle(14, 20, -100.0f)},                 // past three
+    };
+    for (const auto& [start, goal] : queries)
+    {
+        Polyline2 path;
+        ASSERT_TRUE(FindPath(set, start, goal, path)) << start << " to " << goal;
+        EXPECT_GE(path.GetPointCount(), 3) << "the route bends round the obstacles in its way";
+        ExpectNear(path.mPoints.back(), goal);
+        Vector2 from = start;
+        for (const Vector2& p : path.mPoints)
+        {
+            EXPECT_TRUE(judge.LegFree(0, pathtest::ToD2(from), pathtest::ToD2(p))) << from << " to " << p;
+            from = p;
+        }
+        EXPECT_LT(path.mLength, 1.05f * (goal - start).Length()) << start << " to " << goal;
+    }
 }
 
 // A graph whose corners all see each other: every settled node relaxes all its links once, so the search

@@ -70,14 +70,36 @@ inline ObstacleSet ReadSet(const tools::ObstacleSetSpec& spec)
     return set;
 }
 
-// A set at the corner bound: a round obstacle of all but the region's four corners, its graph the ring of
-// its corners (tools::RoundObstacleSetBytes). Paths round it settle thousands of nodes and keep a
-// thousand waypoints.
-inline ObstacleSet RoundObstacleAtTheCornerBound()
+// A round obstacle of the most points an outline may have, its graph the ring of its corners
+// (tools::RoundObstacleSetBytes). Paths round it settle thousands of nodes and keep a thousand
+// waypoints, each looked at against every corner: the slowest paths of any set.
+inline ObstacleSet RoundObstacleAtTheOutlineBound()
 {
     ObstacleSet set;
-    set.Read(tools::RoundObstacleSetBytes(ObstacleSet::kMaxCorners - 4));
+    set.Read(tools::RoundObstacleSetBytes(Polyline2::kMaxOutlinePoints - 1));
     return set;
+}
+
+// The largest map (64 x 64 quadrants of 1024 units) strewn with `perSide` x `perSide` small obstacles as
+// the map writer makes them from blocked cells: each a cell of 64 units, ten cells apart, the region inset
+// by a cell. 100 a side gives 10,000 obstacles, 40,004 corners. The graph links waypoints up to two
+// obstacles apart.
+inline constexpr float kLargestMapSide = 64.0f * 1024.0f;
+inline constexpr float kStrewnCell = 64.0f;
+inline constexpr float kStrewnSpacing = 10.0f * kStrewnCell;
+
+inline tools::ObstacleSetSpec StrewnObstacles(int perSide)
+{
+    tools::ObstacleSetSpec spec = tools::ObstacleSetFromMask(
+        kLargestMapSide, kStrewnCell,
+        [perSide](float x, float y)
+        {
+            const int i = static_cast<int>(x / kStrewnCell);
+            const int j = static_cast<int>(y / kStrewnCell);
+            return i % 10 == 5 && j % 10 == 5 && i / 10 < perSide && j / 10 < perSide;
+        });
+    spec.linkReach = 2.0f * kStrewnSpacing;
+    return spec;
 }
 
 struct D2
