@@ -297,18 +297,18 @@ bool SeedObstaclesAndConsoleFiles()
     };
     Seed("console_files", "hostile-outlines.pts", tools::PolylineSetText(hostile));
 
-    // Many corners: a set at the corner bound with its graph (and the small map carrying it), one past the
-    // bound, and the console's outline file of one round outline of thousands of points.
-    const std::string round = tools::RoundObstacleSetBytes(ObstacleSet::kMaxCorners - 4);
-    Seed("obstacle_paths", "round-at-the-bound", round);
-    Seed("obstacle_paths", "round-past-the-bound", tools::RoundObstacleSetBytes(ObstacleSet::kMaxCorners * 3 / 2));
+    // A round obstacle with its ring graph (and the small map carrying it), and the console's outline file
+    // of one round outline. Kept small: sets and outlines of many thousand corners are the tests' and
+    // benchmarks' (each such input takes the fuzzers seconds).
+    const std::string round = tools::RoundObstacleSetBytes(60);
+    Seed("obstacle_paths", "round", round);
     tools::QuadrantMap roundMap = small;
     roundMap.firstObstacles = round;
     Seed("quadrant_file", "round.tgf", tools::QuadrantFileBytes(roundMap));
     tools::PolylinePoints ring;
-    for (int i = 0; i <= 6000; ++i)
+    for (int i = 0; i <= 60; ++i)
     {
-        const double angle = 6.283185307179586 * (i % 6000) / 6000.0;
+        const double angle = 6.283185307179586 * (i % 60) / 60.0;
         ring.emplace_back(static_cast<float>(1536.0 + 1000.0 * std::cos(angle)),
                           static_cast<float>(1536.0 + 1000.0 * std::sin(angle)));
     }
