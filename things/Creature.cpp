@@ -345,24 +345,25 @@ void Creature::ChangeLevel(int32_t delta)
         size *= 0.9345794f;
         vulnerability *= 1.0526316f;
     }
-    VObject::s.mTotalHitPoints =
-        static_cast<int32_t>(static_cast<float>(VObject::s.mTotalHitPoints) * hitPoints);
-    VObject::s.mCurHitPoints = static_cast<int32_t>(static_cast<float>(VObject::s.mCurHitPoints) * hitPoints);
+    using namespace thinglimit;
+    const auto grownWhole = [](int32_t value, float factor, int32_t bound)
+    { return static_cast<int32_t>(Grown(static_cast<float>(value), factor, static_cast<float>(bound))); };
+    VObject::s.mTotalHitPoints = grownWhole(VObject::s.mTotalHitPoints, hitPoints, kStoredHitPoints);
+    VObject::s.mCurHitPoints = grownWhole(VObject::s.mCurHitPoints, hitPoints, kStoredHitPoints);
     for (int a = 0; a < 2; ++a)
     {
-        mMeleeMinDamage[a] = static_cast<int32_t>(static_cast<float>(mMeleeMinDamage[a]) * damage);
-        mMeleeMaxDamage[a] = static_cast<int32_t>(static_cast<float>(mMeleeMaxDamage[a]) * damage);
+        mMeleeMinDamage[a] = grownWhole(mMeleeMinDamage[a], damage, kStoredDamage);
+        mMeleeMaxDamage[a] = grownWhole(mMeleeMaxDamage[a], damage, kStoredDamage);
     }
-    mRangedDamageFactor *= damage;
+    mRangedDamageFactor = Grown(mRangedDamageFactor, damage, kStoredFactor);
     ScaleDamageFactors(vulnerability);
     mLevel = target;
     mExperiencePts = kExperience[target];
     if (!mbNoGrowth)
     {
-        const Vector3& scale = VObject::s.mScale;
-        SetScale(Vector3(scale.x * size, scale.y * size, scale.z * size));
+        ScaleSize(size);
         Mover::s.mMaxSpeed = std::min(GetMaxSpeed() * size, Mover::kSpeedCap);
-        Mover::s.mCurSpeed *= size;
+        Mover::s.mCurSpeed = Grown(Mover::s.mCurSpeed, size, kSpeed);
     }
     if (GameThing::s.mPlayerId == GetLocalPlayerIndex())
         thingui::MarkPanelDirty();
@@ -438,10 +439,19 @@ bool Creature::CanMelee(GameThing* target)
 
 void Creature::ScaleAttackRates(float factor)
 {
-    mAttackSpeed *= factor;
-    mMeleeRate[0] *= factor;
-    mMeleeRate[1] *= factor;
-    mProjPerSecond *= factor;
+    using namespace thinglimit;
+    mAttackSpeed = Grown(mAttackSpeed, factor, kStoredFactor);
+    mMeleeRate[0] = Grown(mMeleeRate[0], factor, kStoredRate);
+    mMeleeRate[1] = Grown(mMeleeRate[1], factor, kStoredRate);
+    mProjPerSecond = Grown(mProjPerSecond, factor, kStoredRate);
+}
+
+void Creature::ScaleSize(float factor)
+{
+    using namespace thinglimit;
+    const Vector3& scale = VObject::s.mScale;
+    SetScale(Vector3(Grown(scale.x, factor, kStoredFactor), Grown(scale.y, factor, kStoredFactor),
+                     Grown(scale.z, factor, kStoredFactor)));
 }
 
 void Creature::PlayAttack(uint32_t targetId, int32_t motion)

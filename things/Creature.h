@@ -72,7 +72,9 @@ public:
     bool IsWithinReach(const GameThing* target) const;
     bool CanMeleeWith(GameThing* target, int32_t attack);
     bool CanMelee(GameThing* target);
+    // Attack rates and size grow no further than a stored state holds.
     void ScaleAttackRates(float factor);
+    void ScaleSize(float factor);
     // The blow of an attack motion's trigger (ranged shots wait for the projectiles).
     void Strike(int32_t motion, int32_t trigger);
 

@@ -16,6 +16,7 @@
 #include "world/Fountain.h"
 #include "world/InterfaceNotes.h"
 #include "world/MarkerPlaces.h"
+#include "world/ThingLimits.h"
 #include "world/ThingSounds.h"
 #include "world/World.h"
 
@@ -88,22 +89,22 @@ void Strain(GameThing* target)
 void Hasten(Mover& mover)
 {
     mover.Mover::s.mMaxSpeed = std::min(mover.GetMaxSpeed() * kSpeedFactor, Mover::kSpeedCap);
-    mover.Mover::s.mCurSpeed *= kSpeedFactor;
+    mover.Mover::s.mCurSpeed = thinglimit::Grown(mover.Mover::s.mCurSpeed, kSpeedFactor, thinglimit::kSpeed);
 }
 
-// A grown fighter: tougher, bigger, faster and harder hitting.
+// A grown fighter: tougher, bigger, faster and harder hitting, up to what a stored state holds.
 void Enlarge(Creature& creature)
 {
     creature.ScaleDamageFactors(0.85f);
-    const Vector3& scale = creature.VObject::s.mScale;
-    creature.SetScale(Vector3(scale.x * kSpeedFactor, scale.y * kSpeedFactor, scale.z * kSpeedFactor));
+    creature.ScaleSize(kSpeedFactor);
     Hasten(creature);
     int32_t* values[4] = {&creature.mMeleeMinDamage[0], &creature.mMeleeMinDamage[1], &creature.mMeleeMaxDamage[0],
                           &creature.mMeleeMaxDamage[1]};
+    const double most = thinglimit::kStoredDamage;
     for (int32_t* value : values)
     {
         const double grown = std::round(static_cast<double>(*value) * kSpeedFactor);
-        *value = static_cast<int32_t>(std::clamp(grown, -2147483648.0, 2147483647.0));
+        *value = static_cast<int32_t>(std::clamp(grown, -most, most));
     }
 }
 

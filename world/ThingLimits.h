@@ -5,6 +5,7 @@
 // with a RangeCheck and refuses the record when one is outside.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,7 +25,7 @@ inline constexpr float kFactor = 1.0e6f;
 
 // What play grows those to, which a stored state may hold: nine levels give 2.36 times the hit points
 // and 1.55 times the blows, each enlargement 1.1 times the blows more, each frenzy 1.25 times the
-// attack rates and speed.
+// attack rates and speed. Powers cast again and again stop growing a number at its bound (Grown).
 inline constexpr int32_t kStoredHitPoints = 100000000;
 // The most a damage word ((amount << 8) | type) carries, either sign; a blow or shot is held to it.
 inline constexpr int32_t kDamageWordAmount = 0x7FFFFF;
@@ -49,6 +50,12 @@ inline constexpr int32_t kLevel = 1000;
 inline constexpr int32_t kCharges = 1000000;
 // Strain a creature may carry, either sign.
 inline constexpr int32_t kStrain = 1000000;
+
+// A number grown by a factor, held at the bound either side, so that a state the game writes reads back.
+inline float Grown(float value, float factor, float bound)
+{
+    return std::clamp(value * factor, -bound, bound);
+}
 }  // namespace thinglimit
 
 // Checks the numbers read for one thing, in the order given; the first outside its range (a NaN or

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "tools/writers/DemoEffects.h"
 #include "world/CollisionDetector.h"
 #include "world/Fountain.h"
+#include "world/ThingLimits.h"
 
 using namespace thingstest;
 
@@ -119,6 +121,86 @@ TEST_F(RunePowersTest, EachPowerChangesItsTargetAndTheRunePaysItsLevel)
         EXPECT_TRUE(c.changed(*target, speed)) << "kind " << c.kind;
         EXPECT_EQ(rune->mCharges, 5 - static_cast<int32_t>(c.kind % 3 + 1)) << "kind " << c.kind;
         mHive->RemoveRune(rune);
+    }
+}
+
+// Powers cast on one creature far more often than play needs: each number they grow stops at what a
+// stored state holds, so the saved creature loads back whole and not as its template's copy.
+TEST_F(RunePowersTest, ACreatureGrownByManyCastsSavesAndLoadsWhole)
+{
+    using namespace thinglimit;
+    struct Casts
+    {
+        uint32_t kind;
+        int32_t times;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Casts> casts;
+        // A number the casts grow to its bound, and the bound.
+        std::function<float(const Creature&)> grown;
+        float bound;
+        std::function<void(Creature&)> before = [](Creature&) {};
+    };
+    const auto blow = [](const Creature& c) { return static_cast<float>(c.mMeleeMaxDamage[0]); };
+    const auto speed = [](const Creature& c) { return c.Mover::s.mCurSpeed; };
+    const Case cases[] = {
+        {"frenzies", {{0, 200}}, [](const Creature& c) { return c.mAttackSpeed; }, kStoredFactor},
+        {"frenzies", {{0, 200}}, [](const Creature& c) { return c.mMeleeRate[0]; }, kStoredRate},
+        {"enlargements", {{2, 200}}, blow, static_cast<float>(kStoredDamage)},
+        {"enlargements, then the top level", {{2, 200}, {5, 1}}, blow, static_cast<float>(kStoredDamage)},
+        {"enlargements past any size a float holds", {{2, 1000}},
+         [](const Creature& c) { return c.VObject::s.mScale.x; }, kStoredFactor},
+        {"hastes", {{9, 200}}, speed, kSpeed},
+        {"hastes, then the top level", {{9, 200}, {5, 1}}, speed, kSpeed},
+        {"the top level on the most a state holds", {{5, 1}},
+         [](const Creature& c) { return static_cast<float>(c.VObject::s.mTotalHitPoints); },
+         static_cast<float>(kStoredHitPoints),
+         [](Creature& c)
+         {
+             c.VObject::s.mTotalHitPoints = c.VObject::s.mCurHitPoints = kStoredHitPoints;
+             c.mRangedDamageFactor = kStoredFactor;
+         }},
+    };
+    const auto stateOf = [](GameThing& thing)
+    {
+        Buffer out(4096);
+        thing.HandleMessage(ThingMsgSave, &out, 0);
+        return std::vector<uint8_t>(out.GetData(), out.GetData() + out.GetLength());
+    };
+    for (const Case& c : cases)
+    {
+        auto* target = Spawn<Creature>("AAA", 2, {300.0f, 300.0f, 0.0f});
+        target->mLevel = 0;
+        target->mMeleeMinDamage[1] = 10;
+        target->mMeleeMaxDamage[0] = 20;
+        target->mMeleeRate[0] = 1.0f;
+        target->Mover::s.mCurSpeed = target->GetMaxSpeed();  // on its way
+        c.before(*target);
+        for (const Casts& casts : c.casts)
+        {
+            Rune* rune = HeldRune(static_cast<int32_t>(casts.kind / 3), 3 * casts.times);
+            for (int32_t i = 0; i < casts.times; ++i)
+            {
+                target->mStrain = 0;  // strain past five kills
+                UseSpectrePower(Power(casts.kind, target, rune));
+            }
+            mHive->RemoveRune(rune);
+        }
+        ASSERT_TRUE(target->IsActive()) << c.what;
+        EXPECT_EQ(c.grown(*target), c.bound) << c.what;
+
+        const std::vector<uint8_t> bytes = stateOf(*target);
+        std::unique_ptr<GameThing> copy(mWorld.FindPrototype("AAA")->Clone());
+        Buffer in(static_cast<uint16_t>(bytes.size()));
+        in.Write(static_cast<uint16_t>(bytes.size()), bytes.data());
+        in.Rewind();
+        testsupport::LogCapture log;
+        copy->HandleMessage(ThingMsgLoad, &in, 0);
+        EXPECT_FALSE(log.Contains("Bad stored state")) << c.what << ": " << log.Text();
+        EXPECT_EQ(stateOf(*copy), bytes) << c.what;
+        EXPECT_EQ(c.grown(*AsCreature(copy.get())), c.bound) << c.what;
     }
 }
 
