@@ -1,6 +1,6 @@
 // The skirmish scenario played headless as a campaign mission, with no input after the start: its script
-// and the things' brains drive every army until one of them wins, and two runs leave the same world
-// second by second and the same winner.
+// and the things' brains drive every army, wave after wave, and two runs leave the same world second by
+// second. The game has no deadline: while the hives stand, nobody wins however long the play lasts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,10 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "tests/game/GoldenScreen.h"
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/SkirmishScenario.h"
@@ -20,11 +18,9 @@ namespace
 {
 constexpr uint32_t kEnter = 28;
 constexpr unsigned kFrameMs = 100;
-// The script's deadline: the last wave.
-constexpr unsigned kDeadlineMs =
-    tools::kSkirmishFirstWaveMs + (tools::kSkirmishDeadlineWave - 1) * tools::kSkirmishWaveMs;
-// Past the deadline by a few frames for the start and the briefing; the run ends there at the latest.
-constexpr unsigned kFrameLimit = kDeadlineMs / kFrameMs + 120;
+// Four waves and 20 s more, with a few frames for the start and the briefing: the run ends there.
+constexpr unsigned kPlayMs = tools::kSkirmishFirstWaveMs + 3 * tools::kSkirmishWaveMs + 20000;
+constexpr unsigned kFrameLimit = kPlayMs / kFrameMs + 120;
 
 struct DigestLine
 {
@@ -35,8 +31,7 @@ struct DigestLine
 
 // Campaign, New campaign, the briefing's start; then the battle at 100 ms a frame, nothing drawn, until
 // the frame limit.
-gametest::ProgramResult PlaySkirmish(const std::filesystem::path& folder, std::vector<DigestLine>& digest,
-                                     const char* stateSteps)
+gametest::ProgramResult PlaySkirmish(const std::filesystem::path& folder, std::vector<DigestLine>& digest)
 {
     std::string journal = "QuorrinJournal 1\n";
     for (uint32_t frame : {10u, 20u, 40u})
@@ -54,9 +49,8 @@ gametest::ProgramResult PlaySkirmish(const std::filesystem::path& folder, std::v
     setenv("QUORRIN_DRAW_EVERY", "0", 1);
     setenv("QUORRIN_JOURNAL", ("replay:" + (folder / "play.journal").string()).c_str(), 1);
     setenv("QUORRIN_THING_DIGEST", (folder / "digest.txt").string().c_str(), 1);
-    setenv("QUORRIN_STATE_STEPS", stateSteps, 1);
     gametest::ProgramResult result = gametest::RunProgram(folder);
-    for (const char* name : {"QUORRIN_THING_DIGEST", "QUORRIN_JOURNAL", "QUORRIN_DRAW_EVERY", "QUORRIN_STATE_STEPS"})
+    for (const char* name : {"QUORRIN_THING_DIGEST", "QUORRIN_JOURNAL", "QUORRIN_DRAW_EVERY"})
         unsetenv(name);
 
     std::istringstream in(gametest::ReadText(folder / "digest.txt"));
@@ -75,37 +69,28 @@ int Winner(const std::string& log)
 }
 }  // namespace
 
-TEST(SkirmishRun, TheBattleHasTheSameWinnerAndTheSameWorldEverySecondTwice)
+TEST(SkirmishRun, TheBattleGoesOnPastFourWavesWithNoWinnerAndTheSameWorldEverySecondTwice)
 {
     testsupport::TempDir first;
     testsupport::TempDir second;
     std::vector<DigestLine> one;
     std::vector<DigestLine> two;
-    // The victory screen is drawn in both runs alike (nothing else is drawn): the battle is the local
-    // army's (1).
-    const gametest::ProgramResult a = PlaySkirmish(first.Path(), one, "37+3:dump=battle_end");
-    const gametest::ProgramResult b = PlaySkirmish(second.Path(), two, "37+3:dump=battle_end");
+    const gametest::ProgramResult a = PlaySkirmish(first.Path(), one);
+    const gametest::ProgramResult b = PlaySkirmish(second.Path(), two);
     ASSERT_EQ(a.mExitCode, 0) << a.mErrors << a.mLog.substr(0, 4000);
     ASSERT_EQ(b.mExitCode, 0) << b.mErrors;
     for (const gametest::ProgramResult* run : {&a, &b})
     {
         EXPECT_TRUE(gametest::ContainsInOrder(run->mLog, {"Game state 6 -> 36\n", "Game state 36 -> 14\n"}))
             << run->mLog;
+        EXPECT_EQ(Winner(run->mLog), -1) << "no deadline decides the game";
         EXPECT_EQ(run->mLog.find("Assertion Failed"), std::string::npos);
         EXPECT_EQ(run->mLog.find("not recognized"), std::string::npos) << "every class is made";
         EXPECT_EQ(run->mLog.find("Bad "), std::string::npos) << "every record reads";
         EXPECT_EQ(run->mLog.find("stopped after"), std::string::npos) << "no handler runs away";
         EXPECT_EQ(run->mLog.find("cannot find"), std::string::npos) << "the content has every file it names";
     }
-    const int winner = Winner(a.mLog);
-    EXPECT_GE(winner, 1) << "one of the armies wins";
-    EXPECT_LE(winner, tools::kSkirmishArmies);
-    EXPECT_EQ(Winner(b.mLog), winner);
-    // The caption under the outcome is the script's last message: the winner, not a line of the waves.
-    const std::filesystem::path end = first.Path() / "battle_end.bmp";
-    ASSERT_TRUE(std::filesystem::exists(end)) << a.mLog;
-    EXPECT_EQ(gametest::CompareWithGolden(end, "skirmish_end"), "");
-    ASSERT_GE(one.size(), 25u);
+    ASSERT_GE(one.size(), kPlayMs / 1000 - 5);
     ASSERT_EQ(one.size(), two.size());
     for (size_t i = 0; i < one.size(); ++i)
     {

@@ -28,8 +28,12 @@ constexpr RuneFamily kRuneFamilies[6] = {
 
 // The hive's later stages tell the script their new ids through this group's spawned handler.
 constexpr int32_t kHiveStageGroup = 1;
-// Globals: 1..4 each army's hive id, 5 the waves so far.
+// Globals: 1..4 each army's hive id, 5 the waves so far, 6 and 7 set once the fall of the player's hive and
+// the last hive standing have been told.
 constexpr int32_t kWaveGlobal = 5;
+constexpr int32_t kPlayerFallenGlobal = 6;
+constexpr int32_t kLastHiveGlobal = 7;
+constexpr int32_t kGlobalCount = 8;
 
 enum Op : uint32_t
 {
@@ -44,14 +48,14 @@ enum Op : uint32_t
     StoreLocal = 18,
     StoreGlobal = 20,
     StoreGlobalIndexed = 21,
+    Not = 24,
     Equal = 25,
-    Greater = 28,
-    GreaterEqual = 30,
 };
 
 enum Builtin : int32_t
 {
     PlayerWins = 1,
+    PlayerLoses = 2,
     StartTimer = 3,
     ThingExists = 5,
     ShowMessage = 7,
@@ -66,7 +70,6 @@ enum Builtin : int32_t
     JoinStrings = 30,
     IntToString = 31,
     UpgradeHiveThing = 35,
-    CountPlayerObjects = 43,
     SetRelation1 = 37,
     AddObjective = 40,
 };
@@ -82,18 +85,6 @@ void Ints(Code& code, std::initializer_list<int32_t> values)
 {
     for (int32_t value : values)
         code.push_back(ScriptOp(PushInt, value));
-}
-
-// The last message shown is the caption of the end screens: "Army <n> wins", n in the local.
-void AnnounceWinner(Code& code, int32_t local)
-{
-    code.push_back(ScriptPushString("Army "));
-    code.push_back(ScriptOp(PushLocal, local));
-    Call(code, IntToString);
-    Call(code, JoinStrings);
-    code.push_back(ScriptPushString(" wins"));
-    Call(code, JoinStrings);
-    Call(code, ShowMessage);
 }
 
 ScriptFunctionSpec StartHandler(const std::vector<SkirmishArmy>& armies)
@@ -160,53 +151,18 @@ ScriptFunctionSpec StartHandler(const std::vector<SkirmishArmy>& armies)
     return start;
 }
 
-// Every army's creatures march on the next army's hive, and the player is told why theirs leave; at the
-// deadline the strongest army wins.
+// Every army's creatures march on the next army's hive, and the player is told why theirs leave.
 ScriptFunctionSpec TimerHandler(const std::vector<SkirmishArmy>& armies)
 {
     ScriptFunctionSpec timer;
     timer.kind = 2;
-    timer.localTypes = {1, 1, 1};  // the timer, the army ahead, its count of things
+    timer.localTypes = {1};  // the timer
     Code& code = timer.code;
     code.push_back(ScriptOp(PushGlobal, kWaveGlobal));
     Ints(code, {1});
     code.push_back(ScriptOp(Add));
     code.push_back(ScriptOp(StoreGlobal, kWaveGlobal));
     code.push_back(ScriptOp(Pop));
-
-    // Time is up: the army with the most things wins (the first of equals).
-    code.push_back(ScriptOp(PushGlobal, kWaveGlobal));
-    Ints(code, {kSkirmishDeadlineWave});
-    code.push_back(ScriptOp(GreaterEqual));
-    const size_t notYet = code.size();
-    code.push_back(ScriptOp(JumpIfFalse, 0));
-    for (int32_t local : {1, 2})
-    {
-        Ints(code, {0});
-        code.push_back(ScriptOp(StoreLocal, local));
-        code.push_back(ScriptOp(Pop));
-    }
-    for (const SkirmishArmy& army : armies)
-    {
-        Ints(code, {army.player});
-        Call(code, CountPlayerObjects);
-        code.push_back(ScriptOp(PushLocal, 2));
-        code.push_back(ScriptOp(Greater));
-        const size_t behind = code.size();
-        code.push_back(ScriptOp(JumpIfFalse, 0));
-        Ints(code, {army.player});
-        Call(code, CountPlayerObjects);
-        code.push_back(ScriptOp(StoreLocal, 2));
-        code.push_back(ScriptOp(Pop));
-        Ints(code, {army.player});
-        code.push_back(ScriptOp(StoreLocal, 1));
-        code.push_back(ScriptOp(Pop));
-        code[behind].operand = static_cast<int32_t>(code.size());
-    }
-    AnnounceWinner(code, 1);
-    code.push_back(ScriptOp(PushLocal, 1));
-    Call(code, PlayerWins);
-    code[notYet].operand = static_cast<int32_t>(code.size());
     for (size_t a = 0; a < armies.size(); ++a)
     {
         const SkirmishArmy& enemy = armies[(a + 1) % armies.size()];
@@ -225,7 +181,23 @@ ScriptFunctionSpec TimerHandler(const std::vector<SkirmishArmy>& armies)
     return timer;
 }
 
-// Every 3 seconds: the army whose hive is the last one standing wins.
+// Jumps past what follows when the global is set, and sets it: what follows runs once. The jump's index
+// is returned for its target to be filled in.
+size_t SkipWhenTold(Code& code, int32_t global)
+{
+    code.push_back(ScriptOp(PushGlobal, global));
+    code.push_back(ScriptOp(Not));
+    const size_t skip = code.size();
+    code.push_back(ScriptOp(JumpIfFalse, 0));
+    Ints(code, {1});
+    code.push_back(ScriptOp(StoreGlobal, global));
+    code.push_back(ScriptOp(Pop));
+    return skip;
+}
+
+// Every 3 seconds: the player whose hive has fallen loses, and the army whose hive is the last one standing
+// wins. Both act only where the script decides the game; elsewhere (a network game decided by the host's
+// victory check) the texts say what happened to the hives and nobody is named the winner.
 ScriptFunctionSpec PeriodicHandler(const std::vector<SkirmishArmy>& armies)
 {
     ScriptFunctionSpec periodic;
@@ -251,15 +223,41 @@ ScriptFunctionSpec PeriodicHandler(const std::vector<SkirmishArmy>& armies)
         code.push_back(ScriptOp(Pop));
         code[skip].operand = static_cast<int32_t>(code.size());
     }
+
+    // The player's hive has fallen: the game is lost for the player (the last message is the caption of
+    // the end screens).
+    const int32_t player = armies.front().player;
+    code.push_back(ScriptOp(PushGlobal, player));
+    Call(code, ThingExists);
+    code.push_back(ScriptOp(Not));
+    const size_t playerStands = code.size();
+    code.push_back(ScriptOp(JumpIfFalse, 0));
+    const size_t fallenTold = SkipWhenTold(code, kPlayerFallenGlobal);
+    code.push_back(ScriptPushString("The hive of army " + std::to_string(player) + " has fallen"));
+    Call(code, ShowMessage);
+    Ints(code, {player});
+    Call(code, PlayerLoses);
+    code[playerStands].operand = static_cast<int32_t>(code.size());
+    code[fallenTold].operand = static_cast<int32_t>(code.size());
+
+    // One hive stands: its army wins.
     code.push_back(ScriptOp(PushLocal, 2));
     Ints(code, {1});
     code.push_back(ScriptOp(Equal));
-    const size_t done = code.size();
+    const size_t one = code.size();
     code.push_back(ScriptOp(JumpIfFalse, 0));
-    AnnounceWinner(code, 3);
+    const size_t lastTold = SkipWhenTold(code, kLastHiveGlobal);
+    code.push_back(ScriptPushString("The hive of army "));
+    code.push_back(ScriptOp(PushLocal, 3));
+    Call(code, IntToString);
+    Call(code, JoinStrings);
+    code.push_back(ScriptPushString(" is the last one standing"));
+    Call(code, JoinStrings);
+    Call(code, ShowMessage);
     code.push_back(ScriptOp(PushLocal, 3));
     Call(code, PlayerWins);
-    code[done].operand = static_cast<int32_t>(code.size());
+    code[one].operand = static_cast<int32_t>(code.size());
+    code[lastTold].operand = static_cast<int32_t>(code.size());
     return periodic;
 }
 
@@ -411,7 +409,7 @@ SkirmishScenario BuildHollowmereScenario(int armyScale)
     scenario.layers.push_back(units);
 
     ScriptSectionSpec script;
-    script.globalTypes.assign(6, 1);
+    script.globalTypes.assign(kGlobalCount, 1);
     script.groups = {{StartHandler(skirmish.armies), PeriodicHandler(skirmish.armies),
                       TimerHandler(skirmish.armies)},
                      {HiveSpawnedHandler()}};

@@ -1,7 +1,7 @@
 // The demo content's skirmish: four armies on the default map, each with a hive, the buildings of every
 // kind and a radar, creatures of every kind, an anima fountain and crystals, and runes of the six
-// families, driven by the scenario's script (orders, waves, the hives' growth, the last hive standing, or
-// at the deadline the strongest army).
+// families, driven by the scenario's script (orders, waves, the hives' growth). The game has no deadline:
+// the army of the last hive standing wins, and the player (army 1) loses with its hive.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,6 @@ inline constexpr int kSkirmishArmies = 4;
 // Seconds of script time to the first wave, and between waves.
 inline constexpr int32_t kSkirmishFirstWaveMs = 20000;
 inline constexpr int32_t kSkirmishWaveMs = 30000;
-// At this wave, when no hive is the last one standing yet, the army with the most things wins.
-inline constexpr int32_t kSkirmishDeadlineWave = 4;
 // What every wave shows the player.
 inline constexpr std::string_view kSkirmishWaveText = "The armies march on their neighbours' hives";
 
