@@ -195,6 +195,11 @@ void EnterNetFindGame(int)
         LogLine("The search for network games could not start");
 }
 
+void ExitNetFindGame(int)
+{
+    gnet::stop_finding_games();
+}
+
 void UpdateNetFindGame()
 {
     Game& game = TheGame();

@@ -37,6 +37,8 @@ int MultiplayerChoiceOfEntry(int entry);
 void EnterNetNewGame(int previous);
 void EnterNetJoinGame(int previous);
 void EnterNetFindGame(int previous);
+// Leaving the found-games page ends the search: nothing is asked once it is closed.
+void ExitNetFindGame(int next);
 void EnterManualJoinGame(int previous);
 void EnterMultiplayerOptions(int previous);
 void UpdateNetFindGame();

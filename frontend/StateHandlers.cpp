@@ -87,6 +87,7 @@ const StateHandlerTable& FrontEndStateHandlers()
         handlers.mEnter[NetNewGame] = EnterNetNewGame;
         handlers.mEnter[NetJoinGame] = EnterNetJoinGame;
         handlers.mEnter[NetFindGame] = EnterNetFindGame;
+        handlers.mExit[NetFindGame] = ExitNetFindGame;
         handlers.mEnter[ManualJoinGame] = EnterManualJoinGame;
         handlers.mEnter[MultiplayerOptions] = EnterMultiplayerOptions;
         handlers.mEnter[MissionEndA] = EnterMissionEnd;

@@ -117,7 +117,7 @@ struct NetState
     char mGameName[kNameSize] = {};
     char mPlayerName[kNameSize] = {};
     std::unique_ptr<net::GameBrowser> mBrowser;
-    // The browser asks again every period (0: never) while no game has answered.
+    // The browser asks again every period (0: never) while the found games are shown.
     uint32_t mQueryPeriodMs = 0;
     uint32_t mLastQueryMs = 0;
     std::vector<FoundGame> mFoundGames;
@@ -421,8 +421,7 @@ bool find_games(int32_t queryPeriodMs, int32_t announcePort)
 void keep_finding_games()
 {
     NetState& state = State();
-    if (!state.mRunning || !state.mBrowser || !state.mBrowser->IsActive() || state.mQueryPeriodMs == 0 ||
-        !state.mBrowser->Directory().empty())
+    if (!state.mRunning || !state.mBrowser || !state.mBrowser->IsActive() || state.mQueryPeriodMs == 0)
         return;
     const uint32_t now = platform::ClockMs();
     if (now - state.mLastQueryMs < state.mQueryPeriodMs)

@@ -51,8 +51,9 @@ LimitedLog* connection_log();
 
 // Looking for games: a browser that asks the network; the list copied from what answered.
 bool find_games(int32_t queryPeriodMs, int32_t announcePort);
-// Called each frame while the games found are shown: the browser asks again once the period has passed
-// since it last asked, as long as no game is listed (a period of 0 or less: it asks once).
+// Called each frame while the games found are shown: the browser asks again each time the period has
+// passed since it last asked, whatever is listed already, so a game whose answer was lost is listed when a
+// later one arrives (a period of 0 or less: it asks once). Each game is listed once, by its address.
 void keep_finding_games();
 void stop_finding_games();
 void poll_found_games();

@@ -12,6 +12,8 @@
 #include "frontend/NetworkScreens.h"
 #include "frontend/OnlineLauncher.h"
 #include "frontend/ScreenFlow.h"
+#include "net/Address.h"
+#include "net/Discovery.h"
 #include "server/FakeServer.h"
 #include "server/NetGlue.h"
 #include "server/ServerFacade.h"
@@ -192,29 +194,47 @@ TEST_F(NetworkScreens, TheFoundGamesListHasNothingToJoinWhenNothingAnswered)
     EXPECT_EQ(State(), NetFindGame);
 }
 
-// The page's search asks again each second of the program's clock (a frame is 20 ms here) while no game
-// has answered.
-TEST_F(NetworkScreens, TheFoundGamesPageAsksAgainEachSecondWhileNothingAnswers)
+// The page's search asks again each second of the program's clock (a frame is 20 ms here) while the page is
+// open, the game that answers listed or not, and asks nothing once the page is closed.
+TEST_F(NetworkScreens, TheFoundGamesPageAsksAgainEachSecondWhileItIsOpen)
 {
     gnet::use_loopback(true);
-    nettest::RawUdp silent;
-    TheGame().mSettings->AnnouncePort = silent.Local().mPort;
+    const net::Address served(net::Address::Tcp, "127.0.0.1", 4100);
+    const net::Address addresses[3] = {net::Address(), served, served};
+    nettest::RawUdp nobody;
+    net::GameAnnouncer announcer(gnet::kGameByte, "Lakeside", addresses,
+                                 net::Address(net::Address::Udp, "127.0.0.1", nobody.Local().mPort),
+                                 net::Address(net::Address::Udp, "127.0.0.1", 0), net::LocalHost(true, "127.0.0.1"));
+    ASSERT_TRUE(announcer.IsValid());
+    TheGame().mSettings->AnnouncePort = announcer.LocalAddress().GetPort();
     ActivateMenuItem(1);
     ActivateMenuItem(0);
     ASSERT_EQ(State(), NetFindGame);
+    // The queries the game has answered after that many more frames.
     const auto queriesAfter = [&](int frames)
     {
         for (int frame = 0; frame < frames; ++frame)
         {
             platform::AdvanceFrame();
-            UpdateNetFindGame();
+            if (State() == NetFindGame)
+                UpdateNetFindGame();
+            else
+                gnet::keep_finding_games();
             gnet::update();
+            announcer.Update();
         }
-        return silent.ReadAll().size();
+        return announcer.AnswersSent();
     };
-    EXPECT_EQ(queriesAfter(49), 1u);
-    EXPECT_EQ(queriesAfter(1), 1u);
-    EXPECT_EQ(queriesAfter(100), 2u);
+    EXPECT_EQ(queriesAfter(49), 1);
+    ASSERT_EQ(TheMenu().GetCount(), 2) << "the title and the game";
+    EXPECT_STREQ(TheMenu().GetItemText(1), "Lakeside");
+    EXPECT_EQ(queriesAfter(1), 2);
+    EXPECT_EQ(queriesAfter(100), 4);
+    EXPECT_EQ(TheMenu().GetCount(), 2) << "the game listed once";
+
+    ExecuteFrontEndAction(kEscape);
+    ASSERT_EQ(State(), NetJoinGame);
+    EXPECT_EQ(queriesAfter(150), 4);
     gnet::shutdown();
     gnet::use_loopback(false);
 }

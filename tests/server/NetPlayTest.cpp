@@ -16,6 +16,8 @@
 #include "core/GameStateMachine.h"
 #include "core/LimitedLog.h"
 #include "core/StringTable.h"
+#include "net/Address.h"
+#include "net/Discovery.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Memory.h"
 #include "server/FakeServer.h"
@@ -859,16 +861,26 @@ TEST_F(HostingServer, TheHostedGameIsFoundOnTheLoopback)
 
 namespace
 {
-// Between this machine's browser and the game's announcer: hands each query on to the announcer and each
-// answer back to the browser, losing those it is told to lose by their number (1 the first) and
-// sending each answer it keeps that many times.
+// Between this machine's browser and several games' announcers: hands each query on to every announcer and
+// each answer back to the browser, each game's through an address of the loopback of its own (127.0.0.10 on),
+// so that each answers from an address of its own as the machines of a network do. It loses the queries to a
+// game and the answers of a game it is told to lose, by their number (1 the first), and sends each answer it
+// keeps that many times.
 class LossyRelay
 {
 public:
-    LossyRelay(uint16_t announcePort, std::set<int> lostQueries, std::set<int> lostAnswers, int copies)
-        : mAnnouncer{Loopback(), announcePort}, mLostQueries(std::move(lostQueries)),
-          mLostAnswers(std::move(lostAnswers)), mCopies(copies)
+    struct Loss
     {
+        std::set<int> mQueries;
+        std::set<int> mAnswers;
+    };
+
+    LossyRelay(const std::vector<uint16_t>& announcerPorts, const std::vector<Loss>& losses, int copies)
+        : mCopies(copies)
+    {
+        for (size_t i = 0; i < announcerPorts.size(); ++i)
+            mGames.push_back({std::make_unique<RawUdp>(10 + static_cast<int>(i)), {Loopback(), announcerPorts[i]},
+                              i < losses.size() ? losses[i] : Loss{}});
     }
     uint16_t Port() const { return mSocket.Local().mPort; }
 
@@ -876,30 +888,46 @@ public:
     {
         for (const RawUdp::Datagram& datagram : mSocket.Receive())
         {
-            if (datagram.mFrom.mPort == mAnnouncer.mPort)
-            {
-                if (!mLostAnswers.count(++mAnswers))
-                    for (int copy = 0; copy < mCopies; ++copy)
-                        mSocket.SendTo(mBrowser, datagram.mBytes);
-                continue;
-            }
             mBrowser = datagram.mFrom;
-            if (!mLostQueries.count(++mQueries))
-                mSocket.SendTo(mAnnouncer, datagram.mBytes);
+            ++mQueries;
+            for (Game& game : mGames)
+                if (!game.mLoss.mQueries.count(++game.mQueries))
+                    game.mSocket->SendTo(game.mAnnouncer, datagram.mBytes);
         }
+        for (Game& game : mGames)
+            for (const RawUdp::Datagram& datagram : game.mSocket->Receive())
+                if (datagram.mFrom.mPort == game.mAnnouncer.mPort && !game.mLoss.mAnswers.count(++game.mAnswers))
+                    for (int copy = 0; copy < mCopies; ++copy)
+                        game.mSocket->SendTo(mBrowser, datagram.mBytes);
     }
 
     int mQueries = 0;
-    int mAnswers = 0;
 
 private:
+    struct Game
+    {
+        std::unique_ptr<RawUdp> mSocket;
+        sock::Endpoint mAnnouncer;
+        Loss mLoss;
+        int mQueries = 0;
+        int mAnswers = 0;
+    };
     RawUdp mSocket;
-    sock::Endpoint mAnnouncer;
     sock::Endpoint mBrowser;
-    std::set<int> mLostQueries;
-    std::set<int> mLostAnswers;
+    std::vector<Game> mGames;
     int mCopies;
 };
+
+// A game announced on a UDP port of the loopback of its own.
+std::unique_ptr<net::GameAnnouncer> Announcer(const char* name, const RawUdp& nobody)
+{
+    const net::Address served(net::Address::Tcp, "127.0.0.1", 4100);
+    const net::Address addresses[3] = {net::Address(), served, served};
+    return std::make_unique<net::GameAnnouncer>(gnet::kGameByte, name, addresses,
+                                                net::Address(net::Address::Udp, "127.0.0.1", nobody.Local().mPort),
+                                                net::Address(net::Address::Udp, "127.0.0.1", 0),
+                                                net::LocalHost(true, "127.0.0.1"));
+}
 
 // A frame of the find-games page on the fixed clock: the browser may ask again, the network runs.
 void FindGamesFrame(FixedClock& clock)
@@ -934,49 +962,68 @@ TEST_F(HostingServer, TheBrowserAsksAgainEachPeriodWhileNothingAnswers)
     }
 }
 
-// Queries and answers lost on the way: the browser asks until the game is listed, lists it once however
-// often it answers, and asks no more.
-TEST_F(HostingServer, TheBrowserAsksUntilAGameIsListedThroughLoss)
+// Three games behind a relay that loses queries and answers: the browser asks every period whatever is listed
+// already, so each game is listed once an answer of its arrives, and once only however often it answers.
+TEST_F(HostingServer, TheBrowserListsEveryGameThroughLoss)
 {
+    using Loss = LossyRelay::Loss;
     const struct
     {
         const char* what;
-        std::set<int> lostQueries;
-        std::set<int> lostAnswers;
+        std::vector<Loss> losses;  // of each game
         int copies;
-        int queries;  // until the game is listed
+        int queries;  // until every game is listed
     } cases[] = {
-        {"nothing lost", {}, {}, 1, 1},
-        {"the first query lost", {1}, {}, 1, 2},
-        {"the first answer lost", {}, {1}, 1, 2},
-        {"every other datagram lost", {1, 3}, {1}, 1, 4},
-        {"answers arriving twice", {}, {}, 2, 1},
+        {"nothing lost", {}, 1, 1},
+        {"the first query to one game lost", {{}, {{1}, {}}}, 1, 2},
+        {"the first answer of one game lost", {{}, {}, {{}, {1}}}, 1, 2},
+        {"half the datagrams lost", {{{2, 4}, {2}}, {{1, 3, 5}, {1}}, {{1, 2}, {1, 2}}}, 1, 5},
+        {"answers arriving twice", {}, 2, 1},
     };
-    const uint16_t announcePort = FreeUdpPort();
-    HostOn(announcePort);
+    RawUdp nobody;
+    std::vector<std::unique_ptr<net::GameAnnouncer>> games;
+    std::vector<uint16_t> ports;
+    for (const char* name : {"Lakeside", "Hilltop", "Marsh"})
+    {
+        games.push_back(Announcer(name, nobody));
+        ASSERT_TRUE(games.back()->IsValid());
+        ports.push_back(games.back()->LocalAddress().GetPort());
+    }
+    const auto listed = []
+    {
+        std::multiset<std::string> names;
+        for (uint32_t i = 0; i < gnet::found_game_count(); ++i)
+        {
+            String name;
+            gnet::found_game_name(i, name);
+            names.insert(name.CStr());
+        }
+        return names;
+    };
+    const std::multiset<std::string> all{"Hilltop", "Lakeside", "Marsh"};
     for (const auto& c : cases)
     {
         FixedClock clock(250);
-        LossyRelay relay(announcePort, c.lostQueries, c.lostAnswers, c.copies);
+        LossyRelay relay(ports, c.losses, c.copies);
         ASSERT_TRUE(gnet::find_games(1000, relay.Port()));
         const auto frame = [&]
         {
             FindGamesFrame(clock);
             relay.Pass();
+            for (auto& game : games)
+                game->Update();
+            relay.Pass();
             gnet::update();
             gnet::poll_found_games();
         };
-        for (int frames = 0; frames < 40 && gnet::found_game_count() == 0; ++frames)
+        for (int frames = 0; frames < 40 && listed() != all; ++frames)
             frame();
-        ASSERT_EQ(gnet::found_game_count(), 1u) << c.what;
+        EXPECT_EQ(listed(), all) << c.what;
         EXPECT_EQ(relay.mQueries, c.queries) << c.what;
         for (int frames = 0; frames < 12; ++frames)
             frame();
-        EXPECT_EQ(relay.mQueries, c.queries) << c.what << ": no query once a game is listed";
-        EXPECT_EQ(gnet::found_game_count(), 1u) << c.what;
-        String name;
-        EXPECT_TRUE(gnet::found_game_name(0, name));
-        EXPECT_STREQ(name.CStr(), "Lakeside");
+        EXPECT_EQ(relay.mQueries, c.queries + 3) << c.what << ": a query each period, all listed or not";
+        EXPECT_EQ(listed(), all) << c.what << ": each game once";
         gnet::stop_finding_games();
     }
 }
