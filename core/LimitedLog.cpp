@@ -34,6 +34,11 @@ void LimitedLog::Flush()
     mbInPeriod = false;
 }
 
+bool LimitedLog::HasPeriodEnded() const
+{
+    return !mbInPeriod || platform::ClockMs() - mPeriodStart >= kPeriodMs;
+}
+
 void LimitedLog::TellOnLeaving(LimitedLog* events)
 {
     if (mHeldBack > 0 && (!events || events->Admit()))

@@ -35,6 +35,8 @@ public:
     // waits for a later period.
     void TellOnLeaving(LimitedLog* events);
     uint64_t HeldBack() const { return mHeldBack; }
+    // True when no period runs: none has begun, or the minute of the last is over.
+    bool HasPeriodEnded() const;
 
 private:
     void WriteCount();

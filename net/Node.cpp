@@ -128,7 +128,8 @@ void Host::AcceptPending()
     if (!connection->IsOpen())
         return;
     Slot& slot = mSlots[free];
-    connection->UseLogs(slot.mPeerLog, mConnectionLog);
+    slot.mMachineLog = TakeMachineLog(connection->PeerAddress());
+    connection->UseLogs(slot.mPeerLog, MachineLog(free + 1));
     slot.mUsed = true;
     slot.mConnection = std::move(connection);
     slot.mDataPort = Address();
@@ -141,9 +142,63 @@ void Host::FreeSlot(Slot& slot)
 {
     slot.mUsed = false;
     slot.mConnection.reset();
-    slot.mPeerLog.TellOnLeaving(&mConnectionLog);
+    slot.mPeerLog.TellOnLeaving(slot.mMachineLog ? slot.mMachineLog : &mCrowdLog);
     slot.mDataPort = Address();
     slot.mHasDataPort = false;
+    for (int i = 0; i < mMachineLogCount; ++i)
+        if (&mMachineLogs[i].mLog == slot.mMachineLog)
+            mMachineLogs[i].mLastUsed = ++mMachineLogUses;
+}
+
+LimitedLog& Host::MachineLog(int id)
+{
+    LimitedLog* log = id >= 1 && id <= kMaxSlots ? mSlots[id - 1].mMachineLog : nullptr;
+    return log ? *log : mCrowdLog;
+}
+
+bool Host::IsMachineLogInUse(const LimitedLog& log) const
+{
+    for (const Slot& slot : mSlots)
+        if (slot.mUsed && slot.mMachineLog == &log)
+            return true;
+    return false;
+}
+
+LimitedLog* Host::TakeMachineLog(const Address& peer)
+{
+    if (!peer.IsValid())
+        return nullptr;
+    MachineEntry* idlest = nullptr;
+    for (int i = 0; i < mMachineLogCount; ++i)
+    {
+        MachineEntry& machine = mMachineLogs[i];
+        if (machine.mAddress == peer)
+        {
+            machine.mLastUsed = ++mMachineLogUses;
+            return &machine.mLog;
+        }
+        // A log whose minute runs is kept: a machine new in its place would get fresh lines.
+        if (!IsMachineLogInUse(machine.mLog) && machine.mLog.HasPeriodEnded() &&
+            (!idlest || machine.mLastUsed < idlest->mLastUsed))
+            idlest = &machine;
+    }
+    MachineEntry* place = nullptr;
+    if (mMachineLogCount < kMaxMachineLogs)
+        place = &mMachineLogs[mMachineLogCount++];
+    else if (idlest)
+    {
+        idlest->mLog.Flush();
+        for (Slot& slot : mSlots)
+            if (slot.mMachineLog == &idlest->mLog)
+                slot.mMachineLog = nullptr;
+        place = idlest;
+    }
+    else
+        return nullptr;
+    place->mAddress = peer;
+    place->mLog = LimitedLog("Host", "the comings and goings of " + peer.GetHost());
+    place->mLastUsed = ++mMachineLogUses;
+    return &place->mLog;
 }
 
 void Host::Update()
@@ -193,6 +248,12 @@ void Host::Close()
     for (Slot& slot : mSlots)
         if (slot.mUsed)
             FreeSlot(slot);
+    // The counts of the lines held back go out with the host.
+    for (Slot& slot : mSlots)
+        slot.mPeerLog.Flush();
+    for (int i = 0; i < mMachineLogCount; ++i)
+        mMachineLogs[i].mLog.Flush();
+    mCrowdLog.Flush();
     mUsed = 0;
     mbOpen = false;
 }

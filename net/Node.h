@@ -95,9 +95,16 @@ public:
     void HandleClientUdpAddress(int8_t source, const Address& address) override;
     void HandleEnvelope(uint16_t id, int8_t source, const uint8_t* bytes, uint16_t length) override;
 
-    // The lines about machines coming and going, one log for them all: each new connection would
-    // otherwise bring fresh lines.
-    LimitedLog& ConnectionLog() { return mConnectionLog; }
+    // The lines about machines coming and going (their streams closing, their players dropped, the counts
+    // told as they leave) go through a log of each machine's address, its port aside: one that comes again
+    // and again gets no fresh lines and hides no other machine's. The host keeps at most this many; a
+    // machine new when all are kept takes the place of the one idle longest whose minute is over, or else
+    // shares one log with the other machines crowded out.
+    static constexpr int kMaxMachineLogs = 64;
+    // The log of the comings and goings of the machine on the slot of that id (the last one, once it has
+    // left); the shared one for an id without.
+    LimitedLog& MachineLog(int id);
+    int MachineLogCount() const { return mMachineLogCount; }
 
 private:
     struct Slot
@@ -108,9 +115,21 @@ private:
         bool mHasDataPort = false;
         // The lines about what the slot's machines send; it outlives each connection.
         LimitedLog mPeerLog{"Connection", ""};
+        // The log of the comings and goings of its machine (the last one, once it has left); null: none kept.
+        LimitedLog* mMachineLog = nullptr;
+    };
+    struct MachineEntry
+    {
+        Address mAddress;
+        LimitedLog mLog{"Host", ""};
+        uint64_t mLastUsed = 0;
     };
     void AcceptPending();
     void FreeSlot(Slot& slot);
+    // The log of the comings and goings of the machine at that address, its own or a new one; null when none
+    // can be kept (the machine shares the log of the others crowded out).
+    LimitedLog* TakeMachineLog(const Address& peer);
+    bool IsMachineLogInUse(const LimitedLog& log) const;
     // The log of the client's connection; for a source that is none, the log of the other machines.
     LimitedLog& SourceLog(int8_t source);
 
@@ -122,7 +141,10 @@ private:
     int mMaxClients = kMaxSlots;
     bool mbOpen = false;
     LimitedLog mOthersLog{"Host", "machines without a slot"};
-    LimitedLog mConnectionLog{"Host", "machines coming and going"};
+    std::array<MachineEntry, kMaxMachineLogs> mMachineLogs;
+    int mMachineLogCount = 0;
+    uint64_t mMachineLogUses = 0;
+    LimitedLog mCrowdLog{"Host", "machines coming and going"};
 };
 
 class Client : public NetNode

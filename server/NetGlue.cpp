@@ -397,9 +397,9 @@ uint16_t host_port()
     return is_host() ? static_cast<net::Host&>(*State().mNode).ListeningPort() : 0;
 }
 
-LimitedLog* connection_log()
+LimitedLog* connection_log(int32_t connection)
 {
-    return is_host() ? &static_cast<net::Host&>(*State().mNode).ConnectionLog() : nullptr;
+    return is_host() ? &static_cast<net::Host&>(*State().mNode).MachineLog(connection) : nullptr;
 }
 
 bool find_games(int32_t queryPeriodMs, int32_t announcePort)
@@ -496,7 +496,7 @@ namespace SNI
 {
 void UserDisconnected(int32_t id)
 {
-    LimitedLine(gnet::connection_log(), "SNI::UserDisconnected ", id);
+    LimitedLine(gnet::connection_log(id), "SNI::UserDisconnected ", id);
     if (RealServer* server = GetDecidingServer())
         server->OnPlayerDropped(static_cast<uint32_t>(id));
 }

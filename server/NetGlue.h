@@ -45,9 +45,9 @@ bool is_network_game();
 bool is_host();
 // The port clients connect to; 0 without a host.
 uint16_t host_port();
-// The host's log of machines coming and going (their connections closing, players dropped); null when
-// this machine does not host.
-LimitedLog* connection_log();
+// The host's log of the comings and goings of the machine on that connection (its connection closing, its
+// player dropped; the last machine on it, once it has left); null when this machine does not host.
+LimitedLog* connection_log(int32_t connection);
 
 // Looking for games: a browser that asks the network; the list copied from what answered.
 bool find_games(int32_t queryPeriodMs, int32_t announcePort);

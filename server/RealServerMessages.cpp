@@ -477,7 +477,7 @@ void RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sende
 
 void RealServer::OnPlayerDropped(uint32_t connection)
 {
-    LimitedLog* events = gnet::connection_log();
+    LimitedLog* events = gnet::connection_log(static_cast<int32_t>(connection));
     if (auto log = mPeerLogs.find(connection); log != mPeerLogs.end())
         log->second.TellOnLeaving(events);
     PlayerRecord* record = RecordOfConnection(connection);

@@ -515,3 +515,41 @@ TEST_F(NodeFixture, AMachineComingBackAgainAndAgainDoesNotFloodTheLog)
     EXPECT_TRUE(log.Contains("closing the stream"));
     EXPECT_LE(log.Lines().size(), 2 * (LimitedLog::kLinesPerPeriod + 1));
 }
+
+// Machines from ever new addresses, each closing its stream as it comes: the host keeps a log of comings and
+// goings for so many of them and no more, the rest sharing one, so the log grows by a bounded number of lines
+// a minute; once a minute is over, new machines take the places of those idle longest.
+TEST_F(NodeFixture, MachinesFromEverNewAddressesShareABoundedNumberOfLogs)
+{
+    struct QuarterMinutes
+    {
+        QuarterMinutes() { platform::UseFixedClock(LimitedLog::kPeriodMs / 4); }
+        ~QuarterMinutes() { platform::UseRealClock(); }
+    } clock;
+    LogCapture log;
+    const auto closings = [&]
+    {
+        return std::count_if(log.Lines().begin(), log.Lines().end(), [](const std::string& line)
+                             { return line.find("closing the stream") != std::string::npos; });
+    };
+    const auto visit = [&](int machine)
+    {
+        RawStream rogue;
+        ASSERT_TRUE(rogue.Connect(mHost.ListeningPort(), machine));
+        ASSERT_TRUE(PumpUntil([&] { return mHost.UsedSlots() == 1; }, [&] { mHost.Update(); }));
+        ASSERT_TRUE(rogue.Write({0x04}));
+        ASSERT_TRUE(PumpUntil([&] { return mHost.UsedSlots() == 0; }, [&] { mHost.Update(); }));
+    };
+    constexpr int kMachines = net::Host::kMaxMachineLogs + 40;
+    for (int machine = 2; machine < 2 + kMachines; ++machine)
+        visit(machine);
+    EXPECT_EQ(mHost.MachineLogCount(), net::Host::kMaxMachineLogs);
+    EXPECT_EQ(closings(), net::Host::kMaxMachineLogs + static_cast<int>(LimitedLog::kLinesPerPeriod));
+
+    for (int quarter = 0; quarter < 4; ++quarter)
+        platform::AdvanceFrame();
+    for (int machine = 2 + kMachines; machine < 2 + kMachines + 20; ++machine)
+        visit(machine);
+    EXPECT_EQ(mHost.MachineLogCount(), net::Host::kMaxMachineLogs);
+    EXPECT_EQ(closings(), net::Host::kMaxMachineLogs + static_cast<int>(LimitedLog::kLinesPerPeriod) + 20);
+}

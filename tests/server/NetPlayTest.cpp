@@ -106,11 +106,11 @@ protected:
         testsupport::TestServerContext().mStateMachine = nullptr;
     }
 
-    // A peer connected to the host and, with a name, joined.
-    std::unique_ptr<GamePeer> Peer(const std::string& name = "")
+    // A peer connected to the host from 127.0.0.`machine` and, with a name, joined.
+    std::unique_ptr<GamePeer> Peer(const std::string& name = "", int machine = 1)
     {
         auto peer = std::make_unique<GamePeer>();
-        EXPECT_TRUE(peer->Connect(gnet::host_port()));
+        EXPECT_TRUE(peer->Connect(gnet::host_port(), machine));
         if (!name.empty())
         {
             peer->Send(3002, Join(name));
@@ -706,6 +706,28 @@ TEST_F(HostingServer, AMachineJoiningAgainAndAgainDoesNotFloodTheLog)
     }
     EXPECT_TRUE(log.Contains("refused text of player 1 from player 2"));
     EXPECT_TRUE(log.Contains("PlayerDropped Ann"));
+    EXPECT_LE(log.Lines().size(), 2 * (LimitedLog::kLinesPerPeriod + 1));
+}
+
+// One machine joining again and again while another plays: each machine's comings and goings go through a log of
+// its own, so the other's leaving is written.
+TEST_F(HostingServer, AnotherMachinesLeavingIsWrittenWhileOneJoinsAgainAndAgain)
+{
+    OpenThirdArmy();
+    LogCapture log;
+    auto other = Peer("Bea", 2);
+    ASSERT_NE(mServer->GetRecord(2)->connection, 0u);
+    for (int visit = 0; visit < 20; ++visit)
+    {
+        auto peer = Peer("Ann");
+        ASSERT_NE(mServer->GetRecord(3)->connection, 0u);
+        peer->Close();
+        ASSERT_TRUE(PumpUntil([&] { return mServer->GetRecord(3)->connection == 0; }, [] { gnet::update(); }));
+    }
+    ASSERT_TRUE(log.Contains("PlayerDropped Ann"));
+    other->Close();
+    ASSERT_TRUE(PumpUntil([&] { return mServer->GetRecord(2)->connection == 0; }, [] { gnet::update(); }));
+    EXPECT_TRUE(log.Contains("PlayerDropped Bea"));
     EXPECT_LE(log.Lines().size(), 2 * (LimitedLog::kLinesPerPeriod + 1));
 }
 

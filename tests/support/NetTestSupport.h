@@ -115,10 +115,12 @@ public:
         return *this;
     }
 
-    // Connects to 127.0.0.1:port, waiting at most a few seconds.
-    bool Connect(uint16_t port)
+    // Connects to 127.0.0.1:port from 127.0.0.`from`, waiting at most a few seconds.
+    bool Connect(uint16_t port, int from = 1)
     {
         mSocket = sock::OpenTcpSocket(true);
+        if (from != 1 && sock::Bind(mSocket, sock::Endpoint{Loopback(from), 0}, false) != sock::SocketResult::Ok)
+            return false;
         const sock::Endpoint peer{Loopback(), port};
         sock::SocketResult result = sock::SocketResult::InProgress;
         PumpUntil([&] { return result != sock::SocketResult::InProgress; },
@@ -349,7 +351,7 @@ public:
     explicit GamePeer(RawStream stream) : mStream(std::move(stream)) {}
     GamePeer() = default;
 
-    bool Connect(uint16_t port) { return mStream.Connect(port); }
+    bool Connect(uint16_t port, int from = 1) { return mStream.Connect(port, from); }
     void Send(uint16_t envelopeId, const std::vector<uint8_t>& game)
     {
         mStream.Write(EnvelopeFrame(envelopeId, game));
