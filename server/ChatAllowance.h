@@ -2,8 +2,9 @@
 // kLineIntervalMs, more than anyone types. A line beyond that is refused, never kept for later.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
+
+#include "server/MessageAllowance.h"
 
 class ChatAllowance
 {
@@ -15,25 +16,9 @@ public:
     // connection starts with the whole burst.
     bool Take(uint32_t connection, uint32_t now)
     {
-        constexpr uint32_t kMostCredit = kBurstLines * kLineIntervalMs;
-        if (connection != mConnection)
-        {
-            mConnection = connection;
-            mCreditMs = kMostCredit;
-        }
-        else
-        {
-            mCreditMs = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{mCreditMs} + (now - mAt), kMostCredit));
-        }
-        mAt = now;
-        if (mCreditMs < kLineIntervalMs)
-            return false;
-        mCreditMs -= kLineIntervalMs;
-        return true;
+        return mAllowance.Take(connection, now, 1000 / kLineIntervalMs, kBurstLines);
     }
 
 private:
-    uint32_t mConnection = 0;
-    uint32_t mAt = 0;
-    uint32_t mCreditMs = 0;
+    MessageAllowance mAllowance;
 };

@@ -1,0 +1,39 @@
+// How many messages of one kind the host takes from one joining machine: a few at once, then a steady
+// rate. A message beyond that is refused, never kept for later.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+class MessageAllowance
+{
+public:
+    // True when one more message of this connection may be taken at `now` (ms of the tick count), at
+    // `perSecond` a second and at most `most` at once; a new connection starts with `most`.
+    bool Take(uint32_t connection, uint32_t now, uint32_t perSecond, uint32_t most)
+    {
+        // In thousandths of a message: each millisecond earns `perSecond` of them.
+        const uint64_t mostCredit = uint64_t{most} * kWhole;
+        if (connection != mConnection)
+        {
+            mConnection = connection;
+            mCredit = mostCredit;
+        }
+        else
+        {
+            mCredit = std::min(mCredit + uint64_t{now - mAt} * perSecond, mostCredit);
+        }
+        mAt = now;
+        if (mCredit < kWhole)
+            return false;
+        mCredit -= kWhole;
+        return true;
+    }
+
+private:
+    static constexpr uint64_t kWhole = 1000;
+
+    uint32_t mConnection = 0;
+    uint32_t mAt = 0;
+    uint64_t mCredit = 0;
+};
