@@ -106,8 +106,9 @@ public:
     float GetPlayerLevelFactor(int32_t player);
     // Relays the message to the other machines, then hands it to the thing; nothing for null.
     void PostThingMessage(GameThing* thing, uint32_t message, intptr_t payload, intptr_t extra);
-    // Carries a rune power out on this machine's copy of the world.
-    void ApplySpectrePower(const PowerRecord& power);
+    // Carries a rune power out on this machine's copy of the world; false when it was not (its rune
+    // cannot pay it, its target does not fit).
+    bool ApplySpectrePower(const PowerRecord& power);
 
     World* GetWorld() const { return mWorld; }
     uint32_t GetOutcome() const { return mOutcome; }

@@ -28,11 +28,12 @@ struct PowerRecord
 };
 
 // The units' side of powers and hive upgrades (things/RunePowers.cpp installs it at start-up):
-// `apply` carries a power out on this machine's world (`decides` on the deciding machine only);
+// `apply` carries a power out on this machine's world (`decides` on the deciding machine only) and is
+// false when it did not (no rune that pays it, a target that does not fit);
 // `handOverHive` moves the old hive's runes and stored anima into its next stage.
 struct RunePowerHooks
 {
-    void (*apply)(World& world, const PowerRecord& power, bool decides) = nullptr;
+    bool (*apply)(World& world, const PowerRecord& power, bool decides) = nullptr;
     void (*handOverHive)(GameThing& from, GameThing& to) = nullptr;
 };
 

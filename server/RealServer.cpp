@@ -323,7 +323,19 @@ void RealServer::SendToPlayer(int32_t player, Buffer* message)
     PlayerRecord* record = GetRecord(player);
     if (!record || !message || record->connection == 0 || record->IsLocal())
         return;
-    gnet::send_to_client(message, static_cast<int32_t>(record->connection));
+    const auto connection = static_cast<int32_t>(record->connection);
+    const uint64_t key = LatestUpdates::KeyOf(message->GetData(), message->GetLength());
+    if (key != 0)
+    {
+        // Behind its machine's older copy, or behind too much else: only the latest waits.
+        LatestUpdates& held = mHeldUpdates[record->index];
+        if (held.Holds(key) || gnet::waiting_bytes(connection) >= kLatestUpdateWindowBytes)
+        {
+            held.Hold(key, message->GetData(), message->GetLength());
+            return;
+        }
+    }
+    gnet::send_to_client(message, connection);
 }
 
 bool RealServer::TestPlayerRelation(int32_t player, int32_t other, uint32_t mask)

@@ -14,6 +14,8 @@
 #include "core/LimitedLog.h"
 #include "server/ChatAllowance.h"
 #include "server/GServer.h"
+#include "server/LatestUpdates.h"
+#include "server/MessageAllowance.h"
 #include "server/OrderMessages.h"
 #include "server/PlayerRecord.h"
 #include "server/RecordServer.h"
@@ -91,18 +93,30 @@ public:
     void DeclareWinner(int32_t winner);
     bool AreAllPlayersReady(String* name, int32_t* player);
 
-    // Sends to the player's connection; the message stays the caller's.
+    // Sends to the player's connection; the message stays the caller's. An update that a later one of
+    // the same thing replaces (LatestUpdates) waits instead, in place of the last one, while the machine
+    // has kLatestUpdateWindowBytes or more waiting for it.
     virtual void SendToPlayer(int32_t player, Buffer* message);
+    static constexpr uint32_t kLatestUpdateWindowBytes = 64 * 1024;
 
     // A joining machine's connection is gone: its record is freed for another join.
     void OnPlayerDropped(uint32_t connection);
-    // Sends the next things of each world state under way, as far as each joining machine has
-    // taken the last; called every frame the network is updated.
+    // Sends the next things of each world state under way, then the latest updates that waited for a
+    // machine that was behind, as far as each joining machine has taken the last; called every frame the
+    // network is updated.
     void SendDueThingStates();
     // The world's state goes out in pieces: at most this much waits for a joining machine at once.
     static constexpr uint32_t kThingStateWindowBytes = 64 * 1024;
     // One request for the world's state per machine in this time; the rest are refused.
     static constexpr uint32_t kThingStateRequestIntervalMs = 10000;
+    // The updates a joining machine sends about its own things (movements, thing messages, object
+    // commands), passed on to the others or not. A thing sends at most its movement and one thing message
+    // (its heading) a frame, and frames are paced at 16 ms (62.5 a second, a few more where the clock's
+    // whole milliseconds round one down): a machine may send two updates for each thing it has (its
+    // objects and its avatar) 100 times a second, and two seconds of them at once for frames that arrive
+    // together. A fair machine never comes near; those beyond are dropped, not passed on.
+    static constexpr uint32_t kUpdatesPerThingPerSecond = 2 * 100;
+    static constexpr uint32_t kUpdateBurstSeconds = 2;
     // One rename per machine in this time (each sends the player list to all); of those that come sooner
     // the latest is applied once the time has passed.
     static constexpr uint32_t kRenameIntervalMs = 1000;
@@ -154,12 +168,22 @@ private:
     bool IsSendersThing(const GameThing* thing, const PlayerRecord& sender, uint8_t type);
     void HandleControl(uint8_t type, Buffer& message, PlayerRecord& sender);
     void HandleRequest(uint8_t type, Buffer& message, PlayerRecord& sender, int depth);
-    void HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sender);
+    // An update of the sender's own thing (72, 77, 80), alone or in message 33; false when refused, so
+    // that it goes to nobody else either.
+    bool HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sender);
+    // True when the sender's allowance of updates (kUpdatesPerThingPerSecond) takes one more now.
+    bool TakeUpdateAllowance(const PlayerRecord& sender, uint8_t type);
+    // The rune pays the power, which is carried out here and sent to the joining machines; false, with
+    // nothing sent, for a power the rune cannot pay.
+    bool CastPower(const PowerRecord& power);
+    // The latest updates that waited, to each machine as far as it has taken the last.
+    void SendHeldUpdates();
     // A joining machine's chat line (message 16), shown here; false when refused (another player's
     // text, or a line beyond the machine's allowance), so that it goes to nobody else either.
     bool HandleChat(Buffer& message, PlayerRecord& sender);
     // A joining machine's new name (message 26): applied at once, or kept until its interval has passed.
     void HandleRename(Buffer& message, PlayerRecord& sender);
+    void RequestName(PlayerRecord& sender, const std::string& name);
     void ApplyRename(PlayerRecord& record, const String& name, uint32_t now);
 
     std::unique_ptr<ScenarioScript> mScript;
@@ -186,4 +210,7 @@ private:
     std::array<Rename, kPlayerCount> mRenames;
     std::map<uint32_t, LimitedLog> mPeerLogs;
     std::array<ChatAllowance, kPlayerCount> mChatAllowances;
+    std::array<MessageAllowance, kPlayerCount> mUpdateAllowances;
+    // By player: the updates waiting for its machine.
+    std::array<LatestUpdates, kPlayerCount> mHeldUpdates;
 };

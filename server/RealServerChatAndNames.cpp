@@ -42,6 +42,11 @@ void RealServer::HandleRename(Buffer& message, PlayerRecord& sender)
             .Line("RealServer: refused the name of player ", player, " from player ", sender.index);
         return;
     }
+    RequestName(sender, name);
+}
+
+void RealServer::RequestName(PlayerRecord& sender, const std::string& name)
+{
     Rename& rename = mRenames[sender.index];
     const uint32_t now = platform::GetTickCount();
     if (rename.connection == sender.connection && now - rename.at < kRenameIntervalMs)

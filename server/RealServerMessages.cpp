@@ -130,6 +130,7 @@ void RealServer::HandleJoin(Buffer& message, uint32_t connection)
     }
     // A connection that already holds a record keeps it.
     PlayerRecord* record = RecordOfConnection(connection);
+    const bool again = record != nullptr;
     if (!record)
     {
         for (int32_t p = 1; p < kPlayerCount && !record; ++p)
@@ -144,9 +145,14 @@ void RealServer::HandleJoin(Buffer& message, uint32_t connection)
         refuse(1);
         return;
     }
-    record->SetName(name.c_str());
-    if (record->connection == 0)
+    if (again)
     {
+        // Asked again, it is answered alone; a new name waits for its interval as a rename does.
+        RequestName(*record, name);
+    }
+    else
+    {
+        record->SetName(name.c_str());
         record->openForJoining = 0;
         // The objects the start gave the army stay with it.
         record->active = 1;
@@ -154,9 +160,9 @@ void RealServer::HandleJoin(Buffer& message, uint32_t connection)
         record->connection = connection;
         if (Spectre* spectre = GetPlayerSpectre(static_cast<int32_t>(record->index)))
             spectre->mControlledLocally = 0;
+        SendPlayerList();
     }
     record->busy = 1;
-    SendPlayerList();
     Buffer index(8);
     index.WriteU8(6);
     Write(index, record->index);
@@ -252,6 +258,7 @@ void RealServer::SendDueThingStates()
         if (send.next >= send.ids.size())
             FinishThingStates(record);
     }
+    SendHeldUpdates();
 }
 
 void RealServer::FinishThingStates(PlayerRecord& record)
@@ -318,25 +325,10 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
             break;
         inner.cursor = inner.data + length;
         Buffer copy(inner.data, length);
-        copy.cursor = copy.data;
-        uint8_t skipped = 0;
-        Read(copy, skipped);
+        copy.cursor = copy.data + 1;
         // Refused here means refused for the others too.
-        bool accepted = false;
-        if (innerType < 32)
-        {
-            accepted = HandleChat(copy, sender);
-        }
-        else
-        {
-            uint32_t id = 0;
-            accepted = Read(copy, id) && mWorld &&
-                       mWorld->FindThing(static_cast<int32_t>(id)) &&
-                       mWorld->FindThing(static_cast<int32_t>(id))->GetPlayerId() ==
-                           static_cast<int32_t>(sender.index);
-            copy.cursor = copy.data + 1;
-            HandleUpdate(innerType, copy, sender);
-        }
+        const bool accepted =
+            innerType < 32 ? HandleChat(copy, sender) : HandleUpdate(innerType, copy, sender);
         if (!accepted)
             break;
         for (int32_t p = 2; p < kPlayerCount; ++p)
@@ -392,7 +384,10 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
                       " of player ", rune->GetPlayerId());
             break;
         }
-        UseSpectrePower(power);
+        if (!CastPower(power))
+            PeerLog(sender.connection)
+                .Line("RealServer: refused power ", power.kind, " of player ", sender.index, ", which rune ",
+                      power.runeId, " does not pay");
         break;
     }
     case 39:
@@ -436,8 +431,9 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
         uint8_t command = 0;
         if (!Read(message, id) || !Read(message, command))
             break;
+        // Every machine hears of the command (a thing message to all): it takes from the updates' allowance.
         GameThing* thing = FindThingById(id);
-        if (IsSendersThing(thing, sender, type))
+        if (IsSendersThing(thing, sender, type) && TakeUpdateAllowance(sender, type))
             SendObjectCommand(id, command);
         break;
     }
@@ -445,34 +441,67 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
     }
 }
 
-void RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sender)
+bool RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sender)
 {
     if (type != 72 && type != 77 && type != 80)
-        return;
+        return false;
     uint32_t id = 0;
     if (!Read(message, id))
-        return;
+        return false;
     GameThing* thing = FindThingById(id);
-    if (!thing)
-        return;
-    if (!IsSendersThing(thing, sender, type))
-        return;
+    if (!thing || !IsSendersThing(thing, sender, type) || !TakeUpdateAllowance(sender, type))
+        return false;
     if (type == 80)
-    {
-        if (thing->IsKind(ThingKind::Actor))
-            static_cast<Actor*>(thing)->ApplyMoveUpdate(message);
-        return;
-    }
+        return thing->IsKind(ThingKind::Actor) && static_cast<Actor*>(thing)->ApplyMoveUpdate(message);
     ThingMessageFields fields;
     if (!ReadThingMessageFields(message, fields))
-        return;
+        return false;
     if (!IsValuePayloadThingMessage(fields.message))
     {
         PeerLog(sender.connection)
             .Line("RealServer: refused thing message ", fields.message, " from player ", sender.index);
-        return;
+        return false;
     }
     DeliverThingMessage(*thing, fields);
+    return true;
+}
+
+bool RealServer::TakeUpdateAllowance(const PlayerRecord& sender, uint8_t type)
+{
+    // Its objects and its avatar.
+    const auto things = static_cast<uint32_t>(sender.objects.size()) + 1;
+    const uint32_t perSecond = things * kUpdatesPerThingPerSecond;
+    if (mUpdateAllowances[sender.index].Take(sender.connection, platform::GetTickCount(), perSecond,
+                                             perSecond * kUpdateBurstSeconds))
+        return true;
+    PeerLog(sender.connection)
+        .Line("RealServer: dropped message ", static_cast<int>(type), " from player ", sender.index,
+              ": more updates than its ", things, " things make");
+    return false;
+}
+
+void RealServer::SendHeldUpdates()
+{
+    for (PlayerRecord& record : mRecords)
+    {
+        LatestUpdates& held = mHeldUpdates[record.index];
+        if (held.IsEmpty())
+            continue;
+        if (record.connection == 0 || record.IsLocal())
+        {
+            held.Clear();
+            continue;
+        }
+        const auto connection = static_cast<int32_t>(record.connection);
+        while (!held.IsEmpty() && gnet::waiting_bytes(connection) < kLatestUpdateWindowBytes)
+        {
+            const LatestUpdates::Update& oldest = held.Oldest();
+            Buffer message(oldest.bytes.data(), oldest.length);
+            message.cursor = message.data + oldest.length;
+            gnet::send_to_client(&message, connection);
+            held.DropOldest();
+        }
+    }
 }
 
 void RealServer::OnPlayerDropped(uint32_t connection)
@@ -488,6 +517,8 @@ void RealServer::OnPlayerDropped(uint32_t connection)
     // A name that waited leaves with its machine.
     mRenames[record->index] = Rename{};
     mChatAllowances[record->index] = ChatAllowance{};
+    mUpdateAllowances[record->index] = MessageAllowance{};
+    mHeldUpdates[record->index].Clear();
     record->busy = 0;
     record->connection = 0;
     record->openForJoining = 1;

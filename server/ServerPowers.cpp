@@ -81,18 +81,26 @@ const RunePowerHooks& GetRunePowerHooks()
     return gRunePowerHooks;
 }
 
-void GServer::ApplySpectrePower(const PowerRecord& power)
+bool GServer::ApplySpectrePower(const PowerRecord& power)
 {
     if (!mWorld || power.kind >= PowerRecord::kKindCount || !gRunePowerHooks.apply)
-        return;
-    gRunePowerHooks.apply(*mWorld, power, IsServer());
+        return false;
+    return gRunePowerHooks.apply(*mWorld, power, IsServer());
 }
 
 void RealServer::UseSpectrePower(const PowerRecord& power)
 {
-    ApplySpectrePower(power);
+    CastPower(power);
+}
+
+bool RealServer::CastPower(const PowerRecord& power)
+{
+    // A power that was not paid changes nothing anywhere: the others hear only of those that were.
+    if (!ApplySpectrePower(power))
+        return false;
     if (IsNetworkGame())
         Broadcast(PowerMessage(kPowerUpdate, power));
+    return true;
 }
 
 void RealServer::UpgradeHive(GameThing* hive)

@@ -157,7 +157,7 @@ void InstallRunePowers()
     InstallRunePowerHooks(hooks);
 }
 
-void ApplyRunePower(World& world, const PowerRecord& power, bool decides)
+bool ApplyRunePower(World& world, const PowerRecord& power, bool decides)
 {
     GameThing* target = power.targetId ? world.FindThing(static_cast<int32_t>(power.targetId)) : nullptr;
     Rune* rune = power.runeId ? AsRune(world.FindThing(static_cast<int32_t>(power.runeId))) : nullptr;
@@ -165,23 +165,23 @@ void ApplyRunePower(World& world, const PowerRecord& power, bool decides)
     {
         PlayerLogLine(static_cast<int32_t>(power.player),
                       "Rune not found. This is valid, but unusual. Be warned!!!! ");
-        return;
+        return false;
     }
     if (power.kind >= PowerRecord::kKindCount)
-        return;
+        return false;
     const PowerRow& row = kPowers[power.kind];
     if (!Fits(row.target, target))
-        return;
+        return false;
     Creature* creature = AsCreature(target);
     if (power.kind == 3 && (!creature || creature->mLevel < 2))
-        return;
+        return false;
     if (!rune->SpendCharges(static_cast<int32_t>(power.kind % 3) + 1))
-        return;
+        return false;
 
     if (power.kind == 15)
         thingsound::PlayAt(*row.cue, rune->GetPosition());
     if (row.decidingOnly && !decides)
-        return;
+        return true;
 
     auto* visual = target && target->IsKind(ThingKind::VObject) ? static_cast<VObject*>(target) : nullptr;
     bool cueAtTarget = true;
@@ -252,6 +252,7 @@ void ApplyRunePower(World& world, const PowerRecord& power, bool decides)
     if (target)
         thingui::NoteChanged(target->GetId());
     thingui::MarkPanelDirty();
+    return true;
 }
 
 void HandOverHive(GameThing& from, GameThing& to)

@@ -12,7 +12,8 @@ struct PowerRecord;
 void InstallRunePowers();
 
 // Checks the target, pays with the rune's hive, then the effect and its cue; the parts that make
-// things or give orders only where `decides`.
-void ApplyRunePower(World& world, const PowerRecord& power, bool decides);
+// things or give orders only where `decides`. False when nothing was paid: no rune, a target that
+// does not fit, or too few charges.
+bool ApplyRunePower(World& world, const PowerRecord& power, bool decides);
 // The old hive's runes and stored anima go to the new one.
 void HandOverHive(GameThing& from, GameThing& to);

@@ -73,6 +73,43 @@ struct FixedClock
     void Step() { platform::AdvanceFrame(); }
 };
 
+// Runes that pay the powers while charges are left, as their hives would, in place of the units' powers.
+class PayingRunes
+{
+public:
+    explicit PayingRunes(int charges) : mSaved(GetRunePowerHooks())
+    {
+        Charges() = charges;
+        CastCount() = 0;
+        RunePowerHooks hooks;
+        hooks.apply = [](World&, const PowerRecord&, bool)
+        {
+            if (Charges() <= 0)
+                return false;
+            --Charges();
+            ++CastCount();
+            return true;
+        };
+        InstallRunePowerHooks(hooks);
+    }
+    ~PayingRunes() { InstallRunePowerHooks(mSaved); }
+    void Add(int charges) { Charges() += charges; }
+    int Cast() const { return CastCount(); }
+
+private:
+    static int& Charges()
+    {
+        static int charges = 0;
+        return charges;
+    }
+    static int& CastCount()
+    {
+        static int cast = 0;
+        return cast;
+    }
+    RunePowerHooks mSaved;
+};
+
 // The deciding server of a world with two armies, hosting on the loopback in its lobby.
 class HostingServer : public ::testing::Test
 {
@@ -782,6 +819,157 @@ TEST_F(HostingServer, TheJoinersMoveUpdatesMoveItsAvatarOnTheHost)
     EXPECT_EQ(mJoinerSpectre->mRefPosition.x, reference.x);
 }
 
+// A joiner's updates of its own things are passed on as fast as a fair machine makes them: a movement and
+// a heading of each of its things every frame. Beyond its allowance they are dropped, here and for the
+// others: what the host applied last is what the others heard last.
+TEST_F(HostingServer, AJoinersUpdatesArePassedOnAsFastAsAFairMachineMakesThemAndNoFaster)
+{
+    constexpr uint32_t kFrameMs = 16;
+    FixedClock clock(kFrameMs);
+    OpenThirdArmy();
+    auto ann = Peer("Ann");
+    auto bob = Peer("Bob");
+    // Ann's creature and its avatar.
+    const uint32_t things = mServer->GetPlayerObjectCount(2) + 1;
+    ASSERT_EQ(things, 2u);
+    const auto movesToBob = [&] { return bob->Count(80); };
+    const auto runBoth = [&]
+    {
+        Run(*ann, 3);
+        Run(*bob, 3);
+    };
+    // Four seconds of frames: each frame the avatar's movement and heading and the creature's heading.
+    int sent = 0;
+    constexpr int kFairFrames = 4000 / kFrameMs;
+    for (int frame = 0; frame < kFairFrames; ++frame, sent += 3)
+    {
+        ann->Send(3002, ForAll(MoveUpdate(20, static_cast<float>(frame), 0.0f, 0.0f)));
+        ann->Send(3002, ForAll(ThingMessageBytes(20, ThingMsgSetHeading, static_cast<uint32_t>(frame))));
+        ann->Send(3002, ForAll(ThingMessageBytes(21, ThingMsgSetHeading, static_cast<uint32_t>(frame))));
+        runBoth();
+        clock.Step();
+    }
+    ASSERT_TRUE(Until([&] { return bob->Count(80) + bob->Count(77) >= sent; }, *bob));
+    EXPECT_EQ(bob->Count(80) + bob->Count(77), sent) << "every update of a fair machine";
+
+    // Ann sends as fast as it can: two seconds' worth at once, then the allowance a second.
+    const int before = movesToBob();
+    constexpr int kFloodFrames = 50;
+    for (int frame = 0; frame < kFloodFrames; ++frame)
+    {
+        for (int i = 0; i < 200; ++i)
+            ann->Send(3002, ForAll(MoveUpdate(20, 10000.0f + static_cast<float>(frame * 200 + i), 0.0f, 0.0f)));
+        runBoth();
+        clock.Step();
+    }
+    ann->Send(3002, {23});
+    ASSERT_TRUE(Until([&] { return ann->Count(23) > 0; }, *ann));
+    Run(*bob, 20);
+    const int passedOn = movesToBob() - before;
+    const int perSecond = static_cast<int>(things * RealServer::kUpdatesPerThingPerSecond);
+    EXPECT_GE(passedOn, perSecond * static_cast<int>(RealServer::kUpdateBurstSeconds));
+    EXPECT_LE(passedOn, perSecond * static_cast<int>(RealServer::kUpdateBurstSeconds) +
+                            perSecond * kFloodFrames * static_cast<int>(kFrameMs) / 1000 + 1);
+    Bytes lastToBob;
+    for (const Bytes& message : bob->mMessages)
+        if (message[0] == 80)
+            lastToBob = message;
+    EXPECT_EQ(mJoinerSpectre->mRefPosition.x, Get<float>(lastToBob, 5));
+    EXPECT_FALSE(ann->mClosed);
+    EXPECT_FALSE(bob->mClosed);
+}
+
+// A joiner with a window's worth waiting for it gets the movement and the heading of each thing, the host's
+// and the other joiner's, only as the latest of each, after everything else; other thing messages keep
+// every copy.
+TEST_F(HostingServer, AJoinerThatIsBehindGetsOnlyTheLatestMovementAndHeadingOfEachThing)
+{
+    OpenThirdArmy();
+    auto ann = Peer("Ann");
+    auto bob = Peer("Bob");
+    const auto bobConnection = static_cast<int32_t>(mServer->GetRecord(3)->connection);
+    // Bob reads nothing while text for him fills a window.
+    Buffer text(1024);
+    for (uint8_t byte : Chat(1, std::string(1000, 'x')))
+        text.WriteU8(byte);
+    constexpr uint32_t kBehind = RealServer::kLatestUpdateWindowBytes + 16 * 1024;
+    int texts = 0;
+    while (gnet::waiting_bytes(bobConnection) < kBehind && texts < 20000)
+    {
+        mServer->SendToPlayer(3, &text);
+        ++texts;
+        gnet::update();
+    }
+    const uint32_t behind = gnet::waiting_bytes(bobConnection);
+    ASSERT_GE(behind, kBehind);
+    for (int i = 0; i < 50; ++i)
+    {
+        ann->Send(3002, ForAll(MoveUpdate(20, static_cast<float>(i), 0.0f, 0.0f)));
+        ann->Send(3002, ForAll(ThingMessageBytes(20, ThingMsgSetHeading, static_cast<uint32_t>(i))));
+        Buffer hostMove(32);
+        for (uint8_t byte : MoveUpdate(11, static_cast<float>(i), 0.0f, 0.0f))
+            hostMove.WriteU8(byte);
+        mServer->SendToPlayer(3, &hostMove);
+    }
+    for (int i = 0; i < 3; ++i)
+        ann->Send(3002, ForAll(ThingMessageBytes(21, ThingMsgExperience, static_cast<uint32_t>(i))));
+    ann->Send(3002, {23});
+    ASSERT_TRUE(Until([&] { return ann->Count(23) > 0; }, *ann));
+    EXPECT_LE(gnet::waiting_bytes(bobConnection), behind + 1024) << "what waits grew by three messages";
+
+    ASSERT_TRUE(Until([&] { return bob->Count(16) == texts && bob->Count(80) == 2 && bob->Count(77) >= 4; }, *bob));
+    Run(*bob, 50);
+    ASSERT_EQ(bob->Count(80), 2);
+    ASSERT_EQ(bob->Count(77), 4) << "one heading and every experience";
+    size_t lastText = 0;
+    for (size_t i = 0; i < bob->mMessages.size(); ++i)
+        if (bob->mMessages[i][0] == 16)
+            lastText = i;
+    std::map<uint32_t, Bytes> moves;
+    Bytes heading;
+    int experience = 0;
+    for (size_t i = 0; i < bob->mMessages.size(); ++i)
+    {
+        const Bytes& message = bob->mMessages[i];
+        if (message[0] == 80)
+            moves[Get<uint32_t>(message, 1)] = message;
+        if (message[0] == 77 && Get<uint32_t>(message, 5) == ThingMsgSetHeading)
+            heading = message;
+        experience += message[0] == 77 && Get<uint32_t>(message, 5) == ThingMsgExperience;
+        if (message[0] == 80 || message[0] == 77)
+            EXPECT_GT(i, lastText) << "the updates came after what waited before them";
+    }
+    EXPECT_EQ(Get<float>(moves[20], 5), 49.0f);
+    EXPECT_EQ(Get<float>(moves[11], 5), 49.0f);
+    EXPECT_EQ(Get<uint32_t>(heading, 9), 49u);
+    EXPECT_EQ(experience, 3);
+    EXPECT_FALSE(bob->mClosed);
+}
+
+// A machine that sends its join again and again is answered alone; its name goes to the others no more
+// often than a rename's.
+TEST_F(HostingServer, AJoinSentAgainAndAgainIsAnsweredToItsMachineAlone)
+{
+    FixedClock clock(RealServer::kRenameIntervalMs);
+    OpenThirdArmy();
+    auto ann = Peer("Ann");
+    auto bob = Peer("Bob");
+    Run(*bob, 10);
+    const int lists = bob->Count(7);
+    const int setups = ann->Count(20);
+    for (int i = 0; i < 200; ++i)
+        ann->Send(3002, Join("Ann" + std::to_string(i)));
+    ASSERT_TRUE(Until([&] { return ann->Count(20) == setups + 200; }, *ann));
+    Run(*bob, 10);
+    EXPECT_LE(bob->Count(7) - lists, 1);
+    EXPECT_EQ(mServer->GetRecord(2)->connection, 1u);
+    clock.Step();
+    Run(*ann, 10);
+    Run(*bob, 10);
+    EXPECT_STREQ(mServer->GetPlayerName(2), "Ann199") << "the latest name, once its second has passed";
+    EXPECT_LE(bob->Count(7) - lists, 2);
+}
+
 TEST_F(HostingServer, ADroppedJoinerFreesItsPlaceAndTheHostGoesOn)
 {
     auto peer = Peer("Ann");
@@ -810,23 +998,45 @@ TEST_F(HostingServer, ThingsSpawnedOnTheHostAreAnnouncedWithTheirIds)
     EXPECT_EQ(Get<float>(message, 5 + 7 + 4), 5.0f);
 }
 
-TEST_F(HostingServer, AJoinersPowerIsCastOnTheHostAndSentBackToTheJoiners)
+// A joiner's power is cast on the host and sent to every joiner while its rune pays; one its rune cannot
+// pay is cast nowhere and sent to nobody, the host's own as well.
+TEST_F(HostingServer, APowerIsCastAndSentToTheJoinersOnlyWhenItsRunePays)
 {
+    PayingRunes runes(1);
     auto peer = Peer("Ann");
     AddThing(mWorld, 42, 2, ThingKind::Rune);  // the rune that pays
     Bytes power{38};
     for (uint32_t word : {4u, 0x42C80000u, 0u, 0u, 21u, 42u, 2u})
         Put<uint32_t>(power, word);
-    peer->Send(3002, power);
-    ASSERT_TRUE(Until([&] { return !peer->Find(90).empty(); }, *peer));
+    // A version request after each: its answer tells that the host has handled what came before.
+    const auto sendAndWait = [&](const Bytes& message)
+    {
+        const int answers = peer->Count(23);
+        peer->Send(3002, message);
+        peer->Send(3002, {23});
+        return Until([&] { return peer->Count(23) > answers; }, *peer);
+    };
+    ASSERT_TRUE(sendAndWait(power));
+    ASSERT_EQ(peer->Count(90), 1);
     const Bytes relayed = peer->Find(90);
     EXPECT_EQ(Bytes(relayed.begin() + 1, relayed.end()), Bytes(power.begin() + 1, power.end()));
 
-    // The host's own power goes out the same way.
+    // The rune is spent: the same power again, and the host's own, change nothing and go nowhere.
+    LogCapture log;
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(sendAndWait(power));
     PowerRecord own;
     own.kind = 9;
     own.runeId = 42;
     own.player = 1;
+    UseSpectrePower(own);
+    ASSERT_TRUE(sendAndWait({23}));
+    EXPECT_EQ(peer->Count(90), 1);
+    EXPECT_EQ(runes.Cast(), 1);
+    EXPECT_TRUE(log.Contains("refused power 4 of player 2, which rune 42 does not pay"));
+
+    // With a charge again the host's own power goes out the same way.
+    runes.Add(1);
     UseSpectrePower(own);
     ASSERT_TRUE(Until([&] { return peer->Count(90) == 2; }, *peer));
 }

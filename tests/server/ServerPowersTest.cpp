@@ -36,7 +36,11 @@ public:
     {
         AppliedPowers().clear();
         RunePowerHooks hooks;
-        hooks.apply = [](World&, const PowerRecord& power, bool decides) { AppliedPowers().push_back({power, decides}); };
+        hooks.apply = [](World&, const PowerRecord& power, bool decides)
+        {
+            AppliedPowers().push_back({power, decides});
+            return true;
+        };
         InstallRunePowerHooks(hooks);
     }
     ~PowerHookGuard() { InstallRunePowerHooks(mSaved); }

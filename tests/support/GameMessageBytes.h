@@ -56,6 +56,25 @@ inline Bytes Chat(int16_t player, const std::string& text)
     return bytes;
 }
 
+// Message 80: where the thing is and how fast it goes.
+inline Bytes MoveUpdate(uint32_t id, float x, float y, float z, float vx = 0.0f)
+{
+    Bytes bytes{80};
+    Put<uint32_t>(bytes, id);
+    for (float value : {x, y, z, vx, 0.0f, 0.0f})
+        Put<float>(bytes, value);
+    return bytes;
+}
+
+// Message 77: a thing message with its value.
+inline Bytes ThingMessageBytes(uint32_t id, uint32_t message, uint32_t payload)
+{
+    Bytes bytes{77};
+    for (uint32_t field : {id, message, payload, 0u})
+        Put<uint32_t>(bytes, field);
+    return bytes;
+}
+
 // The message a joining machine sends for every other machine.
 inline Bytes ForAll(const Bytes& inner)
 {
