@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -48,19 +49,12 @@ struct Known
 
 Bytes ThingMessage(uint32_t id, uint32_t message, uint32_t payload)
 {
-    Bytes bytes{77};
-    for (uint32_t field : {id, message, payload, 0u})
-        Put(bytes, field);
-    return bytes;
+    return nettest::ThingMessageBytes(id, message, payload);
 }
 
 Bytes MoveUpdate(uint32_t id, int n)
 {
-    Bytes bytes{80};
-    Put(bytes, id);
-    for (float value : {2000.0f + static_cast<float>(n % 100), 2000.0f, 400.0f, 1.0f, 0.0f, 0.0f})
-        Put(bytes, value);
-    return bytes;
+    return nettest::MoveUpdate(id, 2000.0f + static_cast<float>(n % 100), 2000.0f, 400.0f, 1.0f);
 }
 
 // An order for all those creatures at once.
@@ -237,6 +231,22 @@ public:
             ++mMarksAhead;
         }
         return sent;
+    }
+
+    // Sends the messages `make` gives (it is handed a count) as fast as the socket takes them until `end`,
+    // reading and forgetting what comes; the messages handed to the socket.
+    template <typename Make>
+    int Stream(Make make, std::chrono::steady_clock::time_point end)
+    {
+        constexpr size_t kAhead = 64 * 1024;
+        while (!mbClosed && std::chrono::steady_clock::now() < end)
+        {
+            while (mOut.size() - mSent < kAhead)
+                Queue(make(mCount++));
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return mCount;
     }
 
     // Waits until the host has answered every version request: it has handled all that was sent.
@@ -445,6 +455,118 @@ std::string TailWithout(const std::string& log, const std::string& text, size_t 
 class FloodRun : public gametest::LoopbackPlay
 {
 };
+
+// A line of the test's own between a joining copy of the program and the host: what the joiner sends goes
+// on at once; what the host sends is taken from the host no faster than a slow line carries it.
+class SlowLine
+{
+public:
+    SlowLine(uint16_t hostPort, uint32_t bytesPerSecond)
+        : mHostPort(hostPort), mBytesPerSecond(bytesPerSecond), mThread([this] { Run(); })
+    {
+    }
+    ~SlowLine()
+    {
+        mbStop = true;
+        mThread.join();
+    }
+    SlowLine(const SlowLine&) = delete;
+    SlowLine& operator=(const SlowLine&) = delete;
+
+    uint16_t Port() const { return mListener.Port(); }
+    // Either end closed its connection.
+    bool IsBroken() const { return mbBroken; }
+    uint64_t BytesToJoiner() const { return mToJoiner; }
+
+private:
+    // Sends what the socket takes of `waiting`; false when the peer is gone.
+    static bool SendSome(const nettest::RawStream& to, std::vector<uint8_t>& waiting)
+    {
+        if (waiting.empty())
+            return true;
+        size_t count = 0;
+        const auto result = nettest::sock::Send(to.Handle(), waiting.data(), waiting.size(), count);
+        if (result == nettest::sock::SocketResult::Ok)
+            waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(count));
+        return result == nettest::sock::SocketResult::Ok || result == nettest::sock::SocketResult::WouldBlock;
+    }
+
+    void Run()
+    {
+        using Clock = std::chrono::steady_clock;
+        nettest::RawStream joiner;
+        while (!mbStop && !mListener.TryAccept(joiner))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        nettest::RawStream host;
+        if (mbStop || !host.Connect(mHostPort))
+        {
+            mbBroken = !mbStop;
+            return;
+        }
+        std::vector<uint8_t> toHost, toJoiner;
+        // At most a tenth of a second's worth at once.
+        const double most = mBytesPerSecond / 10.0;
+        double credit = 0.0;
+        auto last = Clock::now();
+        while (!mbStop && !mbBroken)
+        {
+            bool closed = false;
+            const std::vector<uint8_t> fromJoiner = joiner.ReadAvailable(&closed);
+            toHost.insert(toHost.end(), fromJoiner.begin(), fromJoiner.end());
+            const auto now = Clock::now();
+            credit = std::min(most, credit + std::chrono::duration<double>(now - last).count() * mBytesPerSecond);
+            last = now;
+            uint8_t chunk[4096];
+            while (toJoiner.empty() && credit >= 1.0)
+            {
+                size_t count = 0;
+                const size_t asked = std::min(sizeof(chunk), static_cast<size_t>(credit));
+                const auto result = nettest::sock::Receive(host.Handle(), chunk, asked, count);
+                closed = closed || result == nettest::sock::SocketResult::PeerClosed;
+                if (result != nettest::sock::SocketResult::Ok)
+                    break;
+                credit -= static_cast<double>(count);
+                mToJoiner += count;
+                toJoiner.insert(toJoiner.end(), chunk, chunk + count);
+            }
+            if (closed || !SendSome(host, toHost) || !SendSome(joiner, toJoiner))
+                mbBroken = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    nettest::RawListener mListener;
+    uint16_t mHostPort;
+    uint32_t mBytesPerSecond;
+    std::atomic<bool> mbStop{false};
+    std::atomic<bool> mbBroken{false};
+    std::atomic<uint64_t> mToJoiner{0};
+    std::thread mThread;
+};
+
+// However a test ends, the copies quit.
+struct QuitWhenDone
+{
+    ~QuitWhenDone()
+    {
+        for (const Machine* machine : machines)
+            machine->Dir().Write(file, "");
+    }
+    std::vector<const Machine*> machines;
+    std::string file;
+};
+
+// The game time of the last heap line of a copy's log ("At <ms> ms of play ..."); 0 without one.
+uint32_t LastPlayMs(const std::string& log)
+{
+    uint32_t ms = 0;
+    for (size_t at = log.find(kHeapLineText); at != std::string::npos; at = log.find(kHeapLineText, at + 1))
+    {
+        const size_t start = log.rfind('\n', at);
+        std::sscanf(log.c_str() + (start == std::string::npos ? 0 : start + 1), "At %u ms of play", &ms);
+    }
+    return ms;
+}
 }  // namespace
 
 TEST_F(FloodRun, EachKindOfMessageFloodedByAJoinedMachineLeavesTheHostBoundedAndThePlayGoesOn)
@@ -546,4 +668,77 @@ TEST_F(FloodRun, EachKindOfMessageFloodedByAJoinedMachineLeavesTheHostBoundedAnd
     EXPECT_EQ(joined.find("Error screen"), std::string::npos);
     EXPECT_EQ(hosted.find("Frame limit"), std::string::npos);
     EXPECT_EQ(joined.find("Frame limit"), std::string::npos);
+}
+
+// A joined machine sends moves of its own avatar for the others as fast as its socket takes them while the
+// host and two joining copies of the program play; one joiner reads what the host sends only at 16 KB a
+// second. The host passes on only what a fair machine sends, and of a thing's moves a machine that is
+// behind gets only the latest: the slow joiner stays, and both joiners play on until told to quit.
+TEST_F(FloodRun, AJoinerReadingSlowlyStaysWhileAnotherMachineFloodsTheMovesItPassesOn)
+{
+    const auto kFlood = std::chrono::seconds(gametest::IsLongForm() ? 60 : 20);
+    constexpr uint32_t kSlowBytesPerSecond = 16 * 1024;
+    const std::string kQuitFile = "quit.now";
+
+    Machine host("host");
+    Machine fast("fast");
+    Machine slow("slow");
+    fast.Dir().Write("Quorrin.ini", "[Quorrin]\nPlayerName=Bo\n");
+    slow.Dir().Write("Quorrin.ini", "[Quorrin]\nPlayerName=Cy\n");
+    const QuitWhenDone quitWhenDone{{&fast, &slow, &host}, kQuitFile};
+    std::vector<std::string> hostArguments = HostArguments();
+    hostArguments[0] = "kst=hollowmere.kst";
+    host.Start(30000, hostArguments, "QUORRIN_DRAW_EVERY=0 QUORRIN_LOBBY_START=4 QUORRIN_QUIT_FILE=" + kQuitFile);
+    ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
+    const std::string joinerEnvironment = "QUORRIN_DRAW_EVERY=0 QUORRIN_HEAP_TRACE=1 QUORRIN_QUIT_FILE=" + kQuitFile;
+    fast.Start(30000, JoinArguments(), joinerEnvironment);
+    SlowLine line(mConnectPort, kSlowBytesPerSecond);
+    std::vector<std::string> slowArguments = JoinArguments();
+    slowArguments[2] = "cport=" + std::to_string(line.Port());
+    slow.Start(30000, slowArguments, joinerEnvironment);
+
+    FloodPeer peer;
+    ASSERT_TRUE(peer.Connect(mConnectPort));
+    Known known;
+    ASSERT_TRUE(JoinAndLoad(peer, known)) << host.Log();
+    ASSERT_NE(known.avatar, 0u);
+    for (Machine* joiner : {&fast, &slow})
+        ASSERT_TRUE(joiner->WaitForLog("Game state 32 -> 23")) << joiner->Log();
+
+    const uint32_t slowPlayedBefore = LastPlayMs(slow.Log());
+    const int sent =
+        peer.Stream([&](int n) { return nettest::ForAll(MoveUpdate(known.avatar, n)); },
+                    std::chrono::steady_clock::now() + kFlood);
+    // A few seconds more of play after the flood.
+    const auto after = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < after)
+    {
+        peer.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::string hostedDuring = host.Log();
+    const std::string slowDuring = slow.Log();
+    SCOPED_TRACE(std::to_string(sent) + " moves sent, " + std::to_string(line.BytesToJoiner()) +
+                 " bytes to the slow joiner");
+    EXPECT_FALSE(peer.IsClosed()) << "the flooding machine stays too";
+    EXPECT_FALSE(line.IsBroken()) << "the slow joiner's connection stays";
+    EXPECT_EQ(hostedDuring.find("PlayerDropped"), std::string::npos) << TailWithout(hostedDuring, "refused");
+    EXPECT_EQ(hostedDuring.find("closing"), std::string::npos) << TailWithout(hostedDuring, "refused");
+    const auto floodMs = static_cast<uint32_t>(std::chrono::milliseconds(kFlood).count());
+    EXPECT_GE(LastPlayMs(slowDuring), slowPlayedBefore + floodMs) << "the slow joiner played through the flood";
+    EXPECT_GE(LastPlayMs(fast.Log()), floodMs) << "so did the other";
+
+    for (Machine* joiner : {&fast, &slow})
+    {
+        joiner->Dir().Write(kQuitFile, "");
+        EXPECT_EQ(joiner->Wait(), 0) << joiner->Errors();
+        EXPECT_NE(joiner->Log().find("Quit file " + kQuitFile + " found"), std::string::npos);
+        EXPECT_EQ(joiner->Log().find("Error screen"), std::string::npos);
+    }
+    EXPECT_TRUE(host.WaitForLog("PlayerDropped Cy"));
+    EXPECT_TRUE(host.WaitForLog("PlayerDropped Bo"));
+    peer.Close();
+    host.Dir().Write(kQuitFile, "");
+    EXPECT_EQ(host.Wait(), 0) << host.Errors();
+    EXPECT_EQ(host.Log().find("Frame limit"), std::string::npos);
 }

@@ -186,6 +186,15 @@ public:
     }
     ~RawListener() { sock::CloseSocket(mSocket); }
     uint16_t Port() const { return mPort; }
+    // Takes the connection that waits, if one does; false at once otherwise.
+    bool TryAccept(RawStream& stream)
+    {
+        sock::SocketHandle accepted = sock::kNoSocket;
+        if (sock::Accept(mSocket, accepted) != sock::SocketResult::Ok)
+            return false;
+        stream = RawStream(accepted);
+        return true;
+    }
     // Accepts one connection while the caller's step runs.
     RawStream Accept(const std::function<void()>& step)
     {
