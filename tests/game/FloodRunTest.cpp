@@ -677,6 +677,9 @@ TEST_F(FloodRun, EachKindOfMessageFloodedByAJoinedMachineLeavesTheHostBoundedAnd
 TEST_F(FloodRun, AJoinerReadingSlowlyStaysWhileAnotherMachineFloodsTheMovesItPassesOn)
 {
     const auto kFlood = std::chrono::seconds(gametest::IsLongForm() ? 60 : 20);
+    // Room for the start, the join and the flood at 16 ms a frame; a copy that is not in play when told to
+    // quit stops there.
+    const unsigned kFrames = gametest::IsLongForm() ? 12000 : 6000;
     constexpr uint32_t kSlowBytesPerSecond = 16 * 1024;
     const std::string kQuitFile = "quit.now";
 
@@ -688,14 +691,14 @@ TEST_F(FloodRun, AJoinerReadingSlowlyStaysWhileAnotherMachineFloodsTheMovesItPas
     const QuitWhenDone quitWhenDone{{&fast, &slow, &host}, kQuitFile};
     std::vector<std::string> hostArguments = HostArguments();
     hostArguments[0] = "kst=hollowmere.kst";
-    host.Start(30000, hostArguments, "QUORRIN_DRAW_EVERY=0 QUORRIN_LOBBY_START=4 QUORRIN_QUIT_FILE=" + kQuitFile);
+    host.Start(kFrames, hostArguments, "QUORRIN_DRAW_EVERY=0 QUORRIN_LOBBY_START=4 QUORRIN_QUIT_FILE=" + kQuitFile);
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
     const std::string joinerEnvironment = "QUORRIN_DRAW_EVERY=0 QUORRIN_HEAP_TRACE=1 QUORRIN_QUIT_FILE=" + kQuitFile;
-    fast.Start(30000, JoinArguments(), joinerEnvironment);
+    fast.Start(kFrames, JoinArguments(), joinerEnvironment);
     SlowLine line(mConnectPort, kSlowBytesPerSecond);
     std::vector<std::string> slowArguments = JoinArguments();
     slowArguments[2] = "cport=" + std::to_string(line.Port());
-    slow.Start(30000, slowArguments, joinerEnvironment);
+    slow.Start(kFrames, slowArguments, joinerEnvironment);
 
     FloodPeer peer;
     ASSERT_TRUE(peer.Connect(mConnectPort));
