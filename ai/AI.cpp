@@ -166,6 +166,12 @@ void AI::SetOrder(std::unique_ptr<Order> order)
     mThinkNow = 1;
     if (!mEnabled)
         return;
+    if (order->waypoints.size() > kMaxQueuedWaypoints)
+    {
+        PlayerLogLine(GetOwnerPlayer(), "AI: refused order ", order->code, " for thing ", mOwnerId, ": its ",
+                      order->waypoints.size(), " waypoints are more than a queue holds");
+        return;
+    }
     if (order->code == OrderAbortTask && !mTasks.empty())
         mTasks.front()->Abort();
     ClearAll();
@@ -188,12 +194,26 @@ void AI::AppendOrder(std::unique_ptr<Order> order)
         Enqueue(std::move(order));
 }
 
+bool AI::HasQueueRoomFor(const Order& order) const
+{
+    return !IsOrderQueueFull() && QueuedWaypoints() + order.waypoints.size() <= kMaxQueuedWaypoints;
+}
+
+size_t AI::QueuedWaypoints() const
+{
+    size_t waypoints = 0;
+    for (const auto& order : mOrders)
+        waypoints += order->waypoints.size();
+    return waypoints;
+}
+
 void AI::Enqueue(std::unique_ptr<Order> order)
 {
-    if (IsOrderQueueFull())
+    if (!HasQueueRoomFor(*order))
     {
-        LogLine("AI: refused order ", order->code, " for thing ", mOwnerId, ": its queue holds ", mOrders.size(),
-                " orders");
+        PlayerLogLine(GetOwnerPlayer(), "AI: refused order ", order->code, " for thing ", mOwnerId,
+                      ": its queue holds ", mOrders.size() + mTasks.size(), " orders and ", QueuedWaypoints(),
+                      " waypoints");
         return;
     }
     mOrders.push_back(std::move(order));
@@ -358,28 +378,28 @@ void AI::HandleEvent(const EventMsg& event)
 
 // ---- Records
 
-void AI::SaveRecord(ai::RecordWriter& out, bool withQueues) const
+void AI::SaveRecord(ai::RecordWriter& out, bool withTasks, bool withOrders) const
 {
     out.PutF32(mThinkTimer);
     out.PutU8(mThinkNow);
     out.PutU32(static_cast<uint32_t>(mOwnerId));
     out.PutF32(mThinkInterval);
     out.PutU8(mEnabled);
-    out.PutU16(withQueues ? static_cast<uint16_t>(std::min<size_t>(mTasks.size(), 0xFFFF)) : 0);
-    if (withQueues)
-        for (size_t i = 0; i < std::min<size_t>(mTasks.size(), 0xFFFF); ++i)
-            mTasks[i]->Save(out);
-    out.PutU16(withQueues ? static_cast<uint16_t>(std::min<size_t>(mOrders.size(), 0xFFFF)) : 0);
-    if (withQueues)
-        for (size_t i = 0; i < std::min<size_t>(mOrders.size(), 0xFFFF); ++i)
-            mOrders[i]->Save(out);
+    const size_t tasks = withTasks ? std::min<size_t>(mTasks.size(), 0xFFFF) : 0;
+    out.PutU16(static_cast<uint16_t>(tasks));
+    for (size_t i = 0; i < tasks; ++i)
+        mTasks[i]->Save(out);
+    const size_t orders = withOrders ? std::min<size_t>(mOrders.size(), 0xFFFF) : 0;
+    out.PutU16(static_cast<uint16_t>(orders));
+    for (size_t i = 0; i < orders; ++i)
+        mOrders[i]->Save(out);
     out.PutU8(mSpare);
     SaveFields(out);
 }
 
 void AI::Save(ai::RecordWriter& out) const
 {
-    SaveRecord(out, true);
+    SaveRecord(out, true, true);
 }
 
 bool AI::Load(ai::RecordReader& in)
@@ -411,18 +431,20 @@ bool AI::Load(ai::RecordReader& in)
         return in.Fail();
     if (orderCount > in.Remaining() / Order::kRecordBytes)
         return in.Fail();
-    // A longer queue (a record of before the bound) keeps its oldest orders.
-    if (orderCount > kMaxQueuedOrders)
-        PlayerLogLine(GetOwnerPlayer(), "AI: thing ", mOwnerId, " keeps the first ", kMaxQueuedOrders, " of its ",
-                      orderCount, " queued orders");
+    // A longer queue (a record of before the bounds) keeps its oldest orders, as many as fit.
+    bool full = false;
     for (uint16_t i = 0; i < orderCount; ++i)
     {
         auto order = std::make_unique<Order>();
         if (!order->Load(in))
             return false;
-        if (mOrders.size() < kMaxQueuedOrders)
+        full = full || !HasQueueRoomFor(*order);
+        if (!full)
             mOrders.push_back(std::move(order));
     }
+    if (full)
+        PlayerLogLine(GetOwnerPlayer(), "AI: thing ", mOwnerId, " keeps the first ", mOrders.size(),
+                      " of its ", orderCount, " queued orders");
     return in.GetU8(mSpare) && LoadFields(in) && in.Ok();
 }
 
@@ -430,12 +452,20 @@ void AI::Save(Buffer& out) const
 {
     const size_t room = static_cast<size_t>(out.capacity - out.GetLength());
     ai::RecordWriter record;
-    SaveRecord(record, true);
+    SaveRecord(record, true, true);
     if (record.Bytes().size() > room)
     {
-        LogLine("AI: the tasks of thing ", mOwnerId, " do not fit its state; written without them");
+        PlayerLogLine(GetOwnerPlayer(), "AI: the tasks of thing ", mOwnerId,
+                      " do not fit its state; written without them");
         record.Bytes().clear();
-        SaveRecord(record, false);
+        SaveRecord(record, false, true);
+    }
+    if (record.Bytes().size() > room)
+    {
+        PlayerLogLine(GetOwnerPlayer(), "AI: the orders of thing ", mOwnerId,
+                      " do not fit its state; written without them");
+        record.Bytes().clear();
+        SaveRecord(record, false, false);
     }
     if (record.Bytes().size() <= room)
         out.Write(static_cast<uint16_t>(record.Bytes().size()), record.Bytes().data());

@@ -60,7 +60,10 @@ public:
     virtual void ScanContacts() {}
 
     void Update(float dt) override;
-    bool IsOrderQueueFull() const override { return mOrders.size() >= kMaxQueuedOrders; }
+    // The queue counts the orders waiting and the tasks the brain holds (the builds a building has taken
+    // up wait there), as the command bar counts them.
+    bool IsOrderQueueFull() const override { return mOrders.size() + mTasks.size() >= kMaxQueuedOrders; }
+    bool HasQueueRoomFor(const Order& order) const override;
 
     // Each takes the order over.
     void SetOrder(std::unique_ptr<Order> order) override;
@@ -76,11 +79,11 @@ public:
     // Orders and tasks go; the units guarding the owner stay registered.
     void ClearAll();
 
-    // The record of saved games and network state; the kinds add their own fields. With too many
-    // tasks for `room` bytes the record is written without its tasks and orders.
+    // The record of saved games and network state; the kinds add their own fields.
     void Save(ai::RecordWriter& out) const;
     bool Load(ai::RecordReader& in);
-    // The record into a thing's state message, whole: without tasks and orders when they do not fit.
+    // The record into a thing's state message, whole: without its tasks when they do not fit (its orders,
+    // in their bounds, always do beside the largest state of a thing).
     void Save(Buffer& out) const override;
     bool Load(Buffer& in) override;
 
@@ -149,11 +152,13 @@ public:
 protected:
     virtual void SaveFields(ai::RecordWriter&) const {}
     virtual bool LoadFields(ai::RecordReader& in) { return in.Ok(); }
-    void SaveRecord(ai::RecordWriter& out, bool withQueues) const;
+    void SaveRecord(ai::RecordWriter& out, bool withTasks, bool withOrders) const;
     void Replicate(uint8_t subCode, const Task* task, uint32_t serial) const;
     std::unique_ptr<Order> PopOrder();
-    // The order joins the back of the queue unless the queue is full.
+    // The order joins the back of the queue unless the queue has no room for it.
     void Enqueue(std::unique_ptr<Order> order);
+    // The waypoints of the queued orders together.
+    size_t QueuedWaypoints() const;
 
     World* mWorld = nullptr;
     std::vector<int32_t> mGuards;

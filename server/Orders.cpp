@@ -120,7 +120,7 @@ void RealServer::ApplyOrder(OrderKind kind, int32_t player, const uint32_t* ids,
         Brain* brain = thing->GetBrain();
         if (!brain)
             continue;
-        if (kind == OrderKind::Append && brain->IsOrderQueueFull())
+        if (kind == OrderKind::Append && !brain->HasQueueRoomFor(order))
         {
             PlayerLog(player).Line("RealServer: refused an order of player ", player, " for thing ", thing->GetId(),
                                    ": its queue is full");

@@ -21,13 +21,18 @@ class Brain
 public:
     virtual ~Brain() = default;
 
-    // An order queue holds at most this many, more than a player gives by hand (the command bar counts a
-    // building's queue in two digits); past it a queued or appended order is refused.
-    static constexpr size_t kMaxQueuedOrders = 100;
+    // An order queue holds at most this many, more than a player gives by hand and as many as the command
+    // bar's two digits count; past it a queued or appended order is refused.
+    static constexpr size_t kMaxQueuedOrders = 99;
+    // The waypoints of a queue's orders together: in both bounds the orders always fit in their thing's
+    // state, so a joining machine gets every one. An order that would take the queue past it is refused.
+    static constexpr size_t kMaxQueuedWaypoints = 64;
 
     virtual void Update(float dt) = 0;
     virtual void HandleEvent(const EventMsg& event) = 0;
     virtual bool IsOrderQueueFull() const = 0;
+    // Whether the queue has room for the order besides the others, in count and in waypoints.
+    virtual bool HasQueueRoomFor(const Order& order) const = 0;
     // Each takes the order over.
     virtual void SetOrder(std::unique_ptr<Order> order) = 0;
     virtual void QueueOrder(std::unique_ptr<Order> order) = 0;

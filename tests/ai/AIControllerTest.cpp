@@ -9,6 +9,7 @@
 #include "tests/support/NetTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/things/JoiningMachine.h"
+#include "world/ThingMessage.h"
 
 using namespace aitest;
 
@@ -108,15 +109,16 @@ TEST_F(AITest, OrdersAreQueuedReplacedAndCancelled)
     EXPECT_EQ(brain.GetTasks().size(), 1u);
 }
 
-// A unit's queue holds at most its bound: an order past it is refused with a log line, and a record with a
-// longer queue (one written before the bound) keeps the oldest orders and reads on past the rest.
+// A unit's queue holds at most its bounds, of orders and of their waypoints together: an order past them is
+// refused with a log line, and a record with a longer queue (one written before the bounds) keeps the
+// oldest orders and reads on past the rest.
 TEST_F(AITest, AnOrderQueueStopsAtItsBound)
 {
     Creature* unit = Unit();
     AI& brain = Still(unit);
     const std::string empty = RecordOf(brain);
     testsupport::LogCapture log;
-    for (int32_t i = 0; i < static_cast<int32_t>(AI::kMaxQueuedOrders) + 20; ++i)
+    for (int32_t i = 0; i <= static_cast<int32_t>(AI::kMaxQueuedOrders); ++i)
         brain.AppendOrder(MakeOrder(OrderMove, i));
     brain.QueueOrder(MakeOrder(OrderTerrified, 7));
     ASSERT_EQ(brain.GetOrders().size(), AI::kMaxQueuedOrders);
@@ -136,6 +138,96 @@ TEST_F(AITest, AnOrderQueueStopsAtItsBound)
     ASSERT_EQ(copy->GetOrders().size(), AI::kMaxQueuedOrders);
     EXPECT_EQ(copy->GetOrders().back()->target, static_cast<int32_t>(AI::kMaxQueuedOrders) - 1);
     EXPECT_TRUE(log.Contains("keeps the first " + std::to_string(AI::kMaxQueuedOrders)));
+
+    // Waypoints: a patrol longer than a queue holds replaces nothing; the queue takes patrols while their
+    // waypoints together stay in the bound.
+    const auto patrol = [](size_t waypoints)
+    {
+        std::unique_ptr<Order> order = MakeOrder(OrderPatrol);
+        order->waypoints.assign(waypoints, Vector3(300.0f, 200.0f, 0.0f));
+        return order;
+    };
+    brain.SetOrder(patrol(AI::kMaxQueuedWaypoints + 1));
+    ASSERT_EQ(brain.GetOrders().size(), 1u);
+    EXPECT_EQ(brain.GetOrders()[0]->code, OrderMove);
+    EXPECT_TRUE(log.Contains("its " + std::to_string(AI::kMaxQueuedWaypoints + 1) +
+                             " waypoints are more than a queue holds"));
+    brain.AppendOrder(patrol(AI::kMaxQueuedWaypoints - 1));
+    brain.AppendOrder(patrol(2));
+    brain.AppendOrder(patrol(1));
+    ASSERT_EQ(brain.GetOrders().size(), 3u);
+    EXPECT_EQ(brain.GetOrders()[2]->waypoints.size(), 1u);
+    EXPECT_TRUE(log.Contains("its queue holds 2 orders and " + std::to_string(AI::kMaxQueuedWaypoints - 1) +
+                             " waypoints"));
+
+    // The record of three orders, each with half a queue's waypoints.
+    const std::string longer = WithQueue(empty, 3, AI::kMaxQueuedWaypoints / 2);
+    std::unique_ptr<AI> second = CreateAI(unit);
+    ai::RecordReader again(longer);
+    ASSERT_TRUE(second->Load(again));
+    EXPECT_EQ(again.Remaining(), 0u);
+    EXPECT_EQ(second->GetOrders().size(), 2u);
+    EXPECT_TRUE(log.Contains("keeps the first 2 of its 3 queued orders"));
+}
+
+// Every thing with a brain, its queue filled with orders of all the waypoints a queue holds and then with
+// orders without: the state the host sends for it carries every order.
+TEST_F(AITest, AFullQueueFitsInTheStateOfEveryKindOfThing)
+{
+    testsupport::LogCapture log;
+    int kinds = 0;
+    for (int32_t index = 0; index < mWorld.GetPrototypeCount(); ++index)
+    {
+        GameThing* prototype = mWorld.GetPrototype(index);
+        if (!prototype || !(prototype->IsKind(ThingKind::Creature) || prototype->IsKind(ThingKind::Building)))
+            continue;
+        GameThing* thing = Spawn(prototype->mName.CStr());
+        AI* brain = thing ? GetThingAI(thing) : nullptr;
+        if (!brain)
+            continue;
+        Still(thing);
+        // An order of a code the kind takes.
+        int32_t code = OrderCodeCount;
+        for (int32_t taken : {OrderPatrol, OrderBuild, OrderHoldPosition})
+            if (code == OrderCodeCount && brain->AcceptsOrder(*MakeOrder(taken)))
+                code = taken;
+        if (code == OrderCodeCount)
+            continue;  // a kind that takes no orders
+        ++kinds;
+        // Orders with all the waypoints a queue holds, as many as it takes, then orders without.
+        for (size_t i = 0; i <= AI::kMaxQueuedOrders; ++i)
+        {
+            std::unique_ptr<Order> order = MakeOrder(code);
+            order->waypoints.assign(AI::kMaxQueuedWaypoints, Vector3(300.0f, 200.0f, 0.0f));
+            brain->AppendOrder(std::move(order));
+        }
+        for (size_t i = 0; i <= AI::kMaxQueuedOrders; ++i)
+            brain->AppendOrder(MakeOrder(code));
+        ASSERT_EQ(brain->GetOrders().size(), AI::kMaxQueuedOrders) << prototype->mName.CStr();
+
+        // As the host writes it: type, id, name, owner, then the thing's own state.
+        Buffer state(4096);
+        state.WriteU8(1);
+        const uint32_t id = static_cast<uint32_t>(thing->GetId());
+        state.Write(4, &id);
+        state.Write(static_cast<uint16_t>(thing->mName.Length() + 1), thing->mName.CStr());
+        const uint32_t owner = static_cast<uint32_t>(thing->GetPlayerId());
+        state.Write(4, &owner);
+        const uint16_t head = state.GetLength();
+        thing->HandleMessage(ThingMsgWriteState, &state, 0);
+        std::unique_ptr<GameThing> copy(prototype->Clone());
+        Buffer in(state.GetData() + head, static_cast<uint16_t>(state.GetLength() - head));
+        copy->HandleMessage(ThingMsgReadState, &in, 0);
+        EXPECT_EQ(in.GetLength(), in.capacity) << prototype->mName.CStr() << " read whole";
+        const AI* read = GetThingAI(copy.get());
+        ASSERT_NE(read, nullptr) << prototype->mName.CStr();
+        ASSERT_EQ(read->GetOrders().size(), AI::kMaxQueuedOrders) << prototype->mName.CStr();
+        for (size_t i = 0; i < AI::kMaxQueuedOrders; ++i)
+            EXPECT_EQ(read->GetOrders()[i]->waypoints.size(), brain->GetOrders()[i]->waypoints.size())
+                << prototype->mName.CStr() << " " << i;
+    }
+    EXPECT_GT(kinds, 3);
+    EXPECT_FALSE(log.Contains("do not fit its state"));
 }
 
 // On a joining machine the brains' records come from the host, in its states and its task messages: a host

@@ -134,15 +134,20 @@ protected:
         brain.Save(out);
         return out.Bytes();
     }
-    // The record of an idle brain (`empty`) with a queue of that many move orders, as one written before the
-    // queue's bound may hold: the header, the order count and orders, then the rest.
-    static std::string WithQueue(const std::string& empty, size_t orders)
+    // The record of an idle brain (`empty`) with a queue of that many move orders, each with that many
+    // waypoints, as one written before the queue's bounds may hold: the header, the order count and
+    // orders, then the rest.
+    static std::string WithQueue(const std::string& empty, size_t orders, size_t waypoints = 0)
     {
         constexpr size_t kCountAt = AI::kEmptyRecordBytes - 3;
         ai::RecordWriter queue;
         queue.PutU16(static_cast<uint16_t>(orders));
         for (size_t i = 0; i < orders; ++i)
-            MakeOrder(OrderMove, static_cast<int32_t>(i))->Save(queue);
+        {
+            std::unique_ptr<Order> order = MakeOrder(OrderMove, static_cast<int32_t>(i));
+            order->waypoints.assign(waypoints, Vector3(1.0f, 2.0f, 0.0f));
+            order->Save(queue);
+        }
         return empty.substr(0, kCountAt) + queue.Bytes() + empty.substr(kCountAt + 2);
     }
 };

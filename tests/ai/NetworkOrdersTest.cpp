@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "ai/MoveTasks.h"
+#include "core/Buffer.h"
 #include "core/GameStateMachine.h"
 #include "core/LimitedLog.h"
 #include "platform/sys/Memory.h"
@@ -18,6 +22,7 @@
 #include "tests/support/NetTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "things/Building.h"
+#include "world/ThingMessage.h"
 
 using namespace aitest;
 
@@ -147,8 +152,9 @@ TEST_F(NetworkOrders, AFloodOfAppendsStopsAtEachUnitsBound)
         nettest::PumpFor(5, [] { gnet::update(); });
         most = std::max(most, platform::HeapBytesInUse());
     }
-    EXPECT_EQ(Brain(first).GetOrders().size(), AI::kMaxQueuedOrders);
-    EXPECT_EQ(Brain(second).GetOrders().size(), AI::kMaxQueuedOrders);
+    // The waypoints' bound stops the long patrols first.
+    EXPECT_EQ(Brain(first).GetOrders().size(), AI::kMaxQueuedWaypoints / patrol.waypoints.size());
+    EXPECT_EQ(Brain(second).GetOrders().size(), AI::kMaxQueuedWaypoints / patrol.waypoints.size());
     EXPECT_LT(most - before, size_t{1024} * 1024);
     EXPECT_TRUE(log.Contains("refused an order of player 2 for thing " + std::to_string(first->GetId()) +
                              ": its queue is full"));
@@ -158,4 +164,118 @@ TEST_F(NetworkOrders, AFloodOfAppendsStopsAtEachUnitsBound)
     move.code = OrderMove;
     Send(OrderKind::Set, {static_cast<uint32_t>(first->GetId())}, move);
     EXPECT_EQ(Brain(first).GetOrders().size(), 1u);
+}
+
+namespace
+{
+// The orders of the unit that the state the host sent for it carries, read into a copy of the unit.
+std::vector<Order> OrdersInState(World& world, const std::vector<uint8_t>& state)
+{
+    constexpr size_t kHeadBytes = 1 + 4 + 4 + 4;  // type, id, "AAA" and its end, owner
+    auto* copy = static_cast<Creature*>(world.FindPrototype("AAA")->Clone());
+    std::unique_ptr<GameThing> owned(copy);
+    Buffer in(state.data() + kHeadBytes, static_cast<uint16_t>(state.size() - kHeadBytes));
+    std::vector<Order> orders;
+    copy->HandleMessage(ThingMsgReadState, &in, 0);
+    EXPECT_EQ(in.GetLength(), in.capacity) << "read whole";
+    if (const AI* brain = AsAI(copy->GetBrain()))
+        for (const auto& order : brain->GetOrders())
+            orders.push_back(*order);
+    return orders;
+}
+}  // namespace
+
+// Units whose queues a joiner fills as full as it can, first with the longest patrols it may send, then
+// with patrols of half the waypoints a queue holds and with plain moves: each queue stops at its bounds,
+// and the state the host sends a joining machine carries every order.
+TEST_F(NetworkOrders, AJoiningMachineGetsEveryOrderOfAFullQueue)
+{
+    std::vector<Creature*> units;
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 4; ++i)
+    {
+        units.push_back(Unit(2, {100.0f + 100.0f * static_cast<float>(i), 100.0f, 0.0f}));
+        Still(units.back());
+        ids.push_back(static_cast<uint32_t>(units.back()->GetId()));
+    }
+    const auto bytesOf = [&](size_t waypoints, int32_t code)
+    {
+        Order order;
+        order.code = code;
+        order.waypoints.assign(waypoints, Vector3(500.0f, 400.0f, 0.0f));
+        const std::string bytes = EncodeOrderMessage(OrderKind::Append, ids.data(), 4, order);
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    };
+    for (size_t i = 0; i <= AI::kMaxQueuedOrders; ++i)
+        mPeer.Send(3002, bytesOf(70, OrderPatrol));
+    for (int i = 0; i < 2; ++i)
+        mPeer.Send(3002, bytesOf(AI::kMaxQueuedWaypoints / 2, OrderPatrol));
+    for (size_t i = 0; i <= AI::kMaxQueuedOrders; ++i)
+        mPeer.Send(3002, bytesOf(0, OrderMove));
+    ASSERT_TRUE(nettest::PumpUntil(
+        [&]
+        {
+            return std::all_of(units.begin(), units.end(),
+                               [](Creature* unit)
+                               { return Brain(unit).GetOrders().size() == AI::kMaxQueuedOrders; });
+        },
+        [] { gnet::update(); }));
+    for (Creature* unit : units)
+    {
+        const auto& queue = Brain(unit).GetOrders();
+        EXPECT_EQ(queue[0]->waypoints.size(), AI::kMaxQueuedWaypoints / 2);
+        EXPECT_EQ(queue[1]->waypoints.size(), AI::kMaxQueuedWaypoints / 2);
+        EXPECT_EQ(queue[2]->code, OrderMove);
+    }
+
+    testsupport::LogCapture log;
+    mPeer.Send(3002, {3});
+    ASSERT_TRUE(testsupport::PeerHears(mPeer, [&] { return mPeer.Count(24) > 0; }));
+    for (Creature* unit : units)
+    {
+        const auto state = std::find_if(mPeer.mMessages.begin(), mPeer.mMessages.end(),
+                                        [&](const std::vector<uint8_t>& message)
+                                        {
+                                            uint32_t id = 0;
+                                            if (message.size() < 5 || message[0] != 1)
+                                                return false;
+                                            std::memcpy(&id, message.data() + 1, 4);
+                                            return id == static_cast<uint32_t>(unit->GetId());
+                                        });
+        ASSERT_NE(state, mPeer.mMessages.end());
+        const std::vector<Order> orders = OrdersInState(mWorld, *state);
+        ASSERT_EQ(orders.size(), Brain(unit).GetOrders().size()) << unit->GetId();
+        for (size_t i = 0; i < orders.size(); ++i)
+        {
+            EXPECT_EQ(orders[i].code, Brain(unit).GetOrders()[i]->code);
+            EXPECT_EQ(orders[i].waypoints.size(), Brain(unit).GetOrders()[i]->waypoints.size());
+        }
+    }
+    EXPECT_FALSE(log.Contains("do not fit its state"));
+}
+
+// Lines about a joiner's units that the joiner causes on the host, about their queues and about states
+// their tasks do not fit, take a few lines of the log a minute.
+TEST_F(NetworkOrders, LinesAboutAJoinersQueuesTakeAFewLinesOfTheLogAMinute)
+{
+    Creature* unit = Unit(2);
+    AI& brain = Still(unit);
+    for (int i = 0; i < 200; ++i)
+        brain.AddTask(
+            std::make_unique<MoveToPosition>(&brain, unit->GetId(), Vector3(500.0f, 400.0f, 0.0f), true));
+    nettest::LogCapture log;
+    for (int i = 0; i < 40; ++i)
+    {
+        brain.AppendOrder(MakeOrder(OrderMove));
+        Order patrol;
+        patrol.code = OrderPatrol;
+        patrol.waypoints.assign(AI::kMaxQueuedWaypoints + 1, Vector3(500.0f, 400.0f, 0.0f));
+        brain.SetOrder(std::make_unique<Order>(patrol));
+        Buffer state(4096);
+        unit->HandleMessage(ThingMsgWriteState, &state, 0);
+    }
+    for (const char* line :
+         {"its queue holds", "waypoints are more than a queue holds", "do not fit its state"})
+        EXPECT_TRUE(log.Contains(line)) << line;
+    EXPECT_LE(log.Lines().size(), LimitedLog::kLinesPerPeriod);
 }

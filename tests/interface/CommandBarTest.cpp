@@ -862,6 +862,8 @@ TEST_F(CommandBarTest, ABirthBuildingCountsItsBuildsAndShowsTheProgress)
         {2, 1, true, 3, 1},
         {11, 0, true, 12, 0},
         {9, 0, true, 10, 0},
+        // As many as the building takes: the full queue shows its count.
+        {static_cast<int>(AI::kMaxQueuedOrders) + 5, 0, false, 99, 0},
     };
     for (const Case& c : cases)
     {
