@@ -1,9 +1,12 @@
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "core/GameState.h"
+#include "core/Settings.h"
 #include "frontend/LoadingScreen.h"
 #include "frontend/LoadingState.h"
 #include "platform/gfx/Surface.h"
@@ -496,8 +499,19 @@ TEST_F(LoadingScreens, AFailedLoadEndsTheGameAndShowsTheErrorScreen)
     Game& game = TheGame();
     // The renderer is up already; the game cannot be made without a world.
     game.mFlags = kFlagRendererUp | kFlagGameLoaded;
+    // The folders are in order and the scenario is there, but it cannot be read: a start that fails for a
+    // folder setting amiss ends the program instead.
+    ASSERT_NE(game.mSettings, nullptr);
+    const Settings kept = *game.mSettings;
+    game.mSettings->ScenarioPath[0] = '\0';
+    game.mSettings->TerrainPath[0] = '\0';
+    {
+        std::ofstream("Kestrune.kst", std::ios::binary) << "not a scenario";
+    }
     TheMenu().Build("$B $F 1 Item $E");
     game.StartLoading(PlaySingle);
+    *game.mSettings = kept;
+    std::remove("Kestrune.kst");
     EXPECT_EQ(State(), ErrorScreen);
     EXPECT_FALSE(game.IsGameLoaded());
     EXPECT_NE(game.mFlags & kFlagOwnCursor, 0u);
