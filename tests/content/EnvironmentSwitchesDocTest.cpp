@@ -9,16 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include "tests/content/ReadText.h"
+
 namespace
 {
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The names read by getenv in the source folders.
 std::set<std::string> SwitchesReadByTheCode(const std::filesystem::path& top)
 {

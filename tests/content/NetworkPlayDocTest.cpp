@@ -10,17 +10,10 @@
 #include <vector>
 
 #include "core/StringTable.h"
+#include "tests/content/ReadText.h"
 
 namespace
 {
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The README's multiplayer entry, its lines joined by spaces.
 std::string MultiplayerEntry(const std::string& readme)
 {

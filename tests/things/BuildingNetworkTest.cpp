@@ -61,15 +61,8 @@ protected:
         ASSERT_TRUE(testsupport::HostWithOneJoiner(mMachine, mServer.Get(), mPeer));
         // Each player keeps its anima in its avatar.
         for (int32_t player : {1, 2})
-        {
-            auto* avatar = new Spectre();
-            GameThing& base = *avatar;
-            base.s.mId = 900 + player;
-            base.s.mPlayerId = player;
-            avatar->mAnimaCapacities = Vector3(1000.0f, 1000.0f, 1000.0f);
-            mWorld.AddThing(avatar);
-            mServer->GetRecord(player)->spectreId = static_cast<uint32_t>(base.s.mId);
-        }
+            mServer->GetRecord(player)->spectreId =
+                static_cast<uint32_t>(AddAvatar(mWorld, player)->GetId());
         Prepare(mJoined);
     }
     void TearDown() override { testsupport::EndHosting(mPeer); }

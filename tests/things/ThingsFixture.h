@@ -17,6 +17,18 @@
 
 namespace thingstest
 {
+// The player's avatar (id 900 + player), with room for the player's anima.
+inline Spectre* AddAvatar(World& world, int32_t player)
+{
+    auto* avatar = new Spectre();
+    GameThing& base = *avatar;
+    base.s.mId = 900 + player;
+    base.s.mPlayerId = player;
+    avatar->mAnimaCapacities = Vector3(1000.0f, 1000.0f, 1000.0f);
+    world.AddThing(avatar);
+    return avatar;
+}
+
 class ThingsTest : public testing::Test
 {
 protected:
@@ -32,14 +44,7 @@ protected:
         std::istringstream in(tools::KstTemplatesBytes(templates), std::ios::binary);
         EXPECT_TRUE(world.ReadTemplates(in));
         for (int32_t player : {1, 2})
-        {
-            auto* avatar = new Spectre();
-            GameThing& base = *avatar;
-            base.s.mId = 900 + player;
-            base.s.mPlayerId = player;
-            avatar->mAnimaCapacities = Vector3(1000.0f, 1000.0f, 1000.0f);
-            world.AddThing(avatar);
-        }
+            AddAvatar(world, player);
     }
 
     // A live copy of the template for the player, spawned through the server (message 128).
