@@ -117,6 +117,11 @@ public:
     // together. A fair machine never comes near; those beyond are dropped, not passed on.
     static constexpr uint32_t kUpdatesPerThingPerSecond = 2 * 100;
     static constexpr uint32_t kUpdateBurstSeconds = 2;
+    // Updates that no later one replaces (other thing messages, object commands) wait in full for a
+    // machine that is behind, so they have an allowance of their own. The deciding machine makes a thing's
+    // blows, deaths and building; a joining machine's own things send such a message a second at most
+    // (under water), or a few when one dies or a plant turns.
+    static constexpr uint32_t kEventsPerThingPerSecond = 10;
     // One rename per machine in this time (each sends the player list to all); of those that come sooner
     // the latest is applied once the time has passed.
     static constexpr uint32_t kRenameIntervalMs = 1000;
@@ -171,8 +176,9 @@ private:
     // An update of the sender's own thing (72, 77, 80), alone or in message 33; false when refused, so
     // that it goes to nobody else either.
     bool HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sender);
-    // True when the sender's allowance of updates (kUpdatesPerThingPerSecond) takes one more now.
-    bool TakeUpdateAllowance(const PlayerRecord& sender, uint8_t type);
+    // True when the sender's allowance takes one more update now: of those a later one replaces
+    // (kUpdatesPerThingPerSecond) or of the others (kEventsPerThingPerSecond).
+    bool TakeUpdateAllowance(const PlayerRecord& sender, uint8_t type, bool replaced);
     // The rune pays the power, which is carried out here and sent to the joining machines; false, with
     // nothing sent, for a power the rune cannot pay.
     bool CastPower(const PowerRecord& power);
@@ -211,6 +217,7 @@ private:
     std::map<uint32_t, LimitedLog> mPeerLogs;
     std::array<ChatAllowance, kPlayerCount> mChatAllowances;
     std::array<MessageAllowance, kPlayerCount> mUpdateAllowances;
+    std::array<MessageAllowance, kPlayerCount> mEventAllowances;
     // By player: the updates waiting for its machine.
     std::array<LatestUpdates, kPlayerCount> mHeldUpdates;
 };

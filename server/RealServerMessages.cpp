@@ -433,7 +433,7 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
             break;
         // Every machine hears of the command (a thing message to all): it takes from the updates' allowance.
         GameThing* thing = FindThingById(id);
-        if (IsSendersThing(thing, sender, type) && TakeUpdateAllowance(sender, type))
+        if (IsSendersThing(thing, sender, type) && TakeUpdateAllowance(sender, type, false))
             SendObjectCommand(id, command);
         break;
     }
@@ -449,10 +449,11 @@ bool RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sende
     if (!Read(message, id))
         return false;
     GameThing* thing = FindThingById(id);
-    if (!thing || !IsSendersThing(thing, sender, type) || !TakeUpdateAllowance(sender, type))
+    if (!thing || !IsSendersThing(thing, sender, type))
         return false;
     if (type == 80)
-        return thing->IsKind(ThingKind::Actor) && static_cast<Actor*>(thing)->ApplyMoveUpdate(message);
+        return TakeUpdateAllowance(sender, type, true) && thing->IsKind(ThingKind::Actor) &&
+               static_cast<Actor*>(thing)->ApplyMoveUpdate(message);
     ThingMessageFields fields;
     if (!ReadThingMessageFields(message, fields))
         return false;
@@ -462,17 +463,19 @@ bool RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sende
             .Line("RealServer: refused thing message ", fields.message, " from player ", sender.index);
         return false;
     }
+    if (!TakeUpdateAllowance(sender, type, type == 77 && fields.message == ThingMsgSetHeading))
+        return false;
     DeliverThingMessage(*thing, fields);
     return true;
 }
 
-bool RealServer::TakeUpdateAllowance(const PlayerRecord& sender, uint8_t type)
+bool RealServer::TakeUpdateAllowance(const PlayerRecord& sender, uint8_t type, bool replaced)
 {
     // Its objects and its avatar.
     const auto things = static_cast<uint32_t>(sender.objects.size()) + 1;
-    const uint32_t perSecond = things * kUpdatesPerThingPerSecond;
-    if (mUpdateAllowances[sender.index].Take(sender.connection, platform::GetTickCount(), perSecond,
-                                             perSecond * kUpdateBurstSeconds))
+    const uint32_t perSecond = things * (replaced ? kUpdatesPerThingPerSecond : kEventsPerThingPerSecond);
+    MessageAllowance& allowance = (replaced ? mUpdateAllowances : mEventAllowances)[sender.index];
+    if (allowance.Take(sender.connection, platform::GetTickCount(), perSecond, perSecond * kUpdateBurstSeconds))
         return true;
     PeerLog(sender.connection)
         .Line("RealServer: dropped message ", static_cast<int>(type), " from player ", sender.index,
@@ -518,6 +521,7 @@ void RealServer::OnPlayerDropped(uint32_t connection)
     mRenames[record->index] = Rename{};
     mChatAllowances[record->index] = ChatAllowance{};
     mUpdateAllowances[record->index] = MessageAllowance{};
+    mEventAllowances[record->index] = MessageAllowance{};
     mHeldUpdates[record->index].Clear();
     record->busy = 0;
     record->connection = 0;

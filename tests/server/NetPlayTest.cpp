@@ -879,6 +879,68 @@ TEST_F(HostingServer, AJoinersUpdatesArePassedOnAsFastAsAFairMachineMakesThemAnd
     EXPECT_FALSE(bob->mClosed);
 }
 
+// The thing messages that no later one replaces wait in full for a machine that is behind, so a joiner
+// passes on only as many of them as its own things raise: a fair machine's all get through, a flood of them
+// is held to far less than a slow reader takes, and the movements keep their own allowance.
+TEST_F(HostingServer, AJoinersOtherThingMessagesArePassedOnNoFasterThanItsThingsRaiseThem)
+{
+    constexpr uint32_t kFrameMs = 16;
+    FixedClock clock(kFrameMs);
+    OpenThirdArmy();
+    auto ann = Peer("Ann");
+    auto bob = Peer("Bob");
+    const uint32_t things = mServer->GetPlayerObjectCount(2) + 1;
+    const auto experienceToBob = [&]
+    {
+        int count = 0;
+        for (const Bytes& message : bob->mMessages)
+            count += message[0] == 77 && Get<uint32_t>(message, 5) == ThingMsgExperience;
+        return count;
+    };
+    const auto runBoth = [&]
+    {
+        Run(*ann, 3);
+        Run(*bob, 3);
+    };
+    // Four seconds of a fair machine: the creature raises one a second, as under water.
+    int fair = 0;
+    for (int frame = 0; frame < 4000 / static_cast<int>(kFrameMs); ++frame)
+    {
+        if (frame % 62 == 0)
+        {
+            ann->Send(3002, ForAll(ThingMessageBytes(21, ThingMsgExperience, 1)));
+            ++fair;
+        }
+        runBoth();
+        clock.Step();
+    }
+    ASSERT_TRUE(Until([&] { return experienceToBob() >= fair; }, *bob));
+    EXPECT_EQ(experienceToBob(), fair);
+
+    // A flood of them, beside a frame's movement of the avatar each frame.
+    const int before = experienceToBob();
+    const int movesBefore = bob->Count(80);
+    constexpr int kFloodFrames = 50;
+    for (int frame = 0; frame < kFloodFrames; ++frame)
+    {
+        for (int i = 0; i < 200; ++i)
+            ann->Send(3002, ForAll(ThingMessageBytes(21, ThingMsgExperience, 1)));
+        ann->Send(3002, ForAll(MoveUpdate(20, static_cast<float>(frame), 0.0f, 0.0f)));
+        runBoth();
+        clock.Step();
+    }
+    ann->Send(3002, {23});
+    ASSERT_TRUE(Until([&] { return ann->Count(23) > 0; }, *ann));
+    Run(*bob, 20);
+    // The 0.8 s of the flood: a few a second for each thing, and two seconds of them at once.
+    const int passedOn = experienceToBob() - before;
+    EXPECT_GT(passedOn, 0);
+    EXPECT_LE(passedOn, 30 * static_cast<int>(things));
+    EXPECT_EQ(bob->Count(80) - movesBefore, kFloodFrames) << "the movements are not crowded out";
+    EXPECT_FALSE(ann->mClosed);
+    EXPECT_FALSE(bob->mClosed);
+}
+
 // A joiner with a window's worth waiting for it gets the movement and the heading of each thing, the host's
 // and the other joiner's, only as the latest of each, after everything else; other thing messages keep
 // every copy.
