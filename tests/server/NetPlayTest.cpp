@@ -156,6 +156,13 @@ protected:
         return peer;
     }
 
+    // A frame of the host with two joiners.
+    void RunBoth(GamePeer& first, GamePeer& second)
+    {
+        Run(first, 3);
+        Run(second, 3);
+    }
+
     // The world has two armies; a second joiner takes a third.
     void OpenThirdArmy()
     {
@@ -833,11 +840,6 @@ TEST_F(HostingServer, AJoinersUpdatesArePassedOnAsFastAsAFairMachineMakesThemAnd
     const uint32_t things = mServer->GetPlayerObjectCount(2) + 1;
     ASSERT_EQ(things, 2u);
     const auto movesToBob = [&] { return bob->Count(80); };
-    const auto runBoth = [&]
-    {
-        Run(*ann, 3);
-        Run(*bob, 3);
-    };
     // Four seconds of frames: each frame the avatar's movement and heading and the creature's heading.
     int sent = 0;
     constexpr int kFairFrames = 4000 / kFrameMs;
@@ -846,7 +848,7 @@ TEST_F(HostingServer, AJoinersUpdatesArePassedOnAsFastAsAFairMachineMakesThemAnd
         ann->Send(3002, ForAll(MoveUpdate(20, static_cast<float>(frame), 0.0f, 0.0f)));
         ann->Send(3002, ForAll(ThingMessageBytes(20, ThingMsgSetHeading, static_cast<uint32_t>(frame))));
         ann->Send(3002, ForAll(ThingMessageBytes(21, ThingMsgSetHeading, static_cast<uint32_t>(frame))));
-        runBoth();
+        RunBoth(*ann, *bob);
         clock.Step();
     }
     ASSERT_TRUE(Until([&] { return bob->Count(80) + bob->Count(77) >= sent; }, *bob));
@@ -859,7 +861,7 @@ TEST_F(HostingServer, AJoinersUpdatesArePassedOnAsFastAsAFairMachineMakesThemAnd
     {
         for (int i = 0; i < 200; ++i)
             ann->Send(3002, ForAll(MoveUpdate(20, 10000.0f + static_cast<float>(frame * 200 + i), 0.0f, 0.0f)));
-        runBoth();
+        RunBoth(*ann, *bob);
         clock.Step();
     }
     ann->Send(3002, {23});
@@ -897,11 +899,6 @@ TEST_F(HostingServer, AJoinersOtherThingMessagesArePassedOnNoFasterThanItsThings
             count += message[0] == 77 && Get<uint32_t>(message, 5) == ThingMsgExperience;
         return count;
     };
-    const auto runBoth = [&]
-    {
-        Run(*ann, 3);
-        Run(*bob, 3);
-    };
     // Four seconds of a fair machine: the creature raises one a second, as under water.
     int fair = 0;
     for (int frame = 0; frame < 4000 / static_cast<int>(kFrameMs); ++frame)
@@ -911,7 +908,7 @@ TEST_F(HostingServer, AJoinersOtherThingMessagesArePassedOnNoFasterThanItsThings
             ann->Send(3002, ForAll(ThingMessageBytes(21, ThingMsgExperience, 1)));
             ++fair;
         }
-        runBoth();
+        RunBoth(*ann, *bob);
         clock.Step();
     }
     ASSERT_TRUE(Until([&] { return experienceToBob() >= fair; }, *bob));
@@ -926,7 +923,7 @@ TEST_F(HostingServer, AJoinersOtherThingMessagesArePassedOnNoFasterThanItsThings
         for (int i = 0; i < 200; ++i)
             ann->Send(3002, ForAll(ThingMessageBytes(21, ThingMsgExperience, 1)));
         ann->Send(3002, ForAll(MoveUpdate(20, static_cast<float>(frame), 0.0f, 0.0f)));
-        runBoth();
+        RunBoth(*ann, *bob);
         clock.Step();
     }
     ann->Send(3002, {23});
