@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/Caption.h"
 #include "app/Game.h"
 #include "app/GameServices.h"
 #include "common/math/Transform.h"
@@ -325,13 +326,17 @@ void Game::DrawMissionEndText()
 {
     static const char* const kOutcomeKeys[4] = {"GameOver", "WonText", "LostText", "TimedText"};
     Surface* back = TheRenderer().GetBackBufferSurface();
+    if (!back)
+        return;
     const uint32_t outcome = GetGameOutcome();
-    if (outcome < 4)
-        DrawCentred(LargeFont, GetLocalizedString(kOutcomeKeys[outcome]), GetScreenWidth(),
-                    GetScreenHeight() * 27 / 480, GetScreenHeight() * 10 / 480, back);
-    if (!mResultText.IsEmpty())
-        DrawCentred(MediumFont, mResultText.CStr(), GetScreenWidth(), GetScreenWidth() * 98 / 640,
-                    GetScreenHeight() * 380 / 480, back);
+    const char* outcomeText = outcome < 4 ? GetLocalizedString(kOutcomeKeys[outcome]) : nullptr;
+    // Kept between frames: a caption too long for one line is broken into more.
+    static MissionEndText text;
+    text.LayOut(outcomeText, mResultText.CStr(), GetScreenWidth(), GetScreenHeight());
+    if (LargeFont && outcomeText)
+        text.outcome.Draw(*LargeFont, outcomeText, *back, kTextColor);
+    if (MediumFont)
+        text.caption.Draw(*MediumFont, mResultText.CStr(), *back, kTextColor);
 }
 
 void Game::DrawGameCursor()

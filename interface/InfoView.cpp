@@ -74,12 +74,19 @@ Surface* IconOf(const GameThing& thing)
 std::vector<std::pair<int, int>> WrapText(const BitmapFont& font, const char* text, int width)
 {
     std::vector<std::pair<int, int>> lines;
+    WrapText(font, text, width, lines);
+    return lines;
+}
+
+void WrapText(const BitmapFont& font, const char* text, int width, std::vector<std::pair<int, int>>& lines)
+{
+    lines.clear();
     const int length = static_cast<int>(std::strlen(text));
     const int w = std::max(font.GetCharWidth('W'), 1);
     if (length <= width / w)
     {
         lines.emplace_back(0, length);
-        return lines;
+        return;
     }
     char buffer[512];
     int start = 0;
@@ -107,7 +114,6 @@ std::vector<std::pair<int, int>> WrapText(const BitmapFont& font, const char* te
         lines.emplace_back(start, end - start);
         start = end;
     }
-    return lines;
 }
 
 // ---------------------------------------------------------------------------------------------------

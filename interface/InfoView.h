@@ -59,6 +59,9 @@ protected:
 // line; breaks come after white space or ".", "!", "?" where they can; a longer word is cut; white space
 // opening a line is skipped.
 std::vector<std::pair<int, int>> WrapText(const BitmapFont& font, const char* text, int width);
+// The same into `lines` (cleared first; its storage is kept, so a caller that keeps it allocates nothing once
+// it has grown).
+void WrapText(const BitmapFont& font, const char* text, int width, std::vector<std::pair<int, int>>& lines);
 
 class BigMapPane : public InfoPane
 {
