@@ -15,6 +15,8 @@
 #include "tests/game/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/DemoCampaign.h"
+#include "tools/writers/KstWriter.h"
+#include "tools/writers/ScriptSectionWriter.h"
 
 namespace
 {
@@ -54,16 +56,19 @@ struct MissionRun
 };
 
 // The mission as the campaign's only one, played by the steps (after the start); the play console's lines
-// as QUORRIN_PLAY_CONSOLE takes them; `look` sees the run's folder before it goes.
+// as QUORRIN_PLAY_CONSOLE takes them; `look` sees the run's folder before it goes, `prepare` before the run.
 MissionRun Play(const tools::DemoMission& mission, const std::string& steps, const std::string& console = "",
                 const std::string& start = kStart,
-                const std::function<void(const std::filesystem::path&)>& look = nullptr)
+                const std::function<void(const std::filesystem::path&)>& look = nullptr,
+                const std::function<void(const std::filesystem::path&)>& prepare = nullptr)
 {
     testsupport::TempDir dir;
     gametest::CopyDemoData(dir.Path());
     const std::filesystem::path data = QUORRIN_DATA_DIR;
     std::filesystem::copy(data / "campaign", dir.Path() / "campaign", std::filesystem::copy_options::recursive);
     std::ofstream(dir.Path() / "ZezaRAraruz.cam") << "1\r\n" << mission.name << "\r\n";
+    if (prepare)
+        prepare(dir.Path());
     gametest::UseHeadlessEnvironment(kFrameLimit, dir.Path());
     setenv("QUORRIN_CLOCK", ("fixed:" + std::to_string(kFrameMs)).c_str(), 1);
     // The interface brings its command bar up to date as it draws: a second of play between pictures.
@@ -175,5 +180,28 @@ TEST(MissionRun, LeftAloneNoMissionIsWonAndTheHiveFalls)
     EXPECT_FALSE(run.Won()) << run.Log();
     EXPECT_TRUE(gametest::ContainsInOrder(run.Log(), {"Game state 36 -> 14\n", "Game state 14 -> 38\n"}))
         << run.Log();
+}
+
+// The longest of the scripts' end texts, the skirmish's victory, stands whole over the world at 640 x 480:
+// broken onto two lines under the outcome. The first mission's scenario here is won as its play starts.
+TEST(MissionRun, TheSkirmishsVictoryCaptionStandsWholeOverTheWorld)
+{
+    constexpr int32_t kPushInt = 1, kCallBuiltin = 13, kPlayerWins = 1, kShowMessage = 7;
+    const tools::DemoMission& mission = tools::DemoCampaignMissions()[0];
+    tools::ScriptFunctionSpec start;  // the start event
+    start.code = {tools::ScriptPushString("The hive of army 1 is the last one standing"),
+                  tools::ScriptOp(kCallBuiltin, kShowMessage), tools::ScriptOp(kPushInt, 1),
+                  tools::ScriptOp(kCallBuiltin, kPlayerWins)};
+    tools::ScriptSectionSpec script;
+    script.groups = {{start}};
+    tools::KstScenario scenario = tools::BuildMissionScenario(mission);
+    scenario.scriptSection = tools::ScriptSectionBytes(script);
+    const auto writeScenario = [&scenario, &mission](const std::filesystem::path& dir)
+    { std::ofstream(dir / "campaign" / (mission.name + ".kst"), std::ios::binary) << tools::KstFileBytes(scenario); };
+    const auto compare = [](const std::filesystem::path& dir)
+    { EXPECT_EQ(gametest::CompareWithGolden(dir / "skirmish_won.bmp", "skirmish_won"), ""); };
+    const MissionRun run = Play(mission, "37+5:dump=skirmish_won;" + kLeaveWon + kQuit, "",
+                                "3+10:28;6+10:28;36+30:28;", compare, writeScenario);
+    EXPECT_TRUE(run.Won()) << run.Log();
 }
 }  // namespace
