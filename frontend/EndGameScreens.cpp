@@ -507,6 +507,60 @@ void EndGameScreen::Draw(uint32_t now) const
         DrawCampaign(*back, now);
     else
         DrawMultiplayer(*back, now);
+    for (const Caption& caption : Captions(now))
+        if (caption.mText)
+            Text(1, caption.mText, caption.mX, caption.mY, *back);
+}
+
+std::array<EndGameScreen::Caption, 4> EndGameScreen::Captions(uint32_t now) const
+{
+    const Game& game = TheGame();
+    const int width = game.GetScreenWidth();
+    const int height = game.GetScreenHeight();
+    const auto rightAligned = [](const char* text, int right, int y)
+    {
+        const BitmapFont* face = Menu::FontFor(1);
+        return Caption{text, right - (face ? face->GetStringWidth(text) : 0), y};
+    };
+    std::array<Caption, 4> captions{};
+    const int titleX = Scaled(kTitleX, width);
+    const int titleY = Scaled(kTitleY, height);
+    const int bottomY = Scaled(kBottomY, height);
+    captions[2] = Caption{GetLocalizedString("EndGameMenu"), Scaled(kLeftX, width), bottomY};
+    const int shown = RowsShown(now);
+    if (mbCampaign)
+    {
+        captions[0] = Caption{GetLocalizedString(mbVictory ? "EndGameVictory" : "EndGameDefeat"), titleX, titleY};
+        if (shown >= 5)
+            captions[1] = rightAligned(GetLocalizedString(endgame::RankKey(mSide.Total())), Scaled(kRankX, width),
+                                       titleY);
+        captions[3] = rightAligned(GetLocalizedString(mbVictory ? "EndGameContinue" : "EndGameReplay"),
+                                   Scaled(kRightX, width), bottomY);
+        return captions;
+    }
+    static const char* const kOutcomes[4] = {"EndGameGameOver", "EndGameVictory", "EndGameDefeat",
+                                             "EndGameTimeExpired"};
+    static const char* const kTitles[endgame::kPageCount] = {nullptr,          "EndGameCreatures",
+                                                             "EndGameStructures", "EndGameKills",
+                                                             "EndGameRazings", "EndGameAnima"};
+    const uint32_t outcome = GetGameOutcome();
+    const char* title = mPage == 0 ? (outcome < 4 ? kOutcomes[outcome] : kOutcomes[0]) : kTitles[mPage];
+    captions[0] = Caption{GetLocalizedString(title), titleX, titleY};
+    // The first page ranks the local player's score once its row is shown.
+    const int local = GetLocalPlayerIndex();
+    int row = 0;
+    for (int slot = 0; slot < 5 && mPage == 0; ++slot)
+    {
+        const Player& player = mPlayers[static_cast<size_t>(slot)];
+        if (!player.mbPresent)
+            continue;
+        if (slot + 1 == local && row < shown)
+            captions[1] = rightAligned(
+                GetLocalizedString(endgame::RankKey(int64_t{player.mStatistics.Total()} * 1000)),
+                Scaled(kRankX, width), titleY);
+        ++row;
+    }
+    return captions;
 }
 
 void EndGameScreen::DrawCampaign(Surface& back, uint32_t now) const
@@ -514,8 +568,6 @@ void EndGameScreen::DrawCampaign(Surface& back, uint32_t now) const
     const Game& game = TheGame();
     const int width = game.GetScreenWidth();
     const int height = game.GetScreenHeight();
-    Text(1, GetLocalizedString(mbVictory ? "EndGameVictory" : "EndGameDefeat"), Scaled(kTitleX, width),
-         Scaled(kTitleY, height), back);
     static const char* const kRows[5] = {"EndGameCreatures", "EndGameStructures", "EndGameKills", "EndGameRazings",
                                          "EndGameAnima"};
     const int values[5] = {mSide.creatures, mSide.structures, mSide.kills, mSide.razings, mSide.AnimaPoints()};
@@ -534,12 +586,6 @@ void EndGameScreen::DrawCampaign(Surface& back, uint32_t now) const
     Text(0, GetLocalizedString("EndGameTotal"), Scaled(kLeftX, width), Scaled(kTotalY, height), back);
     const std::string sum = std::to_string(total);
     RightText(0, sum.c_str(), Scaled(kRightX, width), Scaled(kTotalY, height), back);
-    if (shown >= 5)
-        RightText(1, GetLocalizedString(endgame::RankKey(total)), Scaled(kRankX, width), Scaled(kTitleY, height),
-                  back);
-    Text(1, GetLocalizedString("EndGameMenu"), Scaled(kLeftX, width), Scaled(kBottomY, height), back);
-    RightText(1, GetLocalizedString(mbVictory ? "EndGameContinue" : "EndGameReplay"), Scaled(kRightX, width),
-              Scaled(kBottomY, height), back);
 }
 
 void EndGameScreen::DrawIcons(Surface& back, Surface* icon, int count, int y, int& x) const
@@ -560,20 +606,10 @@ void EndGameScreen::DrawMultiplayer(Surface& back, uint32_t now) const
     const Game& game = TheGame();
     const int width = game.GetScreenWidth();
     const int height = game.GetScreenHeight();
-    static const char* const kOutcomes[4] = {"EndGameGameOver", "EndGameVictory", "EndGameDefeat",
-                                             "EndGameTimeExpired"};
-    static const char* const kTitles[endgame::kPageCount] = {nullptr,          "EndGameCreatures",
-                                                             "EndGameStructures", "EndGameKills",
-                                                             "EndGameRazings", "EndGameAnima"};
-    const uint32_t outcome = GetGameOutcome();
-    const char* title = mPage == 0 ? (outcome < 4 ? kOutcomes[outcome] : kOutcomes[0]) : kTitles[mPage];
-    Text(1, GetLocalizedString(title), Scaled(kTitleX, width), Scaled(kTitleY, height), back);
     if (Surface* tab = mTabs[static_cast<size_t>(mPage)])
         tab->BlitNoScale(back, Scaled(kFirstTabX, width) + mPage * Scaled(0.115625f, width),
                          Scaled(kTabTop, height), Surface::kBlitPlain);
-    Text(1, GetLocalizedString("EndGameMenu"), Scaled(kLeftX, width), Scaled(kBottomY, height), back);
 
-    const int local = GetLocalPlayerIndex();
     const int shown = RowsShown(now);
     int filled = 0;
     for (int slot = 0; slot < 5; ++slot)
@@ -596,9 +632,6 @@ void EndGameScreen::DrawMultiplayer(Surface& back, uint32_t now) const
             DrawIcons(back, mScoreIcon, stats.Total() / 10, y, x);
             const std::string number = std::to_string(score);
             Text(0, number.c_str(), x + 4, y, back);
-            if (slot + 1 == local)
-                RightText(1, GetLocalizedString(endgame::RankKey(score)), Scaled(kRankX, width),
-                          Scaled(kTitleY, height), back);
             break;
         }
         case 1: DrawIcons(back, mCreatureIcon, stats.creatures, y, x); break;

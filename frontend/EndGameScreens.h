@@ -98,6 +98,16 @@ public:
     int RowsShown(uint32_t now) const;
     bool IsFilling(uint32_t now) const;
 
+    // A caption of the screen in the medium font: its text (null: not shown) and top left corner.
+    struct Caption
+    {
+        const char* mText = nullptr;
+        int mX = 0;
+        int mY = 0;
+    };
+    // The title, the rank once it is known, and the buttons along the bottom, as drawn at `now`.
+    std::array<Caption, 4> Captions(uint32_t now) const;
+
 private:
     int RowCount() const;
     Action Proceed() const;

@@ -1,6 +1,6 @@
 // The captions of a game's end stand whole on the screen at each screen size the options offer (640 x 480,
 // and 320 x 240 at low resolution), measured in the game's own fonts: the outcome and the script's caption
-// over the world when a mission ends.
+// over the world when a mission ends, and the statistics screen's title, rank and buttons.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "common/renderer/FontManager.h"
 #include "common/renderer/Renderer.h"
 #include "core/StringTable.h"
+#include "frontend/EndGameScreens.h"
 #include "platform/gfx/WindowHandle.h"
 #include "platform/sys/Clock.h"
 #include "tests/support/TempDir.h"
@@ -143,6 +144,60 @@ TEST_F(EndGameCaption, TheOutcomeAndTheScriptsCaptionOverTheWorldStandWholeOnEve
                 EXPECT_GE(text.caption.Lines().front().y, outcomeBottom) << "the caption under the outcome";
                 ExpectWholeOnScreen(text.caption, *MediumFont, caption, size);
             }
+    }
+}
+
+// Whichever outcome or page the title names, it stands clear of the rank, and every caption stands whole on
+// the screen: a campaign's page (won or lost, with each rank) and every page of another game's.
+TEST_F(EndGameCaption, TheStatisticsScreensTitleRankAndButtonsStandWholeOnEveryScreenSize)
+{
+    constexpr uint32_t kRight = 205;
+    constexpr uint32_t kFilled = 100 * EndGameScreen::kStepMs;
+    static const char* const kTitles[] = {"EndGameVictory",   "EndGameDefeat",     "EndGameGameOver",
+                                          "EndGameTimeExpired", "EndGameCreatures", "EndGameStructures",
+                                          "EndGameKills",     "EndGameRazings",    "EndGameAnima"};
+    for (const ScreenSize& size : kScreenSizes)
+    {
+        SCOPED_TRACE(size.width);
+        UseScreen(size);
+        const BitmapFont& font = *MediumFont;
+        for (const bool campaign : {true, false})
+            for (const bool victory : {true, false})
+                for (const int kills : {0, 10000, 25000, 50000, 100000, 250000})  // a campaign side's ranks
+                {
+                    SCOPED_TRACE(testing::Message() << "campaign " << campaign << " victory " << victory << " kills "
+                                                    << kills);
+                    std::array<EndGameScreen::Player, 5> players{};
+                    players[0].mbPresent = true;
+                    players[0].mName = "Ann";
+                    players[0].mStatistics.kills = kills;
+                    EndGameScreen screen(victory, campaign, 0);
+                    screen.SetPlayers(players);
+                    for (int page = 0; page < (campaign ? 1 : endgame::kPageCount); ++page)
+                    {
+                        const auto captions = screen.Captions(kFilled);
+                        screen.OnKeyUp(kRight, kFilled);
+                        EXPECT_EQ(captions[1].mText != nullptr, campaign) << "a rank";
+                        EXPECT_EQ(captions[3].mText != nullptr, campaign) << "continue or try again";
+                        for (const EndGameScreen::Caption& caption : captions)
+                        {
+                            if (!caption.mText)
+                                continue;
+                            const int width = font.GetStringWidth(caption.mText);
+                            EXPECT_GE(caption.mX, 0) << caption.mText;
+                            EXPECT_LE(caption.mX + width, size.width) << caption.mText;
+                            EXPECT_GE(caption.mY, 0) << caption.mText;
+                            EXPECT_LE(caption.mY + font.GetHeight(), size.height) << caption.mText;
+                        }
+                        if (captions[1].mText)
+                            for (const char* title : kTitles)
+                                EXPECT_LT(captions[0].mX + font.GetStringWidth(GetLocalizedString(title)),
+                                          captions[1].mX)
+                                    << GetLocalizedString(title) << " against " << captions[1].mText;
+                        if (captions[3].mText)
+                            EXPECT_LT(captions[2].mX + font.GetStringWidth(captions[2].mText), captions[3].mX);
+                    }
+                }
     }
 }
 }  // namespace
