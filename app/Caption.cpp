@@ -31,7 +31,7 @@ void CaptionLayout::LayOut(const BitmapFont* face, const char* text, int screenW
     const int x = std::max(screenWidth / 2 - whole / 2, margin);
     if (x + whole <= screenWidth)
     {
-        mLines.push_back(CaptionLine{0, static_cast<int>(std::strlen(text)), x, y, whole});
+        mLines.push_back(CaptionLine{0, static_cast<int>(std::strlen(text)), x, y});
         return;
     }
     WrapText(font, text, std::max(screenWidth - 2 * margin, 1), mWrapped);
@@ -42,7 +42,7 @@ void CaptionLayout::LayOut(const BitmapFont* face, const char* text, int screenW
         while (shown > 0 && std::isspace(static_cast<unsigned char>(text[start + shown - 1])))
             --shown;
         const int width = font.GetStringWidth(Part(text, start, shown, buffer));
-        mLines.push_back(CaptionLine{start, shown, std::max(screenWidth / 2 - width / 2, margin), 0, width});
+        mLines.push_back(CaptionLine{start, shown, std::max(screenWidth / 2 - width / 2, margin), 0});
     }
     const int height = font.GetHeight();
     const int count = static_cast<int>(mLines.size());

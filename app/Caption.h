@@ -14,7 +14,6 @@ struct CaptionLine
     int length = 0;  // its characters, less the blanks that end it
     int x = 0;
     int y = 0;
-    int width = 0;
 };
 
 // Kept between frames: laying the same caption out again allocates nothing.

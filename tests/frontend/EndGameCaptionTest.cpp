@@ -147,6 +147,32 @@ TEST_F(EndGameCaption, TheOutcomeAndTheScriptsCaptionOverTheWorldStandWholeOnEve
     }
 }
 
+// A scenario's end text of the longest kind the script keeps (999 characters) gives lines that all stay on the
+// screen, the first words among them; the ones that would run off its foot are left out.
+TEST_F(EndGameCaption, AnOverlongCaptionKeepsItsLinesOnTheScreen)
+{
+    std::string text = "The";
+    while (text.size() + 6 < 999)
+        text += " hives";
+    for (const ScreenSize& size : kScreenSizes)
+    {
+        SCOPED_TRACE(size.width);
+        UseScreen(size);
+        MissionEndText layout;
+        layout.LayOut(nullptr, text.c_str(), size.width, size.height);
+        ASSERT_FALSE(layout.caption.Lines().empty());
+        EXPECT_EQ(layout.caption.Lines().front().start, 0);
+        for (const CaptionLine& line : layout.caption.Lines())
+        {
+            const std::string part = text.substr(static_cast<size_t>(line.start), static_cast<size_t>(line.length));
+            EXPECT_GE(line.x, 0);
+            EXPECT_LE(line.x + MediumFont->GetStringWidth(part.c_str()), size.width) << part;
+            EXPECT_GE(line.y, 0);
+            EXPECT_LE(line.y + MediumFont->GetHeight(), size.height) << part;
+        }
+    }
+}
+
 // Whichever outcome or page the title names, it stands clear of the rank, and every caption stands whole on
 // the screen: a campaign's page (won or lost, with each rank) and every page of another game's.
 TEST_F(EndGameCaption, TheStatisticsScreensTitleRankAndButtonsStandWholeOnEveryScreenSize)
