@@ -191,7 +191,7 @@ uint8_t* FakeServer::GetPlayerSetup(int32_t player)
 
 void FakeServer::SendObjectCommand(uint32_t id, uint8_t command)
 {
-    auto* message = new Buffer(6);
+    auto* message = new Buffer(kObjectCommandBytes);
     message->WriteU8(41);
     Write(*message, id);
     Write(*message, command);

@@ -66,13 +66,19 @@ GameThing* GServer::FindThingById(uint32_t id) const
 
 Buffer* GServer::ThingMessageBuffer(const GameThing& thing, uint32_t message, intptr_t payload, intptr_t extra)
 {
-    auto* buffer = new Buffer(64);
-    buffer->WriteU8(77);
-    msgfields::Write(*buffer, static_cast<uint32_t>(thing.GetId()));
-    msgfields::Write(*buffer, message);
-    msgfields::Write(*buffer, static_cast<uint32_t>(payload));
-    msgfields::Write(*buffer, static_cast<uint32_t>(extra));
+    auto* buffer = new Buffer(kThingMessageBytes);
+    WriteThingMessage(*buffer, static_cast<uint32_t>(thing.GetId()),
+                      {message, static_cast<uint32_t>(payload), static_cast<uint32_t>(extra)});
     return buffer;
+}
+
+void GServer::WriteThingMessage(Buffer& out, uint32_t id, const ThingMessageFields& fields)
+{
+    out.WriteU8(77);
+    msgfields::Write(out, id);
+    msgfields::Write(out, fields.message);
+    msgfields::Write(out, fields.payload);
+    msgfields::Write(out, fields.extra);
 }
 
 bool GServer::ReadThingMessageFields(Buffer& in, ThingMessageFields& fields)

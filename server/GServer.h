@@ -35,6 +35,10 @@ class GServer
 public:
     static constexpr int kPlayerCount = 8;
     static constexpr int kSetupBytes = 552;
+    // Game message 77: type, thing id, thing message, payload and extra.
+    static constexpr uint16_t kThingMessageBytes = 17;
+    // Game message 41: type, thing id and the command.
+    static constexpr uint16_t kObjectCommandBytes = 6;
 
     explicit GServer(World* world = nullptr) : mWorld(world) {}
     virtual ~GServer() = default;
@@ -131,6 +135,9 @@ protected:
         uint32_t payload = 0;
         uint32_t extra = 0;
     };
+    // Writes message 77 (kThingMessageBytes): the one writer of a thing message, a machine's own and one
+    // the host passes on.
+    static void WriteThingMessage(Buffer& out, uint32_t id, const ThingMessageFields& fields);
     // False when the message ends first.
     static bool ReadThingMessageFields(Buffer& in, ThingMessageFields& fields);
     // Hands the message to the thing, its payload and extra the sender's 32-bit values.

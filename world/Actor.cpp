@@ -400,29 +400,53 @@ void Actor::SendMoveUpdate()
     mRefAge = 0.0f;
     mRefVelocity = GetVelocity();
     mRefPosition = GameThing::s.mPosition;
-    auto* message = new Buffer(32);
-    message->WriteU8(80);
-    const uint32_t id = static_cast<uint32_t>(GameThing::s.mId);
-    message->Write(4, &id);
-    const float fields[6] = {mRefPosition.x, mRefPosition.y, mRefPosition.z,
-                             mRefVelocity.x, mRefVelocity.y, mRefVelocity.z};
-    for (float field : fields)
-        message->WriteF32(field);
+    auto* message = new Buffer(kMoveUpdateBytes);
+    WriteMoveUpdate(*message, {static_cast<uint32_t>(GameThing::s.mId), mRefPosition, mRefVelocity});
     BroadcastBuffer(message);
 }
 
-bool Actor::ApplyMoveUpdate(Buffer& message)
+void Actor::WriteMoveUpdate(Buffer& out, const MoveUpdate& update)
+{
+    out.WriteU8(80);
+    out.Write(4, &update.id);
+    const float fields[6] = {update.position.x, update.position.y, update.position.z,
+                             update.velocity.x, update.velocity.y, update.velocity.z};
+    for (float field : fields)
+        out.WriteF32(field);
+}
+
+bool Actor::ReadMoveUpdate(Buffer& message, MoveUpdate& update)
 {
     if (!message.data || message.capacity < kMoveUpdateBytes)
         return false;
     message.Rewind();
-    message.cursor += 5;
+    message.cursor += 1;
+    uint32_t id = 0;
     float fields[6];
+    if (!message.Read(4, &id))
+        return false;
     for (float& field : fields)
         if (!message.Read(4, &field) || !std::isfinite(field))
             return false;
-    mRefPosition = Vector3{fields[0], fields[1], fields[2]};
-    mRefVelocity = Vector3{fields[3], fields[4], fields[5]};
+    update.id = id;
+    update.position = Vector3{fields[0], fields[1], fields[2]};
+    update.velocity = Vector3{fields[3], fields[4], fields[5]};
+    return true;
+}
+
+bool Actor::ApplyMoveUpdate(Buffer& message)
+{
+    MoveUpdate update;
+    if (!ReadMoveUpdate(message, update))
+        return false;
+    ApplyMoveUpdate(update);
+    return true;
+}
+
+void Actor::ApplyMoveUpdate(const MoveUpdate& update)
+{
+    mRefPosition = update.position;
+    mRefVelocity = update.velocity;
     mRefAge = 0.0f;
     const Vector3 position = GameThing::s.mPosition;
     Vector3 velocity = mRefVelocity;
@@ -436,7 +460,6 @@ bool Actor::ApplyMoveUpdate(Buffer& message)
         SetVelocity(Vector3{0.0f, 0.0f, 0.0f});
         mCatchUpTime = 0.0f;
     }
-    return true;
 }
 
 void Actor::RemoteUpdate(float seconds)

@@ -55,9 +55,22 @@ public:
 
     // Where this actor is and how fast it goes, to the other machines.
     void SendMoveUpdate();
+    // The fields of a movement update (message 80).
+    struct MoveUpdate
+    {
+        uint32_t id = 0;
+        Vector3 position{0.0f, 0.0f, 0.0f};
+        Vector3 velocity{0.0f, 0.0f, 0.0f};
+    };
+    // Writes message 80 (kMoveUpdateBytes): the one writer of a movement, an actor's own and one the
+    // host passes on.
+    static void WriteMoveUpdate(Buffer& out, const MoveUpdate& update);
+    // Reads message 80's fields from its start; false for a short or non-finite update.
+    static bool ReadMoveUpdate(Buffer& message, MoveUpdate& update);
     // A movement update from the machine that steers it: the actor heads for where that machine
     // will have it in two seconds. False for a short or non-finite update.
     bool ApplyMoveUpdate(Buffer& message);
+    void ApplyMoveUpdate(const MoveUpdate& update);
     // The tolerances of the DeadReckon setting.
     static float DeadReckonPositionTolerance();
     static float DeadReckonHeadingTolerance();
