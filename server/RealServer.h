@@ -174,11 +174,16 @@ private:
     void HandleControl(uint8_t type, Buffer& message, PlayerRecord& sender);
     void HandleRequest(uint8_t type, Buffer& message, PlayerRecord& sender, int depth);
     // An update of the sender's own thing (72, 77, 80), alone or in message 33; false when refused, so
-    // that it goes to nobody else either.
-    bool HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sender);
+    // that it goes to nobody else either. What was taken is written anew into `relayed` (when given) from
+    // the fields read here, for the others: never the sender's bytes.
+    bool HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sender, Buffer* relayed = nullptr);
     // True when the sender's allowance takes one more update now: of those a later one replaces
     // (kUpdatesPerThingPerSecond) or of the others (kEventsPerThingPerSecond).
     bool TakeUpdateAllowance(const PlayerRecord& sender, uint8_t type, bool replaced);
+    // Sends the message to every joining machine in the game but the sender's.
+    void SendToOthers(const PlayerRecord& sender, Buffer& message);
+    // False, with a log line, unless the sender's message has the size of its kind's fields.
+    bool HasSizeOfItsFields(const Buffer& message, uint16_t size, uint8_t type, const PlayerRecord& sender);
     // The rune pays the power, which is carried out here and sent to the joining machines; false, with
     // nothing sent, for a power the rune cannot pay.
     bool CastPower(const PowerRecord& power);

@@ -1,6 +1,7 @@
 // The deciding server's side of the game messages that joining machines send: the join handshake,
 // the players' own requests and updates, and the rules of who may say what.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -320,23 +321,24 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
                 .Line("RealServer: refused inner message ", static_cast<int>(innerType), " from player ", sender.index);
             break;
         }
-        Buffer inner(length);
-        if (!message.Read(length, inner.data))
-            break;
-        inner.cursor = inner.data + length;
-        Buffer copy(inner.data, length);
-        copy.cursor = copy.data + 1;
+        Buffer inner(message.cursor, length);
+        inner.cursor = inner.data + 1;
         // Refused here means refused for the others too.
-        const bool accepted =
-            innerType < 32 ? HandleChat(copy, sender) : HandleUpdate(innerType, copy, sender);
-        if (!accepted)
-            break;
-        for (int32_t p = 2; p < kPlayerCount; ++p)
+        if (innerType < 32)
         {
-            PlayerRecord& to = mRecords[static_cast<size_t>(p)];
-            if (to.connection != 0 && !to.IsLocal() && !to.openForJoining && &to != &sender)
-                SendToPlayer(p, &inner);
+            if (!HandleChat(inner, sender))
+                break;
+            inner.cursor = inner.data + length;
+            SendToOthers(sender, inner);
+            break;
         }
+        // An update goes on as the host understood it, written anew from its fields into bytes of its own.
+        static_assert(Actor::kMoveUpdateBytes <= LatestUpdates::kMostBytes &&
+                      kThingMessageBytes <= LatestUpdates::kMostBytes);
+        std::array<uint8_t, LatestUpdates::kMostBytes> bytes{};
+        Buffer relayed(bytes.data(), static_cast<uint16_t>(bytes.size()));
+        if (HandleUpdate(innerType, inner, sender, &relayed))
+            SendToOthers(sender, relayed);
         break;
     }
     case 34: break;
@@ -429,7 +431,8 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
     {
         uint32_t id = 0;
         uint8_t command = 0;
-        if (!Read(message, id) || !Read(message, command))
+        if (!HasSizeOfItsFields(message, kObjectCommandBytes, type, sender) || !Read(message, id) ||
+            !Read(message, command))
             break;
         // Every machine hears of the command (a thing message to all): it takes from the updates' allowance.
         GameThing* thing = FindThingById(id);
@@ -441,21 +444,54 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
     }
 }
 
-bool RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sender)
+bool RealServer::HasSizeOfItsFields(const Buffer& message, uint16_t size, uint8_t type, const PlayerRecord& sender)
+{
+    if (message.capacity == size)
+        return true;
+    PeerLog(sender.connection)
+        .Line("RealServer: refused message ", static_cast<int>(type), " from player ", sender.index, ": ",
+              message.capacity, " bytes where its fields take ", size);
+    return false;
+}
+
+void RealServer::SendToOthers(const PlayerRecord& sender, Buffer& message)
+{
+    for (int32_t p = 2; p < kPlayerCount; ++p)
+    {
+        const PlayerRecord& to = mRecords[static_cast<size_t>(p)];
+        if (to.connection != 0 && !to.IsLocal() && !to.openForJoining && &to != &sender)
+            SendToPlayer(p, &message);
+    }
+}
+
+bool RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sender, Buffer* relayed)
 {
     if (type != 72 && type != 77 && type != 80)
         return false;
+    // Each kind's fields have one size: what is longer or shorter is not what a joining machine writes.
+    const uint16_t size = type == 80 ? Actor::kMoveUpdateBytes : kThingMessageBytes;
+    if (!HasSizeOfItsFields(message, size, type, sender))
+        return false;
+    if (type == 80)
+    {
+        Actor::MoveUpdate update;
+        if (!Actor::ReadMoveUpdate(message, update))
+            return false;
+        GameThing* thing = FindThingById(update.id);
+        if (!thing || !IsSendersThing(thing, sender, type) || !TakeUpdateAllowance(sender, type, true) ||
+            !thing->IsKind(ThingKind::Actor))
+            return false;
+        static_cast<Actor*>(thing)->ApplyMoveUpdate(update);
+        if (relayed)
+            Actor::WriteMoveUpdate(*relayed, update);
+        return true;
+    }
     uint32_t id = 0;
-    if (!Read(message, id))
+    ThingMessageFields fields;
+    if (!Read(message, id) || !ReadThingMessageFields(message, fields))
         return false;
     GameThing* thing = FindThingById(id);
     if (!thing || !IsSendersThing(thing, sender, type))
-        return false;
-    if (type == 80)
-        return TakeUpdateAllowance(sender, type, true) && thing->IsKind(ThingKind::Actor) &&
-               static_cast<Actor*>(thing)->ApplyMoveUpdate(message);
-    ThingMessageFields fields;
-    if (!ReadThingMessageFields(message, fields))
         return false;
     if (!IsValuePayloadThingMessage(fields.message))
     {
@@ -466,6 +502,8 @@ bool RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sende
     if (!TakeUpdateAllowance(sender, type, type == 77 && fields.message == ThingMsgSetHeading))
         return false;
     DeliverThingMessage(*thing, fields);
+    if (relayed)
+        WriteThingMessage(*relayed, id, fields);
     return true;
 }
 

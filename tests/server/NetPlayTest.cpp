@@ -826,6 +826,82 @@ TEST_F(HostingServer, TheJoinersMoveUpdatesMoveItsAvatarOnTheHost)
     EXPECT_EQ(mJoinerSpectre->mRefPosition.x, reference.x);
 }
 
+// The host passes on what it understood of an update, never the bytes it came in: one longer or shorter than
+// its kind's fields is refused, here and for the others, and each copy passed on has its kind's size.
+TEST_F(HostingServer, AnUpdateLongerOrShorterThanItsFieldsIsRefusedAndEachCopyPassedOnHasItsKindsSize)
+{
+    OpenThirdArmy();
+    auto ann = Peer("Ann");
+    auto bob = Peer("Bob");
+    const auto padded = [](Bytes message, size_t junk)
+    {
+        message.resize(message.size() + junk, 0x5A);
+        return message;
+    };
+    const auto cut = [](Bytes message)
+    {
+        message.pop_back();
+        return message;
+    };
+    const Bytes move = MoveUpdate(20, 500.0f, 600.0f, 70.0f, 10.0f);
+    const Bytes heading = ThingMessageBytes(20, ThingMsgSetHeading, 1234);
+    const Bytes event = ThingMessageBytes(21, ThingMsgExperience, 3);
+    Bytes command{41};
+    Put<uint32_t>(command, 21);
+    command.push_back(0);
+
+    struct Case
+    {
+        const char* what;
+        Bytes message;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"padded move", ForAll(padded(move, 1000)), "refused message 80 from player 2: 1029 bytes where its fields take 29"},
+        {"move a byte long", ForAll(padded(move, 1)), "refused message 80 from player 2: 30 bytes"},
+        {"short move", ForAll(cut(move)), "refused message 80 from player 2: 28 bytes"},
+        {"padded heading", ForAll(padded(heading, 1000)), "refused message 77 from player 2: 1017 bytes where its fields take 17"},
+        {"short heading", ForAll(cut(heading)), "refused message 77 from player 2: 16 bytes"},
+        {"padded event", ForAll(padded(event, 1000)), "refused message 77 from player 2: 1017 bytes"},
+        {"padded command", padded(command, 1000), "refused message 41 from player 2: 1006 bytes where its fields take 6"},
+        {"short command", cut(command), "refused message 41 from player 2: 5 bytes"},
+    };
+    // A minute between the cases: each refusal is among the first few lines of its minute.
+    FixedClock clock(LimitedLog::kPeriodMs);
+    const Vector3 reference = mJoinerSpectre->mRefPosition;
+    for (const Case& c : cases)
+    {
+        clock.Step();
+        LogCapture log;
+        ann->Send(3002, c.message);
+        ann->Send(3002, {23});
+        const int answered = ann->Count(23);
+        ASSERT_TRUE(Until([&] { return ann->Count(23) > answered; }, *ann)) << c.what;
+        EXPECT_TRUE(log.Contains(c.logged)) << c.what;
+    }
+    EXPECT_EQ(mJoinerSpectre->mRefPosition.x, reference.x) << "no refused movement was applied";
+
+    // The fair forms behind them: Bob hears only these, each as long as its kind.
+    for (const Bytes& message : {ForAll(move), ForAll(heading), ForAll(event), command})
+        ann->Send(3002, message);
+    ASSERT_TRUE(Until([&] { return bob->Count(80) + bob->Count(77) >= 4; }, *bob));
+    RunBoth(*ann, *bob);
+    Run(*bob, 10);
+    std::vector<Bytes> updates;
+    for (const Bytes& message : bob->mMessages)
+        if (message[0] == 80 || message[0] == 77)
+            updates.push_back(message);
+    ASSERT_EQ(updates.size(), 4u);
+    EXPECT_EQ(updates[0], move);
+    EXPECT_EQ(updates[1], heading);
+    EXPECT_EQ(updates[2], event);
+    EXPECT_EQ(updates[3].size(), size_t{GServer::kThingMessageBytes});
+    EXPECT_EQ(Get<uint32_t>(updates[3], 5), uint32_t{ThingMsgRemoveSelf}) << "the command, as every machine hears it";
+    EXPECT_EQ(mJoinerSpectre->mRefPosition.x, 500.0f);
+    EXPECT_FALSE(ann->mClosed);
+    EXPECT_FALSE(bob->mClosed);
+}
+
 // A joiner's updates of its own things are passed on as fast as a fair machine makes them: a movement and
 // a heading of each of its things every frame. Beyond its allowance they are dropped, here and for the
 // others: what the host applied last is what the others heard last.
