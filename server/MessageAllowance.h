@@ -1,5 +1,5 @@
-// How many messages of one kind the host takes from one joining machine: a few at once, then a steady
-// rate. A message beyond that is refused, never kept for later.
+// How much of one kind the host takes from one joining machine (messages, or their bytes): some at once,
+// then a steady rate. What goes beyond that is refused, never kept for later.
 #pragma once
 
 #include <algorithm>
@@ -8,11 +8,20 @@
 class MessageAllowance
 {
 public:
-    // True when one more message of this connection may be taken at `now` (ms of the tick count), at
-    // `perSecond` a second and at most `most` at once; a new connection starts with `most`.
-    bool Take(uint32_t connection, uint32_t now, uint32_t perSecond, uint32_t most)
+    // True when `amount` more of this connection may be taken at `now` (ms of the tick count), at
+    // `perSecond` a second and at most `most` at once; a new connection starts with `most`. Takes it.
+    bool Take(uint32_t connection, uint32_t now, uint32_t perSecond, uint32_t most, uint32_t amount = 1)
     {
-        // In thousandths of a message: each millisecond earns `perSecond` of them.
+        if (!Has(connection, now, perSecond, most, amount))
+            return false;
+        mCredit -= uint64_t{amount} * kWhole;
+        return true;
+    }
+
+    // Take's answer, without taking.
+    bool Has(uint32_t connection, uint32_t now, uint32_t perSecond, uint32_t most, uint32_t amount = 1)
+    {
+        // In thousandths: each millisecond earns `perSecond` of them.
         const uint64_t mostCredit = uint64_t{most} * kWhole;
         if (connection != mConnection)
         {
@@ -24,10 +33,7 @@ public:
             mCredit = std::min(mCredit + uint64_t{now - mAt} * perSecond, mostCredit);
         }
         mAt = now;
-        if (mCredit < kWhole)
-            return false;
-        mCredit -= kWhole;
-        return true;
+        return mCredit >= uint64_t{amount} * kWhole;
     }
 
 private:

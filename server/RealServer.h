@@ -19,6 +19,7 @@
 #include "server/OrderMessages.h"
 #include "server/PlayerRecord.h"
 #include "server/RecordServer.h"
+#include "world/Actor.h"
 
 class ScenarioScript;
 struct ScriptProcess;
@@ -117,11 +118,22 @@ public:
     // together. A fair machine never comes near; those beyond are dropped, not passed on.
     static constexpr uint32_t kUpdatesPerThingPerSecond = 2 * 100;
     static constexpr uint32_t kUpdateBurstSeconds = 2;
+    // The same in bytes, as they are passed on: a movement and a heading a thing 100 times a second.
+    static constexpr uint32_t kUpdateBytesPerThingPerSecond = 100 * (Actor::kMoveUpdateBytes + kThingMessageBytes);
     // Updates that no later one replaces (other thing messages, object commands) wait in full for a
     // machine that is behind, so they have an allowance of their own. The deciding machine makes a thing's
     // blows, deaths and building; a joining machine's own things send such a message a second at most
     // (under water), or a few when one dies or a plant turns.
     static constexpr uint32_t kEventsPerThingPerSecond = 10;
+    // And whatever the size of its army, what a machine's such updates cost each other machine, in bytes
+    // as they are passed on (a thing message each), two seconds of them at once. A whole fair fight of the
+    // skirmish sends a joiner 2.2 KB a second (3.7 at its peak), every army's movements included; one
+    // machine's events are a small part of it: the largest army a joiner has in the shipped scenarios, 29
+    // things, all under water make 29 a second, about 500 bytes. Four times that (120 a second, a whole
+    // army of 120 things under water) costs a reader under 3 KB a second with the framing; with a fair
+    // fight's peak that is less than half of what a reader of 16 KB a second takes, and leaves it room for
+    // the latest movements even while a second machine floods as well.
+    static constexpr uint32_t kEventBytesPerSecond = 2048;
     // One rename per machine in this time (each sends the player list to all); of those that come sooner
     // the latest is applied once the time has passed.
     static constexpr uint32_t kRenameIntervalMs = 1000;
@@ -177,9 +189,10 @@ private:
     // that it goes to nobody else either. What was taken is written anew into `relayed` (when given) from
     // the fields read here, for the others: never the sender's bytes.
     bool HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sender, Buffer* relayed = nullptr);
-    // True when the sender's allowance takes one more update now: of those a later one replaces
-    // (kUpdatesPerThingPerSecond) or of the others (kEventsPerThingPerSecond).
-    bool TakeUpdateAllowance(const PlayerRecord& sender, uint8_t type, bool replaced);
+    // True when the sender's allowance takes one more update now, of `bytes` as it is passed on: of those
+    // a later one replaces (kUpdatesPerThingPerSecond, kUpdateBytesPerThingPerSecond) or of the others
+    // (kEventsPerThingPerSecond, kEventBytesPerSecond).
+    bool TakeUpdateAllowance(const PlayerRecord& sender, uint8_t type, bool replaced, uint16_t bytes);
     // Sends the message to every joining machine in the game but the sender's.
     void SendToOthers(const PlayerRecord& sender, Buffer& message);
     // False, with a log line, unless the sender's message has the size of its kind's fields.
@@ -223,6 +236,9 @@ private:
     std::array<ChatAllowance, kPlayerCount> mChatAllowances;
     std::array<MessageAllowance, kPlayerCount> mUpdateAllowances;
     std::array<MessageAllowance, kPlayerCount> mEventAllowances;
+    // The same two, in bytes.
+    std::array<MessageAllowance, kPlayerCount> mUpdateByteAllowances;
+    std::array<MessageAllowance, kPlayerCount> mEventByteAllowances;
     // By player: the updates waiting for its machine.
     std::array<LatestUpdates, kPlayerCount> mHeldUpdates;
 };

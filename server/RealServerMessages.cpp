@@ -436,7 +436,7 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
             break;
         // Every machine hears of the command (a thing message to all): it takes from the updates' allowance.
         GameThing* thing = FindThingById(id);
-        if (IsSendersThing(thing, sender, type) && TakeUpdateAllowance(sender, type, false))
+        if (IsSendersThing(thing, sender, type) && TakeUpdateAllowance(sender, type, false, kThingMessageBytes))
             SendObjectCommand(id, command);
         break;
     }
@@ -478,7 +478,7 @@ bool RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sende
         if (!Actor::ReadMoveUpdate(message, update))
             return false;
         GameThing* thing = FindThingById(update.id);
-        if (!thing || !IsSendersThing(thing, sender, type) || !TakeUpdateAllowance(sender, type, true) ||
+        if (!thing || !IsSendersThing(thing, sender, type) || !TakeUpdateAllowance(sender, type, true, size) ||
             !thing->IsKind(ThingKind::Actor))
             return false;
         static_cast<Actor*>(thing)->ApplyMoveUpdate(update);
@@ -499,7 +499,8 @@ bool RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sende
             .Line("RealServer: refused thing message ", fields.message, " from player ", sender.index);
         return false;
     }
-    if (!TakeUpdateAllowance(sender, type, type == 77 && fields.message == ThingMsgSetHeading))
+    if (!TakeUpdateAllowance(sender, type, type == 77 && fields.message == ThingMsgSetHeading,
+                             kThingMessageBytes))
         return false;
     DeliverThingMessage(*thing, fields);
     if (relayed)
@@ -507,17 +508,34 @@ bool RealServer::HandleUpdate(uint8_t type, Buffer& message, PlayerRecord& sende
     return true;
 }
 
-bool RealServer::TakeUpdateAllowance(const PlayerRecord& sender, uint8_t type, bool replaced)
+bool RealServer::TakeUpdateAllowance(const PlayerRecord& sender, uint8_t type, bool replaced, uint16_t bytes)
 {
     // Its objects and its avatar.
     const auto things = static_cast<uint32_t>(sender.objects.size()) + 1;
-    const uint32_t perSecond = things * (replaced ? kUpdatesPerThingPerSecond : kEventsPerThingPerSecond);
-    MessageAllowance& allowance = (replaced ? mUpdateAllowances : mEventAllowances)[sender.index];
-    if (allowance.Take(sender.connection, platform::GetTickCount(), perSecond, perSecond * kUpdateBurstSeconds))
+    const uint32_t now = platform::GetTickCount();
+    const uint32_t messagesPerSecond = things * (replaced ? kUpdatesPerThingPerSecond : kEventsPerThingPerSecond);
+    // The events' bytes are the whole machine's, whatever its army.
+    const uint32_t bytesPerSecond = replaced ? things * kUpdateBytesPerThingPerSecond : kEventBytesPerSecond;
+    MessageAllowance& messages = (replaced ? mUpdateAllowances : mEventAllowances)[sender.index];
+    MessageAllowance& cost = (replaced ? mUpdateByteAllowances : mEventByteAllowances)[sender.index];
+    const bool hasMessage =
+        messages.Has(sender.connection, now, messagesPerSecond, messagesPerSecond * kUpdateBurstSeconds);
+    const bool hasBytes =
+        cost.Has(sender.connection, now, bytesPerSecond, bytesPerSecond * kUpdateBurstSeconds, bytes);
+    if (hasMessage && hasBytes)
+    {
+        messages.Take(sender.connection, now, messagesPerSecond, messagesPerSecond * kUpdateBurstSeconds);
+        cost.Take(sender.connection, now, bytesPerSecond, bytesPerSecond * kUpdateBurstSeconds, bytes);
         return true;
-    PeerLog(sender.connection)
-        .Line("RealServer: dropped message ", static_cast<int>(type), " from player ", sender.index,
-              ": more updates than its ", things, " things make");
+    }
+    if (!hasMessage)
+        PeerLog(sender.connection)
+            .Line("RealServer: dropped message ", static_cast<int>(type), " from player ", sender.index,
+                  ": more updates than its ", things, " things make");
+    else
+        PeerLog(sender.connection)
+            .Line("RealServer: dropped message ", static_cast<int>(type), " from player ", sender.index, ": more than ",
+                  bytesPerSecond, " bytes a second of ", replaced ? "movements and headings" : "other updates");
     return false;
 }
 
@@ -560,6 +578,8 @@ void RealServer::OnPlayerDropped(uint32_t connection)
     mChatAllowances[record->index] = ChatAllowance{};
     mUpdateAllowances[record->index] = MessageAllowance{};
     mEventAllowances[record->index] = MessageAllowance{};
+    mUpdateByteAllowances[record->index] = MessageAllowance{};
+    mEventByteAllowances[record->index] = MessageAllowance{};
     mHeldUpdates[record->index].Clear();
     record->busy = 0;
     record->connection = 0;

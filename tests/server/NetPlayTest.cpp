@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -30,6 +31,7 @@
 #include "tests/server/ServerFixtures.h"
 #include "tests/support/GameMessageBytes.h"
 #include "tests/support/NetTestSupport.h"
+#include "world/Actor.h"
 #include "world/CollisionDetector.h"
 #include "world/Fountain.h"
 #include "world/Spectre.h"
@@ -903,8 +905,9 @@ TEST_F(HostingServer, AnUpdateLongerOrShorterThanItsFieldsIsRefusedAndEachCopyPa
 }
 
 // A joiner's updates of its own things are passed on as fast as a fair machine makes them: a movement and
-// a heading of each of its things every frame. Beyond its allowance they are dropped, here and for the
-// others: what the host applied last is what the others heard last.
+// a heading of each of its things every frame. Beyond its allowance, in messages or in the bytes they cost
+// the others, they are dropped, here and for the others: what the host applied last is what the others
+// heard last.
 TEST_F(HostingServer, AJoinersUpdatesArePassedOnAsFastAsAFairMachineMakesThemAndNoFaster)
 {
     constexpr uint32_t kFrameMs = 16;
@@ -915,7 +918,6 @@ TEST_F(HostingServer, AJoinersUpdatesArePassedOnAsFastAsAFairMachineMakesThemAnd
     // Ann's creature and its avatar.
     const uint32_t things = mServer->GetPlayerObjectCount(2) + 1;
     ASSERT_EQ(things, 2u);
-    const auto movesToBob = [&] { return bob->Count(80); };
     // Four seconds of frames: each frame the avatar's movement and heading and the creature's heading.
     int sent = 0;
     constexpr int kFairFrames = 4000 / kFrameMs;
@@ -930,24 +932,48 @@ TEST_F(HostingServer, AJoinersUpdatesArePassedOnAsFastAsAFairMachineMakesThemAnd
     ASSERT_TRUE(Until([&] { return bob->Count(80) + bob->Count(77) >= sent; }, *bob));
     EXPECT_EQ(bob->Count(80) + bob->Count(77), sent) << "every update of a fair machine";
 
-    // Ann sends as fast as it can: two seconds' worth at once, then the allowance a second.
-    const int before = movesToBob();
-    constexpr int kFloodFrames = 50;
-    for (int frame = 0; frame < kFloodFrames; ++frame)
+    // Ann sends as fast as it can, movements and then headings: two seconds' worth at once, then the
+    // allowance a second, of messages or of bytes as they are passed on, whichever is the less.
+    const double perSecond = things * RealServer::kUpdatesPerThingPerSecond;
+    const double bytesPerSecond = things * RealServer::kUpdateBytesPerThingPerSecond;
+    constexpr int kFloodFrames = 25;
+    constexpr double kBurst = RealServer::kUpdateBurstSeconds;
+    constexpr double kFloodSeconds = kFloodFrames * kFrameMs / 1000.0;
+    struct Flood
     {
-        for (int i = 0; i < 200; ++i)
-            ann->Send(3002, ForAll(MoveUpdate(20, 10000.0f + static_cast<float>(frame * 200 + i), 0.0f, 0.0f)));
-        RunBoth(*ann, *bob);
-        clock.Step();
+        const char* what;
+        uint8_t type;
+        double bytes;
+        std::function<Bytes(int)> message;
+    };
+    const Flood floods[] = {
+        {"movements", 80, Actor::kMoveUpdateBytes,
+         [](int i) { return MoveUpdate(20, 10000.0f + static_cast<float>(i), 0.0f, 0.0f); }},
+        {"headings", 77, GServer::kThingMessageBytes,
+         [](int i) { return ThingMessageBytes(21, ThingMsgSetHeading, static_cast<uint32_t>(i)); }},
+    };
+    for (const Flood& flood : floods)
+    {
+        // The allowance fills again.
+        for (uint32_t ms = 0; ms < RealServer::kUpdateBurstSeconds * 1000; ms += kFrameMs)
+            clock.Step();
+        const int before = bob->Count(flood.type);
+        for (int frame = 0; frame < kFloodFrames; ++frame)
+        {
+            for (int i = 0; i < 200; ++i)
+                ann->Send(3002, ForAll(flood.message(frame * 200 + i)));
+            RunBoth(*ann, *bob);
+            clock.Step();
+        }
+        const int answered = ann->Count(23);
+        ann->Send(3002, {23});
+        ASSERT_TRUE(Until([&] { return ann->Count(23) > answered; }, *ann));
+        Run(*bob, 20);
+        const int passedOn = bob->Count(flood.type) - before;
+        const double most = std::min(perSecond, bytesPerSecond / flood.bytes);
+        EXPECT_GE(passedOn, static_cast<int>(most * kBurst) - 1) << flood.what;
+        EXPECT_LE(passedOn, static_cast<int>(most * (kBurst + kFloodSeconds)) + 1) << flood.what;
     }
-    ann->Send(3002, {23});
-    ASSERT_TRUE(Until([&] { return ann->Count(23) > 0; }, *ann));
-    Run(*bob, 20);
-    const int passedOn = movesToBob() - before;
-    const int perSecond = static_cast<int>(things * RealServer::kUpdatesPerThingPerSecond);
-    EXPECT_GE(passedOn, perSecond * static_cast<int>(RealServer::kUpdateBurstSeconds));
-    EXPECT_LE(passedOn, perSecond * static_cast<int>(RealServer::kUpdateBurstSeconds) +
-                            perSecond * kFloodFrames * static_cast<int>(kFrameMs) / 1000 + 1);
     Bytes lastToBob;
     for (const Bytes& message : bob->mMessages)
         if (message[0] == 80)
@@ -1009,6 +1035,84 @@ TEST_F(HostingServer, AJoinersOtherThingMessagesArePassedOnNoFasterThanItsThings
     const int passedOn = experienceToBob() - before;
     EXPECT_GT(passedOn, 0);
     EXPECT_LE(passedOn, 30 * static_cast<int>(things));
+    EXPECT_EQ(bob->Count(80) - movesBefore, kFloodFrames) << "the movements are not crowded out";
+    EXPECT_FALSE(ann->mClosed);
+    EXPECT_FALSE(bob->mClosed);
+}
+
+// However large a joiner's army, what its things raise that no later one replaces (thing messages and object
+// commands) costs each other machine no more than a whole machine's allowance of bytes a second: a fair
+// fight's all get through, and a flood from every one of 200 things is held to that.
+TEST_F(HostingServer, ALargeArmysOtherUpdatesCostAnotherMachineNoMoreThanAWholeMachinesAllowance)
+{
+    constexpr uint32_t kFrameMs = 16;
+    FixedClock clock(kFrameMs);
+    OpenThirdArmy();
+    auto ann = Peer("Ann");
+    auto bob = Peer("Bob");
+    constexpr uint32_t kArmy = 200;
+    PlayerRecord& annRecord = *mServer->GetRecord(2);
+    for (uint32_t i = 1; i < kArmy; ++i)
+        annRecord.objects.push_back(AddThing(mWorld, static_cast<int32_t>(1000 + i), 2, ThingKind::Creature));
+    ASSERT_EQ(mServer->GetPlayerObjectCount(2), kArmy);
+    const auto soldier = [](int n) { return static_cast<uint32_t>(1001 + n % (kArmy - 1)); };
+    const auto eventsToBob = [&](int* bytes)
+    {
+        int count = 0;
+        *bytes = 0;
+        for (const Bytes& message : bob->mMessages)
+            if (message[0] == 77 && Get<uint32_t>(message, 5) != ThingMsgSetHeading)
+            {
+                ++count;
+                *bytes += static_cast<int>(message.size());
+            }
+        return count;
+    };
+    int bytes = 0;
+    // Two seconds of a fair fight: one of its things or another raises one every frame.
+    int fair = 0;
+    for (int frame = 0; frame < 2000 / static_cast<int>(kFrameMs); ++frame, ++fair)
+    {
+        ann->Send(3002, ForAll(ThingMessageBytes(soldier(frame), ThingMsgExperience, 1)));
+        RunBoth(*ann, *bob);
+        clock.Step();
+    }
+    ASSERT_TRUE(Until([&] { return eventsToBob(&bytes) >= fair; }, *bob));
+    EXPECT_EQ(eventsToBob(&bytes), fair) << "every one of a fair fight";
+
+    // Every thing floods events and object commands, beside a movement of the avatar each frame.
+    eventsToBob(&bytes);
+    const int bytesBefore = bytes;
+    const int movesBefore = bob->Count(80);
+    constexpr int kFloodFrames = 25;
+    for (int frame = 0; frame < kFloodFrames; ++frame)
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            if (i % 2 == 0)
+            {
+                ann->Send(3002, ForAll(ThingMessageBytes(soldier(frame * 200 + i), ThingMsgExperience, 1)));
+                continue;
+            }
+            Bytes command{41};
+            Put<uint32_t>(command, soldier(frame * 200 + i));
+            command.push_back(0);
+            ann->Send(3002, command);
+        }
+        ann->Send(3002, ForAll(MoveUpdate(20, static_cast<float>(frame), 0.0f, 0.0f)));
+        RunBoth(*ann, *bob);
+        clock.Step();
+    }
+    ann->Send(3002, {23});
+    ASSERT_TRUE(Until([&] { return ann->Count(23) > 0; }, *ann));
+    Run(*bob, 20);
+    eventsToBob(&bytes);
+    // Two seconds of the allowance at once, then the 0.4 s of the flood.
+    constexpr double kAllowance = RealServer::kEventBytesPerSecond;
+    const int passedOn = bytes - bytesBefore;
+    EXPECT_GE(passedOn, kAllowance * RealServer::kUpdateBurstSeconds - GServer::kThingMessageBytes);
+    EXPECT_LE(passedOn, kAllowance * (RealServer::kUpdateBurstSeconds + kFloodFrames * kFrameMs / 1000.0) +
+                            GServer::kThingMessageBytes);
     EXPECT_EQ(bob->Count(80) - movesBefore, kFloodFrames) << "the movements are not crowded out";
     EXPECT_FALSE(ann->mClosed);
     EXPECT_FALSE(bob->mClosed);
