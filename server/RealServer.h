@@ -134,6 +134,10 @@ public:
     // fight's peak that is less than half of what a reader of 16 KB a second takes, and leaves it room for
     // the latest movements even while a second machine floods as well.
     static constexpr uint32_t kEventBytesPerSecond = 2048;
+    // A chat line's text as read and shown; what follows is not passed on.
+    static constexpr size_t kChatTextLength = 255;
+    // Type, player and the text with its terminator.
+    static constexpr uint16_t kMostChatBytes = 1 + 2 + kChatTextLength + 1;
     // One rename per machine in this time (each sends the player list to all); of those that come sooner
     // the latest is applied once the time has passed.
     static constexpr uint32_t kRenameIntervalMs = 1000;
@@ -203,8 +207,9 @@ private:
     // The latest updates that waited, to each machine as far as it has taken the last.
     void SendHeldUpdates();
     // A joining machine's chat line (message 16), shown here; false when refused (another player's
-    // text, or a line beyond the machine's allowance), so that it goes to nobody else either.
-    bool HandleChat(Buffer& message, PlayerRecord& sender);
+    // text, or a line beyond the machine's allowance), so that it goes to nobody else either. The line as
+    // read here (its first kChatTextLength characters) is written anew into `relayed` when given.
+    bool HandleChat(Buffer& message, PlayerRecord& sender, Buffer* relayed = nullptr);
     // A joining machine's new name (message 26): applied at once, or kept until its interval has passed.
     void HandleRename(Buffer& message, PlayerRecord& sender);
     void RequestName(PlayerRecord& sender, const std::string& name);

@@ -12,11 +12,11 @@
 using msgfields::Read;
 using msgfields::ReadCString;
 
-bool RealServer::HandleChat(Buffer& message, PlayerRecord& sender)
+bool RealServer::HandleChat(Buffer& message, PlayerRecord& sender, Buffer* relayed)
 {
     int16_t player = 0;
     std::string text;
-    if (!Read(message, player) || !ReadCString(message, text, 255))
+    if (!Read(message, player) || !ReadCString(message, text, kChatTextLength))
         return false;
     if (player != static_cast<int16_t>(sender.index))
     {
@@ -27,6 +27,12 @@ bool RealServer::HandleChat(Buffer& message, PlayerRecord& sender)
         return false;
     if (InterfaceView* ui = TheServerContext().GetInterfaceView())
         ui->AddScreenMessage(text.c_str(), player);
+    if (relayed)
+    {
+        relayed->WriteU8(16);
+        relayed->Write(2, &player);
+        msgfields::WriteCString(*relayed, text.c_str());
+    }
     return true;
 }
 

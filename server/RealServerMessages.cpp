@@ -326,10 +326,11 @@ void RealServer::HandleRequest(uint8_t type, Buffer& message, PlayerRecord& send
         // Refused here means refused for the others too.
         if (innerType < 32)
         {
-            if (!HandleChat(inner, sender))
-                break;
-            inner.cursor = inner.data + length;
-            SendToOthers(sender, inner);
+            // The line as read here goes on, not whatever followed it.
+            std::array<uint8_t, kMostChatBytes> line{};
+            Buffer relayed(line.data(), static_cast<uint16_t>(line.size()));
+            if (HandleChat(inner, sender, &relayed))
+                SendToOthers(sender, relayed);
             break;
         }
         // An update goes on as the host understood it, written anew from its fields into bytes of its own.

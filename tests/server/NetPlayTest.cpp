@@ -416,6 +416,47 @@ TEST_F(HostingServer, ChatIsTakenNoFasterThanAnyoneTypes)
     EXPECT_FALSE(bob->mClosed);
 }
 
+// A chat line goes on as the host read it: its player and text, never bytes that followed them, and a text
+// longer than anyone can show only as far as it is shown.
+TEST_F(HostingServer, AChatLineIsPassedOnAsTheHostReadItWithNothingBehindIt)
+{
+    FixedClock clock(ChatAllowance::kLineIntervalMs);
+    OpenThirdArmy();
+    auto ann = Peer("Ann");
+    auto bob = Peer("Bob");
+    const std::string longest(RealServer::kChatTextLength, 'x');
+    struct Case
+    {
+        const char* what;
+        Bytes message;
+        Bytes passedOn;
+    };
+    Bytes padded = Chat(2, "hello");
+    padded.resize(padded.size() + 1000, 0x5A);
+    const Case cases[] = {
+        {"a plain line", Chat(2, "hello"), Chat(2, "hello")},
+        {"junk after the line", padded, Chat(2, "hello")},
+        {"a line longer than is shown", Chat(2, longest + "yz"), Chat(2, longest)},
+    };
+    for (const Case& c : cases)
+    {
+        for (int step = 0; step < 4; ++step)
+            clock.Step();
+        bob->mMessages.clear();
+        ann->Send(3002, ForAll(c.message));
+        ASSERT_TRUE(Until([&] { return bob->Count(16) > 0; }, *bob)) << c.what;
+        RunBoth(*ann, *bob);
+        std::vector<Bytes> lines;
+        for (const Bytes& message : bob->mMessages)
+            if (message[0] == 16)
+                lines.push_back(message);
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_EQ(lines[0], c.passedOn) << c.what;
+    }
+    EXPECT_FALSE(ann->mClosed);
+    EXPECT_FALSE(bob->mClosed);
+}
+
 // A joiner's request for the world's state is served in pieces as it reads, however big the world, and
 // the joiner stays; the same request again at once is refused. Message 24 follows the last thing.
 TEST_F(HostingServer, TheWorldsStateGoesOutAsTheJoinerReadsAndRequestsAreLimited)
