@@ -69,7 +69,20 @@ bool GameBrowser::Query()
     if (!IsActive())
         return false;
     const GameQuery query(mGame);
-    return mConnection->Send(mQueryTarget, &query);
+    if (!mConnection->Send(mQueryTarget, &query))
+        return false;
+    for (auto game = mDirectory.begin(); game != mDirectory.end();)
+    {
+        if (game->second.mUnansweredQueries >= kMaxUnansweredQueries)
+        {
+            game = mDirectory.erase(game);
+            mbChanged = true;
+            continue;
+        }
+        ++game->second.mUnansweredQueries;
+        ++game;
+    }
+    return true;
 }
 
 bool GameBrowser::IsActive() const
@@ -115,6 +128,7 @@ void GameBrowser::HandleGameAnswer(const Address& sender, const GameAnswer& answ
     record.mName = answer.GetName();
     for (int i = 0; i < 3; ++i)
         record.mAddresses[i] = answer.GetAddress(i);
+    record.mUnansweredQueries = 0;
     mbChanged = true;
 }
 

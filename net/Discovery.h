@@ -17,6 +17,8 @@ struct FoundGameRecord
     uint8_t mGame = 0;
     std::string mName;
     Address mAddresses[3];
+    // The queries sent since the game last answered.
+    int mUnansweredQueries = 0;
 };
 
 // A name fit to show: 1 to 31 printable characters without the menus' mark-up sign.
@@ -27,6 +29,9 @@ class GameBrowser : public NetNode
 public:
     // Answers from more machines than this are not recorded.
     static constexpr size_t kMaxGames = 32;
+    // A game that answered none of this many queries in a row is dropped as the next one goes; its next
+    // answer lists it again.
+    static constexpr int kMaxUnansweredQueries = 4;
 
     // Binds the local UDP address and sends one query for the game (0: any game) to the target.
     GameBrowser(uint8_t game, const Address& queryTarget, const Address& local,
@@ -37,7 +42,7 @@ public:
     bool IsActive() const override;
     void Update() override;
     void Stop();
-    // Sends the query again.
+    // Sends the query again, dropping the games that did not answer the last few.
     bool Query();
 
     const std::map<Address, FoundGameRecord, AddressLess>& Directory() const { return mDirectory; }

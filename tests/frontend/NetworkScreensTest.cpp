@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,6 +236,53 @@ TEST_F(NetworkScreens, TheFoundGamesPageAsksAgainEachSecondWhileItIsOpen)
     ExecuteFrontEndAction(kEscape);
     ASSERT_EQ(State(), NetJoinGame);
     EXPECT_EQ(queriesAfter(150), 4);
+    gnet::shutdown();
+    gnet::use_loopback(false);
+}
+
+// A host that ends while the page is open, without a word, leaves the list after a few of the page's
+// seconds of asking; a host that answers there again is listed again.
+TEST_F(NetworkScreens, AGameWhoseHostEndedLeavesTheFoundGamesPageAndComesBackWhenHostedAgain)
+{
+    gnet::use_loopback(true);
+    const net::Address served(net::Address::Tcp, "127.0.0.1", 4100);
+    const net::Address addresses[3] = {net::Address(), served, served};
+    nettest::RawUdp nobody;
+    const auto host = [&](uint16_t port)
+    {
+        return std::make_unique<net::GameAnnouncer>(
+            gnet::kGameByte, "Lakeside", addresses, net::Address(net::Address::Udp, "127.0.0.1", nobody.Local().mPort),
+            net::Address(net::Address::Udp, "127.0.0.1", port), net::LocalHost(true, "127.0.0.1"));
+    };
+    std::unique_ptr<net::GameAnnouncer> announcer = host(0);
+    ASSERT_TRUE(announcer->IsValid());
+    const uint16_t port = announcer->LocalAddress().GetPort();
+    TheGame().mSettings->AnnouncePort = port;
+    ActivateMenuItem(1);
+    ActivateMenuItem(0);
+    ASSERT_EQ(State(), NetFindGame);
+    // The entries of the page after that many more frames of 20 ms.
+    const auto entriesAfter = [&](int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            platform::AdvanceFrame();
+            UpdateNetFindGame();
+            gnet::update();
+            if (announcer)
+                announcer->Update();
+        }
+        return TheMenu().GetCount();
+    };
+    EXPECT_EQ(entriesAfter(60), 2) << "the title and the game";
+    announcer.reset();
+    EXPECT_EQ(entriesAfter(150), 2) << "a few seconds without an answer";
+    EXPECT_EQ(entriesAfter(150), 1) << "the title alone";
+    announcer = host(port);
+    ASSERT_TRUE(announcer->IsValid());
+    EXPECT_EQ(entriesAfter(60), 2) << "hosted again";
+    EXPECT_STREQ(TheMenu().GetItemText(1), "Lakeside");
+    announcer.reset();
     gnet::shutdown();
     gnet::use_loopback(false);
 }

@@ -1540,6 +1540,77 @@ TEST_F(HostingServer, TheBrowserListsEveryGameThroughLoss)
     }
 }
 
+// Two games behind a relay, the second losing queries or answers: a game that answers none of the queries of a
+// few periods is no longer listed, and is listed again when it answers; one that misses a period now and then
+// stays listed throughout. The other game stays listed whatever the second does.
+TEST_F(HostingServer, TheBrowserDropsAGameThatNoLongerAnswersAndListsItWhenItAnswersAgain)
+{
+    using Loss = LossyRelay::Loss;
+    const struct
+    {
+        const char* what;
+        Loss loss;
+        const char* listed;  // the second game, in the middle of each period: L listed, - not
+    } cases[] = {
+        {"nothing lost", {}, "LLLLLLLLLL"},
+        {"one answer in two lost", {{}, {2, 4, 6, 8, 10}}, "LLLLLLLLLL"},
+        {"one query in two lost", {{2, 4, 6, 8, 10}, {}}, "LLLLLLLLLL"},
+        {"silent for three periods", {{3, 4, 5}, {}}, "LLLLLLLLLL"},
+        {"silent for six periods", {{3, 4, 5, 6, 7, 8}, {}}, "LLLLLL--LL"},
+        {"its answers lost for six periods", {{}, {3, 4, 5, 6, 7, 8}}, "LLLLLL--LL"},
+        {"silent from the third period on", {{3, 4, 5, 6, 7, 8, 9, 10}, {}}, "LLLLLL----"},
+    };
+    RawUdp nobody;
+    std::vector<std::unique_ptr<net::GameAnnouncer>> games;
+    std::vector<uint16_t> ports;
+    for (const char* name : {"Lakeside", "Hilltop"})
+    {
+        games.push_back(Announcer(name, nobody));
+        ASSERT_TRUE(games.back()->IsValid());
+        ports.push_back(games.back()->LocalAddress().GetPort());
+    }
+    const auto isListed = [](const char* wanted)
+    {
+        for (uint32_t i = 0; i < gnet::found_game_count(); ++i)
+        {
+            String name;
+            if (gnet::found_game_name(i, name) && std::strcmp(name.CStr(), wanted) == 0)
+                return true;
+        }
+        return false;
+    };
+    for (const auto& c : cases)
+    {
+        FixedClock clock(250);
+        LossyRelay relay(ports, {{}, c.loss}, 1);
+        ASSERT_TRUE(gnet::find_games(1000, relay.Port()));
+        const auto frame = [&]
+        {
+            FindGamesFrame(clock);
+            relay.Pass();
+            for (auto& game : games)
+                game->Update();
+            relay.Pass();
+            gnet::update();
+            gnet::poll_found_games();
+        };
+        std::string listed;
+        std::string first;
+        // Four frames a period; the query of a period goes at its first frame, the look is two frames on.
+        for (size_t period = 0; period < std::strlen(c.listed); ++period)
+        {
+            for (int frames = 0; frames < (period == 0 ? 2 : 4); ++frames)
+                frame();
+            listed += isListed("Hilltop") ? 'L' : '-';
+            first += isListed("Lakeside") ? 'L' : '-';
+        }
+        EXPECT_EQ(listed, c.listed) << c.what;
+        EXPECT_EQ(first, std::string(std::strlen(c.listed), 'L')) << c.what;
+        EXPECT_EQ(relay.mQueries, static_cast<int>(std::strlen(c.listed))) << c.what;
+        gnet::stop_finding_games();
+    }
+}
+
 namespace
 {
 // A joining server whose host is the test.
