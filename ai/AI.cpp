@@ -211,9 +211,15 @@ void AI::Enqueue(std::unique_ptr<Order> order)
 {
     if (!HasQueueRoomFor(*order))
     {
-        PlayerLogLine(GetOwnerPlayer(), "AI: refused order ", order->code, " for thing ", mOwnerId,
-                      ": its queue holds ", mOrders.size() + mTasks.size(), " orders and ", QueuedWaypoints(),
-                      " waypoints");
+        if (IsOrderQueueFull())
+            PlayerLogLine(GetOwnerPlayer(), "AI: refused order ", order->code, " for thing ", mOwnerId,
+                          ": its queue holds ", mOrders.size() + mTasks.size(), " orders and ", QueuedWaypoints(),
+                          " waypoints, as many orders as a queue holds");
+        else
+            PlayerLogLine(GetOwnerPlayer(), "AI: refused order ", order->code, " for thing ", mOwnerId,
+                          ": its queue holds ", mOrders.size() + mTasks.size(), " orders and ", QueuedWaypoints(),
+                          " waypoints; its ", order->waypoints.size(), " would take it past the ",
+                          kMaxQueuedWaypoints, " waypoints a queue holds");
         return;
     }
     mOrders.push_back(std::move(order));

@@ -122,8 +122,14 @@ void RealServer::ApplyOrder(OrderKind kind, int32_t player, const uint32_t* ids,
             continue;
         if (kind == OrderKind::Append && !brain->HasQueueRoomFor(order))
         {
-            PlayerLog(player).Line("RealServer: refused an order of player ", player, " for thing ", thing->GetId(),
-                                   ": its queue is full");
+            if (brain->IsOrderQueueFull())
+                PlayerLog(player).Line("RealServer: refused an order of player ", player, " for thing ",
+                                       thing->GetId(), ": its queue is full");
+            else
+                PlayerLog(player).Line("RealServer: refused an order of player ", player, " for thing ",
+                                       thing->GetId(), ": its ", order.waypoints.size(),
+                                       " waypoints would take its queue past the ", Brain::kMaxQueuedWaypoints,
+                                       " waypoints a queue holds");
             continue;
         }
         auto copy = std::make_unique<Order>(order);

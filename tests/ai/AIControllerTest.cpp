@@ -125,7 +125,8 @@ TEST_F(AITest, AnOrderQueueStopsAtItsBound)
     EXPECT_TRUE(brain.IsOrderQueueFull());
     EXPECT_EQ(brain.GetOrders().back()->target, static_cast<int32_t>(AI::kMaxQueuedOrders) - 1);
     EXPECT_TRUE(log.Contains("AI: refused order 17 for thing " + std::to_string(unit->GetId()) +
-                             ": its queue holds " + std::to_string(AI::kMaxQueuedOrders) + " orders"));
+                             ": its queue holds " + std::to_string(AI::kMaxQueuedOrders) +
+                             " orders and 0 waypoints, as many orders as a queue holds"));
     brain.SetOrder(MakeOrder(OrderMove));
     EXPECT_EQ(brain.GetOrders().size(), 1u) << "a set order replaces the queue";
 
@@ -158,7 +159,8 @@ TEST_F(AITest, AnOrderQueueStopsAtItsBound)
     ASSERT_EQ(brain.GetOrders().size(), 3u);
     EXPECT_EQ(brain.GetOrders()[2]->waypoints.size(), 1u);
     EXPECT_TRUE(log.Contains("its queue holds 2 orders and " + std::to_string(AI::kMaxQueuedWaypoints - 1) +
-                             " waypoints"));
+                             " waypoints; its 2 would take it past the " +
+                             std::to_string(AI::kMaxQueuedWaypoints) + " waypoints a queue holds"));
 
     // The record of three orders, each with half a queue's waypoints.
     const std::string longer = WithQueue(empty, 3, AI::kMaxQueuedWaypoints / 2);

@@ -157,13 +157,61 @@ TEST_F(NetworkOrders, AFloodOfAppendsStopsAtEachUnitsBound)
     EXPECT_EQ(Brain(second).GetOrders().size(), AI::kMaxQueuedWaypoints / patrol.waypoints.size());
     EXPECT_LT(most - before, size_t{1024} * 1024);
     EXPECT_TRUE(log.Contains("refused an order of player 2 for thing " + std::to_string(first->GetId()) +
-                             ": its queue is full"));
+                             ": its 40 waypoints would take its queue past the"));
     EXPECT_LE(std::count(log.Text().begin(), log.Text().end(), '\n'), LimitedLog::kLinesPerPeriod);
 
     Order move;
     move.code = OrderMove;
     Send(OrderKind::Set, {static_cast<uint32_t>(first->GetId())}, move);
     EXPECT_EQ(Brain(first).GetOrders().size(), 1u);
+}
+
+// A joiner's append that a unit's queue has no room for: the line says which bound refused it, the orders
+// a queue holds or the waypoints.
+TEST_F(NetworkOrders, AnAppendAQueueRefusesIsLoggedWithTheBoundThatRefusedIt)
+{
+    const struct
+    {
+        const char* what;
+        size_t queuedOrders;
+        size_t queuedWaypoints;  // in the first of them
+        size_t waypoints;        // of the order appended
+        std::string line;
+    } cases[] = {
+        {"as many orders as a queue holds", AI::kMaxQueuedOrders, 0, 0, "its queue is full"},
+        {"as many orders as a queue holds, the order a patrol", AI::kMaxQueuedOrders, 0, 3, "its queue is full"},
+        {"a queue's waypoints but for four", 1, AI::kMaxQueuedWaypoints - 4, 5,
+         "its 5 waypoints would take its queue past the " + std::to_string(AI::kMaxQueuedWaypoints) +
+             " waypoints a queue holds"},
+        {"nothing", 0, 0, AI::kMaxQueuedWaypoints + 1,
+         "its " + std::to_string(AI::kMaxQueuedWaypoints + 1) + " waypoints would take its queue past the " +
+             std::to_string(AI::kMaxQueuedWaypoints) + " waypoints a queue holds"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Creature* unit = Unit(2);
+        AI& brain = Still(unit);
+        for (size_t i = 0; i < c.queuedOrders; ++i)
+        {
+            std::unique_ptr<Order> order = MakeOrder(i == 0 && c.queuedWaypoints ? OrderPatrol : OrderMove);
+            if (i == 0)
+                order->waypoints.assign(c.queuedWaypoints, Vector3(500.0f, 400.0f, 0.0f));
+            brain.AppendOrder(std::move(order));
+        }
+        ASSERT_EQ(brain.GetOrders().size(), c.queuedOrders);
+        Order order;
+        order.code = c.waypoints ? OrderPatrol : OrderMove;
+        order.waypoints.assign(c.waypoints, Vector3(500.0f, 400.0f, 0.0f));
+        testsupport::LogCapture log;
+        Send(OrderKind::Append, {static_cast<uint32_t>(unit->GetId())}, order);
+        EXPECT_EQ(brain.GetOrders().size(), c.queuedOrders);
+        EXPECT_TRUE(log.Contains("refused an order of player 2 for thing " + std::to_string(unit->GetId()) + ": " +
+                                 c.line))
+            << log.Text();
+        EXPECT_EQ(log.Text().find(c.line == "its queue is full" ? "waypoints" : "queue is full"), std::string::npos)
+            << log.Text();
+    }
 }
 
 namespace
