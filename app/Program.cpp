@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "app/Game.h"
 #include "app/MainWindow.h"
@@ -14,6 +15,8 @@
 namespace
 {
 constexpr const char* kInstanceGuard = "Quorrin";
+constexpr const char* kSecondCopyText =
+    "a second copy on this machine needs a data folder and an instance name (QUORRIN_INSTANCE) of its own";
 constexpr const char* kErrorBoxTitle = "Kestrune : Major error!";
 constexpr const char* kOutOfMemoryText =
     "The application has run out of memory! This is a catastrophic condition, so it is shutting down. Sorry.";
@@ -77,6 +80,40 @@ int RunRestartLoop(const char* commandLine)
         platform::ShowMessageBox("Fatal Error", text, platform::MessageBoxIcon::Exclamation);
     std::exit(kExitFatalError);
 }
+
+// The guards stay held until the process ends, restarts included. The data folder (the current one) is
+// refused to a copy under another guard too: two copies would overwrite each other's saves. False when
+// another copy holds either; the line that says which is written before the log file is open, since the
+// folder's log is the running copy's.
+bool TakeTheGuards()
+{
+    const std::string guardName = platform::InstanceGuardName(kInstanceGuard);
+    const std::string folder = platform::ResolvedFolder(".");
+    if (platform::AcquireInstanceGuard(guardName) == platform::InstanceGuard::AnotherRunning)
+    {
+        LogLine("Another copy of the game holds the instance guard \"", guardName, "\" (",
+                platform::InstanceLockPath(guardName), "): one copy runs at a time. This copy, in ", folder,
+                ", ends; ", kSecondCopyText);
+        return false;
+    }
+    const std::string folderLock = folder + "/" + platform::kFolderLockFile;
+    std::string problem;
+    switch (platform::AcquireFolderGuard(".", &problem))
+    {
+    case platform::InstanceGuard::Acquired: break;
+    case platform::InstanceGuard::AnotherRunning:
+        LogLine("Another copy of the game holds the data folder's lock ", folderLock,
+                ": one copy runs in a data folder at a time. This copy ends; ", kSecondCopyText);
+        return false;
+    case platform::InstanceGuard::Failed:
+        // The run goes on in this folder: the line goes to its log.
+        TheDebugger().Open("Quorrin.log");
+        LogLine("The data folder's lock ", folderLock, " cannot be made (", problem,
+                "); going on without it: another copy of the game could use this folder at the same time");
+        break;
+    }
+    return true;
+}
 }  // namespace
 
 void InstallFatalErrorBox()
@@ -96,11 +133,7 @@ int WinMain(const char* commandLine)
         sinkInstalled = true;
     }
 
-    // The guards stay held until the process ends, restarts included. The data folder (the current one)
-    // is refused to a copy under another guard too: two copies would overwrite each other's saves.
-    if (platform::AcquireInstanceGuard(platform::InstanceGuardName(kInstanceGuard)) ==
-            platform::InstanceGuard::AnotherRunning ||
-        platform::AcquireFolderGuard(".") == platform::InstanceGuard::AnotherRunning)
+    if (!TakeTheGuards())
     {
         ShowErrorBox("An instance of this game is already running!");
         return kExitAnotherInstance;

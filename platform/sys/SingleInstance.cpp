@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -42,8 +44,9 @@ std::string InstanceLockPath(std::string_view guardName)
 
 namespace
 {
-// Locks the open lock file for the life of the process; a descriptor that cannot be locked is closed.
-InstanceGuard LockForLife(int fd)
+// Locks the open lock file for the life of the process; a descriptor that cannot be locked is closed, and
+// `error` (if given) receives why.
+InstanceGuard LockForLife(int fd, int* error = nullptr)
 {
     int result;
     do
@@ -51,6 +54,8 @@ InstanceGuard LockForLife(int fd)
     while (result != 0 && errno == EINTR);
     if (result == 0)
         return InstanceGuard::Acquired;  // the descriptor stays open, and locked, until exit
+    if (error)
+        *error = errno;
     const InstanceGuard answer = errno == EWOULDBLOCK ? InstanceGuard::AnotherRunning : InstanceGuard::Failed;
     ::close(fd);
     return answer;
@@ -76,18 +81,48 @@ InstanceGuard AcquireInstanceGuard(std::string_view guardName)
     return answer;
 }
 
-InstanceGuard AcquireFolderGuard(const std::string& folder)
+std::string ResolvedFolder(const std::string& folder)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(folder.c_str(), resolved) ? std::string(resolved) : folder;
+}
+
+namespace
+{
+// What keeps the lock file at `path` from being opened, by the error of the open.
+std::string LockFileProblem(const std::string& path, int error)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0)
+    {
+        if (S_ISDIR(st.st_mode))
+            return "it is a folder";
+        if (S_ISLNK(st.st_mode))
+            return ::stat(path.c_str(), &st) == 0 ? "it is a link, which the lock does not follow"
+                                                  : "it is a broken link";
+    }
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return std::string("the folder cannot be written: ") + std::strerror(error);
+    return std::strerror(error);
+}
+}  // namespace
+
+InstanceGuard AcquireFolderGuard(const std::string& folder, std::string* why)
 {
     // The lock files held, known by their file: a held file stays open, so its number is not reused.
     static std::mutex sLock;
     static std::set<std::pair<dev_t, ino_t>> sHeld;
     std::lock_guard<std::mutex> lock(sLock);
-    const int fd = OpenLockFile(folder + "/" + kFolderLockFile);
+    const std::string path = folder + "/" + kFolderLockFile;
+    const int fd = OpenLockFile(path);
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0)
     {
+        const int error = errno;
         if (fd >= 0)
             ::close(fd);
+        if (why)
+            *why = LockFileProblem(path, error);
         return InstanceGuard::Failed;
     }
     if (sHeld.count({st.st_dev, st.st_ino}))
@@ -95,9 +130,12 @@ InstanceGuard AcquireFolderGuard(const std::string& folder)
         ::close(fd);
         return InstanceGuard::Acquired;
     }
-    const InstanceGuard answer = LockForLife(fd);
+    int error = 0;
+    const InstanceGuard answer = LockForLife(fd, &error);
     if (answer == InstanceGuard::Acquired)
         sHeld.insert({st.st_dev, st.st_ino});
+    else if (answer == InstanceGuard::Failed && why)
+        *why = std::string("it cannot be locked: ") + std::strerror(error);
     return answer;
 }
 }  // namespace platform

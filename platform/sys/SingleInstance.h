@@ -30,7 +30,11 @@ InstanceGuard AcquireInstanceGuard(std::string_view guardName);
 // The lock file that guards a data folder, in the folder itself.
 inline constexpr const char* kFolderLockFile = "Quorrin.lock";
 
+// A folder's absolute path where it can be resolved, else the folder as given.
+std::string ResolvedFolder(const std::string& folder);
+
 // Takes the guard of a data folder (a lock on its kFolderLockFile) for the life of the process. Asking
-// again for a folder this process holds answers Acquired, under whatever path it is named.
-InstanceGuard AcquireFolderGuard(const std::string& folder);
+// again for a folder this process holds answers Acquired, under whatever path it is named. When the lock
+// cannot be made (Failed), `why` (if given) receives what stands in the way.
+InstanceGuard AcquireFolderGuard(const std::string& folder, std::string* why = nullptr);
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "app/Program.h"
 #include "core/GameState.h"
 #include "frontend/StateHandlers.h"
+#include "platform/sys/SingleInstance.h"
 #include "platform/window/EventJournal.h"
 #include "tests/game/FrontEndInFolder.h"
 #include "tests/game/ProgramRun.h"
@@ -141,6 +142,82 @@ TEST(Program, AFolderSettingNamingNoFolderIsNamedWhenTheStartFails)
             EXPECT_NE(result.mErrors.find(std::string("Fatal Error: ") + start.failure), std::string::npos)
                 << result.mErrors;
             EXPECT_NE(result.mErrors.find(line), std::string::npos) << result.mErrors;
+        }
+    }
+}
+
+// A copy kept out by another says which guard kept it out, and where, on its log's output (stderr: the
+// folder's log file is the running copy's, and is left alone); a data folder whose lock cannot be made is
+// named in the log of the run, which goes on.
+TEST(Program, TheGuardThatKeepsACopyOutOrCannotBeMadeIsNamedInTheLog)
+{
+    enum class Setting
+    {
+        InstanceHeld,
+        FolderHeld,
+        LockIsAFolder,
+        LockIsABrokenLink,
+    };
+    const struct
+    {
+        const char* what;
+        Setting setting;
+        bool keptOut;
+        std::vector<std::string> line;  // its pieces in order, @ the folder's path
+    } cases[] = {
+        {"another copy under the same instance name", Setting::InstanceHeld, true,
+         {"Another copy of the game holds the instance guard \"quorrin-test-",
+          "): one copy runs at a time. This copy, in @, ends; a second copy on this machine needs a data folder "
+          "and an instance name (QUORRIN_INSTANCE) of its own"}},
+        {"another copy in the same data folder", Setting::FolderHeld, true,
+         {"Another copy of the game holds the data folder's lock @/Quorrin.lock: one copy runs in a data folder "
+          "at a time. This copy ends; a second copy"}},
+        {"the lock's path a folder", Setting::LockIsAFolder, false,
+         {"The data folder's lock @/Quorrin.lock cannot be made (it is a folder); going on without it"}},
+        {"the lock's path a broken link", Setting::LockIsABrokenLink, false,
+         {"The data folder's lock @/Quorrin.lock cannot be made (it is a broken link); going on without it"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        gametest::UseHeadlessEnvironment(1, dir.Path());
+        const std::string folder = std::filesystem::canonical(dir.Path()).string();
+        const std::string guard = std::getenv("QUORRIN_INSTANCE");
+        const std::string runningLog = "the running copy's log\n";
+        dir.Write("Quorrin.log", runningLog);
+        switch (c.setting)
+        {
+        case Setting::InstanceHeld:
+            ASSERT_EQ(platform::AcquireInstanceGuard(guard), platform::InstanceGuard::Acquired);
+            break;
+        case Setting::FolderHeld:
+            ASSERT_EQ(platform::AcquireFolderGuard(folder), platform::InstanceGuard::Acquired);
+            break;
+        case Setting::LockIsAFolder: std::filesystem::create_directory(dir.Path() / "Quorrin.lock"); break;
+        case Setting::LockIsABrokenLink:
+            std::filesystem::create_symlink(dir.Path() / "gone", dir.Path() / "Quorrin.lock");
+            break;
+        }
+        const gametest::ProgramResult result = RunProgram(dir.Path());
+        if (c.setting == Setting::InstanceHeld)
+            std::filesystem::remove(platform::InstanceLockPath(guard));
+        EXPECT_EQ(result.mExitCode == kExitAnotherInstance, c.keptOut) << result.mErrors;
+        std::vector<std::string> pieces = c.line;
+        for (std::string& piece : pieces)
+            if (const size_t at = piece.find('@'); at != std::string::npos)
+                piece.replace(at, 1, folder);
+        if (c.keptOut)
+        {
+            EXPECT_TRUE(ContainsInOrder(result.mErrors, pieces)) << result.mErrors;
+            EXPECT_NE(result.mErrors.find("An instance of this game is already running!"), std::string::npos);
+            EXPECT_EQ(result.mLog, runningLog);
+        }
+        else
+        {
+            // Without the game's data the run ends at its start, past the guards.
+            pieces.push_back("SetupSubsystems successful!");
+            EXPECT_TRUE(ContainsInOrder(result.mLog, pieces)) << result.mLog;
         }
     }
 }

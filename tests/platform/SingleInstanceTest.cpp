@@ -85,6 +85,42 @@ TEST(SingleInstance, ADataFolderIsHeldByOneProcessAtATime)
     EXPECT_EQ(ProbeFolder(free.Path()), 0);
 }
 
+// A data folder whose lock file cannot be made or locked answers Failed, saying what stands in the way.
+TEST(SingleInstance, ADataFolderWhoseLockCannotBeMadeSaysWhy)
+{
+    enum class Lock
+    {
+        Folder,
+        BrokenLink,
+        LinkToAFile,
+    };
+    const struct
+    {
+        Lock lock;
+        const char* why;
+    } cases[] = {
+        {Lock::Folder, "it is a folder"},
+        {Lock::BrokenLink, "it is a broken link"},
+        {Lock::LinkToAFile, "it is a link, which the lock does not follow"},
+    };
+    for (const auto& c : cases)
+    {
+        const testsupport::TempDir folder;
+        const std::filesystem::path lock = folder.Path() / platform::kFolderLockFile;
+        switch (c.lock)
+        {
+        case Lock::Folder: std::filesystem::create_directory(lock); break;
+        case Lock::BrokenLink: std::filesystem::create_symlink(folder.Path() / "gone", lock); break;
+        case Lock::LinkToAFile: std::filesystem::create_symlink(folder.Write("file", ""), lock); break;
+        }
+        std::string why;
+        EXPECT_EQ(platform::AcquireFolderGuard(folder.Path().string(), &why), platform::InstanceGuard::Failed)
+            << c.why;
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(ProbeFolder(folder.Path()), 2) << c.why;
+    }
+}
+
 TEST(SingleInstance, GuardNameAndLockFile)
 {
     unsetenv("QUORRIN_INSTANCE");
