@@ -93,16 +93,13 @@ namespace
 std::string LockFileProblem(const std::string& path, int error)
 {
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0)
-    {
-        if (S_ISDIR(st.st_mode))
-            return "it is a folder";
-        if (S_ISLNK(st.st_mode))
-            return ::stat(path.c_str(), &st) == 0 ? "it is a link, which the lock does not follow"
-                                                  : "it is a broken link";
-    }
+    const bool there = ::lstat(path.c_str(), &st) == 0;
+    if (there && S_ISDIR(st.st_mode))
+        return "it is a folder";
+    if (there && S_ISLNK(st.st_mode))
+        return ::stat(path.c_str(), &st) == 0 ? "it is a link, which the lock does not follow" : "it is a broken link";
     if (error == EACCES || error == EPERM || error == EROFS)
-        return std::string("the folder cannot be written: ") + std::strerror(error);
+        return std::string(there ? "it cannot be written: " : "the folder cannot be written: ") + std::strerror(error);
     return std::strerror(error);
 }
 }  // namespace
