@@ -119,7 +119,7 @@ public:
     bool AreResourcesLoaded() const { return mbResourcesLoaded != 0; }
     // The ground overlay's per-tick upkeep: a decal's terrain detail while the thing is seen.
     void TickOverlay();
-    int GetSpriteFrameCount() const { return mSpriteFrames ? s.mNumRsrc : 0; }
+    int GetSpriteFrameCount() const { return mSpriteFrames ? mSpriteFrameCount : 0; }
     const ThingGroundSprite* GetOverlaySprite() const { return mOverlaySprite.get(); }
     const TerrainDecal* GetOverlayDecal() const { return mOverlayDecal.get(); }
 
@@ -235,8 +235,10 @@ public:
     int32_t mTextureMode = 0;
     int32_t mTint = kTintPlain;
     int32_t mAppliedTints[kMaxModels] = {kTintNone, kTintNone, kTintNone, kTintNone, kTintNone};
-    // Sprite frames of a sprite resource, owned.
+    // Sprite frames of a sprite resource, owned, and how many loaded (s.mNumRsrc is the count the
+    // resource names).
     std::unique_ptr<WorldSprite[]> mSpriteFrames;
+    int32_t mSpriteFrameCount = 0;
     std::unique_ptr<ThingGroundSprite> mOverlaySprite;
     uint8_t mbResourcesLoaded = 0;
 

@@ -16,11 +16,13 @@
 #include "models/AnimatedModel.h"
 #include "models/Model.h"
 #include "models/ModelDataManager.h"
+#include "world/ClassFactory.h"
 #include "world/EffectTextures.h"
 #include "world/GroundOverlays.h"
 #include "world/GroundQuery.h"
 #include "world/InterfaceNotes.h"
 #include "world/VObject.h"
+#include "world/World.h"
 #include "world/WorldContext.h"
 #include "world/WorldDraw.h"
 
@@ -31,6 +33,13 @@ constexpr int kSpriteFrameType = 1;  // one texture a frame
 constexpr int kSpriteType = 2;
 constexpr int kStaticModelType = 3;
 constexpr int kAnimatedModelType = 4;
+// Frames are numbered in four digits.
+constexpr int kMaxSpriteFrames = 9999;
+
+bool IsSpriteType(int32_t type)
+{
+    return type == kSpriteFrameType || type == kSpriteType;
+}
 
 // A vector's components multiplied.
 Vector3 Times(const Vector3& a, const Vector3& b)
@@ -65,7 +74,7 @@ void VObject::LoadResources()
             if (loaded == 0)
                 LogLine("No model of ", mName.CStr(), " could be read (", mRsrcName.CStr(), ")");
         }
-        else if ((type == kSpriteFrameType || type == kSpriteType) && !mSpriteFrames)
+        else if (IsSpriteType(type) && !mSpriteFrames)
         {
             LoadSpriteFrames(type == kSpriteFrameType);
         }
@@ -125,29 +134,57 @@ bool VObject::LoadModel(int index)
     return true;
 }
 
+namespace
+{
+// The frames a thing's sprite resource has: the count of its template when the template names the same
+// resource (a state from another machine or a save cannot ask for more), else the thing's own.
+int SpriteFramesNamed(const VObject& thing)
+{
+    int32_t count = thing.s.mNumRsrc;
+    const World* world = CurrentWorld();
+    if (world && !thing.mName.IsEmpty())
+        if (const auto* prototype = dynamic_cast<const VObject*>(world->FindPrototype(thing.mName.CStr())))
+            if (IsSpriteType(prototype->GameThing::s.mRsrcType) &&
+                NamesEqualIgnoringCase(prototype->mRsrcName.CStr(), thing.mRsrcName.CStr()))
+                count = prototype->s.mNumRsrc;
+    return std::clamp<int32_t>(count, 0, kMaxSpriteFrames);
+}
+}  // namespace
+
 void VObject::LoadSpriteFrames(bool singleTexture)
 {
-    const int count = std::clamp<int32_t>(s.mNumRsrc, 0, 9999);
-    if (count == 0)
-        return;
-    mSpriteFrames.reset(new (std::nothrow) WorldSprite[static_cast<std::size_t>(count)]);
-    if (!mSpriteFrames)
-        return;
+    mSpriteFrames.reset();
+    mSpriteFrameCount = 0;
+    const int count = SpriteFramesNamed(*this);
+    s.mNumRsrc = count;
     const bool alpha = AlphaEffectsEnabled();
-    const float width = 2.0f * GetCollisionRadius();
-    int loaded = 0;
-    for (int i = 0; i < count; ++i)
+    const auto frameFile = [&](int i)
     {
         char index[16] = "";
         if (count > 1)
             std::snprintf(index, sizeof index, "%04d", i);
-        const std::string file = std::string(mRsrcName.CStr()) + index + (alpha ? "t.tga" : ".bmp");
+        return Filename((std::string(mRsrcName.CStr()) + index + (alpha ? "t.tga" : ".bmp")).c_str());
+    };
+    // The frames are the files there are, up to the first one missing, each looked for once before the
+    // managers are asked (they would make a material and a stand-in texture for a file that is not there).
+    int present = 0;
+    for (Filename found; present < count && FindProgramFile(found, frameFile(present));)
+        ++present;
+    if (present == 0)
+        return;
+    mSpriteFrames.reset(new (std::nothrow) WorldSprite[static_cast<std::size_t>(present)]);
+    if (!mSpriteFrames)
+        return;
+    const float width = 2.0f * GetCollisionRadius();
+    int loaded = 0;
+    for (int i = 0; i < present; ++i)
+    {
         // Frames that load close up; the count is what loaded.
-        if (mSpriteFrames[static_cast<std::size_t>(loaded)].Load(Filename(file.c_str()), Vector2(width, width),
-                                                              !singleTexture, 0, false))
+        if (mSpriteFrames[static_cast<std::size_t>(loaded)].Load(frameFile(i), Vector2(width, width), !singleTexture,
+                                                              0, false))
             ++loaded;
     }
-    s.mNumRsrc = loaded;
+    mSpriteFrameCount = loaded;
     if (loaded == 0)
         mSpriteFrames.reset();
 }
@@ -261,9 +298,9 @@ void VObject::Draw()
     const int32_t type = GameThing::s.mRsrcType;
     if (type == kSpriteFrameType || type == kSpriteType)
     {
-        if (!mSpriteFrames || !TheWorldContext().mCamera || s.mNumRsrc <= 0)
+        if (!mSpriteFrames || !TheWorldContext().mCamera || mSpriteFrameCount <= 0)
             return;
-        const int frame = std::clamp(s.mCurrentFrame, 0, s.mNumRsrc - 1);
+        const int frame = std::clamp(s.mCurrentFrame, 0, mSpriteFrameCount - 1);
         mSpriteFrames[static_cast<std::size_t>(frame)].Draw(GetDrawEye() - GameThing::s.mPosition,
                                                             GameThing::s.mPosition);
         return;

@@ -8,6 +8,10 @@
 #include "models/AnimatedModel.h"
 #include "models/Model.h"
 #include "models/MotionDatabase.h"
+#include "core/Buffer.h"
+#include "core/FileFinder.h"
+#include "server/FakeServer.h"
+#include "server/MessageFields.h"
 #include "server/ServerFacade.h"
 #include "tests/renderer/TextureFixture.h"
 #include "tests/support/ServerTestContext.h"
@@ -281,6 +285,81 @@ TEST_F(VObjectDrawTest, ADecalOverlayLiesUnderTheBoundsAndForcesDetailWhileSeen)
     flat.LoadResources();  // bounds of no height or width: an empty decal that draws nothing
     ASSERT_NE(flat.GetOverlayDecal(), nullptr);
     EXPECT_TRUE(flat.GetOverlayDecal()->IsEmpty());
+}
+
+// A joining machine makes a sprite thing from the host's state: its frames are those its template names
+// and the files hold, whatever count the state asks for. Template "Flame" has 4 of the 6 files there;
+// "spark", of no template, has 2 files in a search folder. A frame that is not there costs one look and
+// makes no material, no texture and no log line.
+TEST_F(VObjectDrawTest, AHostsStateGetsTheSpriteFramesOfItsTemplateAndFilesWhateverCountItAsks)
+{
+    mSettings.UseAlpha = 0;  // frames are ".bmp" files
+    for (int i = 0; i < 6; ++i)
+        WriteBmp("flame000" + std::to_string(i) + ".bmp", Plain(8, 8, kGreen));
+    std::filesystem::create_directories(mDir.Path() / "sprites");
+    for (int i = 0; i < 2; ++i)
+        WriteBmp("sprites/spark000" + std::to_string(i) + ".bmp", Plain(8, 8, kBlue));
+    FileFinder finder;
+    finder.AddSearchPath(".\\sprites\\");
+    FileFinder* previousFinder = gFileFinder;
+    gFileFinder = &finder;
+
+    World world;
+    auto* flame = new VObject();
+    flame->mName = "Flame";
+    flame->mRsrcName = "flame";
+    flame->GameThing::s.mRsrcType = 1;
+    flame->GameThing::s.mCollisionRadius = 10.0f;
+    flame->s.mNumRsrc = 4;
+    world.mTemplates.AddTail(flame);
+    testsupport::TestServerContext().mWorld = &world;
+    FakeServer joiner(&world);
+    const int materials = Materials().GetCount();
+    const int textures = Textures().GetCount();
+
+    struct Case
+    {
+        const char* name;
+        const char* resource;
+        int32_t asked;
+        int frames;
+    };
+    const Case cases[] = {
+        {"the template's count", "flame", 4, 4}, {"thousands", "flame", 9999, 4}, {"fewer", "flame", 1, 4},
+        {"none", "flame", 0, 4},                 {"of no template", "spark", 9999, 2}, {"not there", "ember", 9999, 0},
+    };
+    testsupport::LogCapture log;
+    int32_t id = 100;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint32_t thingId = static_cast<uint32_t>(++id);
+        VObject host(*flame);
+        host.GameThing::s.mId = static_cast<int32_t>(thingId);
+        host.mRsrcName = c.resource;
+        host.s.mNumRsrc = c.asked;
+        Buffer message(4096);
+        message.WriteU8(1);
+        const uint32_t owner = 0;
+        message.Write(4, &thingId);
+        msgfields::WriteCString(message, "Flame");
+        message.Write(4, &owner);
+        host.HandleMessage(ThingMsgWriteState, &message, 0);
+        Buffer received(message.GetData(), message.GetLength());
+        joiner.ReceiveMessage(&received, static_cast<uint32_t>(-1));
+
+        auto* thing = dynamic_cast<VObject*>(world.FindThing(static_cast<int32_t>(thingId)));
+        ASSERT_NE(thing, nullptr);
+        EXPECT_EQ(thing->GetSpriteFrameCount(), c.frames);
+    }
+    // Each frame found made its material and texture once; the frames that are not there made none.
+    EXPECT_EQ(Materials().GetCount(), materials + 6);
+    EXPECT_EQ(Textures().GetCount(), textures + 6);
+    EXPECT_FALSE(log.Contains("cannot")) << log.Text();
+
+    world.DeleteAllThings();
+    testsupport::TestServerContext().mWorld = nullptr;
+    gFileFinder = previousFinder;
 }
 
 // The local player sees its own and its allies' things (its avatars only in a network game) and the
