@@ -227,6 +227,8 @@ public:
     String mDeathSpawnName;
     String mDisplayName;
     uint8_t mSavedByte = 0;
+    // The sprite frames that loaded (s.mNumRsrc is the count the resource names).
+    int32_t mSpriteFrameCount = 0;
     // The resource's models, not owned: shared static models (one per level of detail) or the parts of
     // the animated model.
     Model* mModels[kMaxModels] = {};
@@ -235,10 +237,8 @@ public:
     int32_t mTextureMode = 0;
     int32_t mTint = kTintPlain;
     int32_t mAppliedTints[kMaxModels] = {kTintNone, kTintNone, kTintNone, kTintNone, kTintNone};
-    // Sprite frames of a sprite resource, owned, and how many loaded (s.mNumRsrc is the count the
-    // resource names).
+    // Sprite frames of a sprite resource, owned (mSpriteFrameCount of them).
     std::unique_ptr<WorldSprite[]> mSpriteFrames;
-    int32_t mSpriteFrameCount = 0;
     std::unique_ptr<ThingGroundSprite> mOverlaySprite;
     uint8_t mbResourcesLoaded = 0;
 
