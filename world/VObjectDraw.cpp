@@ -180,8 +180,8 @@ void VObject::LoadSpriteFrames(bool singleTexture)
     for (int i = 0; i < present; ++i)
     {
         // Frames that load close up; the count is what loaded.
-        if (mSpriteFrames[static_cast<std::size_t>(loaded)].Load(frameFile(i), Vector2(width, width), !singleTexture,
-                                                              0, false))
+        WorldSprite& frame = mSpriteFrames[static_cast<std::size_t>(loaded)];
+        if (frame.Load(frameFile(i), Vector2(width, width), !singleTexture, 0, false))
             ++loaded;
     }
     mSpriteFrameCount = loaded;

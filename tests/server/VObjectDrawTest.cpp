@@ -4,12 +4,12 @@
 
 #include "common/renderer/Camera.h"
 #include "common/renderer/Light.h"
+#include "core/Buffer.h"
+#include "core/FileFinder.h"
 #include "core/Settings.h"
 #include "models/AnimatedModel.h"
 #include "models/Model.h"
 #include "models/MotionDatabase.h"
-#include "core/Buffer.h"
-#include "core/FileFinder.h"
 #include "server/FakeServer.h"
 #include "server/MessageFields.h"
 #include "server/ServerFacade.h"
@@ -301,10 +301,18 @@ TEST_F(VObjectDrawTest, AHostsStateGetsTheSpriteFramesOfItsTemplateAndFilesWhate
         WriteBmp("sprites/spark000" + std::to_string(i) + ".bmp", Plain(8, 8, kBlue));
     FileFinder finder;
     finder.AddSearchPath(".\\sprites\\");
-    FileFinder* previousFinder = gFileFinder;
-    gFileFinder = &finder;
-
     World world;
+    // Put back however the test ends.
+    struct Restore
+    {
+        FileFinder* finder = gFileFinder;
+        ~Restore()
+        {
+            gFileFinder = finder;
+            testsupport::TestServerContext().mWorld = nullptr;
+        }
+    } restore;
+    gFileFinder = &finder;
     auto* flame = new VObject();
     flame->mName = "Flame";
     flame->mRsrcName = "flame";
@@ -325,8 +333,12 @@ TEST_F(VObjectDrawTest, AHostsStateGetsTheSpriteFramesOfItsTemplateAndFilesWhate
         int frames;
     };
     const Case cases[] = {
-        {"the template's count", "flame", 4, 4}, {"thousands", "flame", 9999, 4}, {"fewer", "flame", 1, 4},
-        {"none", "flame", 0, 4},                 {"of no template", "spark", 9999, 2}, {"not there", "ember", 9999, 0},
+        {"the template's count", "flame", 4, 4},
+        {"thousands", "flame", 9999, 4},
+        {"fewer", "flame", 1, 4},
+        {"none", "flame", 0, 4},
+        {"of no template", "spark", 9999, 2},
+        {"not there", "ember", 9999, 0},
     };
     testsupport::LogCapture log;
     int32_t id = 100;
@@ -356,10 +368,6 @@ TEST_F(VObjectDrawTest, AHostsStateGetsTheSpriteFramesOfItsTemplateAndFilesWhate
     EXPECT_EQ(Materials().GetCount(), materials + 6);
     EXPECT_EQ(Textures().GetCount(), textures + 6);
     EXPECT_FALSE(log.Contains("cannot")) << log.Text();
-
-    world.DeleteAllThings();
-    testsupport::TestServerContext().mWorld = nullptr;
-    gFileFinder = previousFinder;
 }
 
 // The local player sees its own and its allies' things (its avatars only in a network game) and the
