@@ -83,34 +83,33 @@ int RunRestartLoop(const char* commandLine)
 
 // The guards stay held until the process ends, restarts included. The data folder (the current one) is
 // refused to a copy under another guard too: two copies would overwrite each other's saves. False when
-// another copy holds either; the line that says which is written before the log file is open, since the
-// folder's log is the running copy's.
+// another copy holds either. The folder's lock comes first: while another copy holds it, the folder's log is
+// that copy's and the line goes to the terminal alone; once it is this copy's, its log says the rest.
 bool TakeTheGuards()
 {
-    const std::string guardName = platform::InstanceGuardName(kInstanceGuard);
     const std::string folder = platform::ResolvedFolder(".");
+    const std::string folderLock = folder + "/" + platform::kFolderLockFile;
+    std::string problem;
+    switch (platform::AcquireFolderGuard(".", &problem))
+    {
+    case platform::InstanceGuard::Acquired: TheDebugger().Open("Quorrin.log"); break;
+    case platform::InstanceGuard::AnotherRunning:
+        LogLine("Another copy of the game holds the data folder's lock ", folderLock,
+                ": one copy runs in a data folder at a time. This copy ends; ", kSecondCopyText);
+        return false;
+    case platform::InstanceGuard::Failed:
+        TheDebugger().Open("Quorrin.log");
+        LogLine("The data folder's lock ", folderLock, " cannot be made (", problem,
+                "); going on without it: another copy of the game could use this folder at the same time");
+        break;
+    }
+    const std::string guardName = platform::InstanceGuardName(kInstanceGuard);
     if (platform::AcquireInstanceGuard(guardName) == platform::InstanceGuard::AnotherRunning)
     {
         LogLine("Another copy of the game holds the instance guard \"", guardName, "\" (",
                 platform::InstanceLockPath(guardName), "): one copy runs at a time. This copy, in ", folder,
                 ", ends; ", kSecondCopyText);
         return false;
-    }
-    const std::string folderLock = folder + "/" + platform::kFolderLockFile;
-    std::string problem;
-    switch (platform::AcquireFolderGuard(".", &problem))
-    {
-    case platform::InstanceGuard::Acquired: break;
-    case platform::InstanceGuard::AnotherRunning:
-        LogLine("Another copy of the game holds the data folder's lock ", folderLock,
-                ": one copy runs in a data folder at a time. This copy ends; ", kSecondCopyText);
-        return false;
-    case platform::InstanceGuard::Failed:
-        // The run goes on in this folder: the line goes to its log.
-        TheDebugger().Open("Quorrin.log");
-        LogLine("The data folder's lock ", folderLock, " cannot be made (", problem,
-                "); going on without it: another copy of the game could use this folder at the same time");
-        break;
     }
     return true;
 }

@@ -146,9 +146,10 @@ TEST(Program, AFolderSettingNamingNoFolderIsNamedWhenTheStartFails)
     }
 }
 
-// A copy kept out by another says which guard kept it out, and where, on its log's output (stderr: the
-// folder's log file is the running copy's, and is left alone); a data folder whose lock cannot be made is
-// named in the log of the run, which goes on.
+// A copy kept out by another says which guard kept it out, and where: kept out of its data folder, on the
+// terminal alone (the folder's log file is the running copy's, and is left alone); kept out by the instance
+// guard in a folder of its own, in that folder's log. A data folder whose lock cannot be made is named in the
+// log of the run, which goes on.
 TEST(Program, TheGuardThatKeepsACopyOutOrCannotBeMadeIsNamedInTheLog)
 {
     enum class Setting
@@ -207,11 +208,16 @@ TEST(Program, TheGuardThatKeepsACopyOutOrCannotBeMadeIsNamedInTheLog)
         for (std::string& piece : pieces)
             if (const size_t at = piece.find('@'); at != std::string::npos)
                 piece.replace(at, 1, folder);
-        if (c.keptOut)
+        if (c.setting == Setting::FolderHeld)
         {
             EXPECT_TRUE(ContainsInOrder(result.mErrors, pieces)) << result.mErrors;
             EXPECT_NE(result.mErrors.find("An instance of this game is already running!"), std::string::npos);
             EXPECT_EQ(result.mLog, runningLog);
+        }
+        else if (c.keptOut)
+        {
+            EXPECT_TRUE(ContainsInOrder(result.mLog, pieces)) << result.mLog;
+            EXPECT_NE(result.mErrors.find("An instance of this game is already running!"), std::string::npos);
         }
         else
         {
