@@ -1448,6 +1448,19 @@ void FindGamesFrame(FixedClock& clock)
     gnet::keep_finding_games();
     gnet::update();
 }
+
+// A frame of the page with games behind the relay: the queries pass, the games answer, the answers pass
+// and are listed.
+void BrowsedFrame(FixedClock& clock, LossyRelay& relay, std::vector<std::unique_ptr<net::GameAnnouncer>>& games)
+{
+    FindGamesFrame(clock);
+    relay.Pass();
+    for (auto& game : games)
+        game->Update();
+    relay.Pass();
+    gnet::update();
+    gnet::poll_found_games();
+}
 }  // namespace
 
 // Nothing answers: the browser asks again each time its period has passed, never sooner; a period of 0
@@ -1518,16 +1531,7 @@ TEST_F(HostingServer, TheBrowserListsEveryGameThroughLoss)
         FixedClock clock(250);
         LossyRelay relay(ports, c.losses, c.copies);
         ASSERT_TRUE(gnet::find_games(1000, relay.Port()));
-        const auto frame = [&]
-        {
-            FindGamesFrame(clock);
-            relay.Pass();
-            for (auto& game : games)
-                game->Update();
-            relay.Pass();
-            gnet::update();
-            gnet::poll_found_games();
-        };
+        const auto frame = [&] { BrowsedFrame(clock, relay, games); };
         for (int frames = 0; frames < 40 && listed() != all; ++frames)
             frame();
         EXPECT_EQ(listed(), all) << c.what;
@@ -1584,16 +1588,7 @@ TEST_F(HostingServer, TheBrowserDropsAGameThatNoLongerAnswersAndListsItWhenItAns
         FixedClock clock(250);
         LossyRelay relay(ports, {{}, c.loss}, 1);
         ASSERT_TRUE(gnet::find_games(1000, relay.Port()));
-        const auto frame = [&]
-        {
-            FindGamesFrame(clock);
-            relay.Pass();
-            for (auto& game : games)
-                game->Update();
-            relay.Pass();
-            gnet::update();
-            gnet::poll_found_games();
-        };
+        const auto frame = [&] { BrowsedFrame(clock, relay, games); };
         std::string listed;
         std::string first;
         // Four frames a period; the query of a period goes at its first frame, the look is two frames on.
