@@ -173,7 +173,7 @@ bool ObstacleSet::IsSegmentClear(int32_t region, const Vector2& a, const Vector2
 bool ObstacleSet::IsPointFree(int32_t region, const Vector2& p) const
 {
     const Polyline2& area = Outline(region);
-    if (!area.Contains(p) && area.EdgeDistanceSquared(p) > 1e-4f)
+    if (!area.Contains(p) && !area.HasEdgeWithin(p, 1e-4f, true))
         return false;
     for (int32_t k : HolesNear(region, p, p, 0.0f))
         if (Outline(area.mHoles[static_cast<std::size_t>(k)]).ContainsStrictly(p, 0.01f))
@@ -261,12 +261,7 @@ bool ObstacleSet::MoveIntoRegion(const Vector2& p, const Vector2& toward, int32_
 bool ObstacleSet::HasClearance(const Vector2& p, float radius, int32_t region) const
 {
     const float limit = radius * radius;
-    auto near = [&](const Polyline2& o) {
-        for (int32_t i = 0; i + 1 < o.GetPointCount(); ++i)
-            if (DistanceSquaredPointSegment2(p, o.GetPoint(i), o.GetPoint(i + 1)) < limit)
-                return true;
-        return false;
-    };
+    auto near = [&](const Polyline2& o) { return o.HasEdgeWithin(p, limit, false); };
     if (near(Outline(region)))
         return false;
     const std::vector<int32_t>& holes = Outline(region).mHoles;

@@ -32,6 +32,13 @@ Vector2 Unit(const Vector2& v)
     return v.Normalized();
 }
 
+// Whether the segment's bounds and the outline's lie apart by more than kEdgeMargin.
+bool SegmentBoxApart(const Polyline2& outline, const Vector2& a, const Vector2& b)
+{
+    return std::max(a.x, b.x) < outline.mMinX - kEdgeMargin || std::min(a.x, b.x) > outline.mMaxX + kEdgeMargin ||
+           std::max(a.y, b.y) < outline.mMinY - kEdgeMargin || std::min(a.y, b.y) > outline.mMaxY + kEdgeMargin;
+}
+
 // A place where a segment meets an outline: its parameter along the segment and, for a corner, the
 // corner's index (-1 for an edge crossing).
 struct Meeting
@@ -72,6 +79,8 @@ Polyline2::Polyline2(const Polyline2& other)
       mMaxX(other.mMaxX),
       mMaxY(other.mMaxY),
       mLength(other.mLength),
+      mEdgeGrid(other.mEdgeGrid),
+      mEdgeMarks(other.mEdgeMarks.size(), 0),
       mNodeCount(other.mNodeCount),
       mNodes(other.mNodes)
 {
@@ -119,6 +128,123 @@ void Polyline2::ComputeDerived()
     ComputeBounds();
     ComputeConvexHull();
     ComputeLength();
+    FileEdges();
+}
+
+void Polyline2::FileEdges()
+{
+    mEdgeGrid = EdgeGrid{};
+    mEdgeMarks.clear();
+    mEdgeRound = 0;
+    const int32_t corners = CornerCount();
+    const bool closed = corners >= 2 && mPoints.front().x == mPoints.back().x && mPoints.front().y == mPoints.back().y;
+    if (corners < kGriddedCorners || !closed)
+        return;
+    EdgeGrid& grid = mEdgeGrid;
+    // About one edge a cell.
+    grid.mSide = std::clamp(static_cast<int32_t>(std::sqrt(static_cast<double>(corners))), 1, 256);
+    grid.mMinX = mMinX;
+    grid.mMinY = mMinY;
+    grid.mCell = std::max(std::max(mMaxX - mMinX, mMaxY - mMinY) / static_cast<float>(grid.mSide), 1.0f);
+    const auto cell = [&grid](float v, float low)
+    {
+        return static_cast<int32_t>(
+            std::clamp(std::floor((v - low) / grid.mCell), 0.0f, static_cast<float>(grid.mSide - 1)));
+    };
+    const std::size_t cells = static_cast<std::size_t>(grid.mSide) * static_cast<std::size_t>(grid.mSide);
+    // Each edge's cells counted first, then the edge written into each, in order.
+    std::vector<int32_t> counts(cells + 1, 0);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (int32_t i = 0; i < corners; ++i)
+        {
+            const Vector2& a = GetPoint(i);
+            const Vector2& b = GetPoint(i + 1);
+            const int32_t x0 = cell(std::min(a.x, b.x), grid.mMinX);
+            const int32_t x1 = cell(std::max(a.x, b.x), grid.mMinX);
+            const int32_t y0 = cell(std::min(a.y, b.y), grid.mMinY);
+            const int32_t y1 = cell(std::max(a.y, b.y), grid.mMinY);
+            for (int32_t y = y0; y <= y1; ++y)
+                for (int32_t x = x0; x <= x1; ++x)
+                {
+                    const std::size_t c = static_cast<std::size_t>(y * grid.mSide + x);
+                    if (pass == 0)
+                        ++counts[c + 1];
+                    else
+                        grid.mEdges[static_cast<std::size_t>(counts[c]++)] = i;
+                }
+        }
+        if (pass == 0)
+        {
+            for (std::size_t c = 0; c < cells; ++c)
+                counts[c + 1] += counts[c];
+            grid.mFirst = counts;
+            grid.mEdges.resize(static_cast<std::size_t>(counts[cells]));
+        }
+    }
+    mEdgeMarks.assign(static_cast<std::size_t>(corners), 0);
+}
+
+const std::vector<int32_t>& Polyline2::GriddedEdgesNear(const Vector2& a, const Vector2& b, float reach) const
+{
+    const EdgeGrid& grid = mEdgeGrid;
+    mNearEdges.clear();
+    if (++mEdgeRound == 0)
+    {
+        std::fill(mEdgeMarks.begin(), mEdgeMarks.end(), 0u);
+        mEdgeRound = 1;
+    }
+    // In doubles, a cell wider on every side than the segment widened by `reach`: rounding in the
+    // questions' own tests stays far inside it.
+    const double cell = grid.mCell;
+    const double r = std::isfinite(reach) ? std::max(static_cast<double>(reach), 0.0) + cell : 1e30;
+    const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
+    {
+        for (int32_t i = 0; i < CornerCount(); ++i)
+            mNearEdges.push_back(i);
+        return mNearEdges;
+    }
+    const auto index = [&grid, cell](double v, double low)
+    { return static_cast<int32_t>(std::clamp(std::floor((v - low) / cell), 0.0, static_cast<double>(grid.mSide - 1))); };
+    const int32_t row0 = index(std::min(ay, by) - r, grid.mMinY);
+    const int32_t row1 = index(std::max(ay, by) + r, grid.mMinY);
+    const double dy = by - ay;
+    for (int32_t row = row0; row <= row1; ++row)
+    {
+        // The piece of the segment within `r` of the row, as x.
+        const double low = grid.mMinY + row * cell - r;
+        const double high = grid.mMinY + (row + 1) * cell + r;
+        double x0 = std::min(ax, bx);
+        double x1 = std::max(ax, bx);
+        if (dy != 0.0)
+        {
+            const double t0 = std::clamp((low - ay) / dy, 0.0, 1.0);
+            const double t1 = std::clamp((high - ay) / dy, 0.0, 1.0);
+            x0 = std::min(ax + (bx - ax) * t0, ax + (bx - ax) * t1);
+            x1 = std::max(ax + (bx - ax) * t0, ax + (bx - ax) * t1);
+        }
+        else if (ay < low || ay > high)
+            continue;
+        const int32_t c0 = index(x0 - r, grid.mMinX);
+        const int32_t c1 = index(x1 + r, grid.mMinX);
+        for (int32_t c = c0; c <= c1; ++c)
+        {
+            const std::size_t at = static_cast<std::size_t>(row * grid.mSide + c);
+            for (int32_t k = grid.mFirst[at]; k < grid.mFirst[at + 1]; ++k)
+            {
+                const int32_t edge = grid.mEdges[static_cast<std::size_t>(k)];
+                uint32_t& mark = mEdgeMarks[static_cast<std::size_t>(edge)];
+                if (mark != mEdgeRound)
+                {
+                    mark = mEdgeRound;
+                    mNearEdges.push_back(edge);
+                }
+            }
+        }
+    }
+    std::sort(mNearEdges.begin(), mNearEdges.end());
+    return mNearEdges;
 }
 
 void Polyline2::ComputeBounds()
@@ -158,14 +284,44 @@ bool Polyline2::BoundsContain(const Vector2& p) const
 
 bool Polyline2::HullContains(const Vector2& p) const
 {
-    for (std::size_t i = 0; i + 1 < mHull.size(); ++i)
+    const auto beyond = [&](std::size_t i)
     {
         const Vector2& a = mPoints[static_cast<std::size_t>(mHull[i])];
         const Vector2& b = mPoints[static_cast<std::size_t>(mHull[i + 1])];
-        if ((p.x - a.x) * (b.y - a.y) - (p.y - a.y) * (b.x - a.x) > 0.0f)
-            return false;
+        return (p.x - a.x) * (b.y - a.y) - (p.y - a.y) * (b.x - a.x) > 0.0f;
+    };
+    const std::size_t m = mHull.size() >= 1 ? mHull.size() - 1 : 0;  // hull corners; the list repeats the first
+    if (mEdgeGrid.mSide == 0 || m < 4)
+    {
+        for (std::size_t i = 0; i < m; ++i)
+            if (beyond(i))
+                return false;
+        return true;
     }
-    return true;
+    // A hull of many corners: p lies in the angle at corner 0 between its two edges, so in one of the
+    // triangles that fan out from corner 0; the hull's edge across that triangle decides.
+    if (beyond(0) || beyond(m - 1))
+        return false;
+    const Vector2& origin = mPoints[static_cast<std::size_t>(mHull[0])];
+    const auto leftOf = [&](std::size_t k)
+    {
+        const Vector2& v = mPoints[static_cast<std::size_t>(mHull[k])];
+        return (static_cast<double>(v.x) - origin.x) * (static_cast<double>(p.y) - origin.y) -
+                   (static_cast<double>(v.y) - origin.y) * (static_cast<double>(p.x) - origin.x) >=
+               0.0;
+    };
+    // The last corner k with p left of (or on) the line from corner 0 through it.
+    std::size_t low = 1;
+    std::size_t high = m - 1;
+    while (high - low > 1)
+    {
+        const std::size_t mid = low + (high - low) / 2;
+        if (leftOf(mid))
+            low = mid;
+        else
+            high = mid;
+    }
+    return !beyond(low);
 }
 
 bool Polyline2::Contains(const Vector2& p) const
@@ -177,33 +333,31 @@ bool Polyline2::Contains(const Vector2& p) const
     const Vector2 far(mMaxX + 0.5f, mMaxY + 0.75f);
     const Vector2 ray = p - far;
     int crossings = 0;
-    for (std::size_t i = 0; i + 1 < mPoints.size(); ++i)
-    {
-        const Vector2& a = mPoints[i];
-        const Vector2& b = mPoints[i + 1];
-        if (DistanceSquaredPointSegment2(p, a, b) == 0.0f)
-            return true;  // on the outline
-        if (SegmentsIntersect2(far, p, a, b) != 1)
-            continue;
-        // A corner on the counting line touches two edges: each edge counts only when its other end lies
-        // to the left, so a line passing through a corner counts once and one grazing it twice or never.
-        const float sa = ray.Cross(a - far);
-        const float sb = ray.Cross(b - far);
-        if (sa == 0.0f && sb == 0.0f)
-            continue;
-        if (sa == 0.0f)
+    const bool onOutline = AnyEdgeNear(far, p, 0.0f,
+        [&](int32_t i)
         {
-            crossings += sb > 0.0f ? 1 : 0;
-            continue;
-        }
-        if (sb == 0.0f)
-        {
-            crossings += sa > 0.0f ? 1 : 0;
-            continue;
-        }
-        ++crossings;
-    }
-    return (crossings & 1) != 0;
+            const Vector2& a = GetPoint(i);
+            const Vector2& b = GetPoint(i + 1);
+            if (DistanceSquaredPointSegment2(p, a, b) == 0.0f)
+                return true;
+            if (SegmentsIntersect2(far, p, a, b) != 1)
+                return false;
+            // A corner on the counting line touches two edges: each edge counts only when its other end
+            // lies to the left, so a line passing through a corner counts once and one grazing it twice or
+            // never.
+            const float sa = ray.Cross(a - far);
+            const float sb = ray.Cross(b - far);
+            if (sa == 0.0f && sb == 0.0f)
+                return false;
+            if (sa == 0.0f)
+                crossings += sb > 0.0f ? 1 : 0;
+            else if (sb == 0.0f)
+                crossings += sa > 0.0f ? 1 : 0;
+            else
+                ++crossings;
+            return false;
+        });
+    return onOutline || (crossings & 1) != 0;
 }
 
 float Polyline2::EdgeDistanceSquared(const Vector2& p) const
@@ -214,45 +368,59 @@ float Polyline2::EdgeDistanceSquared(const Vector2& p) const
     return best;
 }
 
+bool Polyline2::HasEdgeWithin(const Vector2& p, float distanceSquared, bool orAt) const
+{
+    return AnyEdgeNear(p, p, std::sqrt(std::max(distanceSquared, 0.0f)),
+                       [&](int32_t i)
+                       {
+                           const float d = DistanceSquaredPointSegment2(p, GetPoint(i), GetPoint(i + 1));
+                           return orAt ? d <= distanceSquared : d < distanceSquared;
+                       });
+}
+
 bool Polyline2::ContainsStrictly(const Vector2& p, float margin) const
 {
-    return Contains(p) && EdgeDistanceSquared(p) > margin * margin;
+    return Contains(p) && !HasEdgeWithin(p, margin * margin, true);
 }
 
 bool Polyline2::FirstCrossing(const Vector2& a, const Vector2& b, float& s, int32_t& edge, Vector2& point) const
 {
     float best = 1.1f;
-    for (int32_t i = 0; i + 1 < GetPointCount(); ++i)
-    {
-        Vector2 at;
-        float t = 0.0f;
-        if (IntersectSegments2(a, b, GetPoint(i), GetPoint(i + 1), at, t) == 1 && t < best)
-        {
-            best = t;
-            edge = i;
-            point = at;
-        }
-    }
+    if (mEdgeGrid.mSide == 0 || !SegmentBoxApart(*this, a, b))
+        AnyEdgeNear(a, b, 0.0f,
+                    [&](int32_t i)
+                    {
+                        Vector2 at;
+                        float t = 0.0f;
+                        if (IntersectSegments2(a, b, GetPoint(i), GetPoint(i + 1), at, t) == 1 && t < best)
+                        {
+                            best = t;
+                            edge = i;
+                            point = at;
+                        }
+                        return false;
+                    });
     s = best;
     return best <= 1.0f;
 }
 
 bool Polyline2::IsCrossed(const Vector2& a, const Vector2& b) const
 {
-    for (int32_t i = 0; i + 1 < GetPointCount(); ++i)
-    {
-        Vector2 at;
-        float t = 0.0f;
-        if (IntersectSegments2(a, b, GetPoint(i), GetPoint(i + 1), at, t) != 1)
-            continue;
-        const float length = (GetPoint(i + 1) - GetPoint(i)).Length();
-        if (length <= 0.0f)
-            continue;
-        const float tolerance = 1.0f / length;
-        if (t > tolerance && t < 1.0f - tolerance)
-            return true;
-    }
-    return false;
+    if (mEdgeGrid.mSide != 0 && SegmentBoxApart(*this, a, b))
+        return false;
+    return AnyEdgeNear(a, b, 0.0f,
+                       [&](int32_t i)
+                       {
+                           Vector2 at;
+                           float t = 0.0f;
+                           if (IntersectSegments2(a, b, GetPoint(i), GetPoint(i + 1), at, t) != 1)
+                               return false;
+                           const float length = (GetPoint(i + 1) - GetPoint(i)).Length();
+                           if (length <= 0.0f)
+                               return false;
+                           const float tolerance = 1.0f / length;
+                           return t > tolerance && t < 1.0f - tolerance;
+                       });
 }
 
 namespace
@@ -268,23 +436,25 @@ void CollectMeetings(const Polyline2& outline, const Vector2& a, const Vector2& 
     if (lengthSquared <= 0.0f)
         return;
     const int32_t corners = outline.CornerCount();
-    for (int32_t i = 0; i + 1 < outline.GetPointCount(); ++i)
-    {
-        const Vector2& e0 = outline.GetPoint(i);
-        const Vector2& e1 = outline.GetPoint(i + 1);
-        if (i < corners && DistanceSquaredPointSegment2(e0, a, b) <= kEdgeMargin * kEdgeMargin * 0.25f)
+    outline.AnyEdgeNear(a, b, kEdgeMargin,
+        [&](int32_t i)
         {
-            const float t = (e0 - a).Dot(d) / lengthSquared;
-            if (t > 0.0f && t < 1.0f)
-                out.push_back({t, i});
-        }
-        if (SegmentsIntersect2(a, b, e0, e1) == 0)
-            continue;
-        Vector2 at;
-        float t = 0.0f;
-        if (IntersectSegments2(a, b, e0, e1, at, t) != 2 && t > 0.0f && t < 1.0f)
-            out.push_back({t, -1});
-    }
+            const Vector2& e0 = outline.GetPoint(i);
+            const Vector2& e1 = outline.GetPoint(i + 1);
+            if (i < corners && DistanceSquaredPointSegment2(e0, a, b) <= kEdgeMargin * kEdgeMargin * 0.25f)
+            {
+                const float t = (e0 - a).Dot(d) / lengthSquared;
+                if (t > 0.0f && t < 1.0f)
+                    out.push_back({t, i});
+            }
+            if (SegmentsIntersect2(a, b, e0, e1) == 0)
+                return false;
+            Vector2 at;
+            float t = 0.0f;
+            if (IntersectSegments2(a, b, e0, e1, at, t) != 2 && t > 0.0f && t < 1.0f)
+                out.push_back({t, -1});
+            return false;
+        });
     std::sort(out.begin(), out.end(), [](const Meeting& x, const Meeting& y) { return x.t < y.t; });
 }
 
@@ -292,14 +462,8 @@ void CollectMeetings(const Polyline2& outline, const Vector2& a, const Vector2& 
 bool Blocks(const Polyline2& outline, const Vector2& p)
 {
     if (outline.mIsRegion)
-        return !outline.Contains(p) && outline.EdgeDistanceSquared(p) > kEdgeMargin * kEdgeMargin;
+        return !outline.Contains(p) && !outline.HasEdgeWithin(p, kEdgeMargin * kEdgeMargin, true);
     return outline.ContainsStrictly(p, kEdgeMargin);
-}
-
-bool SegmentBoxApart(const Polyline2& outline, const Vector2& a, const Vector2& b)
-{
-    return std::max(a.x, b.x) < outline.mMinX - kEdgeMargin || std::min(a.x, b.x) > outline.mMaxX + kEdgeMargin ||
-           std::max(a.y, b.y) < outline.mMinY - kEdgeMargin || std::min(a.y, b.y) > outline.mMaxY + kEdgeMargin;
 }
 
 std::vector<Meeting>& MeetingScratch()

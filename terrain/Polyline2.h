@@ -119,7 +119,7 @@ public:
     void ComputeBounds();
     void ComputeConvexHull();
     void ComputeLength();
-    // Bounds, hull and length, in that order.
+    // Bounds, hull and length, in that order, and the grid of a closed outline's edges.
     void ComputeDerived();
 
     // Points on a bound, on the hull or on an edge are inside.
@@ -130,6 +130,9 @@ public:
     bool ContainsStrictly(const Vector2& p, float margin) const;
     // Squared distance from the nearest edge.
     float EdgeDistanceSquared(const Vector2& p) const;
+    // Whether some edge lies within that squared distance of p (`orAt`: or at it), the nearest edge's
+    // distance compared without working it out.
+    bool HasEdgeWithin(const Vector2& p, float distanceSquared, bool orAt) const;
 
     // The crossing of a-b nearest to a (strict crossings of the math library); false when none.
     bool FirstCrossing(const Vector2& a, const Vector2& b, float& s, int32_t& edge, Vector2& point) const;
@@ -177,9 +180,50 @@ public:
     float mMaxY = 0.0f;
     float mLength = 0.0f;
 
+    // A closed outline of at least this many corners files its edges in a grid, so that questions about a
+    // point or a segment look at the edges about it and not at every edge.
+    static constexpr int32_t kGriddedCorners = 256;
+
+    // Calls visit(i) for each edge i that may come near the segment a-b (a point when a = b), in order of
+    // i, until it answers true; true when it did. The edges about the segment when the outline has a grid:
+    // those whose bounds meet a cell of the grid that the segment, widened by `reach` and a cell, meets.
+    template <class Visit>
+    bool AnyEdgeNear(const Vector2& a, const Vector2& b, float reach, Visit&& visit) const
+    {
+        if (mEdgeGrid.mSide == 0)
+        {
+            for (int32_t i = 0; i + 1 < GetPointCount(); ++i)
+                if (visit(i))
+                    return true;
+            return false;
+        }
+        for (int32_t i : GriddedEdgesNear(a, b, reach))
+            if (visit(i))
+                return true;
+        return false;
+    }
+
 private:
+    struct EdgeGrid
+    {
+        float mMinX = 0.0f;
+        float mMinY = 0.0f;
+        float mCell = 1.0f;
+        int32_t mSide = 0;  // 0: no grid
+        std::vector<int32_t> mFirst;  // cell i's edges are mEdges[mFirst[i]] to mEdges[mFirst[i + 1]]
+        std::vector<int32_t> mEdges;
+    };
+
     bool ReadBody(OutlineCursor& cursor, int32_t maxPoints, bool logGraph);
     void RebuildGraph();
+    void FileEdges();
+    // The edges of the grid's cells about a-b, each once, in order; good until the next call on this outline.
+    const std::vector<int32_t>& GriddedEdgesNear(const Vector2& a, const Vector2& b, float reach) const;
+
+    EdgeGrid mEdgeGrid;
+    mutable std::vector<uint32_t> mEdgeMarks;
+    mutable uint32_t mEdgeRound = 0;
+    mutable std::vector<int32_t> mNearEdges;
 
     std::unique_ptr<VisibilityGraph> mGraph;
     int32_t mNodeCount = 0;
