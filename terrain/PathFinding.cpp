@@ -19,6 +19,9 @@ namespace
 constexpr float kCornerOffsets[] = {16.0f, 8.0f, 4.0f, 2.0f, 1.0f};
 // Exits from an obstacle whose distances differ by less than this are equally near.
 constexpr float kTieDistance = 0.01f;
+// Of equally near exits, at most this many are tried: round the middle of a star every edge is as near
+// as the next, and each try is a route of its own.
+constexpr std::size_t kMostExitsTried = 8;
 
 int32_t gLastSettled = 0;
 
@@ -50,25 +53,24 @@ Vector2 Waypoint(const ObstacleSet& set, int32_t region, int32_t outline, int32_
 
 // Ways out of obstacle `obstacle` for a point inside it: the edge corrections of its edges and of the
 // edges of every other obstacle of the region that holds the point, keeping those that land in free
-// space, nearest first. More than one when several are equally near; the literal correction when none
-// is free.
-void ExitChoices(const ObstacleSet& set, int32_t region, const Vector2& p, int32_t obstacle,
+// space, nearest first. More than one when several are equally near: all of them in the order of the
+// edges, or, when more than kMostExitsTried edges are equally near, that many of them, those nearest
+// `toward` first. The literal correction when none is free. The edges are taken nearest first, so only
+// those up to the first free exit and its equals have their corrections tested.
+void ExitChoices(const ObstacleSet& set, int32_t region, const Vector2& p, int32_t obstacle, const Vector2& toward,
                  std::vector<Vector2>& choices)
 {
     struct Exit
     {
         float distance;
-        Vector2 point;
+        int32_t outline;
+        int32_t edge;
     };
     std::vector<Exit> exits;
     auto add = [&](int32_t index) {
         const Polyline2& o = set.Outline(index);
         for (int32_t i = 0; i + 1 < o.GetPointCount(); ++i)
-        {
-            const Vector2 point = set.ProjectOntoEdge(p, index, i);
-            if (set.IsPointFree(region, point))
-                exits.push_back({std::sqrt(DistanceSquaredPointSegment2(p, o.GetPoint(i), o.GetPoint(i + 1))), point});
-        }
+            exits.push_back({std::sqrt(DistanceSquaredPointSegment2(p, o.GetPoint(i), o.GetPoint(i + 1))), index, i});
     };
     add(obstacle);
     for (int32_t h : set.Outline(region).mHoles)
@@ -76,14 +78,42 @@ void ExitChoices(const ObstacleSet& set, int32_t region, const Vector2& p, int32
             add(h);
     std::stable_sort(exits.begin(), exits.end(), [](const Exit& a, const Exit& b) { return a.distance < b.distance; });
     choices.clear();
-    if (exits.empty())
+    const auto exitPoint = [&](const Exit& exit) { return set.ProjectOntoEdge(p, exit.outline, exit.edge); };
+    std::size_t first = 0;
+    while (first < exits.size() && !set.IsPointFree(region, exitPoint(exits[first])))
+        ++first;
+    if (first == exits.size())
     {
         choices.push_back(set.MoveOutOfObstacle(p, obstacle));
         return;
     }
-    for (const Exit& exit : exits)
-        if (exit.distance - exits.front().distance <= kTieDistance)
-            choices.push_back(exit.point);
+    std::size_t end = first + 1;
+    while (end < exits.size() && exits[end].distance - exits[first].distance <= kTieDistance)
+        ++end;
+    if (end - first <= kMostExitsTried)
+    {
+        for (std::size_t k = first; k < end; ++k)
+        {
+            const Vector2 point = exitPoint(exits[k]);
+            if (k == first || set.IsPointFree(region, point))
+                choices.push_back(point);
+        }
+        return;
+    }
+    std::vector<std::pair<float, Vector2>> equals;
+    for (std::size_t k = first; k < end; ++k)
+    {
+        const Vector2 point = exitPoint(exits[k]);
+        equals.emplace_back((point - toward).LengthSquared(), point);
+    }
+    std::stable_sort(equals.begin(), equals.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [distance, point] : equals)
+    {
+        if (set.IsPointFree(region, point))
+            choices.push_back(point);
+        if (choices.size() == kMostExitsTried)
+            break;
+    }
 }
 
 // A point outside region `region` moved onto its nearest edge, just inside.
@@ -110,18 +140,27 @@ struct Corner
     int32_t vertex;
 };
 
+// Whether the graph has the corner and links it (always without a graph).
+bool LinkedCorner(const VisibilityGraph* graph, Corner corner)
+{
+    if (!graph)
+        return true;
+    const int32_t node = graph->FindNode(corner.outline, corner.vertex);
+    return node >= 0 && graph->GetNode(node).GetLinkCount() > 0;
+}
+
+// Whether the corner's waypoint `w` is free and seen from `from`.
+bool SeenWaypoint(const ObstacleSet& set, int32_t region, const Vector2& w, const Vector2& from)
+{
+    return set.IsPointFree(region, w) && set.IsSegmentClear(region, from, w);
+}
+
 // Whether the corner's waypoint is free, seen from `from` and linked in the graph.
 bool UsableCorner(const ObstacleSet& set, int32_t region, const VisibilityGraph* graph, Corner corner,
                   const Vector2& from)
 {
-    if (graph)
-    {
-        const int32_t node = graph->FindNode(corner.outline, corner.vertex);
-        if (node < 0 || graph->GetNode(node).GetLinkCount() == 0)
-            return false;
-    }
-    const Vector2 w = Waypoint(set, region, corner.outline, corner.vertex);
-    return set.IsPointFree(region, w) && set.IsSegmentClear(region, from, w);
+    return LinkedCorner(graph, corner) &&
+           SeenWaypoint(set, region, Waypoint(set, region, corner.outline, corner.vertex), from);
 }
 
 // The corner that a route leaves `from` by: of the two ends of the hit edge the one nearer the hit (the
@@ -178,9 +217,11 @@ bool ChooseCorner(const ObstacleSet& set, int32_t region, const VisibilityGraph*
             break;
         const VisibilityGraphNode& node = graph->GetNode(i);
         const Corner corner{node.mOutline, node.mVertex};
+        if (!LinkedCorner(graph, corner))
+            continue;
         const Vector2 w = Waypoint(set, region, corner.outline, corner.vertex);
         const float detour = (w - from).Length() + (toward - w).Length();
-        if ((detour < best || (detour == best && i < bestNode)) && UsableCorner(set, region, graph, corner, from))
+        if ((detour < best || (detour == best && i < bestNode)) && SeenWaypoint(set, region, w, from))
         {
             best = detour;
             bestNode = i;
@@ -315,7 +356,7 @@ bool RouteFrom(const ObstacleSet& set, int32_t region, const Vector2& sp, bool m
                 gp = NearestInside(set, region, goal);
         }
         else if (set.FindObstacle(goal, region, obstacle))
-            ExitChoices(set, region, goal, obstacle, choices);
+            ExitChoices(set, region, goal, obstacle, sp, choices);
     }
     else
     {
@@ -329,7 +370,7 @@ bool RouteFrom(const ObstacleSet& set, int32_t region, const Vector2& sp, bool m
     if (choices.empty())
     {
         if (set.FindObstacle(gp, region, obstacle))
-            ExitChoices(set, region, gp, obstacle, choices);
+            ExitChoices(set, region, gp, obstacle, sp, choices);
         else
             choices.push_back(gp);
     }
@@ -371,7 +412,7 @@ bool FindPath(ObstacleSet& set, const Vector2& start, const Vector2& goal, Polyl
     if (set.FindObstacle(sp, region, obstacle))
     {
         std::vector<Vector2> choices;
-        ExitChoices(set, region, sp, obstacle, choices);
+        ExitChoices(set, region, sp, obstacle, goal, choices);
         if (set.IsInObstacle(goal, obstacle))
         {
             path.Append(choices.front());

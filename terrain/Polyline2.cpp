@@ -185,7 +185,8 @@ void Polyline2::FileEdges()
     mEdgeMarks.assign(static_cast<std::size_t>(corners), 0);
 }
 
-const std::vector<int32_t>& Polyline2::GriddedEdgesNear(const Vector2& a, const Vector2& b, float reach) const
+const std::vector<int32_t>& Polyline2::GriddedEdgesNear(const Vector2& a, const Vector2& b, float reach,
+                                                        bool inOrder) const
 {
     const EdgeGrid& grid = mEdgeGrid;
     mNearEdges.clear();
@@ -194,10 +195,11 @@ const std::vector<int32_t>& Polyline2::GriddedEdgesNear(const Vector2& a, const 
         std::fill(mEdgeMarks.begin(), mEdgeMarks.end(), 0u);
         mEdgeRound = 1;
     }
-    // In doubles, a cell wider on every side than the segment widened by `reach`: rounding in the
-    // questions' own tests stays far inside it.
+    // In doubles, the segment widened by `reach` and by a ten-thousandth of the outline's largest
+    // coordinate: what rounding moves in the questions' own float tests stays far inside that.
     const double cell = grid.mCell;
-    const double r = std::isfinite(reach) ? std::max(static_cast<double>(reach), 0.0) + cell : 1e30;
+    const double slack = 1e-3 + 1e-4 * std::max({std::fabs(mMinX), std::fabs(mMaxX), std::fabs(mMinY), std::fabs(mMaxY)});
+    const double r = std::isfinite(reach) ? std::max(static_cast<double>(reach), 0.0) + slack : 1e30;
     const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
     if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
     {
@@ -243,7 +245,8 @@ const std::vector<int32_t>& Polyline2::GriddedEdgesNear(const Vector2& a, const 
             }
         }
     }
-    std::sort(mNearEdges.begin(), mNearEdges.end());
+    if (inOrder)
+        std::sort(mNearEdges.begin(), mNearEdges.end());
     return mNearEdges;
 }
 
@@ -333,7 +336,7 @@ bool Polyline2::Contains(const Vector2& p) const
     const Vector2 far(mMaxX + 0.5f, mMaxY + 0.75f);
     const Vector2 ray = p - far;
     int crossings = 0;
-    const bool onOutline = AnyEdgeNear(far, p, 0.0f,
+    const bool onOutline = AnyEdgeNear(far, p, 0.0f, false,
         [&](int32_t i)
         {
             const Vector2& a = GetPoint(i);
@@ -370,7 +373,7 @@ float Polyline2::EdgeDistanceSquared(const Vector2& p) const
 
 bool Polyline2::HasEdgeWithin(const Vector2& p, float distanceSquared, bool orAt) const
 {
-    return AnyEdgeNear(p, p, std::sqrt(std::max(distanceSquared, 0.0f)),
+    return AnyEdgeNear(p, p, std::sqrt(std::max(distanceSquared, 0.0f)), false,
                        [&](int32_t i)
                        {
                            const float d = DistanceSquaredPointSegment2(p, GetPoint(i), GetPoint(i + 1));
@@ -387,7 +390,7 @@ bool Polyline2::FirstCrossing(const Vector2& a, const Vector2& b, float& s, int3
 {
     float best = 1.1f;
     if (mEdgeGrid.mSide == 0 || !SegmentBoxApart(*this, a, b))
-        AnyEdgeNear(a, b, 0.0f,
+        AnyEdgeNear(a, b, 0.0f, true,
                     [&](int32_t i)
                     {
                         Vector2 at;
@@ -408,7 +411,7 @@ bool Polyline2::IsCrossed(const Vector2& a, const Vector2& b) const
 {
     if (mEdgeGrid.mSide != 0 && SegmentBoxApart(*this, a, b))
         return false;
-    return AnyEdgeNear(a, b, 0.0f,
+    return AnyEdgeNear(a, b, 0.0f, false,
                        [&](int32_t i)
                        {
                            Vector2 at;
@@ -436,7 +439,7 @@ void CollectMeetings(const Polyline2& outline, const Vector2& a, const Vector2& 
     if (lengthSquared <= 0.0f)
         return;
     const int32_t corners = outline.CornerCount();
-    outline.AnyEdgeNear(a, b, kEdgeMargin,
+    outline.AnyEdgeNear(a, b, kEdgeMargin, true,
         [&](int32_t i)
         {
             const Vector2& e0 = outline.GetPoint(i);

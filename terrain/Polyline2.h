@@ -184,11 +184,12 @@ public:
     // point or a segment look at the edges about it and not at every edge.
     static constexpr int32_t kGriddedCorners = 256;
 
-    // Calls visit(i) for each edge i that may come near the segment a-b (a point when a = b), in order of
-    // i, until it answers true; true when it did. The edges about the segment when the outline has a grid:
-    // those whose bounds meet a cell of the grid that the segment, widened by `reach` and a cell, meets.
+    // Calls visit(i) for each edge i that may come within `reach` of the segment a-b (a point when a = b),
+    // until it answers true; true when it did. Every edge in order when the outline has no grid; else the
+    // edges whose bounds meet a cell of the grid that the segment, widened by `reach` and far more than
+    // rounding moves a point, meets, in order of i when `inOrder`.
     template <class Visit>
-    bool AnyEdgeNear(const Vector2& a, const Vector2& b, float reach, Visit&& visit) const
+    bool AnyEdgeNear(const Vector2& a, const Vector2& b, float reach, bool inOrder, Visit&& visit) const
     {
         if (mEdgeGrid.mSide == 0)
         {
@@ -197,7 +198,7 @@ public:
                     return true;
             return false;
         }
-        for (int32_t i : GriddedEdgesNear(a, b, reach))
+        for (int32_t i : GriddedEdgesNear(a, b, reach, inOrder))
             if (visit(i))
                 return true;
         return false;
@@ -217,8 +218,8 @@ private:
     bool ReadBody(OutlineCursor& cursor, int32_t maxPoints, bool logGraph);
     void RebuildGraph();
     void FileEdges();
-    // The edges of the grid's cells about a-b, each once, in order; good until the next call on this outline.
-    const std::vector<int32_t>& GriddedEdgesNear(const Vector2& a, const Vector2& b, float reach) const;
+    // The edges of the grid's cells about a-b, each once; good until the next call on this outline.
+    const std::vector<int32_t>& GriddedEdgesNear(const Vector2& a, const Vector2& b, float reach, bool inOrder) const;
 
     EdgeGrid mEdgeGrid;
     mutable std::vector<uint32_t> mEdgeMarks;
