@@ -131,31 +131,75 @@ bool ObstacleSet::IsInObstacle(const Vector2& p, int32_t obstacle) const
 bool ObstacleSet::FirstHit(int32_t region, const Vector2& a, const Vector2& b, int32_t& outline, int32_t& edge,
                            Vector2& point) const
 {
+    // The nearest hit, the region's before its holes' and a hole's before a later one's on a tie; a
+    // hole's crossing before its corner entry.
     float best = 1.1f;
-    auto consider = [&](int32_t index) {
+    int32_t bestPlace = 0;
+    auto consider = [&](int32_t index, int32_t place) {
         const Polyline2& o = Outline(index);
+        const auto nearer = [&](float s) { return s < best || (s == best && place < bestPlace); };
         float s = 0.0f;
         int32_t e = 0;
         Vector2 at;
-        if (o.FirstCrossing(a, b, s, e, at) && s < best)
+        if (o.FirstCrossing(a, b, s, e, at) && nearer(s))
         {
             best = s;
+            bestPlace = place;
             outline = index;
             edge = e;
             point = at;
         }
-        if (o.FirstCornerEntry(a, b, s, e, at) && s < best)
+        if (o.FirstCornerEntry(a, b, s, e, at) && nearer(s))
         {
             best = s;
+            bestPlace = place;
             outline = index;
             edge = e;
             point = at;
         }
     };
-    consider(region);
+    consider(region, -1);
+    // The holes are taken by where a-b first comes within kNearMargin of their bounds (widened for
+    // rounding), so those that a-b reaches only beyond the nearest hit found are passed over.
     const std::vector<int32_t>& holes = Outline(region).mHoles;
+    mByEntry.clear();
+    const double ax = a.x, ay = a.y, dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
     for (int32_t k : HolesNear(region, a, b, kNearMargin))
-        consider(holes[static_cast<std::size_t>(k)]);
+    {
+        const Polyline2& hole = Outline(holes[static_cast<std::size_t>(k)]);
+        const double margin = kNearMargin + 1e-4 * std::max({std::fabs(hole.mMinX), std::fabs(hole.mMaxX),
+                                                              std::fabs(hole.mMinY), std::fabs(hole.mMaxY),
+                                                              std::fabs(a.x), std::fabs(a.y), std::fabs(b.x),
+                                                              std::fabs(b.y)});
+        double enter = 0.0;
+        double leave = 1.0;
+        const auto clip = [&](double from, double along, double low, double high)
+        {
+            if (along == 0.0)
+            {
+                if (from < low || from > high)
+                    leave = -1.0;
+                return;
+            }
+            const double t0 = (low - from) / along;
+            const double t1 = (high - from) / along;
+            enter = std::max(enter, std::min(t0, t1));
+            leave = std::min(leave, std::max(t0, t1));
+        };
+        clip(ax, dx, hole.mMinX - margin, hole.mMaxX + margin);
+        clip(ay, dy, hole.mMinY - margin, hole.mMaxY + margin);
+        if (std::isfinite(enter) && std::isfinite(leave) && enter <= leave)
+            mByEntry.emplace_back(static_cast<float>(std::max(enter - 1e-4, 0.0)), k);
+        else if (!std::isfinite(enter) || !std::isfinite(leave))
+            mByEntry.emplace_back(0.0f, k);
+    }
+    std::sort(mByEntry.begin(), mByEntry.end());
+    for (const auto& [enter, k] : mByEntry)
+    {
+        if (enter > best)
+            break;
+        consider(holes[static_cast<std::size_t>(k)], k);
+    }
     return best <= 1.0f;
 }
 

@@ -22,6 +22,10 @@ constexpr float kTieDistance = 0.01f;
 // Of equally near exits, at most this many are tried: round the middle of a star every edge is as near
 // as the next, and each try is a route of its own.
 constexpr std::size_t kMostExitsTried = 8;
+// A route's fallback corner is looked for among at most this many linked corners, least detour first:
+// from a point shut in a narrow notch no corner is seen, and each corner looked at costs a segment test.
+// More corners than a demo map has.
+constexpr int32_t kMostCornersLooked = 1024;
 
 int32_t gLastSettled = 0;
 
@@ -165,8 +169,8 @@ bool UsableCorner(const ObstacleSet& set, int32_t region, const VisibilityGraph*
 
 // The corner that a route leaves `from` by: of the two ends of the hit edge the one nearer the hit (the
 // edge's own corner on a tie), else the other end, when `from` sees its waypoint; failing both, the
-// graph's corner seen from `from` that makes the shortest detour towards `toward`. False when `from`
-// sees no corner at all (it is shut in).
+// graph's corner seen from `from` that makes the shortest detour towards `toward`, of the
+// kMostCornersLooked linked corners of least detour. False when `from` sees none of them (it is shut in).
 bool ChooseCorner(const ObstacleSet& set, int32_t region, const VisibilityGraph* graph, int32_t outline,
                   int32_t edge, const Vector2& hit, const Vector2& from, const Vector2& toward, Corner& chosen)
 {
@@ -208,7 +212,8 @@ bool ChooseCorner(const ObstacleSet& set, int32_t region, const VisibilityGraph*
     std::make_heap(candidates.begin(), candidates.end(), later);
     float best = 1e30f;
     int32_t bestNode = -1;
-    while (!candidates.empty())
+    int32_t looked = 0;
+    while (!candidates.empty() && looked < kMostCornersLooked)
     {
         std::pop_heap(candidates.begin(), candidates.end(), later);
         const auto [bound, i] = candidates.back();
@@ -219,6 +224,7 @@ bool ChooseCorner(const ObstacleSet& set, int32_t region, const VisibilityGraph*
         const Corner corner{node.mOutline, node.mVertex};
         if (!LinkedCorner(graph, corner))
             continue;
+        ++looked;
         const Vector2 w = Waypoint(set, region, corner.outline, corner.vertex);
         const float detour = (w - from).Length() + (toward - w).Length();
         if ((detour < best || (detour == best && i < bestNode)) && SeenWaypoint(set, region, w, from))

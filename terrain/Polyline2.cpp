@@ -185,16 +185,25 @@ void Polyline2::FileEdges()
     mEdgeMarks.assign(static_cast<std::size_t>(corners), 0);
 }
 
-const std::vector<int32_t>& Polyline2::GriddedEdgesNear(const Vector2& a, const Vector2& b, float reach,
-                                                        bool inOrder) const
+uint32_t Polyline2::NextEdgeRound() const
 {
-    const EdgeGrid& grid = mEdgeGrid;
-    mNearEdges.clear();
     if (++mEdgeRound == 0)
     {
         std::fill(mEdgeMarks.begin(), mEdgeMarks.end(), 0u);
         mEdgeRound = 1;
     }
+    return mEdgeRound;
+}
+
+void Polyline2::SortNearEdges() const
+{
+    std::sort(mNearEdges.begin(), mNearEdges.end());
+}
+
+const std::vector<Polyline2::CellRun>& Polyline2::CellsNear(const Vector2& a, const Vector2& b, float reach) const
+{
+    const EdgeGrid& grid = mEdgeGrid;
+    mCellRuns.clear();
     // In doubles, the segment widened by `reach` and by a ten-thousandth of the outline's largest
     // coordinate: what rounding moves in the questions' own float tests stays far inside that.
     const double cell = grid.mCell;
@@ -203,9 +212,9 @@ const std::vector<int32_t>& Polyline2::GriddedEdgesNear(const Vector2& a, const 
     const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
     if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
     {
-        for (int32_t i = 0; i < CornerCount(); ++i)
-            mNearEdges.push_back(i);
-        return mNearEdges;
+        for (int32_t row = 0; row < grid.mSide; ++row)
+            mCellRuns.push_back({row * grid.mSide, row * grid.mSide + grid.mSide - 1});
+        return mCellRuns;
     }
     const auto index = [&grid, cell](double v, double low)
     { return static_cast<int32_t>(std::clamp(std::floor((v - low) / cell), 0.0, static_cast<double>(grid.mSide - 1))); };
@@ -228,26 +237,9 @@ const std::vector<int32_t>& Polyline2::GriddedEdgesNear(const Vector2& a, const 
         }
         else if (ay < low || ay > high)
             continue;
-        const int32_t c0 = index(x0 - r, grid.mMinX);
-        const int32_t c1 = index(x1 + r, grid.mMinX);
-        for (int32_t c = c0; c <= c1; ++c)
-        {
-            const std::size_t at = static_cast<std::size_t>(row * grid.mSide + c);
-            for (int32_t k = grid.mFirst[at]; k < grid.mFirst[at + 1]; ++k)
-            {
-                const int32_t edge = grid.mEdges[static_cast<std::size_t>(k)];
-                uint32_t& mark = mEdgeMarks[static_cast<std::size_t>(edge)];
-                if (mark != mEdgeRound)
-                {
-                    mark = mEdgeRound;
-                    mNearEdges.push_back(edge);
-                }
-            }
-        }
+        mCellRuns.push_back({row * grid.mSide + index(x0 - r, grid.mMinX), row * grid.mSide + index(x1 + r, grid.mMinX)});
     }
-    if (inOrder)
-        std::sort(mNearEdges.begin(), mNearEdges.end());
-    return mNearEdges;
+    return mCellRuns;
 }
 
 void Polyline2::ComputeBounds()

@@ -198,7 +198,30 @@ public:
                     return true;
             return false;
         }
-        for (int32_t i : GriddedEdgesNear(a, b, reach, inOrder))
+        // Each edge once: marked with this question's round as it is met.
+        const std::vector<CellRun>& runs = CellsNear(a, b, reach);
+        const uint32_t round = NextEdgeRound();
+        mNearEdges.clear();
+        for (const CellRun& run : runs)
+        {
+            for (int32_t k = mEdgeGrid.mFirst[static_cast<std::size_t>(run.first)];
+                 k < mEdgeGrid.mFirst[static_cast<std::size_t>(run.last) + 1]; ++k)
+            {
+                const int32_t edge = mEdgeGrid.mEdges[static_cast<std::size_t>(k)];
+                uint32_t& mark = mEdgeMarks[static_cast<std::size_t>(edge)];
+                if (mark == round)
+                    continue;
+                mark = round;
+                if (inOrder)
+                    mNearEdges.push_back(edge);
+                else if (visit(edge))
+                    return true;
+            }
+        }
+        if (!inOrder)
+            return false;
+        SortNearEdges();
+        for (int32_t i : mNearEdges)
             if (visit(i))
                 return true;
         return false;
@@ -218,12 +241,21 @@ private:
     bool ReadBody(OutlineCursor& cursor, int32_t maxPoints, bool logGraph);
     void RebuildGraph();
     void FileEdges();
-    // The edges of the grid's cells about a-b, each once; good until the next call on this outline.
-    const std::vector<int32_t>& GriddedEdgesNear(const Vector2& a, const Vector2& b, float reach, bool inOrder) const;
+    // Cells first to last of one row of the grid (their places in it).
+    struct CellRun
+    {
+        int32_t first;
+        int32_t last;
+    };
+    // The cells of the grid about a-b, a run a row; good until the next call on this outline.
+    const std::vector<CellRun>& CellsNear(const Vector2& a, const Vector2& b, float reach) const;
+    uint32_t NextEdgeRound() const;
+    void SortNearEdges() const;
 
     EdgeGrid mEdgeGrid;
     mutable std::vector<uint32_t> mEdgeMarks;
     mutable uint32_t mEdgeRound = 0;
+    mutable std::vector<CellRun> mCellRuns;
     mutable std::vector<int32_t> mNearEdges;
 
     std::unique_ptr<VisibilityGraph> mGraph;
@@ -302,6 +334,8 @@ private:
 
     std::vector<HoleGrid> mHoleGrids;
     mutable std::vector<int32_t> mNear;
+    // FirstHit's holes by where a segment first comes near their bounds.
+    mutable std::vector<std::pair<float, int32_t>> mByEntry;
 };
 
 static_assert(Polyline2::kMaxPathPoints >= 2 * ObstacleSet::kMaxCorners, "a path through every corner fits");
