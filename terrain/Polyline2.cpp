@@ -141,47 +141,34 @@ void Polyline2::FileEdges()
     if (corners < kGriddedCorners || !closed)
         return;
     EdgeGrid& grid = mEdgeGrid;
-    // About one edge a cell.
-    grid.mSide = std::clamp(static_cast<int32_t>(std::sqrt(static_cast<double>(corners))), 1, 256);
     grid.mMinX = mMinX;
     grid.mMinY = mMinY;
+    // Each edge is filed in the cells it runs through (and those within rounding of it), about
+    // (|dx| + |dy|) / cell + 1 of them: about one edge a cell, but fewer and larger cells when the edges are
+    // so long that they would be filed more than 16 times each on the whole.
+    double run = 0.0;
+    for (int32_t i = 0; i < corners; ++i)
+        run += std::fabs(static_cast<double>(GetPoint(i + 1).x) - GetPoint(i).x) +
+               std::fabs(static_cast<double>(GetPoint(i + 1).y) - GetPoint(i).y);
+    const double extent = std::max(static_cast<double>(mMaxX) - mMinX, static_cast<double>(mMaxY) - mMinY);
+    const double longest = run > 0.0 ? 15.0 * corners * extent / run : 256.0;
+    grid.mSide = static_cast<int32_t>(std::clamp(std::min(std::sqrt(static_cast<double>(corners)), longest), 1.0, 256.0));
     grid.mCell = std::max(std::max(mMaxX - mMinX, mMaxY - mMinY) / static_cast<float>(grid.mSide), 1.0f);
-    const auto cell = [&grid](float v, float low)
-    {
-        return static_cast<int32_t>(
-            std::clamp(std::floor((v - low) / grid.mCell), 0.0f, static_cast<float>(grid.mSide - 1)));
-    };
-    const std::size_t cells = static_cast<std::size_t>(grid.mSide) * static_cast<std::size_t>(grid.mSide);
-    // Each edge's cells counted first, then the edge written into each, in order.
-    std::vector<int32_t> counts(cells + 1, 0);
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        for (int32_t i = 0; i < corners; ++i)
-        {
-            const Vector2& a = GetPoint(i);
-            const Vector2& b = GetPoint(i + 1);
-            const int32_t x0 = cell(std::min(a.x, b.x), grid.mMinX);
-            const int32_t x1 = cell(std::max(a.x, b.x), grid.mMinX);
-            const int32_t y0 = cell(std::min(a.y, b.y), grid.mMinY);
-            const int32_t y1 = cell(std::max(a.y, b.y), grid.mMinY);
-            for (int32_t y = y0; y <= y1; ++y)
-                for (int32_t x = x0; x <= x1; ++x)
-                {
-                    const std::size_t c = static_cast<std::size_t>(y * grid.mSide + x);
-                    if (pass == 0)
-                        ++counts[c + 1];
-                    else
-                        grid.mEdges[static_cast<std::size_t>(counts[c]++)] = i;
-                }
-        }
-        if (pass == 0)
-        {
-            for (std::size_t c = 0; c < cells; ++c)
-                counts[c + 1] += counts[c];
-            grid.mFirst = counts;
-            grid.mEdges.resize(static_cast<std::size_t>(counts[cells]));
-        }
-    }
+    grid.mSlack = 1e-3 + 1e-4 * std::max({std::fabs(mMinX), std::fabs(mMaxX), std::fabs(mMinY), std::fabs(mMaxY)});
+    std::vector<int32_t> counts(static_cast<std::size_t>(grid.mSide) * static_cast<std::size_t>(grid.mSide) + 1, 0);
+    for (int32_t i = 0; i < corners; ++i)
+        for (const CellRun& span : CellsNear(GetPoint(i), GetPoint(i + 1), 0.0f))
+            for (int32_t c = span.first; c <= span.last; ++c)
+                ++counts[static_cast<std::size_t>(c) + 1];
+    const std::size_t cells = counts.size() - 1;
+    for (std::size_t c = 0; c < cells; ++c)
+        counts[c + 1] += counts[c];
+    grid.mFirst = counts;
+    grid.mEdges.resize(static_cast<std::size_t>(counts[cells]));
+    for (int32_t i = 0; i < corners; ++i)
+        for (const CellRun& span : CellsNear(GetPoint(i), GetPoint(i + 1), 0.0f))
+            for (int32_t c = span.first; c <= span.last; ++c)
+                grid.mEdges[static_cast<std::size_t>(counts[static_cast<std::size_t>(c)]++)] = i;
     mEdgeMarks.assign(static_cast<std::size_t>(corners), 0);
 }
 
@@ -204,11 +191,10 @@ const std::vector<Polyline2::CellRun>& Polyline2::CellsNear(const Vector2& a, co
 {
     const EdgeGrid& grid = mEdgeGrid;
     mCellRuns.clear();
-    // In doubles, the segment widened by `reach` and by a ten-thousandth of the outline's largest
-    // coordinate: what rounding moves in the questions' own float tests stays far inside that.
+    // In doubles, the segment widened by `reach` and the grid's slack (a ten-thousandth of the outline's
+    // largest coordinate): what rounding moves in the questions' own float tests stays far inside that.
     const double cell = grid.mCell;
-    const double slack = 1e-3 + 1e-4 * std::max({std::fabs(mMinX), std::fabs(mMaxX), std::fabs(mMinY), std::fabs(mMaxY)});
-    const double r = std::isfinite(reach) ? std::max(static_cast<double>(reach), 0.0) + slack : 1e30;
+    const double r = std::isfinite(reach) ? std::max(static_cast<double>(reach), 0.0) + grid.mSlack : 1e30;
     const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
     if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
     {

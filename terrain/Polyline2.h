@@ -234,6 +234,8 @@ private:
         float mMinY = 0.0f;
         float mCell = 1.0f;
         int32_t mSide = 0;  // 0: no grid
+        // Questions look this much farther than they ask: far more than rounding moves a point.
+        double mSlack = 0.0;
         std::vector<int32_t> mFirst;  // cell i's edges are mEdges[mFirst[i]] to mEdges[mFirst[i + 1]]
         std::vector<int32_t> mEdges;
     };
