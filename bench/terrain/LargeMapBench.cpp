@@ -1,5 +1,7 @@
 // The largest map strewn with 10,000 small obstacles (40,004 corners) by the map writer: its obstacle set
-// written with its graph, read as a quadrant file's tail is read, and asked for paths across it.
+// written with its graph, read as a quadrant file's tail is read, and asked for paths across it. And sets
+// of concave outlines at the outline bound: one star of 4,095 corners, and 31 of them in a row (126,949
+// corners), each with a graph and without, asked for paths round and across them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -136,4 +138,66 @@ void BM_LargestMapPathQuerySpread(benchmark::State& state)
     state.counters["found"] = found;
 }
 BENCHMARK(BM_LargestMapPathQuerySpread)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Paths on the stars (pathtest::StarSetBytes): the hard ones (round and across the stars, along chords
+// through hundreds of spikes, into and out of a star's middle and its notches) and 200 random pairs, each
+// timed as the least of three tries: the median and the slowest, and how many found a path. Arguments:
+// the row of 31 stars (1) or the one star (0); with a graph (1) or without (0).
+void BM_StarPathQuerySpread(benchmark::State& state)
+{
+    TheDebugger().SetEcho(false);
+    const bool row = state.range(0) == 1;
+    const bool graph = state.range(1) == 1;
+    state.SetLabel(std::string(row ? "31 stars" : "one star") + (graph ? ", with a graph" : ", no graph"));
+    ObstacleSet set;
+    set.Read(pathtest::StarSetBytes(row, graph));
+    std::vector<std::pair<Vector2, Vector2>> queries;
+    for (const pathtest::NamedQuery& q : pathtest::HardStarQueries(row))
+        queries.push_back({q.start, q.goal});
+    const std::size_t hard = queries.size();
+    std::mt19937 random(13u);
+    std::uniform_real_distribution<float> x(0.0f, row ? pathtest::kRowStarSpacing * (pathtest::kStarsInARow + 1) : 100000.0f);
+    std::uniform_real_distribution<float> y(0.0f, row ? 2.0f * pathtest::kRowStarSpacing : 100000.0f);
+    for (int i = 0; i < 200; ++i)
+        queries.push_back({{x(random), y(random)}, {x(random), y(random)}});
+    std::vector<double> times;
+    double hardest = 0.0;
+    int found = 0;
+    Polyline2 path;
+    for (auto _ : state)
+    {
+        times.clear();
+        found = 0;
+        for (const auto& [start, goal] : queries)
+        {
+            double least = 1e30;
+            for (int attempt = 0; attempt < 3; ++attempt)
+            {
+                path.mPoints.clear();
+                const auto t0 = std::chrono::steady_clock::now();
+                const bool ok = FindPath(set, start, goal, path);
+                least = std::min(
+                    least, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+                found += attempt == 0 && ok ? 1 : 0;
+            }
+            times.push_back(least);
+        }
+    }
+    for (std::size_t i = 0; i < hard; ++i)
+        hardest = std::max(hardest, times[i]);
+    std::sort(times.begin(), times.end());
+    state.counters["corners"] = static_cast<double>(CornersOf(set));
+    state.counters["p50_us"] = times[times.size() / 2];
+    state.counters["max_us"] = times.back();
+    state.counters["hardest_named_us"] = hardest;
+    state.counters["found"] = found;
+    state.counters["queries"] = static_cast<double>(queries.size());
+}
+BENCHMARK(BM_StarPathQuerySpread)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -418,6 +418,86 @@ TEST(PathFinding, AMapOfTenThousandSmallObstaclesKeepsThem)
     }
 }
 
+namespace
+{
+// The sets of the stars (pathtest::StarSetBytes), made once: [row][graph], and for each star a judge of
+// the region and that star alone.
+struct StarSets
+{
+    ObstacleSet sets[2][2];
+    std::vector<pathtest::Judge> judges[2];
+};
+
+StarSets& SharedStarSets()
+{
+    static StarSets shared = []
+    {
+        StarSets made;
+        for (int row = 0; row < 2; ++row)
+        {
+            for (int graph = 0; graph < 2; ++graph)
+                made.sets[row][graph].Read(pathtest::StarSetBytes(row == 1, graph == 1));
+            const tools::ObstacleSetSpec spec = pathtest::StarSpec(row == 1);
+            for (std::size_t k = 1; k < spec.outlines.size(); ++k)
+            {
+                tools::ObstacleSetSpec one;
+                one.outlines = {spec.outlines[0], spec.outlines[k]};
+                one.outlines[0].holes = {1};
+                one.regions = {0};
+                made.judges[row].emplace_back(one);
+            }
+        }
+        return made;
+    }();
+    return shared;
+}
+}  // namespace
+
+// Stars of 4,095 corners (the outline bound), one alone and 31 in a row (126,949 corners, near the most
+// a set holds), each set with a graph and without: paths round them, across them along chords through
+// hundreds of spikes, out of a star's middle (where every edge is as near as the next), into it and out
+// of a notch each take a moment even in the checked build (once many seconds). With a graph each is
+// found, and every leg of a path found keeps out of the stars.
+TEST(PathFinding, PathsRoundAndAcrossStarsOfTheMostCornersTakeAMoment)
+{
+    StarSets& shared = SharedStarSets();
+    for (const bool row : {false, true})
+    {
+        const std::vector<pathtest::StarShape> stars = pathtest::StarsOf(row);
+        const std::vector<pathtest::Judge>& judges = shared.judges[row ? 1 : 0];
+        for (const pathtest::NamedQuery& q : pathtest::HardStarQueries(row))
+        {
+            for (const bool graph : {false, true})
+            {
+                ObstacleSet& set = shared.sets[row ? 1 : 0][graph ? 1 : 0];
+                EXPECT_TRUE(testsupport::FinishesWithin(2, [&] {
+                    Polyline2 path;
+                    const bool found = FindPath(set, q.start, q.goal, path);
+                    if (!found)
+                        return !graph;
+                    // The legs from the start when it is free, each judged against the stars it comes near.
+                    const bool startFree = std::all_of(judges.begin(), judges.end(), [&](const pathtest::Judge& judge)
+                                                       { return judge.FreeRegion(pathtest::ToD2(q.start)) >= 0; });
+                    Vector2 from = startFree ? q.start : path.mPoints.front();
+                    for (const Vector2& p : path.mPoints)
+                    {
+                        for (std::size_t k = 0; k < stars.size(); ++k)
+                        {
+                            const pathtest::D2 middle{stars[k].x, stars[k].y};
+                            if (pathtest::SegDist(middle, pathtest::ToD2(from), pathtest::ToD2(p)) <= stars[k].outer + 1.0 &&
+                                !judges[k].LegFree(0, pathtest::ToD2(from), pathtest::ToD2(p)))
+                                return false;
+                        }
+                        from = p;
+                    }
+                    return true;
+                })) << q.what << (graph ? ", with a graph" : ", without a graph")
+                    << ": no answer within 2 s, no path found with a graph, or a leg through a star";
+            }
+        }
+    }
+}
+
 // A graph whose corners all see each other: every settled node relaxes all its links once, so the search
 // takes a moment, not the cube of the node count.
 TEST(PathFinding, AGraphOfCornersThatAllSeeEachOtherIsSearchedInAMoment)

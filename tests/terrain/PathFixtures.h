@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terrain/Polyline2.h"
@@ -100,6 +101,165 @@ inline tools::ObstacleSetSpec StrewnObstacles(int perSide)
         });
     spec.linkReach = 2.0f * kStrewnSpacing;
     return spec;
+}
+
+// Stars: concave outlines of the most points an outline may have, their corners alternating between an
+// outer and an inner radius about the star's middle (the last corner and the first both outer), with
+// the notches between the spikes far deeper than wide. kOneStar is one star in a region of
+// (0,0)-(100000,100000); kRowOfStars puts kStarsInARow smaller ones in a row, the most corners a set
+// holds but for a few. Paths across them meet hundreds of spikes, and every point looked at lies in a
+// concave outline.
+inline constexpr int32_t kStarCorners = Polyline2::kMaxOutlinePoints - 1;
+inline constexpr int kStarsInARow = 31;
+inline constexpr float kRowStarSpacing = 8000.0f;
+inline constexpr float kRowStarOuter = 3000.0f;
+
+struct StarShape
+{
+    double x;
+    double y;
+    double outer;
+    double inner;
+};
+
+inline std::vector<StarShape> StarsOf(bool row)
+{
+    if (!row)
+        return {{50000.0, 50000.0, 30000.0, 15000.0}};
+    std::vector<StarShape> stars;
+    for (int k = 0; k < kStarsInARow; ++k)
+        stars.push_back({kRowStarSpacing * (k + 1), kRowStarSpacing, kRowStarOuter, kRowStarOuter / 2});
+    return stars;
+}
+
+inline tools::Point2 StarCorner(const StarShape& star, int32_t i)
+{
+    const double angle = 6.283185307179586 * i / kStarCorners;
+    const double radius = i % 2 == 0 ? star.outer : star.inner;
+    return {static_cast<float>(star.x + radius * std::cos(angle)), static_cast<float>(star.y + radius * std::sin(angle))};
+}
+
+inline tools::ObstacleSetSpec StarSpec(bool row)
+{
+    const std::vector<StarShape> stars = StarsOf(row);
+    const float width = row ? kRowStarSpacing * (kStarsInARow + 1) : 100000.0f;
+    const float height = row ? 2.0f * kRowStarSpacing : 100000.0f;
+    tools::ObstacleSetSpec spec;
+    spec.outlines.push_back(Box(0, 0, width, height, true));
+    spec.regions.push_back(0);
+    for (const StarShape& star : stars)
+    {
+        tools::OutlineSpec outline;
+        for (int32_t i = 0; i < kStarCorners; ++i)
+            outline.corners.push_back(StarCorner(star, i));
+        spec.outlines[0].holes.push_back(static_cast<int32_t>(spec.outlines.size()));
+        spec.outlines.push_back(outline);
+    }
+    spec.withGraphs = false;
+    return spec;
+}
+
+// The stars' set as a file holds it. Its graph, when it has one, is made without looking at every pair:
+// a node for every corner, links only between the spikes' tips (the concave corners are on no shortest
+// route): each tip to the next ones round its star, each star's rightmost tip to the leftmost of the next,
+// and the region's corners round the region and to the first star's leftmost tip and the last one's
+// rightmost. Its costs are the distances between the corners.
+inline std::string StarSetBytes(bool row, bool withGraph)
+{
+    const tools::ObstacleSetSpec spec = StarSpec(row);
+    const std::size_t stars = spec.outlines.size() - 1;
+    std::vector<tools::GraphNodeSpec> nodes;
+    if (withGraph)
+    {
+        const auto at = [&](int32_t outline, int32_t vertex)
+        { return spec.outlines[static_cast<std::size_t>(outline)].corners[static_cast<std::size_t>(vertex)]; };
+        const auto node = [](int32_t outline, int32_t vertex)
+        { return outline == 0 ? vertex : 4 + (outline - 1) * kStarCorners + vertex; };
+        const auto link = [&](int32_t o1, int32_t v1, int32_t o2, int32_t v2)
+        {
+            const tools::Point2 a = at(o1, v1);
+            const tools::Point2 b = at(o2, v2);
+            const float cost = static_cast<float>(std::hypot(double(a[0]) - b[0], double(a[1]) - b[1]));
+            nodes[static_cast<std::size_t>(node(o1, v1))].links.emplace_back(node(o2, v2), cost);
+            nodes[static_cast<std::size_t>(node(o2, v2))].links.emplace_back(node(o1, v1), cost);
+        };
+        for (int32_t k = 0; k < 4; ++k)
+            nodes.push_back({0, k, {}});
+        for (std::size_t s = 1; s <= stars; ++s)
+            for (int32_t i = 0; i < kStarCorners; ++i)
+                nodes.push_back({static_cast<int32_t>(s), i, {}});
+        for (int32_t k = 0; k < 4; ++k)
+            link(0, k, 0, (k + 1) % 4);
+        constexpr int32_t kRightmost = 0;
+        constexpr int32_t kLeftmost = kStarCorners / 2 + 1;
+        const int32_t last = static_cast<int32_t>(stars);
+        for (int32_t s = 1; s <= last; ++s)
+        {
+            for (int32_t i = 0; i + 2 < kStarCorners; i += 2)
+                link(s, i, s, i + 2);
+            link(s, kStarCorners - 1, s, 0);
+            if (s < last)
+                link(s, kRightmost, s + 1, kLeftmost);
+        }
+        link(0, 0, 1, kLeftmost);
+        link(0, 3, 1, kLeftmost);
+        link(0, 1, last, kRightmost);
+        link(0, 2, last, kRightmost);
+        for (tools::GraphNodeSpec& n : nodes)
+            std::sort(n.links.begin(), n.links.end());
+    }
+    std::string out;
+    const auto appendI32 = [&out](int32_t value)
+    {
+        const uint32_t word = static_cast<uint32_t>(value);
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<char>((word >> (8 * i)) & 0xFF));
+    };
+    appendI32(static_cast<int32_t>(spec.outlines.size()));
+    for (std::size_t i = 0; i < spec.outlines.size(); ++i)
+    {
+        std::vector<tools::Point2> points = spec.outlines[i].corners;
+        points.push_back(points.front());
+        const bool region = i == 0;
+        out += tools::OutlineStreamBytes(points, region ? static_cast<int32_t>(stars) : 0,
+                                         region ? spec.outlines[0].holes : std::vector<int32_t>{},
+                                         region ? nodes : std::vector<tools::GraphNodeSpec>{});
+    }
+    appendI32(1);
+    appendI32(0);
+    return out;
+}
+
+// Paths that were slow on the stars: round a star and across the row, along chords through hundreds of
+// spikes, out of a star's middle (where every edge is as near as the next) and into it, out of a notch.
+struct NamedQuery
+{
+    const char* what;
+    Vector2 start;
+    Vector2 goal;
+};
+
+inline std::vector<NamedQuery> HardStarQueries(bool row)
+{
+    if (!row)
+        return {{"round the far side of the star", {10000, 50000}, {90000, 50000}},
+                {"along a chord through its spikes", {10000, 77000}, {90000, 77000}},
+                {"along a chord grazing its tips", {10000, 79990}, {90000, 79990}},
+                {"out of the star's middle", {50000, 50000}, {95000, 95000}},
+                {"into the star's middle", {95000, 5000}, {50000, 50000}},
+                {"from among its spikes", {50000, 78000}, {5000, 5000}},
+                {"within its middle", {50000, 50000}, {50100, 50000}},
+                {"out of a notch", {65999.98f, 50024.55f}, {95000, 95000}},
+                {"into a notch", {95000, 95000}, {65999.98f, 50024.55f}}};
+    return {{"across the row", {500, 8000}, {255500, 8000}},
+            {"along the row through the stars' spikes", {500, 10700}, {255500, 10700}},
+            {"along the row through the stars' tips", {500, 10990}, {255500, 10990}},
+            {"out of a middle star's middle", {128000, 8000}, {255500, 15500}},
+            {"into a middle star's middle", {255500, 15500}, {128000, 8000}},
+            {"corner to corner", {500, 500}, {255500, 15500}},
+            {"out of a notch", {130000.0f, 8003.07f}, {255500, 15500}},
+            {"from a star's middle to the next one's", {128000, 8000}, {136000, 8000}},
+            {"into a star's middle beside a notch", {196454.781f, 7692.93945f}, {175561.625f, 6874.86133f}}};
 }
 
 struct D2
