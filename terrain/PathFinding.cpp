@@ -22,9 +22,10 @@ constexpr float kTieDistance = 0.01f;
 // Of equally near exits, at most this many are tried: round the middle of a star every edge is as near
 // as the next, and each try is a route of its own.
 constexpr std::size_t kMostExitsTried = 8;
-// A route's fallback corner is looked for among at most this many linked corners, least detour first:
-// from a point shut in a narrow notch no corner is seen, and each corner looked at costs a segment test.
-// More corners than a demo map has.
+// A route's fallback corner is looked for among at most this many linked corners of least detour, and,
+// when none of them is seen, among as many nearest the point it leaves from: from deep in a narrow notch
+// only the corners at its mouth are seen, thousands of corners farther round than the least detours,
+// and each corner looked at costs a segment test. More corners than a demo map has.
 constexpr int32_t kMostCornersLooked = 1024;
 
 int32_t gLastSettled = 0;
@@ -38,6 +39,12 @@ std::vector<Vector2>& WaypointScratch()
 std::vector<std::pair<float, int32_t>>& CandidateScratch()
 {
     static std::vector<std::pair<float, int32_t>> scratch;
+    return scratch;
+}
+
+std::vector<int32_t>& LookedScratch()
+{
+    static std::vector<int32_t> scratch;
     return scratch;
 }
 
@@ -170,7 +177,8 @@ bool UsableCorner(const ObstacleSet& set, int32_t region, const VisibilityGraph*
 // The corner that a route leaves `from` by: of the two ends of the hit edge the one nearer the hit (the
 // edge's own corner on a tie), else the other end, when `from` sees its waypoint; failing both, the
 // graph's corner seen from `from` that makes the shortest detour towards `toward`, of the
-// kMostCornersLooked linked corners of least detour. False when `from` sees none of them (it is shut in).
+// kMostCornersLooked linked corners of least detour, or else of as many linked corners nearest `from`.
+// False when `from` sees none of them (it is shut in).
 bool ChooseCorner(const ObstacleSet& set, int32_t region, const VisibilityGraph* graph, int32_t outline,
                   int32_t edge, const Vector2& hit, const Vector2& from, const Vector2& toward, Corner& chosen)
 {
@@ -213,6 +221,21 @@ bool ChooseCorner(const ObstacleSet& set, int32_t region, const VisibilityGraph*
     float best = 1e30f;
     int32_t bestNode = -1;
     int32_t looked = 0;
+    std::vector<int32_t>& lookedAt = LookedScratch();
+    lookedAt.clear();
+    const auto tryCorner = [&](int32_t i)
+    {
+        const VisibilityGraphNode& node = graph->GetNode(i);
+        const Corner corner{node.mOutline, node.mVertex};
+        const Vector2 w = Waypoint(set, region, corner.outline, corner.vertex);
+        const float detour = (w - from).Length() + (toward - w).Length();
+        if ((detour < best || (detour == best && i < bestNode)) && SeenWaypoint(set, region, w, from))
+        {
+            best = detour;
+            bestNode = i;
+            chosen = corner;
+        }
+    };
     while (!candidates.empty() && looked < kMostCornersLooked)
     {
         std::pop_heap(candidates.begin(), candidates.end(), later);
@@ -225,14 +248,27 @@ bool ChooseCorner(const ObstacleSet& set, int32_t region, const VisibilityGraph*
         if (!LinkedCorner(graph, corner))
             continue;
         ++looked;
-        const Vector2 w = Waypoint(set, region, corner.outline, corner.vertex);
-        const float detour = (w - from).Length() + (toward - w).Length();
-        if ((detour < best || (detour == best && i < bestNode)) && SeenWaypoint(set, region, w, from))
-        {
-            best = detour;
-            bestNode = i;
-            chosen = corner;
-        }
+        lookedAt.push_back(i);
+        tryCorner(i);
+    }
+    if (bestNode >= 0 || looked < kMostCornersLooked)
+        return bestNode >= 0;
+    // None seen of the least detours: the linked corners nearest `from`, nearest first.
+    std::sort(lookedAt.begin(), lookedAt.end());
+    candidates.clear();
+    for (int32_t i = 0; i < graph->GetNodeCount(); ++i)
+    {
+        const VisibilityGraphNode& node = graph->GetNode(i);
+        if (node.GetLinkCount() > 0 && !std::binary_search(lookedAt.begin(), lookedAt.end(), i))
+            candidates.emplace_back((set.Outline(node.mOutline).GetPoint(node.mVertex) - from).LengthSquared(), i);
+    }
+    const auto nearest = candidates.begin() + std::min<std::ptrdiff_t>(kMostCornersLooked, std::ssize(candidates));
+    std::partial_sort(candidates.begin(), nearest, candidates.end());
+    for (auto at = candidates.begin(); at != nearest; ++at)
+    {
+        const VisibilityGraphNode& node = graph->GetNode(at->second);
+        if (LinkedCorner(graph, {node.mOutline, node.mVertex}))
+            tryCorner(at->second);
     }
     return bestNode >= 0;
 }
