@@ -141,16 +141,20 @@ BENCHMARK(BM_LargestMapPathQuerySpread)->Iterations(1)->Unit(benchmark::kMillise
 
 // Paths on the stars (pathtest::StarSetBytes): the hard ones (round and across the stars, along chords
 // through hundreds of spikes, into and out of a star's middle and its notches) and 200 random pairs, each
-// timed as the least of three tries: the median and the slowest, and how many found a path. Arguments:
-// the row of 31 stars (1) or the one star (0); with a graph (1) or without (0).
+// timed as the least of three tries: the median and the slowest, and how many found a path; and the
+// time the set took to read (once). Arguments: the row of 31 stars (1) or the one star (0); with a graph
+// (1) or without (0).
 void BM_StarPathQuerySpread(benchmark::State& state)
 {
     TheDebugger().SetEcho(false);
     const bool row = state.range(0) == 1;
     const bool graph = state.range(1) == 1;
     state.SetLabel(std::string(row ? "31 stars" : "one star") + (graph ? ", with a graph" : ", no graph"));
+    const std::string bytes = pathtest::StarSetBytes(row, graph);
     ObstacleSet set;
-    set.Read(pathtest::StarSetBytes(row, graph));
+    const auto readStart = std::chrono::steady_clock::now();
+    set.Read(bytes);
+    const double readUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - readStart).count();
     std::vector<std::pair<Vector2, Vector2>> queries;
     for (const pathtest::NamedQuery& q : pathtest::HardStarQueries(row))
         queries.push_back({q.start, q.goal});
@@ -187,6 +191,7 @@ void BM_StarPathQuerySpread(benchmark::State& state)
         hardest = std::max(hardest, times[i]);
     std::sort(times.begin(), times.end());
     state.counters["corners"] = static_cast<double>(CornersOf(set));
+    state.counters["read_us"] = readUs;
     state.counters["p50_us"] = times[times.size() / 2];
     state.counters["max_us"] = times.back();
     state.counters["hardest_named_us"] = hardest;
