@@ -435,8 +435,9 @@ StarSets& SharedStarSets()
         StarSets made;
         for (int row = 0; row < 2; ++row)
         {
-            for (int graph = 0; graph < 2; ++graph)
-                made.sets[row][graph].Read(pathtest::StarSetBytes(row == 1, graph == 1));
+            made.sets[row][1].Read(pathtest::StarSetBytes(row == 1, true));
+            made.sets[row][0] = made.sets[row][1];
+            made.sets[row][0].ClearGraphs();
             const tools::ObstacleSetSpec spec = pathtest::StarSpec(row == 1);
             for (std::size_t k = 1; k < spec.outlines.size(); ++k)
             {
