@@ -138,7 +138,8 @@ void Polyline2::FileEdges()
     mEdgeRound = 0;
     const int32_t corners = CornerCount();
     const bool closed = corners >= 2 && mPoints.front().x == mPoints.back().x && mPoints.front().y == mPoints.back().y;
-    if (corners < kGriddedCorners || !closed)
+    const bool finite = std::isfinite(mMinX) && std::isfinite(mMinY) && std::isfinite(mMaxX) && std::isfinite(mMaxY);
+    if (corners < kGriddedCorners || !closed || !finite)
         return;
     EdgeGrid& grid = mEdgeGrid;
     grid.mMinX = mMinX;
