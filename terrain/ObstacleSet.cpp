@@ -135,7 +135,8 @@ bool ObstacleSet::FirstHit(int32_t region, const Vector2& a, const Vector2& b, i
     // hole's crossing before its corner entry.
     float best = 1.1f;
     int32_t bestPlace = 0;
-    auto consider = [&](int32_t index, int32_t place) {
+    auto consider = [&](int32_t index, int32_t place)
+    {
         const Polyline2& o = Outline(index);
         const auto nearer = [&](float s) { return s < best || (s == best && place < bestPlace); };
         float s = 0.0f;
@@ -167,10 +168,10 @@ bool ObstacleSet::FirstHit(int32_t region, const Vector2& a, const Vector2& b, i
     for (int32_t k : HolesNear(region, a, b, kNearMargin))
     {
         const Polyline2& hole = Outline(holes[static_cast<std::size_t>(k)]);
-        const double margin = kNearMargin + 1e-4 * std::max({std::fabs(hole.mMinX), std::fabs(hole.mMaxX),
-                                                              std::fabs(hole.mMinY), std::fabs(hole.mMaxY),
-                                                              std::fabs(a.x), std::fabs(a.y), std::fabs(b.x),
-                                                              std::fabs(b.y)});
+        const double margin =
+            kNearMargin + 1e-4 * std::max({std::fabs(hole.mMinX), std::fabs(hole.mMaxX),
+                                           std::fabs(hole.mMinY), std::fabs(hole.mMaxY), std::fabs(a.x),
+                                           std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
         double enter = 0.0;
         double leave = 1.0;
         const auto clip = [&](double from, double along, double low, double high)

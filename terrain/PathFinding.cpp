@@ -68,8 +68,8 @@ Vector2 Waypoint(const ObstacleSet& set, int32_t region, int32_t outline, int32_
 // edges, or, when more than kMostExitsTried edges are equally near, that many of them, those nearest
 // `toward` first. The literal correction when none is free. The edges are taken nearest first, so only
 // those up to the first free exit and its equals have their corrections tested.
-void ExitChoices(const ObstacleSet& set, int32_t region, const Vector2& p, int32_t obstacle, const Vector2& toward,
-                 std::vector<Vector2>& choices)
+void ExitChoices(const ObstacleSet& set, int32_t region, const Vector2& p, int32_t obstacle,
+                 const Vector2& toward, std::vector<Vector2>& choices)
 {
     struct Exit
     {
@@ -81,7 +81,8 @@ void ExitChoices(const ObstacleSet& set, int32_t region, const Vector2& p, int32
     auto add = [&](int32_t index) {
         const Polyline2& o = set.Outline(index);
         for (int32_t i = 0; i + 1 < o.GetPointCount(); ++i)
-            exits.push_back({std::sqrt(DistanceSquaredPointSegment2(p, o.GetPoint(i), o.GetPoint(i + 1))), index, i});
+            exits.push_back(
+                {std::sqrt(DistanceSquaredPointSegment2(p, o.GetPoint(i), o.GetPoint(i + 1))), index, i});
     };
     add(obstacle);
     for (int32_t h : set.Outline(region).mHoles)
@@ -117,7 +118,8 @@ void ExitChoices(const ObstacleSet& set, int32_t region, const Vector2& p, int32
         const Vector2 point = exitPoint(exits[k]);
         equals.emplace_back((point - toward).LengthSquared(), point);
     }
-    std::stable_sort(equals.begin(), equals.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(equals.begin(), equals.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [distance, point] : equals)
     {
         if (set.IsPointFree(region, point))
@@ -260,9 +262,11 @@ bool ChooseCorner(const ObstacleSet& set, int32_t region, const VisibilityGraph*
     {
         const VisibilityGraphNode& node = graph->GetNode(i);
         if (node.GetLinkCount() > 0 && !std::binary_search(lookedAt.begin(), lookedAt.end(), i))
-            candidates.emplace_back((set.Outline(node.mOutline).GetPoint(node.mVertex) - from).LengthSquared(), i);
+            candidates.emplace_back(
+                (set.Outline(node.mOutline).GetPoint(node.mVertex) - from).LengthSquared(), i);
     }
-    const auto nearest = candidates.begin() + std::min<std::ptrdiff_t>(kMostCornersLooked, std::ssize(candidates));
+    const auto nearest =
+        candidates.begin() + std::min<std::ptrdiff_t>(kMostCornersLooked, std::ssize(candidates));
     std::partial_sort(candidates.begin(), nearest, candidates.end());
     for (auto at = candidates.begin(); at != nearest; ++at)
     {

@@ -35,8 +35,10 @@ Vector2 Unit(const Vector2& v)
 // Whether the segment's bounds and the outline's lie apart by more than kEdgeMargin.
 bool SegmentBoxApart(const Polyline2& outline, const Vector2& a, const Vector2& b)
 {
-    return std::max(a.x, b.x) < outline.mMinX - kEdgeMargin || std::min(a.x, b.x) > outline.mMaxX + kEdgeMargin ||
-           std::max(a.y, b.y) < outline.mMinY - kEdgeMargin || std::min(a.y, b.y) > outline.mMaxY + kEdgeMargin;
+    return std::max(a.x, b.x) < outline.mMinX - kEdgeMargin ||
+           std::min(a.x, b.x) > outline.mMaxX + kEdgeMargin ||
+           std::max(a.y, b.y) < outline.mMinY - kEdgeMargin ||
+           std::min(a.y, b.y) > outline.mMaxY + kEdgeMargin;
 }
 
 // A place where a segment meets an outline: its parameter along the segment and, for a corner, the
@@ -137,8 +139,10 @@ void Polyline2::FileEdges()
     mEdgeMarks.clear();
     mEdgeRound = 0;
     const int32_t corners = CornerCount();
-    const bool closed = corners >= 2 && mPoints.front().x == mPoints.back().x && mPoints.front().y == mPoints.back().y;
-    const bool finite = std::isfinite(mMinX) && std::isfinite(mMinY) && std::isfinite(mMaxX) && std::isfinite(mMaxY);
+    const bool closed =
+        corners >= 2 && mPoints.front().x == mPoints.back().x && mPoints.front().y == mPoints.back().y;
+    const bool finite =
+        std::isfinite(mMinX) && std::isfinite(mMinY) && std::isfinite(mMaxX) && std::isfinite(mMaxY);
     if (corners < kGriddedCorners || !closed || !finite)
         return;
     EdgeGrid& grid = mEdgeGrid;
@@ -153,10 +157,13 @@ void Polyline2::FileEdges()
                std::fabs(static_cast<double>(GetPoint(i + 1).y) - GetPoint(i).y);
     const double extent = std::max(static_cast<double>(mMaxX) - mMinX, static_cast<double>(mMaxY) - mMinY);
     const double longest = run > 0.0 ? 15.0 * corners * extent / run : 256.0;
-    grid.mSide = static_cast<int32_t>(std::clamp(std::min(std::sqrt(static_cast<double>(corners)), longest), 1.0, 256.0));
+    grid.mSide = static_cast<int32_t>(
+        std::clamp(std::min(std::sqrt(static_cast<double>(corners)), longest), 1.0, 256.0));
     grid.mCell = std::max(std::max(mMaxX - mMinX, mMaxY - mMinY) / static_cast<float>(grid.mSide), 1.0f);
-    grid.mSlack = 1e-3 + 1e-4 * std::max({std::fabs(mMinX), std::fabs(mMaxX), std::fabs(mMinY), std::fabs(mMaxY)});
-    std::vector<int32_t> counts(static_cast<std::size_t>(grid.mSide) * static_cast<std::size_t>(grid.mSide) + 1, 0);
+    grid.mSlack =
+        1e-3 + 1e-4 * std::max({std::fabs(mMinX), std::fabs(mMaxX), std::fabs(mMinY), std::fabs(mMaxY)});
+    std::vector<int32_t> counts(
+        static_cast<std::size_t>(grid.mSide) * static_cast<std::size_t>(grid.mSide) + 1, 0);
     for (int32_t i = 0; i < corners; ++i)
         for (const CellRun& span : CellsNear(GetPoint(i), GetPoint(i + 1), 0.0f))
             for (int32_t c = span.first; c <= span.last; ++c)
@@ -188,7 +195,8 @@ void Polyline2::SortNearEdges() const
     std::sort(mNearEdges.begin(), mNearEdges.end());
 }
 
-const std::vector<Polyline2::CellRun>& Polyline2::CellsNear(const Vector2& a, const Vector2& b, float reach) const
+const std::vector<Polyline2::CellRun>& Polyline2::CellsNear(const Vector2& a, const Vector2& b,
+                                                            float reach) const
 {
     const EdgeGrid& grid = mEdgeGrid;
     mCellRuns.clear();
@@ -204,7 +212,10 @@ const std::vector<Polyline2::CellRun>& Polyline2::CellsNear(const Vector2& a, co
         return mCellRuns;
     }
     const auto index = [&grid, cell](double v, double low)
-    { return static_cast<int32_t>(std::clamp(std::floor((v - low) / cell), 0.0, static_cast<double>(grid.mSide - 1))); };
+    {
+        return static_cast<int32_t>(
+            std::clamp(std::floor((v - low) / cell), 0.0, static_cast<double>(grid.mSide - 1)));
+    };
     const int32_t row0 = index(std::min(ay, by) - r, grid.mMinY);
     const int32_t row1 = index(std::max(ay, by) + r, grid.mMinY);
     const double dy = by - ay;
@@ -224,7 +235,8 @@ const std::vector<Polyline2::CellRun>& Polyline2::CellsNear(const Vector2& a, co
         }
         else if (ay < low || ay > high)
             continue;
-        mCellRuns.push_back({row * grid.mSide + index(x0 - r, grid.mMinX), row * grid.mSide + index(x1 + r, grid.mMinX)});
+        mCellRuns.push_back(
+            {row * grid.mSide + index(x0 - r, grid.mMinX), row * grid.mSide + index(x1 + r, grid.mMinX)});
     }
     return mCellRuns;
 }
@@ -272,7 +284,8 @@ bool Polyline2::HullContains(const Vector2& p) const
         const Vector2& b = mPoints[static_cast<std::size_t>(mHull[i + 1])];
         return (p.x - a.x) * (b.y - a.y) - (p.y - a.y) * (b.x - a.x) > 0.0f;
     };
-    const std::size_t m = mHull.size() >= 1 ? mHull.size() - 1 : 0;  // hull corners; the list repeats the first
+    const std::size_t m =
+        mHull.size() >= 1 ? mHull.size() - 1 : 0;  // hull corners; the list repeats the first
     if (mEdgeGrid.mSide == 0 || m < 4)
     {
         for (std::size_t i = 0; i < m; ++i)
@@ -316,29 +329,30 @@ bool Polyline2::Contains(const Vector2& p) const
     const Vector2 ray = p - far;
     int crossings = 0;
     const bool onOutline = AnyEdgeNear(far, p, 0.0f, false,
-        [&](int32_t i)
-        {
-            const Vector2& a = GetPoint(i);
-            const Vector2& b = GetPoint(i + 1);
-            if (DistanceSquaredPointSegment2(p, a, b) == 0.0f)
-                return true;
-            if (SegmentsIntersect2(far, p, a, b) != 1)
-                return false;
-            // A corner on the counting line touches two edges: each edge counts only when its other end
-            // lies to the left, so a line passing through a corner counts once and one grazing it twice or
-            // never.
-            const float sa = ray.Cross(a - far);
-            const float sb = ray.Cross(b - far);
-            if (sa == 0.0f && sb == 0.0f)
-                return false;
-            if (sa == 0.0f)
-                crossings += sb > 0.0f ? 1 : 0;
-            else if (sb == 0.0f)
-                crossings += sa > 0.0f ? 1 : 0;
-            else
-                ++crossings;
-            return false;
-        });
+                                       [&](int32_t i)
+                                       {
+                                           const Vector2& a = GetPoint(i);
+                                           const Vector2& b = GetPoint(i + 1);
+                                           if (DistanceSquaredPointSegment2(p, a, b) == 0.0f)
+                                               return true;
+                                           if (SegmentsIntersect2(far, p, a, b) != 1)
+                                               return false;
+                                           // A corner on the counting line touches two edges: each edge
+                                           // counts only when its other end lies to the left, so a line
+                                           // passing through a corner counts once and one grazing it twice or
+                                           // never.
+                                           const float sa = ray.Cross(a - far);
+                                           const float sb = ray.Cross(b - far);
+                                           if (sa == 0.0f && sb == 0.0f)
+                                               return false;
+                                           if (sa == 0.0f)
+                                               crossings += sb > 0.0f ? 1 : 0;
+                                           else if (sb == 0.0f)
+                                               crossings += sa > 0.0f ? 1 : 0;
+                                           else
+                                               ++crossings;
+                                           return false;
+                                       });
     return onOutline || (crossings & 1) != 0;
 }
 
@@ -418,7 +432,8 @@ void CollectMeetings(const Polyline2& outline, const Vector2& a, const Vector2& 
     if (lengthSquared <= 0.0f)
         return;
     const int32_t corners = outline.CornerCount();
-    outline.AnyEdgeNear(a, b, kEdgeMargin, true,
+    outline.AnyEdgeNear(
+        a, b, kEdgeMargin, true,
         [&](int32_t i)
         {
             const Vector2& e0 = outline.GetPoint(i);

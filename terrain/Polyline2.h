@@ -95,9 +95,9 @@ public:
     // The stream form (a quadrant file's outlines) and the text form (the console's outline files) hold
     // at most kMaxOutlinePoints points: an outline round the whole largest map (64 x 64 quadrants of 16
     // by 16 of the map writer's 64-unit cells) with a corner at every cell. Such an outline files its edges
-    // in a grid (kGriddedCorners), so a path round it takes a few milliseconds. The saved-game form (units' paths) holds at most kMaxPathPoints: a path through every corner
-    // of the largest set fits. Graph nodes are at most ObstacleSet::kMaxCorners; coordinates at most
-    // kMaxCoordinate.
+    // in a grid (kGriddedCorners), so a path round it takes a few milliseconds. The saved-game form (units'
+    // paths) holds at most kMaxPathPoints: a path through every corner of the largest set fits. Graph nodes
+    // are at most ObstacleSet::kMaxCorners; coordinates at most kMaxCoordinate.
     static constexpr int32_t kMaxOutlinePoints = 4096;
     static constexpr int32_t kMaxPathPoints = 262144;
     static constexpr float kMaxCoordinate = 1.0e7f;

@@ -154,13 +154,15 @@ void BM_StarPathQuerySpread(benchmark::State& state)
     ObstacleSet set;
     const auto readStart = std::chrono::steady_clock::now();
     set.Read(bytes);
-    const double readUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - readStart).count();
+    const double readUs =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - readStart).count();
     std::vector<std::pair<Vector2, Vector2>> queries;
     for (const pathtest::NamedQuery& q : pathtest::HardStarQueries(row))
         queries.push_back({q.start, q.goal});
     const std::size_t hard = queries.size();
     std::mt19937 random(13u);
-    std::uniform_real_distribution<float> x(0.0f, row ? pathtest::kRowStarSpacing * (pathtest::kStarsInARow + 1) : 100000.0f);
+    std::uniform_real_distribution<float> x(
+        0.0f, row ? pathtest::kRowStarSpacing * (pathtest::kStarsInARow + 1) : 100000.0f);
     std::uniform_real_distribution<float> y(0.0f, row ? 2.0f * pathtest::kRowStarSpacing : 100000.0f);
     for (int i = 0; i < 200; ++i)
         queries.push_back({{x(random), y(random)}, {x(random), y(random)}});
@@ -181,7 +183,8 @@ void BM_StarPathQuerySpread(benchmark::State& state)
                 const auto t0 = std::chrono::steady_clock::now();
                 const bool ok = FindPath(set, start, goal, path);
                 least = std::min(
-                    least, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+                    least,
+                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
                 found += attempt == 0 && ok ? 1 : 0;
             }
             times.push_back(least);

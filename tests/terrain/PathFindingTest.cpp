@@ -471,28 +471,36 @@ TEST(PathFinding, PathsRoundAndAcrossStarsOfTheMostCornersTakeAMoment)
             for (const bool graph : {false, true})
             {
                 ObstacleSet& set = shared.sets[row ? 1 : 0][graph ? 1 : 0];
-                EXPECT_TRUE(testsupport::FinishesWithin(2, [&] {
-                    Polyline2 path;
-                    const bool found = FindPath(set, q.start, q.goal, path);
-                    if (!found)
-                        return !graph;
-                    // The legs from the start when it is free, each judged against the stars it comes near.
-                    const bool startFree = std::all_of(judges.begin(), judges.end(), [&](const pathtest::Judge& judge)
-                                                       { return judge.FreeRegion(pathtest::ToD2(q.start)) >= 0; });
-                    Vector2 from = startFree ? q.start : path.mPoints.front();
-                    for (const Vector2& p : path.mPoints)
+                EXPECT_TRUE(testsupport::FinishesWithin(
+                    2,
+                    [&]
                     {
-                        for (std::size_t k = 0; k < stars.size(); ++k)
+                        Polyline2 path;
+                        const bool found = FindPath(set, q.start, q.goal, path);
+                        if (!found)
+                            return !graph;
+                        // The legs from the start when it is free, each judged against the stars it comes
+                        // near.
+                        const bool startFree =
+                            std::all_of(judges.begin(), judges.end(),
+                                        [&](const pathtest::Judge& judge)
+                                        { return judge.FreeRegion(pathtest::ToD2(q.start)) >= 0; });
+                        Vector2 from = startFree ? q.start : path.mPoints.front();
+                        for (const Vector2& p : path.mPoints)
                         {
-                            const pathtest::D2 middle{stars[k].x, stars[k].y};
-                            if (pathtest::SegDist(middle, pathtest::ToD2(from), pathtest::ToD2(p)) <= stars[k].outer + 1.0 &&
-                                !judges[k].LegFree(0, pathtest::ToD2(from), pathtest::ToD2(p)))
-                                return false;
+                            for (std::size_t k = 0; k < stars.size(); ++k)
+                            {
+                                const pathtest::D2 middle{stars[k].x, stars[k].y};
+                                if (pathtest::SegDist(middle, pathtest::ToD2(from), pathtest::ToD2(p)) <=
+                                        stars[k].outer + 1.0 &&
+                                    !judges[k].LegFree(0, pathtest::ToD2(from), pathtest::ToD2(p)))
+                                    return false;
+                            }
+                            from = p;
                         }
-                        from = p;
-                    }
-                    return true;
-                })) << q.what << (graph ? ", with a graph" : ", without a graph")
+                        return true;
+                    }))
+                    << q.what << (graph ? ", with a graph" : ", without a graph")
                     << ": no answer within 2 s, no path found with a graph, or a leg through a star";
             }
         }

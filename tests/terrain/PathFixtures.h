@@ -136,7 +136,8 @@ inline tools::Point2 StarCorner(const StarShape& star, int32_t i)
 {
     const double angle = 6.283185307179586 * i / kStarCorners;
     const double radius = i % 2 == 0 ? star.outer : star.inner;
-    return {static_cast<float>(star.x + radius * std::cos(angle)), static_cast<float>(star.y + radius * std::sin(angle))};
+    return {static_cast<float>(star.x + radius * std::cos(angle)),
+            static_cast<float>(star.y + radius * std::sin(angle))};
 }
 
 inline tools::ObstacleSetSpec StarSpec(bool row)
@@ -171,8 +172,9 @@ inline std::string StarSetBytes(bool row, bool withGraph)
     std::vector<tools::GraphNodeSpec> nodes;
     if (withGraph)
     {
-        const auto at = [&](int32_t outline, int32_t vertex)
-        { return spec.outlines[static_cast<std::size_t>(outline)].corners[static_cast<std::size_t>(vertex)]; };
+        const auto at = [&](int32_t outline, int32_t vertex) {
+            return spec.outlines[static_cast<std::size_t>(outline)].corners[static_cast<std::size_t>(vertex)];
+        };
         const auto node = [](int32_t outline, int32_t vertex)
         { return outline == 0 ? vertex : 4 + (outline - 1) * kStarCorners + vertex; };
         const auto link = [&](int32_t o1, int32_t v1, int32_t o2, int32_t v2)
