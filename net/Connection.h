@@ -85,10 +85,12 @@ public:
     // Bytes of message frames handed to the transport and taken from it so far.
     uint64_t BytesOut() const { return mBytesOut; }
     uint64_t BytesIn() const { return mBytesIn; }
-    // What waits for the peer: the queue (the memory it holds) and the transport's send buffer.
+    // What waits for the peer: the queue (the memory it holds), the transport's send buffer and what the
+    // socket still holds unsent or unacknowledged, which the system lets grow to megabytes for a slow reader.
     uint32_t WaitingBytes() const
     {
-        return mQueuedBytes + (mTransport ? mTransport->PendingSendBytes() : 0);
+        return mQueuedBytes +
+               (mTransport ? mTransport->PendingSendBytes() + mTransport->SocketHeldBytes() : 0);
     }
     std::string Describe() const;
     // The lines about what the peer sends go through this, and through it those of the transport.

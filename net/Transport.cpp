@@ -203,6 +203,14 @@ void TcpStream::Update()
     KeepAliveStep();
 }
 
+uint32_t TcpStream::SocketHeldBytes() const
+{
+    if (!mbValid || !mbActive || mState != StateConnected)
+        return 0;
+    const size_t held = sock::UnacknowledgedBytes(mSocket);
+    return held > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(held);
+}
+
 void TcpStream::SkipUnknownFrames()
 {
     while (mFrames.FrontKind() == FrameKind::Unknown)

@@ -72,6 +72,9 @@ public:
     virtual Address PeerAddress() const { return Address(); }
     virtual bool IsDatagram() const = 0;
     virtual uint32_t PendingSendBytes() const { return mSend.PendingCount(); }
+    // What the system's socket still holds of what left the send buffer: not sent yet, or not yet
+    // acknowledged by the peer.
+    virtual uint32_t SocketHeldBytes() const { return 0; }
 
     // Takes the front message frame into the buffer and pops it; false (error 2) when the front
     // frame is not a message.
@@ -138,6 +141,7 @@ public:
     Address FrontSource() const override { return mPeer; }
     Address PeerAddress() const override { return mPeer; }
     bool IsDatagram() const override { return false; }
+    uint32_t SocketHeldBytes() const override;
 
 private:
     void TryConnect();

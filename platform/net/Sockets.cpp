@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -233,6 +235,19 @@ SocketResult Receive(SocketHandle socket, void* data, size_t length, size_t& cou
         return SocketResult::PeerClosed;
     count = static_cast<size_t>(got);
     return SocketResult::Ok;
+}
+
+size_t UnacknowledgedBytes(SocketHandle socket)
+{
+    int held = 0;
+    if (socket == kNoSocket || ::ioctl(socket, SIOCOUTQ, &held) != 0 || held < 0)
+        return 0;
+    return static_cast<size_t>(held);
+}
+
+bool LimitReceiveBuffer(SocketHandle socket, int bytes)
+{
+    return socket != kNoSocket && setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes)) == 0;
 }
 
 SocketResult SendTo(SocketHandle socket, const Endpoint& to, const void* data, size_t length, size_t& count)

@@ -446,6 +446,42 @@ TEST_F(NodeFixture, APeerThatReadsIsNeverClosedForWhatWaits)
     EXPECT_FALSE(log.Contains("does not read"));
 }
 
+// A peer behind a narrow line that reads nothing yet: what waits for it counts what the host's socket still
+// holds, which the system would let grow to megabytes, so the host sees it as far behind as it is; once it
+// has read everything, nothing waits.
+TEST_F(NodeFixture, WhatWaitsForAPeerCountsWhatTheSocketStillHolds)
+{
+    constexpr int kNarrowLine = 4096;
+    RawStream peer;
+    ASSERT_TRUE(peer.Connect(mHost.ListeningPort(), 1, kNarrowLine));
+    ASSERT_TRUE(PumpUntil([&] { return mHost.UsedSlots() == 1; }, [&] { mHost.Update(); }));
+    const net::Connection* link = mHost.GetClientConnection(1);
+    ASSERT_NE(link, nullptr);
+    const std::vector<uint8_t> payload(1000, 5);
+    constexpr int kMessages = 300;  // far more than a window of 64 KiB
+    for (int i = 0; i < kMessages; ++i)
+    {
+        ASSERT_TRUE(mHost.SendToClient(*Envelope(net::MsgClientEnvelope, payload), 1)) << i;
+        mHost.Update();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return link->QueuedBytes() == 0; }, [&] { mHost.Update(); }));
+    const uint64_t sent = link->BytesOut();
+    ASSERT_GE(sent, uint64_t{kMessages} * payload.size());
+    // All but what the peer's side of the line holds, a few times the narrow limit at most.
+    EXPECT_GE(link->WaitingBytes(), sent - 4 * kNarrowLine);
+    EXPECT_LE(link->WaitingBytes(), sent);
+
+    uint64_t read = 0;
+    EXPECT_TRUE(PumpUntil([&] { return read >= sent && link->WaitingBytes() == 0; },
+                          [&]
+                          {
+                              mHost.Update();
+                              read += peer.ReadAvailable().size();
+                          }));
+    EXPECT_EQ(link->WaitingBytes(), 0u);
+    EXPECT_TRUE(mHost.IsSlotUsed(1));
+}
+
 // A peer sending nothing but rubbish for three minutes: frames of no known kind, messages of no known id,
 // server envelopes and a data port elsewhere. Its connection takes the first few lines of each minute and
 // a count of the rest, which goes out when the peer does too.

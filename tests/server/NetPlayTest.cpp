@@ -1226,6 +1226,54 @@ TEST_F(HostingServer, AJoinerThatIsBehindGetsOnlyTheLatestMovementAndHeadingOfEa
     EXPECT_FALSE(bob->mClosed);
 }
 
+// A joiner behind a line of 16 KB a second, with little held on its side of it, while the host's things move
+// every frame, far more than the line carries. What the host's socket still holds counts as waiting, so the
+// joiner is behind once a window's worth waits wherever it is: from then on it gets the latest of each thing
+// as the line takes it, and the newest movement it reads is never older than the window takes to cross.
+TEST_F(HostingServer, AJoinerBehindASlowLineReadsMovementsOnlyAFewSecondsOld)
+{
+    constexpr int kFrameMs = 16;
+    constexpr size_t kLineBytesPerSecond = 16 * 1024;
+    constexpr size_t kLineBytesPerFrame = kLineBytesPerSecond * kFrameMs / 1000;
+    constexpr int kThings = 100;
+    constexpr int kFrames = 10 * 1000 / kFrameMs;
+    GamePeer bob;
+    ASSERT_TRUE(bob.Connect(gnet::host_port(), 1, 4096));
+    bob.Send(3002, Join("Bob"));
+    ASSERT_TRUE(Until([&] { return !bob.Find(20).empty(); }, bob));
+    const auto bobConnection = static_cast<int32_t>(mServer->GetRecord(2)->connection);
+
+    // Frames of the line's time: each frame every thing moves and the joiner reads a frame's share.
+    size_t seen = 0;
+    int newest = -1;
+    int oldest = 0;
+    uint32_t mostWaiting = 0;
+    for (int frame = 0; frame < kFrames && !bob.mClosed; ++frame)
+    {
+        for (int thing = 0; thing < kThings; ++thing)
+        {
+            Buffer move(32);
+            for (uint8_t byte :
+                 MoveUpdate(static_cast<uint32_t>(1000 + thing), static_cast<float>(frame), 0.0f, 0.0f))
+                move.WriteU8(byte);
+            mServer->SendToPlayer(2, &move);
+        }
+        gnet::update();
+        bob.Take(kLineBytesPerFrame);
+        for (; seen < bob.mMessages.size(); ++seen)
+            if (bob.mMessages[seen][0] == 80)
+                newest = std::max(newest, static_cast<int>(Get<float>(bob.mMessages[seen], 5)));
+        if (newest >= 0)
+            oldest = std::max(oldest, frame - newest);
+        mostWaiting = std::max(mostWaiting, gnet::waiting_bytes(bobConnection));
+    }
+    EXPECT_FALSE(bob.mClosed);
+    EXPECT_GT(newest, kFrames / 2) << "it reads the movements of the last seconds";
+    const size_t windowMs = RealServer::kLatestUpdateWindowBytes * 1000 / kLineBytesPerSecond;
+    EXPECT_LE(static_cast<size_t>(oldest * kFrameMs), windowMs + 1000);
+    EXPECT_LE(mostWaiting, RealServer::kLatestUpdateWindowBytes + 8 * 1024);
+}
+
 // A machine that sends its join again and again is answered alone; its name goes to the others no more
 // often than a rename's.
 TEST_F(HostingServer, AJoinSentAgainAndAgainIsAnsweredToItsMachineAlone)

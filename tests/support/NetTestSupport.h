@@ -115,10 +115,13 @@ public:
         return *this;
     }
 
-    // Connects to 127.0.0.1:port from 127.0.0.`from`, waiting at most a few seconds.
-    bool Connect(uint16_t port, int from = 1)
+    // Connects to 127.0.0.1:port from 127.0.0.`from`, waiting at most a few seconds. A `receiveLimit` keeps
+    // what the system holds unread for it about that small, as behind a slow line.
+    bool Connect(uint16_t port, int from = 1, int receiveLimit = 0)
     {
         mSocket = sock::OpenTcpSocket(true);
+        if (receiveLimit > 0 && !sock::LimitReceiveBuffer(mSocket, receiveLimit))
+            return false;
         if (from != 1 && sock::Bind(mSocket, sock::Endpoint{Loopback(from), 0}, false) != sock::SocketResult::Ok)
             return false;
         const sock::Endpoint peer{Loopback(), port};
@@ -140,15 +143,16 @@ public:
                   });
         return done == bytes.size();
     }
-    // What has arrived so far (non-blocking).
-    std::vector<uint8_t> ReadAvailable(bool* closed = nullptr)
+    // What has arrived so far, at most `most` bytes (non-blocking).
+    std::vector<uint8_t> ReadAvailable(bool* closed = nullptr, size_t most = SIZE_MAX)
     {
         std::vector<uint8_t> bytes;
         uint8_t chunk[4096];
-        for (;;)
+        while (bytes.size() < most)
         {
             size_t count = 0;
-            const sock::SocketResult result = sock::Receive(mSocket, chunk, sizeof(chunk), count);
+            const sock::SocketResult result =
+                sock::Receive(mSocket, chunk, std::min(sizeof(chunk), most - bytes.size()), count);
             if (result == sock::SocketResult::Ok)
             {
                 bytes.insert(bytes.end(), chunk, chunk + count);
@@ -360,18 +364,21 @@ public:
     explicit GamePeer(RawStream stream) : mStream(std::move(stream)) {}
     GamePeer() = default;
 
-    bool Connect(uint16_t port, int from = 1) { return mStream.Connect(port, from); }
+    bool Connect(uint16_t port, int from = 1, int receiveLimit = 0)
+    {
+        return mStream.Connect(port, from, receiveLimit);
+    }
     void Send(uint16_t envelopeId, const std::vector<uint8_t>& game)
     {
         mStream.Write(EnvelopeFrame(envelopeId, game));
     }
     void Close() { mStream.Close(); }
 
-    // Splits what has arrived into the game messages of envelopes.
-    void Take()
+    // Splits what has arrived, at most `most` bytes of it, into the game messages of envelopes.
+    void Take(size_t most = SIZE_MAX)
     {
         bool closed = false;
-        const std::vector<uint8_t> more = mStream.ReadAvailable(&closed);
+        const std::vector<uint8_t> more = mStream.ReadAvailable(&closed, most);
         mClosed = mClosed || closed;
         mReader.Add(more, [this](const uint8_t* message, size_t length)
                     { mMessages.emplace_back(message, message + length); });
