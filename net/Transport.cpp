@@ -171,6 +171,7 @@ void TcpStream::Update()
         TryConnect();
     else if (mState == StateConnected)
     {
+        bool sent = false;
         while (mbActive && !mSend.IsEmpty())
         {
             size_t count = 0;
@@ -183,6 +184,13 @@ void TcpStream::Update()
                 return;
             }
             BytesSent(static_cast<uint32_t>(count));
+            sent = true;
+        }
+        // Only our sends add to what the socket holds: an empty one is not asked again until we send.
+        if (sent || mSocketHeld > 0)
+        {
+            const size_t held = sock::UnacknowledgedBytes(mSocket);
+            mSocketHeld = held > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(held);
         }
         // Everything the buffer can take now, so frames split over reads come together.
         while (mbActive && mFrames.FreeSpace() > 0 && !mFrames.HasError())
@@ -201,14 +209,6 @@ void TcpStream::Update()
         }
     }
     KeepAliveStep();
-}
-
-uint32_t TcpStream::SocketHeldBytes() const
-{
-    if (!mbValid || !mbActive || mState != StateConnected)
-        return 0;
-    const size_t held = sock::UnacknowledgedBytes(mSocket);
-    return held > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(held);
 }
 
 void TcpStream::SkipUnknownFrames()
@@ -258,6 +258,7 @@ void TcpStream::Close()
     Deactivate();
     mFrames.Reset();
     mSend.Reset();
+    mSocketHeld = 0;
     sock::CloseSocket(mSocket);
     mSocket = sock::kNoSocket;
     mState = StateClosed;

@@ -72,8 +72,8 @@ public:
     virtual Address PeerAddress() const { return Address(); }
     virtual bool IsDatagram() const = 0;
     virtual uint32_t PendingSendBytes() const { return mSend.PendingCount(); }
-    // What the system's socket still holds of what left the send buffer: not sent yet, or not yet
-    // acknowledged by the peer.
+    // What the system's socket still held of what left the send buffer at the last update: not sent yet, or
+    // not yet acknowledged by the peer. Only our sends add to it, so it is never less than what it holds now.
     virtual uint32_t SocketHeldBytes() const { return 0; }
 
     // Takes the front message frame into the buffer and pops it; false (error 2) when the front
@@ -141,7 +141,7 @@ public:
     Address FrontSource() const override { return mPeer; }
     Address PeerAddress() const override { return mPeer; }
     bool IsDatagram() const override { return false; }
-    uint32_t SocketHeldBytes() const override;
+    uint32_t SocketHeldBytes() const override { return mSocketHeld; }
 
 private:
     void TryConnect();
@@ -150,6 +150,7 @@ private:
 
     platform::net::SocketHandle mSocket = platform::net::kNoSocket;
     Address mPeer;
+    uint32_t mSocketHeld = 0;
 };
 
 class UdpPort : public Transport
