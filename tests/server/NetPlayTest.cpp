@@ -18,7 +18,9 @@
 #include "core/LimitedLog.h"
 #include "core/StringTable.h"
 #include "net/Address.h"
+#include "net/Connection.h"
 #include "net/Discovery.h"
+#include "net/Transport.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Memory.h"
 #include "server/FakeServer.h"
@@ -1227,28 +1229,41 @@ TEST_F(HostingServer, AJoinerThatIsBehindGetsOnlyTheLatestMovementAndHeadingOfEa
 }
 
 // A joiner behind a line of 16 KB a second, with little held on its side of it, while the host's things move
-// every frame, far more than the line carries. What the host's socket still holds counts as waiting, so the
-// joiner is behind once a window's worth waits wherever it is: from then on it gets the latest of each thing
-// as the line takes it, and the newest movement it reads is never older than the window takes to cross.
+// every frame, far more than the line carries, and a line of chat goes to it each second. What the host's
+// socket still holds counts as waiting, so the joiner is behind once a window's worth waits wherever it is:
+// from then on it gets the latest of each thing as the line takes it, and neither the newest movement it
+// reads nor any chat line is older than the window takes to cross. It stays, past the time a peer that
+// takes nothing is given.
 TEST_F(HostingServer, AJoinerBehindASlowLineReadsMovementsOnlyAFewSecondsOld)
 {
     constexpr int kFrameMs = 16;
     constexpr size_t kLineBytesPerSecond = 16 * 1024;
     constexpr size_t kLineBytesPerFrame = kLineBytesPerSecond * kFrameMs / 1000;
     constexpr int kThings = 100;
-    constexpr int kFrames = 10 * 1000 / kFrameMs;
+    constexpr int kFrames = static_cast<int>(net::Connection::kStalledSeconds + 2) * 1000 / kFrameMs;
+    // The network library's seconds pass with the line's frames.
+    static int64_t lineMs = 0;
+    lineMs = 0;
+    net::SetSecondsClock([] { return lineMs / 1000; });
+    struct ClockBack
+    {
+        ~ClockBack() { net::SetSecondsClock(nullptr); }
+    } clockBack;
     GamePeer bob;
     ASSERT_TRUE(bob.Connect(gnet::host_port(), 1, 4096));
     bob.Send(3002, Join("Bob"));
     ASSERT_TRUE(Until([&] { return !bob.Find(20).empty(); }, bob));
     const auto bobConnection = static_cast<int32_t>(mServer->GetRecord(2)->connection);
 
-    // Frames of the line's time: each frame every thing moves and the joiner reads a frame's share.
-    size_t seen = 0;
+    // Each frame every thing moves and the joiner reads a frame's share of the line.
+    size_t seen = bob.mMessages.size();
     int newest = -1;
-    int oldest = 0;
+    int oldestMove = 0;
+    std::vector<int> chatSentAt;
+    size_t chatsRead = 0;
+    int oldestChat = 0;
     uint32_t mostWaiting = 0;
-    for (int frame = 0; frame < kFrames && !bob.mClosed; ++frame)
+    for (int frame = 0; frame < kFrames && !bob.mClosed; ++frame, lineMs += kFrameMs)
     {
         for (int thing = 0; thing < kThings; ++thing)
         {
@@ -1258,19 +1273,35 @@ TEST_F(HostingServer, AJoinerBehindASlowLineReadsMovementsOnlyAFewSecondsOld)
                 move.WriteU8(byte);
             mServer->SendToPlayer(2, &move);
         }
+        if (frame % (1000 / kFrameMs) == 0)
+        {
+            Buffer text(64);
+            for (uint8_t byte : Chat(1, "a line"))
+                text.WriteU8(byte);
+            mServer->SendToPlayer(2, &text);
+            chatSentAt.push_back(frame);
+        }
         gnet::update();
         bob.Take(kLineBytesPerFrame);
         for (; seen < bob.mMessages.size(); ++seen)
-            if (bob.mMessages[seen][0] == 80)
-                newest = std::max(newest, static_cast<int>(Get<float>(bob.mMessages[seen], 5)));
+        {
+            const Bytes& message = bob.mMessages[seen];
+            if (message[0] == 80)
+                newest = std::max(newest, static_cast<int>(Get<float>(message, 5)));
+            if (message[0] == 16 && chatsRead < chatSentAt.size())
+                oldestChat = std::max(oldestChat, frame - chatSentAt[chatsRead++]);
+        }
         if (newest >= 0)
-            oldest = std::max(oldest, frame - newest);
+            oldestMove = std::max(oldestMove, frame - newest);
         mostWaiting = std::max(mostWaiting, gnet::waiting_bytes(bobConnection));
     }
     EXPECT_FALSE(bob.mClosed);
+    EXPECT_EQ(mServer->GetRecord(2)->connection, static_cast<uint32_t>(bobConnection));
     EXPECT_GT(newest, kFrames / 2) << "it reads the movements of the last seconds";
+    EXPECT_GT(chatsRead, chatSentAt.size() / 2);
     const size_t windowMs = RealServer::kLatestUpdateWindowBytes * 1000 / kLineBytesPerSecond;
-    EXPECT_LE(static_cast<size_t>(oldest * kFrameMs), windowMs + 1000);
+    EXPECT_LE(static_cast<size_t>(oldestMove * kFrameMs), windowMs + 1000);
+    EXPECT_LE(static_cast<size_t>(oldestChat * kFrameMs), windowMs + 1000);
     EXPECT_LE(mostWaiting, RealServer::kLatestUpdateWindowBytes + 8 * 1024);
 }
 
