@@ -36,8 +36,9 @@ enum ConnectionError : uint32_t
 class Connection
 {
 public:
-    // What waits counts the memory the queue holds for it. A peer with more than kMaxQueuedBytes waiting
-    // that has taken nothing for kStalledSeconds does not read and is closed. A peer that reads is never
+    // These count the memory the queue holds for the peer (QueuedBytes), not what its socket holds, which
+    // the system bounds. A peer with more than kMaxQueuedBytes queued that has taken nothing for
+    // kStalledSeconds (its socket full all that time) does not read and is closed. A peer that reads is never
     // closed for what waits, up to kMaxQueuedBytesHard, which bounds what any peer can make us hold.
     static constexpr uint32_t kMaxQueuedBytes = 512 * 1024;
     static constexpr int64_t kStalledSeconds = 10;
