@@ -148,6 +148,8 @@ public:
     {
         std::vector<uint8_t> bytes;
         uint8_t chunk[4096];
+        if (closed)
+            *closed = false;
         while (bytes.size() < most)
         {
             size_t count = 0;
