@@ -87,7 +87,7 @@ public:
     uint64_t BytesOut() const { return mBytesOut; }
     uint64_t BytesIn() const { return mBytesIn; }
     // What waits for the peer: the queue (the memory it holds), the transport's send buffer and what the
-    // socket still holds unsent or unacknowledged, which the system lets grow to megabytes for a slow reader.
+    // socket still holds unsent, which the system lets grow to megabytes for a slow reader.
     uint32_t WaitingBytes() const
     {
         return mQueuedBytes +

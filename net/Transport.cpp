@@ -189,7 +189,7 @@ void TcpStream::Update()
         // Only our sends add to what the socket holds: an empty one is not asked again until we send.
         if (sent || mSocketHeld > 0)
         {
-            const size_t held = sock::UnacknowledgedBytes(mSocket);
+            const size_t held = sock::UnsentBytes(mSocket);
             mSocketHeld = held > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(held);
         }
         // Everything the buffer can take now, so frames split over reads come together.

@@ -237,12 +237,12 @@ SocketResult Receive(SocketHandle socket, void* data, size_t length, size_t& cou
     return SocketResult::Ok;
 }
 
-size_t UnacknowledgedBytes(SocketHandle socket)
+size_t UnsentBytes(SocketHandle socket)
 {
-    int held = 0;
-    if (socket == kNoSocket || ::ioctl(socket, SIOCOUTQ, &held) != 0 || held < 0)
+    int unsent = 0;
+    if (socket == kNoSocket || ::ioctl(socket, SIOCOUTQNSD, &unsent) != 0 || unsent < 0)
         return 0;
-    return static_cast<size_t>(held);
+    return static_cast<size_t>(unsent);
 }
 
 bool LimitReceiveBuffer(SocketHandle socket, int bytes)

@@ -56,9 +56,9 @@ SocketResult Connect(SocketHandle socket, const Endpoint& peer);
 // Stream transfer; `count` is what moved. A send never raises a signal for a vanished peer.
 SocketResult Send(SocketHandle socket, const void* data, size_t length, size_t& count);
 SocketResult Receive(SocketHandle socket, void* data, size_t length, size_t& count);
-// What a stream's socket still holds of what was sent: bytes not yet sent and bytes the peer has not yet
-// acknowledged (the system grows this buffer to megabytes for a slow reader). 0 when it cannot tell.
-size_t UnacknowledgedBytes(SocketHandle socket);
+// What a stream's socket still holds that has not gone out on the wire yet (the system grows this buffer to
+// megabytes for a slow reader); what is on its way to the peer is not counted. 0 when it cannot tell.
+size_t UnsentBytes(SocketHandle socket);
 // Asks the system to hold no more than about `bytes` that arrived and were not read yet (it adds as much
 // again for its own book-keeping); before a connect this also keeps the peer's window that small, as a slow
 // line does. False when refused.
