@@ -72,9 +72,9 @@ public:
     virtual Address PeerAddress() const { return Address(); }
     virtual bool IsDatagram() const = 0;
     virtual uint32_t PendingSendBytes() const { return mSend.PendingCount(); }
-    // What the system's socket still held of what left the send buffer at the last update and had not gone out
-    // on the wire (what is on its way is the line's, not a sign that the peer is behind). Only our sends add to
-    // it, so it is never less than what the socket holds now.
+    // What the system's socket still held of what left the send buffer at the last update and had not gone
+    // out on the wire (what is on its way is the line's, not a sign that the peer is behind). Only our sends
+    // add to it, so it is never less than what the socket holds now.
     virtual uint32_t SocketHeldBytes() const { return 0; }
 
     // Takes the front message frame into the buffer and pops it; false (error 2) when the front
