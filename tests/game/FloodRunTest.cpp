@@ -8,19 +8,25 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "net/Frames.h"
 #include "server/OrderMessages.h"
 #include "tests/game/LoopbackPlay.h"
 #include "tests/game/ProgramRun.h"
@@ -45,7 +51,14 @@ struct Known
     uint32_t avatar = 0;
     std::vector<uint32_t> hostCreatures;
     uint32_t hostHive = 0;
+    // Every player's things, as the world's state, the spawns (17) and the removals (22) tell them.
+    std::map<int16_t, std::set<uint32_t>> things;
 };
+
+using Clock = std::chrono::steady_clock;
+
+// How long a check waits for what it checks at most: long enough for a loaded machine.
+constexpr auto kPatience = std::chrono::seconds(60);
 
 Bytes ThingMessage(uint32_t id, uint32_t message, uint32_t payload)
 {
@@ -155,6 +168,8 @@ public:
     // Most of what is sent is taken, so that what the host keeps of it shows.
     static constexpr int kTakenPerRefused = 3;
     static constexpr int kMarksAhead = 4;
+    // A stream keeps more under way: the host takes a few hundred messages a frame.
+    static constexpr int kStreamMarksAhead = 16;
 
     bool Connect(uint16_t port) { return mStream.Connect(port); }
     bool IsClosed() const { return mbClosed; }
@@ -203,8 +218,8 @@ public:
     {
         int sent = 0;
         size_t sinceMark = 0;
-        const auto end = std::chrono::steady_clock::now() + most;
-        while (!mbClosed && sent < messages && std::chrono::steady_clock::now() < end)
+        const auto end = Clock::now() + most;
+        while (!mbClosed && sent < messages && Clock::now() < end)
         {
             while (mMarksAhead < kMarksAhead)
             {
@@ -233,27 +248,40 @@ public:
         return sent;
     }
 
-    // Sends the messages `make` gives (it is handed a count) as fast as the socket takes them until `end`,
-    // reading and forgetting what comes; the messages handed to the socket.
-    template <typename Make>
-    int Stream(Make make, std::chrono::steady_clock::time_point end)
+    // Sends the messages `make` gives (it is handed a count) until `end` as fast as the host reads them: a
+    // version request follows every kMarkBytes of them and at most kStreamMarksAhead wait for the host's
+    // answer, so that little waits unread in the sockets and a message is read by the host about when it
+    // was made. What comes goes to `take`; the messages sent.
+    template <typename Make, typename Take>
+    int Stream(Make make, Take take, Clock::time_point end)
     {
-        constexpr size_t kAhead = 64 * 1024;
-        while (!mbClosed && std::chrono::steady_clock::now() < end)
+        int sent = 0;
+        size_t sinceMark = 0;
+        while (!mbClosed && Clock::now() < end)
         {
-            while (mOut.size() - mSent < kAhead)
-                Queue(make(mCount++));
-            Pump();
+            while (mMarksAhead < kStreamMarksAhead)
+            {
+                const size_t before = mOut.size();
+                Queue(make(sent++));
+                sinceMark += mOut.size() - before;
+                if (sinceMark >= kMarkBytes)
+                {
+                    Queue({23});
+                    ++mMarksAhead;
+                    sinceMark = 0;
+                }
+            }
+            Pump(take);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return mCount;
+        return sent;
     }
 
     // Waits until the host has answered every version request: it has handled all that was sent.
     bool Drain()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!mbClosed && mMarksAhead > 0 && std::chrono::steady_clock::now() < deadline)
+        const auto deadline = Clock::now() + kPatience;
+        while (!mbClosed && mMarksAhead > 0 && Clock::now() < deadline)
         {
             Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -271,6 +299,43 @@ private:
     int mCount = 0;
 };
 
+// What the host's message tells of the things: a thing's state (1) or a spawn (17), both id, name and
+// owner first, or a removal (22).
+void Learn(Known& known, const uint8_t* data, size_t length)
+{
+    const Bytes message(data, data + length);
+    if (message[0] == 22)
+    {
+        for (auto& [owner, ids] : known.things)
+            ids.erase(nettest::Get<uint32_t>(message, 1));
+        return;
+    }
+    if ((message[0] != 1 && message[0] != 17) || length < 6)
+        return;
+    const uint32_t id = nettest::Get<uint32_t>(message, 1);
+    const std::string name(reinterpret_cast<const char*>(message.data() + 5),
+                           strnlen(reinterpret_cast<const char*>(message.data() + 5), length - 5));
+    const auto owner = static_cast<int16_t>(nettest::Get<uint32_t>(message, 5 + name.size() + 1));
+    known.things[owner].insert(id);
+    if (message[0] != 1)
+        return;
+    const bool creature = name == "AAA" || name == "Strider1" || name == "Floater1" || name == "Crawler1";
+    const bool hive = name.rfind("HiveBld", 0) == 0;
+    if (owner == known.player)
+    {
+        if (creature)
+            known.creatures.push_back(id);
+        known.hive = hive ? id : known.hive;
+        known.avatar = name == "Spectre" ? id : known.avatar;
+    }
+    else if (owner == 1)
+    {
+        if (creature)
+            known.hostCreatures.push_back(id);
+        known.hostHive = hive ? id : known.hostHive;
+    }
+}
+
 // Joins as a loading machine does: the handshake, the world's state (answered with 25 when it ends), the
 // start. False when the host did not let it in time.
 bool JoinAndLoad(FloodPeer& peer, Known& known)
@@ -278,45 +343,19 @@ bool JoinAndLoad(FloodPeer& peer, Known& known)
     bool setUp = false, loaded = false, started = false;
     const auto take = [&](const uint8_t* data, size_t length)
     {
-        const Bytes message(data, data + length);
-        switch (message[0])
+        switch (data[0])
         {
-        case 6: known.player = static_cast<int16_t>(nettest::Get<uint32_t>(message, 1)); break;
+        case 6: known.player = static_cast<int16_t>(nettest::Get<uint32_t>(Bytes(data, data + length), 1)); break;
         case 20: setUp = true; break;
         case 24: loaded = true; break;
         case 4: started = true; break;
-        case 1:
-        {
-            if (length < 6)
-                break;
-            const uint32_t id = nettest::Get<uint32_t>(message, 1);
-            const std::string name(reinterpret_cast<const char*>(message.data() + 5),
-                                   strnlen(reinterpret_cast<const char*>(message.data() + 5), length - 5));
-            const auto owner = static_cast<int16_t>(nettest::Get<uint32_t>(message, 5 + name.size() + 1));
-            const bool creature = name == "AAA" || name == "Strider1" || name == "Floater1" || name == "Crawler1";
-            const bool hive = name.rfind("HiveBld", 0) == 0;
-            if (owner == known.player)
-            {
-                if (creature)
-                    known.creatures.push_back(id);
-                known.hive = hive ? id : known.hive;
-                known.avatar = name == "Spectre" ? id : known.avatar;
-            }
-            else if (owner == 1)
-            {
-                if (creature)
-                    known.hostCreatures.push_back(id);
-                known.hostHive = hive ? id : known.hostHive;
-            }
-            break;
-        }
-        default: break;
+        default: Learn(known, data, length); break;
         }
     };
     const auto until = [&](const bool& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!done && !peer.IsClosed() && std::chrono::steady_clock::now() < deadline)
+        const auto deadline = Clock::now() + std::chrono::minutes(2);
+        while (!done && !peer.IsClosed() && Clock::now() < deadline)
         {
             peer.Pump(take);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -375,17 +414,17 @@ public:
     }
 
     // The first line of at least that much play written at or after `from` in the log, waited for (at most
-    // 20 s) while the peer reads.
+    // kPatience) while the peer reads.
     std::optional<HeapLine> WaitFor(uint32_t ms, uint64_t from, FloodPeer& peer)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = Clock::now() + kPatience;
         for (;;)
         {
             Read();
             for (const HeapLine& line : mLines)
                 if (line.ms >= ms && line.at >= from)
                     return line;
-            if (std::chrono::steady_clock::now() > deadline || peer.IsClosed())
+            if (Clock::now() > deadline || peer.IsClosed())
                 return std::nullopt;
             for (int i = 0; i < 10; ++i)
             {
@@ -456,13 +495,69 @@ class FloodRun : public gametest::LoopbackPlay
 {
 };
 
+// The moves of its avatar that the peer sends carry the time they were made, in seconds since the run's
+// start to the millisecond: x is 1000 plus it and y 3000 less it (a move whose x and y do not add up to
+// 4000 carries none).
+class SendTimes
+{
+public:
+    float Seconds(Clock::time_point at) const { return std::chrono::duration<float>(at - mStart).count(); }
+    float Now() const { return Seconds(Clock::now()); }
+
+    Bytes Move(uint32_t id) const
+    {
+        const float sent = std::round(Now() * 1000.0f) / 1000.0f;
+        return nettest::MoveUpdate(id, 1000.0f + sent, 3000.0f - sent, 400.0f, 1.0f);
+    }
+
+    // When the move of that thing in the game message was sent; none for anything else.
+    static std::optional<float> SentAt(const uint8_t* message, size_t length, uint32_t id)
+    {
+        const Bytes move(message, message + std::min<size_t>(length, 13));
+        if (move.size() < 13 || move[0] != 80 || nettest::Get<uint32_t>(move, 1) != id)
+            return std::nullopt;
+        const float x = nettest::Get<float>(move, 5);
+        const float y = nettest::Get<float>(move, 9);
+        if (std::fabs(x + y - 4000.0f) > 0.01f)
+            return std::nullopt;
+        return x - 1000.0f;
+    }
+
+private:
+    Clock::time_point mStart = Clock::now();
+};
+
+// The whole game message a joined machine may send: its frame fills the host's receive buffer.
+constexpr size_t kLongestGameMessage = net::frame::kDefaultBufferSize - 3 - 4;
+
+// The message with junk bytes after its fields, up to the longest a joined machine may send.
+Bytes Padded(Bytes message)
+{
+    for (size_t i = message.size(); i < kLongestGameMessage; ++i)
+        message.push_back(static_cast<uint8_t>(0xA5 ^ i));
+    return message;
+}
+
 // A line of the test's own between a joining copy of the program and the host: what the joiner sends goes
-// on at once; what the host sends is taken from the host no faster than a slow line carries it.
+// on at once; what the host sends is taken from the host no faster than a slow line carries it. The line
+// reads the moves of a watched thing on their way to the joiner and notes how old each was.
 class SlowLine
 {
 public:
-    SlowLine(uint16_t hostPort, uint32_t bytesPerSecond)
-        : mHostPort(hostPort), mBytesPerSecond(bytesPerSecond), mThread([this] { Run(); })
+    // The line's own socket holds what the host sent and the line has not read yet, out of the host's
+    // sight: up to the system's receive buffer (128 KiB by default on Linux). A move's age is taken when the
+    // line had read up to that much before it, so it is what the host held back, not what waits in the line.
+    static constexpr uint64_t kUnseenBytes = 128 * 1024;
+
+    struct MoveRead
+    {
+        float sent = 0.0f;  // SendTimes' seconds
+        float read = 0.0f;  // when the line read it
+        float age = 0.0f;   // held back by the host, in seconds
+    };
+
+    SlowLine(uint16_t hostPort, uint32_t bytesPerSecond, const SendTimes& times)
+        : mHostPort(hostPort), mBytesPerSecond(bytesPerSecond), mTimes(times), mThread([this] { Run(); })
     {
     }
     ~SlowLine()
@@ -477,6 +572,12 @@ public:
     // Either end closed its connection.
     bool IsBroken() const { return mbBroken; }
     uint64_t BytesToJoiner() const { return mToJoiner; }
+    void Watch(uint32_t id) { mWatched = id; }
+    std::vector<MoveRead> MovesRead() const
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mMoves;
+    }
 
 private:
     // Sends what the socket takes of `waiting`; false when the peer is gone.
@@ -491,9 +592,30 @@ private:
         return result == nettest::sock::SocketResult::Ok || result == nettest::sock::SocketResult::WouldBlock;
     }
 
+    // The bytes came from the host: the watched moves among them are noted, with the time the line had
+    // read up to kUnseenBytes before them (from the times its reading passed each point, kept as far back).
+    void Note(const uint8_t* bytes, size_t count)
+    {
+        const Clock::time_point now = Clock::now();
+        const uint64_t total = mToJoiner;
+        if (mReadAt.empty() || total - mReadAt.back().second >= 256)
+            mReadAt.emplace_back(now, total);
+        while (mReadAt.size() > 1 && mReadAt[1].second + kUnseenBytes <= total)
+            mReadAt.pop_front();
+        mToJoinerMessages.Add(std::vector<uint8_t>(bytes, bytes + count),
+                              [&](const uint8_t* message, size_t length)
+                              {
+                                  const std::optional<float> sent = SendTimes::SentAt(message, length, mWatched);
+                                  if (!sent)
+                                      return;
+                                  const float unseenFrom = mTimes.Seconds(mReadAt.front().first);
+                                  const std::lock_guard<std::mutex> lock(mMutex);
+                                  mMoves.push_back({*sent, mTimes.Seconds(now), std::max(0.0f, unseenFrom - *sent)});
+                              });
+    }
+
     void Run()
     {
-        using Clock = std::chrono::steady_clock;
         nettest::RawStream joiner;
         while (!mbStop && !mListener.TryAccept(joiner))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -503,6 +625,7 @@ private:
             mbBroken = !mbStop;
             return;
         }
+        mReadAt.emplace_back(Clock::now(), 0);
         std::vector<uint8_t> toHost, toJoiner;
         // At most a tenth of a second's worth at once.
         const double most = mBytesPerSecond / 10.0;
@@ -527,6 +650,7 @@ private:
                     break;
                 credit -= static_cast<double>(count);
                 mToJoiner += count;
+                Note(chunk, count);
                 toJoiner.insert(toJoiner.end(), chunk, chunk + count);
             }
             if (closed || !SendSome(host, toHost) || !SendSome(joiner, toJoiner))
@@ -538,9 +662,16 @@ private:
     nettest::RawListener mListener;
     uint16_t mHostPort;
     uint32_t mBytesPerSecond;
+    const SendTimes& mTimes;
     std::atomic<bool> mbStop{false};
     std::atomic<bool> mbBroken{false};
     std::atomic<uint64_t> mToJoiner{0};
+    std::atomic<uint32_t> mWatched{0};
+    // The line's thread alone.
+    nettest::EnvelopeReader mToJoinerMessages;
+    std::deque<std::pair<Clock::time_point, uint64_t>> mReadAt;
+    mutable std::mutex mMutex;
+    std::vector<MoveRead> mMoves;
     std::thread mThread;
 };
 
@@ -670,17 +801,21 @@ TEST_F(FloodRun, EachKindOfMessageFloodedByAJoinedMachineLeavesTheHostBoundedAnd
     EXPECT_EQ(joined.find("Frame limit"), std::string::npos);
 }
 
-// A joined machine sends moves of its own avatar for the others as fast as its socket takes them while the
-// host and two joining copies of the program play; one joiner reads what the host sends only at 16 KB a
-// second. The host passes on only what a fair machine sends, and of a thing's moves a machine that is
-// behind gets only the latest: the slow joiner stays, and both joiners play on until told to quit.
-TEST_F(FloodRun, AJoinerReadingSlowlyStaysWhileAnotherMachineFloodsTheMovesItPassesOn)
+// A joined machine floods in turn what it may have passed on to the others while the host and two joining
+// copies of the program play the skirmish: its avatar's moves and a thing message that no later one replaces,
+// each with junk after its fields up to the longest message it may send, that thing message for every thing
+// its army has (the largest a joining machine gets: every army starts alike), and plain moves of its avatar.
+// One joiner reads what the host sends only at 16 KB a second. The host passes on only what a fair machine
+// sends, and keeps a machine that is behind near the present: the slow joiner stays, the newest move of the
+// avatar it reads is never more than 5 s old, and both joiners play on until told to quit.
+TEST_F(FloodRun, AJoinerReadingSlowlyStaysNearThePresentWhileAMachineWithTheLargestArmyFloodsWhatItPassesOn)
 {
     const auto kFlood = std::chrono::seconds(gametest::IsLongForm() ? 60 : 20);
-    // Room for the start, the join and the flood at 16 ms a frame; a copy that is not in play when told to
-    // quit stops there.
+    // Room for the start, the join, the flood and the checks at 16 ms a frame; a copy that is not in play
+    // when told to quit stops there.
     const unsigned kFrames = gametest::IsLongForm() ? 12000 : 6000;
     constexpr uint32_t kSlowBytesPerSecond = 16 * 1024;
+    constexpr float kNewestMoveAge = 5.0f;
     const std::string kQuitFile = "quit.now";
 
     Machine host("host");
@@ -695,7 +830,8 @@ TEST_F(FloodRun, AJoinerReadingSlowlyStaysWhileAnotherMachineFloodsTheMovesItPas
     ASSERT_TRUE(host.WaitForLog("Game state 36 -> 22")) << host.Log();
     const std::string joinerEnvironment = "QUORRIN_DRAW_EVERY=0 QUORRIN_HEAP_TRACE=1 QUORRIN_QUIT_FILE=" + kQuitFile;
     fast.Start(kFrames, JoinArguments(), joinerEnvironment);
-    SlowLine line(mConnectPort, kSlowBytesPerSecond);
+    const SendTimes times;
+    SlowLine line(mConnectPort, kSlowBytesPerSecond, times);
     std::vector<std::string> slowArguments = JoinArguments();
     slowArguments[2] = "cport=" + std::to_string(line.Port());
     slow.Start(kFrames, slowArguments, joinerEnvironment);
@@ -705,31 +841,124 @@ TEST_F(FloodRun, AJoinerReadingSlowlyStaysWhileAnotherMachineFloodsTheMovesItPas
     Known known;
     ASSERT_TRUE(JoinAndLoad(peer, known)) << host.Log();
     ASSERT_NE(known.avatar, 0u);
+    ASSERT_FALSE(known.creatures.empty());
+    // Its army is as large as any other joining machine's.
+    for (const auto& [owner, things] : known.things)
+        if (owner > 1 && owner != known.player)
+            EXPECT_GE(known.things[known.player].size(), things.size()) << "player " << owner;
+    line.Watch(known.avatar);
+    const auto learn = [&](const uint8_t* message, size_t length) { Learn(known, message, length); };
+    // Pumps the peer until the condition holds, for kPatience at most; whether it held.
+    const auto waitFor = [&](auto condition)
+    {
+        const auto deadline = Clock::now() + kPatience;
+        for (auto next = Clock::now(); !condition(); next += std::chrono::milliseconds(200))
+        {
+            if (Clock::now() > deadline)
+                return false;
+            while (Clock::now() < next)
+            {
+                peer.Pump(learn);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        return true;
+    };
     for (Machine* joiner : {&fast, &slow})
         ASSERT_TRUE(joiner->WaitForLog("Game state 32 -> 23")) << joiner->Log();
 
-    const uint32_t slowPlayedBefore = LastPlayMs(slow.Log());
-    const int sent =
-        peer.Stream([&](int n) { return nettest::ForAll(MoveUpdate(known.avatar, n)); },
-                    std::chrono::steady_clock::now() + kFlood);
-    // A few seconds more of play after the flood.
-    const auto after = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < after)
+    std::vector<uint32_t> army;
+    struct Phase
     {
-        peer.Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const char* name;
+        std::function<Bytes(int)> make;
+        bool moves;
+        float start = 0.0f;
+        float end = 0.0f;
+        int sent = 0;
+    };
+    std::vector<Phase> phases = {
+        {"padded moves", [&](int) { return Padded(nettest::ForAll(times.Move(known.avatar))); }, true},
+        {"padded events",
+         [&](int)
+         {
+             const Bytes event = nettest::ThingMessageBytes(known.creatures.front(), ThingMsgExperience, 0);
+             return Padded(nettest::ForAll(event));
+         },
+         false},
+        {"its army's events",
+         [&](int n)
+         {
+             // Those made meanwhile too.
+             if (army.empty() || n % static_cast<int>(army.size()) == 0)
+                 army.assign(known.things[known.player].begin(), known.things[known.player].end());
+             const uint32_t thing = army[static_cast<size_t>(n) % army.size()];
+             return nettest::ForAll(nettest::ThingMessageBytes(thing, ThingMsgExperience, 0));
+         },
+         false},
+        {"plain moves", [&](int) { return nettest::ForAll(times.Move(known.avatar)); }, true},
+    };
+    const uint32_t fastPlayedBefore = LastPlayMs(fast.Log());
+    const uint32_t slowPlayedBefore = LastPlayMs(slow.Log());
+    const size_t armyAtStart = known.things[known.player].size();
+    for (Phase& phase : phases)
+    {
+        phase.start = times.Now();
+        phase.sent = peer.Stream(phase.make, learn, Clock::now() + kFlood / phases.size());
+        phase.end = times.Now();
     }
+
+    // The slow joiner reads a move of each flood of moves from its last second, and both play as long as it
+    // lasted.
+    const auto readToTheEnd = [&](const Phase& phase)
+    {
+        const std::vector<SlowLine::MoveRead> moves = line.MovesRead();
+        return std::any_of(moves.begin(), moves.end(),
+                           [&](const SlowLine::MoveRead& move)
+                           { return move.sent >= phase.end - 1.0f && move.sent <= phase.end; });
+    };
+    const bool movesRead = waitFor(
+        [&]
+        {
+            return line.IsBroken() ||
+                   std::all_of(phases.begin(), phases.end(),
+                               [&](const Phase& phase) { return !phase.moves || readToTheEnd(phase); });
+        });
+    const auto floodMs = static_cast<uint32_t>(std::chrono::milliseconds(kFlood).count());
+    EXPECT_TRUE(waitFor([&] { return LastPlayMs(fast.Log()) >= fastPlayedBefore + floodMs; }))
+        << "the fast joiner played through the flood";
+    EXPECT_TRUE(waitFor([&] { return line.IsBroken() || LastPlayMs(slow.Log()) >= slowPlayedBefore + floodMs; }))
+        << "the slow joiner played through the flood";
+
     const std::string hostedDuring = host.Log();
-    const std::string slowDuring = slow.Log();
-    SCOPED_TRACE(std::to_string(sent) + " moves sent, " + std::to_string(line.BytesToJoiner()) +
-                 " bytes to the slow joiner");
+    const std::vector<SlowLine::MoveRead> moves = line.MovesRead();
+    std::string sent;
+    for (const Phase& phase : phases)
+        sent += std::to_string(phase.sent) + " " + phase.name + ", ";
+    SCOPED_TRACE(sent + "an army of " + std::to_string(armyAtStart) + " things, " +
+                 std::to_string(line.BytesToJoiner()) + " bytes to the slow joiner");
     EXPECT_FALSE(peer.IsClosed()) << "the flooding machine stays too";
     EXPECT_FALSE(line.IsBroken()) << "the slow joiner's connection stays";
     EXPECT_EQ(hostedDuring.find("PlayerDropped"), std::string::npos) << TailWithout(hostedDuring, "refused");
     EXPECT_EQ(hostedDuring.find("closing"), std::string::npos) << TailWithout(hostedDuring, "refused");
-    const auto floodMs = static_cast<uint32_t>(std::chrono::milliseconds(kFlood).count());
-    EXPECT_GE(LastPlayMs(slowDuring), slowPlayedBefore + floodMs) << "the slow joiner played through the flood";
-    EXPECT_GE(LastPlayMs(fast.Log()), floodMs) << "so did the other";
+    EXPECT_TRUE(movesRead) << "the slow joiner read the last moves of each flood of them";
+    for (const Phase& phase : phases)
+    {
+        if (!phase.moves)
+            continue;
+        int read = 0;
+        SlowLine::MoveRead oldest;
+        for (const SlowLine::MoveRead& move : moves)
+            if (move.sent >= phase.start && move.sent <= phase.end)
+            {
+                ++read;
+                oldest = move.age > oldest.age ? move : oldest;
+            }
+        EXPECT_GT(read, 0) << phase.name << ": the slow joiner read moves";
+        EXPECT_LE(oldest.age, kNewestMoveAge)
+            << phase.name << ": the move sent at " << oldest.sent << " s and read at " << oldest.read
+            << " s was held back for " << oldest.age << " s; " << read << " moves read";
+    }
 
     for (Machine* joiner : {&fast, &slow})
     {
