@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <functional>
-#include <fstream>
-#include <iterator>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -32,6 +32,7 @@
 #include "tests/game/ProgramRun.h"
 #include "tests/support/GameMessageBytes.h"
 #include "tests/support/NetTestSupport.h"
+#include "tools/writers/SkirmishScenario.h"
 #include "world/Order.h"
 #include "world/ThingMessage.h"
 
@@ -602,13 +603,13 @@ private:
             mReadAt.emplace_back(now, total);
         while (mReadAt.size() > 1 && mReadAt[1].second + kUnseenBytes <= total)
             mReadAt.pop_front();
+        const float unseenFrom = mTimes.Seconds(mReadAt.front().first);
         mToJoinerMessages.Add(std::vector<uint8_t>(bytes, bytes + count),
                               [&](const uint8_t* message, size_t length)
                               {
                                   const std::optional<float> sent = SendTimes::SentAt(message, length, mWatched);
                                   if (!sent)
                                       return;
-                                  const float unseenFrom = mTimes.Seconds(mReadAt.front().first);
                                   const std::lock_guard<std::mutex> lock(mMutex);
                                   mMoves.push_back({*sent, mTimes.Seconds(now), std::max(0.0f, unseenFrom - *sent)});
                               });
@@ -842,10 +843,9 @@ TEST_F(FloodRun, AJoinerReadingSlowlyStaysNearThePresentWhileAMachineWithTheLarg
     ASSERT_TRUE(JoinAndLoad(peer, known)) << host.Log();
     ASSERT_NE(known.avatar, 0u);
     ASSERT_FALSE(known.creatures.empty());
-    // Its army is as large as any other joining machine's.
-    for (const auto& [owner, things] : known.things)
-        if (owner > 1 && owner != known.player)
-            EXPECT_GE(known.things[known.player].size(), things.size()) << "player " << owner;
+    // Its army is as large as any other that a joining machine may get.
+    for (int16_t other = 2; other <= tools::kSkirmishArmies; ++other)
+        EXPECT_GE(known.things[known.player].size(), known.things[other].size()) << "player " << other;
     line.Watch(known.avatar);
     const auto learn = [&](const uint8_t* message, size_t length) { Learn(known, message, length); };
     // Pumps the peer until the condition holds, for kPatience at most; whether it held.
@@ -935,7 +935,8 @@ TEST_F(FloodRun, AJoinerReadingSlowlyStaysNearThePresentWhileAMachineWithTheLarg
     std::string sent;
     for (const Phase& phase : phases)
         sent += std::to_string(phase.sent) + " " + phase.name + ", ";
-    SCOPED_TRACE(sent + "an army of " + std::to_string(armyAtStart) + " things, " +
+    SCOPED_TRACE(sent + "an army of " + std::to_string(armyAtStart) + " things (" +
+                 std::to_string(known.things[known.player].size()) + " at the end), " +
                  std::to_string(line.BytesToJoiner()) + " bytes to the slow joiner");
     EXPECT_FALSE(peer.IsClosed()) << "the flooding machine stays too";
     EXPECT_FALSE(line.IsBroken()) << "the slow joiner's connection stays";
