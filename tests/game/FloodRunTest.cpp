@@ -868,24 +868,32 @@ TEST_F(FloodRun, AJoinerReadingSlowlyStaysNearThePresentWhileAMachineWithTheLarg
         ASSERT_TRUE(joiner->WaitForLog("Game state 32 -> 23")) << joiner->Log();
 
     std::vector<uint32_t> army;
+    // What a phase floods: the avatar's moves that a fair machine sends, which must reach the others, or
+    // that the host may pass on or refuse, or no moves.
+    enum class Moves
+    {
+        None,
+        MayPass,
+        MustPass,
+    };
     struct Phase
     {
         const char* name;
         std::function<Bytes(int)> make;
-        bool moves;
+        Moves moves;
         float start = 0.0f;
         float end = 0.0f;
         int sent = 0;
     };
     std::vector<Phase> phases = {
-        {"padded moves", [&](int) { return Padded(nettest::ForAll(times.Move(known.avatar))); }, true},
+        {"padded moves", [&](int) { return Padded(nettest::ForAll(times.Move(known.avatar))); }, Moves::MayPass},
         {"padded events",
          [&](int)
          {
              const Bytes event = nettest::ThingMessageBytes(known.creatures.front(), ThingMsgExperience, 0);
              return Padded(nettest::ForAll(event));
          },
-         false},
+         Moves::None},
         {"its army's events",
          [&](int n)
          {
@@ -895,8 +903,8 @@ TEST_F(FloodRun, AJoinerReadingSlowlyStaysNearThePresentWhileAMachineWithTheLarg
              const uint32_t thing = army[static_cast<size_t>(n) % army.size()];
              return nettest::ForAll(nettest::ThingMessageBytes(thing, ThingMsgExperience, 0));
          },
-         false},
-        {"plain moves", [&](int) { return nettest::ForAll(times.Move(known.avatar)); }, true},
+         Moves::None},
+        {"plain moves", [&](int) { return nettest::ForAll(times.Move(known.avatar)); }, Moves::MustPass},
     };
     const uint32_t fastPlayedBefore = LastPlayMs(fast.Log());
     const uint32_t slowPlayedBefore = LastPlayMs(slow.Log());
@@ -908,8 +916,8 @@ TEST_F(FloodRun, AJoinerReadingSlowlyStaysNearThePresentWhileAMachineWithTheLarg
         phase.end = times.Now();
     }
 
-    // The slow joiner reads a move of each flood of moves from its last second, and both play as long as it
-    // lasted.
+    // The slow joiner reads a move of each flood of fair moves from its last second, and both play as long
+    // as the flood lasted.
     const auto readToTheEnd = [&](const Phase& phase)
     {
         const std::vector<SlowLine::MoveRead> moves = line.MovesRead();
@@ -922,7 +930,8 @@ TEST_F(FloodRun, AJoinerReadingSlowlyStaysNearThePresentWhileAMachineWithTheLarg
         {
             return line.IsBroken() ||
                    std::all_of(phases.begin(), phases.end(),
-                               [&](const Phase& phase) { return !phase.moves || readToTheEnd(phase); });
+                               [&](const Phase& phase)
+                               { return phase.moves != Moves::MustPass || readToTheEnd(phase); });
         });
     const auto floodMs = static_cast<uint32_t>(std::chrono::milliseconds(kFlood).count());
     EXPECT_TRUE(waitFor([&] { return LastPlayMs(fast.Log()) >= fastPlayedBefore + floodMs; }))
@@ -942,10 +951,11 @@ TEST_F(FloodRun, AJoinerReadingSlowlyStaysNearThePresentWhileAMachineWithTheLarg
     EXPECT_FALSE(line.IsBroken()) << "the slow joiner's connection stays";
     EXPECT_EQ(hostedDuring.find("PlayerDropped"), std::string::npos) << TailWithout(hostedDuring, "refused");
     EXPECT_EQ(hostedDuring.find("closing"), std::string::npos) << TailWithout(hostedDuring, "refused");
-    EXPECT_TRUE(movesRead) << "the slow joiner read the last moves of each flood of them";
+    EXPECT_TRUE(movesRead) << "the slow joiner read the last of the fair moves";
+    // Every move of the avatar that the slow joiner read is recent.
     for (const Phase& phase : phases)
     {
-        if (!phase.moves)
+        if (phase.moves == Moves::None)
             continue;
         int read = 0;
         SlowLine::MoveRead oldest;
@@ -955,7 +965,8 @@ TEST_F(FloodRun, AJoinerReadingSlowlyStaysNearThePresentWhileAMachineWithTheLarg
                 ++read;
                 oldest = move.age > oldest.age ? move : oldest;
             }
-        EXPECT_GT(read, 0) << phase.name << ": the slow joiner read moves";
+        if (phase.moves == Moves::MustPass)
+            EXPECT_GT(read, 0) << phase.name << ": the slow joiner read moves";
         EXPECT_LE(oldest.age, kNewestMoveAge)
             << phase.name << ": the move sent at " << oldest.sent << " s and read at " << oldest.read
             << " s was held back for " << oldest.age << " s; " << read << " moves read";
