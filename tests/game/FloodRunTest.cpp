@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -546,15 +545,16 @@ class SlowLine
 {
 public:
     // The line's own socket holds what the host sent and the line has not read yet, out of the host's
-    // sight: up to the system's receive buffer (128 KiB by default on Linux). A move's age is taken when the
-    // line had read up to that much before it, so it is what the host held back, not what waits in the line.
+    // sight: up to the system's receive buffer (128 KiB by default on Linux). A move's age leaves that out.
     static constexpr uint64_t kUnseenBytes = 128 * 1024;
 
     struct MoveRead
     {
         float sent = 0.0f;  // SendTimes' seconds
         float read = 0.0f;  // when the line read it
-        float age = 0.0f;   // held back by the host, in seconds
+        // How long the line took, at its rate, to carry what the host put before the move from the time
+        // it was sent (less kUnseenBytes): what the host held back, whatever the line's own pace.
+        float age = 0.0f;
     };
 
     SlowLine(uint16_t hostPort, uint32_t bytesPerSecond, const SendTimes& times)
@@ -593,26 +593,28 @@ private:
         return result == nettest::sock::SocketResult::Ok || result == nettest::sock::SocketResult::WouldBlock;
     }
 
-    // The bytes came from the host: the watched moves among them are noted, with the time the line had
-    // read up to kUnseenBytes before them (from the times its reading passed each point, kept as far back).
+    // The bytes came from the host: the watched moves among them are noted, with what the line had read
+    // when each was sent (from the times its reading passed each point).
     void Note(const uint8_t* bytes, size_t count)
     {
-        const Clock::time_point now = Clock::now();
+        const float now = mTimes.Now();
         const uint64_t total = mToJoiner;
-        if (mReadAt.empty() || total - mReadAt.back().second >= 256)
+        if (total - mReadAt.back().second >= 256)
             mReadAt.emplace_back(now, total);
-        while (mReadAt.size() > 1 && mReadAt[1].second + kUnseenBytes <= total)
-            mReadAt.pop_front();
-        const float unseenFrom = mTimes.Seconds(mReadAt.front().first);
-        mToJoinerMessages.Add(std::vector<uint8_t>(bytes, bytes + count),
-                              [&](const uint8_t* message, size_t length)
-                              {
-                                  const std::optional<float> sent = SendTimes::SentAt(message, length, mWatched);
-                                  if (!sent)
-                                      return;
-                                  const std::lock_guard<std::mutex> lock(mMutex);
-                                  mMoves.push_back({*sent, mTimes.Seconds(now), std::max(0.0f, unseenFrom - *sent)});
-                              });
+        mToJoinerMessages.Add(
+            std::vector<uint8_t>(bytes, bytes + count),
+            [&](const uint8_t* message, size_t length)
+            {
+                const std::optional<float> sent = SendTimes::SentAt(message, length, mWatched);
+                if (!sent)
+                    return;
+                auto after = std::upper_bound(mReadAt.begin(), mReadAt.end(), *sent,
+                                              [](float at, const auto& point) { return at < point.first; });
+                const uint64_t readWhenSent = after == mReadAt.begin() ? 0 : std::prev(after)->second;
+                const uint64_t before = total - std::min(total, readWhenSent + kUnseenBytes);
+                const std::lock_guard<std::mutex> lock(mMutex);
+                mMoves.push_back({*sent, now, static_cast<float>(before) / static_cast<float>(mBytesPerSecond)});
+            });
     }
 
     void Run()
@@ -626,7 +628,7 @@ private:
             mbBroken = !mbStop;
             return;
         }
-        mReadAt.emplace_back(Clock::now(), 0);
+        mReadAt.emplace_back(mTimes.Now(), 0);
         std::vector<uint8_t> toHost, toJoiner;
         // At most a tenth of a second's worth at once.
         const double most = mBytesPerSecond / 10.0;
@@ -670,7 +672,7 @@ private:
     std::atomic<uint32_t> mWatched{0};
     // The line's thread alone.
     nettest::EnvelopeReader mToJoinerMessages;
-    std::deque<std::pair<Clock::time_point, uint64_t>> mReadAt;
+    std::vector<std::pair<float, uint64_t>> mReadAt;
     mutable std::mutex mMutex;
     std::vector<MoveRead> mMoves;
     std::thread mThread;
