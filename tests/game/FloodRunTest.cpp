@@ -2,7 +2,8 @@
 // test's own, sends one kind of message after another as fast as its socket takes them, each kind both as
 // the host takes it and as it must refuse it, and reads (and forgets) what the host sends. Each kind leaves
 // the host's heap, log and world about where they were, and the two play on until the test has seen every
-// kind and tells them to quit.
+// kind and tells them to quit. In a second run the peer floods in turn what the host may pass on to two joining
+// copies, one of which reads through a slow line of the test's own that notes how old the moves it carries are.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -867,7 +868,8 @@ TEST_F(FloodRun, AJoinerReadingSlowlyStaysNearThePresentWhileAMachineWithTheLarg
         return true;
     };
     for (Machine* joiner : {&fast, &slow})
-        ASSERT_TRUE(joiner->WaitForLog("Game state 32 -> 23")) << joiner->Log();
+        ASSERT_TRUE(waitFor([&] { return joiner->Log().find("Game state 32 -> 23") != std::string::npos; }))
+            << joiner->Log();
 
     std::vector<uint32_t> army;
     // What a phase floods: the avatar's moves that a fair machine sends, which must reach the others, or
