@@ -96,9 +96,10 @@ public:
 
     // Sends to the player's connection; the message stays the caller's. An update that a later one of
     // the same thing replaces (LatestUpdates) waits instead, in place of the last one, while the machine
-    // has kLatestUpdateWindowBytes or more waiting for it.
+    // has kLatestUpdateWindowBytes or more waiting for it: two seconds of a 16 KB/s line, so that what such a
+    // machine reads of a thing's movement is never more than a few seconds old.
     virtual void SendToPlayer(int32_t player, Buffer* message);
-    static constexpr uint32_t kLatestUpdateWindowBytes = 64 * 1024;
+    static constexpr uint32_t kLatestUpdateWindowBytes = 32 * 1024;
 
     // A joining machine's connection is gone: its record is freed for another join.
     void OnPlayerDropped(uint32_t connection);

@@ -546,8 +546,10 @@ class SlowLine
 {
 public:
     // The line's own socket holds what the host sent and the line has not read yet, out of the host's
-    // sight: up to the system's receive buffer (128 KiB by default on Linux). A move's age leaves that out.
-    static constexpr uint64_t kUnseenBytes = 128 * 1024;
+    // sight, as a slow link's far end would not: it is kept small, and a move's age leaves out what it holds
+    // (the system keeps about twice what it is asked).
+    static constexpr int kReceiveLimit = 4096;
+    static constexpr uint64_t kUnseenBytes = 2 * kReceiveLimit;
 
     struct MoveRead
     {
@@ -624,7 +626,7 @@ private:
         while (!mbStop && !mListener.TryAccept(joiner))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         nettest::RawStream host;
-        if (mbStop || !host.Connect(mHostPort))
+        if (mbStop || !host.Connect(mHostPort, 1, kReceiveLimit))
         {
             mbBroken = !mbStop;
             return;
