@@ -97,6 +97,31 @@ void BM_LargestMapPathAcross(benchmark::State& state)
 }
 BENCHMARK(BM_LargestMapPathAcross)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Each query timed as the least of three tries, in microseconds, into `times` in the queries' order; how
+// many found a path.
+int TimeQueries(ObstacleSet& set, const std::vector<std::pair<Vector2, Vector2>>& queries,
+                std::vector<double>& times)
+{
+    times.clear();
+    int found = 0;
+    Polyline2 path;
+    for (const auto& [start, goal] : queries)
+    {
+        double least = 1e30;
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            path.mPoints.clear();
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool ok = FindPath(set, start, goal, path);
+            least = std::min(least,
+                             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            found += attempt == 0 && ok ? 1 : 0;
+        }
+        times.push_back(least);
+    }
+    return found;
+}
+
 // 1,000 random pairs over the map, each timed as the least of three tries: the median, the 99th
 // percentile and the slowest, and how many found a path.
 void BM_LargestMapPathQuerySpread(benchmark::State& state)
@@ -111,26 +136,8 @@ void BM_LargestMapPathQuerySpread(benchmark::State& state)
         queries.push_back({{coordinate(random), coordinate(random)}, {coordinate(random), coordinate(random)}});
     std::vector<double> times;
     int found = 0;
-    Polyline2 path;
     for (auto _ : state)
-    {
-        times.clear();
-        found = 0;
-        for (const auto& [start, goal] : queries)
-        {
-            double least = 1e30;
-            for (int attempt = 0; attempt < 3; ++attempt)
-            {
-                path.mPoints.clear();
-                const auto t0 = std::chrono::steady_clock::now();
-                const bool ok = FindPath(set, start, goal, path);
-                least = std::min(
-                    least, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-                found += attempt == 0 && ok ? 1 : 0;
-            }
-            times.push_back(least);
-        }
-    }
+        found = TimeQueries(set, queries, times);
     std::sort(times.begin(), times.end());
     state.counters["p50_us"] = times[times.size() / 2];
     state.counters["p99_us"] = times[times.size() * 99 / 100];
@@ -169,27 +176,8 @@ void BM_StarPathQuerySpread(benchmark::State& state)
     std::vector<double> times;
     double hardest = 0.0;
     int found = 0;
-    Polyline2 path;
     for (auto _ : state)
-    {
-        times.clear();
-        found = 0;
-        for (const auto& [start, goal] : queries)
-        {
-            double least = 1e30;
-            for (int attempt = 0; attempt < 3; ++attempt)
-            {
-                path.mPoints.clear();
-                const auto t0 = std::chrono::steady_clock::now();
-                const bool ok = FindPath(set, start, goal, path);
-                least = std::min(
-                    least,
-                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-                found += attempt == 0 && ok ? 1 : 0;
-            }
-            times.push_back(least);
-        }
-    }
+        found = TimeQueries(set, queries, times);
     for (std::size_t i = 0; i < hard; ++i)
         hardest = std::max(hardest, times[i]);
     std::sort(times.begin(), times.end());
