@@ -1,6 +1,7 @@
 #include "ai/AI.h"
 
 #include <algorithm>
+#include <string>
 
 #include "ai/AttackObject.h"
 #include "ai/BuildingBrains.h"
@@ -211,15 +212,15 @@ void AI::Enqueue(std::unique_ptr<Order> order)
 {
     if (!HasQueueRoomFor(*order))
     {
-        if (IsOrderQueueFull())
-            PlayerLogLine(GetOwnerPlayer(), "AI: refused order ", order->code, " for thing ", mOwnerId,
-                          ": its queue holds ", mOrders.size() + mTasks.size(), " orders and ", QueuedWaypoints(),
-                          " waypoints, as many orders as a queue holds");
-        else
-            PlayerLogLine(GetOwnerPlayer(), "AI: refused order ", order->code, " for thing ", mOwnerId,
-                          ": its queue holds ", mOrders.size() + mTasks.size(), " orders and ", QueuedWaypoints(),
-                          " waypoints; its ", order->waypoints.size(), " would take it past the ",
-                          kMaxQueuedWaypoints, " waypoints a queue holds");
+        // The bound that refused it: the orders, else the waypoints.
+        const std::string bound = IsOrderQueueFull()
+                                      ? std::string(", as many orders as a queue holds")
+                                      : "; its " + std::to_string(order->waypoints.size()) +
+                                            " would take it past the " + std::to_string(kMaxQueuedWaypoints) +
+                                            " waypoints a queue holds";
+        PlayerLogLine(GetOwnerPlayer(), "AI: refused order ", order->code, " for thing ", mOwnerId,
+                      ": its queue holds ", mOrders.size() + mTasks.size(), " orders and ", QueuedWaypoints(),
+                      " waypoints", bound);
         return;
     }
     mOrders.push_back(std::move(order));

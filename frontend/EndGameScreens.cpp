@@ -555,9 +555,8 @@ std::array<EndGameScreen::Caption, 4> EndGameScreen::Captions(uint32_t now) cons
         if (!player.mbPresent)
             continue;
         if (slot + 1 == local && row < shown)
-            captions[1] = rightAligned(
-                GetLocalizedString(endgame::RankKey(int64_t{player.mStatistics.Total()} * 1000)),
-                Scaled(kRankX, width), titleY);
+            captions[1] = rightAligned(GetLocalizedString(endgame::RankKey(player.mStatistics.Score())),
+                                       Scaled(kRankX, width), titleY);
         ++row;
     }
     return captions;
@@ -628,7 +627,7 @@ void EndGameScreen::DrawMultiplayer(Surface& back, uint32_t now) const
         {
         case 0:
         {
-            const int64_t score = int64_t{stats.Total()} * 1000;
+            const int64_t score = stats.Score();
             DrawIcons(back, mScoreIcon, stats.Total() / 10, y, x);
             const std::string number = std::to_string(score);
             Text(0, number.c_str(), x + 4, y, back);

@@ -25,6 +25,8 @@ struct SideStatistics
     int AnimaPoints() const;
     // The five rows summed.
     int Total() const;
+    // A network game's score: a thousand a point of the total.
+    int64_t Score() const { return int64_t{Total()} * 1000; }
 };
 
 // 0 for an amount of 0 or less, else the integer part of amount x 0.001 + 1.

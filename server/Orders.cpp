@@ -2,6 +2,7 @@
 // machine sends them to the host (game messages 35 append, 36 set, 37 cancel).
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/Buffer.h"
@@ -122,14 +123,15 @@ void RealServer::ApplyOrder(OrderKind kind, int32_t player, const uint32_t* ids,
             continue;
         if (kind == OrderKind::Append && !brain->HasQueueRoomFor(order))
         {
-            if (brain->IsOrderQueueFull())
-                PlayerLog(player).Line("RealServer: refused an order of player ", player, " for thing ",
-                                       thing->GetId(), ": its queue is full");
-            else
-                PlayerLog(player).Line("RealServer: refused an order of player ", player, " for thing ",
-                                       thing->GetId(), ": its ", order.waypoints.size(),
-                                       " waypoints would take its queue past the ", Brain::kMaxQueuedWaypoints,
-                                       " waypoints a queue holds");
+            // The bound that refused it: the orders, else the waypoints.
+            const std::string bound = brain->IsOrderQueueFull()
+                                          ? std::string("its queue is full")
+                                          : "its " + std::to_string(order.waypoints.size()) +
+                                                " waypoints would take its queue past the " +
+                                                std::to_string(Brain::kMaxQueuedWaypoints) +
+                                                " waypoints a queue holds";
+            PlayerLog(player).Line("RealServer: refused an order of player ", player, " for thing ",
+                                   thing->GetId(), ": ", bound);
             continue;
         }
         auto copy = std::make_unique<Order>(order);
