@@ -20,6 +20,15 @@ bool IsFile(const Filename& name)
 {
     return name.GetBuffer() && platform::FileExists(name.CStr()) && !platform::IsDirectory(name.CStr());
 }
+
+// A folder's absolute lower-case DOS form without its trailing backslash: the same for every spelling.
+std::string FolderKey(const char* folder)
+{
+    std::string full = Lower(platform::FullDosPath(folder ? folder : "").c_str());
+    while (full.size() > 1 && full.back() == '\\')
+        full.pop_back();
+    return full;
+}
 }  // namespace
 
 FileFinder::~FileFinder()
@@ -98,4 +107,27 @@ bool FindProgramFile(Filename& result, const Filename& request)
         return false;
     result = request;
     return true;
+}
+
+FileFinder::PathNode* FileFinder::IndexOf(const String& folder) const
+{
+    if (mMode != kIndexMode)
+        return nullptr;
+    const std::string key = FolderKey(folder.IsEmpty() ? "." : folder.CStr());
+    using Iterator = SinglyLinkedList<PathNode>::Iterator;
+    for (Iterator it(mPaths); it.Value(); it.Next())
+        if (FolderKey(it.Value()->mFolder.CStr()) == key)
+            return it.Value();
+    return nullptr;
+}
+
+void FileFinder::NoteWrittenFile(const Filename& file)
+{
+    if (PathNode* node = IndexOf(file.GetDrive() + file.GetDirectory()))
+        node->mIndex.insert(Lower(file.GetFileName().CStr()));
+}
+
+bool FileFinder::IndexesFolder(const String& folder) const
+{
+    return IndexOf(folder) != nullptr;
 }

@@ -39,12 +39,22 @@ public:
     void AddSearchPath(const String& folder);
     void RemoveAllPaths();
 
+    // A file the program wrote after its folder was listed: from now on the index of that folder has it
+    // (index mode; a folder not searched is left alone).
+    void NoteWrittenFile(const Filename& file);
+    // True when lookups in `folder` are answered from its index (index mode, the folder searched), which
+    // knows the files the program notes as written.
+    bool IndexesFolder(const String& folder) const;
+
     // True with `result` set to the request's file name (in its own letter case) in the first
     // folder that holds it; in probe mode a request naming an existing file is taken as it is.
     // False leaves `result` untouched.
     bool FindFile(Filename& result, const Filename& request) const;
 
 private:
+    // The listed folder's entry, null when the folder is not searched or not indexed.
+    PathNode* IndexOf(const String& folder) const;
+
     uint8_t mMode = kProbeMode;
     SinglyLinkedList<PathNode> mPaths;
 };

@@ -227,7 +227,7 @@ public:
     String mDeathSpawnName;
     String mDisplayName;
     uint8_t mSavedByte = 0;
-    // The sprite frames that loaded (s.mNumRsrc is the count the resource names).
+    // The sprite frames that loaded (s.mNumRsrc is the count the thing asks for).
     int32_t mSpriteFrameCount = 0;
     // The resource's models, not owned: shared static models (one per level of detail) or the parts of
     // the animated model.

@@ -8,10 +8,13 @@
 
 #include "common/renderer/Light.h"
 #include "common/renderer/Material.h"
+#include "common/renderer/MaterialManager.h"
 #include "common/renderer/Renderer.h"
+#include "common/renderer/Surface.h"
 #include "common/renderer/WorldSprite.h"
 #include "core/Debugger.h"
 #include "core/FileFinder.h"
+#include "core/LimitedLog.h"
 #include "core/Settings.h"
 #include "models/AnimatedModel.h"
 #include "models/Model.h"
@@ -136,9 +139,9 @@ bool VObject::LoadModel(int index)
 
 namespace
 {
-// The frames a thing's sprite resource has: the count of its template when the template names the same
-// resource (a state from another machine or a save cannot ask for more), else the thing's own.
-int SpriteFramesNamed(const VObject& thing)
+// The frames a thing's sprite resource asks for: its own count, at most its template's when the template
+// names the same resource (a state from another machine or a save cannot ask for more).
+int SpriteFramesAsked(const VObject& thing)
 {
     int32_t count = thing.s.mNumRsrc;
     const World* world = CurrentWorld();
@@ -146,8 +149,25 @@ int SpriteFramesNamed(const VObject& thing)
         if (const auto* prototype = dynamic_cast<const VObject*>(world->FindPrototype(thing.mName.CStr())))
             if (IsSpriteType(prototype->GameThing::s.mRsrcType) &&
                 NamesEqualIgnoringCase(prototype->mRsrcName.CStr(), thing.mRsrcName.CStr()))
-                count = prototype->s.mNumRsrc;
+                count = std::min(count, prototype->s.mNumRsrc);
     return std::clamp<int32_t>(count, 0, kMaxSpriteFrames);
+}
+
+// A frame's picture is there when its material is made already, or its image or the image's cache file
+// is found.
+bool IsFramePictureThere(const Filename& file)
+{
+    const MaterialManager* materials = TheRenderer().mMaterialManager.get();
+    String key(file.CStr());
+    key.ToLower();
+    return (materials && materials->Find(key)) || Surface::IsImageThere(file);
+}
+
+// Things whose frames are missing: a line each, limited, since another machine's state can name them.
+LimitedLog& MissingFramesLog()
+{
+    static LimitedLog log("VObject", "sprite frames missing");
+    return log;
 }
 }  // namespace
 
@@ -155,36 +175,50 @@ void VObject::LoadSpriteFrames(bool singleTexture)
 {
     mSpriteFrames.reset();
     mSpriteFrameCount = 0;
-    const int count = SpriteFramesNamed(*this);
+    const int count = SpriteFramesAsked(*this);
     s.mNumRsrc = count;
+    if (count == 0)
+        return;
+    mSpriteFrames.reset(new (std::nothrow) WorldSprite[static_cast<std::size_t>(count)]);
+    if (!mSpriteFrames)
+        return;
     const bool alpha = AlphaEffectsEnabled();
-    const auto frameFile = [&](int i)
+    const float width = 2.0f * GetCollisionRadius();
+    int loaded = 0;
+    int missing = 0;
+    Filename firstMissing;
+    const WorldSprite* standIn = nullptr;
+    for (int i = 0; i < count; ++i)
     {
         char index[16] = "";
         if (count > 1)
             std::snprintf(index, sizeof index, "%04d", i);
-        return Filename((std::string(mRsrcName.CStr()) + index + (alpha ? "t.tga" : ".bmp")).c_str());
-    };
-    // The frames are the files there are, up to the first one missing, each looked for once before the
-    // managers are asked (they would make a material and a stand-in texture for a file that is not there).
-    int present = 0;
-    for (Filename found; present < count && FindProgramFile(found, frameFile(present));)
-        ++present;
-    if (present == 0)
-        return;
-    mSpriteFrames.reset(new (std::nothrow) WorldSprite[static_cast<std::size_t>(present)]);
-    if (!mSpriteFrames)
-        return;
-    const float width = 2.0f * GetCollisionRadius();
-    int loaded = 0;
-    for (int i = 0; i < present; ++i)
-    {
+        const Filename file((std::string(mRsrcName.CStr()) + index + (alpha ? "t.tga" : ".bmp")).c_str());
         // Frames that load close up; the count is what loaded.
         WorldSprite& frame = mSpriteFrames[static_cast<std::size_t>(loaded)];
-        if (frame.Load(frameFile(i), Vector2(width, width), !singleTexture, 0, false))
-            ++loaded;
+        if (IsFramePictureThere(file))
+        {
+            loaded += frame.Load(file, Vector2(width, width), !singleTexture, 0, false) ? 1 : 0;
+            continue;
+        }
+        // The first missing frame gets the stand-in picture through the managers; the others share it, each
+        // costing only the look for its file.
+        if (++missing == 1)
+        {
+            firstMissing = file;
+            if (frame.Load(file, Vector2(width, width), !singleTexture, 0, false))
+                standIn = &frame;
+        }
+        else if (standIn)
+        {
+            frame = *standIn;
+        }
+        loaded += standIn ? 1 : 0;
     }
     mSpriteFrameCount = loaded;
+    if (missing > 0)
+        MissingFramesLog().Line("Sprite frames of ", mName.CStr(), ": ", missing, " of ", count, " are missing (",
+                                firstMissing, " the first)");
     if (loaded == 0)
         mSpriteFrames.reset();
 }

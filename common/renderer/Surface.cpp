@@ -521,25 +521,51 @@ bool Surface::Reload()
                         false, 0, false);
 }
 
-bool Surface::LoadCached(const Filename& imageName, const Filename& cacheSource, SurfaceCache& image)
+namespace
 {
-    Renderer& renderer = TheRenderer();
+// The name an image's cache file is made from: a targa's has "TGA" in front, so that a bitmap and a targa
+// of one base name have caches of their own.
+Filename CacheSourceOf(const Filename& fileName)
+{
+    Filename cacheSource(fileName);
+    if (LowerExtension(fileName) == "tga")
+        cacheSource.SetBaseName((String("TGA") + fileName.GetBaseName()).CStr());
+    return cacheSource;
+}
+
+// The cache file of `cacheSource`, found by the file finder or in the cache folder.
+bool FindCacheFile(const Filename& cacheSource, Filename& cachePath)
+{
     Filename cacheName(cacheSource);
     cacheName.SetExtension("VKB");
+    if (FindProgramFile(cachePath, cacheName))
+        return true;
+    // The cache folder is looked at directly too, unless an indexing finder answers for it: that one knows
+    // the caches written since its folders were listed, which are noted as they are written.
+    const String& folder = TheRenderer().mResolutionFolder;
+    Filename inFolder(cacheName);
+    inFolder.SetDirectory(folder.CStr());
+    if (FindProgramFile(cachePath, inFolder))
+        return true;
+    if ((gFileFinder && gFileFinder->IndexesFolder(folder)) || !inFolder.Exists())
+        return false;
+    cachePath = inFolder;
+    return true;
+}
+}  // namespace
+
+bool Surface::IsImageThere(const Filename& fileName)
+{
+    Filename found;
+    return FindProgramFile(found, fileName) ||
+           (TheRenderer().mUseResolutionFolder && FindCacheFile(CacheSourceOf(fileName), found));
+}
+
+bool Surface::LoadCached(const Filename& imageName, const Filename& cacheSource, SurfaceCache& image)
+{
     Filename cachePath;
-    if (!FindProgramFile(cachePath, cacheName))
-    {
-        // The cache folder is looked at directly too: an indexing finder knows none of the files written
-        // since its folders were listed.
-        Filename inFolder(cacheName);
-        inFolder.SetDirectory(renderer.mResolutionFolder.CStr());
-        if (!FindProgramFile(cachePath, inFolder))
-        {
-            if (!inFolder.Exists())
-                return false;
-            cachePath = inFolder;
-        }
-    }
+    if (!FindCacheFile(cacheSource, cachePath))
+        return false;
     Filename imagePath;
     if (FindProgramFile(imagePath, imageName) && cachePath.IsOlderThan(imagePath))
         return false;
@@ -574,9 +600,7 @@ bool Surface::LoadFromFile(const Filename& fileName, uint32_t caps, const gfx::S
         return false;
     }
 
-    Filename cacheSource(fileName);
-    if (isTga)
-        cacheSource.SetBaseName((String("TGA") + fileName.GetBaseName()).CStr());
+    const Filename cacheSource = CacheSourceOf(fileName);
 
     Renderer& renderer = TheRenderer();
     SurfaceCache image;
@@ -634,7 +658,8 @@ bool Surface::LoadFromFile(const Filename& fileName, uint32_t caps, const gfx::S
                 const String folder = cacheName.GetDrive() + cacheName.GetDirectory();
                 if (!folder.IsEmpty() && !platform::IsDirectory(folder.CStr()))
                     platform::CreateDirectory(folder.CStr());
-                platform::WriteFileAtomically(cacheName.CStr(), out.str());
+                if (platform::WriteFileAtomically(cacheName.CStr(), out.str()) && gFileFinder)
+                    gFileFinder->NoteWrittenFile(cacheName);
             }
         }
         mFileName = imagePath;

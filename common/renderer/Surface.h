@@ -67,6 +67,8 @@ public:
     bool LoadFromFile(const Filename& fileName, uint32_t caps, const platform::gfx::SurfaceDesc* format,
                       bool palettise, int divisor, int minWidth, int maxWidth, int minHeight, int maxHeight,
                       bool powerOfTwo, bool square, int mipMapLevels, bool create);
+    // True when LoadFromFile would find the image file or, with the cache folder in use, its cache file.
+    static bool IsImageThere(const Filename& fileName);
     // Fills this surface (and with `create`, makes it first) from a converted image ("loadtex").
     bool CreateFromImage(SurfaceCache& image, const platform::gfx::SurfaceDesc& format, uint32_t caps,
                          int divisor, int minWidth, int maxWidth, int minHeight, int maxHeight,

@@ -107,6 +107,27 @@ TEST_F(FileFinderTest, IndexIsTakenWhenTheFolderIsAdded)
     EXPECT_EQ(Find("cache.srf"), "");
 }
 
+// A file the program writes after the listing is known once noted, in the folder however it is spelt; a
+// folder not searched, or a finder that probes, takes no note.
+TEST_F(FileFinderTest, AWrittenFileIsFoundOnceNotedInAnIndexedFolder)
+{
+    mFinder.SetMode(FileFinder::kIndexMode);
+    AddStandardFolders();
+    mDir.Write("VKB640x480/grass.vkb", "written later");
+    mDir.Write("elsewhere/late.bmp", "late");
+    mFinder.NoteWrittenFile(".\\vkb640x480\\bitmaps\\..\\Grass.VKB");
+    mFinder.NoteWrittenFile("elsewhere\\late.bmp");
+    EXPECT_EQ(Find("GRASS.vkb"), "written later");
+    EXPECT_EQ(Find("late.bmp"), "");
+    EXPECT_TRUE(mFinder.IndexesFolder(".\\VKB640x480\\"));
+    EXPECT_TRUE(mFinder.IndexesFolder("vkb640x480"));
+    EXPECT_FALSE(mFinder.IndexesFolder(".\\elsewhere\\"));
+
+    FileFinder probing;
+    probing.AddSearchPath(".\\VKB640x480\\");
+    EXPECT_FALSE(probing.IndexesFolder(".\\VKB640x480\\"));
+}
+
 TEST_F(FileFinderTest, MissingFolderIsAddedEmpty)
 {
     mFinder.SetMode(FileFinder::kIndexMode);

@@ -344,6 +344,31 @@ TEST_F(SurfaceTest, AnIndexingFinderFindsImagesInItsFoldersAndCachesInTheCacheFo
     EXPECT_EQ(Pixel16(surface, 0, 0), 0xF800);
 }
 
+// The cache folder among an indexing finder's folders: a cache written since they were listed serves the next
+// load with the picture gone, and is what tells that the picture is there.
+TEST_F(SurfaceTest, AnIndexingFinderOfTheCacheFolderKnowsTheCachesWrittenSince)
+{
+    ASSERT_TRUE(tools::WriteBmp24("pic.bmp", Solid(1, 1, {0, 0, 0xFF})));
+    FileFinder finder;
+    finder.SetMode(FileFinder::kIndexMode);
+    finder.AddSearchPath(".\\");
+    finder.AddSearchPath(".\\VKB640x480\\");
+    struct Restore
+    {
+        ~Restore() { gFileFinder = nullptr; }
+    } restore;
+    gFileFinder = &finder;
+
+    Surface surface;
+    ASSERT_TRUE(Load(surface, "pic.bmp", gfx::PixelFormat::Rgb565));
+    ASSERT_TRUE(fs::remove(mDir.Path() / "pic.bmp"));
+    EXPECT_TRUE(Surface::IsImageThere("pic.bmp"));
+    Surface cached;
+    ASSERT_TRUE(Load(cached, "pic.bmp", gfx::PixelFormat::Rgb565));
+    EXPECT_EQ(Pixel16(cached, 0, 0), 0xF800);
+    EXPECT_FALSE(Surface::IsImageThere("other.bmp"));
+}
+
 TEST_F(SurfaceTest, NoCacheIsWrittenOrUsedWithoutTheResolutionFolder)
 {
     ASSERT_TRUE(tools::WriteBmp24("pic.bmp", Solid(2, 2, {0, 0, 0xFF})));

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "common/renderer/Camera.h"
 #include "common/renderer/Light.h"
+#include "common/renderer/Surface.h"
+#include "common/renderer/WorldSprite.h"
 #include "core/Buffer.h"
 #include "core/FileFinder.h"
 #include "core/Settings.h"
@@ -287,19 +290,31 @@ TEST_F(VObjectDrawTest, ADecalOverlayLiesUnderTheBoundsAndForcesDetailWhileSeen)
     EXPECT_TRUE(flat.GetOverlayDecal()->IsEmpty());
 }
 
-// A joining machine makes a sprite thing from the host's state: its frames are those its template names
-// and the files hold, whatever count the state asks for. Template "Flame" has 4 of the 6 files there;
-// "spark", of no template, has 2 files in a search folder. A frame that is not there costs one look and
-// makes no material, no texture and no log line.
-TEST_F(VObjectDrawTest, AHostsStateGetsTheSpriteFramesOfItsTemplateAndFilesWhateverCountItAsks)
+// A joining machine makes a sprite thing from the host's state: it asks for the state's own count of frames,
+// at most its template's where the template names the same resource. Template "Flame" has 4 frames, of which
+// "flame0002.bmp" is missing; "spark", of no template, has 2 files in a search folder; "ember" none; "ash" has
+// the cache files of its 2 pictures, which are gone. A missing frame shows the stand-in picture, which the
+// missing frames of a thing share: it costs a look for its file, no material, texture or log line of its own.
+TEST_F(VObjectDrawTest, AHostsStateGetsItsOwnCountOfSpriteFramesBoundByItsTemplateAndMissingOnesShareTheStandIn)
 {
     mSettings.UseAlpha = 0;  // frames are ".bmp" files
-    for (int i = 0; i < 6; ++i)
+    for (int i : {0, 1, 3, 4, 5})
         WriteBmp("flame000" + std::to_string(i) + ".bmp", Plain(8, 8, kGreen));
     std::filesystem::create_directories(mDir.Path() / "sprites");
     for (int i = 0; i < 2; ++i)
         WriteBmp("sprites/spark000" + std::to_string(i) + ".bmp", Plain(8, 8, kBlue));
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string name = "ash000" + std::to_string(i) + ".bmp";
+        WriteBmp(name, Plain(8, 8, kWhite));
+        Surface cached;  // writes the cache file
+        ASSERT_TRUE(Textures().LoadSurface(cached, Filename(name.c_str()), 1));
+        std::filesystem::remove(mDir.Path() / name);
+    }
+    // The game's finder: an index of its folders.
     FileFinder finder;
+    finder.SetMode(FileFinder::kIndexMode);
+    finder.AddSearchPath(".\\");
     finder.AddSearchPath(".\\sprites\\");
     World world;
     // Put back however the test ends.
@@ -331,14 +346,17 @@ TEST_F(VObjectDrawTest, AHostsStateGetsTheSpriteFramesOfItsTemplateAndFilesWhate
         const char* resource;
         int32_t asked;
         int frames;
+        const char* first;  // the first frames: P its picture, - the stand-in; the rest are stand-ins
     };
     const Case cases[] = {
-        {"the template's count", "flame", 4, 4},
-        {"thousands", "flame", 9999, 4},
-        {"fewer", "flame", 1, 4},
-        {"none", "flame", 0, 4},
-        {"of no template", "spark", 9999, 2},
-        {"not there", "ember", 9999, 0},
+        {"the template's count", "flame", 4, 4, "PP-P"},
+        {"thousands of the template's resource", "flame", 9999, 4, "PP-P"},
+        {"fewer", "flame", 2, 2, "PP"},
+        {"one, named without a number", "flame", 1, 1, "-"},
+        {"none", "flame", 0, 0, ""},
+        {"thousands of a resource with two files", "spark", 9999, 9999, "PP"},
+        {"thousands of a resource with none", "ember", 9999, 9999, ""},
+        {"pictures gone, caches kept", "ash", 2, 2, "PP"},
     };
     testsupport::LogCapture log;
     int32_t id = 100;
@@ -362,12 +380,37 @@ TEST_F(VObjectDrawTest, AHostsStateGetsTheSpriteFramesOfItsTemplateAndFilesWhate
 
         auto* thing = dynamic_cast<VObject*>(world.FindThing(static_cast<int32_t>(thingId)));
         ASSERT_NE(thing, nullptr);
-        EXPECT_EQ(thing->GetSpriteFrameCount(), c.frames);
+        ASSERT_EQ(thing->GetSpriteFrameCount(), c.frames);
+        const Material* standIn = nullptr;
+        for (int i = 0; i < c.frames; ++i)
+        {
+            const Material* material = thing->mSpriteFrames[static_cast<size_t>(i)].mMaterial;
+            ASSERT_TRUE(material && material->mTexture) << i;
+            const bool picture =
+                std::strcmp(material->mTexture->mFileName.CStr(), TextureManager::kMissingTexture) != 0;
+            ASSERT_EQ(picture, i < static_cast<int>(std::strlen(c.first)) && c.first[i] == 'P') << "frame " << i;
+            if (!picture && standIn)
+                ASSERT_EQ(material, standIn) << "frame " << i << " shares the stand-in";
+            if (!picture)
+                standIn = material;
+        }
     }
-    // Each frame found made its material and texture once; the frames that are not there made none.
-    EXPECT_EQ(Materials().GetCount(), materials + 6);
-    EXPECT_EQ(Textures().GetCount(), textures + 6);
-    EXPECT_FALSE(log.Contains("cannot")) << log.Text();
+    // Each picture made its material and texture once, and each thing's first missing frame one stand-in:
+    // flame0002, flame.bmp, spark0002 and ember0000.
+    EXPECT_EQ(Materials().GetCount(), materials + 3 + 2 + 2 + 4);
+    EXPECT_EQ(Textures().GetCount(), textures + 3 + 2 + 2 + 4);
+    // The managers' lines for the first missing frame of each and a line for the thing; none for the others.
+    const auto lines = [&](const std::string& part)
+    {
+        int count = 0;
+        for (size_t at = log.Text().find(part); at != std::string::npos; at = log.Text().find(part, at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(lines("cannot find"), 4) << log.Text();
+    EXPECT_EQ(lines("cannot be loaded"), 4) << log.Text();
+    EXPECT_EQ(lines("are missing"), 4) << log.Text();
+    EXPECT_TRUE(log.Contains("9997 of 9999 are missing (spark0002.bmp the first)")) << log.Text();
 }
 
 // The local player sees its own and its allies' things (its avatars only in a network game) and the
