@@ -122,18 +122,17 @@ public:
     // The same in bytes, as they are passed on: a movement and a heading a thing 100 times a second.
     static constexpr uint32_t kUpdateBytesPerThingPerSecond = 100 * (Actor::kMoveUpdateBytes + kThingMessageBytes);
     // Updates that no later one replaces (other thing messages, object commands) wait in full for a
-    // machine that is behind, so they have an allowance of their own. The deciding machine makes a thing's
-    // blows, deaths and building; a joining machine's own things send such a message a second at most
-    // (under water), or a few when one dies or a plant turns.
+    // machine that is behind, so they have an allowance of their own. The deciding machine works out every
+    // army's blows, harm under water, deaths and building, so a fair joining machine sends few of these:
+    // its player's object commands, a click at a time (in a four-army skirmish with three joining
+    // machines, none sent a thing message of this kind in 150 s).
     static constexpr uint32_t kEventsPerThingPerSecond = 10;
     // And whatever the size of its army, what a machine's such updates cost each other machine, in bytes
     // as they are passed on (a thing message each), two seconds of them at once. A whole fair fight of the
-    // skirmish sends a joiner 2.2 KB a second (3.7 at its peak), every army's movements included; one
-    // machine's events are a small part of it: the largest army a joiner has in the shipped scenarios, 29
-    // things, all under water make 29 a second, about 500 bytes. Four times that (120 a second, a whole
-    // army of 120 things under water) costs a reader under 3 KB a second with the framing; with a fair
-    // fight's peak that is less than half of what a reader of 16 KB a second takes, and leaves it room for
-    // the latest movements even while a second machine floods as well.
+    // skirmish sends a joiner 2.2 KB a second (3.7 at its peak), every army's movements included. 120 thing
+    // messages a second, far more than a fair machine sends, cost a reader under 3 KB a second with the
+    // framing; with a fair fight's peak that is less than half of what a reader of 16 KB a second takes, and
+    // leaves it room for the latest movements even while a second machine floods as well.
     static constexpr uint32_t kEventBytesPerSecond = 2048;
     // A chat line's text as read and shown; what follows is not passed on.
     static constexpr size_t kChatTextLength = 255;
