@@ -30,8 +30,12 @@ public:
     // Answers from more machines than this are not recorded.
     static constexpr size_t kMaxGames = 32;
     // A game that answered none of this many queries in a row is dropped as the next one goes; its next
-    // answer lists it again.
-    static constexpr int kMaxUnansweredQueries = 4;
+    // answer lists it again. At one query a second a game that ended without a goodbye that arrives leaves
+    // about half a minute after its last answer. A live one misses that many in a row only by loss: with
+    // half the queries and half the answers lost, one query in four is answered and such a run (0.75^30)
+    // begins about once in 22,000 queries, six hours of that loss; with a tenth lost each way, practically
+    // never.
+    static constexpr int kMaxUnansweredQueries = 30;
 
     // Binds the local UDP address and sends one query for the game (0: any game) to the target.
     GameBrowser(uint8_t game, const Address& queryTarget, const Address& local,
@@ -42,7 +46,7 @@ public:
     bool IsActive() const override;
     void Update() override;
     void Stop();
-    // Sends the query again, dropping the games that did not answer the last few.
+    // Sends the query again, dropping the games that answered none of the last kMaxUnansweredQueries.
     bool Query();
 
     const std::map<Address, FoundGameRecord, AddressLess>& Directory() const { return mDirectory; }

@@ -276,8 +276,10 @@ TEST_F(NetworkScreens, AGameWhoseHostEndedLeavesTheFoundGamesPageAndComesBackWhe
     };
     EXPECT_EQ(entriesAfter(60), 2) << "the title and the game";
     announcer.reset();
-    EXPECT_EQ(entriesAfter(150), 2) << "a few seconds without an answer";
-    EXPECT_EQ(entriesAfter(150), 1) << "the title alone";
+    // A query a second: dropped as the query goes that follows thirty without an answer, shown at the
+    // list's next rebuild (every tenth frame).
+    EXPECT_EQ(entriesAfter(1450), 2) << "29 seconds without an answer";
+    EXPECT_EQ(entriesAfter(150), 1) << "32 seconds without an answer: the title alone";
     announcer = host(port);
     ASSERT_TRUE(announcer->IsValid());
     EXPECT_EQ(entriesAfter(60), 2) << "hosted again";

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1044,7 +1045,7 @@ TEST_F(HostingServer, AJoinersOtherThingMessagesArePassedOnNoFasterThanItsThings
             count += message[0] == 77 && Get<uint32_t>(message, 5) == ThingMsgExperience;
         return count;
     };
-    // Four seconds of a fair machine: the creature raises one a second, as under water.
+    // Four seconds of one a second, well within what its things may raise: all pass.
     int fair = 0;
     for (int frame = 0; frame < 4000 / static_cast<int>(kFrameMs); ++frame)
     {
@@ -1454,26 +1455,46 @@ namespace
 {
 // Between this machine's browser and several games' announcers: hands each query on to every announcer and
 // each answer back to the browser, each game's through an address of the loopback of its own (127.0.0.10 on),
-// so that each answers from an address of its own as the machines of a network do. It loses the queries to a
-// game and the answers of a game it is told to lose, by their number (1 the first), and sends each answer it
-// keeps that many times.
+// so that each answers from an address of its own as the machines of a network do. An announcer whose
+// announce target is its game's address here has what it sends unasked (its first answer, its goodbye)
+// handed on the same way, as answers. It loses the queries to a game and the answers of a game by their
+// number (1 the first) and the rest as the game's loss says: none, each with probability 1/2 (at random,
+// from the seed), or all; and sends each answer it keeps that many times.
 class LossyRelay
 {
 public:
+    enum class Rest
+    {
+        Kept,
+        HalfLost,
+        Lost,
+    };
     struct Loss
     {
         std::set<int> mQueries;
         std::set<int> mAnswers;
+        Rest mRest = Rest::Kept;
     };
 
-    LossyRelay(const std::vector<uint16_t>& announcerPorts, const std::vector<Loss>& losses, int copies)
-        : mCopies(copies)
+    LossyRelay(const std::vector<uint16_t>& announcerPorts, const std::vector<Loss>& losses, int copies,
+               uint32_t seed = 1)
+        : mCopies(copies), mRandom(seed)
     {
         for (size_t i = 0; i < announcerPorts.size(); ++i)
             mGames.push_back({std::make_unique<RawUdp>(10 + static_cast<int>(i)), {Loopback(), announcerPorts[i]},
                               i < losses.size() ? losses[i] : Loss{}});
     }
     uint16_t Port() const { return mSocket.Local().mPort; }
+    // Where the game's announcer is to send what it sends unasked.
+    net::Address AnnounceTarget(size_t game) const
+    {
+        const sock::Endpoint& local = mGames[game].mSocket->Local();
+        return net::Address(net::Address::Udp, sock::FormatDotted(local.mAddress).c_str(), local.mPort);
+    }
+    void SetAnnouncerPort(size_t game, uint16_t port) { mGames[game].mAnnouncer.mPort = port; }
+    void SetLoss(size_t game, const Loss& loss) { mGames[game].mLoss = loss; }
+    // The answers of the game handed on so far.
+    int Passed(size_t game) const { return mGames[game].mPassed; }
 
     void Pass()
     {
@@ -1482,14 +1503,18 @@ public:
             mBrowser = datagram.mFrom;
             ++mQueries;
             for (Game& game : mGames)
-                if (!game.mLoss.mQueries.count(++game.mQueries))
+                if (!Lost(game, game.mLoss.mQueries, ++game.mQueries))
                     game.mSocket->SendTo(game.mAnnouncer, datagram.mBytes);
         }
         for (Game& game : mGames)
             for (const RawUdp::Datagram& datagram : game.mSocket->Receive())
-                if (datagram.mFrom.mPort == game.mAnnouncer.mPort && !game.mLoss.mAnswers.count(++game.mAnswers))
+                if (datagram.mFrom.mPort == game.mAnnouncer.mPort && mBrowser.mPort != 0 &&
+                    !Lost(game, game.mLoss.mAnswers, ++game.mAnswers))
+                {
+                    ++game.mPassed;
                     for (int copy = 0; copy < mCopies; ++copy)
                         game.mSocket->SendTo(mBrowser, datagram.mBytes);
+                }
     }
 
     int mQueries = 0;
@@ -1502,22 +1527,45 @@ private:
         Loss mLoss;
         int mQueries = 0;
         int mAnswers = 0;
+        int mPassed = 0;
     };
+
+    bool Lost(const Game& game, const std::set<int>& numbered, int number)
+    {
+        if (numbered.count(number))
+            return true;
+        switch (game.mLoss.mRest)
+        {
+        case Rest::Kept:
+            return false;
+        case Rest::HalfLost:
+            return (mRandom() & 1) != 0;
+        case Rest::Lost:
+            return true;
+        }
+        return false;
+    }
+
     RawUdp mSocket;
     sock::Endpoint mBrowser;
     std::vector<Game> mGames;
     int mCopies;
+    std::mt19937 mRandom;
 };
 
-// A game announced on a UDP port of the loopback of its own.
-std::unique_ptr<net::GameAnnouncer> Announcer(const char* name, const RawUdp& nobody)
+// A game announced on a UDP port of the loopback of its own, sending what it sends unasked to the target.
+std::unique_ptr<net::GameAnnouncer> Announcer(const char* name, const net::Address& target)
 {
     const net::Address served(net::Address::Tcp, "127.0.0.1", 4100);
     const net::Address addresses[3] = {net::Address(), served, served};
-    return std::make_unique<net::GameAnnouncer>(gnet::kGameByte, name, addresses,
-                                                net::Address(net::Address::Udp, "127.0.0.1", nobody.Local().mPort),
+    return std::make_unique<net::GameAnnouncer>(gnet::kGameByte, name, addresses, target,
                                                 net::Address(net::Address::Udp, "127.0.0.1", 0),
                                                 net::LocalHost(true, "127.0.0.1"));
+}
+
+std::unique_ptr<net::GameAnnouncer> Announcer(const char* name, const RawUdp& nobody)
+{
+    return Announcer(name, net::Address(net::Address::Udp, "127.0.0.1", nobody.Local().mPort));
 }
 
 // A frame of the find-games page on the fixed clock: the browser may ask again, the network runs.
@@ -1529,16 +1577,46 @@ void FindGamesFrame(FixedClock& clock)
 }
 
 // A frame of the page with games behind the relay: the queries pass, the games answer, the answers pass
-// and are listed.
+// and are listed. A game whose host has gone is left out.
 void BrowsedFrame(FixedClock& clock, LossyRelay& relay, std::vector<std::unique_ptr<net::GameAnnouncer>>& games)
 {
     FindGamesFrame(clock);
     relay.Pass();
     for (auto& game : games)
-        game->Update();
+        if (game)
+            game->Update();
     relay.Pass();
     gnet::update();
     gnet::poll_found_games();
+}
+
+bool IsListed(const char* wanted)
+{
+    for (uint32_t i = 0; i < gnet::found_game_count(); ++i)
+    {
+        String name;
+        if (gnet::found_game_name(i, name) && std::strcmp(name.CStr(), wanted) == 0)
+            return true;
+    }
+    return false;
+}
+
+// That many numbers from the first on, a step apart: the datagrams of those periods.
+std::set<int> Periods(int first, int count, int step = 1)
+{
+    std::set<int> numbers;
+    for (int i = 0; i < count; ++i)
+        numbers.insert(first + i * step);
+    return numbers;
+}
+
+// How often a game left the list, from its looks at it (L listed, - not).
+int Leaves(const std::string& looks)
+{
+    int leaves = 0;
+    for (size_t at = looks.find("L-"); at != std::string::npos; at = looks.find("L-", at + 1))
+        ++leaves;
+    return leaves;
 }
 }  // namespace
 
@@ -1623,25 +1701,29 @@ TEST_F(HostingServer, TheBrowserListsEveryGameThroughLoss)
     }
 }
 
-// Two games behind a relay, the second losing queries or answers: a game that answers none of the queries of a
-// few periods is no longer listed, and is listed again when it answers; one that misses a period now and then
-// stays listed throughout. The other game stays listed whatever the second does.
+// Two games behind a relay, the second losing queries or answers: a game that answered none of the queries of
+// thirty periods is no longer listed as the next query goes, and is listed again when it answers; one that
+// misses fewer stays listed throughout. The other game stays listed whatever the second does.
 TEST_F(HostingServer, TheBrowserDropsAGameThatNoLongerAnswersAndListsItWhenItAnswersAgain)
 {
     using Loss = LossyRelay::Loss;
+    const std::string listedAll(36, 'L');
     const struct
     {
         const char* what;
         Loss loss;
-        const char* listed;  // the second game, in the middle of each period: L listed, - not
+        std::string listed;  // the second game, in the middle of each period: L listed, - not
     } cases[] = {
-        {"nothing lost", {}, "LLLLLLLLLL"},
-        {"one answer in two lost", {{}, {2, 4, 6, 8, 10}}, "LLLLLLLLLL"},
-        {"one query in two lost", {{2, 4, 6, 8, 10}, {}}, "LLLLLLLLLL"},
-        {"silent for three periods", {{3, 4, 5}, {}}, "LLLLLLLLLL"},
-        {"silent for six periods", {{3, 4, 5, 6, 7, 8}, {}}, "LLLLLL--LL"},
-        {"its answers lost for six periods", {{}, {3, 4, 5, 6, 7, 8}}, "LLLLLL--LL"},
-        {"silent from the third period on", {{3, 4, 5, 6, 7, 8, 9, 10}, {}}, "LLLLLL----"},
+        {"nothing lost", {}, listedAll},
+        {"one answer in two lost", {{}, Periods(2, 18, 2)}, listedAll},
+        {"one query in two lost", {Periods(2, 18, 2), {}}, listedAll},
+        {"silent for 29 periods", {Periods(3, 29), {}}, listedAll},
+        // Dropped as the 33rd query goes, listed again by its answer before the look.
+        {"silent for 30 periods", {Periods(3, 30), {}}, listedAll},
+        {"silent for 31 periods", {Periods(3, 31), {}}, std::string(32, 'L') + "-LLL"},
+        {"silent for 32 periods", {Periods(3, 32), {}}, std::string(32, 'L') + "--LL"},
+        {"its answers lost for 32 periods", {{}, Periods(3, 32)}, std::string(32, 'L') + "--LL"},
+        {"silent from the third period on", {Periods(3, 34), {}}, std::string(32, 'L') + "----"},
     };
     RawUdp nobody;
     std::vector<std::unique_ptr<net::GameAnnouncer>> games;
@@ -1652,16 +1734,6 @@ TEST_F(HostingServer, TheBrowserDropsAGameThatNoLongerAnswersAndListsItWhenItAns
         ASSERT_TRUE(games.back()->IsValid());
         ports.push_back(games.back()->LocalAddress().GetPort());
     }
-    const auto isListed = [](const char* wanted)
-    {
-        for (uint32_t i = 0; i < gnet::found_game_count(); ++i)
-        {
-            String name;
-            if (gnet::found_game_name(i, name) && std::strcmp(name.CStr(), wanted) == 0)
-                return true;
-        }
-        return false;
-    };
     for (const auto& c : cases)
     {
         FixedClock clock(250);
@@ -1671,16 +1743,133 @@ TEST_F(HostingServer, TheBrowserDropsAGameThatNoLongerAnswersAndListsItWhenItAns
         std::string listed;
         std::string first;
         // Four frames a period; the query of a period goes at its first frame, the look is two frames on.
-        for (size_t period = 0; period < std::strlen(c.listed); ++period)
+        for (size_t period = 0; period < c.listed.size(); ++period)
         {
             for (int frames = 0; frames < (period == 0 ? 2 : 4); ++frames)
                 frame();
-            listed += isListed("Hilltop") ? 'L' : '-';
-            first += isListed("Lakeside") ? 'L' : '-';
+            listed += IsListed("Hilltop") ? 'L' : '-';
+            first += IsListed("Lakeside") ? 'L' : '-';
         }
         EXPECT_EQ(listed, c.listed) << c.what;
-        EXPECT_EQ(first, std::string(std::strlen(c.listed), 'L')) << c.what;
-        EXPECT_EQ(relay.mQueries, static_cast<int>(std::strlen(c.listed))) << c.what;
+        EXPECT_EQ(first, std::string(c.listed.size(), 'L')) << c.what;
+        EXPECT_EQ(relay.mQueries, static_cast<int>(c.listed.size())) << c.what;
+        gnet::stop_finding_games();
+    }
+}
+
+// Three games behind a relay that loses each query and each answer with probability 1/2, at random, so that
+// one query in four is answered, for some hundreds of periods: a live game stays listed from its first answer
+// on. The host of the second game then ends: its game leaves the list at once when its goodbye arrives, and
+// otherwise as the query goes that follows thirty periods without an answer; hosted again, it is listed at
+// its next answer. The others stay listed throughout.
+TEST_F(HostingServer, TheBrowserKeepsLiveGamesThroughRandomLossAndDropsEndedOnes)
+{
+    using Loss = LossyRelay::Loss;
+    using Rest = LossyRelay::Rest;
+    enum class End
+    {
+        None,
+        GoodbyeArrives,
+        GoodbyeLost,
+        NoGoodbye,  // the announcer closed without a word, as when its program dies
+    };
+    const struct
+    {
+        const char* what;
+        End end;
+    } cases[] = {
+        {"all live", End::None},
+        {"ended, its goodbye arriving", End::GoodbyeArrives},
+        {"ended, its goodbye lost", End::GoodbyeLost},
+        {"ended without a goodbye", End::NoGoodbye},
+    };
+    constexpr int kLivePeriods = 400;
+    constexpr int kAgainPeriods = 100;
+    const char* const names[] = {"Lakeside", "Hilltop", "Marsh"};
+    const Loss halfLost{{}, {}, Rest::HalfLost};
+    for (size_t k = 0; k < std::size(cases); ++k)
+    {
+        const auto& c = cases[k];
+        // A frame a period: its query goes, passes or not, is answered and the answer passes or not.
+        FixedClock clock(1000);
+        LossyRelay relay(std::vector<uint16_t>(3, 0), {}, 1, static_cast<uint32_t>(2024 + k));
+        std::vector<std::unique_ptr<net::GameAnnouncer>> games(3);
+        const auto host = [&](size_t game)
+        {
+            games[game] = Announcer(names[game], relay.AnnounceTarget(game));
+            relay.SetAnnouncerPort(game, games[game]->LocalAddress().GetPort());
+            relay.SetLoss(game, halfLost);
+            return games[game]->IsValid();
+        };
+        for (size_t game = 0; game < 3; ++game)
+            ASSERT_TRUE(host(game));
+        ASSERT_TRUE(gnet::find_games(1000, relay.Port()));
+        std::string looks[3];  // at each frame's end: L listed, - not
+        int lastAnswer = -1;   // the frame at which an answer of the second game last passed
+        const auto frame = [&]
+        {
+            const int passed = relay.Passed(1);
+            BrowsedFrame(clock, relay, games);
+            if (relay.Passed(1) != passed)
+                lastAnswer = static_cast<int>(looks[1].size());
+            for (size_t game = 0; game < 3; ++game)
+                looks[game] += IsListed(names[game]) ? 'L' : '-';
+        };
+        for (int period = 0; period < kLivePeriods; ++period)
+            frame();
+        const size_t ended = looks[1].size();
+        if (c.end != End::None)
+        {
+            // Nothing of the second game passes from now on but its goodbye, where it arrives.
+            relay.SetLoss(1, c.end == End::GoodbyeArrives ? Loss{} : Loss{{}, {}, Rest::Lost});
+            if (c.end == End::NoGoodbye)
+                games[1].reset();
+            else
+                games[1]->Stop();
+            relay.Pass();
+            gnet::update();
+            gnet::poll_found_games();
+            EXPECT_EQ(IsListed("Hilltop"), c.end != End::GoodbyeArrives)
+                << c.what << ": before the next query";
+            const int answered = lastAnswer;
+            for (int period = 0; period < 40; ++period)
+                frame();
+            const std::string after = looks[1].substr(ended);
+            const size_t gone = after.find('-');
+            EXPECT_EQ(after.find('L', gone), std::string::npos) << c.what << ": " << after;
+            if (c.end == End::GoodbyeArrives)
+                EXPECT_EQ(gone, 0u) << c.what << ": " << after;
+            else
+            {
+                EXPECT_EQ(static_cast<int>(ended + gone) - answered, 31)
+                    << c.what << ": listed until its last answer is 30 periods old";
+                EXPECT_LE(gone, 31u) << c.what << ": gone within half a minute (a frame a second) of its end";
+            }
+            // Hosted again: listed at the first answer that passes, not before.
+            ASSERT_TRUE(host(1));
+            const int passed = relay.Passed(1);
+            const size_t again = looks[1].size();
+            for (int period = 0; period < 40 && relay.Passed(1) == passed; ++period)
+                frame();
+            ASSERT_NE(relay.Passed(1), passed) << c.what;
+            EXPECT_EQ(looks[1].substr(again), std::string(looks[1].size() - again - 1, '-') + "L") << c.what;
+            for (int period = 0; period < kAgainPeriods; ++period)
+                frame();
+        }
+        for (size_t game = 0; game < 3; ++game)
+        {
+            // The second game's looks while its host is up: before it ended, and from its return on.
+            std::string live = looks[game];
+            if (game == 1 && c.end != End::None)
+                live = looks[game].substr(0, ended) + looks[game].substr(looks[game].size() - kAgainPeriods);
+            const size_t listed = live.find('L');
+            ASSERT_NE(listed, std::string::npos) << c.what << ": " << names[game];
+            const std::string since = live.substr(listed);
+            EXPECT_EQ(Leaves(since), 0)
+                << c.what << ": " << names[game] << " left the list while live, off at "
+                << std::count(since.begin(), since.end(), '-') << " of its " << since.size()
+                << " looks since first listed";
+        }
         gnet::stop_finding_games();
     }
 }
