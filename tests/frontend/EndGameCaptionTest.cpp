@@ -16,8 +16,10 @@
 #include "common/renderer/Renderer.h"
 #include "core/StringTable.h"
 #include "frontend/EndGameScreens.h"
+#include "server/ServerFacade.h"
 #include "platform/gfx/WindowHandle.h"
 #include "platform/sys/Clock.h"
+#include "tests/support/StubServer.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/DemoCampaign.h"
 
@@ -173,10 +175,26 @@ TEST_F(EndGameCaption, AnOverlongCaptionKeepsItsLinesOnTheScreen)
     }
 }
 
+// The local player of a network game: player 1, the statistics' first row.
+class FirstRowIsLocal : public StubServer
+{
+public:
+    int32_t GetLocalPlayerIndex() override { return 1; }
+};
+
 // Whichever outcome or page the title names, it stands clear of the rank, and every caption stands whole on
-// the screen: a campaign's page (won or lost, with each rank) and every page of another game's.
+// the screen: a campaign's page (won or lost, with each rank) and every page of another game's, whose first
+// ranks the local player.
 TEST_F(EndGameCaption, TheStatisticsScreensTitleRankAndButtonsStandWholeOnEveryScreenSize)
 {
+    FirstRowIsLocal server;
+    InstallServerFacade();
+    struct Restore
+    {
+        GServer* previous = gServer;
+        ~Restore() { gServer = previous; }
+    } restore;
+    gServer = &server;
     constexpr uint32_t kRight = 205;
     constexpr uint32_t kFilled = 100 * EndGameScreen::kStepMs;
     static const char* const kTitles[] = {"EndGameVictory",   "EndGameDefeat",     "EndGameGameOver",
@@ -203,7 +221,7 @@ TEST_F(EndGameCaption, TheStatisticsScreensTitleRankAndButtonsStandWholeOnEveryS
                     {
                         const auto captions = screen.Captions(kFilled);
                         screen.OnKeyUp(kRight, kFilled);
-                        EXPECT_EQ(captions[1].mText != nullptr, campaign) << "a rank";
+                        EXPECT_EQ(captions[1].mText != nullptr, campaign || page == 0) << "a rank";
                         EXPECT_EQ(captions[3].mText != nullptr, campaign) << "continue or try again";
                         for (const EndGameScreen::Caption& caption : captions)
                         {
