@@ -84,7 +84,8 @@ int RunRestartLoop(const char* commandLine)
 // The guards stay held until the process ends, restarts included. The data folder (the current one) is
 // refused to a copy under another guard too: two copies would overwrite each other's saves. False when
 // another copy holds either. The folder's lock comes first: while another copy holds it, the folder's log is
-// that copy's and the line goes to the terminal alone; once it is this copy's, its log says the rest.
+// that copy's and the line goes to the terminal alone; once it is this copy's, its log says the rest. A guard
+// that cannot be made is a line in the log, and the run goes on.
 bool TakeTheGuards()
 {
     const std::string folder = platform::ResolvedFolder(".");
@@ -104,12 +105,18 @@ bool TakeTheGuards()
         break;
     }
     const std::string guardName = platform::InstanceGuardName(kInstanceGuard);
-    if (platform::AcquireInstanceGuard(guardName) == platform::InstanceGuard::AnotherRunning)
+    const std::string guardLock = platform::InstanceLockPath(guardName);
+    switch (platform::AcquireInstanceGuard(guardName, &problem))
     {
-        LogLine("Another copy of the game holds the instance guard \"", guardName, "\" (",
-                platform::InstanceLockPath(guardName), "): one copy runs at a time. This copy, in ", folder,
-                ", ends; ", kSecondCopyText);
+    case platform::InstanceGuard::Acquired: break;
+    case platform::InstanceGuard::AnotherRunning:
+        LogLine("Another copy of the game holds the instance guard \"", guardName, "\" (", guardLock,
+                "): one copy runs at a time. This copy, in ", folder, ", ends; ", kSecondCopyText);
         return false;
+    case platform::InstanceGuard::Failed:
+        LogLine("The instance guard \"", guardName, "\" (", guardLock, ") cannot be made (", problem,
+                "); going on without it: another copy under this name could run at the same time");
+        break;
     }
     return true;
 }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace platform
 {
@@ -32,12 +33,21 @@ std::string InstanceLockPath(std::string_view guardName)
         if (::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode))
             folder = runtime;
     }
+    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string name;
-    for (char c : guardName)
+    for (const char c : guardName)
     {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                            c == '-' || c == '_' || c == '.';
-        name += plain ? c : '_';
+        if (plain)
+        {
+            name += c;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        name += '%';
+        name += kHex[byte >> 4];
+        name += kHex[byte & 15];
     }
     return folder + "/quorrin-" + std::to_string(::getuid()) + "-" + name + ".lock";
 }
@@ -66,32 +76,12 @@ int OpenLockFile(const std::string& path)
 {
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
-}  // namespace
 
-InstanceGuard AcquireInstanceGuard(std::string_view guardName)
-{
-    static std::mutex sLock;
-    static std::map<std::string, InstanceGuard, std::less<>> sAnswers;
-    std::lock_guard<std::mutex> lock(sLock);
-    if (const auto known = sAnswers.find(guardName); known != sAnswers.end())
-        return known->second;
-    InstanceGuard& answer = sAnswers[std::string(guardName)];
-    const int fd = OpenLockFile(InstanceLockPath(guardName));
-    answer = fd < 0 ? InstanceGuard::Failed : LockForLife(fd);
-    return answer;
-}
-
-std::string ResolvedFolder(const std::string& folder)
-{
-    char resolved[PATH_MAX];
-    return ::realpath(folder.c_str(), resolved) ? std::string(resolved) : folder;
-}
-
-namespace
-{
 // What keeps the lock file at `path` from being opened, by the error of the open.
 std::string LockFileProblem(const std::string& path, int error)
 {
+    if (error == ENAMETOOLONG)
+        return "its name is too long for the file system";
     struct stat st;
     const bool there = ::lstat(path.c_str(), &st) == 0;
     if (there && S_ISDIR(st.st_mode))
@@ -102,7 +92,111 @@ std::string LockFileProblem(const std::string& path, int error)
         return std::string(there ? "it cannot be written: " : "the folder cannot be written: ") + std::strerror(error);
     return std::strerror(error);
 }
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// An instance guard's lock file, held by a process until it exits.
+struct HeldLockFile
+{
+    pid_t holder;
+    int fd;
+    std::string path;
+    struct stat file;
+};
+
+std::mutex gHeldLock;
+std::vector<HeldLockFile>* gHeld = nullptr;  // never freed: the exit handler reads it
+
+// Removes the lock files this process holds, while it still holds them, and lets them go. A child forked from
+// it inherits the list, not the files: it leaves them alone.
+void LetGoOfHeldLockFiles()
+{
+    std::lock_guard<std::mutex> lock(gHeldLock);
+    for (const HeldLockFile& held : *gHeld)
+    {
+        if (held.holder != ::getpid())
+            continue;
+        struct stat st;
+        if (::lstat(held.path.c_str(), &st) == 0 && SameFile(st, held.file))
+            ::unlink(held.path.c_str());
+        ::close(held.fd);
+    }
+    gHeld->clear();
+}
+
+void LetGoAtExit(int fd, const std::string& path, const struct stat& file)
+{
+    std::lock_guard<std::mutex> lock(gHeldLock);
+    if (!gHeld)
+    {
+        gHeld = new std::vector<HeldLockFile>;
+        std::atexit(LetGoOfHeldLockFiles);
+    }
+    gHeld->push_back({::getpid(), fd, path, file});
+}
+
+struct GuardAnswer
+{
+    InstanceGuard guard;
+    std::string why;
+};
+
+// Takes an instance guard's lock file. A holder removes its file before it lets go of the lock, so a file
+// locked here may be one that the path no longer names: then it is let go, and the path opened again.
+GuardAnswer TakeInstanceLockFile(const std::string& path)
+{
+    for (;;)
+    {
+        const int fd = OpenLockFile(path);
+        struct stat opened;
+        if (fd < 0 || ::fstat(fd, &opened) != 0)
+        {
+            const int error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            return {InstanceGuard::Failed, LockFileProblem(path, error)};
+        }
+        int error = 0;
+        const InstanceGuard answer = LockForLife(fd, &error);
+        if (answer == InstanceGuard::AnotherRunning)
+            return {answer, {}};
+        if (answer == InstanceGuard::Failed)
+            return {answer, std::string("it cannot be locked: ") + std::strerror(error)};
+        struct stat named;
+        if (::lstat(path.c_str(), &named) == 0 && SameFile(named, opened))
+        {
+            LetGoAtExit(fd, path, opened);
+            return {InstanceGuard::Acquired, {}};
+        }
+        ::close(fd);
+    }
+}
 }  // namespace
+
+InstanceGuard AcquireInstanceGuard(std::string_view guardName, std::string* why)
+{
+    static std::mutex sLock;
+    static std::map<std::string, GuardAnswer, std::less<>> sAnswers;
+    std::lock_guard<std::mutex> lock(sLock);
+    auto known = sAnswers.find(guardName);
+    if (known == sAnswers.end())
+    {
+        const std::string path = InstanceLockPath(guardName);
+        known = sAnswers.emplace(std::string(guardName), TakeInstanceLockFile(path)).first;
+    }
+    if (known->second.guard == InstanceGuard::Failed && why)
+        *why = known->second.why;
+    return known->second.guard;
+}
+
+std::string ResolvedFolder(const std::string& folder)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(folder.c_str(), resolved) ? std::string(resolved) : folder;
+}
 
 InstanceGuard AcquireFolderGuard(const std::string& folder, std::string* why)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,8 +149,8 @@ TEST(Program, AFolderSettingNamingNoFolderIsNamedWhenTheStartFails)
 
 // A copy kept out by another says which guard kept it out, and where: kept out of its data folder, on the
 // terminal alone (the folder's log file is the running copy's, and is left alone); kept out by the instance
-// guard in a folder of its own, in that folder's log. A data folder whose lock cannot be made is named in the
-// log of the run, which goes on.
+// guard in a folder of its own, in that folder's log. A guard whose lock cannot be made is named in the log
+// of the run, with the reason, and the run goes on. The instance guard's file goes with the run that held it.
 TEST(Program, TheGuardThatKeepsACopyOutOrCannotBeMadeIsNamedInTheLog)
 {
     enum class Setting
@@ -158,13 +159,15 @@ TEST(Program, TheGuardThatKeepsACopyOutOrCannotBeMadeIsNamedInTheLog)
         FolderHeld,
         LockIsAFolder,
         LockIsABrokenLink,
+        InstanceNameTooLong,
+        InstanceLockIsAFolder,
     };
     const struct
     {
         const char* what;
         Setting setting;
         bool keptOut;
-        std::vector<std::string> line;  // its pieces in order, @ the folder's path
+        std::vector<std::string> line;  // its pieces in order, @ the folder's path, # the guard's file
     } cases[] = {
         {"another copy under the same instance name", Setting::InstanceHeld, true,
          {"Another copy of the game holds the instance guard \"quorrin-test-",
@@ -177,6 +180,13 @@ TEST(Program, TheGuardThatKeepsACopyOutOrCannotBeMadeIsNamedInTheLog)
          {"The data folder's lock @/Quorrin.lock cannot be made (it is a folder); going on without it"}},
         {"the lock's path a broken link", Setting::LockIsABrokenLink, false,
          {"The data folder's lock @/Quorrin.lock cannot be made (it is a broken link); going on without it"}},
+        {"an instance name too long for a file's name", Setting::InstanceNameTooLong, false,
+         {"The instance guard \"quorrin-test-",
+          "qqq\" (#) cannot be made (its name is too long for the file system); going on without it: another "
+          "copy under this name could run at the same time"}},
+        {"the instance guard's file a folder", Setting::InstanceLockIsAFolder, false,
+         {"The instance guard \"quorrin-test-",
+          "\" (#) cannot be made (it is a folder); going on without it"}},
     };
     for (const auto& c : cases)
     {
@@ -184,7 +194,10 @@ TEST(Program, TheGuardThatKeepsACopyOutOrCannotBeMadeIsNamedInTheLog)
         testsupport::TempDir dir;
         gametest::UseHeadlessEnvironment(1, dir.Path());
         const std::string folder = std::filesystem::canonical(dir.Path()).string();
-        const std::string guard = std::getenv("QUORRIN_INSTANCE");
+        std::string guard = std::getenv("QUORRIN_INSTANCE");
+        const char* runtimeSet = std::getenv("XDG_RUNTIME_DIR");
+        const std::optional<std::string> runtime =
+            runtimeSet ? std::optional<std::string>(runtimeSet) : std::nullopt;
         const std::string runningLog = "the running copy's log\n";
         dir.Write("Quorrin.log", runningLog);
         switch (c.setting)
@@ -199,15 +212,35 @@ TEST(Program, TheGuardThatKeepsACopyOutOrCannotBeMadeIsNamedInTheLog)
         case Setting::LockIsABrokenLink:
             std::filesystem::create_symlink(dir.Path() / "gone", dir.Path() / "Quorrin.lock");
             break;
+        case Setting::InstanceNameTooLong:
+            guard += std::string(300, 'q');
+            setenv("QUORRIN_INSTANCE", guard.c_str(), 1);
+            break;
+        case Setting::InstanceLockIsAFolder:
+            // The guard's file in the data folder, for this run.
+            setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+            std::filesystem::create_directory(platform::InstanceLockPath(guard));
+            break;
         }
+        const std::string guardLock = platform::InstanceLockPath(guard);
         const gametest::ProgramResult result = RunProgram(dir.Path());
-        if (c.setting == Setting::InstanceHeld)
-            std::filesystem::remove(platform::InstanceLockPath(guard));
+        if (runtime)
+            setenv("XDG_RUNTIME_DIR", runtime->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
         EXPECT_EQ(result.mExitCode == kExitAnotherInstance, c.keptOut) << result.mErrors;
+        // Left only where this process holds the guard, or where a folder stands in the file's place.
+        std::error_code tooLong;
+        EXPECT_EQ(std::filesystem::exists(guardLock, tooLong),
+                  c.setting == Setting::InstanceHeld || c.setting == Setting::InstanceLockIsAFolder);
         std::vector<std::string> pieces = c.line;
         for (std::string& piece : pieces)
+        {
             if (const size_t at = piece.find('@'); at != std::string::npos)
                 piece.replace(at, 1, folder);
+            if (const size_t at = piece.find('#'); at != std::string::npos)
+                piece.replace(at, 1, guardLock);
+        }
         if (c.setting == Setting::FolderHeld)
         {
             EXPECT_TRUE(ContainsInOrder(result.mErrors, pieces)) << result.mErrors;

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/sys/Process.h"
 #include "platform/sys/SingleInstance.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
 
 namespace
@@ -33,38 +39,200 @@ std::optional<int> ProbeFolder(const std::filesystem::path& folder)
     return probe->Wait();
 }
 
-// A guard name of this test run; its lock file goes when the test ends.
-class UniqueGuard
+// A guard name of its own, each time. A guard taken here is held to the end of the process, and its lock file
+// goes then.
+std::string TestGuard(const std::string& what)
 {
-public:
-    explicit UniqueGuard(const char* what)
-        : mName(std::string("test-") + what + "-" + std::to_string(::getpid()))
-    {
-    }
-    ~UniqueGuard() { std::filesystem::remove(platform::InstanceLockPath(mName)); }
-    const std::string& Name() const { return mName; }
+    static int sTaken = 0;
+    return "test-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++sTaken);
+}
 
-private:
-    std::string mName;
+// The instance guards' files go to a folder of the test's own for its life.
+class InstanceGuardFolder : public ::testing::Test
+{
+protected:
+    InstanceGuardFolder() { setenv("XDG_RUNTIME_DIR", mDir.Path().c_str(), 1); }
+    ~InstanceGuardFolder() override { unsetenv("XDG_RUNTIME_DIR"); }
+
+    const testsupport::TempDir mDir;
 };
 }  // namespace
 
 TEST(SingleInstance, ASecondProcessWithTheSameGuardIsToldAnotherCopyRuns)
 {
-    const UniqueGuard mine("held"), other("other");
-    ASSERT_EQ(platform::AcquireInstanceGuard(mine.Name()), platform::InstanceGuard::Acquired);
-    EXPECT_EQ(platform::AcquireInstanceGuard(mine.Name()), platform::InstanceGuard::Acquired);
+    const std::string mine = TestGuard("held"), other = TestGuard("other");
+    ASSERT_EQ(platform::AcquireInstanceGuard(mine), platform::InstanceGuard::Acquired);
+    EXPECT_EQ(platform::AcquireInstanceGuard(mine), platform::InstanceGuard::Acquired);
 
-    EXPECT_EQ(ProbeWithGuard(mine.Name()), 1);
-    EXPECT_EQ(ProbeWithGuard(other.Name()), 0);
+    // The copy kept out leaves the holder's file, and so the guard, as they were.
+    EXPECT_EQ(ProbeWithGuard(mine), 1);
+    EXPECT_TRUE(std::filesystem::exists(platform::InstanceLockPath(mine)));
+    EXPECT_EQ(ProbeWithGuard(mine), 1);
+    EXPECT_EQ(ProbeWithGuard(other), 0);
 }
 
-TEST(SingleInstance, GuardEndsWithItsProcess)
+// The guard ends with the process that held it, and its file goes with it; a file left behind (by a copy
+// killed before it could remove it) is taken over, and goes too.
+TEST(SingleInstance, GuardAndItsFileEndWithItsProcess)
 {
-    const UniqueGuard guard("ends");
-    EXPECT_EQ(ProbeWithGuard(guard.Name()), 0);
-    EXPECT_EQ(ProbeWithGuard(guard.Name()), 0);
-    EXPECT_EQ(platform::AcquireInstanceGuard(guard.Name()), platform::InstanceGuard::Acquired);
+    const std::string name = TestGuard("ends");
+    const std::string path = platform::InstanceLockPath(name);
+    for (const bool leftBehind : {false, true})
+    {
+        if (leftBehind)
+            std::ofstream(path).put('\n');
+        EXPECT_EQ(ProbeWithGuard(name), 0) << leftBehind;
+        EXPECT_FALSE(std::filesystem::exists(path)) << leftBehind;
+    }
+    EXPECT_EQ(platform::AcquireInstanceGuard(name), platform::InstanceGuard::Acquired);
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// A child forked from the holder that ends without starting another program leaves the guard's file, and
+// the guard, to the holder.
+TEST(SingleInstance, AForkedChildThatEndsLeavesTheGuardToItsParent)
+{
+    const std::string name = TestGuard("forked");
+    ASSERT_EQ(platform::AcquireInstanceGuard(name), platform::InstanceGuard::Acquired);
+    const pid_t child = ::fork();
+    if (child == 0)
+        std::exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    EXPECT_TRUE(std::filesystem::exists(platform::InstanceLockPath(name)));
+    EXPECT_EQ(ProbeWithGuard(name), 1);
+}
+
+// The moment a copy ends as another starts, step by step: a second copy opens the guard's file while the
+// first holds it, and locks it only once the first has ended, removing the file; a third starts while the
+// second runs on. One of the two holds the guard, never both.
+TEST(SingleInstance, ACopyThatLocksTheFileOfOneThatEndedDoesNotHoldTheGuardBesideANewOne)
+{
+    const std::string name = TestGuard("hand-over");
+    setenv("QUORRIN_INSTANCE", name.c_str(), 1);
+    std::optional<platform::Process> probe = platform::StartProgram(QUORRIN_INSTANCE_PROBE, {"hand-over"});
+    unsetenv("QUORRIN_INSTANCE");
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->Wait(), 0) << "3: two copies held the guard at once";
+    EXPECT_FALSE(std::filesystem::exists(platform::InstanceLockPath(name)));
+}
+
+// Copies started and ended at once under one guard, several at a time: each removes the guard's file as it
+// ends, and yet two never hold the guard together.
+TEST(SingleInstance, CopiesComingAndGoingNeverHoldOneGuardTogether)
+{
+    const testsupport::TempDir marks;
+    const std::string name = TestGuard("race");
+    constexpr int kRacers = 8;
+    setenv("QUORRIN_INSTANCE", name.c_str(), 1);
+    std::vector<platform::Process> racers;
+    for (int r = 0; r < kRacers; ++r)
+        if (std::optional<platform::Process> racer =
+                platform::StartProgram(QUORRIN_INSTANCE_PROBE, {"race", marks.Path().string(), "6"}))
+            racers.push_back(std::move(*racer));
+    unsetenv("QUORRIN_INSTANCE");
+    ASSERT_EQ(racers.size(), static_cast<size_t>(kRacers));
+    for (platform::Process& racer : racers)
+        EXPECT_EQ(racer.Wait(), 0) << "3: two copies held the guard at once";
+    std::ifstream taken(marks.Path() / "taken");
+    const auto takes = std::count(std::istreambuf_iterator<char>(taken), {}, '\n');
+    EXPECT_GT(takes, kRacers) << "the guard changed hands too seldom to race";
+    EXPECT_FALSE(std::filesystem::exists(platform::InstanceLockPath(name)));
+}
+
+// Names that differ have guards, and files, of their own: those alike but for characters other than letters,
+// digits and "-_.", and those alike once such characters are written as the file's name has them.
+TEST(SingleInstance, NamesThatDifferNeverShareAGuard)
+{
+    const struct
+    {
+        const char* held;
+        const char* other;
+    } cases[] = {
+        {"a b", "a_b"},
+        {"a/b", "a_b"},
+        {"a%20b", "a b"},
+        {"a%b", "a%25b"},
+        {"\xC3\xA9t\xC3\xA9", "%C3%A9t%C3%A9"},
+        {"x\xFF", "x\xFE"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string ending = "-" + TestGuard("names");
+        const std::string held = c.held + ending, other = c.other + ending;
+        SCOPED_TRACE(held + " / " + other);
+        EXPECT_NE(platform::InstanceLockPath(held), platform::InstanceLockPath(other));
+        ASSERT_EQ(platform::AcquireInstanceGuard(held), platform::InstanceGuard::Acquired);
+        EXPECT_EQ(ProbeWithGuard(other), 0);
+        EXPECT_EQ(ProbeWithGuard(held), 1);
+    }
+}
+
+// An instance guard whose lock file cannot be made answers Failed, saying what stands in the way, and
+// again when asked again.
+TEST_F(InstanceGuardFolder, AGuardWhoseLockCannotBeMadeSaysWhy)
+{
+    enum class Lock
+    {
+        NameTooLong,
+        Folder,
+        BrokenLink,
+        LinkToAFile,
+    };
+    const struct
+    {
+        Lock lock;
+        const char* why;
+    } cases[] = {
+        {Lock::NameTooLong, "its name is too long for the file system"},
+        {Lock::Folder, "it is a folder"},
+        {Lock::BrokenLink, "it is a broken link"},
+        {Lock::LinkToAFile, "it is a link, which the lock does not follow"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        const std::string name = TestGuard(c.lock == Lock::NameTooLong ? std::string(300, 'q') : c.why);
+        const std::string lock = platform::InstanceLockPath(name);
+        ASSERT_EQ(lock.rfind(mDir.Path().string() + "/", 0), 0u) << lock;
+        switch (c.lock)
+        {
+        case Lock::NameTooLong: break;
+        case Lock::Folder: std::filesystem::create_directory(lock); break;
+        case Lock::BrokenLink: std::filesystem::create_symlink(mDir.Path() / "gone", lock); break;
+        case Lock::LinkToAFile: std::filesystem::create_symlink(mDir.Write("file", ""), lock); break;
+        }
+        for (const char* asked : {"first", "again"})
+        {
+            std::string why;
+            EXPECT_EQ(platform::AcquireInstanceGuard(name, &why), platform::InstanceGuard::Failed) << asked;
+            EXPECT_EQ(why, c.why) << asked;
+        }
+        EXPECT_EQ(ProbeWithGuard(name), 2);
+    }
+}
+
+// The folder of the guards' files cannot be written: tried, when root (whom a folder's mode does not stop),
+// as another user.
+TEST_F(InstanceGuardFolder, AGuardInAFolderThatCannotBeWrittenSaysWhy)
+{
+    using std::filesystem::perms;
+    std::filesystem::permissions(mDir.Path(), perms::owner_read | perms::owner_exec | perms::others_read |
+                                                  perms::others_exec);
+    const std::string folder = mDir.Path().string() + "/";
+    const bool saidWhy = testsupport::FinishesWithin(10, [&folder] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return false;
+        const std::string name = TestGuard("read-only");
+        if (platform::InstanceLockPath(name).rfind(folder, 0) != 0)
+            return false;  // the folder cannot be reached at all
+        std::string why;
+        const platform::InstanceGuard guard = platform::AcquireInstanceGuard(name, &why);
+        return guard == platform::InstanceGuard::Failed &&
+               why == "the folder cannot be written: Permission denied";
+    });
+    std::filesystem::permissions(mDir.Path(), perms::owner_all);
+    EXPECT_TRUE(saidWhy);
 }
 
 // A data folder held here is refused to another process whatever guard name it runs under; the hold ends
@@ -131,9 +299,23 @@ TEST(SingleInstance, GuardNameAndLockFile)
     EXPECT_EQ(platform::InstanceGuardName("MORVANTE"), "second");
     unsetenv("QUORRIN_INSTANCE");
 
-    const std::string path = platform::InstanceLockPath("../../etc/x y");
-    const std::string file = path.substr(path.rfind('/') + 1);
-    EXPECT_EQ(file, "quorrin-" + std::to_string(::getuid()) + "-.._.._etc_x_y.lock");
+    // Letters, digits and "-_." as they are, any other byte as '%' and its two hex digits.
+    const struct
+    {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"Quorrin-2_a.b", "Quorrin-2_a.b"},
+        {"../../etc/x y", "..%2F..%2Fetc%2Fx%20y"},
+        {"50%", "50%25"},
+        {"\xC3\xA9t\xC3\xA9", "%C3%A9t%C3%A9"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = platform::InstanceLockPath(c.name);
+        EXPECT_EQ(path.substr(path.rfind('/') + 1),
+                  "quorrin-" + std::to_string(::getuid()) + "-" + c.file + ".lock");
+    }
 }
 
 TEST(Process, StartsAProgramAndCollectsItsExitCode)
