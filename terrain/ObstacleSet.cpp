@@ -61,6 +61,39 @@ void DropRepeatedPoints(Polyline2& outline)
     outline.SetNodes(std::move(nodes));
 }
 
+// A corrected point that rounding puts on the wrong side of an outline is tried again at as many halvings
+// of its step as this.
+constexpr int kStepHalvings = 12;
+
+// `from`, on edge `edge` of an outline, moved along the unit `direction` to the side wanted, inside the
+// outline or outside it by its own Contains: by kCorrection, or by half the way to the nearest other edge
+// across the way when that is nearer (in a narrow spike or notch), or when rounding puts that on the wrong
+// side, by the first of its halvings that is not. False when none is.
+bool StepOffEdge(const Polyline2& outline, int32_t edge, const Vector2& from, const Vector2& direction,
+                 bool inside, Vector2& out)
+{
+    const Vector2 reach = from + direction * ObstacleSet::kCorrection;
+    float nearest = 1.0f;
+    outline.AnyEdgeNear(from, reach, 0.0f, false,
+                        [&](int32_t i)
+                        {
+                            Vector2 at;
+                            float t = 0.0f;
+                            if (i != edge && IntersectSegments2(from, reach, outline.GetPoint(i),
+                                                                outline.GetPoint(i + 1), at, t) == 1)
+                                nearest = std::min(nearest, t);
+                            return false;
+                        });
+    float step = nearest < 1.0f ? 0.5f * nearest * ObstacleSet::kCorrection : ObstacleSet::kCorrection;
+    for (int k = 0; k <= kStepHalvings; ++k, step *= 0.5f)
+    {
+        out = from + direction * step;
+        if (outline.Contains(out) == inside)
+            return true;
+    }
+    return false;
+}
+
 bool IsClosedOutline(const Polyline2& outline)
 {
     const int32_t n = outline.GetPointCount();
@@ -226,7 +259,22 @@ bool ObstacleSet::IsPointFree(int32_t region, const Vector2& p) const
     return true;
 }
 
+bool ObstacleSet::IsPointOnGround(int32_t region, const Vector2& p) const
+{
+    if (!Outline(region).Contains(p))
+        return false;
+    for (int32_t k : HolesNear(region, p, p, 0.0f))
+        if (Outline(Outline(region).mHoles[static_cast<std::size_t>(k)]).ContainsStrictly(p, 0.0f))
+            return false;
+    return true;
+}
+
 Vector2 ObstacleSet::ProjectOntoEdge(const Vector2& p, int32_t outline, int32_t edge) const
+{
+    return OnFreeSide(ProjectOntoOffsetEdge(p, outline, edge), outline, edge);
+}
+
+Vector2 ObstacleSet::ProjectOntoOffsetEdge(const Vector2& p, int32_t outline, int32_t edge) const
 {
     const Polyline2& o = Outline(outline);
     const Vector2 a = o.OffsetVertex(edge, kCorrection);
@@ -239,6 +287,26 @@ Vector2 ObstacleSet::ProjectOntoEdge(const Vector2& p, int32_t outline, int32_t 
     float param = 0.0f;
     ClosestPointOnSegment2(p, a, b, out, param, t, 1.0f - t);
     return out;
+}
+
+Vector2 ObstacleSet::OnFreeSide(const Vector2& q, int32_t outline, int32_t edge) const
+{
+    const Polyline2& o = Outline(outline);
+    const bool inside = o.mIsRegion != 0;
+    if (o.Contains(q) == inside)
+        return q;
+    // Between the sides of a sharp corner the offset edge lies within rounding of the edge itself, and in
+    // a narrow spike the offset corners lie beyond its other side: the place on the edge nearest q, kept
+    // off its ends as the projection is, stepped off it square.
+    const Vector2& e0 = o.GetPoint(edge);
+    const Vector2& e1 = o.GetPoint(edge + 1);
+    const float length = (e1 - e0).Length();
+    const float t = length >= 32.0f ? 16.0f / length : 0.5f;
+    Vector2 onEdge;
+    float param = 0.0f;
+    ClosestPointOnSegment2(q, e0, e1, onEdge, param, t, 1.0f - t);
+    Vector2 stepped;
+    return StepOffEdge(o, edge, onEdge, o.EdgeNormal(edge), inside, stepped) ? stepped : q;
 }
 
 Vector2 ObstacleSet::MoveIntoArea(const Vector2& p, int32_t& region) const
@@ -268,6 +336,7 @@ bool ObstacleSet::MoveIntoAreaAlong(const Vector2& p, const Vector2& toward, Vec
 {
     float best = 1.1f;
     Vector2 hit = p;
+    int32_t hitEdge = 0;
     for (int32_t r : mRegions)
     {
         float s = 0.0f;
@@ -277,16 +346,14 @@ bool ObstacleSet::MoveIntoAreaAlong(const Vector2& p, const Vector2& toward, Vec
         {
             best = s;
             hit = at;
+            hitEdge = edge;
             region = r;
         }
     }
-    if (best > 1.0f)
-    {
-        out = p;
-        return false;
-    }
-    out = hit + (toward - p).Normalized() * kCorrection;
-    return true;
+    if (best <= 1.0f && StepOffEdge(Outline(region), hitEdge, hit, (toward - p).Normalized(), true, out))
+        return true;
+    out = p;
+    return false;
 }
 
 bool ObstacleSet::MoveIntoRegion(const Vector2& p, const Vector2& toward, int32_t region, Vector2& out) const
@@ -294,13 +361,11 @@ bool ObstacleSet::MoveIntoRegion(const Vector2& p, const Vector2& toward, int32_
     float s = 0.0f;
     int32_t edge = 0;
     Vector2 at;
-    if (!Outline(region).FirstCrossing(p, toward, s, edge, at))
-    {
-        out = p;
-        return false;
-    }
-    out = at + (toward - p).Normalized() * kCorrection;
-    return true;
+    if (Outline(region).FirstCrossing(p, toward, s, edge, at) &&
+        StepOffEdge(Outline(region), edge, at, (toward - p).Normalized(), true, out))
+        return true;
+    out = p;
+    return false;
 }
 
 bool ObstacleSet::HasClearance(const Vector2& p, float radius, int32_t region) const

@@ -112,16 +112,18 @@ void ExitChoices(const ObstacleSet& set, int32_t region, const Vector2& p, int32
         }
         return;
     }
-    std::vector<std::pair<float, Vector2>> equals;
+    // Ordered by the offset projections: only the exits looked at are put on the free side, which asks
+    // whether a point is inside the obstacle, and round the middle of a star thousands of edges tie.
+    std::vector<std::pair<float, int32_t>> equals;
     for (std::size_t k = first; k < end; ++k)
-    {
-        const Vector2 point = exitPoint(exits[k]);
-        equals.emplace_back((point - toward).LengthSquared(), point);
-    }
+        equals.emplace_back(
+            (set.ProjectOntoOffsetEdge(p, exits[k].outline, exits[k].edge) - toward).LengthSquared(),
+            static_cast<int32_t>(k));
     std::stable_sort(equals.begin(), equals.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [distance, point] : equals)
+    for (const auto& [distance, k] : equals)
     {
+        const Vector2 point = exitPoint(exits[static_cast<std::size_t>(k)]);
         if (set.IsPointFree(region, point))
             choices.push_back(point);
         if (choices.size() == kMostExitsTried)
@@ -145,6 +147,25 @@ Vector2 NearestInside(const ObstacleSet& set, int32_t region, const Vector2& p)
         }
     }
     return set.ProjectOntoEdge(p, region, edge);
+}
+
+// A hit on edge `edge` of an outline, rounded to a hair outside the region or inside an obstacle, moved
+// square off the edge to its free side by the least step, doubling from kLeastHitStep to the correction,
+// that lands on the ground; the hit as it is when none does.
+constexpr float kLeastHitStep = ObstacleSet::kCorrection / 4096.0f;
+
+Vector2 HitOnGround(const ObstacleSet& set, int32_t region, int32_t outline, int32_t edge, const Vector2& hit)
+{
+    if (set.IsPointOnGround(region, hit))
+        return hit;
+    const Vector2 square = set.Outline(outline).EdgeNormal(edge);
+    for (float step = kLeastHitStep; step <= ObstacleSet::kCorrection; step *= 2.0f)
+    {
+        const Vector2 p = hit + square * step;
+        if (set.IsPointOnGround(region, p))
+            return p;
+    }
+    return hit;
 }
 
 struct Corner
@@ -297,15 +318,13 @@ bool Connect(const ObstacleSet& set, int32_t region, const Vector2& sp, const Ve
         out.Append(gp);
         return false;
     }
-    o1 = first1.outline;
-    o2 = first2.outline;
     const int32_t c1 = first1.vertex;
     const int32_t c2 = first2.vertex;
     std::vector<Vector2>& w = WaypointScratch();
     w.clear();
     w.push_back(h1);
-    if (o1 == o2 && c1 == c2)
-        w.push_back(set.Outline(o1).GetPoint(c1));
+    if (first1.outline == first2.outline && c1 == c2)
+        w.push_back(set.Outline(first1.outline).GetPoint(c1));
     else
     {
         if (!graph)
@@ -314,14 +333,14 @@ bool Connect(const ObstacleSet& set, int32_t region, const Vector2& sp, const Ve
             return false;
         }
         graph->ResetRecords();
-        const int32_t settled = graph->Search(o2, c2, o1, c1);
+        const int32_t settled = graph->Search(first2.outline, c2, first1.outline, c1);
         gLastSettled += settled;
         if (settled < 1)
         {
             out.Append(gp);
             return false;
         }
-        int32_t node = graph->FindNode(o1, c1);
+        int32_t node = graph->FindNode(first1.outline, c1);
         for (int32_t steps = 0; node >= 0 && steps <= graph->GetNodeCount(); ++steps)
         {
             const VisibilityGraphNode& n = graph->GetNode(node);
@@ -350,10 +369,21 @@ bool Connect(const ObstacleSet& set, int32_t region, const Vector2& sp, const Ve
             break;
         }
     }
+    // The hits, when kept, where a walker stands.
+    const auto keep = [&](int32_t i)
+    {
+        const Vector2& p = w[static_cast<std::size_t>(i)];
+        if (i == 0)
+            out.Append(HitOnGround(set, region, o1, e1, p));
+        else if (i == m - 1)
+            out.Append(HitOnGround(set, region, o2, e2, p));
+        else
+            out.Append(p);
+    };
     if (first <= last)
     {
         for (int32_t i = first; i <= last; ++i)
-            out.Append(w[static_cast<std::size_t>(i)]);
+            keep(i);
     }
     else
     {
@@ -370,7 +400,7 @@ bool Connect(const ObstacleSet& set, int32_t region, const Vector2& sp, const Ve
                 best = i;
             }
         }
-        out.Append(w[static_cast<std::size_t>(best)]);
+        keep(best);
     }
     out.Append(gp);
     return true;

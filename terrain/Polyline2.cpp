@@ -549,6 +549,12 @@ Vector2 Polyline2::CornerNormal(int32_t i) const
     return Unit(normal);
 }
 
+Vector2 Polyline2::EdgeNormal(int32_t i) const
+{
+    const Vector2 along = GetPoint(i + 1) - GetPoint(i);
+    return Unit(mIsRegion ? Vector2(-along.y, along.x) : Vector2(along.y, -along.x));
+}
+
 Vector2 Polyline2::OffsetVertex(int32_t i, float distance) const
 {
     return GetPoint(i) + CornerNormal(i) * distance;

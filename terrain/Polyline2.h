@@ -148,6 +148,8 @@ public:
     Vector2 OffsetVertex(int32_t i, float distance) const;
     // The unit corner normal of vertex i.
     Vector2 CornerNormal(int32_t i) const;
+    // The unit normal of edge i (from point i to point i + 1), to the same side.
+    Vector2 EdgeNormal(int32_t i) const;
     int32_t NextVertex(int32_t i) const;
     int32_t PreviousVertex(int32_t i) const;
     // Corners of a closed outline (points - 1; 0 for fewer than 2 points).
@@ -268,7 +270,8 @@ private:
 class ObstacleSet
 {
 public:
-    // Point corrections move this far inside or outside.
+    // Point corrections move this far inside or outside; where the outline is narrower than that, half
+    // as far as it is wide, so that the point lands on the side wanted by the outline's own Contains.
     static constexpr float kCorrection = 0.5f;
     // The most corners a set may hold, its outlines together (and so the most nodes of a region's graph,
     // each a corner): the largest map, 64 x 64 quadrants, at 32 corners a quadrant, over three times the
@@ -292,11 +295,24 @@ public:
     bool IsSegmentClear(int32_t region, const Vector2& a, const Vector2& b) const;
     // Inside the region (its edge counts) and not strictly inside any of its holes.
     bool IsPointFree(int32_t region, const Vector2& p) const;
+    // The same without IsPointFree's hundredth of slack: inside the region by its outline's own Contains
+    // and inside none of its holes but on their outlines (a path turns at their corners).
+    bool IsPointOnGround(int32_t region, const Vector2& p) const;
 
     Vector2 MoveIntoArea(const Vector2& p, int32_t& region) const;
     Vector2 MoveOutOfObstacle(const Vector2& p, int32_t obstacle) const;
-    // The edge projection onto edge `edge` of an outline (the shared step of the two corrections).
+    // The edge projection onto edge `edge` of an outline (the shared step of the two corrections): p's
+    // nearest point on the edge moved out along the corner normals (ProjectOntoOffsetEdge), put on the
+    // free side of the outline (OnFreeSide).
     Vector2 ProjectOntoEdge(const Vector2& p, int32_t outline, int32_t edge) const;
+    Vector2 ProjectOntoOffsetEdge(const Vector2& p, int32_t outline, int32_t edge) const;
+    // A point within a correction of edge `edge` of an outline, on the free side of the outline by its own
+    // Contains (inside a region, outside an obstacle): as it is when it lies there already, else its place
+    // on the edge stepped off it square.
+    Vector2 OnFreeSide(const Vector2& q, int32_t outline, int32_t edge) const;
+    // p moved along the line towards `toward` to just past where it first crosses a region's outline (any
+    // region, its index in `region`; MoveIntoRegion: that region), inside it; false (out = p) when it
+    // crosses none or no step past the crossing lands inside.
     bool MoveIntoAreaAlong(const Vector2& p, const Vector2& toward, Vector2& out, int32_t& region) const;
     bool MoveIntoRegion(const Vector2& p, const Vector2& toward, int32_t region, Vector2& out) const;
     bool HasClearance(const Vector2& p, float radius, int32_t region) const;

@@ -105,8 +105,8 @@ inline tools::ObstacleSetSpec StrewnObstacles(int perSide)
 
 // Stars: concave outlines of the most points an outline may have, their corners alternating between an
 // outer and an inner radius about the star's middle (the last corner and the first both outer), with
-// the notches between the spikes far deeper than wide. kOneStar is one star in a region of
-// (0,0)-(100000,100000); kRowOfStars puts kStarsInARow smaller ones in a row, the most corners a set
+// the notches between the spikes far deeper than wide. StarsOf(false) is one star in a region of
+// (0,0)-(100000,100000); StarsOf(true) puts kStarsInARow smaller ones in a row, the most corners a set
 // holds but for a few. Paths across them meet hundreds of spikes, and every point looked at lies in a
 // concave outline.
 inline constexpr int32_t kStarCorners = Polyline2::kMaxOutlinePoints - 1;
@@ -140,6 +140,14 @@ inline tools::Point2 StarCorner(const StarShape& star, int32_t i)
             static_cast<float>(star.y + radius * std::sin(angle))};
 }
 
+inline tools::OutlineSpec StarOutline(const StarShape& star)
+{
+    tools::OutlineSpec outline;
+    for (int32_t i = 0; i < kStarCorners; ++i)
+        outline.corners.push_back(StarCorner(star, i));
+    return outline;
+}
+
 inline tools::ObstacleSetSpec StarSpec(bool row)
 {
     const std::vector<StarShape> stars = StarsOf(row);
@@ -150,12 +158,25 @@ inline tools::ObstacleSetSpec StarSpec(bool row)
     spec.regions.push_back(0);
     for (const StarShape& star : stars)
     {
-        tools::OutlineSpec outline;
-        for (int32_t i = 0; i < kStarCorners; ++i)
-            outline.corners.push_back(StarCorner(star, i));
         spec.outlines[0].holes.push_back(static_cast<int32_t>(spec.outlines.size()));
-        spec.outlines.push_back(outline);
+        spec.outlines.push_back(StarOutline(star));
     }
+    spec.withGraphs = false;
+    return spec;
+}
+
+// A region shaped as a star, no holes and no graph: kStarRegion, its spikes from radius 7,000 to 14,000
+// (their tips about 43 apart) about the middle of the square (0,0)-(kStarRegionSquare, kStarRegionSquare).
+// A point outside it is corrected into a spike, a fraction of a unit wide near its tip.
+inline constexpr float kStarRegionSquare = 30000.0f;
+inline constexpr StarShape kStarRegion{15000.0, 15000.0, 14000.0, 7000.0};
+
+inline tools::ObstacleSetSpec StarRegionSpec()
+{
+    tools::ObstacleSetSpec spec;
+    spec.outlines.push_back(StarOutline(kStarRegion));
+    spec.outlines[0].region = true;
+    spec.regions.push_back(0);
     spec.withGraphs = false;
     return spec;
 }
