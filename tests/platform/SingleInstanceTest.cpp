@@ -56,6 +56,34 @@ protected:
 
     const testsupport::TempDir mDir;
 };
+
+// What may stand where a guard's lock file goes, and what the guard then says stands in the way.
+enum class InTheWay
+{
+    Folder,
+    BrokenLink,
+    LinkToAFile,
+};
+struct Obstruction
+{
+    InTheWay what;
+    const char* why;
+};
+constexpr Obstruction kObstructions[] = {
+    {InTheWay::Folder, "it is a folder"},
+    {InTheWay::BrokenLink, "it is a broken link"},
+    {InTheWay::LinkToAFile, "it is a link, which the lock does not follow"},
+};
+
+void PutInTheWay(InTheWay what, const std::filesystem::path& lock, const testsupport::TempDir& dir)
+{
+    switch (what)
+    {
+    case InTheWay::Folder: std::filesystem::create_directory(lock); break;
+    case InTheWay::BrokenLink: std::filesystem::create_symlink(dir.Path() / "gone", lock); break;
+    case InTheWay::LinkToAFile: std::filesystem::create_symlink(dir.Write("file", ""), lock); break;
+    }
+}
 }  // namespace
 
 TEST(SingleInstance, ASecondProcessWithTheSameGuardIsToldAnotherCopyRuns)
@@ -172,41 +200,22 @@ TEST(SingleInstance, NamesThatDifferNeverShareAGuard)
 // again when asked again.
 TEST_F(InstanceGuardFolder, AGuardWhoseLockCannotBeMadeSaysWhy)
 {
-    enum class Lock
+    std::vector<std::optional<Obstruction>> cases(std::begin(kObstructions), std::end(kObstructions));
+    cases.push_back(std::nullopt);  // nothing in the way: a name too long for a file's
+    for (const std::optional<Obstruction>& c : cases)
     {
-        NameTooLong,
-        Folder,
-        BrokenLink,
-        LinkToAFile,
-    };
-    const struct
-    {
-        Lock lock;
-        const char* why;
-    } cases[] = {
-        {Lock::NameTooLong, "its name is too long for the file system"},
-        {Lock::Folder, "it is a folder"},
-        {Lock::BrokenLink, "it is a broken link"},
-        {Lock::LinkToAFile, "it is a link, which the lock does not follow"},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.why);
-        const std::string name = TestGuard(c.lock == Lock::NameTooLong ? std::string(300, 'q') : c.why);
+        const char* wanted = c ? c->why : "its name is too long for the file system";
+        SCOPED_TRACE(wanted);
+        const std::string name = TestGuard(c ? wanted : std::string(300, 'q'));
         const std::string lock = platform::InstanceLockPath(name);
         ASSERT_EQ(lock.rfind(mDir.Path().string() + "/", 0), 0u) << lock;
-        switch (c.lock)
-        {
-        case Lock::NameTooLong: break;
-        case Lock::Folder: std::filesystem::create_directory(lock); break;
-        case Lock::BrokenLink: std::filesystem::create_symlink(mDir.Path() / "gone", lock); break;
-        case Lock::LinkToAFile: std::filesystem::create_symlink(mDir.Write("file", ""), lock); break;
-        }
+        if (c)
+            PutInTheWay(c->what, lock, mDir);
         for (const char* asked : {"first", "again"})
         {
             std::string why;
             EXPECT_EQ(platform::AcquireInstanceGuard(name, &why), platform::InstanceGuard::Failed) << asked;
-            EXPECT_EQ(why, c.why) << asked;
+            EXPECT_EQ(why, wanted) << asked;
         }
         EXPECT_EQ(ProbeWithGuard(name), 2);
     }
@@ -256,31 +265,10 @@ TEST(SingleInstance, ADataFolderIsHeldByOneProcessAtATime)
 // A data folder whose lock file cannot be made or locked answers Failed, saying what stands in the way.
 TEST(SingleInstance, ADataFolderWhoseLockCannotBeMadeSaysWhy)
 {
-    enum class Lock
-    {
-        Folder,
-        BrokenLink,
-        LinkToAFile,
-    };
-    const struct
-    {
-        Lock lock;
-        const char* why;
-    } cases[] = {
-        {Lock::Folder, "it is a folder"},
-        {Lock::BrokenLink, "it is a broken link"},
-        {Lock::LinkToAFile, "it is a link, which the lock does not follow"},
-    };
-    for (const auto& c : cases)
+    for (const Obstruction& c : kObstructions)
     {
         const testsupport::TempDir folder;
-        const std::filesystem::path lock = folder.Path() / platform::kFolderLockFile;
-        switch (c.lock)
-        {
-        case Lock::Folder: std::filesystem::create_directory(lock); break;
-        case Lock::BrokenLink: std::filesystem::create_symlink(folder.Path() / "gone", lock); break;
-        case Lock::LinkToAFile: std::filesystem::create_symlink(folder.Write("file", ""), lock); break;
-        }
+        PutInTheWay(c.what, folder.Path() / platform::kFolderLockFile, folder);
         std::string why;
         EXPECT_EQ(platform::AcquireFolderGuard(folder.Path().string(), &why), platform::InstanceGuard::Failed)
             << c.why;

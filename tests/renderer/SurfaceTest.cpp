@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,7 @@ protected:
 
     void TearDown() override
     {
+        gFileFinder = nullptr;
         Surface::sCurrentTextureFormat = nullptr;
         TheRenderer().mUseResolutionFolder = true;
         TheRenderer().mResolutionFolder = ".";
@@ -84,8 +86,19 @@ protected:
 
     fs::path CacheFile(const char* name) const { return mDir.Path() / "VKB640x480" / name; }
 
+    // The program's finder, indexing these folders, for the rest of the test.
+    void UseIndexingFinder(std::initializer_list<const char*> folders)
+    {
+        mFinder = std::make_unique<FileFinder>();
+        mFinder->SetMode(FileFinder::kIndexMode);
+        for (const char* folder : folders)
+            mFinder->AddSearchPath(folder);
+        gFileFinder = mFinder.get();
+    }
+
     testsupport::TempDir mDir;
     std::unique_ptr<testsupport::ScopedCurrentDir> mHere;
+    std::unique_ptr<FileFinder> mFinder;
 };
 }  // namespace
 
@@ -321,14 +334,7 @@ TEST_F(SurfaceTest, AnIndexingFinderFindsImagesInItsFoldersAndCachesInTheCacheFo
 {
     fs::create_directories(mDir.Path() / "Textures");
     ASSERT_TRUE(tools::WriteBmp24("Textures\\pic.bmp", Solid(1, 1, {0, 0, 0xFF})));
-    FileFinder finder;
-    finder.SetMode(FileFinder::kIndexMode);
-    finder.AddSearchPath("Textures\\");
-    struct Restore
-    {
-        ~Restore() { gFileFinder = nullptr; }
-    } restore;
-    gFileFinder = &finder;
+    UseIndexingFinder({"Textures\\"});
 
     Surface surface;
     ASSERT_TRUE(Load(surface, "pic.bmp", gfx::PixelFormat::Rgb565));
@@ -349,15 +355,7 @@ TEST_F(SurfaceTest, AnIndexingFinderFindsImagesInItsFoldersAndCachesInTheCacheFo
 TEST_F(SurfaceTest, AnIndexingFinderOfTheCacheFolderKnowsTheCachesWrittenSince)
 {
     ASSERT_TRUE(tools::WriteBmp24("pic.bmp", Solid(1, 1, {0, 0, 0xFF})));
-    FileFinder finder;
-    finder.SetMode(FileFinder::kIndexMode);
-    finder.AddSearchPath(".\\");
-    finder.AddSearchPath(".\\VKB640x480\\");
-    struct Restore
-    {
-        ~Restore() { gFileFinder = nullptr; }
-    } restore;
-    gFileFinder = &finder;
+    UseIndexingFinder({".\\", ".\\VKB640x480\\"});
 
     Surface surface;
     ASSERT_TRUE(Load(surface, "pic.bmp", gfx::PixelFormat::Rgb565));
