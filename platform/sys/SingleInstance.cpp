@@ -71,12 +71,6 @@ InstanceGuard LockForLife(int fd, int* error = nullptr)
     return answer;
 }
 
-// Close-on-exec, so a program started from here does not keep the guard after we end.
-int OpenLockFile(const std::string& path)
-{
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-}
-
 // What keeps the lock file at `path` from being opened, by the error of the open.
 std::string LockFileProblem(const std::string& path, int error)
 {
@@ -91,6 +85,20 @@ std::string LockFileProblem(const std::string& path, int error)
     if (error == EACCES || error == EPERM || error == EROFS)
         return std::string(there ? "it cannot be written: " : "the folder cannot be written: ") + std::strerror(error);
     return std::strerror(error);
+}
+
+// The lock file at `path` opened, close-on-exec so that a program started from here does not keep the guard
+// after we end, with what it is in `file`; -1 with what stands in the way in `why` when it cannot be.
+int OpenLockFile(const std::string& path, struct stat& file, std::string& why)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 && ::fstat(fd, &file) == 0)
+        return fd;
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    why = LockFileProblem(path, error);
+    return -1;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b)
@@ -150,15 +158,11 @@ GuardAnswer TakeInstanceLockFile(const std::string& path)
 {
     for (;;)
     {
-        const int fd = OpenLockFile(path);
         struct stat opened;
-        if (fd < 0 || ::fstat(fd, &opened) != 0)
-        {
-            const int error = errno;
-            if (fd >= 0)
-                ::close(fd);
-            return {InstanceGuard::Failed, LockFileProblem(path, error)};
-        }
+        std::string why;
+        const int fd = OpenLockFile(path, opened, why);
+        if (fd < 0)
+            return {InstanceGuard::Failed, why};
         int error = 0;
         const InstanceGuard answer = LockForLife(fd, &error);
         if (answer == InstanceGuard::AnotherRunning)
@@ -205,15 +209,13 @@ InstanceGuard AcquireFolderGuard(const std::string& folder, std::string* why)
     static std::set<std::pair<dev_t, ino_t>> sHeld;
     std::lock_guard<std::mutex> lock(sLock);
     const std::string path = folder + "/" + kFolderLockFile;
-    const int fd = OpenLockFile(path);
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0)
+    std::string problem;
+    const int fd = OpenLockFile(path, st, problem);
+    if (fd < 0)
     {
-        const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
         if (why)
-            *why = LockFileProblem(path, error);
+            *why = problem;
         return InstanceGuard::Failed;
     }
     if (sHeld.count({st.st_dev, st.st_ino}))
