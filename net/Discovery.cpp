@@ -121,6 +121,12 @@ void GameBrowser::HandleGameAnswer(const Address& sender, const GameAnswer& answ
             AnswerLine("GameBrowser: ignored an answer from ", sender.Describe(), ": too many games answer");
             return;
         }
+        if (GamesOfMachine(sender) >= kMaxGamesPerMachine)
+        {
+            AnswerLine("GameBrowser: ignored an answer from ", sender.Describe(), ": ", kMaxGamesPerMachine,
+                       " games of its machine are listed");
+            return;
+        }
         found = mDirectory.emplace(sender, FoundGameRecord{}).first;
     }
     FoundGameRecord& record = found->second;
@@ -130,6 +136,14 @@ void GameBrowser::HandleGameAnswer(const Address& sender, const GameAnswer& answ
         record.mAddresses[i] = answer.GetAddress(i);
     record.mUnansweredQueries = 0;
     mbChanged = true;
+}
+
+size_t GameBrowser::GamesOfMachine(const Address& sender) const
+{
+    size_t games = 0;
+    for (const auto& entry : mDirectory)
+        games += entry.first == sender ? 1 : 0;
+    return games;
 }
 
 void GameBrowser::HandleGameWithdrawn(const Address& sender)
@@ -151,6 +165,7 @@ GameAnnouncer::GameAnnouncer(uint8_t game, const std::string& name, const Addres
         return;
     mConnection = std::move(connection);
     RegisterMessageFactory(MsgGameQuery, MakeGameQuery);
+    mQueriers.reserve(kMaxQueriers);
     const GameAnswer answer(mGame, mName, mAddresses);
     mConnection->Send(mTarget, &answer);
 }
@@ -189,6 +204,35 @@ void GameAnnouncer::HandleGameQuery(const Address& sender, uint8_t game, const A
     const GameAnswer answer(mGame, mName, addresses);
     if (mConnection->Send(sender, &answer))
         ++mAnswersSent;
+    NoteQuerier(sender);
+}
+
+void GameAnnouncer::NoteQuerier(const Address& sender)
+{
+    ++mQueries;
+    size_t ofMachine = 0;
+    Querier* oldest = nullptr;
+    Querier* oldestOfMachine = nullptr;
+    for (Querier& querier : mQueriers)
+    {
+        if (querier.mAddress.SameEndpoint(sender))
+        {
+            querier.mLastQuery = mQueries;
+            return;
+        }
+        if (!oldest || querier.mLastQuery < oldest->mLastQuery)
+            oldest = &querier;
+        if (querier.mAddress == sender)
+        {
+            ++ofMachine;
+            if (!oldestOfMachine || querier.mLastQuery < oldestOfMachine->mLastQuery)
+                oldestOfMachine = &querier;
+        }
+    }
+    Querier* slot = ofMachine >= kMaxQueriersPerMachine ? oldestOfMachine
+                    : mQueriers.size() >= kMaxQueriers  ? oldest
+                                                        : &mQueriers.emplace_back();
+    *slot = Querier{sender, mQueries};
 }
 
 void GameAnnouncer::Stop()
@@ -200,6 +244,9 @@ void GameAnnouncer::Stop()
     mConnection->DropReceived();
     const GameWithdrawn goodbye;
     mConnection->Send(mTarget, &goodbye);
+    for (const Querier& querier : mQueriers)
+        mConnection->Send(querier.mAddress, &goodbye);
+    mQueriers.clear();
     for (int i = 0; i < kMaxStopUpdates; ++i)
     {
         if (mConnection->QueuedMessages() == 0 &&

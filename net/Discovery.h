@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/Address.h"
 #include "net/Node.h"
@@ -27,8 +28,10 @@ bool IsShowableGameName(const std::string& name);
 class GameBrowser : public NetNode
 {
 public:
-    // Answers from more machines than this are not recorded.
+    // At most this many games are recorded, and at most the second count of one machine (one host,
+    // whatever its ports): a machine that answers from many ports cannot crowd the others out.
     static constexpr size_t kMaxGames = 32;
+    static constexpr size_t kMaxGamesPerMachine = 4;
     // A game that answered none of this many queries in a row is dropped as the next one goes; its next
     // answer lists it again. At one query a second a game that ended without a goodbye that arrives leaves
     // about half a minute after its last answer. A live one misses that many in a row only by loss: with
@@ -58,6 +61,8 @@ public:
     void HandleGameWithdrawn(const Address& sender) override;
 
 private:
+    // The games recorded from the sender's machine.
+    size_t GamesOfMachine(const Address& sender) const;
     // A line about an answer: the machines that answer share the port's log.
     template <typename... Parts>
     void AnswerLine(const Parts&... parts)
@@ -77,6 +82,11 @@ class GameAnnouncer : public NetNode
 {
 public:
     static constexpr int kMaxStopUpdates = 100;
+    // The addresses that asked last, which hear the goodbye too: a browser listens on a port of its own,
+    // not at the announce target. The one that asked longest ago makes room, of its own machine once that
+    // machine has its share.
+    static constexpr size_t kMaxQueriers = 32;
+    static constexpr size_t kMaxQueriersPerMachine = 4;
 
     GameAnnouncer(uint8_t game, const std::string& name, const Address (&addresses)[3], const Address& target,
                   const Address& local, const LocalHost& localHost = LocalHost(true, ""));
@@ -93,11 +103,20 @@ public:
     void HandleGameQuery(const Address& sender, uint8_t game, const Address& arrivedAt) override;
 
 private:
+    struct Querier
+    {
+        Address mAddress;
+        uint64_t mLastQuery = 0;  // the count of queries answered when it last asked
+    };
+    void NoteQuerier(const Address& sender);
+
     uint8_t mGame = 0;
     std::string mName;
     Address mAddresses[3];
     Address mTarget;
     std::unique_ptr<Connection> mConnection;
     int mAnswersSent = 0;
+    std::vector<Querier> mQueriers;
+    uint64_t mQueries = 0;
 };
 }  // namespace net

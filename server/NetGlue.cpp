@@ -1,5 +1,6 @@
 #include "server/NetGlue.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -106,6 +107,8 @@ struct FoundGame
     uint8_t mGame = 0;
     std::string mName;
     net::Address mAddresses[3];
+    // The games of its machine before it in the directory.
+    int mTurn = 0;
 };
 
 struct NetState
@@ -445,15 +448,25 @@ void poll_found_games()
         return;
     state.mBrowser->ClearChanged();
     state.mFoundGames.clear();
-    for (const auto& [sender, record] : state.mBrowser->Directory())
+    // In the directory's order, but a machine's second game after every machine's first, and so on: the
+    // top of the page shows a game of each machine, whatever ports one of them answers from.
+    std::vector<const net::Address*> senders;
+    for (const auto& entry : state.mBrowser->Directory())
     {
+        const net::FoundGameRecord& record = entry.second;
         FoundGame game;
         game.mGame = record.mGame;
         game.mName = record.mName;
         for (int i = 0; i < 3; ++i)
             game.mAddresses[i] = record.mAddresses[i];
+        game.mTurn = static_cast<int>(std::count_if(senders.begin(), senders.end(),
+                                                    [&](const net::Address* earlier)
+                                                    { return *earlier == entry.first; }));
+        senders.push_back(&entry.first);
         state.mFoundGames.push_back(std::move(game));
     }
+    std::stable_sort(state.mFoundGames.begin(), state.mFoundGames.end(),
+                     [](const FoundGame& a, const FoundGame& b) { return a.mTurn < b.mTurn; });
 }
 
 uint32_t found_game_count()

@@ -56,6 +56,8 @@ bool find_games(int32_t queryPeriodMs, int32_t announcePort);
 // later one arrives (a period of 0 or less: it asks once). Each game is listed once, by its address.
 void keep_finding_games();
 void stop_finding_games();
+// Copies the browser's games into the list: a game of each machine, then each machine's second, and so on,
+// each round in the browser's order.
 void poll_found_games();
 uint32_t found_game_count();
 // False for an index outside the list.

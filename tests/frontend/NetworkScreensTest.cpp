@@ -240,8 +240,9 @@ TEST_F(NetworkScreens, TheFoundGamesPageAsksAgainEachSecondWhileItIsOpen)
     gnet::use_loopback(false);
 }
 
-// A host that ends while the page is open, without a word, leaves the list after a few of the page's
-// seconds of asking; a host that answers there again is listed again.
+// A host that ends while the page is open, without a word, leaves the list after half a minute of the page's
+// asking; a host that answers there again is listed again; one that ends with its goodbye leaves at the
+// list's next rebuild.
 TEST_F(NetworkScreens, AGameWhoseHostEndedLeavesTheFoundGamesPageAndComesBackWhenHostedAgain)
 {
     gnet::use_loopback(true);
@@ -284,6 +285,8 @@ TEST_F(NetworkScreens, AGameWhoseHostEndedLeavesTheFoundGamesPageAndComesBackWhe
     ASSERT_TRUE(announcer->IsValid());
     EXPECT_EQ(entriesAfter(60), 2) << "hosted again";
     EXPECT_STREQ(TheMenu().GetItemText(1), "Lakeside");
+    announcer->Stop();
+    EXPECT_EQ(entriesAfter(10), 1) << "its goodbye heard: the title alone";
     announcer.reset();
     gnet::shutdown();
     gnet::use_loopback(false);

@@ -1,6 +1,7 @@
 // Finding a game announced on the loopback: an announcer on 127.0.0.2, a browser on 127.0.0.3.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,26 +78,113 @@ TEST(Discovery, ABrowserFindsTheGameAndLosesItOnWithdrawal)
     EXPECT_TRUE(browser->HasChanged());
     (void)browserPort;
 
-    // The announcement at creation and the goodbye went to the announce target.
+    // A withdrawal from another port of the game's machine is not the game's.
+    RawUdp other(2);
+    browser->ClearChanged();
+    other.SendTo(EndpointOf(browser->LocalAddress()), {0xC0, 0xDE, 0xF1, 0x11, 0x42, 0x02, 0x00, 0xEB, 0x03});
+    PumpFor(20, [&] { browser->Update(); });
+    EXPECT_EQ(browser->Directory().size(), 1u);
+    EXPECT_FALSE(browser->HasChanged());
+
+    // The announcement at creation and the goodbye went to the announce target, and the goodbye to the
+    // browser that asked, which no longer lists the game.
     announcer.Stop();
     std::vector<std::vector<uint8_t>> seen;
-    PumpUntil([&] { return seen.size() >= 2; },
+    PumpUntil([&] { return seen.size() >= 2 && browser->Directory().empty(); },
               [&]
               {
+                  browser->Update();
                   for (auto& d : spy.ReadAll())
                       seen.push_back(d);
               });
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(std::vector<uint8_t>(seen[0].begin() + 7, seen[0].begin() + 9), (std::vector<uint8_t>{0xEA, 0x03}));
     EXPECT_EQ(seen[1], (std::vector<uint8_t>{0xC0, 0xDE, 0xF1, 0x11, 0x42, 0x02, 0x00, 0xEB, 0x03}));
+    EXPECT_TRUE(browser->Directory().empty());
+    EXPECT_TRUE(browser->HasChanged());
+}
 
-    // A withdrawal from the game's own address removes it.
-    RawUdp other(2);
-    browser->ClearChanged();
-    other.SendTo(EndpointOf(browser->LocalAddress()), {0xC0, 0xDE, 0xF1, 0x11, 0x42, 0x02, 0x00, 0xEB, 0x03});
-    PumpFor(20, [&] { browser->Update(); });
-    EXPECT_EQ(browser->Directory().size(), 1u);  // another port of that machine: not the game
-    EXPECT_FALSE(browser->HasChanged());
+// The goodbye goes to the announce target and to the addresses that asked last: at most kMaxQueriers of
+// them, and of one machine at most its share, the ones that asked last; an address that asked again is
+// one. A query for another game is not answered, and hears no goodbye.
+TEST(Discovery, TheGoodbyeGoesToTheAddressesThatAskedLast)
+{
+    const std::vector<uint8_t> query{0xC0, 0xDE, 0xF1, 0x11, 0x42, 0x03, 0x00, 0xE9, 0x03, 0x03};
+    const std::vector<uint8_t> otherGame{0xC0, 0xDE, 0xF1, 0x11, 0x42, 0x03, 0x00, 0xE9, 0x03, 0x04};
+    const std::vector<uint8_t> goodbye{0xC0, 0xDE, 0xF1, 0x11, 0x42, 0x02, 0x00, 0xEB, 0x03};
+    constexpr size_t kShare = net::GameAnnouncer::kMaxQueriersPerMachine;
+    constexpr size_t kAll = net::GameAnnouncer::kMaxQueriers;
+    const struct
+    {
+        const char* what;
+        size_t machines;       // asking from one port each, one after the other, each twice
+        size_t crowdPorts;     // of one more machine, asking after them
+        size_t wrongGame;      // machines asking for another game only
+        size_t heardMachines;  // the last machines that hear the goodbye
+        size_t heardCrowd;     // the crowd's last ports that hear it
+    } cases[] = {
+        {"a few browsers", 3, 0, 1, 3, 0},
+        {"one machine from many ports beside them", 3, 40, 0, 3, kShare},
+        {"more machines than are kept", kAll + 5, 0, 0, kAll, 0},
+        {"a crowd after more machines than are kept", kAll + 5, 40, 0, kAll - kShare, kShare},
+    };
+    for (const auto& c : cases)
+    {
+        RawUdp target(4);
+        net::GameAnnouncer announcer(3, "Lakeside", kServed,
+                                     Address(Address::Udp, "127.0.0.4", target.Local().mPort),
+                                     Address(Address::Udp, "127.0.0.2", 0));
+        ASSERT_TRUE(announcer.IsValid());
+        const auto at = EndpointOf(announcer.LocalAddress());
+        std::vector<std::unique_ptr<RawUdp>> machines;
+        std::vector<std::unique_ptr<RawUdp>> crowd;
+        std::vector<std::unique_ptr<RawUdp>> strangers;
+        const auto ask = [&](RawUdp& from, const std::vector<uint8_t>& bytes)
+        {
+            from.SendTo(at, bytes);
+            PumpUntil([&] { return !from.ReadAll().empty() || &bytes == &otherGame; },
+                      [&] { announcer.Update(); });
+        };
+        for (size_t i = 0; i < c.wrongGame; ++i)
+        {
+            strangers.push_back(std::make_unique<RawUdp>(100 + static_cast<int>(i)));
+            ask(*strangers.back(), otherGame);
+        }
+        for (size_t i = 0; i < c.machines; ++i)
+            machines.push_back(std::make_unique<RawUdp>(10 + static_cast<int>(i)));
+        for (int round = 0; round < 2; ++round)
+            for (auto& machine : machines)
+                ask(*machine, query);
+        for (size_t i = 0; i < c.crowdPorts; ++i)
+        {
+            crowd.push_back(std::make_unique<RawUdp>(9));
+            ask(*crowd.back(), query);
+        }
+        PumpFor(5, [&] { announcer.Update(); });
+        target.ReadAll();
+        announcer.Stop();
+        const auto heard = [&](std::vector<std::unique_ptr<RawUdp>>& sockets)
+        {
+            std::string pattern;
+            for (auto& socket : sockets)
+            {
+                const auto datagrams = socket->ReadAll();
+                pattern += datagrams.size() == 1 && datagrams[0] == goodbye ? 'G'
+                           : datagrams.empty()                              ? '-'
+                                                                            : '?';
+            }
+            return pattern;
+        };
+        PumpFor(5, [] {});
+        EXPECT_EQ(heard(machines),
+                  std::string(c.machines - c.heardMachines, '-') + std::string(c.heardMachines, 'G'))
+            << c.what;
+        EXPECT_EQ(heard(crowd),
+                  std::string(c.crowdPorts - c.heardCrowd, '-') + std::string(c.heardCrowd, 'G'))
+            << c.what;
+        EXPECT_EQ(heard(strangers), std::string(c.wrongGame, '-')) << c.what;
+        EXPECT_EQ(target.ReadAll(), std::vector<std::vector<uint8_t>>{goodbye}) << c.what;
+    }
 }
 
 TEST(Discovery, TheQueryIsExactAndEachQueryGetsOneAnswer)
@@ -211,6 +299,54 @@ TEST(Discovery, AnswersFromTooManySourcesAreIgnored)
     PumpFor(30, [&] { browser.Update(); });
     EXPECT_EQ(browser.Directory().size(), net::GameBrowser::kMaxGames);
     EXPECT_TRUE(log.Contains("too many games answer"));
+}
+
+// One machine answering from many ports holds its share of the directory, however early it answers; the
+// games of other machines, and two of one machine, are all recorded.
+TEST(Discovery, OneMachineHoldsAtMostItsShareOfTheGames)
+{
+    constexpr size_t kShare = net::GameBrowser::kMaxGamesPerMachine;
+    const struct
+    {
+        const char* what;
+        size_t crowdPorts;  // of machine 9, answering first
+        size_t machines;    // answering after it, machine 10 from two ports, the others from one
+        size_t recorded;
+    } cases[] = {
+        {"two games of one machine", 0, 1, 2},
+        {"a machine from as many ports as its share", kShare, 0, kShare},
+        {"a machine from forty ports", 40, 0, kShare},
+        {"a machine from forty ports before others", 40, 3, kShare + 4},
+        {"before as many others as there are places", 40, net::GameBrowser::kMaxGames,
+         net::GameBrowser::kMaxGames},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        net::GameBrowser browser(3, Address(Address::Udp, "127.0.0.2", 9),
+                                 Address(Address::Udp, "127.0.0.3", 0));
+        ASSERT_TRUE(browser.IsValid());
+        const auto target = EndpointOf(browser.LocalAddress());
+        std::vector<std::unique_ptr<RawUdp>> sources;
+        for (size_t i = 0; i < c.crowdPorts; ++i)
+            sources.push_back(std::make_unique<RawUdp>(9));
+        for (size_t i = 0; i < c.machines; ++i)
+            sources.push_back(std::make_unique<RawUdp>(10 + static_cast<int>(i)));
+        if (c.machines > 0)
+            sources.push_back(std::make_unique<RawUdp>(10));
+        for (auto& source : sources)
+        {
+            source->SendTo(target, AnswerDatagram(2, 3, "Game", "127.0.0.2"));
+            PumpFor(2, [&] { browser.Update(); });
+        }
+        PumpFor(10, [&] { browser.Update(); });
+        size_t crowd = 0;
+        for (const auto& entry : browser.Directory())
+            crowd += entry.first.GetHost() == "127.0.0.9" ? 1 : 0;
+        EXPECT_EQ(browser.Directory().size(), c.recorded) << c.what;
+        EXPECT_EQ(crowd, std::min(c.crowdPorts, kShare)) << c.what;
+        EXPECT_EQ(log.Contains("games of its machine are listed"), c.crowdPorts > kShare) << c.what;
+    }
 }
 
 TEST(Discovery, AnAnnouncerForNoGameIsInvalid)

@@ -1451,15 +1451,51 @@ TEST_F(HostingServer, TheHostedGameIsFoundOnTheLoopback)
     EXPECT_TRUE(gnet::is_host()) << "a failed join leaves the node alone";
 }
 
+// A host that ends (from its menu, or leaving its lobby) says goodbye to the browsers that asked: two
+// browsers of this machine, each bound as the game binds its own (a port of the system's choosing, asking at
+// the announce port), no longer list the game as soon as it arrives, not half a minute later.
+TEST_F(HostingServer, TheGoodbyeOfAHostThatEndsReachesTheBrowsersThatAsked)
+{
+    const uint16_t announcePort = FreeUdpPort();
+    HostOn(announcePort);
+    std::vector<std::unique_ptr<net::GameBrowser>> browsers;
+    for (int i = 0; i < 2; ++i)
+    {
+        browsers.push_back(std::make_unique<net::GameBrowser>(
+            gnet::kGameByte, net::Address(net::Address::Udp, "127.0.0.1", announcePort),
+            net::Address(net::Address::Udp, "0.0.0.0", 0), net::LocalHost(true, "127.0.0.1")));
+        ASSERT_TRUE(browsers.back()->IsValid());
+    }
+    const auto listed = [&](size_t count)
+    {
+        return std::all_of(browsers.begin(), browsers.end(),
+                           [&](const auto& browser) { return browser->Directory().size() == count; });
+    };
+    const auto browse = [&]
+    {
+        for (auto& browser : browsers)
+            browser->Update();
+    };
+    ASSERT_TRUE(PumpUntil([&] { return listed(1); },
+                          [&]
+                          {
+                              gnet::update();
+                              browse();
+                          }));
+    DestroyServer();
+    EXPECT_TRUE(PumpUntil([&] { return listed(0); }, browse)) << "the goodbye reached every browser";
+}
+
 namespace
 {
 // Between this machine's browser and several games' announcers: hands each query on to every announcer and
 // each answer back to the browser, each game's through an address of the loopback of its own (127.0.0.10 on),
-// so that each answers from an address of its own as the machines of a network do. An announcer whose
-// announce target is its game's address here has what it sends unasked (its first answer, its goodbye)
-// handed on the same way, as answers. It loses the queries to a game and the answers of a game by their
-// number (1 the first) and the rest as the game's loss says: none, each with probability 1/2 (at random,
-// from the seed), or all; and sends each answer it keeps that many times.
+// so that each answers from an address of its own as the machines of a network do, and the browser is, to
+// each game, that address. What a game sends to that address (its answers, its goodbye to those that asked)
+// reaches the browser; what it sends elsewhere (to its announce target) does not. It loses the queries to a
+// game and the answers of a game by their number (1 the first) and the rest as the game's loss says: none,
+// each with probability 1/2 (at random, from the seed), or all; and sends each answer it keeps that many
+// times.
 class LossyRelay
 {
 public:
@@ -1476,21 +1512,19 @@ public:
         Rest mRest = Rest::Kept;
     };
 
+    // Game i answers from 127.0.0.(10 + i), or from the last byte that `machines` gives it (games of one
+    // machine, each from a port of its own).
     LossyRelay(const std::vector<uint16_t>& announcerPorts, const std::vector<Loss>& losses, int copies,
-               uint32_t seed = 1)
+               uint32_t seed = 1, const std::vector<int>& machines = {})
         : mCopies(copies), mRandom(seed)
     {
         for (size_t i = 0; i < announcerPorts.size(); ++i)
-            mGames.push_back({std::make_unique<RawUdp>(10 + static_cast<int>(i)), {Loopback(), announcerPorts[i]},
-                              i < losses.size() ? losses[i] : Loss{}});
+            mGames.push_back(
+                {std::make_unique<RawUdp>(i < machines.size() ? machines[i] : 10 + static_cast<int>(i)),
+                 {Loopback(), announcerPorts[i]},
+                 i < losses.size() ? losses[i] : Loss{}});
     }
     uint16_t Port() const { return mSocket.Local().mPort; }
-    // Where the game's announcer is to send what it sends unasked.
-    net::Address AnnounceTarget(size_t game) const
-    {
-        const sock::Endpoint& local = mGames[game].mSocket->Local();
-        return net::Address(net::Address::Udp, sock::FormatDotted(local.mAddress).c_str(), local.mPort);
-    }
     void SetAnnouncerPort(size_t game, uint16_t port) { mGames[game].mAnnouncer.mPort = port; }
     void SetLoss(size_t game, const Loss& loss) { mGames[game].mLoss = loss; }
     // The answers of the game handed on so far.
@@ -1757,6 +1791,81 @@ TEST_F(HostingServer, TheBrowserDropsAGameThatNoLongerAnswersAndListsItWhenItAns
     }
 }
 
+// One machine answers each query from forty ports of its own, well formed and first, beside three games
+// behind the relay, of three machines or with two of one: it holds its share of the list and no more, every
+// game is listed from its first answer, and the top of the list has a game of each machine before any
+// machine's second. A game whose host ends and hosts again meanwhile is gone at its goodbye and listed at its
+// next answer.
+TEST_F(HostingServer, OneMachineAnsweringFromManyPortsCrowdsNoGameOffTheList)
+{
+    constexpr size_t kCrowd = 40;
+    constexpr size_t kShare = net::GameBrowser::kMaxGamesPerMachine;
+    const char* const names[] = {"Lakeside", "Hilltop", "Marsh"};
+    const struct
+    {
+        const char* what;
+        std::vector<int> machines;  // of the three games
+        size_t firstRound;          // the machines, the crowd's among them
+    } cases[] = {
+        {"three machines", {10, 11, 12}, 4},
+        {"two games of one machine", {10, 11, 11}, 3},
+    };
+    for (const auto& c : cases)
+    {
+        RawUdp nobody;
+        std::vector<std::unique_ptr<net::GameAnnouncer>> games;
+        std::vector<uint16_t> ports;
+        std::vector<int> machines;
+        for (size_t i = 0; i < kCrowd + 3; ++i)
+        {
+            games.push_back(Announcer(i < kCrowd ? "Crowd" : names[i - kCrowd], nobody));
+            ASSERT_TRUE(games.back()->IsValid());
+            ports.push_back(games.back()->LocalAddress().GetPort());
+            machines.push_back(i < kCrowd ? 9 : c.machines[i - kCrowd]);
+        }
+        FixedClock clock(1000);
+        LossyRelay relay(ports, {}, 1, 1, machines);
+        ASSERT_TRUE(gnet::find_games(1000, relay.Port()));
+        const auto entries = []
+        {
+            std::vector<std::string> names;
+            for (uint32_t i = 0; i < gnet::found_game_count(); ++i)
+            {
+                String name;
+                gnet::found_game_name(i, name);
+                names.emplace_back(name.CStr());
+            }
+            return names;
+        };
+        const auto expectFairList = [&](const char* when)
+        {
+            const std::vector<std::string> list = entries();
+            ASSERT_EQ(list.size(), kShare + 3) << c.what << when;
+            EXPECT_EQ(std::count(list.begin(), list.end(), "Crowd"), static_cast<long>(kShare))
+                << c.what << when;
+            const std::multiset<std::string> top(list.begin(),
+                                                 list.begin() + static_cast<long>(c.firstRound));
+            EXPECT_EQ(top.count("Crowd"), 1u) << c.what << when;
+            EXPECT_EQ(top.count("Lakeside"), 1u) << c.what << when;
+            EXPECT_EQ(top.count("Hilltop") + top.count("Marsh"), c.firstRound - 2) << c.what << when;
+        };
+        for (int period = 0; period < 3; ++period)
+            BrowsedFrame(clock, relay, games);
+        expectFairList("");
+        games[kCrowd]->Stop();
+        relay.Pass();
+        gnet::update();
+        gnet::poll_found_games();
+        EXPECT_FALSE(IsListed("Lakeside")) << c.what << ": gone at its goodbye";
+        games[kCrowd] = Announcer("Lakeside", nobody);
+        relay.SetAnnouncerPort(kCrowd, games[kCrowd]->LocalAddress().GetPort());
+        for (int period = 0; period < 3 && !IsListed("Lakeside"); ++period)
+            BrowsedFrame(clock, relay, games);
+        expectFairList(": hosted again");
+        gnet::stop_finding_games();
+    }
+}
+
 // Three games behind a relay that loses each query and each answer with probability 1/2, at random, so that
 // one query in four is answered, for some hundreds of periods: a live game stays listed from its first answer
 // on. The host of the second game then ends: its game leaves the list at once when its goodbye arrives, and
@@ -1792,11 +1901,12 @@ TEST_F(HostingServer, TheBrowserKeepsLiveGamesThroughRandomLossAndDropsEndedOnes
         const auto& c = cases[k];
         // A frame a period: its query goes, passes or not, is answered and the answer passes or not.
         FixedClock clock(1000);
-        LossyRelay relay(std::vector<uint16_t>(3, 0), {}, 1, static_cast<uint32_t>(2024 + k));
+        LossyRelay relay(std::vector<uint16_t>(3, 0), {}, 1, static_cast<uint32_t>(2030 + k));
         std::vector<std::unique_ptr<net::GameAnnouncer>> games(3);
+        RawUdp nobody;
         const auto host = [&](size_t game)
         {
-            games[game] = Announcer(names[game], relay.AnnounceTarget(game));
+            games[game] = Announcer(names[game], nobody);
             relay.SetAnnouncerPort(game, games[game]->LocalAddress().GetPort());
             relay.SetLoss(game, halfLost);
             return games[game]->IsValid();
