@@ -62,6 +62,7 @@ void FileFinder::AddSearchPath(const String& folder)
 
 bool FileFinder::FindFile(Filename& result, const Filename& request) const
 {
+    ++mLookups;
     using Iterator = SinglyLinkedList<PathNode>::Iterator;
     if (mMode == kIndexMode)
     {
@@ -99,6 +100,27 @@ bool FileFinder::FindFile(Filename& result, const Filename& request) const
     return false;
 }
 
+void FileFinder::CollectNames(const Filename& stem, std::vector<std::string>& names) const
+{
+    ++mLookups;
+    const std::string prefix = Lower(stem.GetFileName().CStr());
+    using Iterator = SinglyLinkedList<PathNode>::Iterator;
+    if (mMode == kIndexMode)
+    {
+        for (Iterator it(mPaths); it.Value(); it.Next())
+        {
+            const std::set<std::string>& index = it.Value()->mIndex;
+            for (auto name = index.lower_bound(prefix); name != index.end() && name->starts_with(prefix);
+                 ++name)
+                names.push_back(*name);
+        }
+        return;
+    }
+    CollectFolderNames(stem.GetDrive() + stem.GetDirectory(), prefix, names);
+    for (Iterator it(mPaths); it.Value(); it.Next())
+        CollectFolderNames(it.Value()->mFolder, prefix, names);
+}
+
 bool FindProgramFile(Filename& result, const Filename& request)
 {
     if (gFileFinder)
@@ -107,6 +129,28 @@ bool FindProgramFile(Filename& result, const Filename& request)
         return false;
     result = request;
     return true;
+}
+
+void CollectProgramFileNames(const Filename& stem, std::vector<std::string>& names)
+{
+    if (gFileFinder)
+        gFileFinder->CollectNames(stem, names);
+    else
+        CollectFolderNames(stem.GetDrive() + stem.GetDirectory(), Lower(stem.GetFileName().CStr()), names);
+}
+
+void CollectFolderNames(const String& folder, const std::string& lowerPrefix, std::vector<std::string>& names)
+{
+    std::string pattern = folder.CStr();
+    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/')
+        pattern += '\\';
+    // The listing matches wildcards in the prefix too: each name it gives is compared here.
+    for (const std::string& name : platform::ListDirectory(pattern + lowerPrefix + "*"))
+    {
+        std::string lower = Lower(name.c_str());
+        if (lower.starts_with(lowerPrefix) && lower != "." && lower != "..")
+            names.push_back(std::move(lower));
+    }
 }
 
 FileFinder::PathNode* FileFinder::IndexOf(const String& folder) const

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/Filename.h"
 #include "core/SinglyLinkedList.h"
@@ -50,6 +51,12 @@ public:
     // folder that holds it; in probe mode a request naming an existing file is taken as it is.
     // False leaves `result` untouched.
     bool FindFile(Filename& result, const Filename& request) const;
+    // Adds to `names` the lower-cased names, without folder, of the files beginning with `stem`'s name that
+    // FindFile could find for a request in stem's folder: in index mode from the indexes, else from one
+    // listing of stem's folder and one of each search folder. No look per name.
+    void CollectNames(const Filename& stem, std::vector<std::string>& names) const;
+    // The FindFile and CollectNames calls answered so far.
+    uint64_t GetLookups() const { return mLookups; }
 
 private:
     // The listed folder's entry, null when the folder is not searched or not indexed.
@@ -57,6 +64,7 @@ private:
 
     uint8_t mMode = kProbeMode;
     SinglyLinkedList<PathNode> mPaths;
+    mutable uint64_t mLookups = 0;
 };
 
 // The program's one finder, made and filled by the application's set-up; null before.
@@ -64,3 +72,10 @@ extern FileFinder* gFileFinder;
 
 // The program's finder's answer; without a finder, the request itself when it names a file.
 bool FindProgramFile(Filename& result, const Filename& request);
+// The program's finder's names beginning with `stem`'s name (FileFinder::CollectNames); without a finder,
+// those in stem's own folder.
+void CollectProgramFileNames(const Filename& stem, std::vector<std::string>& names);
+// Adds to `names` the lower-cased names of the files in `folder` on disk that begin with `lowerPrefix`: one
+// listing of the folder.
+void CollectFolderNames(const String& folder, const std::string& lowerPrefix,
+                        std::vector<std::string>& names);

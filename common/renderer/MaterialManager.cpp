@@ -335,7 +335,20 @@ void MaterialManager::Clear()
         Forget(material);
         delete material;
     }
+    mNames.clear();
     mMaterialCount = 0;
+}
+
+void MaterialManager::Add(const String& name, Material* material)
+{
+    Insert(name, material);
+    mNames.emplace(name.CStr());
+}
+
+void MaterialManager::CollectNames(std::string_view prefix, std::vector<std::string>& names) const
+{
+    for (auto name = mNames.lower_bound(prefix); name != mNames.end() && name->starts_with(prefix); ++name)
+        names.push_back(*name);
 }
 
 Material* MaterialManager::GetColorMaterial(const Color& color)
@@ -351,7 +364,7 @@ Material* MaterialManager::GetColorMaterial(const Color& color)
     material->SetDiffuse(color.GetRed(), color.GetGreen(), color.GetBlue(), 255);
     material->mName = Lower(name);
     material->Update();
-    Insert(name, material);
+    Add(name, material);
     return material;
 }
 
@@ -408,7 +421,7 @@ Material* MaterialManager::GetMaterial(const char* name, bool loadTexture)
     material->SetRampSize(8);
     material->SetTextureHandle(textureHandle);
     material->Update();
-    Insert(key, material);
+    Add(key, material);
     return material;
 }
 
@@ -418,6 +431,7 @@ bool MaterialManager::ReleaseMaterial(Material* material)
     {
         if (it.Value()->mValue == material)
         {
+            mNames.erase(std::string(it.Value()->mKey.CStr()));
             Remove(it);
             Forget(material);
             delete material;

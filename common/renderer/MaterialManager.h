@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <istream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/renderer/Color.h"
 #include "common/renderer/Material.h"
@@ -33,6 +37,9 @@ public:
     Material* GetColorMaterial(const Color& color);
     // Ends a material for every user; false when it is not one of ours.
     bool ReleaseMaterial(Material* material);
+    // Adds to `names` the names of the materials that begin with `prefix` (a name is the lower-cased name
+    // it was asked by): one query, no look per name.
+    void CollectNames(std::string_view prefix, std::vector<std::string>& names) const;
 
     // Reads a material script found through the file finder; a missing script is skipped silently.
     void ReadMaterialFile(const Filename& file);
@@ -49,4 +56,9 @@ public:
 
 private:
     void Forget(Material* material);
+    // Keeps a new material under its name; materials come only through GetMaterial and GetColorMaterial.
+    void Add(const String& name, Material* material);
+
+    // The materials' names in order, for the queries by beginning.
+    std::set<std::string, std::less<>> mNames;
 };

@@ -561,6 +561,39 @@ bool Surface::IsImageThere(const Filename& fileName)
            (TheRenderer().mUseResolutionFolder && FindCacheFile(CacheSourceOf(fileName), found));
 }
 
+void Surface::CollectImageNameEndings(const Filename& stem, const char* extension,
+                                      std::vector<std::string>& endings)
+{
+    std::vector<std::string> names;
+    const auto cut = [&](const String& stemName)
+    {
+        const std::size_t length = static_cast<std::size_t>(stemName.Length());
+        for (const std::string& name : names)
+            if (name.size() >= length)
+                endings.push_back(name.substr(length));
+        names.clear();
+    };
+    const String stemName = stem.GetFileName();
+    CollectProgramFileNames(stem, names);
+    cut(stemName);
+    Renderer& renderer = TheRenderer();
+    if (!renderer.mUseResolutionFolder)
+        return;
+    // The caches' names are made as CacheSourceOf makes them, and found as FindCacheFile finds them.
+    String tga(extension);
+    tga.ToLower();
+    const String cacheName = (tga == "tga" ? String("TGA") : String()) + stemName;
+    CollectProgramFileNames(Filename((stem.GetDrive() + stem.GetDirectory() + cacheName).CStr()), names);
+    const String& folder = renderer.mResolutionFolder;
+    if (!gFileFinder || !gFileFinder->IndexesFolder(folder))
+    {
+        String prefix(cacheName);
+        prefix.ToLower();
+        CollectFolderNames(folder, prefix.CStr(), names);
+    }
+    cut(cacheName);
+}
+
 bool Surface::LoadCached(const Filename& imageName, const Filename& cacheSource, SurfaceCache& image)
 {
     Filename cachePath;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/renderer/Color.h"
 #include "core/Filename.h"
@@ -69,6 +71,12 @@ public:
                       bool powerOfTwo, bool square, int mipMapLevels, bool create);
     // True when LoadFromFile would find the image file or, with the cache folder in use, its cache file.
     static bool IsImageThere(const Filename& fileName);
+    // Adds to `endings` what follows `stem`'s name, lower-cased, in the names of the files IsImageThere could
+    // find for an image whose name begins with `stem` and whose type is `extension` ("bmp", "tga"): the
+    // images and, with the cache folder in use, their cache files. Files of other names beginning so may be
+    // among them. One query of the finder and at most one listing of the cache folder: no look per name.
+    static void CollectImageNameEndings(const Filename& stem, const char* extension,
+                                        std::vector<std::string>& endings);
     // Fills this surface (and with `create`, makes it first) from a converted image ("loadtex").
     bool CreateFromImage(SurfaceCache& image, const platform::gfx::SurfaceDesc& format, uint32_t caps,
                          int divisor, int minWidth, int maxWidth, int minHeight, int maxHeight,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/FileFinder.h"
 #include "platform/sys/FileSystem.h"
@@ -126,6 +128,50 @@ TEST_F(FileFinderTest, AWrittenFileIsFoundOnceNotedInAnIndexedFolder)
     FileFinder probing;
     probing.AddSearchPath(".\\VKB640x480\\");
     EXPECT_FALSE(probing.IndexesFolder(".\\VKB640x480\\"));
+}
+
+// The names beginning with a stem are those FindFile could find for a request in the stem's folder: in index
+// mode from the indexes (a file noted as written among them), else from a listing of the stem's folder and of
+// each search folder; lower-cased, without folder.
+TEST_F(FileFinderTest, TheNamesBeginningWithAStemAreThoseALookUpCouldFind)
+{
+    mDir.Write("bitmaps/Grassland.BMP", "land");
+    mDir.Write("elsewhere/grass2.bmp", "two");
+    struct Case
+    {
+        const char* name;
+        uint8_t mode;
+        const char* stem;
+        std::set<std::string> names;
+    };
+    const Case cases[] = {
+        {"indexed", FileFinder::kIndexMode, "Terrain\\GRASS", {"grass.bmp", "grassland.bmp", "grass.vkb"}},
+        {"indexed, the stem's folder not searched",
+         FileFinder::kIndexMode,
+         "elsewhere\\grass",
+         {"grass.bmp", "grassland.bmp", "grass.vkb"}},
+        {"probing: the stem's folder and the search folders",
+         FileFinder::kProbeMode,
+         "elsewhere\\GRASS",
+         {"grass2.bmp", "grass.bmp", "grassland.bmp", "grass.vkb"}},
+        {"probing, none", FileFinder::kProbeMode, "grasses", {}},
+        {"indexed, none", FileFinder::kIndexMode, "grasses", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FileFinder finder;
+        finder.SetMode(c.mode);
+        for (const char* folder :
+             {".\\models\\textures\\", ".\\bitmaps\\", ".\\bitmaps\\640x480\\", ".\\VKB640x480\\"})
+            finder.AddSearchPath(folder);
+        mDir.Write("VKB640x480/grass.vkb", "written later");
+        finder.NoteWrittenFile(".\\VKB640x480\\grass.vkb");
+        std::vector<std::string> names;
+        finder.CollectNames(c.stem, names);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), c.names);
+        std::filesystem::remove(mDir.Path() / "VKB640x480" / "grass.vkb");
+    }
 }
 
 TEST_F(FileFinderTest, MissingFolderIsAddedEmpty)

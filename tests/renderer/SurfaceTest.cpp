@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "common/renderer/Surface.h"
@@ -365,6 +367,86 @@ TEST_F(SurfaceTest, AnIndexingFinderOfTheCacheFolderKnowsTheCachesWrittenSince)
     ASSERT_TRUE(Load(cached, "pic.bmp", gfx::PixelFormat::Rgb565));
     EXPECT_EQ(Pixel16(cached, 0, 0), 0xF800);
     EXPECT_FALSE(Surface::IsImageThere("other.bmp"));
+}
+
+// What follows "fire" in the names of the images and caches IsImageThere could find for images named
+// "fire..." is had in one query of the finder, or a listing of each folder it cannot answer for: the images
+// where the finder finds them, and the caches by the finder or in the cache folder ("TGA" in front of a
+// targa's cache name).
+TEST_F(SurfaceTest, TheEndingsOfTheImagesAndCachesOfAStemAreThoseTheLooksFind)
+{
+    fs::create_directories(mDir.Path() / "Textures");
+    ASSERT_TRUE(tools::WriteBmp24("fire0001.bmp", Solid(1, 1, {0, 0, 0xFF})));
+    ASSERT_TRUE(tools::WriteBmp24("Textures\\FIRE0005.BMP", Solid(1, 1, {0, 0, 0xFF})));
+    ASSERT_TRUE(tools::WriteBmp24("ember0001.bmp", Solid(1, 1, {0, 0, 0xFF})));
+    // Pictures gone, caches kept.
+    ASSERT_TRUE(tools::WriteBmp24("fire0002.bmp", Solid(1, 1, {0, 0, 0xFF})));
+    ASSERT_TRUE(tools::WriteTga32("fire0004t.tga", Solid(1, 1, {0, 0, 0xFF, 0xFF})));
+    for (const char* name : {"fire0002.bmp", "fire0004t.tga"})
+    {
+        Surface surface;
+        ASSERT_TRUE(Load(surface, name, gfx::PixelFormat::Rgb565)) << name;
+        ASSERT_TRUE(fs::remove(mDir.Path() / name));
+    }
+    ASSERT_TRUE(fs::exists(CacheFile("TGAfire0004t.VKB")));
+
+    enum Finder
+    {
+        kNone,
+        kProbing,
+        kIndexing,
+    };
+    struct Case
+    {
+        const char* name;
+        Finder finder;
+        std::vector<const char*> folders;
+        const char* extension;
+        bool caches;
+        std::set<std::string> endings;
+    };
+    const Case cases[] = {
+        {"no finder: the own folder and the cache folder", kNone, {}, "bmp", true, {"0001.bmp", "0002.vkb"}},
+        {"no caches", kNone, {}, "bmp", false, {"0001.bmp"}},
+        {"a probing finder: the own folder, its folders and the cache folder",
+         kProbing,
+         {".\\Textures\\"},
+         "bmp",
+         true,
+         {"0001.bmp", "0005.bmp", "0002.vkb"}},
+        {"an indexing finder of the cache folder",
+         kIndexing,
+         {".\\", ".\\Textures\\", ".\\VKB640x480\\"},
+         "bmp",
+         true,
+         {"0001.bmp", "0005.bmp", "0002.vkb"}},
+        {"a targa's caches",
+         kIndexing,
+         {".\\", ".\\Textures\\", ".\\VKB640x480\\"},
+         "TGA",
+         true,
+         {"0001.bmp", "0005.bmp", "0002.vkb", "0004t.vkb"}},
+        {"an indexing finder, the cache folder listed",
+         kIndexing,
+         {".\\Textures\\"},
+         "bmp",
+         true,
+         {"0005.bmp", "0002.vkb"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FileFinder finder;
+        finder.SetMode(c.finder == kIndexing ? FileFinder::kIndexMode : FileFinder::kProbeMode);
+        for (const char* folder : c.folders)
+            finder.AddSearchPath(folder);
+        gFileFinder = c.finder == kNone ? nullptr : &finder;
+        TheRenderer().mUseResolutionFolder = c.caches;
+        std::vector<std::string> endings;
+        Surface::CollectImageNameEndings("fire", c.extension, endings);
+        EXPECT_EQ(std::set<std::string>(endings.begin(), endings.end()), c.endings);
+        gFileFinder = nullptr;
+    }
 }
 
 TEST_F(SurfaceTest, NoCacheIsWrittenOrUsedWithoutTheResolutionFolder)
