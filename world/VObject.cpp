@@ -7,7 +7,6 @@
 #include <ostream>
 
 #include "common/renderer/Renderer.h"
-#include "common/renderer/WorldSprite.h"
 #include "core/BinaryStream.h"
 #include "core/Buffer.h"
 #include "core/Debugger.h"
@@ -18,6 +17,7 @@
 #include "world/GroundQuery.h"
 #include "world/InterfaceView.h"
 #include "world/ServerLink.h"
+#include "world/SpriteFrames.h"
 #include "world/ThingCursor.h"
 #include "world/ThingDump.h"
 #include "world/ThingLimits.h"

@@ -17,10 +17,10 @@ class AnimatedModel;
 class Buffer;
 class Debugger;
 class Model;
+class SpriteFrames;
 class Surface;
 class TerrainDecal;
 class ThingGroundSprite;
-class WorldSprite;
 
 class VObject : public GameThing
 {
@@ -119,7 +119,9 @@ public:
     bool AreResourcesLoaded() const { return mbResourcesLoaded != 0; }
     // The ground overlay's per-tick upkeep: a decal's terrain detail while the thing is seen.
     void TickOverlay();
-    int GetSpriteFrameCount() const { return mSpriteFrames ? mSpriteFrameCount : 0; }
+    // The sprite frames shown (s.mNumRsrc is the count the thing asks for), and the frames themselves.
+    int GetSpriteFrameCount() const;
+    const SpriteFrames* GetSpriteFrames() const { return mSpriteFrames.get(); }
     const ThingGroundSprite* GetOverlaySprite() const { return mOverlaySprite.get(); }
     const TerrainDecal* GetOverlayDecal() const { return mOverlayDecal.get(); }
 
@@ -227,8 +229,6 @@ public:
     String mDeathSpawnName;
     String mDisplayName;
     uint8_t mSavedByte = 0;
-    // The sprite frames that loaded (s.mNumRsrc is the count the thing asks for).
-    int32_t mSpriteFrameCount = 0;
     // The resource's models, not owned: shared static models (one per level of detail) or the parts of
     // the animated model.
     Model* mModels[kMaxModels] = {};
@@ -237,8 +237,8 @@ public:
     int32_t mTextureMode = 0;
     int32_t mTint = kTintPlain;
     int32_t mAppliedTints[kMaxModels] = {kTintNone, kTintNone, kTintNone, kTintNone, kTintNone};
-    // Sprite frames of a sprite resource, owned (mSpriteFrameCount of them).
-    std::unique_ptr<WorldSprite[]> mSpriteFrames;
+    // Sprite frames of a sprite resource, owned; null while none loaded.
+    std::unique_ptr<SpriteFrames> mSpriteFrames;
     std::unique_ptr<ThingGroundSprite> mOverlaySprite;
     uint8_t mbResourcesLoaded = 0;
 

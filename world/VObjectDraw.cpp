@@ -2,15 +2,12 @@
 // and collision size they give, the ground overlay, and drawing them.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <new>
 #include <string>
 
 #include "common/renderer/Light.h"
 #include "common/renderer/Material.h"
-#include "common/renderer/MaterialManager.h"
 #include "common/renderer/Renderer.h"
-#include "common/renderer/Surface.h"
 #include "common/renderer/WorldSprite.h"
 #include "core/Debugger.h"
 #include "core/FileFinder.h"
@@ -24,6 +21,7 @@
 #include "world/GroundOverlays.h"
 #include "world/GroundQuery.h"
 #include "world/InterfaceNotes.h"
+#include "world/SpriteFrames.h"
 #include "world/VObject.h"
 #include "world/World.h"
 #include "world/WorldContext.h"
@@ -36,8 +34,6 @@ constexpr int kSpriteFrameType = 1;  // one texture a frame
 constexpr int kSpriteType = 2;
 constexpr int kStaticModelType = 3;
 constexpr int kAnimatedModelType = 4;
-// Frames are numbered in four digits.
-constexpr int kMaxSpriteFrames = 9999;
 
 bool IsSpriteType(int32_t type)
 {
@@ -150,77 +146,33 @@ int SpriteFramesAsked(const VObject& thing)
             if (IsSpriteType(prototype->GameThing::s.mRsrcType) &&
                 NamesEqualIgnoringCase(prototype->mRsrcName.CStr(), thing.mRsrcName.CStr()))
                 count = std::min(count, prototype->s.mNumRsrc);
-    return std::clamp<int32_t>(count, 0, kMaxSpriteFrames);
-}
-
-// A frame's picture is there when its material is made already, or its image or the image's cache file
-// is found.
-bool IsFramePictureThere(const Filename& file)
-{
-    const MaterialManager* materials = TheRenderer().mMaterialManager.get();
-    String key(file.CStr());
-    key.ToLower();
-    return (materials && materials->Find(key)) || Surface::IsImageThere(file);
-}
-
-// Things whose frames are missing: a line each, limited, since another machine's state can name them.
-LimitedLog& MissingFramesLog()
-{
-    static LimitedLog log("VObject", "sprite frames missing");
-    return log;
+    return std::clamp<int32_t>(count, 0, SpriteFrames::kMaxFrames);
 }
 }  // namespace
 
 void VObject::LoadSpriteFrames(bool singleTexture)
 {
     mSpriteFrames.reset();
-    mSpriteFrameCount = 0;
     const int count = SpriteFramesAsked(*this);
     s.mNumRsrc = count;
     if (count == 0)
         return;
-    mSpriteFrames.reset(new (std::nothrow) WorldSprite[static_cast<std::size_t>(count)]);
+    mSpriteFrames.reset(new (std::nothrow) SpriteFrames());
     if (!mSpriteFrames)
         return;
-    const bool alpha = AlphaEffectsEnabled();
     const float width = 2.0f * GetCollisionRadius();
-    int loaded = 0;
-    int missing = 0;
-    Filename firstMissing;
-    const WorldSprite* standIn = nullptr;
-    for (int i = 0; i < count; ++i)
-    {
-        char index[16] = "";
-        if (count > 1)
-            std::snprintf(index, sizeof index, "%04d", i);
-        const Filename file((std::string(mRsrcName.CStr()) + index + (alpha ? "t.tga" : ".bmp")).c_str());
-        // Frames that load close up; the count is what loaded.
-        WorldSprite& frame = mSpriteFrames[static_cast<std::size_t>(loaded)];
-        if (IsFramePictureThere(file))
-        {
-            loaded += frame.Load(file, Vector2(width, width), !singleTexture, 0, false) ? 1 : 0;
-            continue;
-        }
-        // The first missing frame gets the stand-in picture through the managers; the others share it, each
-        // costing only the look for its file.
-        if (++missing == 1)
-        {
-            firstMissing = file;
-            if (frame.Load(file, Vector2(width, width), !singleTexture, 0, false))
-                standIn = &frame;
-        }
-        else if (standIn)
-        {
-            frame = *standIn;
-        }
-        loaded += standIn ? 1 : 0;
-    }
-    mSpriteFrameCount = loaded;
-    if (missing > 0)
-        MissingFramesLog().Line("Sprite frames of ", mName.CStr(), ": ", missing, " of ", count, " are missing (",
-                                firstMissing, " the first)");
-    if (loaded == 0)
+    const SpriteFrames::Missing missing = mSpriteFrames->Load(mRsrcName.CStr(), AlphaEffectsEnabled(), count,
+                                                              Vector2(width, width), !singleTexture);
+    if (missing.count > 0)
+        MissingSpriteFramesLog().Line("Sprite frames of ", mName.CStr(), ": ", missing.count, " of ", count,
+                                      " are missing (", missing.first, " the first)");
+    if (mSpriteFrames->GetCount() == 0)
         mSpriteFrames.reset();
+}
+
+int VObject::GetSpriteFrameCount() const
+{
+    return mSpriteFrames ? mSpriteFrames->GetCount() : 0;
 }
 
 void VObject::UpdateBounds()
@@ -332,11 +284,11 @@ void VObject::Draw()
     const int32_t type = GameThing::s.mRsrcType;
     if (type == kSpriteFrameType || type == kSpriteType)
     {
-        if (!mSpriteFrames || !TheWorldContext().mCamera || mSpriteFrameCount <= 0)
+        if (!mSpriteFrames || !TheWorldContext().mCamera)
             return;
-        const int frame = std::clamp(s.mCurrentFrame, 0, mSpriteFrameCount - 1);
-        mSpriteFrames[static_cast<std::size_t>(frame)].Draw(GetDrawEye() - GameThing::s.mPosition,
-                                                            GameThing::s.mPosition);
+        const int frame = std::clamp(s.mCurrentFrame, 0, mSpriteFrames->GetCount() - 1);
+        if (WorldSprite* sprite = mSpriteFrames->GetFrame(frame))
+            sprite->Draw(GetDrawEye() - GameThing::s.mPosition, GameThing::s.mPosition);
         return;
     }
     if (type == kAnimatedModelType && mAnimatedModel)

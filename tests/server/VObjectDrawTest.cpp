@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "common/renderer/Camera.h"
 #include "common/renderer/Light.h"
@@ -25,6 +27,7 @@
 #include "tools/writers/SobWriter.h"
 #include "world/GroundOverlays.h"
 #include "world/Spectre.h"
+#include "world/SpriteFrames.h"
 #include "world/VObject.h"
 #include "world/World.h"
 #include "world/WorldDraw.h"
@@ -292,9 +295,10 @@ TEST_F(VObjectDrawTest, ADecalOverlayLiesUnderTheBoundsAndForcesDetailWhileSeen)
 
 // A joining machine makes a sprite thing from the host's state: it asks for the state's own count of frames,
 // at most its template's where the template names the same resource. Template "Flame" has 4 frames, of which
-// "flame0002.bmp" is missing; "spark", of no template, has 2 files in a search folder; "ember" none; "ash" has
-// the cache files of its 2 pictures, which are gone. A missing frame shows the stand-in picture, which the
-// missing frames of a thing share: it costs a look for its file, no material, texture or log line of its own.
+// "flame0002.bmp" is missing; "spark", of no template, has 2 files in a search folder; "cinder" and "ember"
+// none; "ash" has the cache files of its 2 pictures, which are gone. A missing frame shows the stand-in
+// picture, which the missing frames of a thing share: no record, look, material, texture or log line of its
+// own, so thousands of missing frames cost what two do.
 TEST_F(VObjectDrawTest, AHostsStateGetsItsOwnCountOfSpriteFramesBoundByItsTemplateAndMissingOnesShareTheStandIn)
 {
     mSettings.UseAlpha = 0;  // frames are ".bmp" files
@@ -347,18 +351,22 @@ TEST_F(VObjectDrawTest, AHostsStateGetsItsOwnCountOfSpriteFramesBoundByItsTempla
         int32_t asked;
         int frames;
         const char* first;  // the first frames: P its picture, - the stand-in; the rest are stand-ins
+        int records;        // the pictures' and the stand-in's
     };
     const Case cases[] = {
-        {"the template's count", "flame", 4, 4, "PP-P"},
-        {"thousands of the template's resource", "flame", 9999, 4, "PP-P"},
-        {"fewer", "flame", 2, 2, "PP"},
-        {"one, named without a number", "flame", 1, 1, "-"},
-        {"none", "flame", 0, 0, ""},
-        {"thousands of a resource with two files", "spark", 9999, 9999, "PP"},
-        {"thousands of a resource with none", "ember", 9999, 9999, ""},
-        {"pictures gone, caches kept", "ash", 2, 2, "PP"},
+        {"the template's count", "flame", 4, 4, "PP-P", 4},
+        {"thousands of the template's resource", "flame", 9999, 4, "PP-P", 4},
+        {"fewer", "flame", 2, 2, "PP", 2},
+        {"one, named without a number", "flame", 1, 1, "-", 1},
+        {"none", "flame", 0, 0, "", 0},
+        {"thousands of a resource with two files", "spark", 9999, 9999, "PP", 3},
+        {"two of a resource with none", "cinder", 2, 2, "", 1},
+        {"thousands of a resource with none", "ember", 9999, 9999, "", 1},
+        {"pictures gone, caches kept", "ash", 2, 2, "PP", 2},
     };
+    MissingSpriteFramesLog().Flush();
     testsupport::LogCapture log;
+    std::map<std::string, uint64_t> looks;
     int32_t id = 100;
     for (const Case& c : cases)
     {
@@ -376,15 +384,21 @@ TEST_F(VObjectDrawTest, AHostsStateGetsItsOwnCountOfSpriteFramesBoundByItsTempla
         message.Write(4, &owner);
         host.HandleMessage(ThingMsgWriteState, &message, 0);
         Buffer received(message.GetData(), message.GetLength());
+        const uint64_t looksBefore = finder.GetLookups();
         joiner.ReceiveMessage(&received, static_cast<uint32_t>(-1));
+        looks[c.resource] = finder.GetLookups() - looksBefore;
 
         auto* thing = dynamic_cast<VObject*>(world.FindThing(static_cast<int32_t>(thingId)));
         ASSERT_NE(thing, nullptr);
         ASSERT_EQ(thing->GetSpriteFrameCount(), c.frames);
+        const SpriteFrames* frames = thing->GetSpriteFrames();
+        ASSERT_EQ(frames ? frames->GetRecordCount() : 0, c.records);
         const Material* standIn = nullptr;
         for (int i = 0; i < c.frames; ++i)
         {
-            const Material* material = thing->mSpriteFrames[static_cast<size_t>(i)].mMaterial;
+            const WorldSprite* frame = frames->GetFrame(i);
+            ASSERT_NE(frame, nullptr) << i;
+            const Material* material = frame->mMaterial;
             ASSERT_TRUE(material && material->mTexture) << i;
             const bool picture =
                 std::strcmp(material->mTexture->mFileName.CStr(), TextureManager::kMissingTexture) != 0;
@@ -395,11 +409,13 @@ TEST_F(VObjectDrawTest, AHostsStateGetsItsOwnCountOfSpriteFramesBoundByItsTempla
                 standIn = material;
         }
     }
-    // Each picture made its material and texture once, and each thing's first missing frame one stand-in:
-    // flame0002, flame.bmp, spark0002 and ember0000.
-    EXPECT_EQ(Materials().GetCount(), materials + 3 + 2 + 2 + 4);
-    EXPECT_EQ(Textures().GetCount(), textures + 3 + 2 + 2 + 4);
-    // The managers' lines for the first missing frame of each and a line for the thing; none for the others.
+    EXPECT_EQ(looks["ember"], looks["cinder"]) << "thousands of missing frames look no more than two";
+    // Each picture made its material and texture once, and each first missing frame one stand-in: flame0002
+    // (again the stand-in of the template's resource asked twice), flame.bmp, spark0002, cinder0000 and
+    // ember0000.
+    EXPECT_EQ(Materials().GetCount(), materials + 3 + 2 + 2 + 5);
+    EXPECT_EQ(Textures().GetCount(), textures + 3 + 2 + 2 + 5);
+    // The managers' lines for each stand-in made and a line for each thing with missing frames.
     const auto lines = [&](const std::string& part)
     {
         int count = 0;
@@ -407,10 +423,16 @@ TEST_F(VObjectDrawTest, AHostsStateGetsItsOwnCountOfSpriteFramesBoundByItsTempla
             ++count;
         return count;
     };
-    EXPECT_EQ(lines("cannot find"), 4) << log.Text();
-    EXPECT_EQ(lines("cannot be loaded"), 4) << log.Text();
-    EXPECT_EQ(lines("are missing"), 4) << log.Text();
-    EXPECT_TRUE(log.Contains("9997 of 9999 are missing (spark0002.bmp the first)")) << log.Text();
+    EXPECT_EQ(lines("cannot find"), 5) << log.Text();
+    EXPECT_EQ(lines("cannot be loaded"), 5) << log.Text();
+    EXPECT_EQ(lines("are missing"), 6) << log.Text();
+    const std::pair<const char*, int> thingLines[] = {
+        {"Flame: 1 of 4 are missing (flame0002.bmp the first)", 2},  // the template's count, and thousands
+        {"Flame: 9997 of 9999 are missing (spark0002.bmp the first)", 1},
+        {"Flame: 9999 of 9999 are missing (ember0000.bmp the first)", 1},
+    };
+    for (const auto& [line, times] : thingLines)
+        EXPECT_EQ(lines(line), times) << line << "\n" << log.Text();
 }
 
 // The local player sees its own and its allies' things (its avatars only in a network game) and the
