@@ -146,9 +146,10 @@ GameThing* World::ReadInstance(std::istream& file)
     }
     if (!SkippedInLowMemory(thing))
     {
-        thing->HandleMessage(ThingMsgAfterLoad, ThingPayload(1), 0);
+        // Named before it loads, so that what it loads and says is under its template's name.
         thing->mName = prototype->mName;
         thing->mParentName = className;
+        thing->HandleMessage(ThingMsgAfterLoad, ThingPayload(1), 0);
     }
     return thing;
 }

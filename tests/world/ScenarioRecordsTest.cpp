@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/LimitedLog.h"
+#include "tests/renderer/TextureFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/world/WorldFixtures.h"
 #include "tools/writers/KstWriter.h"
+#include "tools/writers/UnitRecordWriters.h"
+#include "world/SpriteFrames.h"
 #include "world/World.h"
 
 using namespace worldtest;
@@ -182,4 +186,39 @@ TEST(ScenarioRecordsTest, EmptyLayerAddsNothing)
     ASSERT_TRUE(ReadInstances(world, tools::KstInstancesBytes({})));
     EXPECT_EQ(world.mThingTable.GetCount(), 0);
     EXPECT_EQ(world.mWorldCounter, 1);
+}
+
+// A scenario's sprite thing loads its frames as it is read, after its template has: the line of its missing
+// frames names it by its template and counts every frame, the one whose stand-in the template made too.
+class ScenarioSpriteFramesTest : public rendertest::TextureFixture
+{
+};
+
+TEST_F(ScenarioSpriteFramesTest, TheMissingFramesLineNamesTheThingByItsTemplateAndCountsEveryFrame)
+{
+    StartWindowed(0);
+    tools::GameThingRecord thing;
+    thing.rsrcType = 1;
+    thing.rsrcName = "ghost";
+    thing.collisionRadius = 10.0f;
+    tools::VObjectRecord visual;
+    visual.numRsrc = 3;
+    World world;
+    MissingSpriteFramesLog().Flush();
+    testsupport::LogCapture log;
+    ASSERT_TRUE(ReadTemplates(
+        world,
+        tools::KstTemplatesBytes({{"Ghost", "Scenery", tools::SceneryClassRecordBytes(thing, visual, {})}})));
+    thing.id = 7;
+    ASSERT_TRUE(ReadInstances(
+        world,
+        tools::KstInstancesBytes({{0, "Scenery", tools::SceneryClassRecordBytes(thing, visual, {})}})));
+    ASSERT_NE(world.FindThing(7), nullptr);
+    const std::string line = "Sprite frames of Ghost: 3 of 3 are missing (ghost0000.bmp the first)";
+    const std::string& text = log.Text();
+    const std::size_t first = text.find(line);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(line, first + 1), std::string::npos) << "the template's line, then the thing's\n"
+                                                             << text;
+    EXPECT_EQ(text.find("Sprite frames of :"), std::string::npos) << text;
 }
