@@ -11,13 +11,18 @@ Debugger::LineBuffer::LineBuffer(char* buffer, std::size_t size) : mStart(buffer
 
 const char* Debugger::LineBuffer::Terminate()
 {
-    *pptr() = '\0';  // the put area always keeps this last byte free
+    char* end = pptr();
+    if (mbCutEndsLine && end > mStart)
+        end[-1] = '\n';
+    *end = '\0';  // the put area always keeps this last byte free
     return mStart;
 }
 
 Debugger::LineBuffer::int_type Debugger::LineBuffer::overflow(int_type c)
 {
-    // The line is full: the rest of the message is cut.
+    // The line is full: the rest of the message is cut, all but a line end at its end.
+    if (!traits_type::eq_int_type(c, traits_type::eof()))
+        mbCutEndsLine = traits_type::eq_int_type(c, traits_type::to_int_type('\n'));
     return traits_type::not_eof(c);
 }
 

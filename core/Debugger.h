@@ -31,12 +31,17 @@ public:
     void SetCallback(Callback callback) { mCallback = callback; }
 
 private:
-    // A put area over the caller's buffer that drops what does not fit, keeping one byte for the NUL.
+    // A put area over the caller's buffer that drops what does not fit, keeping one byte for the NUL. A cut
+    // message that ended with a line end still does: the end takes the last place kept.
     class LineBuffer : public std::streambuf
     {
     public:
         LineBuffer(char* buffer, std::size_t size);
-        void Rewind() { setp(mStart, mStart + mSize - 1); }
+        void Rewind()
+        {
+            setp(mStart, mStart + mSize - 1);
+            mbCutEndsLine = false;
+        }
         const char* Terminate();
 
     protected:
@@ -45,6 +50,7 @@ private:
     private:
         char* mStart;
         std::size_t mSize;
+        bool mbCutEndsLine = false;  // the last character dropped was a line end
     };
 
     LineBuffer mLineBuffer;

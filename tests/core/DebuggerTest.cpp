@@ -27,6 +27,24 @@ std::string& Received()
     return sText;
 }
 
+// The text with each run of more than eight of one character shown as the character, '*' and the count.
+std::string Runs(const std::string& text)
+{
+    std::string shown;
+    for (std::size_t at = 0; at < text.size();)
+    {
+        std::size_t end = at;
+        while (end < text.size() && text[end] == text[at])
+            ++end;
+        if (end - at > 8)
+            shown += text[at] + std::string("*") + std::to_string(end - at);
+        else
+            shown.append(text, at, end - at);
+        at = end;
+    }
+    return shown;
+}
+
 void Receive(char* text)
 {
     Received() += text;
@@ -111,18 +129,48 @@ TEST_F(DebuggerTest, OpeningAgainKeepsTheOpenFile)
     EXPECT_EQ(ReadFile(mDir.Path() / "Quorrin.log"), "first pass\nsecond pass\n");
 }
 
-TEST_F(DebuggerTest, OverlongMessageIsCutWithoutOverrun)
+// A message longer than the line is cut to what the buffer holds; a cut line keeps its line end, so the next
+// message is a line of its own: in the file, on the debug output and to the callback alike.
+TEST_F(DebuggerTest, OverlongMessageIsCutAndKeepsItsLineEnd)
 {
+    const struct
+    {
+        std::size_t length;  // of the text before the line end
+        bool lineEnd;
+        std::string kept;  // as Runs shows it
+    } cases[] = {
+        {4093, true, "x*4093\n"},
+        {4094, true, "x*4094\n"},  // fits exactly with its line end and the NUL
+        {4095, true, "x*4094\n"},  // only the line end falls past the buffer
+        {4096, true, "x*4094\n"},
+        {5000, true, "x*4094\n"},
+        {20000, true, "x*4094\n"},
+        {5000, false, "x*4095"},  // a message without a line end has none added
+    };
     ASSERT_TRUE(mLog.Open("Quorrin.log"));
-    const std::string longText(6000, 'x');
-    Say(longText);
-    Say(std::string(4095, 'y'));  // exactly fits, newline cut
-    Say(std::string(4094, 'z'));  // fits with its newline
-    Say("next");
+    mLog.SetEcho(true);
+    std::size_t logged = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.length << (c.lineEnd ? " and a line end" : ""));
+        Received().clear();
+        testing::internal::CaptureStderr();
+        mLog << std::string(c.length, 'x');
+        if (c.lineEnd)
+            mLog << '\n';
+        mLog << std::flush;
+        mLog.Flush();
+        Say("next");
+        const std::string echoed = testing::internal::GetCapturedStderr();
+        const std::string file = ReadFile(mDir.Path() / "Quorrin.log");
+        ASSERT_GE(file.size(), logged);
 
-    const std::string expected =
-        std::string(4095, 'x') + std::string(4095, 'y') + std::string(4094, 'z') + "\n" + "next\n";
-    EXPECT_EQ(ReadFile(mDir.Path() / "Quorrin.log"), expected);
+        const std::string expected = c.kept + "next\n";
+        EXPECT_EQ(Runs(file.substr(logged)), expected);
+        EXPECT_EQ(Runs(echoed), expected);
+        EXPECT_EQ(Runs(Received()), c.kept + "|next\n|");
+        logged = file.size();
+    }
 }
 
 TEST_F(DebuggerTest, EchoGoesToStderrOnlyWhileOn)
@@ -142,4 +190,13 @@ TEST(TheDebugger, LogLineIsOneMessage)
     LogLine("Loaded ", 3, " textures from ", String("Models\\Tree.sob"));
     EXPECT_EQ(log.Text(), "Loaded 3 textures from Models\\Tree.sob\n");
     EXPECT_EQ(&TheDebugger(), &TheDebugger());
+}
+
+// The game's log cuts an overlong line at its 4,096-byte buffer and still ends it.
+TEST(TheDebugger, AnOverlongLogLineIsCutAndEnded)
+{
+    testsupport::LogCapture log;
+    LogLine(std::string(2500, 'x'), std::string(2500, 'y'));
+    LogLine("next");
+    EXPECT_EQ(Runs(log.Text()), "x*2500y*1594\nnext\n");
 }
