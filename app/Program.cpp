@@ -7,6 +7,7 @@
 #include "app/Game.h"
 #include "app/MainWindow.h"
 #include "core/Debugger.h"
+#include "core/LogText.h"
 #include "platform/sys/Memory.h"
 #include "platform/sys/MessageBox.h"
 #include "platform/sys/SingleInstance.h"
@@ -88,8 +89,10 @@ int RunRestartLoop(const char* commandLine)
 // that cannot be made is a line in the log, and the run goes on.
 bool TakeTheGuards()
 {
-    const std::string folder = platform::ResolvedFolder(".");
-    const std::string folderLock = folder + "/" + platform::kFolderLockFile;
+    // Names and paths are shown shortened: a very long one would push the reason out of the log's line.
+    const std::string resolved = platform::ResolvedFolder(".");
+    const std::string folder = ShortenedForLog(resolved);
+    const std::string folderLock = ShortenedForLog(resolved + "/" + platform::kFolderLockFile);
     std::string problem;
     switch (platform::AcquireFolderGuard(".", &problem))
     {
@@ -105,16 +108,17 @@ bool TakeTheGuards()
         break;
     }
     const std::string guardName = platform::InstanceGuardName(kInstanceGuard);
-    const std::string guardLock = platform::InstanceLockPath(guardName);
+    const std::string shownName = ShortenedForLog(guardName);
+    const std::string guardLock = ShortenedForLog(platform::InstanceLockPath(guardName));
     switch (platform::AcquireInstanceGuard(guardName, &problem))
     {
     case platform::InstanceGuard::Acquired: break;
     case platform::InstanceGuard::AnotherRunning:
-        LogLine("Another copy of the game holds the instance guard \"", guardName, "\" (", guardLock,
+        LogLine("Another copy of the game holds the instance guard \"", shownName, "\" (", guardLock,
                 "): one copy runs at a time. This copy, in ", folder, ", ends; ", kSecondCopyText);
         return false;
     case platform::InstanceGuard::Failed:
-        LogLine("The instance guard \"", guardName, "\" (", guardLock, ") cannot be made (", problem,
+        LogLine("The instance guard \"", shownName, "\" (", guardLock, ") cannot be made (", problem,
                 "); going on without it: another copy under this name could run at the same time");
         break;
     }

@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Program.h"
 #include "core/GameState.h"
+#include "core/LogText.h"
 #include "frontend/StateHandlers.h"
 #include "platform/sys/SingleInstance.h"
 #include "platform/window/EventJournal.h"
@@ -151,6 +153,7 @@ TEST(Program, AFolderSettingNamingNoFolderIsNamedWhenTheStartFails)
 // terminal alone (the folder's log file is the running copy's, and is left alone); kept out by the instance
 // guard in a folder of its own, in that folder's log. A guard whose lock cannot be made is named in the log
 // of the run, with the reason, and the run goes on. The instance guard's file goes with the run that held it.
+// A very long name or path is shown shortened, so that the line keeps what it says after it.
 TEST(Program, TheGuardThatKeepsACopyOutOrCannotBeMadeIsNamedInTheLog)
 {
     enum class Setting
@@ -161,30 +164,44 @@ TEST(Program, TheGuardThatKeepsACopyOutOrCannotBeMadeIsNamedInTheLog)
         LockIsABrokenLink,
         InstanceNameTooLong,
         InstanceLockIsAFolder,
+        // Held under a name as long as a lock file's name allows, in a data folder some 3,000 characters deep
+        // that holds the guard's file too.
+        LongInstanceHeldInADeepFolder,
     };
     const struct
     {
         const char* what;
         Setting setting;
+        std::size_t addedToName;  // letters added to the instance name
         bool keptOut;
-        std::vector<std::string> line;  // its pieces in order, @ the folder's path, # the guard's file
+        // Its parts in order, @ the folder's path and # the guard's file as the log shows them.
+        std::vector<std::string> line;
     } cases[] = {
-        {"another copy under the same instance name", Setting::InstanceHeld, true,
+        {"another copy under the same instance name", Setting::InstanceHeld, 0, true,
          {"Another copy of the game holds the instance guard \"quorrin-test-",
           "): one copy runs at a time. This copy, in @, ends; a second copy on this machine needs a data folder "
           "and an instance name (QUORRIN_INSTANCE) of its own"}},
-        {"another copy in the same data folder", Setting::FolderHeld, true,
+        {"another copy in the same data folder", Setting::FolderHeld, 0, true,
          {"Another copy of the game holds the data folder's lock @/Quorrin.lock: one copy runs in a data folder "
           "at a time. This copy ends; a second copy"}},
-        {"the lock's path a folder", Setting::LockIsAFolder, false,
+        {"the lock's path a folder", Setting::LockIsAFolder, 0, false,
          {"The data folder's lock @/Quorrin.lock cannot be made (it is a folder); going on without it"}},
-        {"the lock's path a broken link", Setting::LockIsABrokenLink, false,
+        {"the lock's path a broken link", Setting::LockIsABrokenLink, 0, false,
          {"The data folder's lock @/Quorrin.lock cannot be made (it is a broken link); going on without it"}},
-        {"an instance name too long for a file's name", Setting::InstanceNameTooLong, false,
+        {"an instance name too long for a file's name", Setting::InstanceNameTooLong, 300, false,
          {"The instance guard \"quorrin-test-",
           "qqq\" (#) cannot be made (its name is too long for the file system); going on without it: another "
           "copy under this name could run at the same time"}},
-        {"the instance guard's file a folder", Setting::InstanceLockIsAFolder, false,
+        {"an instance name of 5,000 letters", Setting::InstanceNameTooLong, 5000, false,
+         {"The instance guard \"quorrin-test-",
+          "qqq...[5032 characters]\" (#) cannot be made (its name is too long for the file system); going on "
+          "without it: another copy under this name could run at the same time\n"}},
+        {"another copy under a long instance name in a deep folder",
+         Setting::LongInstanceHeldInADeepFolder, 180, true,
+         {"Another copy of the game holds the instance guard \"quorrin-test-",
+          "qqq\" (#): one copy runs at a time. This copy, in @, ends; a second copy on this machine needs a "
+          "data folder and an instance name (QUORRIN_INSTANCE) of its own\n"}},
+        {"the instance guard's file a folder", Setting::InstanceLockIsAFolder, 0, false,
          {"The instance guard \"quorrin-test-",
           "\" (#) cannot be made (it is a folder); going on without it"}},
     };
@@ -193,13 +210,21 @@ TEST(Program, TheGuardThatKeepsACopyOutOrCannotBeMadeIsNamedInTheLog)
         SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
         gametest::UseHeadlessEnvironment(1, dir.Path());
-        const std::string folder = std::filesystem::canonical(dir.Path()).string();
-        std::string guard = std::getenv("QUORRIN_INSTANCE");
+        std::filesystem::path runIn = dir.Path();
+        if (c.setting == Setting::LongInstanceHeldInADeepFolder)
+        {
+            for (int depth = 0; depth < 15; ++depth)
+                runIn /= std::string(200, 'd');
+            std::filesystem::create_directories(runIn);
+        }
+        const std::string folder = std::filesystem::canonical(runIn).string();
+        std::string guard = std::string(std::getenv("QUORRIN_INSTANCE")) + std::string(c.addedToName, 'q');
+        setenv("QUORRIN_INSTANCE", guard.c_str(), 1);
         const char* runtimeSet = std::getenv("XDG_RUNTIME_DIR");
         const std::optional<std::string> runtime =
             runtimeSet ? std::optional<std::string>(runtimeSet) : std::nullopt;
         const std::string runningLog = "the running copy's log\n";
-        dir.Write("Quorrin.log", runningLog);
+        std::ofstream(runIn / "Quorrin.log") << runningLog;
         switch (c.setting)
         {
         case Setting::InstanceHeld:
@@ -212,18 +237,19 @@ TEST(Program, TheGuardThatKeepsACopyOutOrCannotBeMadeIsNamedInTheLog)
         case Setting::LockIsABrokenLink:
             std::filesystem::create_symlink(dir.Path() / "gone", dir.Path() / "Quorrin.lock");
             break;
-        case Setting::InstanceNameTooLong:
-            guard += std::string(300, 'q');
-            setenv("QUORRIN_INSTANCE", guard.c_str(), 1);
-            break;
+        case Setting::InstanceNameTooLong: break;
         case Setting::InstanceLockIsAFolder:
             // The guard's file in the data folder, for this run.
             setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
             std::filesystem::create_directory(platform::InstanceLockPath(guard));
             break;
+        case Setting::LongInstanceHeldInADeepFolder:
+            setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+            ASSERT_EQ(platform::AcquireInstanceGuard(guard), platform::InstanceGuard::Acquired);
+            break;
         }
         const std::string guardLock = platform::InstanceLockPath(guard);
-        const gametest::ProgramResult result = RunProgram(dir.Path());
+        const gametest::ProgramResult result = RunProgram(runIn);
         if (runtime)
             setenv("XDG_RUNTIME_DIR", runtime->c_str(), 1);
         else
@@ -232,14 +258,15 @@ TEST(Program, TheGuardThatKeepsACopyOutOrCannotBeMadeIsNamedInTheLog)
         // Left only where this process holds the guard, or where a folder stands in the file's place.
         std::error_code tooLong;
         EXPECT_EQ(std::filesystem::exists(guardLock, tooLong),
-                  c.setting == Setting::InstanceHeld || c.setting == Setting::InstanceLockIsAFolder);
+                  c.setting == Setting::InstanceHeld || c.setting == Setting::InstanceLockIsAFolder ||
+                      c.setting == Setting::LongInstanceHeldInADeepFolder);
         std::vector<std::string> pieces = c.line;
         for (std::string& piece : pieces)
         {
             if (const size_t at = piece.find('@'); at != std::string::npos)
-                piece.replace(at, 1, folder);
+                piece.replace(at, 1, ShortenedForLog(folder));
             if (const size_t at = piece.find('#'); at != std::string::npos)
-                piece.replace(at, 1, guardLock);
+                piece.replace(at, 1, ShortenedForLog(guardLock));
         }
         if (c.setting == Setting::FolderHeld)
         {
