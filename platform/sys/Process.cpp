@@ -1,5 +1,6 @@
 #include "platform/sys/Process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,6 +38,11 @@ std::optional<int> Process::Wait()
     if (result < 0 || !WIFEXITED(status))
         return std::nullopt;
     return WEXITSTATUS(status);
+}
+
+bool Process::SendQuitSignal(QuitSignal signal)
+{
+    return mPid > 0 && ::kill(mPid, signal == QuitSignal::Terminate ? SIGTERM : SIGINT) == 0;
 }
 
 std::optional<Process> StartProgram(std::string_view dosPath, const std::vector<std::string>& arguments)

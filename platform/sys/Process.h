@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sys/QuitSignals.h"
+
 namespace platform
 {
 // A started program. It runs on by itself; Wait collects its exit code. A program never waited
@@ -24,6 +26,8 @@ public:
     // Waits for the program to end: its exit code, or nullopt when it was killed by a signal or
     // nothing runs.
     std::optional<int> Wait();
+    // Asks the program to quit with a TERM or an INT; false when nothing runs or it cannot be sent.
+    bool SendQuitSignal(QuitSignal signal);
 
 private:
     friend std::optional<Process> StartProgram(std::string_view, const std::vector<std::string>&);

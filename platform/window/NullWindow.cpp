@@ -4,7 +4,11 @@
 
 namespace platform
 {
-NullWindow::NullWindow(const WindowDesc& desc) : Window(desc) {}
+NullWindow::NullWindow(const WindowDesc& desc, Signals signals) : Window(desc)
+{
+    if (signals == Signals::Close)
+        mQuitSignals.emplace();
+}
 
 void NullWindow::Show()
 {
@@ -22,6 +26,12 @@ void NullWindow::WarpMouse(int x, int y)
 
 bool NullWindow::PollSystem(WindowMessage& out)
 {
+    if (mQuitSignals && TakeQuitRequest())
+    {
+        out = {};
+        out.mType = WindowMessageType::Close;
+        return true;
+    }
     if (mQueue.empty())
         return false;
     out = mQueue.front();

@@ -1,9 +1,11 @@
-// The window backend without a display: system messages come only from InjectSystemMessage, and
-// window operations are remembered for the caller to inspect.
+// The window backend without a display: system messages come only from InjectSystemMessage, and, where
+// asked for, from TERM and INT, and window operations are remembered for the caller to inspect.
 #pragma once
 
 #include <deque>
+#include <optional>
 
+#include "platform/sys/QuitSignals.h"
 #include "platform/window/Window.h"
 
 namespace platform
@@ -11,7 +13,15 @@ namespace platform
 class NullWindow : public Window
 {
 public:
-    explicit NullWindow(const WindowDesc& desc);
+    enum class Signals
+    {
+        Ignored,
+        // TERM and INT are caught while the window lives, and each is a close message, as the close of a
+        // system window is: the program quits as from its menu.
+        Close,
+    };
+
+    explicit NullWindow(const WindowDesc& desc, Signals signals = Signals::Ignored);
 
     // Queues a message as if the system had sent it.
     void InjectSystemMessage(const WindowMessage& message) { mQueue.push_back(message); }
@@ -43,6 +53,7 @@ protected:
 
 private:
     std::deque<WindowMessage> mQueue;
+    std::optional<QuitSignalCatch> mQuitSignals;
     bool mbShown = false;
     bool mbMinimized = false;
     bool mbCaptured = false;

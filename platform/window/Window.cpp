@@ -19,8 +19,9 @@ std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string& error,
     error.clear();
     const char* video = std::getenv("QUORRIN_VIDEO");
     std::unique_ptr<Window> window;
+    // SDL turns TERM and INT into a close of its window; without it the null window does, while it lives.
     if (video && std::strcmp(video, "null") == 0)
-        window = std::make_unique<NullWindow>(desc);
+        window = std::make_unique<NullWindow>(desc, NullWindow::Signals::Close);
     else
         window = OpenSdlWindow(desc, error);
     if (!window)

@@ -40,7 +40,8 @@ public:
 
     // Opens the window with the backend QUORRIN_VIDEO names ("null" for none, else SDL) and the
     // journal QUORRIN_JOURNAL names. Null on failure; `error` says what went wrong (also when the
-    // window opened but the journal could not start).
+    // window opened but the journal could not start). With either backend, TERM and INT come as a close
+    // message while the window lives.
     // With `carried` holding a journal, the window takes that journal and its frame instead.
     static std::unique_ptr<Window> Open(const WindowDesc& desc, std::string& error,
                                         JournalCarry* carried = nullptr);

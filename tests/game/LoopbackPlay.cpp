@@ -15,9 +15,9 @@ Machine::Machine(const std::string& name) : mName(name)
 
 void Machine::Start(unsigned frames, const std::vector<std::string>& arguments, const std::string& extraEnvironment)
 {
-    std::string command = "cd '" + mDir.Path().string() + "' && QUORRIN_INSTANCE=quorrin-net-" + mName + "-" +
-                          mDir.Path().filename().string() + " QUORRIN_FRAMES=" + std::to_string(frames) + " " +
-                          extraEnvironment + " exec '" QUORRIN_PROGRAM_PATH "'";
+    std::string command = "cd '" + mDir.Path().string() + "' && QUORRIN_INSTANCE=" + InstanceName() +
+                          " QUORRIN_FRAMES=" + std::to_string(frames) + " " + extraEnvironment +
+                          " exec '" QUORRIN_PROGRAM_PATH "'";
     for (const std::string& argument : arguments)
         command += " '" + argument + "'";
     command += " 2> stderr.txt";
@@ -41,6 +41,16 @@ int Machine::Wait()
 {
     const std::optional<int> code = mProcess ? mProcess->Wait() : std::nullopt;
     return code ? *code : -1;
+}
+
+bool Machine::SendQuitSignal(platform::QuitSignal signal)
+{
+    return mProcess && mProcess->SendQuitSignal(signal);
+}
+
+std::string Machine::InstanceName() const
+{
+    return "quorrin-net-" + mName + "-" + mDir.Path().filename().string();
 }
 
 std::string Machine::Log() const

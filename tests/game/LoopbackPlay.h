@@ -27,6 +27,10 @@ public:
     bool WaitForLog(const std::string& text);
     // The program's exit code; -1 when it did not run or was killed.
     int Wait();
+    // Asks the running program to quit with a TERM or an INT.
+    bool SendQuitSignal(platform::QuitSignal signal);
+    // The instance guard it runs under.
+    std::string InstanceName() const;
 
     std::string Log() const;
     std::string Errors() const;

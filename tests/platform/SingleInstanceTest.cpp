@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sys/Process.h"
@@ -314,6 +316,33 @@ TEST(Process, StartsAProgramAndCollectsItsExitCode)
     EXPECT_EQ(shell->Wait(), 7);
     EXPECT_FALSE(shell->IsStarted());
     EXPECT_EQ(shell->Wait(), std::nullopt);
+}
+
+// The started program gets the signal asked for; one that has ended gets none.
+TEST(Process, SendsTheQuitSignalAskedFor)
+{
+    const struct
+    {
+        platform::QuitSignal signal;
+        int code;  // what the program exits with on it
+    } cases[] = {{platform::QuitSignal::Terminate, 15}, {platform::QuitSignal::Interrupt, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        const testsupport::TempDir dir;
+        const std::string ready = (dir.Path() / "ready").string();
+        std::optional<platform::Process> shell = platform::StartProgram(
+            "/bin/sh", {"-c", "trap 'exit 15' TERM; trap 'exit 2' INT; : > '" + ready +
+                                  "'; while :; do sleep 0.01; done"});
+        ASSERT_TRUE(shell);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::filesystem::exists(ready) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(std::filesystem::exists(ready));
+        EXPECT_TRUE(shell->SendQuitSignal(c.signal));
+        EXPECT_EQ(shell->Wait(), c.code);
+        EXPECT_FALSE(shell->SendQuitSignal(c.signal));
+    }
 }
 
 TEST(Process, MissingOrNonProgramsDoNotStart)
