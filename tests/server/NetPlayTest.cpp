@@ -1624,15 +1624,23 @@ void BrowsedFrame(FixedClock& clock, LossyRelay& relay, std::vector<std::unique_
     gnet::poll_found_games();
 }
 
-bool IsListed(const char* wanted)
+// The names of the games found, in the list's order.
+std::vector<std::string> FoundNames()
 {
+    std::vector<std::string> names;
     for (uint32_t i = 0; i < gnet::found_game_count(); ++i)
     {
         String name;
-        if (gnet::found_game_name(i, name) && std::strcmp(name.CStr(), wanted) == 0)
-            return true;
+        if (gnet::found_game_name(i, name))
+            names.emplace_back(name.CStr());
     }
-    return false;
+    return names;
+}
+
+bool IsListed(const char* wanted)
+{
+    const std::vector<std::string> names = FoundNames();
+    return std::find(names.begin(), names.end(), wanted) != names.end();
 }
 
 // That many numbers from the first on, a step apart: the datagrams of those periods.
@@ -1707,14 +1715,8 @@ TEST_F(HostingServer, TheBrowserListsEveryGameThroughLoss)
     }
     const auto listed = []
     {
-        std::multiset<std::string> names;
-        for (uint32_t i = 0; i < gnet::found_game_count(); ++i)
-        {
-            String name;
-            gnet::found_game_name(i, name);
-            names.insert(name.CStr());
-        }
-        return names;
+        const std::vector<std::string> names = FoundNames();
+        return std::multiset<std::string>(names.begin(), names.end());
     };
     const std::multiset<std::string> all{"Hilltop", "Lakeside", "Marsh"};
     for (const auto& c : cases)
@@ -1826,20 +1828,9 @@ TEST_F(HostingServer, OneMachineAnsweringFromManyPortsCrowdsNoGameOffTheList)
         FixedClock clock(1000);
         LossyRelay relay(ports, {}, 1, 1, machines);
         ASSERT_TRUE(gnet::find_games(1000, relay.Port()));
-        const auto entries = []
-        {
-            std::vector<std::string> names;
-            for (uint32_t i = 0; i < gnet::found_game_count(); ++i)
-            {
-                String name;
-                gnet::found_game_name(i, name);
-                names.emplace_back(name.CStr());
-            }
-            return names;
-        };
         const auto expectFairList = [&](const char* when)
         {
-            const std::vector<std::string> list = entries();
+            const std::vector<std::string> list = FoundNames();
             ASSERT_EQ(list.size(), kShare + 3) << c.what << when;
             EXPECT_EQ(std::count(list.begin(), list.end(), "Crowd"), static_cast<long>(kShare))
                 << c.what << when;
